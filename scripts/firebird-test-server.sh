@@ -1,0 +1,276 @@
+#!/bin/bash
+# Local Firebird 3 server for the server-kind tests.
+#
+#   firebird-test-server.sh start          set the SYSDBA password and start a
+#                                          private server on 127.0.0.1:3050
+#   firebird-test-server.sh createdb PATH  create a database at PATH (a path on
+#                                          this machine) and load our schema
+#   firebird-test-server.sh stop           stop the server that start started
+#
+# Meant for Debian 12 with firebird3.0-server installed non-interactively:
+# such an install starts no server in a container and leaves the SYSDBA
+# password of /etc/firebird/3.0/SYSDBA.password out of the security database.
+# start and stop need root, createdb does not. Every subcommand may be
+# repeated: start on a running server and stop on a stopped one do nothing,
+# createdb on an existing database replaces it.
+#
+# Environment:
+#   TOBRIX_FB_PASSWORD  SYSDBA password (default masterkey)
+#   TOBRIX_FB_SCHEMA    schema script for createdb (default sql/server_schema.sql)
+
+set -euo pipefail
+
+PASSWORD=${TOBRIX_FB_PASSWORD:-masterkey}
+HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+SCHEMA=${TOBRIX_FB_SCHEMA:-$HERE/../sql/server_schema.sql}
+
+FB_USER=firebird
+FBGUARD=/usr/sbin/fbguard
+ISQL=/usr/bin/isql-fb
+CONF=/etc/firebird/3.0/firebird.conf
+SECURITY_DB=/var/lib/firebird/3.0/system/security3.fdb
+RUN_DIR=/run/firebird3.0
+LOCK_DIR=/tmp/firebird
+
+# The guardian, which we start and stop, and the server process it spawns,
+# whose pid the guardian writes itself.
+PID_FILE=/tmp/tobrix-fb.pid
+SERVER_PID_FILE=/tmp/tobrix-fb-server.pid
+
+die() {
+    echo "firebird-test-server: $*" >&2
+    exit 1
+}
+
+note() {
+    echo "firebird-test-server: $*"
+}
+
+# Doubles single quotes for an SQL string literal.
+sql_quote() {
+    printf '%s' "${1//\'/\'\'}"
+}
+
+# Succeeds when PID is alive and runs the program named COMM, so that a pid
+# reused by an unrelated process is never taken for ours.
+pid_is() {
+    local pid=$1 comm=$2
+    [[ $pid =~ ^[0-9]+$ ]] || return 1
+    [[ -r /proc/$pid/comm ]] || return 1
+    [[ $(cat "/proc/$pid/comm" 2>/dev/null) == "$comm" ]]
+}
+
+recorded_pid() {
+    local file=$1
+    if [[ -s $file ]]; then
+        tr -dc '0-9' <"$file"
+    fi
+}
+
+# Waits up to SECONDS for PID to end. Fails when it is still there.
+wait_gone() {
+    local pid=$1 seconds=$2 i
+    for ((i = 0; i < seconds * 10; i++)); do
+        [[ -d /proc/$pid ]] || return 0
+        sleep 0.1
+    done
+    [[ ! -d /proc/$pid ]]
+}
+
+# Succeeds when something listens on 127.0.0.1:3050 (0BEA in hex).
+listening() {
+    grep -q '^ *[0-9]*: 0100007F:0BEA 00000000:0000 0A' /proc/net/tcp 2>/dev/null
+}
+
+need_root() {
+    [[ $(id -u) -eq 0 ]] || die "$1 must run as root"
+}
+
+# Lets the server reach clients on the loopback interface only.
+configure_loopback() {
+    local want='RemoteBindAddress = 127.0.0.1'
+    if grep -Eq '^[[:space:]]*RemoteBindAddress[[:space:]]*=' "$CONF"; then
+        if ! grep -Eq '^[[:space:]]*RemoteBindAddress[[:space:]]*=[[:space:]]*127\.0\.0\.1[[:space:]]*$' "$CONF"; then
+            sed -i -E "s/^[[:space:]]*RemoteBindAddress[[:space:]]*=.*/$want/" "$CONF"
+        fi
+    else
+        printf '%s\n' "$want" >>"$CONF"
+    fi
+}
+
+# Files that a root process (the package scripts, an embedded connection
+# made as root) left behind would lock out a server that runs as firebird.
+fix_ownership() {
+    install -d -o "$FB_USER" -g "$FB_USER" -m 0770 "$RUN_DIR"
+    chown "$FB_USER:$FB_USER" "$SECURITY_DB"
+    if [[ -d $LOCK_DIR ]]; then
+        chown -R "$FB_USER:$FB_USER" "$LOCK_DIR"
+    fi
+}
+
+# The password can only be written while no server runs: a running server
+# holds the security database, and an embedded connection then fails. The
+# embedded connection runs as firebird so that its lock files stay usable
+# for the server started afterwards.
+set_password() {
+    local script
+    script=$(mktemp)
+    chown "$FB_USER" "$script"
+    {
+        echo "CONNECT '$SECURITY_DB' USER SYSDBA;"
+        echo "CREATE OR ALTER USER SYSDBA PASSWORD '$(sql_quote "$PASSWORD")' USING PLUGIN Srp;"
+        echo "COMMIT;"
+    } >"$script"
+    if ! (cd / && runuser -u "$FB_USER" -- "$ISQL" -q -bail -i "$script"); then
+        rm -f "$script"
+        die "could not set the SYSDBA password in $SECURITY_DB"
+    fi
+    rm -f "$script"
+}
+
+cmd_start() {
+    need_root start
+    local guard
+    guard=$(recorded_pid "$PID_FILE")
+    if [[ -n $guard ]] && pid_is "$guard" fbguard; then
+        note "already running (guardian pid $guard)"
+        return 0
+    fi
+    rm -f "$PID_FILE" "$SERVER_PID_FILE"
+
+    # Never a second server beside one we did not start: it would fight over
+    # the port and the lock files, and its password is not ours to change.
+    if pgrep -x fbguard >/dev/null || pgrep -x firebird >/dev/null; then
+        note "a Firebird server not started by this script is running; left as it is"
+        return 0
+    fi
+
+    [[ -x $FBGUARD && -x $ISQL ]] || die "firebird3.0-server and firebird3.0-utils must be installed"
+    configure_loopback
+    fix_ownership
+    set_password
+
+    # The guardian forks into the background and writes the pid of the server
+    # it spawns, whose parent is the guardian itself.
+    (cd / && runuser -u "$FB_USER" -- "$FBGUARD" -daemon -forever -pidfile "$SERVER_PID_FILE")
+
+    local i server=""
+    for ((i = 0; i < 150; i++)); do
+        server=$(recorded_pid "$SERVER_PID_FILE")
+        if [[ -n $server ]] && pid_is "$server" firebird && listening; then
+            break
+        fi
+        sleep 0.1
+    done
+    if [[ -z $server ]] || ! pid_is "$server" firebird; then
+        die "the server did not start"
+    fi
+    guard=$(awk '{print $4}' "/proc/$server/stat")
+    pid_is "$guard" fbguard || die "cannot find the guardian of server pid $server"
+    echo "$guard" >"$PID_FILE"
+    listening || die "the server does not listen on 127.0.0.1:3050"
+    note "started (guardian pid $guard, server pid $server)"
+}
+
+cmd_stop() {
+    need_root stop
+    local guard server
+    guard=$(recorded_pid "$PID_FILE")
+    server=$(recorded_pid "$SERVER_PID_FILE")
+    if ! { [[ -n $guard ]] && pid_is "$guard" fbguard; } &&
+        ! { [[ -n $server ]] && pid_is "$server" firebird; }; then
+        rm -f "$PID_FILE" "$SERVER_PID_FILE"
+        note "not running"
+        return 0
+    fi
+    if [[ -n $guard ]] && pid_is "$guard" fbguard; then
+        # The guardian takes its server down with it when terminated.
+        kill -TERM "$guard"
+        wait_gone "$guard" 30 || die "guardian pid $guard did not stop"
+    fi
+    if [[ -n $server ]] && pid_is "$server" firebird; then
+        kill -TERM "$server"
+        wait_gone "$server" 30 || die "server pid $server did not stop"
+    fi
+    rm -f "$PID_FILE" "$SERVER_PID_FILE"
+    note "stopped"
+}
+
+# Runs an isql script over the network connection, stopping at its first
+# error. The password goes into the script file, not onto a command line.
+run_isql() {
+    local script=$1
+    "$ISQL" -q -bail -i "$script"
+}
+
+# Drops the database TARGET (host:path) through the server, writing the
+# isql script to SCRIPT.
+drop_database() {
+    local target=$1 script=$2
+    {
+        echo "CONNECT '$target' USER 'SYSDBA' PASSWORD '$(sql_quote "$PASSWORD")';"
+        echo "DROP DATABASE;"
+    } >"$script"
+    run_isql "$script"
+}
+
+cmd_createdb() {
+    local path=${1:-}
+    [[ -n $path ]] || die "usage: $0 createdb PATH"
+    [[ -r $SCHEMA ]] || die "cannot read $SCHEMA"
+    path=$(realpath -m -- "$path")
+    [[ $path != *"'"* ]] || die "a database path may not hold a quote"
+    local dir
+    dir=$(dirname -- "$path")
+
+    # The server process creates the file, so the folder must let the
+    # firebird user write. A folder made here gets the mode of /tmp.
+    if [[ ! -d $dir ]]; then
+        mkdir -p -- "$dir"
+        chmod 1777 -- "$dir"
+    fi
+    if [[ $(id -u) -eq 0 ]] && ! runuser -u "$FB_USER" -- test -w "$dir" -a -x "$dir"; then
+        die "$dir is not writable by the $FB_USER user"
+    fi
+
+    WORK=$(mktemp -d)
+    trap 'rm -rf -- "$WORK"' EXIT
+    local work=$WORK target pw
+    target="localhost:$path"
+    pw=$(sql_quote "$PASSWORD")
+
+    # Dropping through the server rather than deleting the file makes sure
+    # that only a Firebird database we can log into is ever replaced.
+    if [[ -e $path ]]; then
+        drop_database "$target" "$work/drop.sql" || die "cannot replace $path"
+    fi
+
+    # UTF8 both as the connection character set, so the Cyrillic literals
+    # of the schema arrive as written, and as the default of the database.
+    {
+        echo "SET NAMES UTF8;"
+        echo "CREATE DATABASE '$target' USER 'SYSDBA' PASSWORD '$pw' DEFAULT CHARACTER SET UTF8;"
+        cat -- "$SCHEMA"
+    } >"$work/create.sql"
+    if ! run_isql "$work/create.sql"; then
+        # A half-loaded database must not pass for a good one later.
+        if [[ -e $path ]]; then
+            drop_database "$target" "$work/drop.sql" >/dev/null 2>&1 || true
+        fi
+        die "cannot create $path"
+    fi
+    note "created $path"
+}
+
+case "${1:-}" in
+start) cmd_start ;;
+stop) cmd_stop ;;
+createdb)
+    shift
+    cmd_createdb "$@"
+    ;;
+*)
+    echo "usage: $0 start | createdb PATH | stop" >&2
+    exit 2
+    ;;
+esac

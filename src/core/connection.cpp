@@ -1,0 +1,112 @@
+#include "connection.h"
+#include "dberror.h"
+
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+
+Connection::Connection(const QString &connectionName) : m_name(connectionName) {}
+
+Connection::~Connection()
+{
+    close();
+}
+
+bool Connection::isOpen() const
+{
+    return QSqlDatabase::contains(m_name) && QSqlDatabase::database(m_name, false).isOpen();
+}
+
+QSqlDatabase &Connection::db()
+{
+    if (!QSqlDatabase::contains(m_name)) {
+        QSqlDatabase d = QSqlDatabase::addDatabase(
+            m_kind == DbKind::FireBird ? QStringLiteral("QIBASE") : QStringLiteral("QSQLITE"), m_name);
+        if (!d.isValid())
+            throw DbError(QStringLiteral("Database driver is not available: %1")
+                              .arg(m_kind == DbKind::FireBird ? "QIBASE" : "QSQLITE"));
+        if (m_kind == DbKind::FireBird) {
+            d.setHostName(m_host.isEmpty() ? QStringLiteral("localhost") : m_host);
+            if (m_port > 0)
+                d.setPort(m_port);
+            d.setUserName(m_user);
+            d.setPassword(m_password);
+            d.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
+        }
+        d.setDatabaseName(m_database);
+    }
+    if (!m_db.isValid())
+        m_db = QSqlDatabase::database(m_name, false);
+    if (!m_db.isOpen()) {
+        if (!m_db.open())
+            throw DbError(m_db.lastError().text());
+        if (m_kind == DbKind::SQLite) {
+            QSqlQuery q(m_db);
+            // Our own rows rely on declared keys, never on a lenient engine:
+            // make constraint and durability behaviour explicit.
+            q.exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
+            q.exec(QStringLiteral("PRAGMA synchronous=FULL"));
+        }
+    }
+    return m_db;
+}
+
+void Connection::close()
+{
+    if (QSqlDatabase::contains(m_name)) {
+        if (m_db.isOpen())
+            m_db.close();
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_name);
+    }
+    m_depth = 0;
+    m_rollbackOnly = false;
+}
+
+void Connection::beginTransaction()
+{
+    if (m_depth == 0) {
+        QSqlDatabase &d = db();
+        if (!d.transaction())
+            throw DbError(d.lastError().text());
+        m_rollbackOnly = false;
+    }
+    ++m_depth;
+}
+
+void Connection::commitTransaction()
+{
+    if (m_depth <= 0)
+        throw DbError(QStringLiteral("commit without a transaction"));
+    if (m_depth > 1) {
+        --m_depth;
+        return;
+    }
+    QSqlDatabase &d = db();
+    if (m_rollbackOnly) {
+        d.rollback();
+        m_depth = 0;
+        m_rollbackOnly = false;
+        throw DbError(QStringLiteral("The transaction was rolled back by an inner failure"));
+    }
+    m_depth = 0;
+    if (!d.commit()) {
+        const QString text = d.lastError().text();
+        d.rollback();
+        throw DbError(text);
+    }
+}
+
+void Connection::rollbackTransaction()
+{
+    if (m_depth <= 0)
+        return;
+    if (m_depth > 1) {
+        --m_depth;
+        m_rollbackOnly = true;
+        return;
+    }
+    m_depth = 0;
+    m_rollbackOnly = false;
+    db().rollback();
+}

@@ -1,0 +1,17 @@
+#pragma once
+#include <QString>
+#include <stdexcept>
+
+// A failed statement or database operation. Command handlers catch it and
+// show its text (ShowErrorMessage); it never crosses the Qt event loop.
+class DbError : public std::runtime_error {
+public:
+    explicit DbError(const QString &text, const QString &sql = {})
+        : std::runtime_error(text.toStdString()), m_text(text), m_sql(sql) {}
+    const QString &text() const { return m_text; }
+    const QString &sql() const { return m_sql; }
+
+private:
+    QString m_text;
+    QString m_sql;
+};

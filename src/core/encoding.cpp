@@ -1,0 +1,156 @@
+#include "encoding.h"
+#include "programsettings.h"
+
+#include <QHash>
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+namespace {
+
+// Windows-1251, bytes 0x80..0xFF. 0x98 has no character in the code page;
+// it maps to U+0098 so that the table stays one-to-one.
+const char16_t kCp1251High[128] = {
+    0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x20AC, 0x2030, 0x0409, 0x2039, 0x040A, 0x040C, 0x040B, 0x040F,
+    0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x0098, 0x2122, 0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F,
+    0x00A0, 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6, 0x00A7,
+    0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407,
+    0x00B0, 0x00B1, 0x0406, 0x0456, 0x0491, 0x00B5, 0x00B6, 0x00B7,
+    0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457,
+    0x0410, 0x0411, 0x0412, 0x0413, 0x0414, 0x0415, 0x0416, 0x0417,
+    0x0418, 0x0419, 0x041A, 0x041B, 0x041C, 0x041D, 0x041E, 0x041F,
+    0x0420, 0x0421, 0x0422, 0x0423, 0x0424, 0x0425, 0x0426, 0x0427,
+    0x0428, 0x0429, 0x042A, 0x042B, 0x042C, 0x042D, 0x042E, 0x042F,
+    0x0430, 0x0431, 0x0432, 0x0433, 0x0434, 0x0435, 0x0436, 0x0437,
+    0x0438, 0x0439, 0x043A, 0x043B, 0x043C, 0x043D, 0x043E, 0x043F,
+    0x0440, 0x0441, 0x0442, 0x0443, 0x0444, 0x0445, 0x0446, 0x0447,
+    0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F,
+};
+
+const QHash<char16_t, unsigned char> &cp1251Reverse()
+{
+    static const QHash<char16_t, unsigned char> map = [] {
+        QHash<char16_t, unsigned char> m;
+        for (int i = 0; i < 128; ++i)
+            m.insert(kCp1251High[i], static_cast<unsigned char>(0x80 + i));
+        return m;
+    }();
+    return map;
+}
+
+} // namespace
+
+QByteArray NegateText(const QByteArray &text)
+{
+    QByteArray out(text.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < text.size(); ++i)
+        out[i] = static_cast<char>((256 - static_cast<unsigned char>(text[i])) & 0xFF);
+    return out;
+}
+
+QString DecodeCodePage(const QByteArray &bytes, int codePage)
+{
+    if (codePage == 1251) {
+        QString out;
+        out.reserve(bytes.size());
+        for (char ch : bytes) {
+            const auto b = static_cast<unsigned char>(ch);
+            out.append(b < 0x80 ? QChar(b) : QChar(kCp1251High[b - 0x80]));
+        }
+        return out;
+    }
+    QStringDecoder dec(QStringLiteral("windows-%1").arg(codePage).toLatin1().constData());
+    if (!dec.isValid())
+        return QString::fromLatin1(bytes);
+    return dec(bytes);
+}
+
+QByteArray EncodeCodePage(const QString &text, int codePage)
+{
+    if (codePage == 1251) {
+        const auto &rev = cp1251Reverse();
+        QByteArray out;
+        out.reserve(text.size());
+        for (QChar c : text) {
+            const char16_t u = c.unicode();
+            if (u < 0x80)
+                out.append(static_cast<char>(u));
+            else
+                out.append(static_cast<char>(rev.value(u, '?')));
+        }
+        return out;
+    }
+    QStringEncoder enc(QStringLiteral("windows-%1").arg(codePage).toLatin1().constData());
+    if (!enc.isValid())
+        return text.toLatin1();
+    return enc(text);
+}
+
+void EncodeStoredText(const QString &readable, QString &stored)
+{
+    stored = DecodeCodePage(NegateText(readable.toUtf8()), programSettings().codePage);
+}
+
+void DecodeStoredText(const QString &stored, QString &readable)
+{
+    readable = QString::fromUtf8(NegateText(EncodeCodePage(stored, programSettings().codePage)));
+}
+
+QString EncodeStoredText(const QString &readable)
+{
+    QString s;
+    EncodeStoredText(readable, s);
+    return s;
+}
+
+QString DecodeStoredText(const QString &stored)
+{
+    QString s;
+    DecodeStoredText(stored, s);
+    return s;
+}
+
+void ShiftScramble(QByteArray &text, const QByteArray &key, bool toStored)
+{
+    if (key.isEmpty())
+        return;
+    const qsizetype klen = key.size();
+    for (qsizetype i = 1; i <= text.size(); ++i) {
+        const int k = static_cast<unsigned char>(key[(i % klen)]);
+        const int t = static_cast<unsigned char>(text[i - 1]);
+        text[i - 1] = static_cast<char>((toStored ? t - k : t + k) & 0xFF);
+    }
+}
+
+void ScrambleExchangeText(const QByteArray &text, bool toExchange, QByteArray &result)
+{
+    const int len = static_cast<int>(text.size() % 256);
+    int k = (len * len) % 256;
+    result.clear();
+    result.reserve(len);
+    for (int i = 1; i <= len; ++i) {
+        const int c = static_cast<unsigned char>(text[i - 1]);
+        int w = c;
+        if (c > 32) {
+            if (toExchange) {
+                w = c - k;
+                if (w < 33)
+                    w += 223;
+            } else {
+                w = c + k;
+                if (w > 255)
+                    w -= 223;
+            }
+        }
+        result.append(static_cast<char>(w & 0xFF));
+        k = (2 * i + k) & 127;
+    }
+}
+
+QByteArray ScrambleExchangeText(const QByteArray &text, bool toExchange)
+{
+    QByteArray r;
+    ScrambleExchangeText(text, toExchange, r);
+    return r;
+}

@@ -1,0 +1,24 @@
+#pragma once
+// Number text helpers. The program never touches a global decimal separator:
+// text shown to the user always uses '.', typed text may use ',' or '.'.
+#include <QString>
+#include <optional>
+
+// Rounds to the given decimals through the decimal text of the value, so
+// 1.005 rounds to 1.01; ties go away from zero.
+double RoundTo(double value, int decimals);
+
+// "1234.5" with exactly the given decimals, '.' as separator, never "-0.00".
+QString FormatFixed(double value, int decimals);
+
+// The grouped display form "### ### ### ##0.00;; ": thousands separated by a
+// blank, two decimals, and an empty text for a zero amount.
+QString FormatGrouped(double value);
+
+// Parses what a user typed: ',' and '.' alike, blanks ignored.
+// Returns nothing when the text is not a number.
+std::optional<double> ParseNumber(const QString &text);
+
+// Parse with a fallback for an empty text or a lone separator, as amount
+// fields do when they are left.
+double ParseNumberOr(const QString &text, double fallback);

@@ -1,0 +1,37 @@
+#include "programsettings.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSettings>
+
+ProgramSettings &programSettings()
+{
+    static ProgramSettings s;
+    return s;
+}
+
+void LoadProgramSettings(const QString &folder)
+{
+    ProgramSettings &s = programSettings();
+    s = ProgramSettings{};
+    const QString path = QDir(folder.isEmpty() ? QDir::currentPath() : folder).filePath("tobrix.ini");
+    if (!QFileInfo::exists(path))
+        return;
+    QSettings ini(path, QSettings::IniFormat);
+    ini.beginGroup(QStringLiteral("Program"));
+    bool ok = false;
+    const int cp = ini.value(QStringLiteral("CodePage")).toInt(&ok);
+    if (ok && cp > 0)
+        s.codePage = cp;
+    const QString key = ini.value(QStringLiteral("CredentialKey")).toString();
+    static const QRegularExpression fourLetters(QStringLiteral("^[A-Z]{4}$"));
+    if (fourLetters.match(key).hasMatch())
+        s.credentialKey = key.toLatin1();
+    const QString site = ini.value(QStringLiteral("MakerSite")).toString();
+    if (!site.isEmpty())
+        s.makerSite = site;
+    const QString notice = ini.value(QStringLiteral("MakerNotice")).toString();
+    if (!notice.isEmpty())
+        s.makerNotice = notice;
+}

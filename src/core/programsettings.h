@@ -1,0 +1,18 @@
+#pragma once
+// Installation settings that belong to the deployment, not to the database:
+// read once from "tobrix.ini" in the working directory (section "Program"),
+// each with a default when the file or the key is missing.
+#include <QByteArray>
+#include <QString>
+
+struct ProgramSettings {
+    int codePage = 1251;             // single-byte code page of the stored-text encoding
+    QByteArray credentialKey = "TBRX"; // four upper-case Latin letters; never change for a live database
+    QString makerSite = QStringLiteral("https://tobrix.example/");
+    QString makerNotice = QStringLiteral("© Tobrix Pro developers");
+};
+
+ProgramSettings &programSettings();
+
+// Reads "tobrix.ini" from the given folder (the working directory when empty).
+void LoadProgramSettings(const QString &folder = {});

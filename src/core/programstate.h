@@ -1,0 +1,34 @@
+#pragma once
+// Program-wide state: one instance for the whole run. Start-up gives it its
+// defaults; only the writers named beside each field change it afterwards.
+#include <QString>
+
+class TMainForm;
+
+struct ProgramState {
+    QString ProgramVersion;
+    int CurrentUserID = 0;
+    QString CurrentUserName;
+    int CurrentLanguageID = 0;  // 1 Russian, 2 English; 0 until the login dialog read it
+    QString DatabaseKind;       // "SQLite" or "FireBird"
+    int GridRowHeight = 0;
+    int GridFontSize = 0;
+    int RateDecimals = 0;
+
+    // "connection.ini" values of the server kind
+    QString HostName, DatabaseName, IsLocalServer, ProtocolName, DBUserName, DBPwd;
+
+    // shared message texts, set by the main window's translation step
+    QString msgDeleteConfirm, msgHasReferences, msgNoAccess, msgInputDescription,
+        msgDuplicate, msgInputSum, msgInputDebtSum, msgInputRate;
+
+    TMainForm *MainForm = nullptr;
+
+    bool isServer() const { return DatabaseKind == QLatin1String("FireBird"); }
+    bool isEnglish() const { return CurrentLanguageID == 2; }
+};
+
+ProgramState &state();
+
+// Step 1 of start-up: the defaults every run begins with.
+void SetProgramDefaults();

@@ -1,0 +1,25 @@
+#pragma once
+// Scoped transaction: rolls back unless commit() was reached. Nested guards
+// share the outermost transaction; an inner failure dooms the whole of it.
+#include "connection.h"
+
+class Transaction {
+public:
+    explicit Transaction(Connection &c) : m_conn(c) { m_conn.beginTransaction(); }
+    ~Transaction()
+    {
+        if (!m_done)
+            m_conn.rollbackTransaction();
+    }
+    void commit()
+    {
+        m_done = true;
+        m_conn.commitTransaction();
+    }
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+
+private:
+    Connection &m_conn;
+    bool m_done = false;
+};

@@ -1,0 +1,50 @@
+#include "numbers.h"
+#include "textutil.h"
+
+#include <gtest/gtest.h>
+
+TEST(Numbers, RoundingGoesThroughDecimalText)
+{
+    struct Case {
+        double v;
+        int d;
+        double expect;
+    };
+    const Case cases[] = {{1.005, 2, 1.01},  {2.675, 2, 2.68},   {-1.005, 2, -1.01}, {0.125, 2, 0.13},
+                          {1.00049, 3, 1.0}, {99.995, 2, 100.0}, {30.12345, 4, 30.1235}, {5, 2, 5}};
+    for (const Case &c : cases)
+        EXPECT_DOUBLE_EQ(RoundTo(c.v, c.d), c.expect) << c.v;
+}
+
+TEST(Numbers, Formats)
+{
+    EXPECT_EQ(FormatFixed(-0.001, 2), "0.00") << "never -0.00";
+    EXPECT_EQ(FormatFixed(3, 4), "3.0000");
+    EXPECT_EQ(FormatGrouped(0), "");
+    EXPECT_EQ(FormatGrouped(0.004), "");
+    EXPECT_EQ(FormatGrouped(12.5), "12.50");
+    EXPECT_EQ(FormatGrouped(1234567.891), "1 234 567.89");
+    EXPECT_EQ(FormatGrouped(-1000), "-1 000.00");
+    EXPECT_EQ(FormatGrouped(100), "100.00");
+}
+
+TEST(Numbers, ParsingTypedText)
+{
+    EXPECT_DOUBLE_EQ(*ParseNumber("12,5"), 12.5);
+    EXPECT_DOUBLE_EQ(*ParseNumber(" 1 234.50 "), 1234.5);
+    EXPECT_FALSE(ParseNumber("").has_value());
+    EXPECT_FALSE(ParseNumber("12a").has_value());
+    EXPECT_FALSE(ParseNumber("1.2.3").has_value());
+    EXPECT_DOUBLE_EQ(ParseNumberOr(".", 0), 0);
+    EXPECT_DOUBLE_EQ(ParseNumberOr("", 0), 0);
+}
+
+TEST(Text, Utf8CutNeverSplitsACharacter)
+{
+    EXPECT_EQ(CutUtf8(QStringLiteral("абв"), 5), QStringLiteral("аб"));
+    EXPECT_EQ(CutUtf8(QStringLiteral("абв"), 6), QStringLiteral("абв"));
+    EXPECT_EQ(CutUtf8(QStringLiteral("ab😀"), 5), QStringLiteral("ab"));
+    EXPECT_EQ(CutUtf8(QString(300, u'x'), 255).size(), 255);
+    EXPECT_EQ(DateText(QDate(2026, 3, 7)), "07.03.2026");
+    EXPECT_EQ(DateFromText("07.03.2026"), QDate(2026, 3, 7));
+}

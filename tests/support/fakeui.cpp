@@ -1,0 +1,97 @@
+#include "fakeui.h"
+
+#include <QAbstractButton>
+#include <gtest/gtest.h>
+
+FakeUi::FakeUi()
+{
+    m_hadPrevious = hasUi();
+    if (m_hadPrevious)
+        m_previous = &ui();
+    setUi(this);
+}
+
+FakeUi::~FakeUi()
+{
+    setUi(m_hadPrevious ? m_previous : nullptr);
+}
+
+void FakeUi::message(QWidget *, const QString &text, Icon, const QString &)
+{
+    messages << text;
+}
+
+bool FakeUi::confirm(QWidget *, const QString &text, const QString &)
+{
+    confirmations << text;
+    if (confirmAnswers.empty())
+        return defaultConfirm;
+    const bool a = confirmAnswers.front();
+    confirmAnswers.pop_front();
+    return a;
+}
+
+static QString nextAnswer(std::deque<QString> &answers)
+{
+    if (answers.empty())
+        return {};
+    QString a = answers.front();
+    answers.pop_front();
+    return a;
+}
+
+QString FakeUi::openFileName(QWidget *, const QString &, const QString &, const QString &)
+{
+    return nextAnswer(fileAnswers);
+}
+
+QString FakeUi::saveFileName(QWidget *, const QString &, const QString &, const QString &)
+{
+    return nextAnswer(fileAnswers);
+}
+
+QString FakeUi::folderName(QWidget *, const QString &, const QString &)
+{
+    return nextAnswer(fileAnswers);
+}
+
+bool FakeUi::openUrl(const QUrl &url)
+{
+    openedUrls.push_back(url);
+    return openUrlResult;
+}
+
+void FakeUi::onDialog(const QString &objectName, DialogScript script)
+{
+    m_scripts[objectName].push_back(std::move(script));
+}
+
+int FakeUi::execDialog(QDialog *dialog)
+{
+    dialogsShown << dialog->objectName();
+    auto it = m_scripts.find(dialog->objectName());
+    if (it == m_scripts.end() || it->second.empty()) {
+        ADD_FAILURE() << "No script for dialog " << dialog->objectName().toStdString();
+        return QDialog::Rejected;
+    }
+    DialogScript script = std::move(it->second.front());
+    it->second.pop_front();
+    // Let show handlers run as they would when the dialog appears.
+    dialog->setResult(0);
+    dialog->show();
+    const int r = script(dialog);
+    dialog->hide();
+    return r;
+}
+
+int PressButton(QDialog *dialog, const QString &buttonName)
+{
+    auto *b = dialog->findChild<QAbstractButton *>(buttonName);
+    if (!b) {
+        ADD_FAILURE() << "No button " << buttonName.toStdString() << " in "
+                      << dialog->objectName().toStdString();
+        return QDialog::Rejected;
+    }
+    b->click();
+    return dialog->result();
+}

@@ -1,0 +1,117 @@
+#include "testdb.h"
+#include "dmunit.h"
+#include "programsettings.h"
+#include "programstate.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <atomic>
+#include <cstdio>
+
+std::string KindName(const ::testing::TestParamInfo<TestKind> &info)
+{
+    return info.param == TestKind::Server ? "Server" : "Desktop";
+}
+
+QString TestTempDir()
+{
+    static QTemporaryDir dir;
+    return dir.path();
+}
+
+QString FreshDesktopCopy()
+{
+    static std::atomic<int> n{0};
+    const QString path = QDir(TestTempDir()).filePath(QStringLiteral("db%1.db3").arg(++n));
+    QFile::remove(path);
+    if (!QFile::copy(QStringLiteral(TOBRIX_DATA_DB), path))
+        return {};
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    return path;
+}
+
+bool ServerRequired()
+{
+    return qEnvironmentVariable("CI") == QLatin1String("true") ||
+           qEnvironmentVariable("TOBRIX_FB_TESTS") == QLatin1String("1");
+}
+
+QString FreshServerDatabase(QString *why)
+{
+    static std::atomic<int> n{0};
+    const QString dir = QStringLiteral("/tmp/tobrix-fb-tests");
+    const QString path = QStringLiteral("%1/t%2-%3.fdb").arg(dir).arg(QCoreApplication::applicationPid()).arg(++n);
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral("bash"), {QStringLiteral(TOBRIX_SOURCE_DIR "/scripts/firebird-test-server.sh"),
+                                     QStringLiteral("createdb"), path});
+    if (!p.waitForFinished(120000) || p.exitCode() != 0) {
+        if (why)
+            *why = QStringLiteral("cannot create a server database: ") + QString::fromUtf8(p.readAll());
+        return {};
+    }
+    return path;
+}
+
+static QString fbPassword()
+{
+    const QString pw = qEnvironmentVariable("TOBRIX_FB_PASSWORD");
+    return pw.isEmpty() ? QStringLiteral("masterkey") : pw;
+}
+
+bool OpenFreshDatabase(TestKind kind)
+{
+    SetProgramDefaults();
+    programSettings() = ProgramSettings{};
+    if (kind == TestKind::Desktop) {
+        const QString path = FreshDesktopCopy();
+        if (path.isEmpty()) {
+            ADD_FAILURE() << "cannot copy " << TOBRIX_DATA_DB;
+            return false;
+        }
+        CreateDesktopDataModule(path);
+        return true;
+    }
+    QString why;
+    const QString path = FreshServerDatabase(&why);
+    if (path.isEmpty()) {
+        if (ServerRequired())
+            ADD_FAILURE() << why.toStdString();
+        else
+            std::fprintf(stderr, "skipping: %s\n", qPrintable(why));
+        return false;
+    }
+    state().DatabaseKind = QStringLiteral("FireBird");
+    CreateServerDataModule(QStringLiteral("localhost"), path, QStringLiteral("SYSDBA"), fbPassword());
+    return true;
+}
+
+void CloseDatabase()
+{
+    FreeDataModule();
+}
+
+void BothKinds::SetUp()
+{
+    if (!OpenFreshDatabase(GetParam()))
+        GTEST_SKIP() << "database not available";
+}
+
+void BothKinds::TearDown()
+{
+    CloseDatabase();
+}
+
+void DesktopDb::SetUp()
+{
+    if (!OpenFreshDatabase(TestKind::Desktop))
+        GTEST_SKIP() << "database not available";
+}
+
+void DesktopDb::TearDown()
+{
+    CloseDatabase();
+}

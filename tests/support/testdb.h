@@ -1,0 +1,50 @@
+#pragma once
+// Fresh databases for tests: a copy of the generated "data.db3", or a new
+// database on the local Firebird test server built from our server script.
+#include "connection.h"
+
+#include <QString>
+#include <gtest/gtest.h>
+#include <string>
+
+enum class TestKind { Desktop, Server };
+
+std::string KindName(const ::testing::TestParamInfo<TestKind> &info);
+
+// A temporary folder that lives until the process ends.
+QString TestTempDir();
+
+// Copies the shipped database into a new file and returns its path.
+QString FreshDesktopCopy();
+
+// Creates a new server database from our script; returns its path, or an
+// empty text with the reason in *why when the server cannot be reached.
+QString FreshServerDatabase(QString *why);
+
+// Whether a missing server is a failure (CI, or TOBRIX_FB_TESTS=1) rather
+// than a skip on a developer's machine without one.
+bool ServerRequired();
+
+// Program state defaults, a fresh database of the kind, and dm on it.
+// Returns false (after failing or skipping the test) when impossible.
+bool OpenFreshDatabase(TestKind kind);
+void CloseDatabase();
+
+// Fixture for data-layer tests that must hold on both kinds.
+class BothKinds : public ::testing::TestWithParam<TestKind> {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    bool server() const { return GetParam() == TestKind::Server; }
+};
+
+// Fixture for desktop-only tests.
+class DesktopDb : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+};
+
+#define TOBRIX_BOTH_KINDS(Suite)                                                                   \
+    INSTANTIATE_TEST_SUITE_P(Kinds, Suite, ::testing::Values(TestKind::Desktop, TestKind::Server), \
+                             KindName)

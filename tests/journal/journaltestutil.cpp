@@ -1,0 +1,157 @@
+#include "journaltestutil.h"
+
+#include "dialect.h"
+#include "dmunit.h"
+#include "programstate.h"
+#include "statement.h"
+#include "common.h"
+
+#include <QDate>
+#include <QSqlRecord>
+
+void SetSharedMessages(bool english)
+{
+    ProgramState &s = state();
+    s.CurrentLanguageID = english ? 2 : 1;
+    s.msgDeleteConfirm = english ? QStringLiteral("Delete record \"")
+                                 : QStringLiteral("Вы уверены, что хотите удалить запись \"");
+    s.msgInputDescription = english ? QStringLiteral("Please, input description !")
+                                    : QStringLiteral("Следует ввести наименование !!!");
+    s.msgInputSum = english ? QStringLiteral("Input sum !") : QStringLiteral("Введите сумму счета !");
+    s.msgInputRate = english ? QStringLiteral("Input rate !") : QStringLiteral("Введите курс !");
+}
+
+qint64 InsertRawOperation(const QMap<QString, QVariant> &columns)
+{
+    QStringList names, params;
+    for (auto it = columns.begin(); it != columns.end(); ++it) {
+        const QString column = it.key() == QLatin1String("PLAN") ? PlanColumn() : CheckedOperationColumn(it.key());
+        names << column;
+        params << u':' + it.key();
+    }
+    Statement st(dm->ZConnection, QStringLiteral("INSERT INTO OPERATION (%1) VALUES (%2)")
+                                      .arg(names.join(QStringLiteral(", ")), params.join(QStringLiteral(", "))));
+    for (auto it = columns.begin(); it != columns.end(); ++it)
+        st.bind(it.key(), it.value());
+    return st.execInsert(QStringLiteral("OPERATION"));
+}
+
+void SeedOperations(int n)
+{
+    for (int i = 0; i < n; ++i)
+        InsertRawOperation({{"OPERTYPE", 1}, {"OPERDATE", QDate(2026, 1, 1 + i % 28)}, {"ACCOUNTID", 1},
+                            {"CURRTOID", 1}, {"SUMTO", 10.0 + i}, {"SUMFROM", 0.0}, {"RATETO", 30.0},
+                            {"PLAN", 0}, {"ISCOMMISSION", 0}, {"OPERNUMBER", QString::number(i + 1)},
+                            {"OUSERID", 1}, {"EDITOUSERID", 1}});
+}
+
+int OperationCount()
+{
+    return GetRecordCount(QStringLiteral("OPERATION"));
+}
+
+int CountWhere(const QString &condition, const QMap<QString, QVariant> &binds)
+{
+    Statement st(dm->ZConnection, QStringLiteral("SELECT COUNT(*) AS CNT FROM OPERATION WHERE ") + condition);
+    for (auto it = binds.begin(); it != binds.end(); ++it)
+        st.bind(it.key(), it.value());
+    st.exec();
+    return st.next() ? int(st.toInt("CNT")) : -1;
+}
+
+static QVariantMap RowOf(Statement &st)
+{
+    QVariantMap m;
+    const QSqlRecord rec = st.query().record();
+    for (int i = 0; i < rec.count(); ++i) {
+        QString name = rec.fieldName(i).toUpper();
+        if (name == QLatin1String("OPLAN"))
+            name = QStringLiteral("PLAN");
+        m.insert(name, st.value(i));
+    }
+    return m;
+}
+
+QVariantMap OperationRow(qint64 id)
+{
+    Statement st(dm->ZConnection, QStringLiteral("SELECT * FROM OPERATION WHERE ID = :ID"));
+    st.bindInt("ID", id);
+    st.exec();
+    return st.next() ? RowOf(st) : QVariantMap{};
+}
+
+QList<QVariantMap> AllOperations()
+{
+    QList<QVariantMap> rows;
+    Statement st(dm->ZConnection, QStringLiteral("SELECT * FROM OPERATION ORDER BY ID"));
+    st.exec();
+    while (st.next())
+        rows << RowOf(st);
+    return rows;
+}
+
+qint64 AddCurrency(const QString &name, double rate, const QString &unit)
+{
+    Statement st(dm->ZConnection, QStringLiteral("INSERT INTO OCURRENCY (DESCRIPTION, RATE, CURRUNIT, OUSERID, "
+                                                 "EDITOUSERID) VALUES (:D, :R, :U, 1, 1)"));
+    st.bindText("D", name).bindDouble("R", rate).bindText("U", unit);
+    return st.execInsert(QStringLiteral("OCURRENCY"));
+}
+
+qint64 AddProject(const QString &name, double commission)
+{
+    Statement st(dm->ZConnection, QStringLiteral("INSERT INTO PROJECT (DESCRIPTION, COMMISSION, OUSERID, "
+                                                 "EDITOUSERID) VALUES (:D, :C, 1, 1)"));
+    st.bindText("D", name).bindDouble("C", commission);
+    return st.execInsert(QStringLiteral("PROJECT"));
+}
+
+static void Exec(const QString &sql)
+{
+    Statement st(dm->ZConnection, sql);
+    st.exec();
+}
+
+static void EnsureServerException()
+{
+    static QString made; // per database
+    if (made == dm->ZConnection.database())
+        return;
+    Exec(QStringLiteral("CREATE EXCEPTION TEST_REFUSED 'refused by the test'"));
+    made = dm->ZConnection.database();
+}
+
+void FailCommissionInserts()
+{
+    if (dm->ZConnection.isServer()) {
+        EnsureServerException();
+        Exec(QStringLiteral("CREATE TRIGGER TEST_NO_COMMISSION FOR OPERATION BEFORE INSERT POSITION 20 AS "
+                            "BEGIN IF (NEW.ISCOMMISSION = 1) THEN EXCEPTION TEST_REFUSED; END"));
+    } else {
+        Exec(QStringLiteral("CREATE TRIGGER TEST_NO_COMMISSION BEFORE INSERT ON OPERATION "
+                            "WHEN NEW.ISCOMMISSION = 1 BEGIN SELECT RAISE(ABORT, 'refused by the test'); END"));
+    }
+}
+
+void FailDeleteOf(qint64 id)
+{
+    const QString n = QString::number(id); // a test's own constant, not user input
+    if (dm->ZConnection.isServer()) {
+        EnsureServerException();
+        Exec(QStringLiteral("CREATE TRIGGER TEST_NO_DELETE FOR OPERATION BEFORE DELETE POSITION 20 AS "
+                            "BEGIN IF (OLD.ID = %1) THEN EXCEPTION TEST_REFUSED; END").arg(n));
+    } else {
+        Exec(QStringLiteral("CREATE TRIGGER TEST_NO_DELETE BEFORE DELETE ON OPERATION "
+                            "WHEN OLD.ID = %1 BEGIN SELECT RAISE(ABORT, 'refused by the test'); END").arg(n));
+    }
+}
+
+JournalContext Context(qint64 accountId, const QStringList &allowed)
+{
+    JournalContext c;
+    c.accountId = accountId;
+    c.commandEnabled = [allowed](const QString &name) {
+        return allowed.contains(QStringLiteral("*")) || allowed.contains(name);
+    };
+    return c;
+}

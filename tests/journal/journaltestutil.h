@@ -1,0 +1,35 @@
+#pragma once
+// Small helpers shared by the journal tests: raw rows, counts, failing
+// triggers and command contexts.
+#include "operationcommands.h"
+
+#include <QMap>
+#include <QStringList>
+#include <QVariant>
+
+// The shared message texts the main window's translation step prepares.
+void SetSharedMessages(bool english);
+
+// An OPERATION row with exactly these columns ("PLAN" is mapped to the
+// kind's column). Returns its id.
+qint64 InsertRawOperation(const QMap<QString, QVariant> &columns);
+// n plain incomes on account 1, to give the table a known size.
+void SeedOperations(int n);
+int OperationCount();
+int CountWhere(const QString &condition, const QMap<QString, QVariant> &binds = {});
+// The row as a map of column -> value; empty when there is none.
+QVariantMap OperationRow(qint64 id);
+// Every row of OPERATION, column by column, for before/after comparisons.
+QList<QVariantMap> AllOperations();
+
+// A currency with its own rate and label; returns its id.
+qint64 AddCurrency(const QString &name, double rate, const QString &unit);
+qint64 AddProject(const QString &name, double commission);
+
+// Makes the database refuse inserts of commission rows.
+void FailCommissionInserts();
+// Makes the database refuse deleting the row with this id.
+void FailDeleteOf(qint64 id);
+
+// A context whose enabled commands are exactly `allowed` ("*" for all).
+JournalContext Context(qint64 accountId, const QStringList &allowed = {QStringLiteral("*")});

@@ -54,6 +54,8 @@ protected:
         e->accept();
     }
     void wheelEvent(QWheelEvent *e) override { e->ignore(); }
+    // Tab leaves the field instead of stepping through day, month and year.
+    bool focusNextPrevChild(bool next) override { return QWidget::focusNextPrevChild(next); }
 };
 
 QLabel *BlueLabel(const QString &text, QWidget *parent, const char *name)
@@ -411,7 +413,11 @@ bool TOperationForm::NumericKeyPress(QLineEdit *field, QKeyEvent *key)
     if (c == u'\b' || c == u'\r' || c == u'\n' || c == u'\t' || c == QChar(0x1b) || c == QChar(0x7f))
         return false; // Backspace, Enter, Tab, Escape, Delete
     if (c == u',' || c == u'.') {
-        if (!field->text().contains(u'.'))
+        // A separator inside the selection is about to be replaced.
+        QString rest = field->text();
+        if (field->hasSelectedText())
+            rest.remove(field->selectionStart(), field->selectedText().size());
+        if (!rest.contains(u'.'))
             field->insert(QStringLiteral("."));
         return true;
     }

@@ -6,6 +6,13 @@
 #include <QMap>
 #include <QStringList>
 #include <QVariant>
+#include <ostream>
+
+// Readable QString values in test failures.
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 
 // The shared message texts the main window's translation step prepares.
 void SetSharedMessages(bool english);

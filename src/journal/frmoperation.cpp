@@ -179,10 +179,12 @@ TOperationForm::TOperationForm(QWidget *parent) : QDialog(parent)
     grid->setHorizontalSpacing(8);
     grid->setVerticalSpacing(6);
     auto *top = new QHBoxLayout;
+    edtDate->setMinimumWidth(120);
     top->addWidget(edtDate);
     top->addSpacing(12);
     top->addWidget(CheckBoxPlan);
     top->addStretch(1);
+    top->addSpacing(12);
     top->addWidget(lblOperNumber);
     edtOperNumber->setFixedWidth(110);
     top->addWidget(edtOperNumber);

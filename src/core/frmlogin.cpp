@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
+#include <algorithm>
 
 namespace {
 const QColor kPanelBlue(0, 0, 255);
@@ -90,6 +91,12 @@ void TLoginForm::info(const QString &title, const QString &text)
     QPainter p(&m_panel);
     QFont f = font();
     f.setPointSize(8);
+    // The panel's lines were laid out for a narrow 8-point face; a wider one
+    // is narrowed until the line fits rather than cut at the edge.
+    const int room = m_panel.width() - 15 - 4;
+    const int wanted = QFontMetrics(f).horizontalAdvance(title + text);
+    if (wanted > room)
+        f.setStretch(std::max(60, room * 100 / wanted));
     p.setFont(f);
     const QFontMetrics fm(f);
     int x = 15;

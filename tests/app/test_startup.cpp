@@ -52,9 +52,10 @@ protected:
     void placeDatabase(const QString &source) { ASSERT_TRUE(QFile::copy(source, dbPath())); }
 
     // The program's own steps before the start-up sequence.
-    int start()
+    int start(const QString &kind = QStringLiteral("SQLite"))
     {
         SetProgramDefaults();
+        state().DatabaseKind = kind;
         programSettings() = ProgramSettings{};
         mainWindowSeen = false;
         QTimer fallback; // a window that does not close must not hang the test
@@ -197,6 +198,17 @@ TEST_F(Startup, OlderDatabaseIsUpgradedAndItsUsersLogIn)
     st.exec();
     ASSERT_TRUE(st.next());
     EXPECT_TRUE(VerifyPasswordHash("12345", st.toBytes("P"))) << "the old password is a hash now";
+}
+
+TEST_F(Startup, ServerKindIsRefusedUntilItsRoadExists)
+{
+    placeDatabase(QStringLiteral(TOBRIX_DATA_DB));
+    FakeUi fake;
+    EXPECT_NE(start("FireBird"), 0);
+    EXPECT_EQ(fake.messages.size(), 1);
+    EXPECT_EQ(mainWindowsCreated, 0);
+    EXPECT_TRUE(fake.dialogsShown.isEmpty());
+    state().DatabaseKind = "SQLite";
 }
 
 TEST(StartupOptions, CommandLineSelectsTheDatabaseKind)

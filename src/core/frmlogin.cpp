@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QStyle>
 #include <algorithm>
@@ -152,6 +153,9 @@ void TLoginForm::btnOKClick()
         edtPwd->setFocus();
         m_keepOpen = true;
     } else {
+        // The password hash is slow on purpose; show that work is going on.
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const auto restoreCursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
         // On a server elsewhere the credentials must exist there already.
         if (state().isServer() && state().IsLocalServer != QLatin1String("0"))
             m_firstRun = false;

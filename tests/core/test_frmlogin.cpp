@@ -44,7 +44,7 @@ protected:
     }
 };
 
-TEST_F(LoginDialog, LooksAsSpecifiedInRussian)
+TEST_F(LoginDialog, RussianLayoutAndFirstRunPanel)
 {
     FakeUi fake;
     TLoginForm d;

@@ -1,18 +1,15 @@
-#include "common.h"
-#include "dberror.h"
-#include "dmunit.h"
 #include "frmmain.h"
 #include "programsettings.h"
 #include "programstate.h"
 #include "qtuiseam.h"
-#include "statement.h"
+#include "startup.h"
 
 #include <QApplication>
-#include <QFileInfo>
-#include <QLocale>
+#include <cstdio>
 
 int main(int argc, char *argv[])
 {
+    // Program-wide defaults come first: everything after reads them.
     SetProgramDefaults();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tobrix Pro"));
@@ -20,28 +17,16 @@ int main(int argc, char *argv[])
     QtUiSeam seam;
     setUi(&seam);
 
-    const QString dbPath = QStringLiteral("data.db3");
-    if (!QFileInfo::exists(dbPath)) {
-        ui().message(nullptr,
-                     QStringLiteral("Файл базы данных \"%1\" не найден.").arg(QFileInfo(dbPath).absoluteFilePath()),
-                     UiSeam::Icon::Error);
-        return 1;
+    const StartupOptions options = ParseStartupOptions(QApplication::arguments());
+    if (options.help || !options.error.isEmpty()) {
+        if (!options.error.isEmpty())
+            std::fprintf(stderr, "%s\n\n", qPrintable(options.error));
+        std::fprintf(options.help ? stdout : stderr, "%s", qPrintable(StartupUsage()));
+        return options.help ? 0 : 2;
     }
-    CreateDesktopDataModule(dbPath);
-    try {
-        Statement probe(dm->ZConnection, QStringLiteral("SELECT INFO FROM VERSION ORDER BY INFO"));
-        probe.exec();
-    } catch (const DbError &e) {
-        ShowErrorMessage(e);
-        FreeDataModule();
-        return 1;
-    }
-    int rc = 0;
-    {
-        TMainForm main;
-        main.show();
-        rc = app.exec();
-    }
-    FreeDataModule();
+    state().DatabaseKind = options.databaseKind;
+
+    const int rc = RunProgram([] { return new TMainForm; });
+    setUi(nullptr);
     return rc;
 }

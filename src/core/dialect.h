@@ -16,3 +16,13 @@ inline QString ActionRightColumn()
 {
     return state().isServer() ? QStringLiteral("ARIGHT") : QStringLiteral("RIGHT");
 }
+
+// A column that holds raw bytes (scrambled credentials), as an expression
+// that reads and compares them byte for byte. On the desktop kind a value
+// an older program stored as text is cast to its bytes, so it compares equal
+// to bytes bound with Statement::bindBytes and reads back without a text
+// decoder. The server kind keeps such columns as binary blobs already.
+inline QString RawBytesColumn(const QString &column)
+{
+    return state().isServer() ? column : QStringLiteral("CAST(%1 AS BLOB)").arg(column);
+}

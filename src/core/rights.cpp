@@ -6,12 +6,17 @@
 #include "statement.h"
 #include "transaction.h"
 
+int FindFormIDByName(const QString &formName)
+{
+    Statement st(dm->ZConnection, QStringLiteral("SELECT * FROM FORM WHERE FORMNAME=:FORMNAME"));
+    st.bindText("FORMNAME", formName).exec();
+    return st.next() ? int(st.toInt("ID")) : 0;
+}
+
 int GetFormIDByName(const QString &formName)
 {
     try {
-        Statement st(dm->ZConnection, QStringLiteral("SELECT * FROM FORM WHERE FORMNAME=:FORMNAME"));
-        st.bindText("FORMNAME", formName).exec();
-        return st.next() ? int(st.toInt("ID")) : 0;
+        return FindFormIDByName(formName);
     } catch (const std::exception &e) {
         ShowErrorMessage(e);
         return 0;

@@ -1,5 +1,6 @@
 #include "dmunit.h"
 #include "programstate.h"
+#include "schemainfo.h"
 #include "statement.h"
 #include "testdb.h"
 
@@ -23,36 +24,13 @@ protected:
 
 TEST_P(ShippedDatabase, HoldsEveryTableAndColumn)
 {
-    QFile f(QStringLiteral(TOBRIX_SOURCE_DIR "/tests/core/schema_columns.txt"));
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly | QIODevice::Text));
-    QTextStream in(&f);
-    std::map<QString, std::set<QString>> expected;
-    while (!in.atEnd()) {
-        const QString line = in.readLine().trimmed();
-        if (line.isEmpty() || line.startsWith('#'))
-            continue;
-        const QString table = line.section(':', 0, 0).trimmed();
-        for (QString col : line.section(':', 1).split(' ', Qt::SkipEmptyParts)) {
-            if (server()) {
-                if (table == "OPERATION" && col == "PLAN") col = "OPLAN";
-                if (table == "FORMRIGHT" && col == "RIGHT") col = "FRIGHT";
-                if (table == "ACTIONRIGHT" && col == "RIGHT") col = "ARIGHT";
-            }
-            expected[table].insert(col);
-        }
-    }
+    const SchemaColumns expected = ExpectedSchemaColumns(server());
     ASSERT_GE(expected.size(), 21u);
-    QSqlDatabase &db = dm->ZConnection.db();
-    std::set<QString> tables;
-    for (const QString &t : db.tables())
-        tables.insert(t.toUpper());
+    const SchemaColumns actual = ActualSchemaColumns();
     for (const auto &[table, cols] : expected) {
-        ASSERT_TRUE(tables.count(table)) << "missing table " << table.toStdString();
-        const QSqlRecord rec = db.record(table);
-        std::set<QString> actual;
-        for (int i = 0; i < rec.count(); ++i)
-            actual.insert(rec.fieldName(i).toUpper());
-        EXPECT_EQ(actual, cols) << "columns of " << table.toStdString();
+        const auto it = actual.find(table);
+        ASSERT_TRUE(it != actual.end()) << "missing table " << table.toStdString();
+        EXPECT_EQ(it->second, cols) << "columns of " << table.toStdString();
     }
 }
 

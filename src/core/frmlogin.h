@@ -1,0 +1,50 @@
+#pragma once
+// The login dialog shown by start-up before the main window works.
+#include <QDialog>
+#include <QPixmap>
+
+#include "login.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+class TLoginForm : public QDialog {
+    Q_OBJECT
+public:
+    // Creation: prepares the info panel, reads the interface language and
+    // whether this is the first run, and draws the panel's lines.
+    explicit TLoginForm(QWidget *parent = nullptr);
+
+    // Draws one line of the info panel: a yellow title and a white text.
+    void info(const QString &title, const QString &text);
+    // English caption and labels; the buttons keep their captions.
+    void SetTranslate();
+
+    bool FirstRun() const { return m_firstRun; }
+    const QPixmap &InfoPanel() const { return m_panel; }
+
+    QLabel *img_info = nullptr;
+    QLabel *lblLogin = nullptr;
+    QLineEdit *edtLogin = nullptr;
+    QLabel *lblPwd = nullptr;
+    QLineEdit *edtPwd = nullptr;
+    QPushButton *btnOK = nullptr;
+    QPushButton *btnCancel = nullptr;
+
+public slots:
+    void btnOKClick();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    bool event(QEvent *event) override;
+    // Every close passes here: a close asked for while the keep-open switch
+    // is set is refused, and the switch is cleared.
+    void done(int result) override;
+
+private:
+    QPixmap m_panel;
+    int m_infoTop = 5;
+    bool m_firstRun = false;
+    bool m_keepOpen = false;
+};

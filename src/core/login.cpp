@@ -1,0 +1,239 @@
+#include "login.h"
+#include "common.h"
+#include "dberror.h"
+#include "dialect.h"
+#include "dmunit.h"
+#include "encoding.h"
+#include "programsettings.h"
+#include "programstate.h"
+#include "statement.h"
+#include "uiseam.h"
+
+#include <QCryptographicHash>
+#include <QPasswordDigestor>
+#include <QRandomGenerator>
+#include <QUrl>
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+const QByteArray kHashMark = QByteArrayLiteral("pbkdf2-sha256");
+constexpr int kSaltBytes = 16;
+constexpr int kKeyBytes = 32;
+// A stored count outside these bounds is not ours (or a forged row that
+// would stall the login): it never verifies.
+constexpr int kMinIterations = 1000;
+constexpr int kMaxIterations = 10000000;
+
+int g_iterations = 600000;
+
+struct ParsedHash {
+    int iterations = 0;
+    QByteArray salt;
+    QByteArray key;
+};
+
+bool parseHash(const QByteArray &stored, ParsedHash &out)
+{
+    const QList<QByteArray> parts = stored.split('$');
+    if (parts.size() != 4 || parts[0] != kHashMark)
+        return false;
+    bool ok = false;
+    out.iterations = parts[1].toInt(&ok);
+    if (!ok || out.iterations < kMinIterations || out.iterations > kMaxIterations)
+        return false;
+    const auto salt = QByteArray::fromBase64Encoding(parts[2], QByteArray::AbortOnBase64DecodingErrors);
+    const auto key = QByteArray::fromBase64Encoding(parts[3], QByteArray::AbortOnBase64DecodingErrors);
+    if (!salt || !key || salt.decoded.isEmpty() || key.decoded.size() != kKeyBytes)
+        return false;
+    out.salt = salt.decoded;
+    out.key = key.decoded;
+    return true;
+}
+
+QByteArray derive(const QString &password, const QByteArray &salt, int iterations)
+{
+    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt, iterations,
+                                              kKeyBytes);
+}
+
+// Comparison whose time does not depend on where the values differ.
+bool sameBytes(const QByteArray &a, const QByteArray &b)
+{
+    if (a.size() != b.size())
+        return false;
+    unsigned char diff = 0;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return diff == 0;
+}
+
+} // namespace
+
+int PasswordHashIterations()
+{
+    return g_iterations;
+}
+
+int SetPasswordHashIterations(int iterations)
+{
+    const int previous = g_iterations;
+    g_iterations = std::clamp(iterations, kMinIterations, kMaxIterations);
+    return previous;
+}
+
+QByteArray HashPassword(const QString &password)
+{
+    QByteArray salt(kSaltBytes, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(salt.data()), kSaltBytes / 4);
+    const QByteArray key = derive(password, salt, g_iterations);
+    return kHashMark + '$' + QByteArray::number(g_iterations) + '$' + salt.toBase64() + '$' + key.toBase64();
+}
+
+bool IsPasswordHash(const QByteArray &stored)
+{
+    ParsedHash h;
+    return parseHash(stored, h);
+}
+
+bool VerifyPasswordHash(const QString &password, const QByteArray &stored)
+{
+    ParsedHash h;
+    if (!parseHash(stored, h))
+        return false;
+    return sameBytes(derive(password, h.salt, h.iterations), h.key);
+}
+
+QByteArray ScrambledLogin(const QString &login)
+{
+    QByteArray bytes = login.toUtf8();
+    ShiftScramble(bytes, programSettings().credentialKey, true);
+    return bytes;
+}
+
+void CheckLogin(const QString &login, const QString &password, bool &success)
+{
+    success = false;
+    // The dialog never sends an empty field; an empty pair must not match a
+    // user whose login or password was never set.
+    if (login.isEmpty() || password.isEmpty())
+        return;
+    try {
+        struct Candidate {
+            qint64 id;
+            QString name;
+            QByteArray pwd;
+        };
+        std::vector<Candidate> candidates;
+        {
+            Statement st(dm->ZConnection,
+                         QStringLiteral("SELECT OUSER.ID, OUSER.DESCRIPTION, %1 AS PWD FROM OUSER "
+                                        "WHERE (%2 = :LOGIN) ORDER BY OUSER.ID")
+                             .arg(RawBytesColumn(QStringLiteral("OUSER.PWD")),
+                                  RawBytesColumn(QStringLiteral("OUSER.LOGIN"))));
+            st.bindBytes("LOGIN", ScrambledLogin(login)).exec();
+            while (st.next())
+                candidates.push_back({st.toInt("ID"), st.toText("DESCRIPTION"), st.toBytes("PWD")});
+        }
+        // The old stored form of the typed password, to recognise a PWD that
+        // a database written before still holds. The comparison goes from the
+        // typed text to the stored form, never the other way.
+        QByteArray oldForm = password.toUtf8();
+        ShiftScramble(oldForm, programSettings().credentialKey, true);
+
+        for (const Candidate &c : candidates) {
+            bool match = false;
+            bool rehash = false;
+            if (IsPasswordHash(c.pwd)) {
+                match = VerifyPasswordHash(password, c.pwd);
+            } else if (!c.pwd.isEmpty() && sameBytes(c.pwd, oldForm)) {
+                match = true;
+                rehash = true;
+            }
+            if (!match)
+                continue;
+            if (rehash) {
+                Statement up(dm->ZConnection, QStringLiteral("UPDATE OUSER SET PWD = :PWD WHERE OUSER.ID = :ID"));
+                up.bindBytes("PWD", HashPassword(password)).bindInt("ID", c.id).exec();
+            }
+            state().CurrentUserID = int(c.id);
+            state().CurrentUserName = c.name;
+            success = true;
+            return;
+        }
+    } catch (const std::exception &e) {
+        ShowErrorMessage(e);
+        success = false;
+    }
+}
+
+bool CheckLogin(const QString &login, const QString &password)
+{
+    bool ok = false;
+    CheckLogin(login, password, ok);
+    return ok;
+}
+
+bool SetAdminCredentials(const QString &login, const QString &password)
+{
+    try {
+        Statement st(dm->ZConnection, QStringLiteral("UPDATE OUSER SET LOGIN = :LOGIN, PWD = :PWD WHERE OUSER.ID = 1"));
+        st.bindBytes("LOGIN", ScrambledLogin(login)).bindBytes("PWD", HashPassword(password)).exec();
+    } catch (const std::exception &e) {
+        ShowErrorMessage(e);
+        return false;
+    }
+    OpenMakerSite();
+    return true;
+}
+
+bool OpenMakerSite()
+{
+    const QUrl url(programSettings().makerSite.trimmed(), QUrl::StrictMode);
+    if (!url.isValid() || url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0 ||
+        url.host().isEmpty())
+        return false;
+    return hasUi() && ui().openUrl(url);
+}
+
+AdminLogin ReadAdminLogin()
+{
+    try {
+        Statement st(dm->ZConnection, QStringLiteral("SELECT %1 AS LOGIN FROM OUSER WHERE OUSER.ID = 1")
+                                          .arg(RawBytesColumn(QStringLiteral("LOGIN"))));
+        st.exec();
+        // Without user 1 there is no account to give credentials to.
+        if (!st.next())
+            return AdminLogin::Stored;
+        return st.toBytes("LOGIN").isEmpty() ? AdminLogin::Empty : AdminLogin::Stored;
+    } catch (const std::exception &e) {
+        ShowErrorMessage(e);
+        return AdminLogin::Unknown;
+    }
+}
+
+QList<QPair<QString, QString>> LoginInfoLines(int languageId, AdminLogin admin, bool serverElsewhere)
+{
+    QList<QPair<QString, QString>> lines;
+    if (admin == AdminLogin::Unknown || (languageId != 1 && languageId != 2))
+        return lines;
+    const bool en = languageId == 2;
+    const QString attention = en ? QStringLiteral("Attention!") : QStringLiteral("Внимание!");
+    if (admin == AdminLogin::Stored) {
+        lines.append({attention, en ? QStringLiteral(" Enter login and password for access to system !")
+                                    : QStringLiteral(" Введите логин и пароль для доступа в систему !")});
+        return lines;
+    }
+    lines.append({attention, en ? QStringLiteral(" It is your first access to system !")
+                                : QStringLiteral(" Это Ваш первый вход в систему !")});
+    if (serverElsewhere)
+        lines.append({en ? QStringLiteral("Please, input login and password on server !")
+                         : QStringLiteral("Пожалуйста, введите логин и пароль на сервере !"),
+                      QString()});
+    else
+        lines.append({en ? QStringLiteral("Please, remember entered login and password !")
+                         : QStringLiteral("Пожалуйста, запомните вводимые логин и пароль !"),
+                      QString()});
+    return lines;
+}

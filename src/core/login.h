@@ -1,0 +1,60 @@
+#pragma once
+// Login: the administrator's first credentials, the check of a typed login
+// and password, the maker's web page, and the password hash.
+//
+// LOGIN is kept in the credential scramble and compared scrambled. PWD holds
+// a salted slow hash (PBKDF2-HMAC-SHA256) in a marked text form; nothing
+// ever turns a stored password back into text. A PWD still in the old
+// scrambled form is accepted once when it matches and rewritten as a hash.
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+// ---- password hash -------------------------------------------------------
+
+// "pbkdf2-sha256$<iterations>$<salt, base64>$<key, base64>"
+QByteArray HashPassword(const QString &password);
+// True when the stored value is in the hash form (whatever it verifies).
+bool IsPasswordHash(const QByteArray &stored);
+// True when the password matches a stored value in the hash form.
+bool VerifyPasswordHash(const QString &password, const QByteArray &stored);
+// Work factor of new hashes. Stored hashes carry their own count.
+int PasswordHashIterations();
+// Tests lower it to keep themselves fast; returns the previous value.
+int SetPasswordHashIterations(int iterations);
+
+// ---- credentials -----------------------------------------------------------
+
+// The typed login in its stored form (UTF-8 bytes, credential scramble).
+QByteArray ScrambledLogin(const QString &login);
+
+// Looks the typed pair up among the users and, on success, makes the user
+// the current one (CurrentUserID, CurrentUserName). A database error is shown
+// and counts as a failed login.
+void CheckLogin(const QString &login, const QString &password, bool &success);
+bool CheckLogin(const QString &login, const QString &password);
+
+// Stores the first credentials of the administrator (user 1) and then opens
+// the maker's page. A database error is shown; the page is not opened then.
+// Returns whether the credentials were stored.
+bool SetAdminCredentials(const QString &login, const QString &password);
+
+// Opens the maker's web page (a setting) through the UI seam; only an https
+// address is ever opened. Returns whether it was handed to the desktop.
+bool OpenMakerSite();
+
+// ---- the login dialog's data ----------------------------------------------
+
+enum class AdminLogin {
+    Stored,  // an ordinary start
+    Empty,   // the first run: the administrator has no login yet
+    Unknown, // it could not be read (the error was shown)
+};
+// Reads user 1's stored login. First run means the raw stored value is
+// empty; a login of low bytes only is a real login, not an empty one.
+AdminLogin ReadAdminLogin();
+
+// The lines of the login dialog's info panel: (title, text) pairs.
+// serverElsewhere: the server kind with the server on another computer.
+QList<QPair<QString, QString>> LoginInfoLines(int languageId, AdminLogin admin, bool serverElsewhere);

@@ -1,0 +1,356 @@
+#include "upgrade.h"
+#include "dberror.h"
+#include "dmunit.h"
+#include "encoding.h"
+#include "programsettings.h"
+#include "rights.h"
+#include "scriptrunner.h"
+#include "statement.h"
+#include "textutil.h"
+#include "transaction.h"
+#include "uiseam.h"
+
+#include <QStringList>
+#include <QVariantMap>
+#include <optional>
+#include <vector>
+
+const char *const kUpgradeDoneFullMessage = "Обновление базы данных успешно завершено !!!! !!!!";
+const char *const kUpgradeDoneMessage = "Обновление базы данных успешно завершено !!!";
+
+namespace {
+
+// A batch: the lines of one text and the values of its parameters.
+struct Batch {
+    QStringList lines;
+    QVariantMap params;
+
+    Batch &operator<<(const QString &line)
+    {
+        lines << line;
+        return *this;
+    }
+    Batch &operator<<(const Batch &other)
+    {
+        lines << other.lines;
+        for (auto it = other.params.cbegin(); it != other.params.cend(); ++it)
+            params.insert(it.key(), it.value());
+        return *this;
+    }
+    Batch &param(const QString &name, const QVariant &value)
+    {
+        params.insert(name, value);
+        return *this;
+    }
+};
+
+void run(const Batch &b)
+{
+    // Inside the path's transaction: the runner's own guard nests into it.
+    RunSqlScript(dm->ZConnection, b.lines.join(u'\n'), b.params);
+}
+
+const QString kVersionTo7 = QStringLiteral("UPDATE VERSION SET INFO=7;");
+const QString kVersionTo6 = QStringLiteral("UPDATE VERSION SET INFO=6;");
+
+// Step A: the version table and the debt columns.
+Batch stepA()
+{
+    Batch b;
+    b << "CREATE TABLE version (info integer);"
+      << "INSERT INTO version (info) VALUES (7);"
+      << "ALTER TABLE operation ADD isdebt integer;"
+      << "ALTER TABLE operation ADD dateto date;"
+      << "ALTER TABLE operation ADD returndate date;"
+      << "ALTER TABLE report ADD operdebtfromflag integer;"
+      << "ALTER TABLE report ADD operdebttoflag integer;"
+      << "ALTER TABLE operation ADD percentdebt float(15,2);"
+      << "ALTER TABLE operation ADD finesum float(15,2);"
+      << "ALTER TABLE operation ADD inperiod integer;"
+      << "ALTER TABLE operation ADD debtstate integer;"
+      << "ALTER TABLE operation ADD paysum float(15,2);";
+    return b;
+}
+
+// Step B: the languages.
+Batch stepB()
+{
+    Batch b;
+    b << "CREATE TABLE olanguage (id integer NOT NULL PRIMARY KEY,"
+      << "description varchar(255), ismain integer);"
+      << "INSERT INTO olanguage (id, description, ismain) VALUES (1, :DESCRIPTION1, 1);"
+      << "INSERT INTO olanguage (id, description, ismain) VALUES (2, :DESCRIPTION2, 0);";
+    b.param("DESCRIPTION1", QStringLiteral("Русский")).param("DESCRIPTION2", QStringLiteral("English"));
+    return b;
+}
+
+// Step C: the saved filters of the two debt pages.
+Batch stepC()
+{
+    static const char *const columns[] = {"description,", "interval,", "datefrom,", "dateto,",
+                                          "isdescription,", "operdesc,", "isarticle,", "articleid,",
+                                          "isproject,", "projectid,", "iscontragent,", "contragentid,",
+                                          "isaccount,"};
+    Batch b;
+    b << "CREATE TABLE debt (id integer NOT NULL PRIMARY KEY,"
+      << "description varchar(255)," << "interval integer," << "datefrom date," << "dateto date,"
+      << "isdescription integer," << "operdesc varchar(255)," << "isarticle integer,"
+      << "articleid integer," << "isproject integer," << "projectid integer,"
+      << "iscontragent integer," << "contragentid integer," << "isaccount integer,"
+      << "accountid integer);";
+    for (int row = 1; row <= 2; ++row) {
+        b << "INSERT INTO debt (id,";
+        for (const char *c : columns)
+            b << QString::fromLatin1(c);
+        b << QStringLiteral("accountid) VALUES (%1,").arg(row);
+        for (int i = 0; i < 13; ++i)
+            b << "0,";
+        b << "0);";
+    }
+    return b;
+}
+
+// Step D, first half: the old registry rows of the debt pages and their rights.
+Batch stepDDeletes()
+{
+    Batch b;
+    auto form = [&](int id) {
+        b << QStringLiteral("DELETE FROM FORM WHERE FORM.ID=%1;").arg(id)
+          << QStringLiteral("DELETE FROM FORMRIGHT WHERE FORMRIGHT.FORMID=%1;").arg(id);
+    };
+    auto action = [&](int id) {
+        b << QStringLiteral("DELETE FROM ACTION WHERE ACTION.ID=%1;").arg(id)
+          << QStringLiteral("DELETE FROM ACTIONRIGHT WHERE ACTIONRIGHT.ACTIONID=%1;").arg(id);
+    };
+    form(16);
+    action(50);
+    form(15);
+    action(47);
+    action(48);
+    action(49);
+    return b;
+}
+
+// Step D, second half: forms 17 and 18 with their actions 51 to 64.
+Batch stepDInserts()
+{
+    Batch b;
+    b << "INSERT INTO FORM (id, formname, description) VALUES (17, :DESCRIPTION3, :DESCRIPTION4);"
+      << "INSERT INTO FORM (id, formname, description) VALUES (18, :DESCRIPTION5, :DESCRIPTION6);";
+    b.param("DESCRIPTION3", QStringLiteral("MainForm2")).param("DESCRIPTION4", QStringLiteral("Нам должны"));
+    b.param("DESCRIPTION5", QStringLiteral("MainForm3")).param("DESCRIPTION6", QStringLiteral("Мы должны"));
+    static const char *const names[] = {"Add", "Edit", "Delete", "Liquidate", "PartialLiquidate", "Total", "Select"};
+    static const char *const captions[] = {"Новый долг", "Исправить", "Удалить", "Погасить",
+                                           "Частично", "Итого", "Выборка"};
+    int id = 51;
+    int p = 7;
+    for (int form : {17, 18}) {
+        for (int i = 0; i < 7; ++i, ++id, p += 2) {
+            b << QStringLiteral("INSERT INTO ACTION (id, actionname, description, formid) VALUES "
+                                "(%1, :DESCRIPTION%2, :DESCRIPTION%3, %4);")
+                     .arg(id)
+                     .arg(p)
+                     .arg(p + 1)
+                     .arg(form);
+            b.param(QStringLiteral("DESCRIPTION%1").arg(p), QString::fromLatin1(names[i]));
+            b.param(QStringLiteral("DESCRIPTION%1").arg(p + 1), QString::fromUtf8(captions[i]));
+        }
+    }
+    return b;
+}
+
+// Step E: the journal filter table, the transfer account, the journal's export right.
+Batch stepE()
+{
+    Batch b;
+    b << "CREATE TABLE ouserparam (ouserid integer," << "accountid integer," << "isinterval integer,"
+      << "datefrom date," << "dateto date," << "isdescription integer," << "operdesc varchar(255),"
+      << "isarticle integer," << "articleid integer," << "isproject integer," << "projectid integer,"
+      << "iscontragent integer," << "contragentid integer," << "iscurrency integer,"
+      << "currencyid integer);"
+      << "ALTER TABLE operation ADD taccountid integer;"
+      << "INSERT INTO ACTION (id, actionname, description, formid) VALUES (65, :DESCRIPTION65, :DESCRIPTION67, 13);";
+    b.param("DESCRIPTION65", QStringLiteral("Export")).param("DESCRIPTION67", QStringLiteral("Экспорт"));
+    return b;
+}
+
+// Step F, item 1: notes, contragent groups, the commission percent.
+Batch stepFColumns()
+{
+    Batch b;
+    b << "ALTER TABLE contragent ADD note varchar(2048);"
+      << "ALTER TABLE contragent ADD parentid integer;"
+      << "ALTER TABLE contragent ADD isgroup integer;"
+      << "ALTER TABLE project ADD note varchar(2048);"
+      << "ALTER TABLE project ADD commission float(15,2);"
+      << "ALTER TABLE article ADD note varchar(2048);"
+      << "ALTER TABLE account ADD note varchar(2048);"
+      << "ALTER TABLE operation ADD commission float(15,2);";
+    return b;
+}
+
+// Step F, items 2 to 4, each a batch of its own: the root group and the
+// existing contragents moved into it.
+void runStepFRest()
+{
+    Batch root;
+    root << "INSERT INTO CONTRAGENT (ID, DESCRIPTION, OUSERID, EDITOUSERID, EDITDATE, PARENTID, ISGROUP)"
+         << "VALUES (0, :DESCRIPTION, 1, 1, :EDITDATE, -1, 1)";
+    root.param("DESCRIPTION", QStringLiteral("Контрагенты")).param("EDITDATE", EditDateNow());
+    run(root);
+    run(Batch() << "UPDATE CONTRAGENT SET PARENTID=0 WHERE ID>0");
+    run(Batch() << "UPDATE CONTRAGENT SET ISGROUP=0 WHERE ID>0");
+}
+
+// Step G, item 1: filter kinds, document numbers, commission flags.
+Batch stepGColumns()
+{
+    Batch b;
+    b << "ALTER TABLE ouserparam ADD isopertype integer;"
+      << "ALTER TABLE ouserparam ADD opertype integer;"
+      << "ALTER TABLE ouserparam ADD isoperkind integer;"
+      << "ALTER TABLE ouserparam ADD operkind integer;"
+      << "ALTER TABLE operation ADD opernumber varchar(25);"
+      << "ALTER TABLE operation ADD issign integer;"
+      << "ALTER TABLE operation ADD iscommission integer;";
+    return b;
+}
+
+// Step G, item 2: the new columns of the existing rows.
+Batch stepGFill()
+{
+    Batch b;
+    b << "UPDATE ouserparam SET isopertype=0;"
+      << "UPDATE ouserparam SET opertype=0;"
+      << "UPDATE ouserparam SET isoperkind=0;"
+      << "UPDATE ouserparam SET operkind=0;"
+      << "UPDATE operation SET issign=0;"
+      << "UPDATE operation SET iscommission=0;";
+    return b;
+}
+
+// Step H: the two-sided commission and the debt pages' print and export rights.
+void runStepH()
+{
+    run(Batch() << "ALTER TABLE operation ADD commissionsum float(15,2);"
+                << "ALTER TABLE operation ADD commissionsumto float(15,2);"
+                << "ALTER TABLE operation ADD commissionto float(15,2);"
+                << "ALTER TABLE operation ADD issignto integer;");
+    for (const char *form : {"MainForm2", "MainForm3"}) {
+        // A failed lookup must fail the path, not insert rows under form 0.
+        const int formId = FindFormIDByName(QString::fromLatin1(form));
+        for (const auto &[name, caption] : {std::pair{"Print", "Печать"}, std::pair{"Export", "Экспорт"}}) {
+            Batch b;
+            b << "INSERT INTO ACTION (actionname, description, formid) VALUES (:DESCRIPTION1, :DESCRIPTION2, :FORMID);";
+            b.param("DESCRIPTION1", QString::fromLatin1(name))
+                .param("DESCRIPTION2", QString::fromUtf8(caption))
+                .param("FORMID", formId);
+            run(b);
+        }
+    }
+}
+
+// Step I: operation descriptions move from the credential scramble to the
+// stored-text encoding.
+void runStepI()
+{
+    // The old form is arbitrary bytes; read them as bytes, whatever storage
+    // class the old program gave them, so nothing is lost to a text decoder.
+    std::vector<std::pair<qint64, QByteArray>> rows;
+    {
+        Statement st(dm->ZConnection,
+                     QStringLiteral("SELECT ID, CAST(DESCRIPTION AS BLOB) AS DESCRIPTION FROM OPERATION ORDER BY ID"));
+        st.exec();
+        while (st.next()) {
+            if (st.isNull("DESCRIPTION"))
+                continue; // nothing to convert; readers take NULL as empty
+            rows.emplace_back(st.toInt("ID"), st.toBytes("DESCRIPTION"));
+        }
+    }
+    Statement up(dm->ZConnection, QStringLiteral("UPDATE OPERATION SET DESCRIPTION=:DESCRIPTION WHERE ID=:ID"));
+    for (auto &[id, bytes] : rows) {
+        ShiftScramble(bytes, programSettings().credentialKey, false);
+        qsizetype from = 0, to = bytes.size();
+        while (from < to && static_cast<unsigned char>(bytes[from]) < 33)
+            ++from;
+        while (to > from && static_cast<unsigned char>(bytes[to - 1]) < 33)
+            --to;
+        // The stored-text encoding of these bytes, taken byte for byte (the
+        // same steps as EncodeStoredText without a round trip through text).
+        const QString stored = DecodeCodePage(NegateText(bytes.mid(from, to - from)), programSettings().codePage);
+        up.bindText("DESCRIPTION", stored).bindInt("ID", id).exec();
+    }
+}
+
+void runFGHIRest()
+{
+    runStepFRest();
+    run(stepGColumns());
+    run(stepGFill());
+    runStepH();
+    runStepI();
+}
+
+// The version as the last row of the ordered query; nullopt when the query
+// cannot be opened (above all: there is no VERSION table).
+std::optional<int> readVersion()
+{
+    try {
+        Statement st(dm->ZConnection, QStringLiteral("SELECT INFO FROM VERSION ORDER BY INFO"));
+        st.exec();
+        int v = 0;
+        while (st.next())
+            v = int(st.toInt("INFO"));
+        return v;
+    } catch (const DbError &) {
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+void UpgradeSQLiteDatabase()
+{
+    if (!dm)
+        throw DbError(QStringLiteral("The data module is not created"));
+    const std::optional<int> version = readVersion();
+    const int v = version.value_or(-1);
+    if (version && (v < 2 || v > 6))
+        return; // 7 is current; 0 (empty table), 1 and unknown values are left alone
+
+    Transaction tr(dm->ZConnection);
+    switch (v) {
+    case -1: // no VERSION table: the oldest layout
+        run(Batch() << stepA() << stepB() << stepC() << stepDDeletes() << stepDInserts() << stepE());
+        run(stepFColumns());
+        runFGHIRest();
+        break;
+    case 2:
+        run(Batch() << stepDDeletes() << kVersionTo7 << stepDInserts() << stepE());
+        run(stepFColumns());
+        runFGHIRest();
+        break;
+    case 3:
+        run(Batch() << stepE() << kVersionTo6);
+        run(Batch() << stepFColumns() << kVersionTo7);
+        runFGHIRest();
+        break;
+    case 4:
+        run(Batch() << stepFColumns() << kVersionTo7);
+        runFGHIRest();
+        break;
+    case 5:
+        run(Batch() << stepGColumns() << kVersionTo7);
+        run(stepGFill());
+        runStepH();
+        runStepI();
+        break;
+    case 6:
+        run(Batch() << kVersionTo7);
+        runStepH();
+        runStepI();
+        break;
+    }
+    tr.commit();
+    ui().message(nullptr, QString::fromUtf8(v == -1 ? kUpgradeDoneFullMessage : kUpgradeDoneMessage));
+}

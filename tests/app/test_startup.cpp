@@ -1,0 +1,236 @@
+// The program's start-up as a whole, headless: the real main window, the
+// scripted login dialog, the message loop.
+#include "dmunit.h"
+#include "fakeui.h"
+#include "fasthash.h"
+#include "frmlogin.h"
+#include "frmmain.h"
+#include "legacydb.h"
+#include "login.h"
+#include "programsettings.h"
+#include "programstate.h"
+#include "schemainfo.h"
+#include "startup.h"
+#include "statement.h"
+#include "testdb.h"
+#include "upgrade.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+class Startup : public ::testing::Test {
+protected:
+    FastPasswordHashes fast;
+    QTemporaryDir work;
+    QString previousDir;
+    QPointer<QWidget> mainWindow;
+    int mainWindowsCreated = 0;
+    bool mainWindowSeen = false;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(work.isValid());
+        previousDir = QDir::currentPath();
+        QDir::setCurrent(work.path());
+    }
+    void TearDown() override
+    {
+        QDir::setCurrent(previousDir);
+        FreeDataModule();
+    }
+
+    QString dbPath() const { return QDir(work.path()).filePath("data.db3"); }
+
+    void placeDatabase(const QString &source) { ASSERT_TRUE(QFile::copy(source, dbPath())); }
+
+    // The program's own steps before the start-up sequence.
+    int start(const QString &kind = QStringLiteral("SQLite"))
+    {
+        SetProgramDefaults();
+        state().DatabaseKind = kind;
+        programSettings() = ProgramSettings{};
+        mainWindowSeen = false;
+        QTimer fallback; // a window that does not close must not hang the test
+        fallback.setSingleShot(true);
+        QObject::connect(&fallback, &QTimer::timeout, [] {
+            ADD_FAILURE() << "the message loop did not end";
+            QCoreApplication::quit();
+        });
+        fallback.start(20000);
+        return RunProgram([this]() -> QWidget * {
+            ++mainWindowsCreated;
+            auto *w = new TMainForm;
+            mainWindow = w;
+            return w;
+        });
+    }
+
+    // Scripts a login that succeeds; once the loop shows the main window it
+    // is seen and closed, as the user would.
+    void scriptLogin(FakeUi &fake, const QString &login, const QString &pwd,
+                     std::function<void(TLoginForm *)> before = {})
+    {
+        fake.onDialog("LoginForm", [=, this](QDialog *dlg) {
+            auto *d = static_cast<TLoginForm *>(dlg);
+            EXPECT_FALSE(mainWindow.isNull()) << "the main window exists before the login";
+            EXPECT_FALSE(mainWindow && mainWindow->isVisible()) << "but is not shown yet";
+            if (before)
+                before(d);
+            d->edtLogin->setText(login);
+            d->edtPwd->setText(pwd);
+            const int r = PressButton(d, "btnOK");
+            // Bound to the main window: the check dies with it if the loop never runs.
+            QTimer::singleShot(0, mainWindow.data(), [this] {
+                mainWindowSeen = mainWindow && mainWindow->isVisible();
+                if (mainWindow)
+                    mainWindow->close();
+            });
+            return r;
+        });
+    }
+};
+
+TEST_F(Startup, MissingDatabaseIsNamedAndNeverCreated)
+{
+    FakeUi fake;
+    EXPECT_NE(start(), 0);
+    ASSERT_EQ(fake.messages.size(), 1);
+    EXPECT_TRUE(fake.messages[0].contains(QFileInfo(dbPath()).absoluteFilePath())) << fake.messages[0].toStdString();
+    EXPECT_FALSE(QFile::exists(dbPath()));
+    EXPECT_EQ(mainWindowsCreated, 0);
+    EXPECT_TRUE(fake.dialogsShown.isEmpty());
+}
+
+TEST_F(Startup, FailingUpgradeEndsWithItsErrorAndChangesNothing)
+{
+    const QString fixture = BuildLegacyDatabase(4, "ALTER TABLE CONTRAGENT ADD NOTE varchar(2048);");
+    ASSERT_FALSE(fixture.isEmpty());
+    placeDatabase(fixture);
+    CreateDesktopDataModule(dbPath());
+    const QString before = DumpDesktopDatabase();
+    FreeDataModule();
+
+    FakeUi fake;
+    EXPECT_NE(start(), 0);
+    ASSERT_EQ(fake.messages.size(), 1);
+    EXPECT_TRUE(fake.messages[0].contains("duplicate column name: note")) << fake.messages[0].toStdString();
+    EXPECT_EQ(mainWindowsCreated, 0) << "start-up stops before the main window";
+    EXPECT_TRUE(fake.dialogsShown.isEmpty());
+
+    CreateDesktopDataModule(dbPath());
+    EXPECT_EQ(DumpDesktopDatabase(), before);
+}
+
+TEST_F(Startup, FirstLoginOnTheShippedDatabaseReachesTheMainWindow)
+{
+    placeDatabase(QStringLiteral(TOBRIX_DATA_DB));
+    {
+        FakeUi fake;
+        scriptLogin(fake, "admin", "secret", [](TLoginForm *d) { EXPECT_TRUE(d->FirstRun()); });
+        EXPECT_EQ(start(), 0);
+        EXPECT_TRUE(mainWindowSeen) << "the message loop showed the main window";
+        EXPECT_EQ(fake.dialogsShown, QStringList{"LoginForm"});
+        EXPECT_EQ(fake.openedUrls.size(), 1u) << "the maker's page, once";
+        EXPECT_TRUE(fake.messages.isEmpty()) << "a current database: no upgrade message";
+        EXPECT_EQ(state().CurrentUserID, 1);
+        EXPECT_TRUE(mainWindow.isNull()) << "freed at the end";
+        EXPECT_EQ(dm, nullptr);
+    }
+    {
+        CreateDesktopDataModule(dbPath());
+        Statement st(dm->ZConnection, "SELECT CAST(LOGIN AS BLOB) AS L, CAST(PWD AS BLOB) AS P FROM OUSER WHERE ID = 1");
+        st.exec();
+        ASSERT_TRUE(st.next());
+        EXPECT_EQ(st.toBytes("L").toHex(), ScrambledLogin("admin").toHex());
+        EXPECT_TRUE(IsPasswordHash(st.toBytes("P")));
+        EXPECT_TRUE(VerifyPasswordHash("secret", st.toBytes("P")));
+        st.finish();
+        FreeDataModule();
+    }
+    {
+        // The next start: an ordinary one. A wrong password keeps the dialog
+        // open; Cancel ends the program without the main window.
+        FakeUi fake;
+        fake.onDialog("LoginForm", [](QDialog *dlg) {
+            auto *d = static_cast<TLoginForm *>(dlg);
+            EXPECT_FALSE(d->FirstRun());
+            d->edtLogin->setText("admin");
+            d->edtPwd->setText("wrong");
+            EXPECT_EQ(PressButton(d, "btnOK"), 0);
+            EXPECT_TRUE(d->isVisible());
+            EXPECT_EQ(d->focusWidget(), d->edtLogin);
+            return PressButton(d, "btnCancel");
+        });
+        mainWindowsCreated = 0;
+        EXPECT_EQ(start(), 0);
+        EXPECT_EQ(mainWindowsCreated, 1) << "created before the login";
+        EXPECT_FALSE(mainWindowSeen);
+        EXPECT_TRUE(fake.messages.isEmpty());
+        EXPECT_TRUE(fake.openedUrls.empty());
+        EXPECT_FALSE(QFile::exists(QDir(work.path()).filePath("settings.ini")));
+    }
+}
+
+TEST_F(Startup, OlderDatabaseIsUpgradedAndItsUsersLogIn)
+{
+    const QString fixture = BuildLegacyDatabase(6);
+    ASSERT_FALSE(fixture.isEmpty());
+    placeDatabase(fixture);
+    FakeUi fake;
+    scriptLogin(fake, "kassir", "12345", [](TLoginForm *d) { EXPECT_FALSE(d->FirstRun()); });
+    EXPECT_EQ(start(), 0);
+    EXPECT_EQ(fake.messages, QStringList{QString::fromUtf8(kUpgradeDoneMessage)});
+    EXPECT_TRUE(mainWindowSeen);
+    EXPECT_EQ(state().CurrentUserID, 2);
+    EXPECT_EQ(state().CurrentUserName, "kassir");
+    EXPECT_TRUE(fake.openedUrls.empty());
+
+    CreateDesktopDataModule(dbPath());
+    Statement st(dm->ZConnection, "SELECT CAST(PWD AS BLOB) AS P FROM OUSER WHERE ID = 2");
+    st.exec();
+    ASSERT_TRUE(st.next());
+    EXPECT_TRUE(VerifyPasswordHash("12345", st.toBytes("P"))) << "the old password is a hash now";
+}
+
+TEST_F(Startup, ServerKindIsRefusedUntilItsRoadExists)
+{
+    placeDatabase(QStringLiteral(TOBRIX_DATA_DB));
+    FakeUi fake;
+    EXPECT_NE(start("FireBird"), 0);
+    EXPECT_EQ(fake.messages.size(), 1);
+    EXPECT_EQ(mainWindowsCreated, 0);
+    EXPECT_TRUE(fake.dialogsShown.isEmpty());
+    state().DatabaseKind = "SQLite";
+}
+
+TEST(StartupOptions, CommandLineSelectsTheDatabaseKind)
+{
+    const struct {
+        QStringList args;
+        const char *kind;
+        bool error;
+    } cases[] = {
+        {{"tobrix"}, "SQLite", false},
+        {{"tobrix", "--kind", "firebird"}, "FireBird", false},
+        {{"tobrix", "--kind=SQLite"}, "SQLite", false},
+        {{"tobrix", "--server"}, "FireBird", false},
+        {{"tobrix", "--kind"}, "SQLite", true},
+        {{"tobrix", "--kind", "oracle"}, "SQLite", true},
+        {{"tobrix", "data.db3"}, "SQLite", true},
+    };
+    for (const auto &c : cases) {
+        const StartupOptions o = ParseStartupOptions(c.args);
+        EXPECT_EQ(o.databaseKind, c.kind) << c.args.join(' ').toStdString();
+        EXPECT_EQ(!o.error.isEmpty(), c.error) << c.args.join(' ').toStdString();
+    }
+}
+
+} // namespace

@@ -1,0 +1,249 @@
+#include "dialect.h"
+#include "dmunit.h"
+#include "encoding.h"
+#include "fakeui.h"
+#include "fasthash.h"
+#include "login.h"
+#include "programsettings.h"
+#include "programstate.h"
+#include "statement.h"
+#include "testdb.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(PasswordHash, IsSaltedSlowAndMarked)
+{
+    // The real work factor, once: a new hash records it.
+    const QByteArray strong = HashPassword("secret");
+    EXPECT_TRUE(strong.startsWith("pbkdf2-sha256$600000$")) << strong.constData();
+
+    FastPasswordHashes fast;
+    const QByteArray a = HashPassword("secret");
+    const QByteArray b = HashPassword("secret");
+    EXPECT_NE(a, b) << "a random salt per hash";
+    EXPECT_FALSE(a.contains("secret"));
+    EXPECT_TRUE(VerifyPasswordHash("secret", a));
+    EXPECT_TRUE(VerifyPasswordHash("secret", b));
+    EXPECT_TRUE(VerifyPasswordHash("secret", strong)) << "a stored hash keeps its own work factor";
+    for (const char *wrong : {"Secret", "secret ", "", "secre"})
+        EXPECT_FALSE(VerifyPasswordHash(QString::fromUtf8(wrong), a)) << wrong;
+    EXPECT_TRUE(VerifyPasswordHash("пароль", HashPassword("пароль")));
+}
+
+TEST(PasswordHash, OnlyWellFormedValuesCount)
+{
+    FastPasswordHashes fast;
+    const QByteArray good = HashPassword("x");
+    const QList<QByteArray> parts = good.split('$');
+    const QByteArray notHashes[] = {
+        "",
+        "x",
+        QByteArray("\x01\x02\x03", 3), // an old scrambled password
+        "pbkdf2-sha256$1000$" + parts[2],
+        "pbkdf2-sha1$1000$" + parts[2] + "$" + parts[3],
+        "pbkdf2-sha256$999$" + parts[2] + "$" + parts[3],          // too weak to be ours
+        "pbkdf2-sha256$2000000000$" + parts[2] + "$" + parts[3],   // would stall the login
+        "pbkdf2-sha256$1000$!!$" + parts[3],
+        "pbkdf2-sha256$1000$" + parts[2] + "$" + parts[3].left(8), // a short key
+    };
+    for (const QByteArray &v : notHashes) {
+        EXPECT_FALSE(IsPasswordHash(v)) << v.constData();
+        EXPECT_FALSE(VerifyPasswordHash("x", v)) << v.constData();
+    }
+    EXPECT_TRUE(IsPasswordHash(good));
+}
+
+TEST(MakerSite, OnlyAnHttpsAddressIsOpened)
+{
+    const struct {
+        const char *address;
+        bool opened;
+    } cases[] = {
+        {"https://tobrix.example/", true},
+        {" https://tobrix.example/about ", true},
+        {"HTTPS://tobrix.example/", true},
+        {"http://tobrix.example/", false},
+        {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {"https://", false},
+        {"tobrix.example", false},
+        {"", false},
+    };
+    for (const auto &c : cases) {
+        FakeUi fake;
+        programSettings().makerSite = QString::fromUtf8(c.address);
+        EXPECT_EQ(OpenMakerSite(), c.opened) << c.address;
+        EXPECT_EQ(fake.openedUrls.size(), c.opened ? 1u : 0u) << c.address;
+    }
+    programSettings() = ProgramSettings{};
+}
+
+TEST(LoginInfo, LinesByLanguageAndRun)
+{
+    using L = QList<QPair<QString, QString>>;
+    EXPECT_EQ(LoginInfoLines(1, AdminLogin::Stored, false),
+              (L{{"Внимание!", " Введите логин и пароль для доступа в систему !"}}));
+    EXPECT_EQ(LoginInfoLines(2, AdminLogin::Stored, true),
+              (L{{"Attention!", " Enter login and password for access to system !"}}));
+    EXPECT_EQ(LoginInfoLines(1, AdminLogin::Empty, false),
+              (L{{"Внимание!", " Это Ваш первый вход в систему !"},
+                 {"Пожалуйста, запомните вводимые логин и пароль !", ""}}));
+    EXPECT_EQ(LoginInfoLines(2, AdminLogin::Empty, false),
+              (L{{"Attention!", " It is your first access to system !"},
+                 {"Please, remember entered login and password !", ""}}));
+    EXPECT_EQ(LoginInfoLines(1, AdminLogin::Empty, true),
+              (L{{"Внимание!", " Это Ваш первый вход в систему !"},
+                 {"Пожалуйста, введите логин и пароль на сервере !", ""}}));
+    EXPECT_EQ(LoginInfoLines(2, AdminLogin::Empty, true),
+              (L{{"Attention!", " It is your first access to system !"},
+                 {"Please, input login and password on server !", ""}}));
+    EXPECT_TRUE(LoginInfoLines(0, AdminLogin::Stored, false).isEmpty());
+    EXPECT_TRUE(LoginInfoLines(3, AdminLogin::Empty, false).isEmpty());
+    EXPECT_TRUE(LoginInfoLines(1, AdminLogin::Unknown, false).isEmpty()) << "a failed read draws nothing";
+}
+
+class Login : public BothKinds {
+protected:
+    FastPasswordHashes fast;
+
+    QByteArray rawColumn(qint64 id, const char *column)
+    {
+        Statement st(dm->ZConnection, QStringLiteral("SELECT %1 AS V FROM OUSER WHERE ID = :ID")
+                                          .arg(RawBytesColumn(QString::fromLatin1(column))));
+        st.bindInt("ID", id).exec();
+        return st.next() ? st.toBytes("V") : QByteArray("<no row>");
+    }
+
+    static QByteArray scrambled(const char *text)
+    {
+        QByteArray b(text);
+        ShiftScramble(b, programSettings().credentialKey, true);
+        return b;
+    }
+
+    // A user as a database written before holds it: login and password in
+    // the scramble. On the desktop kind also as text, as an older program
+    // stored them.
+    void addOldUser(qint64 id, const char *name, const char *login, const char *pwd, bool asText = false)
+    {
+        const QString value = asText && !server() ? QStringLiteral("CAST(:%1 AS TEXT)") : QStringLiteral(":%1");
+        Statement st(dm->ZConnection,
+                     QStringLiteral("INSERT INTO OUSER (ID, DESCRIPTION, LOGIN, PWD, OUSERID, EDITOUSERID) "
+                                    "VALUES (:ID, :NAME, %1, %2, 1, 1)")
+                         .arg(value.arg("LOGIN"), value.arg("PWD")));
+        st.bindInt("ID", id).bindText("NAME", QString::fromUtf8(name));
+        st.bindBytes("LOGIN", scrambled(login)).bindBytes("PWD", scrambled(pwd)).exec();
+    }
+};
+
+TEST_P(Login, FirstCredentialsAreStoredScrambledAndHashed)
+{
+    FakeUi fake;
+    EXPECT_EQ(ReadAdminLogin(), AdminLogin::Empty);
+    ASSERT_TRUE(SetAdminCredentials("admin", "secret"));
+    EXPECT_EQ(rawColumn(1, "LOGIN").toHex(), scrambled("admin").toHex());
+    const QByteArray pwd = rawColumn(1, "PWD");
+    EXPECT_TRUE(IsPasswordHash(pwd)) << pwd.constData();
+    EXPECT_TRUE(VerifyPasswordHash("secret", pwd));
+    ASSERT_EQ(fake.openedUrls.size(), 1u);
+    EXPECT_EQ(fake.openedUrls[0], QUrl(programSettings().makerSite));
+    EXPECT_EQ(ReadAdminLogin(), AdminLogin::Stored);
+
+    state().CurrentUserID = 0;
+    EXPECT_TRUE(CheckLogin("admin", "secret"));
+    EXPECT_EQ(state().CurrentUserID, 1);
+    EXPECT_EQ(state().CurrentUserName, "Администратор");
+    EXPECT_TRUE(fake.messages.isEmpty());
+}
+
+TEST_P(Login, TypedPairMustMatchExactly)
+{
+    FakeUi fake;
+    ASSERT_TRUE(SetAdminCredentials("admin", "secret"));
+    state().CurrentUserID = 77;
+    const std::pair<const char *, const char *> wrong[] = {
+        {"admin", "Secret"}, {"Admin", "secret"}, {"admin ", "secret"}, {" admin", "secret"},
+        {"admin", "secret "}, {"", "secret"},     {"admin", ""},        {"", ""},
+    };
+    for (const auto &[login, pwd] : wrong)
+        EXPECT_FALSE(CheckLogin(login, pwd)) << "'" << login << "' / '" << pwd << "'";
+    EXPECT_EQ(state().CurrentUserID, 77) << "a failed check changes no user";
+    EXPECT_TRUE(fake.messages.isEmpty());
+}
+
+TEST_P(Login, OldScrambledPasswordIsAcceptedOnceAndRewrittenAsHash)
+{
+    FakeUi fake;
+    for (bool asText : {false, true}) {
+        const qint64 id = asText ? 3 : 2;
+        const QByteArray login = asText ? "buh" : "kassir";
+        addOldUser(id, asText ? "Бухгалтер" : "Кассир", login, "12345", asText);
+
+        EXPECT_FALSE(CheckLogin(login, "1234")) << "a wrong password";
+        EXPECT_FALSE(IsPasswordHash(rawColumn(id, "PWD"))) << "left as it was";
+
+        ASSERT_TRUE(CheckLogin(login, "12345"));
+        EXPECT_EQ(state().CurrentUserID, id);
+        EXPECT_EQ(state().CurrentUserName, asText ? "Бухгалтер" : "Кассир");
+        const QByteArray pwd = rawColumn(id, "PWD");
+        EXPECT_TRUE(IsPasswordHash(pwd)) << "rewritten at that login";
+        EXPECT_TRUE(VerifyPasswordHash("12345", pwd));
+        EXPECT_EQ(rawColumn(id, "LOGIN").toHex(), scrambled(login).toHex()) << "the login stays scrambled";
+
+        state().CurrentUserID = 1;
+        EXPECT_TRUE(CheckLogin(login, "12345")) << "and later through the hash";
+        EXPECT_EQ(state().CurrentUserID, id);
+        EXPECT_FALSE(CheckLogin(login, "1234"));
+    }
+    EXPECT_TRUE(fake.messages.isEmpty());
+}
+
+TEST_P(Login, AmongUsersOfOneLoginTheFirstWhosePasswordMatches)
+{
+    FakeUi fake;
+    addOldUser(2, "Первый", "same", "one");
+    addOldUser(3, "Второй", "same", "two");
+    addOldUser(4, "Третий", "same", "one");
+    ASSERT_TRUE(CheckLogin("same", "two"));
+    EXPECT_EQ(state().CurrentUserID, 3);
+    ASSERT_TRUE(CheckLogin("same", "one"));
+    EXPECT_EQ(state().CurrentUserID, 2) << "the same pair twice: the lowest ID";
+}
+
+TEST_P(Login, FirstRunIsAnEmptyStoredLoginOnly)
+{
+    FakeUi fake;
+    // Bytes that a trim of codes below 33 would remove: still a login, so
+    // nobody can take the account over by posing as a first run.
+    Statement st(dm->ZConnection, "UPDATE OUSER SET LOGIN = :L WHERE ID = 1");
+    st.bindBytes("L", QByteArray("\x00\x20\x05", 3)).exec();
+    EXPECT_EQ(ReadAdminLogin(), AdminLogin::Stored);
+
+    Statement empty(dm->ZConnection, "UPDATE OUSER SET LOGIN = NULL WHERE ID = 1");
+    empty.exec();
+    EXPECT_EQ(ReadAdminLogin(), AdminLogin::Empty);
+    EXPECT_TRUE(fake.messages.isEmpty());
+}
+
+TEST_P(Login, DatabaseErrorsAreShownAndCountAsFailure)
+{
+    FakeUi fake;
+    Statement(dm->ZConnection, "DROP TABLE OUSER").exec();
+    state().CurrentUserID = 5;
+    EXPECT_FALSE(CheckLogin("admin", "secret"));
+    EXPECT_EQ(state().CurrentUserID, 5);
+    EXPECT_EQ(fake.messages.size(), 1);
+
+    EXPECT_FALSE(SetAdminCredentials("admin", "secret"));
+    EXPECT_EQ(fake.messages.size(), 2);
+    EXPECT_TRUE(fake.openedUrls.empty()) << "no page after a failed store";
+
+    EXPECT_EQ(ReadAdminLogin(), AdminLogin::Unknown);
+    EXPECT_EQ(fake.messages.size(), 3);
+}
+
+TOBRIX_BOTH_KINDS(Login);
+
+} // namespace

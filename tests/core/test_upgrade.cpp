@@ -1,0 +1,240 @@
+#include "dberror.h"
+#include "dmunit.h"
+#include "encoding.h"
+#include "fakeui.h"
+#include "legacydb.h"
+#include "programsettings.h"
+#include "programstate.h"
+#include "schemainfo.h"
+#include "statement.h"
+#include "testdb.h"
+#include "upgrade.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class Upgrade : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetProgramDefaults();
+        programSettings() = ProgramSettings{};
+    }
+    void TearDown() override { FreeDataModule(); }
+
+    void open(const QString &path) { CreateDesktopDataModule(path); }
+
+    qint64 scalar(const QString &sql)
+    {
+        Statement st(dm->ZConnection, sql);
+        st.exec();
+        return st.next() ? st.value(0).toLongLong() : -1;
+    }
+};
+
+struct StartCase {
+    const char *name;
+    int layout;          // schema layout of the fixture
+    const char *tamper;  // extra SQL on the fixture
+    const char *message; // nullptr: nothing runs, no message
+};
+
+const StartCase kStarts[] = {
+    {"NoVersionTable", 0, "", kUpgradeDoneFullMessage},
+    {"Version2", 2, "", kUpgradeDoneMessage},
+    {"Version3", 3, "", kUpgradeDoneMessage},
+    {"Version4", 4, "", kUpgradeDoneMessage},
+    {"Version5", 5, "", kUpgradeDoneMessage},
+    {"Version6", 6, "", kUpgradeDoneMessage},
+    {"Version7", 7, "", nullptr},
+    // an empty table reads as 0; like 1 and 8 it is left alone, whatever the layout
+    {"EmptyVersionTable", 6, "DELETE FROM VERSION;", nullptr},
+    {"Version1", 2, "UPDATE VERSION SET INFO = 1;", nullptr},
+    {"Version8", 7, "UPDATE VERSION SET INFO = 8;", nullptr},
+};
+
+void PrintTo(const StartCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class UpgradeFrom : public Upgrade, public ::testing::WithParamInterface<StartCase> {};
+
+TEST_P(UpgradeFrom, EndsAtTheCurrentSchema)
+{
+    const StartCase &c = GetParam();
+    const QString path = BuildLegacyDatabase(c.layout, QString::fromUtf8(c.tamper));
+    ASSERT_FALSE(path.isEmpty());
+    open(path);
+    const QString before = DumpDesktopDatabase();
+
+    FakeUi fake;
+    ASSERT_NO_THROW(UpgradeSQLiteDatabase());
+
+    if (!c.message) {
+        EXPECT_TRUE(fake.messages.isEmpty());
+        EXPECT_EQ(DumpDesktopDatabase(), before) << "nothing may change";
+        return;
+    }
+    EXPECT_EQ(fake.messages, QStringList{QString::fromUtf8(c.message)});
+
+    // The version-7 tables and columns, nothing more, nothing less.
+    EXPECT_EQ(ActualSchemaColumns(), ExpectedSchemaColumns(false));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM VERSION"), 1);
+    EXPECT_EQ(scalar("SELECT INFO FROM VERSION"), 7);
+
+    // The registry: the old debt pages gone with their rights, the new ones
+    // with the fixed ids, the journal's export, the debt pages' print/export.
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM FORM WHERE ID IN (15, 16)"), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM ACTION WHERE ID BETWEEN 47 AND 50"), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM FORMRIGHT WHERE FORMID IN (15, 16)"), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM ACTIONRIGHT WHERE ACTIONID BETWEEN 47 AND 50"), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM ACTIONRIGHT WHERE ACTIONID > 50"), 0)
+        << "new commands stay hidden until granted";
+    const bool registryRebuilt = c.layout < 3;
+    const char *names[] = {"Add", "Edit", "Delete", "Liquidate", "PartialLiquidate", "Total", "Select"};
+    const char *captions[] = {"Новый долг", "Исправить", "Удалить", "Погасить", "Частично", "Итого", "Выборка"};
+    for (int f = 0; f < 2; ++f) {
+        Statement form(dm->ZConnection, "SELECT FORMNAME, DESCRIPTION FROM FORM WHERE ID = :ID");
+        form.bindInt("ID", 17 + f).exec();
+        ASSERT_TRUE(form.next());
+        EXPECT_EQ(form.toText("FORMNAME"), f ? "MainForm3" : "MainForm2");
+        EXPECT_EQ(form.toText("DESCRIPTION"), f ? "Мы должны" : "Нам должны");
+        for (int i = 0; i < 7; ++i) {
+            Statement a(dm->ZConnection, "SELECT ACTIONNAME, DESCRIPTION, FORMID FROM ACTION WHERE ID = :ID");
+            a.bindInt("ID", 51 + 7 * f + i).exec();
+            ASSERT_TRUE(a.next()) << 51 + 7 * f + i;
+            EXPECT_EQ(a.toText("ACTIONNAME"), names[i]);
+            EXPECT_EQ(a.toInt("FORMID"), 17 + f);
+            if (registryRebuilt)
+                EXPECT_EQ(a.toText("DESCRIPTION"), QString::fromUtf8(captions[i]));
+        }
+        for (const auto &[name, caption] : {std::pair{"Print", "Печать"}, std::pair{"Export", "Экспорт"}}) {
+            Statement a(dm->ZConnection, "SELECT COUNT(*) AS N FROM ACTION WHERE ACTIONNAME = :N AND "
+                                         "DESCRIPTION = :D AND FORMID = :F");
+            a.bindText("N", name).bindText("D", QString::fromUtf8(caption)).bindInt("F", 17 + f).exec();
+            ASSERT_TRUE(a.next());
+            EXPECT_EQ(a.toInt("N"), 1) << name << " of form " << 17 + f;
+        }
+    }
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM ACTION WHERE ID = 65 AND ACTIONNAME = 'Export' AND FORMID = 13 "
+                     "AND DESCRIPTION = 'Экспорт'"),
+              1);
+
+    // Languages and the debt filters.
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM OLANGUAGE WHERE (ID = 1 AND DESCRIPTION = 'Русский' AND ISMAIN = 1) "
+                     "OR (ID = 2 AND DESCRIPTION = 'English' AND ISMAIN = 0)"),
+              2);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM DEBT WHERE ID IN (1, 2) AND INTERVAL = 0 AND ISACCOUNT = 0 "
+                     "AND ACCOUNTID = 0"),
+              2);
+
+    // The contragent tree: the root group, and every older contragent in it.
+    {
+        Statement root(dm->ZConnection, "SELECT DESCRIPTION, PARENTID, ISGROUP, OUSERID FROM CONTRAGENT WHERE ID = 0");
+        root.exec();
+        ASSERT_TRUE(root.next());
+        EXPECT_EQ(root.toText("DESCRIPTION"), "Контрагенты");
+        EXPECT_EQ(root.toInt("PARENTID"), -1);
+        EXPECT_EQ(root.toInt("ISGROUP"), 1);
+        EXPECT_EQ(root.toInt("OUSERID"), 1);
+    }
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM CONTRAGENT WHERE ID IN (1, 2) AND PARENTID = 0 AND ISGROUP = 0"), 2);
+    if (c.layout >= 5) // a tree built since is kept as it was
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM CONTRAGENT WHERE (ID = 3 AND ISGROUP = 1 AND PARENTID = 0) "
+                         "OR (ID = 4 AND ISGROUP = 0 AND PARENTID = 3)"),
+                  2);
+
+    // The new flags of existing rows are filled.
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM OPERATION WHERE ISSIGN IS NULL OR ISCOMMISSION IS NULL"), 0);
+    if (c.layout >= 4)
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM OUSERPARAM WHERE ISOPERTYPE = 0 AND OPERTYPE = 0 "
+                         "AND ISOPERKIND = 0 AND OPERKIND = 0"),
+                  1);
+
+    // Every description reads in the stored-text encoding.
+    for (const auto &[id, readable] : LegacyReadableDescriptions()) {
+        Statement st(dm->ZConnection, "SELECT DESCRIPTION FROM OPERATION WHERE ID = :ID");
+        st.bindInt("ID", id).exec();
+        ASSERT_TRUE(st.next());
+        if (!readable) {
+            EXPECT_TRUE(st.isNull("DESCRIPTION")) << id;
+            continue;
+        }
+        EXPECT_EQ(DecodeStoredText(st.toText("DESCRIPTION")), *readable) << "operation " << id;
+    }
+
+    // A second start finds version 7 and does nothing.
+    const QString after = DumpDesktopDatabase();
+    fake.messages.clear();
+    UpgradeSQLiteDatabase();
+    EXPECT_TRUE(fake.messages.isEmpty());
+    EXPECT_EQ(DumpDesktopDatabase(), after);
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, UpgradeFrom, ::testing::ValuesIn(kStarts),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+struct FailCase {
+    const char *name;
+    int layout;
+    const char *tamper;
+    const char *errorPart; // of the failing statement's own error text
+};
+
+const FailCase kFailures[] = {
+    // fails in the first batch of its path
+    {"Version4ContragentHasNote", 4, "ALTER TABLE CONTRAGENT ADD NOTE varchar(2048);", "note"},
+    // fails in the second batch, after the first wrote version 7
+    {"OldestProjectHasNote", 0, "ALTER TABLE PROJECT ADD NOTE varchar(2048);", "note"},
+    // fails after the version update, before the descriptions
+    {"Version6HasIssignto", 6, "ALTER TABLE OPERATION ADD ISSIGNTO integer;", "issignto"},
+    // fails in the middle of a batch of its own
+    {"Version2RootGroupTaken", 2, "INSERT INTO CONTRAGENT (ID, DESCRIPTION) VALUES (0, 'x');", "CONTRAGENT.ID"},
+};
+
+void PrintTo(const FailCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class UpgradeFailure : public Upgrade, public ::testing::WithParamInterface<FailCase> {};
+
+TEST_P(UpgradeFailure, LeavesTheFileAsItWas)
+{
+    const FailCase &c = GetParam();
+    const QString path = BuildLegacyDatabase(c.layout, QString::fromUtf8(c.tamper));
+    ASSERT_FALSE(path.isEmpty());
+    open(path);
+    const QString before = DumpDesktopDatabase();
+
+    FakeUi fake;
+    try {
+        UpgradeSQLiteDatabase();
+        FAIL() << "the upgrade must fail";
+    } catch (const DbError &e) {
+        EXPECT_TRUE(e.text().contains(QString::fromUtf8(c.errorPart), Qt::CaseInsensitive)) << e.text().toStdString();
+        EXPECT_FALSE(e.text().contains("already exists")) << "the failing statement's own error, not a later one";
+    }
+    EXPECT_TRUE(fake.messages.isEmpty()) << "no success message";
+    // Seen afresh from a new connection, as the next start would.
+    FreeDataModule();
+    open(path);
+    EXPECT_EQ(DumpDesktopDatabase(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, UpgradeFailure, ::testing::ValuesIn(kFailures),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(Upgrade, ShippedDatabaseIsAlreadyCurrent)
+{
+    open(FreshDesktopCopy());
+    const QString before = DumpDesktopDatabase();
+    FakeUi fake;
+    UpgradeSQLiteDatabase();
+    EXPECT_TRUE(fake.messages.isEmpty());
+    EXPECT_EQ(DumpDesktopDatabase(), before);
+}
+
+} // namespace

@@ -2,6 +2,7 @@
 
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -20,9 +21,12 @@ TProjectForm::TProjectForm(QWidget *parent)
     lblPersent->setObjectName(QStringLiteral("lblPersent"));
     MakeBlue(lblPersent);
     lblCommission->setBuddy(edtCommission);
+    auto *row = new QHBoxLayout;
+    row->addWidget(edtCommission);
+    row->addWidget(lblPersent);
+    row->addStretch(1);
     m_fields->addWidget(lblCommission, 1, 0);
-    m_fields->addWidget(edtCommission, 1, 1, Qt::AlignLeft);
-    m_fields->addWidget(lblPersent, 1, 2, Qt::AlignLeft);
+    m_fields->addLayout(row, 1, 1, 1, 3);
     // The commission may be negative; nothing corrects the text when the
     // field is left, so an unfinished number fails when the list reads it.
     new NumberKeyFilter(edtCommission, true);

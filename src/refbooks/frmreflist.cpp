@@ -9,6 +9,7 @@
 #include "uiseam.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -50,6 +51,8 @@ QVariant RefGridModel::data(const QModelIndex &index, int role) const
     if (!index.isValid())
         return {};
     const GridColumn &c = m_columns[size_t(index.column())];
+    if (role == Qt::TextAlignmentRole && c.decimals >= 0)
+        return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
     if (role != Qt::DisplayRole || c.field == QLatin1String("PIC"))
         return {};
     const QVariant v = m_rows.value(index.row(), c.field);
@@ -189,17 +192,17 @@ TRefListForm::TRefListForm(const RefBookSpec &book, QWidget *parent) : QDialog(p
     connect(DBGrid, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &p) { PopupMenuList->popup(DBGrid->viewport()->mapToGlobal(p)); });
     connect(DBGrid->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
-        // The release that ends a double click on a title is no second click.
-        if (m_headerDoubleClick) {
-            m_headerDoubleClick = false;
-            return;
-        }
-        DBGridTitleClick(section);
+        // The second click of a double click on a title is no second sort.
+        const bool second = m_lastTitleSection == section && m_lastTitleClick.isValid() &&
+                            m_lastTitleClick.elapsed() < QApplication::doubleClickInterval();
+        m_lastTitleSection = section;
+        m_lastTitleClick.start();
+        if (!second)
+            DBGridTitleClick(section);
     });
     connect(DBGrid, &QAbstractItemView::clicked, this, [this](const QModelIndex &) { DBGridCellClick(); });
     DBGrid->installEventFilter(this);
     DBGrid->viewport()->installEventFilter(this);
-    DBGrid->horizontalHeader()->viewport()->installEventFilter(this);
 
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
@@ -511,12 +514,6 @@ bool TRefListForm::eventFilter(QObject *watched, QEvent *event)
     if (watched == DBGrid->viewport() && event->type() == QEvent::MouseButtonDblClick) {
         DBGridDblClick();
         return true;
-    }
-    if (watched == DBGrid->horizontalHeader()->viewport()) {
-        if (event->type() == QEvent::MouseButtonPress)
-            m_headerDoubleClick = false;
-        else if (event->type() == QEvent::MouseButtonDblClick)
-            m_headerDoubleClick = true;
     }
     return QDialog::eventFilter(watched, event);
 }

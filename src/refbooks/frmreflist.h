@@ -9,6 +9,7 @@
 
 #include <QAbstractTableModel>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QStyledItemDelegate>
 
 class QAction;
@@ -130,7 +131,8 @@ private:
     const RefBookSpec &m_book;
     RefGridModel *m_model = nullptr;
     bool m_refused = false;
-    bool m_headerDoubleClick = false;
+    QElapsedTimer m_lastTitleClick;
+    int m_lastTitleSection = -1;
 };
 
 // A book whose card holds only the name (articles, accounts).

@@ -242,7 +242,8 @@ void TRefListForm::setCurrentRow(int row)
     const QModelIndex i = m_model->index(row, 1);
     DBGrid->setCurrentIndex(i);
     DBGrid->selectRow(row);
-    DBGrid->scrollTo(i);
+    // Scroll only vertically: the row icon column stays in view.
+    DBGrid->scrollTo(m_model->index(row, 0));
 }
 
 void TRefListForm::loadRows(qint64 id, const ListQuery &query)
@@ -258,11 +259,16 @@ void TRefListForm::loadRows(qint64 id, const ListQuery &query)
     setCurrentRow(row >= 0 ? row : 0);
 }
 
+ListQuery TRefListForm::listQuery(const QString &sortField, const QString &sortOrder) const
+{
+    return RefListQuery(m_book, sortField, sortOrder);
+}
+
 void TRefListForm::GetRecords(qint64 id, const QString &sortField, const QString &sortOrder)
 {
     ListQuery q;
     try {
-        q = RefListQuery(m_book, sortField, sortOrder);
+        q = listQuery(sortField, sortOrder);
     } catch (const std::exception &e) {
         m_model->setRows({});
         ShowErrorMessage(e);
@@ -284,12 +290,17 @@ void TRefListForm::GetCurrentID()
 
 void TRefListForm::PrepareAsPicker(qint64 currentId)
 {
+    narrowForPicker();
+    GetRecords(currentId, QStringLiteral("DESCRIPTION"), QStringLiteral("ASC"));
+}
+
+void TRefListForm::narrowForPicker()
+{
     SelectMode = true;
     DBGrid->setColumnWidth(1, m_book.pickerNameWidth);
     for (int c = 2; c <= m_book.pickerLastHidden && c < m_model->columnCount(); ++c)
         DBGrid->setColumnHidden(c, true);
     resize(m_book.pickerWidth, height());
-    GetRecords(currentId, QStringLiteral("DESCRIPTION"), QStringLiteral("ASC"));
 }
 
 void TRefListForm::DBGridTitleClick(int column)

@@ -108,6 +108,8 @@ protected:
     // with a message. Then the confirmation, the neighbour and deleteRecord.
     virtual bool deleteAllowed(qint64 id);
     virtual void deleteRecord(qint64 id);
+    // The list query of GetRecords (the contragent list adds its filters).
+    virtual ListQuery listQuery(const QString &sortField, const QString &sortOrder) const;
     // Reload after a command, positioned on the id, keeping the sort state.
     virtual void reload(qint64 id);
     // Whether sorting, refreshing and deleting have a list to work on.
@@ -115,6 +117,8 @@ protected:
     virtual void FormShow();
     virtual void SetTranslate();
 
+    // Select mode, the name column widened and the columns after it hidden.
+    void narrowForPicker();
     // The one loader: runs the query, shows an error as an empty list.
     void loadRows(qint64 id, const ListQuery &query);
     // The delete flow with its confirmation text taken from the current row.

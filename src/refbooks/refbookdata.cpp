@@ -9,6 +9,7 @@
 #include "textutil.h"
 #include "transaction.h"
 
+#include <QRegularExpression>
 #include <QSet>
 #include <QSqlRecord>
 #include <algorithm>
@@ -297,11 +298,21 @@ bool NameChanged(const QString &oldName, const QString &typedName)
 
 namespace {
 
-// Insert of a row that carries only its name and the audit columns, plus the
-// given extra values.
-qint64 insertNamed(const QString &table, const QString &name,
-                   const std::vector<std::pair<QString, QVariant>> &extra = {})
+// Extra column names come from our code; still, nothing but a plain upper-case
+// name ever reaches the statement text.
+void checkColumnNames(const ColumnValues &extra)
 {
+    static const QRegularExpression plain(QStringLiteral("^[A-Z][A-Z0-9]*$"));
+    for (const auto &e : extra)
+        if (!plain.match(e.first).hasMatch())
+            throw DbError(QStringLiteral("Unknown column \"%1\"").arg(e.first));
+}
+
+} // namespace
+
+qint64 InsertNamedRow(const QString &table, const QString &name, const ColumnValues &extra)
+{
+    checkColumnNames(extra);
     QStringList cols = {QStringLiteral("DESCRIPTION"), QStringLiteral("OUSERID"),
                         QStringLiteral("EDITOUSERID"), QStringLiteral("EDITDATE")};
     for (const auto &e : extra)
@@ -321,32 +332,31 @@ qint64 insertNamed(const QString &table, const QString &name,
     return st.execInsert(table);
 }
 
-void updateNamed(const QString &table, qint64 id, const QString &name,
-                 const std::vector<std::pair<QString, QVariant>> &extra = {})
+void UpdateNamedRow(const QString &table, qint64 id, const QString &name, const ColumnValues &extra,
+                    const QString &editDate)
 {
+    checkColumnNames(extra);
     QString set = QStringLiteral("DESCRIPTION = :DESCRIPTION, EDITOUSERID = :EDITOUSERID, EDITDATE = :EDITDATE");
     for (const auto &e : extra)
         set += QStringLiteral(", %1 = :%1").arg(e.first);
     Statement st(conn(), QStringLiteral("UPDATE %1 SET %2 WHERE %1.ID = :ID").arg(CheckedTable(table), set));
     st.bindText("DESCRIPTION", StoredName(name))
         .bindInt("EDITOUSERID", state().CurrentUserID)
-        .bindText("EDITDATE", EditDateNow())
+        .bindText("EDITDATE", editDate.isEmpty() ? EditDateNow() : editDate)
         .bindInt("ID", id);
     for (const auto &e : extra)
         st.bind(e.first, e.second);
     st.exec();
 }
 
-} // namespace
-
 qint64 InsertArticle(const QString &name)
 {
-    return insertNamed(QStringLiteral("ARTICLE"), name);
+    return InsertNamedRow(QStringLiteral("ARTICLE"), name);
 }
 
 void UpdateArticle(qint64 id, const QString &name)
 {
-    updateNamed(QStringLiteral("ARTICLE"), id, name);
+    UpdateNamedRow(QStringLiteral("ARTICLE"), id, name);
 }
 
 qint64 InsertAccount(const QString &name)
@@ -354,7 +364,7 @@ qint64 InsertAccount(const QString &name)
     // The columns of an older per-account filter that nothing reads any more
     // still get the values every account has always had.
     const QString today = DateText(QDate::currentDate());
-    return insertNamed(QStringLiteral("ACCOUNT"), name,
+    return InsertNamedRow(QStringLiteral("ACCOUNT"), name,
                        {{QStringLiteral("DATEFROM"), today},
                         {QStringLiteral("DATETO"), today},
                         {QStringLiteral("PROJECTID"), 1},
@@ -369,18 +379,18 @@ qint64 InsertAccount(const QString &name)
 
 void UpdateAccount(qint64 id, const QString &name)
 {
-    updateNamed(QStringLiteral("ACCOUNT"), id, name);
+    UpdateNamedRow(QStringLiteral("ACCOUNT"), id, name);
 }
 
 qint64 InsertProject(const QString &name, double commission)
 {
-    return insertNamed(QStringLiteral("PROJECT"), name,
+    return InsertNamedRow(QStringLiteral("PROJECT"), name,
                        {{QStringLiteral("COMMISSION"), RoundTo(commission, 2)}});
 }
 
 void UpdateProject(qint64 id, const QString &name, double commission)
 {
-    updateNamed(QStringLiteral("PROJECT"), id, name,
+    UpdateNamedRow(QStringLiteral("PROJECT"), id, name,
                 {{QStringLiteral("COMMISSION"), RoundTo(commission, 2)}});
 }
 
@@ -397,14 +407,14 @@ QString CurrencyUnitLabel(const QString &baseName, const QString &name)
 
 qint64 InsertCurrency(const QString &name, double rate, const QString &unitLabel)
 {
-    return insertNamed(QStringLiteral("OCURRENCY"), name,
+    return InsertNamedRow(QStringLiteral("OCURRENCY"), name,
                        {{QStringLiteral("RATE"), RoundTo(rate, 4)},
                         {QStringLiteral("CURRUNIT"), CutUtf8(unitLabel, 25)}});
 }
 
 void UpdateCurrency(qint64 id, const QString &name, double rate, const QString &unitLabel)
 {
-    updateNamed(QStringLiteral("OCURRENCY"), id, name,
+    UpdateNamedRow(QStringLiteral("OCURRENCY"), id, name,
                 {{QStringLiteral("RATE"), RoundTo(rate, 4)},
                  {QStringLiteral("CURRUNIT"), CutUtf8(unitLabel, 25)}});
 }

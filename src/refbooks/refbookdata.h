@@ -112,6 +112,14 @@ QString StoredName(const QString &typed);
 // The edit of a name writes only when the cut name differs beyond blanks at its ends.
 bool NameChanged(const QString &oldName, const QString &typedName);
 
+// A row of the table with its name (cut by StoredName), the audit columns of
+// the current user and the given extra columns (fixed names, bound values).
+using ColumnValues = std::vector<std::pair<QString, QVariant>>;
+qint64 InsertNamedRow(const QString &table, const QString &name, const ColumnValues &extra = {});
+// Name, editor, edit time (editDate; empty: now) and the extra columns of one row.
+void UpdateNamedRow(const QString &table, qint64 id, const QString &name, const ColumnValues &extra = {},
+                    const QString &editDate = {});
+
 // Writes of the cards. Each returns the new key or throws DbError.
 qint64 InsertArticle(const QString &name);
 void UpdateArticle(qint64 id, const QString &name);

@@ -2,6 +2,7 @@
 
 #include "frmaccountlist.h"
 #include "frmarticlelist.h"
+#include "frmcontragentlist.h"
 #include "frmcurrencylist.h"
 #include "frmprojectlist.h"
 #include "uiseam.h"
@@ -35,10 +36,10 @@ void ShowArticleList(QWidget *parent) { showList<TArticleListForm>(parent); }
 void ShowAccountList(QWidget *parent) { showList<TAccountListForm>(parent); }
 void ShowCurrencyList(QWidget *parent) { showList<TCurrencyListForm>(parent); }
 void ShowProjectList(QWidget *parent) { showList<TProjectListForm>(parent); }
-void ShowContragentList(QWidget *) {}
+void ShowContragentList(QWidget *parent) { showList<TContragentListForm>(parent); }
 
 std::optional<qint64> PickAccount(QWidget *parent, qint64 currentId) { return pick<TAccountListForm>(parent, currentId); }
 std::optional<qint64> PickArticle(QWidget *parent, qint64 currentId) { return pick<TArticleListForm>(parent, currentId); }
 std::optional<qint64> PickProject(QWidget *parent, qint64 currentId) { return pick<TProjectListForm>(parent, currentId); }
 std::optional<qint64> PickCurrency(QWidget *parent, qint64 currentId) { return pick<TCurrencyListForm>(parent, currentId); }
-std::optional<qint64> PickContragent(QWidget *, qint64) { return std::nullopt; }
+std::optional<qint64> PickContragent(QWidget *parent, qint64 currentId) { return pick<TContragentListForm>(parent, currentId); }

@@ -1,8 +1,11 @@
 #pragma once
 // What the other subsystems use of the reference books: the launchers of the
 // main window's "Справочники" menu and the pickers of the entry dialogs.
+#include <QString>
 #include <QtGlobal>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class QWidget;
 
@@ -20,3 +23,7 @@ std::optional<qint64> PickArticle(QWidget *parent, qint64 currentId);
 std::optional<qint64> PickProject(QWidget *parent, qint64 currentId);
 std::optional<qint64> PickCurrency(QWidget *parent, qint64 currentId);
 std::optional<qint64> PickContragent(QWidget *parent, qint64 currentId);
+
+// The rows a contragent choice list offers: contragents only (never their
+// groups), ordered by name. A database error is shown and gives no rows.
+std::vector<std::pair<qint64, QString>> ContragentChoices();

@@ -1,0 +1,150 @@
+#include "frmrefcard.h"
+
+#include "common.h"
+#include "programstate.h"
+#include "uiseam.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+void MakeBlue(QWidget *w)
+{
+    QPalette p = w->palette();
+    p.setColor(QPalette::WindowText, QColor(0, 0, 255));
+    w->setPalette(p);
+}
+
+NumberKeyFilter::NumberKeyFilter(QLineEdit *edit, bool allowMinus)
+    : QObject(edit), m_edit(edit), m_allowMinus(allowMinus)
+{
+    edit->installEventFilter(this);
+}
+
+bool NumberKeyFilter::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_edit || event->type() != QEvent::KeyPress)
+        return false;
+    const auto *ke = static_cast<QKeyEvent *>(event);
+    const QString t = ke->text();
+    if (t.size() != 1 || t[0].unicode() < 0x20 || t[0].unicode() == 0x7f)
+        return false; // Backspace, Enter, arrows and other control keys
+    const QChar c = t[0];
+    if (c.isDigit() && c.unicode() < 0x80)
+        return false;
+    if (c == u',' || c == u'.') {
+        if (m_edit->text().contains(u'.'))
+            return true;
+        if (c == u',') {
+            m_edit->insert(QStringLiteral("."));
+            return true;
+        }
+        return false;
+    }
+    if (c == u'-' && m_allowMinus)
+        return m_edit->text().startsWith(u'-');
+    return true;
+}
+
+TRefCardForm::TRefCardForm(const QString &objectName, const QString &table, const QString &caption,
+                           const QString &captionEn, QWidget *parent)
+    : QDialog(parent), TableName(table), m_captionEn(captionEn)
+{
+    setObjectName(objectName);
+    setWindowTitle(caption);
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    setWindowFlag(Qt::WindowMinMaxButtonsHint, false);
+
+    GroupBox = new QGroupBox(this);
+    GroupBox->setObjectName(QStringLiteral("GroupBox"));
+    m_fields = new QGridLayout(GroupBox);
+    lblDescription = new QLabel(QStringLiteral("Наименование:"), GroupBox);
+    lblDescription->setObjectName(QStringLiteral("lblDescription"));
+    MakeBlue(lblDescription);
+    edtDescription = new QLineEdit(GroupBox);
+    edtDescription->setObjectName(QStringLiteral("edtDescription"));
+    lblDescription->setBuddy(edtDescription);
+    m_fields->addWidget(lblDescription, 0, 0);
+    m_fields->addWidget(edtDescription, 0, 1, 1, 3);
+    m_fields->setColumnStretch(1, 1);
+
+    btnOK = new QPushButton(QStringLiteral("ОК"), this);
+    btnOK->setObjectName(QStringLiteral("btnOK"));
+    btnOK->setDefault(true);
+    btnCancel = new QPushButton(QStringLiteral("Отмена"), this);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(btnOK);
+    buttons->addWidget(btnCancel);
+    auto *main = new QVBoxLayout(this);
+    main->addWidget(GroupBox);
+    main->addStretch(1);
+    main->addLayout(buttons);
+    resize(380, 96);
+}
+
+void TRefCardForm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TRefCardForm::FormShow()
+{
+    OriginalDescription = edtDescription->text();
+    SetTranslate();
+}
+
+void TRefCardForm::SetTranslate()
+{
+    if (!state().isEnglish())
+        return;
+    setWindowTitle(m_captionEn);
+    lblDescription->setText(QStringLiteral("Name:"));
+}
+
+QString TRefCardForm::emptyNameText() const
+{
+    return state().msgInputDescription;
+}
+
+QString TRefCardForm::duplicateText() const
+{
+    return state().msgDuplicate;
+}
+
+bool TRefCardForm::FormCloseQuery()
+{
+    const QString name = edtDescription->text();
+    if (name.isEmpty()) {
+        ui().message(this, emptyNameText());
+        return false;
+    }
+    if (!extraCheck())
+        return false;
+    // Only a real change of the name is tested, and the name exactly as typed.
+    if (name.trimmed() != OriginalDescription.trimmed() && DescriptionExists(TableName, name)) {
+        ui().message(this, duplicateText());
+        edtDescription->setText(OriginalDescription);
+        return false;
+    }
+    return true;
+}
+
+void TRefCardForm::done(int result)
+{
+    if (result == QDialog::Accepted && !FormCloseQuery())
+        return;
+    QDialog::done(result);
+}

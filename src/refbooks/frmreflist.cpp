@@ -1,0 +1,560 @@
+#include "frmreflist.h"
+#include "frmrefcard.h"
+
+#include "actionrights.h"
+#include "common.h"
+#include "dmunit.h"
+#include "programstate.h"
+#include "rights.h"
+#include "uiseam.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QScrollBar>
+#include <QShowEvent>
+#include <QTableView>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace {
+const QColor kCream(255, 251, 240);
+const QColor kTitleBlue(0, 0, 255);
+const int kRowIcon = 32, kAscIcon = 33, kDescIcon = 34;
+} // namespace
+
+// ---------------------------------------------------------------- model
+
+RefGridModel::RefGridModel(const std::vector<GridColumn> &columns, QObject *parent)
+    : QAbstractTableModel(parent), m_columns(columns), m_titleIcons(columns.size(), -1)
+{
+}
+
+int RefGridModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_rows.size();
+}
+
+int RefGridModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_columns.size());
+}
+
+QVariant RefGridModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid())
+        return {};
+    const GridColumn &c = m_columns[size_t(index.column())];
+    if (role == Qt::TextAlignmentRole && c.decimals >= 0)
+        return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+    if (role != Qt::DisplayRole || c.field == QLatin1String("PIC"))
+        return {};
+    const QVariant v = m_rows.value(index.row(), c.field);
+    if (c.decimals >= 0)
+        return v.isNull() ? QString() : FormatGroupedDecimals(v.toDouble(), c.decimals);
+    return v.toString();
+}
+
+QVariant RefGridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= int(m_columns.size()))
+        return QAbstractTableModel::headerData(section, orientation, role);
+    const GridColumn &c = m_columns[size_t(section)];
+    switch (role) {
+    case Qt::DisplayRole:
+        return m_english && !c.titleEn.isEmpty() ? c.titleEn : c.title;
+    case Qt::DecorationRole:
+        return m_titleIcons[size_t(section)] >= 0 && dm ? QVariant(dm->ImageList.icon(m_titleIcons[size_t(section)]))
+                                                      : QVariant();
+    case Qt::ForegroundRole:
+        return section == 0 ? QVariant() : QVariant(kTitleBlue);
+    default:
+        return {};
+    }
+}
+
+void RefGridModel::setRows(RowSet rows)
+{
+    beginResetModel();
+    m_rows = std::move(rows);
+    endResetModel();
+}
+
+void RefGridModel::setTitleIcon(int column, int iconIndex)
+{
+    if (column < 0 || column >= int(m_titleIcons.size()))
+        return;
+    m_titleIcons[size_t(column)] = iconIndex;
+    emit headerDataChanged(Qt::Horizontal, column, column);
+}
+
+int RefGridModel::titleIcon(int column) const
+{
+    return column >= 0 && column < int(m_titleIcons.size()) ? m_titleIcons[size_t(column)] : -1;
+}
+
+void RefGridModel::setEnglish(bool english)
+{
+    m_english = english;
+    emit headerDataChanged(Qt::Horizontal, 0, int(m_columns.size()) - 1);
+}
+
+void PicDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &) const
+{
+    painter->fillRect(option.rect, Qt::white);
+    if (!dm)
+        return;
+    const QPixmap pm = dm->ImageList.pixmap(kRowIcon);
+    const int left = int(std::lround((option.rect.left() + option.rect.right() + 1 - 16) / 2.0));
+    painter->drawPixmap(left, option.rect.top(), 16, 16, pm);
+}
+
+// ---------------------------------------------------------------- window
+
+TRefListForm::TRefListForm(const RefBookSpec &book, QWidget *parent) : QDialog(parent), m_book(book)
+{
+    setObjectName(book.objectName);
+    setWindowTitle(book.caption);
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    setWindowFlag(Qt::WindowMaximizeButtonHint, true);
+    resize(book.width, book.height);
+
+    auto makeAction = [this](const char *name, const QString &caption, const QString &hint, int icon) {
+        auto *a = new QAction(caption, this);
+        a->setObjectName(QString::fromLatin1(name));
+        a->setToolTip(hint);
+        a->setStatusTip(hint);
+        if (dm)
+            a->setIcon(dm->ImageList.icon(icon));
+        return a;
+    };
+    ActionNew = makeAction("ActionNew", QStringLiteral("Добавить"), QStringLiteral("Добавить запись"), 0);
+    ActionEdit = makeAction("ActionEdit", QStringLiteral("Исправить"), book.editHint, 1);
+    ActionDelete = makeAction("ActionDelete", QStringLiteral("Удалить"), QStringLiteral("Удалить запись"), 2);
+    ActionRefresh = makeAction("ActionRefresh", QStringLiteral("Обновить"), QStringLiteral("Обновить данные"), 36);
+    connect(ActionNew, &QAction::triggered, this, &TRefListForm::ActionNewExecute);
+    connect(ActionEdit, &QAction::triggered, this, &TRefListForm::ActionEditExecute);
+    connect(ActionDelete, &QAction::triggered, this, &TRefListForm::ActionDeleteExecute);
+    connect(ActionRefresh, &QAction::triggered, this, &TRefListForm::ActionRefreshExecute);
+
+    ToolBar = new QToolBar(this);
+    ToolBar->setObjectName(book.toolBarName);
+    ToolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    ToolBar->setIconSize(QSize(16, 16));
+    const QList<QAction *> commands = {ActionNew, ActionEdit, ActionDelete};
+    for (int i = 0; i < commands.size(); ++i) {
+        ToolBar->addAction(commands[i]);
+        if (QWidget *w = ToolBar->widgetForAction(commands[i]))
+            w->setObjectName(book.buttonNames.value(i));
+    }
+    ToolBar->addSeparator();
+    ToolBar->addAction(ActionRefresh);
+    if (QWidget *w = ToolBar->widgetForAction(ActionRefresh))
+        w->setObjectName(book.buttonNames.value(3));
+
+    PopupMenuList = new QMenu(this);
+    PopupMenuList->setObjectName(QStringLiteral("PopupMenuList"));
+    PopupMenuList->addAction(ActionNew);
+    PopupMenuList->addAction(ActionEdit);
+    PopupMenuList->addAction(ActionDelete);
+    PopupMenuList->addSeparator();
+    PopupMenuList->addAction(ActionRefresh);
+
+    m_model = new RefGridModel(book.columns, this);
+    DBGrid = new QTableView(this);
+    DBGrid->setObjectName(QStringLiteral("DBGrid"));
+    DBGrid->setModel(m_model);
+    DBGrid->setItemDelegateForColumn(0, new PicDelegate(DBGrid));
+    DBGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    DBGrid->setAlternatingRowColors(true);
+    QPalette pal = DBGrid->palette();
+    pal.setColor(QPalette::AlternateBase, kCream);
+    DBGrid->setPalette(pal);
+    DBGrid->setShowGrid(true);
+    DBGrid->setWordWrap(false);
+    DBGrid->verticalHeader()->hide();
+    DBGrid->horizontalHeader()->setSectionsClickable(true);
+    DBGrid->horizontalHeader()->setHighlightSections(false);
+    DBGrid->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    DBGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    DBGrid->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    for (int i = 0; i < int(book.columns.size()); ++i)
+        DBGrid->setColumnWidth(i, book.columns[size_t(i)].width);
+    DBGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(DBGrid, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &p) { PopupMenuList->popup(DBGrid->viewport()->mapToGlobal(p)); });
+    connect(DBGrid->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
+        // The second click of a double click on a title is no second sort.
+        const bool second = m_lastTitleSection == section && m_lastTitleClick.isValid() &&
+                            m_lastTitleClick.elapsed() < QApplication::doubleClickInterval();
+        m_lastTitleSection = section;
+        m_lastTitleClick.start();
+        if (!second)
+            DBGridTitleClick(section);
+    });
+    connect(DBGrid, &QAbstractItemView::clicked, this, [this](const QModelIndex &) { DBGridCellClick(); });
+    DBGrid->installEventFilter(this);
+    DBGrid->viewport()->installEventFilter(this);
+
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(0);
+    m_layout->addWidget(ToolBar);
+    m_layout->addWidget(DBGrid, 1);
+
+    m_model->setTitleIcon(SortColumn, kAscIcon);
+}
+
+const RowSet &TRefListForm::rows() const
+{
+    return m_model->rows();
+}
+
+int TRefListForm::rowCount() const
+{
+    return m_model->rowCount();
+}
+
+int TRefListForm::currentRow() const
+{
+    const QModelIndex i = DBGrid->currentIndex();
+    return i.isValid() ? i.row() : (rowCount() > 0 ? 0 : -1);
+}
+
+qint64 TRefListForm::currentId() const
+{
+    const int r = currentRow();
+    return r >= 0 ? rows().id(r) : 0;
+}
+
+void TRefListForm::setCurrentRow(int row)
+{
+    if (row < 0 || row >= rowCount())
+        return;
+    const QModelIndex i = m_model->index(row, 1);
+    DBGrid->setCurrentIndex(i);
+    DBGrid->selectRow(row);
+    // Scroll only vertically: the row icon column stays in view.
+    DBGrid->scrollTo(m_model->index(row, 0));
+}
+
+void TRefListForm::loadRows(qint64 id, const ListQuery &query)
+{
+    try {
+        m_model->setRows(LoadRows(query));
+    } catch (const std::exception &e) {
+        m_model->setRows({});
+        ShowErrorMessage(e);
+        return;
+    }
+    const int row = id > 0 ? rows().rowOf(id) : -1;
+    setCurrentRow(row >= 0 ? row : 0);
+}
+
+ListQuery TRefListForm::listQuery(const QString &sortField, const QString &sortOrder) const
+{
+    return RefListQuery(m_book, sortField, sortOrder);
+}
+
+void TRefListForm::GetRecords(qint64 id, const QString &sortField, const QString &sortOrder)
+{
+    ListQuery q;
+    try {
+        q = listQuery(sortField, sortOrder);
+    } catch (const std::exception &e) {
+        m_model->setRows({});
+        ShowErrorMessage(e);
+        return;
+    }
+    loadRows(id, q);
+}
+
+void TRefListForm::reload(qint64 id)
+{
+    GetRecords(id, SortField, SortOrder);
+}
+
+void TRefListForm::GetCurrentID()
+{
+    SelectedID = currentId();
+    done(QDialog::Accepted);
+}
+
+void TRefListForm::PrepareAsPicker(qint64 currentId)
+{
+    narrowForPicker();
+    GetRecords(currentId, QStringLiteral("DESCRIPTION"), QStringLiteral("ASC"));
+}
+
+void TRefListForm::narrowForPicker()
+{
+    SelectMode = true;
+    DBGrid->setColumnWidth(1, m_book.pickerNameWidth);
+    for (int c = 2; c <= m_book.pickerLastHidden && c < m_model->columnCount(); ++c)
+        DBGrid->setColumnHidden(c, true);
+    resize(m_book.pickerWidth, height());
+}
+
+void TRefListForm::DBGridTitleClick(int column)
+{
+    if (!listUsable())
+        return;
+    TitleClicked = true;
+    if (column < 0 || column >= m_model->columnCount())
+        return;
+    const QString field = m_model->column(column).field;
+    if (field == QLatin1String("PIC"))
+        return;
+    const qint64 id = currentId();
+    SortField = field;
+    if (column != SortColumn) {
+        m_model->setTitleIcon(SortColumn, -1);
+        SortOrder = QStringLiteral("ASC");
+        m_model->setTitleIcon(column, kAscIcon);
+        SortColumn = column;
+    } else {
+        m_model->setTitleIcon(column, -1);
+        if (SortOrder == QLatin1String("ASC")) {
+            SortOrder = QStringLiteral("DESC");
+            m_model->setTitleIcon(column, kDescIcon);
+        } else {
+            SortOrder = QStringLiteral("ASC");
+            m_model->setTitleIcon(column, kAscIcon);
+        }
+    }
+    reload(id);
+}
+
+void TRefListForm::DBGridDblClick()
+{
+    if (TitleClicked) {
+        TitleClicked = false;
+        return;
+    }
+    if (SelectMode)
+        GetCurrentID();
+    else
+        ActionEditExecute();
+}
+
+void TRefListForm::DBGridCellClick()
+{
+    TitleClicked = false;
+}
+
+bool TRefListForm::DBGridKeyDown(int key)
+{
+    switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (SelectMode)
+            GetCurrentID();
+        else
+            ActionEditExecute();
+        return true;
+    case Qt::Key_Delete:
+        ActionDeleteExecute();
+        return true;
+    case Qt::Key_Insert:
+        ActionNewExecute();
+        return true;
+    case Qt::Key_Left:
+        DBGrid->horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
+        return true;
+    case Qt::Key_Right:
+        DBGrid->horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TRefListForm::ActionNewExecute()
+{
+    if (!CommandAllowed(ActionNew))
+        return;
+    try {
+        newRecord();
+    } catch (const std::exception &e) {
+        ShowErrorMessage(e);
+    }
+}
+
+void TRefListForm::ActionEditExecute()
+{
+    if (!CommandAllowed(ActionEdit) || rowCount() == 0)
+        return;
+    try {
+        editRecord(currentRow());
+    } catch (const std::exception &e) {
+        ShowErrorMessage(e);
+    }
+}
+
+bool TRefListForm::deleteAllowed(qint64 id)
+{
+    switch (CheckDeletable(m_book, id)) {
+    case DeleteBlock::Protected:
+        return false;
+    case DeleteBlock::InUse:
+        ui().message(this, InUseText(m_book));
+        return false;
+    case DeleteBlock::None:
+        break;
+    }
+    return true;
+}
+
+void TRefListForm::deleteRecord(qint64 id)
+{
+    DeleteRefRow(m_book, id);
+}
+
+void TRefListForm::runDelete()
+{
+    const int row = currentRow();
+    const qint64 id = rows().id(row);
+    if (!deleteAllowed(id))
+        return;
+    const QString name = rows().text(row, QStringLiteral("DESCRIPTION"));
+    if (!ui().confirm(this, state().msgDeleteConfirm + name + QStringLiteral("\"?")))
+        return;
+    try {
+        const qint64 neighbour = NeighbourAfterDelete(rows(), row);
+        deleteRecord(id);
+        reload(neighbour);
+    } catch (const std::exception &e) {
+        ShowErrorMessage(e);
+    }
+}
+
+void TRefListForm::ActionDeleteExecute()
+{
+    if (!CommandAllowed(ActionDelete) || rowCount() == 0 || !listUsable())
+        return;
+    runDelete();
+}
+
+void TRefListForm::ActionRefreshExecute()
+{
+    if (!listUsable())
+        return;
+    reload(currentId());
+}
+
+void TRefListForm::refuseAccess()
+{
+    m_refused = true;
+    ui().message(this, m_book.noAccessText.isEmpty() ? state().msgNoAccess : m_book.noAccessText);
+    // Closing from inside the show step would leave a modal loop that is
+    // about to start with nothing to end it; close once it runs.
+    QTimer::singleShot(0, this, [this] {
+        if (isVisible())
+            done(QDialog::Rejected);
+    });
+    setResult(QDialog::Rejected);
+}
+
+void TRefListForm::FormShow()
+{
+    if (m_book.checkRights) {
+        const int formId = GetFormIDByName(m_book.objectName);
+        if (GetFormRight(state().CurrentUserID, formId) == 0)
+            refuseAccess();
+        ApplyActionRights(m_book.objectName,
+                          {{QStringLiteral("Add"), ActionNew},
+                           {QStringLiteral("Edit"), ActionEdit},
+                           {QStringLiteral("Delete"), ActionDelete}});
+    }
+    SetTranslate();
+    m_model->setTitleIcon(SortColumn, -1);
+    SortField = QStringLiteral("DESCRIPTION");
+    SortOrder = QStringLiteral("ASC");
+    SortColumn = 1;
+    m_model->setTitleIcon(SortColumn, kAscIcon);
+    TitleClicked = false;
+    if (state().GridRowHeight > 0)
+        DBGrid->verticalHeader()->setDefaultSectionSize(state().GridRowHeight);
+    if (state().GridFontSize > 0) {
+        QFont f = DBGrid->font();
+        f.setPointSize(state().GridFontSize);
+        DBGrid->setFont(f);
+    }
+}
+
+void TRefListForm::SetTranslate()
+{
+    if (!state().isEnglish())
+        return;
+    setWindowTitle(m_book.captionEn);
+    auto tr = [](QAction *a, const QString &caption, const QString &hint) {
+        a->setText(caption);
+        a->setToolTip(hint);
+        a->setStatusTip(hint);
+    };
+    tr(ActionNew, QStringLiteral("Add"), QStringLiteral("Add record"));
+    tr(ActionEdit, QStringLiteral("Edit"), QStringLiteral("Edit record"));
+    tr(ActionDelete, QStringLiteral("Delete"), QStringLiteral("Delete record"));
+    tr(ActionRefresh, QStringLiteral("Refresh"), QStringLiteral("Refresh data"));
+    m_model->setEnglish(true);
+}
+
+void TRefListForm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+bool TRefListForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == DBGrid && event->type() == QEvent::KeyPress) {
+        auto *ke = static_cast<QKeyEvent *>(event);
+        if (ke->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
+            return false;
+        return DBGridKeyDown(ke->key());
+    }
+    if (watched == DBGrid->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        DBGridDblClick();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------- name-only books
+
+TNameOnlyListForm::TNameOnlyListForm(const RefBookSpec &book, const NameOnlyBook &card, QWidget *parent)
+    : TRefListForm(book, parent), m_card(card)
+{
+    GetRecords(0, QStringLiteral("DESCRIPTION"), QStringLiteral("ASC"));
+}
+
+void TNameOnlyListForm::newRecord()
+{
+    std::unique_ptr<TRefCardForm> card(m_card.makeCard(this));
+    if (ui().execDialog(card.get()) != QDialog::Accepted)
+        return;
+    reload(m_card.insert(card->edtDescription->text()));
+}
+
+void TNameOnlyListForm::editRecord(int row)
+{
+    const qint64 id = rows().id(row);
+    const QString old = rows().text(row, QStringLiteral("DESCRIPTION"));
+    std::unique_ptr<TRefCardForm> card(m_card.makeCard(this));
+    card->edtDescription->setText(old);
+    if (ui().execDialog(card.get()) != QDialog::Accepted)
+        return;
+    if (!NameChanged(old, card->edtDescription->text()))
+        return;
+    m_card.update(id, card->edtDescription->text());
+    reload(id);
+}

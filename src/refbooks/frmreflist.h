@@ -1,0 +1,160 @@
+#pragma once
+// The list window of the reference books: a read-only grid of a book's rows
+// with their author and last editor, sorting by title click, the Enter /
+// Insert / Delete / Left / Right keys, the rights of the window and of its
+// commands, the delete flow and the picker protocol. What differs between the
+// books is their RefBookSpec and their card; a book's window only supplies the
+// card (newRecord / editRecord).
+#include "refbookdata.h"
+
+#include <QAbstractTableModel>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QStyledItemDelegate>
+
+class QAction;
+class QMenu;
+class QTableView;
+class QToolBar;
+class QVBoxLayout;
+class QKeyEvent;
+
+// The grid's rows: the result set of the list query shown through the book's
+// columns. Titles carry the sort arrow; "PIC" cells stay empty (painted).
+class RefGridModel : public QAbstractTableModel {
+public:
+    RefGridModel(const std::vector<GridColumn> &columns, QObject *parent);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    void setRows(RowSet rows);
+    const RowSet &rows() const { return m_rows; }
+    const GridColumn &column(int i) const { return m_columns[size_t(i)]; }
+    void setTitleIcon(int column, int iconIndex); // -1 removes
+    int titleIcon(int column) const;
+    void setEnglish(bool english);
+
+private:
+    std::vector<GridColumn> m_columns;
+    std::vector<int> m_titleIcons;
+    RowSet m_rows;
+    bool m_english = false;
+};
+
+// Paints the row icon of the "PIC" column on a white cell, at its top edge.
+class PicDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+};
+
+class TRefListForm : public QDialog {
+    Q_OBJECT
+public:
+    TRefListForm(const RefBookSpec &book, QWidget *parent = nullptr);
+
+    // Picker protocol and sort state, as callers and handlers use them.
+    bool SelectMode = false;
+    qint64 SelectedID = 0;
+    QString SortField = QStringLiteral("DESCRIPTION");
+    QString SortOrder = QStringLiteral("ASC");
+    int SortColumn = 1;
+    bool TitleClicked = false;
+
+    // Reopens the list ordered by the field and positions on the id (the
+    // first row when 0 or absent). Leaves the window's sort state alone.
+    void GetRecords(qint64 id, const QString &sortField, const QString &sortOrder);
+    // Chooses the current row (SelectedID) and closes with OK.
+    void GetCurrentID();
+    // Select mode, narrowed to the name column, positioned on the choice.
+    virtual void PrepareAsPicker(qint64 currentId);
+
+    void DBGridTitleClick(int column);
+    void DBGridDblClick();
+    void DBGridCellClick();
+    // True when the key was one of the grid's own commands (consumed).
+    bool DBGridKeyDown(int key);
+    void ActionNewExecute();
+    void ActionEditExecute();
+    void ActionDeleteExecute();
+    void ActionRefreshExecute();
+
+    const RefBookSpec &book() const { return m_book; }
+    const RowSet &rows() const;
+    int rowCount() const;
+    int currentRow() const;
+    qint64 currentId() const;
+    void setCurrentRow(int row);
+    bool accessRefused() const { return m_refused; }
+    RefGridModel *model() const { return m_model; }
+
+    QToolBar *ToolBar = nullptr;
+    QTableView *DBGrid = nullptr;
+    QAction *ActionNew = nullptr;
+    QAction *ActionEdit = nullptr;
+    QAction *ActionDelete = nullptr;
+    QAction *ActionRefresh = nullptr;
+    QMenu *PopupMenuList = nullptr;
+
+protected:
+    // The book's card: add a row, or edit the given one; each writes and
+    // reloads itself. Database errors are thrown; the caller shows them.
+    virtual void newRecord() = 0;
+    virtual void editRecord(int row) = 0;
+    // Whether the row may go: protected rows silently not, rows in use not
+    // with a message. Then the confirmation, the neighbour and deleteRecord.
+    virtual bool deleteAllowed(qint64 id);
+    virtual void deleteRecord(qint64 id);
+    // The list query of GetRecords (the contragent list adds its filters).
+    virtual ListQuery listQuery(const QString &sortField, const QString &sortOrder) const;
+    // Reload after a command, positioned on the id, keeping the sort state.
+    virtual void reload(qint64 id);
+    // Whether sorting, refreshing and deleting have a list to work on.
+    virtual bool listUsable() const { return true; }
+    virtual void FormShow();
+    virtual void SetTranslate();
+
+    // Select mode, the name column widened and the columns after it hidden.
+    void narrowForPicker();
+    // The one loader: runs the query, shows an error as an empty list.
+    void loadRows(qint64 id, const ListQuery &query);
+    // The delete flow with its confirmation text taken from the current row.
+    void runDelete();
+
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+    QVBoxLayout *m_layout = nullptr;
+
+private:
+    void refuseAccess();
+
+    const RefBookSpec &m_book;
+    RefGridModel *m_model = nullptr;
+    bool m_refused = false;
+    QElapsedTimer m_lastTitleClick;
+    int m_lastTitleSection = -1;
+};
+
+// A book whose card holds only the name (articles, accounts).
+class TRefCardForm;
+struct NameOnlyBook {
+    TRefCardForm *(*makeCard)(QWidget *parent);
+    qint64 (*insert)(const QString &name);
+    void (*update)(qint64 id, const QString &name);
+};
+
+class TNameOnlyListForm : public TRefListForm {
+public:
+    TNameOnlyListForm(const RefBookSpec &book, const NameOnlyBook &card, QWidget *parent);
+
+protected:
+    void newRecord() override;
+    void editRecord(int row) override;
+
+private:
+    NameOnlyBook m_card;
+};

@@ -1,0 +1,42 @@
+#include "frmsearch.h"
+#include "frmrefcard.h"
+
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TSearchForm::TSearchForm(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("SearchForm"));
+    setWindowTitle(QStringLiteral("Введите наименование"));
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    GroupBox1 = new QGroupBox(this);
+    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+    lblDescription = new QLabel(QStringLiteral("Наименование:"), GroupBox1);
+    lblDescription->setObjectName(QStringLiteral("lblDescription"));
+    MakeBlue(lblDescription);
+    edtDescription = new QLineEdit(GroupBox1);
+    edtDescription->setObjectName(QStringLiteral("edtDescription"));
+    auto *row = new QHBoxLayout(GroupBox1);
+    row->addWidget(lblDescription);
+    row->addWidget(edtDescription, 1);
+
+    btnOK = new QPushButton(QStringLiteral("ОК"), this);
+    btnOK->setObjectName(QStringLiteral("btnOK"));
+    btnOK->setDefault(true);
+    btnCancel = new QPushButton(QStringLiteral("Отмена"), this);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(btnOK);
+    buttons->addWidget(btnCancel);
+    auto *main = new QVBoxLayout(this);
+    main->addWidget(GroupBox1);
+    main->addLayout(buttons);
+    resize(360, 120);
+}

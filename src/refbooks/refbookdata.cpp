@@ -1,0 +1,443 @@
+#include "refbookdata.h"
+
+#include "common.h"
+#include "dberror.h"
+#include "dmunit.h"
+#include "numbers.h"
+#include "programstate.h"
+#include "statement.h"
+#include "textutil.h"
+#include "transaction.h"
+
+#include <QRegularExpression>
+#include <QSet>
+#include <QSqlRecord>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+Connection &conn()
+{
+    if (!dm)
+        throw DbError(QStringLiteral("The data module is not created"));
+    return dm->ZConnection;
+}
+
+const QString kHasReferencesRu = QStringLiteral("Объект имеет связанные ссылки, удаление невозможно !!!");
+
+// Columns through which rows point at a reference row, and the key itself.
+const QString &CheckedLinkColumn(const QString &table, const QString &column)
+{
+    static const QSet<QString> linkColumns = {"ID", "PARENTID", "REPORTCURRID", "ACCOUNTID",
+                                              "OUSERID", "EDITOUSERID", "CURRENCYID", "ARTICLEID",
+                                              "PROJECTID", "CONTRAGENTID"};
+    CheckedTable(table);
+    if (table == QLatin1String("OPERATION") ? !IsKnownOperationColumn(column)
+                                             : !linkColumns.contains(column))
+        throw DbError(QStringLiteral("Unknown column \"%1\"").arg(column));
+    return column;
+}
+
+std::vector<GridColumn> auditColumns(const QString &nameField, int nameWidth, const QString &title,
+                                     const QString &titleEn, std::vector<GridColumn> middle = {})
+{
+    std::vector<GridColumn> c;
+    c.push_back({QStringLiteral("PIC"), 34, QStringLiteral(" "), QString()});
+    c.push_back({nameField, nameWidth, title, titleEn});
+    for (auto &m : middle)
+        c.push_back(m);
+    c.push_back({QStringLiteral("OUSERDESC"), 150, QStringLiteral("Автор записи"),
+                 QStringLiteral("Record author")});
+    c.push_back({QStringLiteral("EDITOUSERDESC"), 150, QStringLiteral("Изменил запись"),
+                 QStringLiteral("Record editor")});
+    c.push_back({QStringLiteral("EDITDATE"), 150, QStringLiteral("Дата и время записи"),
+                 QStringLiteral("Record date and time")});
+    return c;
+}
+
+QString text(const char *s)
+{
+    return QString::fromUtf8(s);
+}
+
+} // namespace
+
+QStringList RefBookSpec::sortableFields() const
+{
+    QStringList f;
+    for (const auto &c : columns)
+        if (c.field != QLatin1String("PIC"))
+            f << c.field;
+    return f;
+}
+
+bool RefBookSpec::isProtected(qint64 id) const
+{
+    return std::find(protectedIds.begin(), protectedIds.end(), id) != protectedIds.end();
+}
+
+const RefBookSpec &ArticleBook()
+{
+    static const RefBookSpec b = [] {
+        RefBookSpec s;
+        s.objectName = QStringLiteral("ArticleListForm");
+        s.table = QStringLiteral("ARTICLE");
+        s.caption = text("Статьи");
+        s.captionEn = QStringLiteral("Items");
+        s.columns = auditColumns(QStringLiteral("DESCRIPTION"), 200, text("Статья"), QStringLiteral("Item"));
+        s.protectedIds = {1, 2};
+        s.usage = {{QStringLiteral("OPERATION"), QStringLiteral("ARTICLEID")}};
+        s.deletes = {{QStringLiteral("ARTICLE"), QStringLiteral("ID")}};
+        return s;
+    }();
+    return b;
+}
+
+const RefBookSpec &AccountBook()
+{
+    static const RefBookSpec b = [] {
+        RefBookSpec s;
+        s.objectName = QStringLiteral("AccountListForm");
+        s.table = QStringLiteral("ACCOUNT");
+        s.caption = text("Счета");
+        s.captionEn = QStringLiteral("Accounts");
+        s.columns = auditColumns(QStringLiteral("DESCRIPTION"), 200, text("Счет"), QStringLiteral("Account"));
+        s.protectedIds = {1};
+        s.usage = {{QStringLiteral("OPERATION"), QStringLiteral("ACCOUNTID")}};
+        // Every user's saved journal filter of the account goes with it.
+        s.deletes = {{QStringLiteral("OUSERPARAM"), QStringLiteral("ACCOUNTID")},
+                     {QStringLiteral("ACCOUNT"), QStringLiteral("ID")}};
+        return s;
+    }();
+    return b;
+}
+
+const RefBookSpec &CurrencyBook()
+{
+    static const RefBookSpec b = [] {
+        RefBookSpec s;
+        s.objectName = QStringLiteral("CurrencyListForm");
+        s.table = QStringLiteral("OCURRENCY");
+        s.caption = text("Валюты");
+        s.captionEn = QStringLiteral("Currencies");
+        s.width = 441;
+        s.selectAfterName = {QStringLiteral("OCURRENCY.RATE,"),
+                             QStringLiteral("OCURRENCY.CURRUNIT AS CURRUNIT,")};
+        s.columns = auditColumns(QStringLiteral("DESCRIPTION"), 75, text("Валюта"), QStringLiteral("Currency"),
+                                 {{QStringLiteral("RATE"), 60, text("Курс"), QStringLiteral("Rate"), 4},
+                                  {QStringLiteral("CURRUNIT"), 100, text("Ед. измерения"), QStringLiteral("Unit")}});
+        s.protectedIds = {1, 2};
+        s.usage = {{QStringLiteral("OPERATION"), QStringLiteral("CURRTOID")},
+                   {QStringLiteral("OPERATION"), QStringLiteral("CURRFROMID")},
+                   {QStringLiteral("REPORT"), QStringLiteral("REPORTCURRID")}};
+        s.usageTextFixedRussian = true;
+        s.deletes = {{QStringLiteral("OCURRENCY"), QStringLiteral("ID")}};
+        s.pickerLastHidden = 6;
+        return s;
+    }();
+    return b;
+}
+
+const RefBookSpec &ProjectBook()
+{
+    static const RefBookSpec b = [] {
+        RefBookSpec s;
+        s.objectName = QStringLiteral("ProjectListForm");
+        s.table = QStringLiteral("PROJECT");
+        s.caption = text("Проекты");
+        s.captionEn = QStringLiteral("Projects");
+        s.selectAfterEditDate = {QStringLiteral("PROJECT.COMMISSION,")};
+        s.columns = auditColumns(QStringLiteral("DESCRIPTION"), 200, text("Проект"), QStringLiteral("Project"));
+        s.protectedIds = {1, 2, 3};
+        s.usage = {{QStringLiteral("OPERATION"), QStringLiteral("PROJECTID")}};
+        s.deletes = {{QStringLiteral("PROJECT"), QStringLiteral("ID")}};
+        return s;
+    }();
+    return b;
+}
+
+QVariant RowSet::value(int row, const QString &field) const
+{
+    const int i = int(fields.indexOf(field));
+    if (row < 0 || row >= size() || i < 0)
+        return {};
+    return rows[size_t(row)][size_t(i)];
+}
+
+qint64 RowSet::id(int row) const
+{
+    return value(row, QStringLiteral("ID")).toLongLong();
+}
+
+QString RowSet::text(int row, const QString &field) const
+{
+    return value(row, field).toString();
+}
+
+int RowSet::rowOf(qint64 id) const
+{
+    const int i = int(fields.indexOf(QStringLiteral("ID")));
+    if (i < 0)
+        return -1;
+    for (int r = 0; r < size(); ++r)
+        if (rows[size_t(r)][size_t(i)].toLongLong() == id)
+            return r;
+    return -1;
+}
+
+ListQuery RefListQuery(const RefBookSpec &book, const QString &sortField, const QString &sortOrder,
+                       const QStringList &whereLines)
+{
+    const QString &t = CheckedTable(book.table);
+    // The sort field is only ever a grid column's field name; anything else
+    // would be text from outside reaching the statement.
+    if (!book.sortableFields().contains(sortField))
+        throw DbError(QStringLiteral("Unknown sort field \"%1\"").arg(sortField));
+    const QString dir = sortOrder == QLatin1String("ASC") ? QStringLiteral(" ASC") : QStringLiteral(" DESC");
+
+    QStringList l;
+    l << QStringLiteral("SELECT") << t + QStringLiteral(".ID,")
+      << t + QStringLiteral(".DESCRIPTION AS DESCRIPTION,");
+    l << book.selectAfterName;
+    l << t + QStringLiteral(".OUSERID,") << t + QStringLiteral(".EDITOUSERID,")
+      << t + QStringLiteral(".EDITDATE AS EDITDATE,");
+    l << book.selectAfterEditDate;
+    l << QStringLiteral("OU_1.DESCRIPTION AS OUSERDESC,") << QStringLiteral("OU_2.DESCRIPTION AS EDITOUSERDESC");
+    l << book.selectTail;
+    l << QStringLiteral("FROM ") + t
+      << QStringLiteral("LEFT OUTER JOIN OUSER AS OU_1 ON %1.OUSERID=OU_1.ID").arg(t)
+      << QStringLiteral("LEFT OUTER JOIN OUSER AS OU_2 ON %1.EDITOUSERID=OU_2.ID").arg(t);
+    l << book.joins;
+    l << whereLines;
+    // The key as a second order keeps rows with equal values in one stable
+    // order, so the neighbour of a deleted row is the one the user saw.
+    l << QStringLiteral("ORDER BY ") + sortField + dir + QStringLiteral(", ") + t + QStringLiteral(".ID") + dir;
+    return {l.join(QLatin1Char('\n')), {}};
+}
+
+RowSet LoadRows(const ListQuery &query)
+{
+    Statement st(conn(), query.sql);
+    for (const auto &[name, v] : query.binds)
+        st.bind(name, v);
+    st.exec();
+    RowSet rs;
+    const QSqlRecord rec = st.query().record();
+    for (int i = 0; i < rec.count(); ++i)
+        rs.fields << rec.fieldName(i).toUpper();
+    while (st.next()) {
+        std::vector<QVariant> row;
+        row.reserve(size_t(rec.count()));
+        for (int i = 0; i < rec.count(); ++i)
+            row.push_back(st.value(i));
+        rs.rows.push_back(std::move(row));
+    }
+    return rs;
+}
+
+int GetReferenceCount(const QString &table, const QString &column, qint64 id)
+{
+    try {
+        CheckedLinkColumn(table, column);
+        Statement st(conn(), QStringLiteral("SELECT COUNT(*) AS CNT FROM ") + table +
+                                 QStringLiteral(" WHERE ") + table + u'.' + column + QStringLiteral("=:FID"));
+        st.bindInt("FID", id).exec();
+        return st.next() ? int(st.toInt("CNT")) : 0;
+    } catch (const std::exception &e) {
+        ShowErrorMessage(e);
+        return 1;
+    }
+}
+
+DeleteBlock CheckDeletable(const RefBookSpec &book, qint64 id)
+{
+    if (book.isProtected(id))
+        return DeleteBlock::Protected;
+    for (const auto &u : book.usage) {
+        const int n = u.table == QLatin1String("OPERATION") ? IsUsedInOperations(u.column, id)
+                                                             : GetReferenceCount(u.table, u.column, id);
+        if (n > 0)
+            return DeleteBlock::InUse;
+    }
+    return DeleteBlock::None;
+}
+
+QString InUseText(const RefBookSpec &book)
+{
+    return book.usageTextFixedRussian ? kHasReferencesRu : state().msgHasReferences;
+}
+
+void DeleteRefRow(const RefBookSpec &book, qint64 id)
+{
+    Transaction tr(conn());
+    for (const auto &d : book.deletes) {
+        CheckedLinkColumn(d.table, d.column);
+        Statement st(conn(), QStringLiteral("DELETE FROM %1 WHERE %1.%2 = :ID").arg(d.table, d.column));
+        st.bindInt("ID", id).exec();
+    }
+    tr.commit();
+}
+
+qint64 NeighbourAfterDelete(const RowSet &rows, int row)
+{
+    if (row < 0 || row >= rows.size() || rows.size() < 2)
+        return 0;
+    return row == rows.size() - 1 ? rows.id(row - 1) : rows.id(row + 1);
+}
+
+QString StoredName(const QString &typed)
+{
+    return CutUtf8(typed, 255);
+}
+
+bool NameChanged(const QString &oldName, const QString &typedName)
+{
+    return StoredName(typedName).trimmed() != oldName.trimmed();
+}
+
+namespace {
+
+// Extra column names come from our code; still, nothing but a plain upper-case
+// name ever reaches the statement text.
+void checkColumnNames(const ColumnValues &extra)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Z][A-Z0-9]*$"));
+    for (const auto &e : extra)
+        if (!plain.match(e.first).hasMatch())
+            throw DbError(QStringLiteral("Unknown column \"%1\"").arg(e.first));
+}
+
+} // namespace
+
+qint64 InsertNamedRow(const QString &table, const QString &name, const ColumnValues &extra)
+{
+    checkColumnNames(extra);
+    QStringList cols = {QStringLiteral("DESCRIPTION"), QStringLiteral("OUSERID"),
+                        QStringLiteral("EDITOUSERID"), QStringLiteral("EDITDATE")};
+    for (const auto &e : extra)
+        cols << e.first;
+    QStringList params;
+    for (const auto &c : cols)
+        params << u':' + c;
+    Statement st(conn(), QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                             .arg(CheckedTable(table), cols.join(QStringLiteral(", ")),
+                                  params.join(QStringLiteral(", "))));
+    st.bindText("DESCRIPTION", StoredName(name))
+        .bindInt("OUSERID", state().CurrentUserID)
+        .bindInt("EDITOUSERID", state().CurrentUserID)
+        .bindText("EDITDATE", EditDateNow());
+    for (const auto &e : extra)
+        st.bind(e.first, e.second);
+    return st.execInsert(table);
+}
+
+void UpdateNamedRow(const QString &table, qint64 id, const QString &name, const ColumnValues &extra,
+                    const QString &editDate)
+{
+    checkColumnNames(extra);
+    QString set = QStringLiteral("DESCRIPTION = :DESCRIPTION, EDITOUSERID = :EDITOUSERID, EDITDATE = :EDITDATE");
+    for (const auto &e : extra)
+        set += QStringLiteral(", %1 = :%1").arg(e.first);
+    Statement st(conn(), QStringLiteral("UPDATE %1 SET %2 WHERE %1.ID = :ID").arg(CheckedTable(table), set));
+    st.bindText("DESCRIPTION", StoredName(name))
+        .bindInt("EDITOUSERID", state().CurrentUserID)
+        .bindText("EDITDATE", editDate.isEmpty() ? EditDateNow() : editDate)
+        .bindInt("ID", id);
+    for (const auto &e : extra)
+        st.bind(e.first, e.second);
+    st.exec();
+}
+
+qint64 InsertArticle(const QString &name)
+{
+    return InsertNamedRow(QStringLiteral("ARTICLE"), name);
+}
+
+void UpdateArticle(qint64 id, const QString &name)
+{
+    UpdateNamedRow(QStringLiteral("ARTICLE"), id, name);
+}
+
+qint64 InsertAccount(const QString &name)
+{
+    // The columns of an older per-account filter that nothing reads any more
+    // still get the values every account has always had.
+    const QString today = DateText(QDate::currentDate());
+    return InsertNamedRow(QStringLiteral("ACCOUNT"), name,
+                       {{QStringLiteral("DATEFROM"), today},
+                        {QStringLiteral("DATETO"), today},
+                        {QStringLiteral("PROJECTID"), 1},
+                        {QStringLiteral("ARTICLEID"), 1},
+                        {QStringLiteral("CONTRAGENTID"), 1},
+                        {QStringLiteral("INTERVAL"), 0},
+                        {QStringLiteral("ISDESCRIPTION"), 0},
+                        {QStringLiteral("ISARTICLE"), 0},
+                        {QStringLiteral("ISPROJECT"), 0},
+                        {QStringLiteral("ISCONTRAGENT"), 0}});
+}
+
+void UpdateAccount(qint64 id, const QString &name)
+{
+    UpdateNamedRow(QStringLiteral("ACCOUNT"), id, name);
+}
+
+qint64 InsertProject(const QString &name, double commission)
+{
+    return InsertNamedRow(QStringLiteral("PROJECT"), name,
+                       {{QStringLiteral("COMMISSION"), RoundTo(commission, 2)}});
+}
+
+void UpdateProject(qint64 id, const QString &name, double commission)
+{
+    UpdateNamedRow(QStringLiteral("PROJECT"), id, name,
+                {{QStringLiteral("COMMISSION"), RoundTo(commission, 2)}});
+}
+
+bool ProjectChanged(const QString &oldName, double oldCommission, const QString &typedName,
+                    double typedCommission)
+{
+    return NameChanged(oldName, typedName) || typedCommission != oldCommission;
+}
+
+QString CurrencyUnitLabel(const QString &baseName, const QString &name)
+{
+    return baseName + u'/' + name;
+}
+
+qint64 InsertCurrency(const QString &name, double rate, const QString &unitLabel)
+{
+    return InsertNamedRow(QStringLiteral("OCURRENCY"), name,
+                       {{QStringLiteral("RATE"), RoundTo(rate, 4)},
+                        {QStringLiteral("CURRUNIT"), CutUtf8(unitLabel, 25)}});
+}
+
+void UpdateCurrency(qint64 id, const QString &name, double rate, const QString &unitLabel)
+{
+    UpdateNamedRow(QStringLiteral("OCURRENCY"), id, name,
+                {{QStringLiteral("RATE"), RoundTo(rate, 4)},
+                 {QStringLiteral("CURRUNIT"), CutUtf8(unitLabel, 25)}});
+}
+
+QString FormatGroupedDecimals(double value, int decimals)
+{
+    const double r = RoundTo(value, decimals);
+    if (r == 0.0 || !std::isfinite(r))
+        return {};
+    const QString s = QString::number(std::fabs(r), 'f', decimals);
+    const qsizetype dot = s.indexOf(u'.');
+    const QString intPart = dot < 0 ? s : s.left(dot);
+    QString grouped;
+    int count = 0;
+    for (qsizetype i = intPart.size() - 1; i >= 0; --i) {
+        grouped.prepend(intPart[i]);
+        if (++count % 3 == 0 && i > 0)
+            grouped.prepend(u' ');
+    }
+    return (r < 0 ? QStringLiteral("-") : QString()) + grouped + (dot < 0 ? QString() : s.mid(dot));
+}
+
+QString NotANumberText(const QString &text)
+{
+    return QStringLiteral("'%1' is not a valid floating point value").arg(text);
+}

@@ -1,0 +1,281 @@
+// The cards as the lists use them: checks of OK, what is written, number entry.
+#include "frmarticle.h"
+#include "frmarticlelist.h"
+#include "frmcurrency.h"
+#include "frmcurrencylist.h"
+#include "frmproject.h"
+#include "frmprojectlist.h"
+#include "refbooktest.h"
+
+#include "fakeui.h"
+#include "testdb.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+class Cards : public DesktopDb {
+protected:
+    void SetUp() override
+    {
+        DesktopDb::SetUp();
+        SetMessageTexts(1);
+    }
+    FakeUi fake;
+};
+
+// One press of OK on a card with the name typed; the card must not block.
+struct OkAttempt {
+    QString typed;
+    bool closes;
+    QString message;   // shown by the refusal
+    QString textAfter; // the name field after a refusal
+};
+
+} // namespace
+
+TEST_F(Cards, NameChecksOfOk)
+{
+    const qint64 rent = InsertRow("ARTICLE", QStringLiteral("Аренда"));
+    const qint64 b = InsertRow("ARTICLE", QStringLiteral("Б"));
+    struct Case {
+        const char *what;
+        qint64 editId; // 0: a new row
+        OkAttempt attempt;
+        QString stored; // what the row holds afterwards ("" when nothing new)
+    };
+    const QString empty = QStringLiteral("Следует ввести наименование !!!");
+    const QString dup = QStringLiteral("Такая запись уже есть в базе !!!");
+    const Case cases[] = {
+        {"empty name", 0, {"", false, empty, ""}, ""},
+        {"another row's name, new", 0, {QStringLiteral("Аренда"), false, dup, ""}, ""},
+        {"another row's name, edit", b, {QStringLiteral("Аренда"), false, dup, QStringLiteral("Б")}, QStringLiteral("Б")},
+        {"with a leading blank it is another name", 0, {QStringLiteral(" Аренда"), true, {}, {}}, QStringLiteral(" Аренда")},
+        {"blanks only pass", 0, {QStringLiteral("   "), true, {}, {}}, QStringLiteral("   ")},
+        {"own name with blanks skips the test", rent, {QStringLiteral("Аренда "), true, {}, {}}, QStringLiteral("Аренда")},
+        {"300 Latin letters", 0, {QString(300, u'z'), true, {}, {}}, QString(255, u'z')},
+        {"long Cyrillic", 0, {QString(200, QChar(0x0416)), true, {}, {}}, QString(127, QChar(0x0416))},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        fake.messages.clear();
+        TArticleListForm list;
+        fake.onDialog("ArticleForm", [&](QDialog *d) {
+            auto *card = static_cast<TArticleForm *>(d);
+            card->edtDescription->setText(c.attempt.typed);
+            const int r = PressButton(d, "btnOK");
+            EXPECT_EQ(r == QDialog::Accepted, c.attempt.closes);
+            if (!c.attempt.closes) {
+                EXPECT_TRUE(card->isVisible()) << "the card stays open";
+                EXPECT_EQ(card->edtDescription->text(), c.attempt.textAfter);
+                return PressButton(d, "btnCancel");
+            }
+            return r;
+        });
+        const int before = int(Count("SELECT COUNT(*) FROM ARTICLE"));
+        if (c.editId) {
+            list.setCurrentRow(list.rows().rowOf(c.editId));
+            list.ActionEditExecute();
+            EXPECT_EQ(TextOf("ARTICLE", c.editId), c.stored);
+        } else {
+            list.ActionNewExecute();
+            if (c.stored.isEmpty()) {
+                EXPECT_EQ(Count("SELECT COUNT(*) FROM ARTICLE"), before);
+            } else {
+                EXPECT_EQ(TextOf("ARTICLE", list.currentId()), c.stored) << "the new row is current";
+                EXPECT_TRUE(QString::fromUtf8(c.stored.toUtf8()) == c.stored);
+            }
+        }
+        EXPECT_EQ(fake.messages, c.attempt.message.isEmpty() ? QStringList() : QStringList{c.attempt.message});
+    }
+}
+
+TEST_F(Cards, AChangeOfBlanksOnlyWritesNothing)
+{
+    const qint64 id = InsertRow("ARTICLE", QStringLiteral("Налоги"));
+    Exec(QStringLiteral("UPDATE ARTICLE SET EDITDATE = 'marker', EDITOUSERID = 7 WHERE ID = %1").arg(id));
+    TArticleListForm list;
+    list.setCurrentRow(list.rows().rowOf(id));
+    fake.onDialog("ArticleForm", [](QDialog *d) {
+        static_cast<TArticleForm *>(d)->edtDescription->setText(QStringLiteral("  Налоги "));
+        return PressButton(d, "btnOK");
+    });
+    list.ActionEditExecute();
+    EXPECT_EQ(TextOf("ARTICLE", id, "EDITDATE"), QStringLiteral("marker"));
+    EXPECT_EQ(TextOf("ARTICLE", id), QStringLiteral("Налоги"));
+}
+
+TEST_F(Cards, ProjectCommissionEntry)
+{
+    struct Case {
+        const char *keys;
+        QString shown;          // the field after typing
+        std::optional<double> stored; // nothing: the conversion fails, nothing written
+    };
+    const Case cases[] = {
+        {"-5", "-5", -5.0},
+        {"12.345", "12.345", 12.35},
+        {"--5", "-5", -5.0},          // a second leading '-' is dropped
+        {"1,5.3", "1.53", 1.53},      // ',' is the separator; a second one is dropped
+        {"7a%b", "7", 7.0},           // letters are dropped
+        {"-", "-", std::nullopt},     // a lone '-' stays and fails when read
+        {"5-", "5-", std::nullopt},
+        {"", "", std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.keys);
+        fake.messages.clear();
+        TProjectListForm list;
+        fake.onDialog("ProjectForm", [&](QDialog *d) {
+            auto *card = static_cast<TProjectForm *>(d);
+            EXPECT_EQ(card->edtCommission->text(), QStringLiteral("0.00"));
+            card->edtDescription->setText(QStringLiteral("Проект ") + QString::fromLatin1(c.keys));
+            card->edtCommission->clear();
+            QTest::keyClicks(card->edtCommission, QString::fromLatin1(c.keys));
+            EXPECT_EQ(card->edtCommission->text(), c.shown);
+            return PressButton(d, "btnOK");
+        });
+        const int before = int(Count("SELECT COUNT(*) FROM PROJECT"));
+        list.ActionNewExecute();
+        if (c.stored) {
+            EXPECT_TRUE(fake.messages.isEmpty());
+            EXPECT_DOUBLE_EQ(TextOf("PROJECT", list.currentId(), "COMMISSION").toDouble(), *c.stored);
+        } else {
+            EXPECT_EQ(fake.messages, QStringList{QStringLiteral("'%1' is not a valid floating point value").arg(c.shown)});
+            EXPECT_EQ(Count("SELECT COUNT(*) FROM PROJECT"), before);
+        }
+    }
+}
+
+TEST_F(Cards, ProjectEditWritesOnlyARealChange)
+{
+    const qint64 id = InsertProject(QStringLiteral("Стройка"), 1.5);
+    Exec(QStringLiteral("UPDATE PROJECT SET EDITDATE = 'marker' WHERE ID = %1").arg(id));
+    TProjectListForm list;
+    list.setCurrentRow(list.rows().rowOf(id));
+    fake.onDialog("ProjectForm", [](QDialog *d) {
+        auto *card = static_cast<TProjectForm *>(d);
+        EXPECT_EQ(card->edtCommission->text(), QStringLiteral("1.50"));
+        card->edtCommission->setText(QStringLiteral("1.5"));
+        return PressButton(d, "btnOK");
+    });
+    list.ActionEditExecute();
+    EXPECT_EQ(TextOf("PROJECT", id, "EDITDATE"), QStringLiteral("marker")) << "the same number writes nothing";
+    fake.onDialog("ProjectForm", [](QDialog *d) {
+        static_cast<TProjectForm *>(d)->edtCommission->setText(QStringLiteral("2.004"));
+        return PressButton(d, "btnOK");
+    });
+    list.ActionEditExecute();
+    EXPECT_NE(TextOf("PROJECT", id, "EDITDATE"), QStringLiteral("marker"));
+    EXPECT_DOUBLE_EQ(TextOf("PROJECT", id, "COMMISSION").toDouble(), 2.0);
+    EXPECT_EQ(list.currentId(), id);
+}
+
+TEST_F(Cards, CurrencyCardRateAndUnit)
+{
+    Exec("UPDATE OCURRENCY SET DESCRIPTION = 'RUB' WHERE ID = 1");
+    TCurrencyListForm list;
+    fake.onDialog("CurrencyForm", [](QDialog *d) {
+        auto *card = static_cast<TCurrencyForm *>(d);
+        EXPECT_EQ(card->edtRate->text(), QStringLiteral("0.0000"));
+        EXPECT_EQ(card->edtCurrunit->text(), QStringLiteral("RUB/"));
+        EXPECT_FALSE(card->CheckBoxInvert->isVisible());
+        QString typed;
+        for (QChar ch : QStringLiteral("EURO")) {
+            QTest::keyClick(card->edtDescription, ch.toLatin1());
+            typed += ch;
+            EXPECT_EQ(card->edtCurrunit->text(), QStringLiteral("RUB/") + typed) << "rebuilt on every key";
+        }
+        QTest::keyClicks(card->edtDescription, QStringLiteral("PEAN"));
+        EXPECT_EQ(card->edtDescription->text(), QStringLiteral("EUROP")) << "at most 5 characters";
+
+        // OK with the rate untouched is refused.
+        EXPECT_EQ(PressButton(d, "btnOK"), QDialog::Rejected);
+        card->edtRate->clear();
+        QTest::keyClicks(card->edtRate, QStringLiteral("-,5,-"));
+        EXPECT_EQ(card->edtRate->text(), QStringLiteral(".5"));
+        card->edtRateEditingDone();
+        EXPECT_EQ(card->edtRate->text(), QStringLiteral("0.5000"));
+        card->edtRate->setText(QStringLiteral("."));
+        card->edtRateEditingDone();
+        EXPECT_EQ(card->edtRate->text(), QStringLiteral("0.0000"));
+        card->edtRate->setText(QStringLiteral("1.23456"));
+        return PressButton(d, "btnOK");
+    });
+    list.ActionNewExecute();
+    EXPECT_EQ(fake.messages, QStringList{QStringLiteral("Введите курс !")});
+    const qint64 id = list.currentId();
+    EXPECT_EQ(TextOf("OCURRENCY", id), QStringLiteral("EUROP"));
+    EXPECT_DOUBLE_EQ(TextOf("OCURRENCY", id, "RATE").toDouble(), 1.2346);
+    EXPECT_EQ(TextOf("OCURRENCY", id, "CURRUNIT"), QStringLiteral("RUB/EUROP"));
+}
+
+TEST_F(Cards, CurrencyChecksComeInOrder)
+{
+    InsertCurrency(QStringLiteral("USD"), 30, QStringLiteral("RUB/USD"));
+    struct Case {
+        const char *name, *rate, *message;
+    };
+    const Case cases[] = {
+        {"", "0", "Следует ввести наименование !!!"},
+        {"USD", "0", "Введите курс !"},
+        {"USD", "1", "Такая запись уже есть в базе !!!"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.message);
+        fake.messages.clear();
+        TCurrencyForm card;
+        fake.onDialog("CurrencyForm", [&](QDialog *d) {
+            card.edtDescription->setText(QString::fromLatin1(c.name));
+            card.edtRate->setText(QString::fromLatin1(c.rate));
+            EXPECT_EQ(PressButton(d, "btnOK"), QDialog::Rejected);
+            return PressButton(d, "btnCancel");
+        });
+        ui().execDialog(&card);
+        EXPECT_EQ(fake.messages, QStringList{QString::fromUtf8(c.message)});
+    }
+}
+
+TEST_F(Cards, CurrencyEditAlwaysWritesAndRebuildsTheLabel)
+{
+    const qint64 id = InsertCurrency(QStringLiteral("USD"), 27.5, QStringLiteral("old/USD"));
+    Exec(QStringLiteral("UPDATE OCURRENCY SET EDITDATE = 'marker' WHERE ID = %1").arg(id));
+    Exec("UPDATE OCURRENCY SET DESCRIPTION = 'BYN' WHERE ID = 1");
+    TCurrencyListForm list;
+    list.setCurrentRow(list.rows().rowOf(id));
+    fake.onDialog("CurrencyForm", [](QDialog *d) {
+        auto *card = static_cast<TCurrencyForm *>(d);
+        EXPECT_EQ(card->edtRate->text(), QStringLiteral("27.5000"));
+        EXPECT_EQ(card->edtCurrunit->text(), QStringLiteral("BYN/USD"));
+        return PressButton(d, "btnOK");
+    });
+    list.ActionEditExecute();
+    EXPECT_NE(TextOf("OCURRENCY", id, "EDITDATE"), QStringLiteral("marker"));
+    EXPECT_EQ(TextOf("OCURRENCY", id, "CURRUNIT"), QStringLiteral("BYN/USD"));
+    EXPECT_DOUBLE_EQ(TextOf("OCURRENCY", id, "RATE").toDouble(), 27.5);
+}
+
+TEST_F(Cards, EnglishTranslatesOnlyCaptionAndNameLabel)
+{
+    SetMessageTexts(2);
+    TArticleForm a;
+    TProjectForm p;
+    TCurrencyForm c;
+    for (QDialog *d : std::initializer_list<QDialog *>{&a, &p, &c}) {
+        fake.onDialog(d->objectName(), [](QDialog *d) { return PressButton(d, "btnCancel"); });
+        ui().execDialog(d);
+        EXPECT_EQ(d->findChild<QLabel *>("lblDescription")->text(), QStringLiteral("Name:"));
+        EXPECT_EQ(d->findChild<QPushButton *>("btnOK")->text(), QStringLiteral("ОК"));
+        EXPECT_EQ(d->findChild<QPushButton *>("btnCancel")->text(), QStringLiteral("Отмена"));
+    }
+    EXPECT_EQ(a.windowTitle(), QStringLiteral("Item"));
+    EXPECT_EQ(p.windowTitle(), QStringLiteral("Project"));
+    EXPECT_EQ(p.lblCommission->text(), QStringLiteral("Комиссия:"));
+    EXPECT_EQ(c.windowTitle(), QStringLiteral("Currency"));
+    EXPECT_EQ(c.lblRate->text(), QStringLiteral("Rate:"));
+}

@@ -297,6 +297,12 @@ TEST_F(OperationDialog, CancelledPickerKeepsTheChoiceButShowsNewRows)
     Choose(d->cmbArticles, 2);
     Statement st(dm->ZConnection, "INSERT INTO ARTICLE (DESCRIPTION, OUSERID, EDITOUSERID) VALUES ('Аванс', 1, 1)");
     st.execInsert("ARTICLE");
+    const auto cancel = [](QDialog *picker) {
+        picker->reject();
+        return picker->result();
+    };
+    fake.onDialog("ArticleListForm", cancel);
+    fake.onDialog("CurrencyListForm", cancel);
     d->btnRef1->click(); // the picker reports Cancel
     EXPECT_EQ(d->cmbArticles->count(), 3);
     EXPECT_EQ(TOperationForm::ChosenId(d->cmbArticles), 2);

@@ -51,14 +51,14 @@ QString FormatFixed(double value, int decimals)
     return QString::number(r, 'f', decimals);
 }
 
-QString FormatGrouped(double value)
+QString FormatGrouped(double value, int decimals)
 {
-    const double r = RoundTo(value, 2);
-    if (r == 0.0)
+    const double r = RoundTo(value, decimals);
+    if (r == 0.0 || !std::isfinite(r))
         return {};
-    QString s = QString::number(std::fabs(r), 'f', 2);
+    const QString s = QString::number(std::fabs(r), 'f', decimals);
     const qsizetype dot = s.indexOf(u'.');
-    QString intPart = s.left(dot);
+    const QString intPart = dot < 0 ? s : s.left(dot);
     QString grouped;
     int count = 0;
     for (qsizetype i = intPart.size() - 1; i >= 0; --i) {
@@ -66,7 +66,7 @@ QString FormatGrouped(double value)
         if (++count % 3 == 0 && i > 0)
             grouped.prepend(u' ');
     }
-    return (r < 0 ? QStringLiteral("-") : QString()) + grouped + s.mid(dot);
+    return (r < 0 ? QStringLiteral("-") : QString()) + grouped + (dot < 0 ? QString() : s.mid(dot));
 }
 
 std::optional<double> ParseNumber(const QString &text)

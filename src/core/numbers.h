@@ -12,8 +12,8 @@ double RoundTo(double value, int decimals);
 QString FormatFixed(double value, int decimals);
 
 // The grouped display form "### ### ### ##0.00;; ": thousands separated by a
-// blank, two decimals, and an empty text for a zero amount.
-QString FormatGrouped(double value);
+// blank, two decimals (or as many as asked), and an empty text for zero.
+QString FormatGrouped(double value, int decimals = 2);
 
 // Parses what a user typed: ',' and '.' alike, blanks ignored.
 // Returns nothing when the text is not a number.

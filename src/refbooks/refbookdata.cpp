@@ -421,20 +421,7 @@ void UpdateCurrency(qint64 id, const QString &name, double rate, const QString &
 
 QString FormatGroupedDecimals(double value, int decimals)
 {
-    const double r = RoundTo(value, decimals);
-    if (r == 0.0 || !std::isfinite(r))
-        return {};
-    const QString s = QString::number(std::fabs(r), 'f', decimals);
-    const qsizetype dot = s.indexOf(u'.');
-    const QString intPart = dot < 0 ? s : s.left(dot);
-    QString grouped;
-    int count = 0;
-    for (qsizetype i = intPart.size() - 1; i >= 0; --i) {
-        grouped.prepend(intPart[i]);
-        if (++count % 3 == 0 && i > 0)
-            grouped.prepend(u' ');
-    }
-    return (r < 0 ? QStringLiteral("-") : QString()) + grouped + (dot < 0 ? QString() : s.mid(dot));
+    return FormatGrouped(value, decimals);
 }
 
 QString NotANumberText(const QString &text)

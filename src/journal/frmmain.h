@@ -16,6 +16,7 @@
 #include <QMainWindow>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QAction;
 class QCheckBox;
@@ -29,13 +30,18 @@ class QToolBar;
 class QToolButton;
 class QWidget;
 class TJournalModel;
+class TTotalForm;
 struct TJournalRecord;
+struct TCurrencyTotal;
 
 // A currency row of the journal's currency list (printout and export walk it).
 struct TCurrencyRow {
     qint64 ID = 0;
     QString DESCRIPTION;
 };
+
+// Fills the totals window in the journal's layout (the debt pages use it too).
+void FillTotalForm(TTotalForm &form, const std::vector<TCurrencyTotal> &totals);
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
@@ -82,6 +88,8 @@ public:
     void GetDebtToRecords(qint64 id, const QString &sortField, const QString &sortOrder);
     void GetReportRecords(qint64 id, const QString &sortField, const QString &sortOrder);
     void GetCurrencyRecord();
+    // Reopens the currency list: every currency, or only the given one.
+    void LoadCurrencies(qint64 onlyCurrency);
     QList<TCurrencyRow> QueryCurrency;
 
     // The journal's rows; the current record read in full from the database.
@@ -176,10 +184,12 @@ private:
     void ApplyRights();
     void ApplyGridMetrics(int fontSize, int rowHeight);
     void RunGuarded(const std::function<void()> &step);
+    void SetFilterIcon(int index);
 
     QList<QAction *> m_actions;
     QHash<QString, QAction *> m_actionByName;
     QHash<QString, THandler> m_handlers;
     bool m_shownOnce = false;
     qint64 m_journalAccount = 1; // the account the journal was last opened for
+    int m_filterIcon = 22;
 };

@@ -145,6 +145,11 @@ TEST_F(JournalPageTest, FilterDialogInsertsThenUpdatesOneRow)
     EXPECT_EQ(f.JournalRowCount(), 1);
     EXPECT_EQ(f.CurrentJournalID(), j.conversion);
     EXPECT_TRUE(sameIcon(buttonIcon(f), dm->ImageList.icon(27)));
+    state().CurrentLanguageID = 2;
+    f.SetTranslate();
+    EXPECT_TRUE(sameIcon(buttonIcon(f), dm->ImageList.icon(27))) << "kept when the command's text changes";
+    state().CurrentLanguageID = 1;
+    f.SetTranslate();
 
     fake->onDialog("SelectForm", [&](QDialog *d) {
         auto *s = static_cast<TSelectForm *>(d);

@@ -1,12 +1,65 @@
 #include "frmmain.h"
+#include "actionrights.h"
+#include "common.h"
+#include "dmunit.h"
+#include "frmabout.h"
+#include "maincommands.h"
+#include "mainextension.h"
 #include "programstate.h"
+#include "refbooks.h"
+#include "statement.h"
+#include "uiseam.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QTableView>
+#include <QTimer>
+#include <QToolBar>
 
 TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(CaptionText());
-    resize(1000, 640);
     state().MainForm = this;
+    SettingsFileName = QDir::current().filePath(QStringLiteral("settings.ini"));
+
+    BuildActions();
+    BuildLayout();
+    BuildMenus();
+    // 1075 x 618, wider where the platform's fonts need more room for the
+    // journal's tool bar, so that no command falls into its overflow menu.
+    int width = 1075;
+    const QRect avail = screen() ? screen()->availableGeometry() : QRect(0, 0, 1280, 800);
+    width = qBound(width, ToolBar->sizeHint().width() + 24, qMax(width, avail.width()));
+    resize(width, 618);
+    move(avail.center() - rect().center());
+    BuildPages();
+    BindOwnHandlers();
+    BindOperationHandlers();
+    InstallJournalPage();
+    InstallExtensions();
+
+    connect(cmbAccounts, &QComboBox::activated, this, [this](int) { RunGuarded([this] { cmbAccountsChange(); }); });
+    connect(CheckBoxShowAccountColumn, &QCheckBox::toggled, this,
+            [this](bool) { RunGuarded([this] { CheckBoxShowAccountColumnChange(); }); });
+    connect(edtGridFontSize, &QSpinBox::valueChanged, this,
+            [this](int) { RunGuarded([this] { edtGridFontSizeChange(); }); });
+
+    FormCreate();
+}
+
+TMainForm::~TMainForm()
+{
+    if (state().MainForm == this)
+        state().MainForm = nullptr;
 }
 
 QString TMainForm::CaptionText()
@@ -21,4 +74,363 @@ QString TMainForm::CaptionText()
         head = en ? QStringLiteral("Tobrix Pro - multicurrency financial system (version ")
                   : QStringLiteral("Tobrix Pro - многовалютная финансовая система (версия ");
     return head + s.ProgramVersion + (s.isServer() ? QStringLiteral(" N)") : QStringLiteral(" L)"));
+}
+
+// ---- Commands -------------------------------------------------------------
+
+QAction *TMainForm::Action(const QString &name) const
+{
+    return m_actionByName.value(name, nullptr);
+}
+
+void TMainForm::SetHandler(const QString &name, THandler handler)
+{
+    m_handlers.insert(name, std::move(handler));
+}
+
+bool TMainForm::HasHandler(const QString &name) const
+{
+    return m_handlers.contains(name);
+}
+
+void TMainForm::RunGuarded(const std::function<void()> &step)
+{
+    try {
+        step();
+    } catch (const std::exception &e) {
+        ShowErrorMessage(e);
+    } catch (...) {
+        ShowErrorMessage(QStringLiteral("Unexpected error"));
+    }
+}
+
+void TMainForm::Execute(const QString &name)
+{
+    QAction *a = Action(name);
+    // Keys and double clicks reach here too: a command the rights refused
+    // does nothing, whatever invoked it.
+    if (a && !CommandAllowed(a))
+        return;
+    const auto it = m_handlers.constFind(name);
+    if (it == m_handlers.constEnd() || !*it)
+        return;
+    const THandler handler = *it;
+    RunGuarded(handler);
+}
+
+void TMainForm::BindOwnHandlers()
+{
+    auto bind = [this](const char *name, void (TMainForm::*fn)()) {
+        SetHandler(QString::fromLatin1(name), [this, fn] { (this->*fn)(); });
+    };
+    bind("ActionSelectAccount", &TMainForm::ActionSelectAccountExecute);
+    bind("ActionNullAccount", &TMainForm::ActionNullAccountExecute);
+    bind("ActionShowOperations", &TMainForm::ActionShowOperationsExecute);
+    bind("ActionShowAbout", &TMainForm::ActionShowAboutExecute);
+    bind("ActionRefresh", &TMainForm::ActionRefreshExecute);
+    bind("ActionRefreshDebt", &TMainForm::ActionRefreshDebtExecute);
+    bind("ActionRefreshDebtTo", &TMainForm::ActionRefreshDebtToExecute);
+    bind("ActionRefreshReport", &TMainForm::ActionRefreshReportExecute);
+    bind("ActionSelect", &TMainForm::ActionSelectExecute);
+    bind("ActionShowTotal", &TMainForm::ActionShowTotalExecute);
+
+    // The reference books' launchers. The account list may have changed the
+    // accounts, so the selector is refilled on the same account afterwards.
+    SetHandler(QStringLiteral("ActionShowAccounts"), [this] {
+        ShowAccountList(this);
+        FillAccounts(GetAccountID());
+    });
+    SetHandler(QStringLiteral("ActionShowArticles"), [this] { ShowArticleList(this); });
+    SetHandler(QStringLiteral("ActionShowProjects"), [this] { ShowProjectList(this); });
+    SetHandler(QStringLiteral("ActionShowContragents"), [this] { ShowContragentList(this); });
+    SetHandler(QStringLiteral("ActionShowCurrency"), [this] { ShowCurrencyList(this); });
+}
+
+void TMainForm::InstallExtensions()
+{
+    for (const auto &[name, install] : MainExtensions())
+        if (install)
+            install(*this);
+    // Users and rights belong to the administrator alone: whatever handler
+    // an extension bound, it runs only for user 1.
+    for (const char *name : {"ActionShowUsers", "ActionShowUserRights"}) {
+        const QString n = QString::fromLatin1(name);
+        const THandler inner = m_handlers.value(n);
+        SetHandler(n, [inner] {
+            if (state().CurrentUserID != 1)
+                return;
+            if (inner)
+                inner();
+        });
+    }
+}
+
+// ---- Pages ----------------------------------------------------------------
+
+TMainPage *TMainForm::PageOfGrid(const QObject *grid) const
+{
+    for (TMainPage *p : Pages())
+        if (p && p->Grid == grid)
+            return p;
+    return nullptr;
+}
+
+void TMainForm::GetDebtRecords(qint64 id, const QString &sortField, const QString &sortOrder)
+{
+    RunGuarded([&] { DebtPage->Load(id, sortField, sortOrder); });
+}
+
+void TMainForm::GetDebtToRecords(qint64 id, const QString &sortField, const QString &sortOrder)
+{
+    RunGuarded([&] { DebtToPage->Load(id, sortField, sortOrder); });
+}
+
+void TMainForm::GetReportRecords(qint64 id, const QString &sortField, const QString &sortOrder)
+{
+    RunGuarded([&] { ReportPage->Load(id, sortField, sortOrder); });
+}
+
+void TMainForm::GridTitleClick(TMainPage *page, int column)
+{
+    TitleClicked = true;
+    const qint64 id = page->CurrentID();
+    if (!page->ToggleSort(column))
+        return;
+    if (page == JournalPage)
+        GetRecords(id, GetAccountID(), Sort.Field, Sort.Order);
+    else if (page == DebtPage)
+        GetDebtRecords(id, DebtSort.Field, DebtSort.Order);
+    else if (page == DebtToPage)
+        GetDebtToRecords(id, DebtToSort.Field, DebtToSort.Order);
+    else if (page == ReportPage)
+        GetReportRecords(id, ReportSort.Field, ReportSort.Order);
+}
+
+void TMainForm::GridCellClick(TMainPage *)
+{
+    TitleClicked = false;
+}
+
+void TMainForm::GridDoubleClick(TMainPage *page)
+{
+    if (page->OnEdit)
+        RunGuarded(page->OnEdit);
+}
+
+bool TMainForm::GridKeyDown(TMainPage *page, QKeyEvent *event)
+{
+    // Left and Right scroll the grid sideways and keep the selected row.
+    if (event->key() == Qt::Key_Left || event->key() == Qt::Key_Right) {
+        page->Grid->horizontalScrollBar()->triggerAction(event->key() == Qt::Key_Left
+                                                             ? QAbstractSlider::SliderSingleStepSub
+                                                             : QAbstractSlider::SliderSingleStepAdd);
+        return true;
+    }
+    if (page->OnKey) {
+        bool consumed = false;
+        RunGuarded([&] { consumed = page->OnKey(event); });
+        return consumed;
+    }
+    return false;
+}
+
+bool TMainForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        if (TMainPage *p = PageOfGrid(watched))
+            if (GridKeyDown(p, static_cast<QKeyEvent *>(event)))
+                return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// ---- Create, show, close ----------------------------------------------------
+
+void TMainForm::FormCreate()
+{
+    JournalPage->SetSort(QStringLiteral("OPERDATE"), QStringLiteral("ASC"), 1);
+    DebtPage->SetSort(QStringLiteral("OPERDATE"), QStringLiteral("ASC"), 2);
+    DebtToPage->SetSort(QStringLiteral("OPERDATE"), QStringLiteral("ASC"), 2);
+    ReportPage->SetSort(QStringLiteral("DESCRIPTION"), QStringLiteral("ASC"), 1);
+    TitleClicked = false;
+    RunGuarded([this] { FillAccounts(1); });
+    GetRecords(0, 1, Sort.Field, Sort.Order);
+    GetReportRecords(0, ReportSort.Field, ReportSort.Order);
+    GetDebtRecords(0, DebtSort.Field, DebtSort.Order);
+    GetDebtToRecords(0, DebtToSort.Field, DebtToSort.Order);
+    RunGuarded([this] { GetCurrencyRecord(); });
+    StartupPending = true;
+}
+
+void TMainForm::ApplyRights()
+{
+    for (const TRightsGroup &g : MainRightsGroups()) {
+        QList<QPair<QString, QAction *>> commands;
+        for (const auto &[right, name] : g.Commands)
+            commands.append({QString::fromLatin1(right), Action(QString::fromLatin1(name))});
+        const int granted = ApplyActionRights(QString::fromLatin1(g.FormName), commands);
+        const QString sepName = QString::fromLatin1(g.Separator);
+        for (TMainPage *p : Pages())
+            if (auto *sep = p->ToolBar->findChild<QAction *>(sepName))
+                sep->setVisible(granted > 0);
+    }
+}
+
+void TMainForm::FormShow()
+{
+    ApplyRights();
+    StatusPanel0->setText(QStringLiteral("Пользователь системы: ") + state().CurrentUserName);
+    // The program never changes a process-wide decimal separator: numbers are
+    // shown with '.' by the formatting helpers themselves.
+    SavedDecimalSeparator = QLatin1Char('.');
+    SetTranslate();
+    const bool admin = state().CurrentUserID <= 1;
+    for (const char *name : {"ActionShowUserRights", "ActionShowUsers"}) {
+        QAction *a = Action(QString::fromLatin1(name));
+        a->setVisible(admin);
+        a->setEnabled(admin);
+    }
+    RunGuarded([this] {
+        SetGridColumnWidth();
+        ReadShowSettings();
+    });
+}
+
+void TMainForm::AfterShowReload()
+{
+    GetRecords(0, GetAccountID(), Sort.Field, Sort.Order);
+    GetDebtRecords(0, DebtSort.Field, DebtSort.Order);
+    GetDebtToRecords(0, DebtToSort.Field, DebtToSort.Order);
+    GetReportRecords(0, ReportSort.Field, ReportSort.Order);
+    StartupPending = false;
+}
+
+void TMainForm::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (m_shownOnce)
+        return;
+    m_shownOnce = true;
+    FormShow();
+    // Once the window is on screen the lists are read again for the user
+    // who logged in.
+    QTimer::singleShot(0, this, [this] { AfterShowReload(); });
+}
+
+void TMainForm::FormClose()
+{
+    RunGuarded([this] { SaveSettingsToIniFile(); });
+}
+
+void TMainForm::closeEvent(QCloseEvent *event)
+{
+    if (m_shownOnce)
+        FormClose();
+    QMainWindow::closeEvent(event);
+}
+
+void TMainForm::UpdateRowCountPanel()
+{
+    const int lang = state().CurrentLanguageID;
+    if (lang == 1)
+        StatusPanel1->setText(QStringLiteral("Количество операций: ") + QString::number(JournalRowCount()));
+    else if (lang == 2)
+        StatusPanel1->setText(QStringLiteral("Quantity of operations: ") + QString::number(JournalRowCount()));
+}
+
+// ---- Account selector -----------------------------------------------------------
+
+qint64 TMainForm::GetAccountID() const
+{
+    const int i = cmbAccounts->currentIndex();
+    if (i < 0)
+        return -1;
+    return cmbAccounts->itemData(i).toLongLong();
+}
+
+void TMainForm::FillAccounts(qint64 id)
+{
+    cmbAccounts->clear();
+    Statement st(dm->ZConnection, QStringLiteral("SELECT * FROM ACCOUNT ORDER BY DESCRIPTION"));
+    st.exec();
+    while (st.next())
+        cmbAccounts->addItem(st.toText(QStringLiteral("DESCRIPTION")), st.toInt(QStringLiteral("ID")));
+    cmbAccounts->setCurrentIndex(id > 0 ? cmbAccounts->findData(id) : -1);
+}
+
+void TMainForm::cmbAccountsChange()
+{
+    GetRecords(0, GetAccountID(), Sort.Field, Sort.Order);
+}
+
+void TMainForm::ActionSelectAccountExecute()
+{
+    const qint64 current = GetAccountID();
+    const std::optional<qint64> picked = PickAccount(this, current);
+    const qint64 id = picked ? *picked : current;
+    FillAccounts(id);
+    GetRecords(0, GetAccountID(), Sort.Field, Sort.Order);
+    cmbAccounts->setFocus();
+}
+
+void TMainForm::ActionNullAccountExecute()
+{
+    cmbAccounts->setCurrentIndex(-1);
+    GetRecords(0, -1, Sort.Field, Sort.Order);
+    cmbAccounts->setFocus();
+}
+
+void TMainForm::CheckBoxShowAccountColumnChange()
+{
+    if (StartupPending)
+        return;
+    const int c = JournalPage->ColumnOfField(QStringLiteral("ACCOUNTDESC"));
+    if (CheckBoxShowAccountColumn->isChecked()) {
+        JournalPage->SetColumnVisible(c, true);
+        JournalPage->SetColumnWidth(c, 150);
+    } else {
+        JournalPage->SetColumnVisible(c, false);
+    }
+}
+
+void TMainForm::ApplyGridMetrics(int fontSize, int rowHeight)
+{
+    for (TMainPage *p : Pages())
+        p->SetGridMetrics(fontSize, rowHeight);
+}
+
+void TMainForm::edtGridFontSizeChange()
+{
+    const int v = edtGridFontSize->value();
+    ApplyGridMetrics(v, v + 10);
+    state().GridFontSize = v;
+    state().GridRowHeight = v + 10;
+}
+
+// ---- Other commands of the frame --------------------------------------------
+
+void TMainForm::ActionShowAboutExecute()
+{
+    TAboutForm about(nullptr);
+    ui().execDialog(&about);
+}
+
+void TMainForm::ActionRefreshExecute()
+{
+    GetRecords(CurrentJournalID(), GetAccountID(), Sort.Field, Sort.Order);
+}
+
+void TMainForm::ActionRefreshDebtExecute()
+{
+    GetDebtRecords(DebtPage->CurrentID(), DebtSort.Field, DebtSort.Order);
+}
+
+void TMainForm::ActionRefreshDebtToExecute()
+{
+    GetDebtToRecords(DebtToPage->CurrentID(), DebtToSort.Field, DebtToSort.Order);
+}
+
+void TMainForm::ActionRefreshReportExecute()
+{
+    GetReportRecords(ReportPage->CurrentID(), ReportSort.Field, ReportSort.Order);
 }

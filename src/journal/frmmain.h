@@ -1,9 +1,195 @@
 #pragma once
+// The main window: four pages (operations journal, debts owed to us, our
+// debts, report definitions), the main menu, the account selector of the
+// journal and the status bar. The frame lives in several files by job:
+//   frmmain.cpp          create, show, close, account selector, commands
+//   mainlayout.cpp       widgets, tool bars, menus, popups, grids
+//   maintranslate.cpp    the two languages and the shared message texts
+//   mainsettings.cpp     "settings.ini"
+//   journalpage.cpp      the journal list (GetRecords, grid handlers)
+//   frmmain_opcommands.cpp  the operation commands
+// Subsystems above the journal plug in through mainextension.h.
+#include "mainpage.h"
+
+#include <QHash>
+#include <QList>
 #include <QMainWindow>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QMenu;
+class QSpinBox;
+class QTabWidget;
+class QToolBar;
+class QToolButton;
+class QWidget;
+class TJournalModel;
+class TTotalForm;
+struct TJournalRecord;
+struct TCurrencyTotal;
+
+// A currency row of the journal's currency list (printout and export walk it).
+struct TCurrencyRow {
+    qint64 ID = 0;
+    QString DESCRIPTION;
+};
+
+// Fills the totals window in the journal's layout (the debt pages use it too).
+void FillTotalForm(TTotalForm &form, const std::vector<TCurrencyTotal> &totals);
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
 public:
     explicit TMainForm(QWidget *parent = nullptr);
+    ~TMainForm() override;
+
     static QString CaptionText();
+
+    // ---- Commands -------------------------------------------------------
+    // Every command under its name (objectName of the QAction).
+    QAction *Action(const QString &name) const;
+    QList<QAction *> Actions() const { return m_actions; }
+    // Binds a command's handler. The frame runs it through Execute: a
+    // disabled command does nothing, and an exception never leaves it.
+    using THandler = std::function<void()>;
+    void SetHandler(const QString &name, THandler handler);
+    bool HasHandler(const QString &name) const;
+    // The command boundary: rights test, handler, errors shown.
+    void Execute(const QString &name);
+
+    // ---- Pages ----------------------------------------------------------
+    TMainPage *JournalPage = nullptr;  // "MainForm"
+    TMainPage *ReportPage = nullptr;   // "MainForm1"
+    TMainPage *DebtPage = nullptr;     // "MainForm2"
+    TMainPage *DebtToPage = nullptr;   // "MainForm3"
+    QList<TMainPage *> Pages() const { return {JournalPage, DebtPage, DebtToPage, ReportPage}; }
+    TMainPage *PageOfGrid(const QObject *grid) const;
+
+    // Sort states of the four grids, shared with their pages.
+    TSortState Sort;        // SortField, SortOrder, SortColumn
+    TSortState DebtSort;    // DebtSortField, ...
+    TSortState DebtToSort;  // DebtToSortField, ...
+    TSortState ReportSort;  // ReportSortField, ...
+    // Set by a title click in any grid, cleared by a data-cell click in any.
+    bool TitleClicked = false;
+    // From the end of FormCreate until the reload after the first show.
+    bool StartupPending = false;
+    QChar SavedDecimalSeparator = QLatin1Char('.');
+
+    // ---- Loaders --------------------------------------------------------
+    void GetRecords(qint64 id, qint64 accountId, const QString &sortField, const QString &sortOrder);
+    void GetDebtRecords(qint64 id, const QString &sortField, const QString &sortOrder);
+    void GetDebtToRecords(qint64 id, const QString &sortField, const QString &sortOrder);
+    void GetReportRecords(qint64 id, const QString &sortField, const QString &sortOrder);
+    void GetCurrencyRecord();
+    // Reopens the currency list: every currency, or only the given one.
+    void LoadCurrencies(qint64 onlyCurrency);
+    QList<TCurrencyRow> QueryCurrency;
+
+    // The journal's rows; the current record read in full from the database.
+    TJournalModel *JournalModel() const;
+    int JournalRowCount() const;
+    qint64 CurrentJournalID() const;
+    bool CurrentJournalRecord(TJournalRecord &record) const;
+
+    // ---- Account selector -----------------------------------------------
+    qint64 GetAccountID() const;
+    void FillAccounts(qint64 id);
+
+    // ---- Steps of the window's life -------------------------------------
+    void FormCreate();
+    void FormShow();
+    void AfterShowReload();
+    void FormClose();
+    void UpdateRowCountPanel();
+    void SetTranslate();
+    void SetGridColumnWidth();
+    void ReadShowSettings();
+    void SaveSettingsToIniFile();
+    QString SettingsFileName; // "settings.ini" in the working directory
+
+    // ---- Handlers of this window ----------------------------------------
+    void cmbAccountsChange();
+    void CheckBoxShowAccountColumnChange();
+    void edtGridFontSizeChange();
+    void ActionSelectAccountExecute();
+    void ActionNullAccountExecute();
+    void ActionShowOperationsExecute() {}
+    void ActionShowAboutExecute();
+    void ActionRefreshExecute();
+    void ActionRefreshDebtExecute();
+    void ActionRefreshDebtToExecute();
+    void ActionRefreshReportExecute();
+    void ActionSelectExecute();
+    void ActionShowTotalExecute();
+    double GetTotalSum(qint64 accountId, qint64 currencyId, bool income);
+
+    // Operation commands: their bookings are bound in frmmain_opcommands.cpp.
+    void ActionIncomeExecute();
+    void ActionOutcomeExecute();
+    void ActionConvertExecute();
+    void ActionTransferExecute();
+    void ActionCopyOperationExecute();
+    void ActionEditOperationExecute();
+    void ActionDeleteOperationExecute();
+
+    // Grid events, routed for all four grids through their pages.
+    void GridTitleClick(TMainPage *page, int column);
+    void GridCellClick(TMainPage *page);
+    void GridDoubleClick(TMainPage *page);
+    bool GridKeyDown(TMainPage *page, QKeyEvent *event);
+    bool JournalKeyDown(QKeyEvent *event);
+
+    // ---- Widgets under their names --------------------------------------
+    QTabWidget *MainPageControl = nullptr;
+    QWidget *TabSheetOperations = nullptr, *TabSheetDebt1 = nullptr, *TabSheetDebt2 = nullptr,
+            *TabSheetReports = nullptr;
+    QGroupBox *GroupBoxFilter = nullptr;
+    QLabel *lblAccount = nullptr, *lblFont = nullptr;
+    QComboBox *cmbAccounts = nullptr;
+    QToolButton *btnRef = nullptr, *btnNull = nullptr;
+    QCheckBox *CheckBoxShowAccountColumn = nullptr;
+    QSpinBox *edtGridFontSize = nullptr;
+    QToolBar *ToolBar = nullptr, *ToolBarDebtOut = nullptr, *ToolBarDebtOut1 = nullptr, *ToolBar1 = nullptr;
+    QTableView *DBGrid = nullptr, *DBGridDebtOut = nullptr, *DBGridDebtTo = nullptr, *DBGridReport = nullptr;
+    QMenu *PopupMenuList = nullptr, *PopupMenuDebtFrom = nullptr, *PopupMenuDebtTo = nullptr,
+          *PopupMenuListReport = nullptr;
+    QMenu *itmRef = nullptr, *itmDocs = nullptr, *itmAnalysis = nullptr, *itmService = nullptr,
+          *itmHelp = nullptr;
+    QLabel *StatusPanel0 = nullptr, *StatusPanel1 = nullptr;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void BuildActions();
+    void BuildLayout();
+    void BuildMenus();
+    QToolBar *BuildToolBar(QWidget *page, const QString &name, const QList<QPair<QString, QString>> &buttons);
+    QTableView *BuildGrid(QWidget *page, const QString &name);
+    QMenu *BuildPopup(QTableView *grid, const QString &name, const QStringList &commands);
+    void BuildPages();
+    void BindOwnHandlers();
+    void BindOperationHandlers();
+    void InstallJournalPage();
+    void InstallExtensions();
+    void ApplyRights();
+    void ApplyGridMetrics(int fontSize, int rowHeight);
+    void RunGuarded(const std::function<void()> &step);
+    void SetFilterIcon(int index);
+
+    QList<QAction *> m_actions;
+    QHash<QString, QAction *> m_actionByName;
+    QHash<QString, THandler> m_handlers;
+    bool m_shownOnce = false;
+    qint64 m_journalAccount = 1; // the account the journal was last opened for
+    int m_filterIcon = 22;
 };

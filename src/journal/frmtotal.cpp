@@ -1,0 +1,180 @@
+#include "frmtotal.h"
+#include "programstate.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+QColor ToolkitColor(int color)
+{
+    return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
+}
+
+namespace {
+
+// Paints from the cell objects: the currency cell on its colour, the sum in
+// its colour.
+class TotalDelegate : public QStyledItemDelegate {
+public:
+    TotalDelegate(TTotalForm *form) : QStyledItemDelegate(form), m_form(form) {}
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const int row = index.row() + 1;
+        if (index.column() == 0 && m_form->Object(0, row)) {
+            option->backgroundBrush = m_form->CellBackground(0, row);
+        } else if (index.column() == 1 && m_form->Object(1, row)) {
+            option->palette.setColor(QPalette::Text, m_form->CellTextColor(1, row));
+            option->palette.setColor(QPalette::HighlightedText, m_form->CellTextColor(1, row));
+        }
+    }
+
+private:
+    TTotalForm *m_form;
+};
+
+} // namespace
+
+TTotalForm::TTotalForm(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("TotalForm"));
+    setWindowTitle(QStringLiteral("Итого по выборке"));
+    setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint | Qt::WindowTitleHint);
+    resize(226, 224);
+
+    TotalGrid = new QTableWidget(this);
+    TotalGrid->setObjectName(QStringLiteral("TotalGrid"));
+    TotalGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    TotalGrid->verticalHeader()->setVisible(false);
+    TotalGrid->verticalHeader()->setDefaultSectionSize(17);
+    TotalGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    TotalGrid->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    TotalGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    TotalGrid->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    TotalGrid->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    TotalGrid->setItemDelegate(new TotalDelegate(this));
+
+    Panel = new QWidget(this);
+    Panel->setObjectName(QStringLiteral("Panel"));
+    Panel->setFixedHeight(54);
+    btnOK = new QPushButton(QStringLiteral("OK"), Panel);
+    btnOK->setObjectName(QStringLiteral("btnOK"));
+    btnOK->setDefault(true);
+    connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
+    auto *ph = new QHBoxLayout(Panel);
+    ph->addStretch(1);
+    ph->addWidget(btnOK);
+    ph->addStretch(1);
+
+    auto *v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+    v->addWidget(TotalGrid, 1);
+    v->addWidget(Panel);
+}
+
+TTotalForm::~TTotalForm()
+{
+    FormDestroy();
+}
+
+void TTotalForm::FormDestroy()
+{
+    m_objects.clear();
+}
+
+void TTotalForm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    TotalGrid->verticalHeader()->setDefaultSectionSize(state().GridRowHeight);
+    QFont f = TotalGrid->font();
+    f.setPointSize(state().GridFontSize > 0 ? state().GridFontSize : f.pointSize());
+    TotalGrid->setFont(f);
+}
+
+void TTotalForm::Clear()
+{
+    m_objects.clear();
+    TotalGrid->clear();
+    TotalGrid->setRowCount(0);
+    TotalGrid->setColumnCount(0);
+}
+
+void TTotalForm::AddColumn(int width, Qt::Alignment textAlign, const QString &title)
+{
+    const int c = TotalGrid->columnCount();
+    TotalGrid->setColumnCount(c + 1);
+    auto *h = new QTableWidgetItem(title);
+    h->setTextAlignment(Qt::AlignCenter);
+    h->setForeground(QColor(0, 0, 255));
+    TotalGrid->setHorizontalHeaderItem(c, h);
+    TotalGrid->setColumnWidth(c, width);
+    TotalGrid->horizontalHeaderItem(c)->setData(Qt::UserRole, int(textAlign));
+}
+
+int TTotalForm::AddRow()
+{
+    const int r = TotalGrid->rowCount();
+    TotalGrid->setRowCount(r + 1);
+    for (int c = 0; c < TotalGrid->columnCount(); ++c) {
+        auto *item = new QTableWidgetItem;
+        item->setTextAlignment(Qt::Alignment(TotalGrid->horizontalHeaderItem(c)->data(Qt::UserRole).toInt()));
+        TotalGrid->setItem(r, c, item);
+    }
+    return r + 1;
+}
+
+int TTotalForm::RowCount() const
+{
+    return TotalGrid->rowCount() + 1;
+}
+
+void TTotalForm::SetCell(int column, int row, const QString &text)
+{
+    if (row == 0) {
+        if (auto *h = TotalGrid->horizontalHeaderItem(column))
+            h->setText(text);
+        return;
+    }
+    if (auto *item = TotalGrid->item(row - 1, column))
+        item->setText(text);
+}
+
+QString TTotalForm::Cell(int column, int row) const
+{
+    if (row == 0) {
+        const auto *h = TotalGrid->horizontalHeaderItem(column);
+        return h ? h->text() : QString();
+    }
+    const auto *item = TotalGrid->item(row - 1, column);
+    return item ? item->text() : QString();
+}
+
+void TTotalForm::SetObject(int column, int row, const TSGRowObject &object)
+{
+    m_objects[{column, row}] = std::make_unique<TSGRowObject>(object);
+    if (row > 0)
+        if (auto *item = TotalGrid->item(row - 1, column))
+            item->setData(Qt::UserRole, object.Color); // repaint
+}
+
+const TSGRowObject *TTotalForm::Object(int column, int row) const
+{
+    const auto it = m_objects.find({column, row});
+    return it == m_objects.end() ? nullptr : it->second.get();
+}
+
+QColor TTotalForm::CellBackground(int column, int row) const
+{
+    const TSGRowObject *o = Object(column, row);
+    return column == 0 && o ? ToolkitColor(o->Color) : QColor(Qt::white);
+}
+
+QColor TTotalForm::CellTextColor(int column, int row) const
+{
+    const TSGRowObject *o = Object(column, row);
+    return column == 1 && o ? ToolkitColor(o->Color) : QColor(Qt::black);
+}

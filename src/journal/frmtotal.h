@@ -1,0 +1,54 @@
+#pragma once
+// The totals window: a two-column grid of per-currency sums, shared by the
+// journal and the two debt pages. Cells carry TSGRowObject values that tell
+// the grid how to colour them; the window owns and frees them.
+#include <QDialog>
+#include <map>
+#include <memory>
+
+class QTableWidget;
+class QPushButton;
+class QWidget;
+
+// A tag and a colour for one grid cell. Colour in the toolkit's form: blue,
+// green and red bytes, red lowest ($0000FF is red, $00FFFF yellow).
+struct TSGRowObject {
+    int Value = 0;
+    int Color = 0;
+};
+
+// The toolkit colour as a QColor.
+QColor ToolkitColor(int color);
+
+class TTotalForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TTotalForm(QWidget *parent = nullptr);
+    ~TTotalForm() override;
+
+    // The grid in the spec's terms: row 0 is the fixed title row, rows 1..
+    // the currencies. Clear empties it down to the title row.
+    void Clear();
+    void AddColumn(int width, Qt::Alignment textAlign, const QString &title);
+    int AddRow(); // the new row's number (1 for the first)
+    int RowCount() const; // title row included
+    void SetCell(int column, int row, const QString &text);
+    QString Cell(int column, int row) const;
+    void SetObject(int column, int row, const TSGRowObject &object);
+    const TSGRowObject *Object(int column, int row) const;
+    // Colours as the drawing step applies them: background of column 0,
+    // text of column 1.
+    QColor CellBackground(int column, int row) const;
+    QColor CellTextColor(int column, int row) const;
+
+    QTableWidget *TotalGrid = nullptr;
+    QWidget *Panel = nullptr;
+    QPushButton *btnOK = nullptr;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void FormDestroy();
+    std::map<std::pair<int, int>, std::unique_ptr<TSGRowObject>> m_objects;
+};

@@ -1,0 +1,626 @@
+#include "journalmodel.h"
+#include "connection.h"
+#include "dberror.h"
+#include "dialect.h"
+#include "dmunit.h"
+#include "encoding.h"
+#include "numbers.h"
+#include "statement.h"
+#include "textutil.h"
+
+#include <QHash>
+#include <QSqlDriver>
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <sqlite3.h>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace {
+
+QString stripLeading(const QString &s)
+{
+    qsizetype i = 0;
+    while (i < s.size() && s[i].isSpace())
+        ++i;
+    return i ? s.mid(i) : s;
+}
+
+} // namespace
+
+// ---- One record on demand ------------------------------------------------------
+
+bool TJournalRecord::IsNull(const QString &column) const
+{
+    const QVariant v = Fields.value(column);
+    return v.isNull() || (v.metaType().id() == QMetaType::QString && v.toString().isEmpty());
+}
+
+qint64 TJournalRecord::Int(const QString &column) const
+{
+    const QVariant v = Fields.value(column);
+    if (v.isNull())
+        return 0;
+    bool ok = false;
+    const qint64 r = v.toLongLong(&ok);
+    return ok ? r : qint64(v.toDouble());
+}
+
+double TJournalRecord::Double(const QString &column) const
+{
+    const QVariant v = Fields.value(column);
+    return v.isNull() ? 0.0 : v.toDouble();
+}
+
+QString TJournalRecord::Text(const QString &column) const
+{
+    const QVariant v = Fields.value(column);
+    return v.isNull() ? QString() : v.toString();
+}
+
+QDate TJournalRecord::Date(const QString &column) const
+{
+    return dateFromVariant(Fields.value(column));
+}
+
+QString TJournalRecord::DescriptionDecoded() const
+{
+    return stripLeading(DecodeStoredText(Text(QStringLiteral("DESCRIPTION"))));
+}
+
+bool ReadJournalRecord(qint64 id, TJournalRecord &record)
+{
+    const TSqlText q = JournalRecordQuery(id);
+    Statement st(dm->ZConnection, q.Sql);
+    for (const auto &[n, v] : q.Binds)
+        st.bind(n, v);
+    st.exec();
+    if (!st.next())
+        return false;
+    record.Fields.clear();
+    const QSqlRecord rec = st.query().record();
+    for (int i = 0; i < rec.count(); ++i)
+        record.Fields.insert(rec.fieldName(i).toUpper(), st.value(i));
+    // The planned flag under one name on both kinds.
+    if (record.Fields.contains(QStringLiteral("OPLAN")))
+        record.Fields.insert(QStringLiteral("PLAN"), record.Fields.value(QStringLiteral("OPLAN")));
+    return true;
+}
+
+int JournalIconIndex(int operType, int plan, int debtState)
+{
+    const bool planned = plan == 1;
+    switch (operType) {
+    case 1: return planned ? 25 : 12;
+    case 2: return planned ? 26 : 13;
+    case 3: return planned ? 9 : 24;
+    case 4:
+    case 5: return planned ? 8 : 23;
+    case 6:
+        switch (debtState) {
+        case 1: return 13;
+        case 2: return 3;
+        case 3: return 31;
+        default: return -1;
+        }
+    case 7:
+        switch (debtState) {
+        case 1: return 12;
+        case 2: return 4;
+        case 3: return 31;
+        default: return -1;
+        }
+    default: return -1;
+    }
+}
+
+QString JournalAmountText(double amount)
+{
+    return amount > 0 ? FormatGrouped(amount) : QString();
+}
+
+// ---- Reading the rows --------------------------------------------------------------
+
+namespace {
+
+using Data = TJournalModel::Data;
+using Row = TJournalModel::Row;
+using TextRef = TJournalModel::TextRef;
+
+// Interns joined names: a journal repeats a few hundred names a million times.
+class NamePool {
+public:
+    explicit NamePool(std::vector<QByteArray> &names) : m_names(names)
+    {
+        m_names.clear();
+        m_names.emplace_back(); // 0: NULL
+    }
+    qint32 index(const char *bytes, int length)
+    {
+        const std::string_view key(bytes, size_t(length));
+        const auto it = m_index.find(key);
+        if (it != m_index.end())
+            return it->second;
+        m_storage.emplace_back(key);
+        const qint32 i = qint32(m_names.size());
+        m_names.emplace_back(bytes, length);
+        m_index.emplace(std::string_view(m_storage.back()), i);
+        return i;
+    }
+
+private:
+    std::vector<QByteArray> &m_names;
+    std::deque<std::string> m_storage;
+    std::unordered_map<std::string_view, qint32> m_index;
+};
+
+TextRef addText(QByteArray &texts, const char *bytes, int length)
+{
+    TextRef r;
+    r.Offset = quint32(texts.size());
+    r.Length = quint32(length);
+    texts.append(bytes, length);
+    return r;
+}
+
+// "yyyy-MM-dd" (how the desktop kind stores dates) without the general
+// parser; anything else goes through it.
+qint32 julianOf(const char *s, int n)
+{
+    auto digit = [s](int i) { return s[i] >= '0' && s[i] <= '9'; };
+    if (n >= 10 && s[4] == '-' && s[7] == '-' && digit(0) && digit(1) && digit(2) && digit(3) && digit(5) &&
+        digit(6) && digit(8) && digit(9)) {
+        const QDate d((s[0] - '0') * 1000 + (s[1] - '0') * 100 + (s[2] - '0') * 10 + (s[3] - '0'),
+                      (s[5] - '0') * 10 + (s[6] - '0'), (s[8] - '0') * 10 + (s[9] - '0'));
+        if (d.isValid())
+            return qint32(d.toJulianDay());
+    }
+    const QDate d = dateFromVariant(QVariant(QString::fromUtf8(s, n)));
+    return d.isValid() ? qint32(d.toJulianDay()) : 0;
+}
+
+struct Columns {
+    int ID, OperID, Account, Date, SumTo, SumFrom, Type, Plan, State, Comm, Desc, Number, Edit;
+    int Names[TJournalModel::sCount];
+};
+
+template <typename IndexOf>
+Columns columnsOf(IndexOf idx)
+{
+    Columns c{};
+    c.ID = idx("ID");
+    c.OperID = idx("OPERID");
+    c.Account = idx("ACCOUNTID");
+    c.Date = idx("OPERDATE");
+    c.SumTo = idx("SUMTO");
+    c.SumFrom = idx("SUMFROM");
+    c.Type = idx("OPERTYPE");
+    c.Plan = idx(PlanColumn());
+    c.State = idx("DEBTSTATE");
+    c.Comm = idx("ISCOMMISSION");
+    c.Desc = idx("DESCRIPTION");
+    c.Number = idx("OPERNUMBER");
+    c.Edit = idx("EDITDATE");
+    const char *names[] = {"ACCOUNTDESC", "TACCOUNTDESC", "CURRTODESC", "CURRFROMDESC", "ARTICLEDESC",
+                           "PROJECTDESC", "CONTRAGENTDESC", "OUSERDESC", "EDITOUSERDESC"};
+    for (int i = 0; i < TJournalModel::sCount; ++i)
+        c.Names[i] = idx(names[i]);
+    return c;
+}
+
+sqlite3 *sqliteHandle(Connection &conn)
+{
+    if (conn.isServer())
+        return nullptr;
+    const QVariant h = conn.db().driver()->handle();
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(h.constData());
+}
+
+// The desktop kind reads straight from SQLite: the driver's row of
+// QVariants per fetch costs several times the query itself.
+void readSqlite(sqlite3 *db, const TSqlText &query, Data &out)
+{
+    struct Stmt {
+        sqlite3_stmt *p = nullptr;
+        ~Stmt() { sqlite3_finalize(p); }
+    } st;
+    const QByteArray sql = query.Sql.toUtf8();
+    if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &st.p, nullptr) != SQLITE_OK)
+        throw DbError(QString::fromUtf8(sqlite3_errmsg(db)), query.Sql);
+    for (const auto &[name, value] : query.Binds) {
+        const int i = sqlite3_bind_parameter_index(st.p, (":" + name.toUtf8()).constData());
+        if (i == 0)
+            continue;
+        int rc = SQLITE_OK;
+        switch (value.metaType().id()) {
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::UInt:
+        case QMetaType::ULongLong:
+            rc = value.isNull() ? sqlite3_bind_null(st.p, i) : sqlite3_bind_int64(st.p, i, value.toLongLong());
+            break;
+        case QMetaType::Double:
+            rc = sqlite3_bind_double(st.p, i, value.toDouble());
+            break;
+        case QMetaType::QDate: {
+            const QByteArray d = value.toDate().toString(Qt::ISODate).toUtf8();
+            rc = value.toDate().isValid() ? sqlite3_bind_text(st.p, i, d.constData(), int(d.size()), SQLITE_TRANSIENT)
+                                          : sqlite3_bind_null(st.p, i);
+            break;
+        }
+        default: {
+            if (value.isNull()) {
+                rc = sqlite3_bind_null(st.p, i);
+                break;
+            }
+            const QByteArray t = value.toString().toUtf8();
+            rc = sqlite3_bind_text(st.p, i, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        }
+        if (rc != SQLITE_OK)
+            throw DbError(QString::fromUtf8(sqlite3_errmsg(db)), query.Sql);
+    }
+    QHash<QString, int> byName;
+    for (int i = 0; i < sqlite3_column_count(st.p); ++i)
+        byName.insert(QString::fromUtf8(sqlite3_column_name(st.p, i)).toUpper(), i);
+    const Columns c = columnsOf([&](const QString &n) {
+        const int i = byName.value(n, -1);
+        if (i < 0)
+            throw DbError(QStringLiteral("Field \"%1\" not found").arg(n), query.Sql);
+        return i;
+    });
+
+    NamePool pool(out.Names);
+    auto isNull = [&](int col) { return sqlite3_column_type(st.p, col) == SQLITE_NULL; };
+    auto i64 = [&](int col) { return sqlite3_column_int64(st.p, col); };
+    auto text = [&](int col) {
+        if (isNull(col))
+            return TextRef();
+        const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(st.p, col));
+        return addText(out.Texts, t, sqlite3_column_bytes(st.p, col));
+    };
+    int rc;
+    while ((rc = sqlite3_step(st.p)) == SQLITE_ROW) {
+        Row r;
+        r.ID = qint32(i64(c.ID));
+        r.OperID = qint32(i64(c.OperID));
+        r.AccountID = qint32(i64(c.Account));
+        if (!isNull(c.Date)) {
+            const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(st.p, c.Date));
+            r.OperDate = julianOf(t, sqlite3_column_bytes(st.p, c.Date));
+        }
+        if (isNull(c.SumTo))
+            r.Flags |= TJournalModel::fSumToNull;
+        else
+            r.SumTo = sqlite3_column_double(st.p, c.SumTo);
+        if (isNull(c.SumFrom))
+            r.Flags |= TJournalModel::fSumFromNull;
+        else
+            r.SumFrom = sqlite3_column_double(st.p, c.SumFrom);
+        if (isNull(c.Type))
+            r.Flags |= TJournalModel::fTypeNull;
+        r.OperType = qint8(i64(c.Type));
+        r.Plan = isNull(c.Plan) ? qint8(-1) : qint8(i64(c.Plan));
+        r.DebtState = qint8(i64(c.State));
+        r.IsCommission = qint8(i64(c.Comm));
+        r.Description = text(c.Desc);
+        r.OperNumber = text(c.Number);
+        r.EditDate = text(c.Edit);
+        for (int s = 0; s < TJournalModel::sCount; ++s) {
+            const int col = c.Names[s];
+            if (!isNull(col))
+                r.Names[s] = pool.index(reinterpret_cast<const char *>(sqlite3_column_text(st.p, col)),
+                                        sqlite3_column_bytes(st.p, col));
+        }
+        out.Rows.push_back(r);
+    }
+    if (rc != SQLITE_DONE)
+        throw DbError(QString::fromUtf8(sqlite3_errmsg(db)), query.Sql);
+}
+
+// Any other kind: through the driver, forward only.
+void readGeneric(Connection &conn, const TSqlText &query, Data &out)
+{
+    QSqlQuery q(conn.db());
+    q.setForwardOnly(true);
+    if (!q.prepare(query.Sql))
+        throw DbError(q.lastError().text(), query.Sql);
+    for (const auto &[name, value] : query.Binds)
+        q.bindValue(u':' + name, value);
+    if (!q.exec())
+        throw DbError(q.lastError().text(), query.Sql);
+    const QSqlRecord rec = q.record();
+    const Columns c = columnsOf([&](const QString &n) {
+        const int i = rec.indexOf(n);
+        if (i < 0)
+            throw DbError(QStringLiteral("Field \"%1\" not found").arg(n), query.Sql);
+        return i;
+    });
+    NamePool pool(out.Names);
+    auto asInt = [](const QVariant &v) { return v.isNull() ? 0 : v.toLongLong(); };
+    auto text = [&](const QVariant &v) {
+        if (v.isNull())
+            return TextRef();
+        const QByteArray b = v.toString().toUtf8();
+        return addText(out.Texts, b.constData(), int(b.size()));
+    };
+    while (q.next()) {
+        Row r;
+        r.ID = qint32(asInt(q.value(c.ID)));
+        r.OperID = qint32(asInt(q.value(c.OperID)));
+        r.AccountID = qint32(asInt(q.value(c.Account)));
+        const QDate d = dateFromVariant(q.value(c.Date));
+        r.OperDate = d.isValid() ? qint32(d.toJulianDay()) : 0;
+        const QVariant sumTo = q.value(c.SumTo), sumFrom = q.value(c.SumFrom), type = q.value(c.Type);
+        r.Flags = quint8((sumTo.isNull() ? TJournalModel::fSumToNull : 0) |
+                         (sumFrom.isNull() ? TJournalModel::fSumFromNull : 0) |
+                         (type.isNull() ? TJournalModel::fTypeNull : 0));
+        r.SumTo = sumTo.toDouble();
+        r.SumFrom = sumFrom.toDouble();
+        r.OperType = qint8(asInt(type));
+        const QVariant plan = q.value(c.Plan);
+        r.Plan = plan.isNull() ? qint8(-1) : qint8(plan.toInt());
+        r.DebtState = qint8(asInt(q.value(c.State)));
+        r.IsCommission = qint8(asInt(q.value(c.Comm)));
+        r.Description = text(q.value(c.Desc));
+        r.OperNumber = text(q.value(c.Number));
+        r.EditDate = text(q.value(c.Edit));
+        for (int s = 0; s < TJournalModel::sCount; ++s) {
+            const QVariant v = q.value(c.Names[s]);
+            if (!v.isNull()) {
+                const QByteArray b = v.toString().toUtf8();
+                r.Names[s] = pool.index(b.constData(), int(b.size()));
+            }
+        }
+        out.Rows.push_back(r);
+    }
+    if (q.lastError().isValid())
+        throw DbError(q.lastError().text(), query.Sql);
+    // The statement is released before anything else runs on the connection.
+    q.finish();
+}
+
+// Byte order of UTF-8 texts: the order of the desktop kind's ORDER BY.
+int compareBytes(const QByteArray &texts, const TextRef &a, const TextRef &b)
+{
+    if (a.IsNull() || b.IsNull())
+        return int(!a.IsNull()) - int(!b.IsNull()); // NULL first
+    const int n = std::memcmp(texts.constData() + a.Offset, texts.constData() + b.Offset, qMin(a.Length, b.Length));
+    if (n)
+        return n;
+    return a.Length < b.Length ? -1 : (a.Length > b.Length ? 1 : 0);
+}
+
+template <typename T>
+int cmp(T a, T b)
+{
+    return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+} // namespace
+
+void SortJournalRows(Data &data, const QString &sortField, bool ascending)
+{
+    // The field must be a sort name of the journal (the same fixed list
+    // that guards SQL); JournalSortExpression throws for any other.
+    JournalSortExpression(sortField);
+    std::function<int(const Row &, const Row &)> key;
+    auto nameKey = [&data](int slot) {
+        // Rank the pool once; rows then compare integers. NULL ranks first.
+        auto rank = std::make_shared<std::vector<qint32>>(data.Names.size());
+        std::vector<qint32> order(data.Names.size());
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = qint32(i);
+        std::sort(order.begin() + 1, order.end(), [&data](qint32 a, qint32 b) {
+            return std::lexicographical_compare(
+                reinterpret_cast<const uchar *>(data.Names[size_t(a)].constData()),
+                reinterpret_cast<const uchar *>(data.Names[size_t(a)].constData()) + data.Names[size_t(a)].size(),
+                reinterpret_cast<const uchar *>(data.Names[size_t(b)].constData()),
+                reinterpret_cast<const uchar *>(data.Names[size_t(b)].constData()) + data.Names[size_t(b)].size());
+        });
+        for (size_t i = 0; i < order.size(); ++i)
+            (*rank)[size_t(order[i])] = qint32(i);
+        return std::function<int(const Row &, const Row &)>(
+            [rank, slot](const Row &a, const Row &b) { return cmp((*rank)[size_t(a.Names[slot])], (*rank)[size_t(b.Names[slot])]); });
+    };
+    auto sumKey = [](bool to) {
+        return std::function<int(const Row &, const Row &)>([to](const Row &a, const Row &b) {
+            const quint8 flag = to ? TJournalModel::fSumToNull : TJournalModel::fSumFromNull;
+            const bool an = a.Flags & flag, bn = b.Flags & flag;
+            if (an || bn)
+                return int(!an) - int(!bn);
+            return to ? cmp(a.SumTo, b.SumTo) : cmp(a.SumFrom, b.SumFrom);
+        });
+    };
+    const QByteArray &texts = data.Texts;
+    if (sortField == QLatin1String("OPERDATE"))
+        key = [](const Row &a, const Row &b) { return cmp(a.OperDate, b.OperDate); };
+    else if (sortField == QLatin1String("OPERNUMBER"))
+        key = [&texts](const Row &a, const Row &b) { return compareBytes(texts, a.OperNumber, b.OperNumber); };
+    else if (sortField == QLatin1String("DESCRIPTION"))
+        key = [&texts](const Row &a, const Row &b) { return compareBytes(texts, a.Description, b.Description); };
+    else if (sortField == QLatin1String("EDITDATE"))
+        key = [&texts](const Row &a, const Row &b) { return compareBytes(texts, a.EditDate, b.EditDate); };
+    else if (sortField == QLatin1String("SUMTO"))
+        key = sumKey(true);
+    else if (sortField == QLatin1String("SUMFROM"))
+        key = sumKey(false);
+    else if (sortField == QLatin1String("OPERTYPE"))
+        key = [](const Row &a, const Row &b) {
+            const bool an = a.Flags & TJournalModel::fTypeNull, bn = b.Flags & TJournalModel::fTypeNull;
+            return an || bn ? int(!an) - int(!bn) : cmp(a.OperType, b.OperType);
+        };
+    else if (sortField == QLatin1String("ID"))
+        key = [](const Row &, const Row &) { return 0; };
+    else {
+        static const char *names[] = {"ACCOUNTDESC", "TACCOUNTDESC", "CURRTODESC", "CURRFROMDESC", "ARTICLEDESC",
+                                      "PROJECTDESC", "CONTRAGENTDESC", "OUSERDESC", "EDITOUSERDESC"};
+        for (int s = 0; s < TJournalModel::sCount; ++s)
+            if (sortField == QLatin1String(names[s]))
+                key = nameKey(s);
+    }
+    if (!key)
+        throw DbError(QStringLiteral("Unknown sort column \"%1\"").arg(sortField));
+    // Ties go by the key in the same direction, as ORDER BY field, ID would.
+    std::sort(data.Rows.begin(), data.Rows.end(), [&key, ascending](const Row &a, const Row &b) {
+        int c = key(a, b);
+        if (c == 0)
+            c = cmp(a.ID, b.ID);
+        return ascending ? c < 0 : c > 0;
+    });
+}
+
+// ---- The model -------------------------------------------------------------------
+
+TJournalModel::TJournalModel(QObject *parent) : TGridModel(parent)
+{
+    if (dm)
+        for (int i = 0; i < 40; ++i)
+            m_icons[i] = dm->ImageList.icon(i);
+}
+
+void TJournalModel::Clear()
+{
+    beginResetModel();
+    m_data = Data();
+    m_decodedText.clear();
+    m_decoded = 0;
+    endResetModel();
+}
+
+void TJournalModel::Load(Connection &conn, const TSqlText &query, const QString &sortField, const QString &sortOrder)
+{
+    Data data;
+    if (sqlite3 *h = sqliteHandle(conn))
+        readSqlite(h, query, data);
+    else
+        readGeneric(conn, query, data);
+    SortJournalRows(data, sortField, sortOrder == QLatin1String("ASC"));
+    beginResetModel();
+    m_data = std::move(data);
+    m_decodedText.clear();
+    m_decoded = 0;
+    endResetModel();
+}
+
+int TJournalModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_data.Rows.size());
+}
+
+qint64 TJournalModel::IdAt(int row) const
+{
+    return row >= 0 && row < int(m_data.Rows.size()) ? m_data.Rows[size_t(row)].ID : 0;
+}
+
+int TJournalModel::RowOfId(qint64 id) const
+{
+    const auto &rows = m_data.Rows;
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].ID == id)
+            return int(i);
+    return -1;
+}
+
+QString TJournalModel::text(const TextRef &r) const
+{
+    if (r.IsNull() || r.Length == 0)
+        return {};
+    return QString::fromUtf8(m_data.Texts.constData() + r.Offset, qsizetype(r.Length));
+}
+
+int TJournalModel::nameSlot(const QString &field) const
+{
+    static const QHash<QString, int> kSlots = {
+        {"ACCOUNTDESC", sAccount},   {"TACCOUNTDESC", sTAccount}, {"CURRTODESC", sCurrTo},
+        {"CURRFROMDESC", sCurrFrom}, {"ARTICLEDESC", sArticle},   {"PROJECTDESC", sProject},
+        {"CONTRAGENTDESC", sContragent}, {"OUSERDESC", sOUser},   {"EDITOUSERDESC", sEditOUser}};
+    return kSlots.value(field, -1);
+}
+
+const TJournalModel::Row &rowOf(const TJournalModel::Data &d, int row)
+{
+    return d.Rows[size_t(row)];
+}
+
+int TJournalModel::OperType(int row) const { return rowOf(m_data, row).OperType; }
+int TJournalModel::Plan(int row) const { return rowOf(m_data, row).Plan; }
+int TJournalModel::DebtState(int row) const { return rowOf(m_data, row).DebtState; }
+int TJournalModel::IsCommission(int row) const { return rowOf(m_data, row).IsCommission; }
+qint64 TJournalModel::OperID(int row) const { return rowOf(m_data, row).OperID; }
+qint64 TJournalModel::AccountID(int row) const { return rowOf(m_data, row).AccountID; }
+double TJournalModel::SumTo(int row) const { return rowOf(m_data, row).SumTo; }
+double TJournalModel::SumFrom(int row) const { return rowOf(m_data, row).SumFrom; }
+
+QDate TJournalModel::OperDate(int row) const
+{
+    const qint32 d = rowOf(m_data, row).OperDate;
+    return d ? QDate::fromJulianDay(d) : QDate();
+}
+
+QString TJournalModel::StoredDescription(int row) const
+{
+    return text(rowOf(m_data, row).Description);
+}
+
+QString TJournalModel::Description(int row) const
+{
+    auto it = m_decodedText.constFind(row);
+    if (it != m_decodedText.constEnd())
+        return *it;
+    const QString s = stripLeading(DecodeStoredText(StoredDescription(row)));
+    m_decodedText.insert(row, s);
+    ++m_decoded;
+    return s;
+}
+
+QString TJournalModel::Name(int row, const QString &field) const
+{
+    const Row &r = rowOf(m_data, row);
+    if (field == QLatin1String("OPERNUMBER"))
+        return text(r.OperNumber);
+    if (field == QLatin1String("EDITDATE"))
+        return text(r.EditDate);
+    const int s = nameSlot(field);
+    return s >= 0 ? QString::fromUtf8(m_data.Names[size_t(r.Names[s])]) : QString();
+}
+
+QVariant TJournalModel::Cell(int row, const TGridColumn &column, int role) const
+{
+    if (row < 0 || row >= int(m_data.Rows.size()))
+        return {};
+    const Row &r = m_data.Rows[size_t(row)];
+    const QString &f = column.FieldName;
+    if (role == Qt::DecorationRole) {
+        if (f == QLatin1String("PIC")) {
+            const int i = JournalIconIndex(r.OperType, r.Plan, r.DebtState);
+            return i >= 0 ? QVariant(m_icons[i]) : QVariant();
+        }
+        return {};
+    }
+    if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
+        return {};
+    if (f == QLatin1String("PIC"))
+        return {};
+    if (f == QLatin1String("OPERDATE"))
+        return r.OperDate ? DateText(QDate::fromJulianDay(r.OperDate)) : QString();
+    if (f == QLatin1String("DESCRIPTIONDECODE"))
+        return Description(row);
+    if (role == Qt::ToolTipRole)
+        return {};
+    if (f == QLatin1String("STO"))
+        return JournalAmountText(r.SumTo);
+    if (f == QLatin1String("SFROM"))
+        return JournalAmountText(r.SumFrom);
+    return Name(row, f);
+}

@@ -1,0 +1,219 @@
+// The operations journal page: its loader, grid handlers, filter and totals
+// commands, and the currency list of the printout and the export.
+#include "common.h"
+#include "dmunit.h"
+#include "encoding.h"
+#include "frmmain.h"
+#include "frmselect.h"
+#include "frmtotal.h"
+#include "journalmodel.h"
+#include "journalquery.h"
+#include "numbers.h"
+#include "programstate.h"
+#include "statement.h"
+#include "textutil.h"
+#include "uiseam.h"
+
+#include <QAction>
+#include <QKeyEvent>
+#include <QTableView>
+#include <QTableWidget>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace {
+
+QString stripLeading(const QString &s)
+{
+    qsizetype i = 0;
+    while (i < s.size() && s[i].isSpace())
+        ++i;
+    return s.mid(i);
+}
+
+} // namespace
+
+void TMainForm::InstallJournalPage()
+{
+    JournalPage->SetModel(new TJournalModel);
+    JournalPage->Loader = [this](qint64 id, const QString &field, const QString &order) {
+        GetRecords(id, GetAccountID(), field, order);
+    };
+    JournalPage->OnEdit = [this] { Execute(QStringLiteral("ActionEditOperation")); };
+    JournalPage->OnKey = [this](QKeyEvent *e) { return JournalKeyDown(e); };
+
+    // The filter button shows whether a filter is active; the button takes
+    // its icon back from the command whenever the command changes.
+    QAction *select = Action(QStringLiteral("ActionSelect"));
+    connect(select, &QAction::changed, this, [this] {
+        if (auto *b = ToolBar->findChild<QToolButton *>(QStringLiteral("btnSelect")))
+            b->setIcon(dm->ImageList.icon(m_filterIcon));
+    });
+}
+
+void TMainForm::SetFilterIcon(int index)
+{
+    m_filterIcon = index;
+    if (auto *b = ToolBar->findChild<QToolButton *>(QStringLiteral("btnSelect")))
+        b->setIcon(dm->ImageList.icon(index));
+}
+
+TJournalModel *TMainForm::JournalModel() const
+{
+    return static_cast<TJournalModel *>(JournalPage->Model());
+}
+
+void TMainForm::GetRecords(qint64 id, qint64 accountId, const QString &sortField, const QString &sortOrder)
+{
+    RunGuarded([&] {
+        m_journalAccount = accountId;
+        // A failed count stops here: counting 0 would hide the saved filter.
+        const std::optional<int> count = TryGetUserParamCount(state().CurrentUserID, accountId);
+        if (!count)
+            return;
+        TJournalFilter filter;
+        if (*count >= 1)
+            filter = ReadJournalFilter(state().CurrentUserID, accountId);
+        SetFilterIcon(filter.AnyActive() ? 27 : 22);
+        JournalModel()->Load(dm->ZConnection, JournalQuery(filter, accountId), sortField, sortOrder);
+        if (id > 0)
+            JournalPage->Locate(id);
+        else
+            JournalPage->LocateLast();
+    });
+    UpdateRowCountPanel();
+}
+
+bool TMainForm::JournalKeyDown(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        Execute(QStringLiteral("ActionEditOperation"));
+        break;
+    case Qt::Key_Delete:
+        Execute(QStringLiteral("ActionDeleteOperation"));
+        break;
+    case Qt::Key_Insert:
+        Execute(QStringLiteral("ActionIncome"));
+        break;
+    default:
+        break;
+    }
+    // The key goes on to the grid.
+    return false;
+}
+
+int TMainForm::JournalRowCount() const
+{
+    return JournalPage && JournalPage->Model() ? JournalPage->Model()->rowCount() : 0;
+}
+
+qint64 TMainForm::CurrentJournalID() const
+{
+    return JournalPage->CurrentID();
+}
+
+bool TMainForm::CurrentJournalRecord(TJournalRecord &record) const
+{
+    const qint64 id = CurrentJournalID();
+    return id > 0 && ReadJournalRecord(id, record);
+}
+
+void TMainForm::GetCurrencyRecord()
+{
+    const TJournalFilter filter = ReadJournalFilter(state().CurrentUserID, GetAccountID());
+    LoadCurrencies(filter.ISCURRENCY == 1 ? filter.CURRENCYID : 0);
+}
+
+void TMainForm::LoadCurrencies(qint64 onlyCurrency)
+{
+    QList<TCurrencyRow> rows;
+    Statement st(dm->ZConnection, onlyCurrency > 0
+                                      ? QStringLiteral("SELECT * FROM OCURRENCY WHERE OCURRENCY.ID=:CURRENCYID "
+                                                       "ORDER BY OCURRENCY.ID")
+                                      : QStringLiteral("SELECT * FROM OCURRENCY ORDER BY OCURRENCY.ID"));
+    if (onlyCurrency > 0)
+        st.bindInt("CURRENCYID", onlyCurrency);
+    st.exec();
+    while (st.next())
+        rows.append({st.toInt(QStringLiteral("ID")), st.toText(QStringLiteral("DESCRIPTION"))});
+    QueryCurrency = rows;
+}
+
+// ---- The filter command -----------------------------------------------------------
+
+void TMainForm::ActionSelectExecute()
+{
+    const qint64 account = GetAccountID();
+    const int user = state().CurrentUserID;
+    // A failed count stops the command: counting 0 would insert a second row.
+    const std::optional<int> count = TryGetUserParamCount(user, account);
+    if (!count)
+        return;
+    const bool exists = *count >= 1;
+
+    TJournalFilter start;
+    QString description;
+    if (!exists) {
+        const QDate today = QDate::currentDate();
+        start.DATEFROM = DateText(QDate(today.year(), today.month(), 1));
+        start.DATETO = DateText(today);
+        start.ARTICLEID = start.PROJECTID = start.CONTRAGENTID = start.CURRENCYID = 1;
+    } else {
+        start = ReadJournalFilter(user, account);
+        description = stripLeading(DecodeStoredText(start.OPERDESC));
+    }
+
+    TSelectForm dlg(this);
+    dlg.SetValues(start, description);
+    if (state().CurrentLanguageID == 2)
+        dlg.SetEnglish();
+    if (ui().execDialog(&dlg) != QDialog::Accepted)
+        return;
+
+    const TJournalFilter chosen = dlg.Values();
+    StoreJournalFilter(user, account, chosen, exists);
+    LoadCurrencies(chosen.ISCURRENCY == 1 ? chosen.CURRENCYID : 0);
+    GetRecords(0, account, Sort.Field, Sort.Order);
+}
+
+// ---- Totals -------------------------------------------------------------------------
+
+double TMainForm::GetTotalSum(qint64 accountId, qint64 currencyId, bool income)
+{
+    try {
+        return JournalTotalSum(state().CurrentUserID, accountId, currencyId, income);
+    } catch (const std::exception &e) {
+        ShowErrorMessage(e);
+        return 0.0;
+    }
+}
+
+void FillTotalForm(TTotalForm &form, const std::vector<TCurrencyTotal> &totals)
+{
+    const bool en = state().CurrentLanguageID == 2;
+    form.Clear();
+    form.AddColumn(100, Qt::AlignCenter, en ? QStringLiteral("Currency") : QStringLiteral("Валюта"));
+    form.AddColumn(120, Qt::AlignRight | Qt::AlignVCenter, en ? QStringLiteral("Sum") : QStringLiteral("Сумма"));
+    for (const TCurrencyTotal &t : totals) {
+        const int r = form.AddRow();
+        form.SetCell(0, r, t.Description);
+        form.SetCell(1, r, FormatGrouped(t.Balance));
+        form.SetObject(0, r, TSGRowObject{int(t.CurrencyID), 0x00FFFF});
+        form.SetObject(1, r, TSGRowObject{0, t.Balance < 0 ? 0x0000FF : 0});
+    }
+    if (en)
+        form.setWindowTitle(QStringLiteral("Total from filter"));
+}
+
+void TMainForm::ActionShowTotalExecute()
+{
+    const qint64 account = GetAccountID();
+    const std::vector<TCurrencyTotal> totals = JournalTotals(
+        state().CurrentUserID, account,
+        [this, account](qint64 currency, bool income) { return GetTotalSum(account, currency, income); });
+    TTotalForm form(nullptr);
+    FillTotalForm(form, totals);
+    ui().execDialog(&form);
+}

@@ -1,0 +1,226 @@
+#include "journalquery.h"
+#include "dberror.h"
+#include "dialect.h"
+#include "dmunit.h"
+#include "numbers.h"
+#include "statement.h"
+#include "textutil.h"
+
+#include <QDate>
+
+namespace {
+
+QDate filterDate(const QString &text)
+{
+    const QDate d = DateFromText(text.trimmed());
+    if (!d.isValid())
+        throw DbError(QStringLiteral("\"%1\" is not a valid date").arg(text));
+    return d;
+}
+
+// The sort names of the journal grid and the expression each sorts by.
+// Columns of OPERATION are qualified: several joined tables have a
+// DESCRIPTION and the server kind does not resolve a bare name to the alias.
+const std::vector<std::pair<QString, QString>> &sortMap()
+{
+    static const std::vector<std::pair<QString, QString>> m = {
+        {"OPERDATE", "OPERATION.OPERDATE"},   {"OPERNUMBER", "OPERATION.OPERNUMBER"},
+        {"DESCRIPTION", "OPERATION.DESCRIPTION"}, {"SUMTO", "OPERATION.SUMTO"},
+        {"SUMFROM", "OPERATION.SUMFROM"},     {"CURRTODESC", "CURRTODESC"},
+        {"CURRFROMDESC", "CURRFROMDESC"},     {"ARTICLEDESC", "ARTICLEDESC"},
+        {"PROJECTDESC", "PROJECTDESC"},       {"CONTRAGENTDESC", "CONTRAGENTDESC"},
+        {"ACCOUNTDESC", "ACCOUNTDESC"},       {"TACCOUNTDESC", "TACCOUNTDESC"},
+        {"OUSERDESC", "OUSERDESC"},           {"EDITOUSERDESC", "EDITOUSERDESC"},
+        {"EDITDATE", "OPERATION.EDITDATE"},   {"ID", "OPERATION.ID"},
+        {"OPERTYPE", "OPERATION.OPERTYPE"},
+    };
+    return m;
+}
+
+} // namespace
+
+QString JournalSelectFrom()
+{
+    const QString plan = PlanColumn();
+    return QStringLiteral(
+               "SELECT OPERATION.ID, OPERATION.OPERID, OPERATION.OPERTYPE, OPERATION.OPERDATE, OPERATION.OPERNUMBER,\n"
+               "OPERATION.ARTICLEID, OPERATION.PROJECTID, OPERATION.CONTRAGENTID, OPERATION.ACCOUNTID,\n"
+               "OPERATION.DESCRIPTION, OPERATION.OUSERID, OPERATION.EDITOUSERID, OPERATION.EDITDATE,\n"
+               "OPERATION.SUMTO, OPERATION.SUMFROM, OPERATION.PAYSUM, OPERATION.CURRTOID, OPERATION.CURRFROMID,\n"
+               "OPERATION.RATEFROM, OPERATION.RATETO, OPERATION.%1, OPERATION.PERCENTDEBT, OPERATION.INPERIOD,\n"
+               "OPERATION.FINESUM, OPERATION.DATETO, OPERATION.DEBTSTATE, OPERATION.RETURNDATE,\n"
+               "OPERATION.COMMISSION, OPERATION.COMMISSIONTO, OPERATION.ISSIGN, OPERATION.ISSIGNTO,\n"
+               "OPERATION.ISCOMMISSION, OPERATION.COMMISSIONSUM, OPERATION.COMMISSIONSUMTO,\n"
+               "ACC.DESCRIPTION AS ACCOUNTDESC, TACC.DESCRIPTION AS TACCOUNTDESC,\n"
+               "OC_1.DESCRIPTION AS CURRTODESC, OC_2.DESCRIPTION AS CURRFROMDESC,\n"
+               "ATD.DESCRIPTION AS ARTICLEDESC, PR.DESCRIPTION AS PROJECTDESC, CL.DESCRIPTION AS CONTRAGENTDESC,\n"
+               "OU_1.DESCRIPTION AS OUSERDESC, OU_2.DESCRIPTION AS EDITOUSERDESC\n"
+               "FROM OPERATION\n"
+               "LEFT OUTER JOIN ACCOUNT ACC ON (OPERATION.ACCOUNTID=ACC.ID)\n"
+               "LEFT OUTER JOIN ACCOUNT TACC ON (OPERATION.TACCOUNTID=TACC.ID)\n"
+               "LEFT OUTER JOIN OCURRENCY OC_1 ON (OPERATION.CURRTOID=OC_1.ID)\n"
+               "LEFT OUTER JOIN OCURRENCY OC_2 ON (OPERATION.CURRFROMID=OC_2.ID)\n"
+               "LEFT OUTER JOIN ARTICLE ATD ON (OPERATION.ARTICLEID=ATD.ID)\n"
+               "LEFT OUTER JOIN PROJECT PR ON (OPERATION.PROJECTID=PR.ID)\n"
+               "LEFT OUTER JOIN CONTRAGENT CL ON (OPERATION.CONTRAGENTID=CL.ID)\n"
+               "LEFT OUTER JOIN OUSER OU_1 ON (OPERATION.OUSERID=OU_1.ID)\n"
+               "LEFT OUTER JOIN OUSER OU_2 ON (OPERATION.EDITOUSERID=OU_2.ID)")
+        .arg(plan);
+}
+
+QString DescriptionPattern(const QString &storedNeedle)
+{
+    QString escaped;
+    escaped.reserve(storedNeedle.size() + 8);
+    for (QChar c : storedNeedle) {
+        if (c == u'\\' || c == u'%' || c == u'_')
+            escaped.append(u'\\');
+        escaped.append(c);
+    }
+    return u'%' + escaped + u'%';
+}
+
+TSqlText JournalFilterLines(const TJournalFilter &f, bool withCurrency)
+{
+    TSqlText t;
+    auto line = [&t](const QString &l) { t.Sql += u'\n' + l; };
+    if (f.ISINTERVAL == 1) {
+        line(QStringLiteral("AND (OPERATION.OPERDATE<=:DATATO)"));
+        line(QStringLiteral("AND (OPERATION.OPERDATE>=:DATAFROM)"));
+        t.Binds.emplace_back(QStringLiteral("DATATO"), QVariant(filterDate(f.DATETO)));
+        t.Binds.emplace_back(QStringLiteral("DATAFROM"), QVariant(filterDate(f.DATEFROM)));
+    }
+    if (f.ISDESCRIPTION == 1) {
+        // The encoding turns some letters into LIKE wildcards ("С" holds a
+        // "_"), so the needle is escaped: "Сбер" must not find "Тбер".
+        line(QStringLiteral("AND (OPERATION.DESCRIPTION LIKE :OPERDESC ESCAPE '\\')"));
+        t.Binds.emplace_back(QStringLiteral("OPERDESC"), QVariant(DescriptionPattern(f.OPERDESC)));
+    }
+    if (f.ISARTICLE == 1) {
+        line(QStringLiteral("AND (OPERATION.ARTICLEID=:ARTICLEID)"));
+        t.Binds.emplace_back(QStringLiteral("ARTICLEID"), QVariant(qint64(f.ARTICLEID)));
+    }
+    if (f.ISPROJECT == 1) {
+        line(QStringLiteral("AND (OPERATION.PROJECTID=:PROJECTID)"));
+        t.Binds.emplace_back(QStringLiteral("PROJECTID"), QVariant(qint64(f.PROJECTID)));
+    }
+    if (f.ISCONTRAGENT == 1) {
+        line(QStringLiteral("AND (OPERATION.CONTRAGENTID=:CONTRAGENTID)"));
+        t.Binds.emplace_back(QStringLiteral("CONTRAGENTID"), QVariant(qint64(f.CONTRAGENTID)));
+    }
+    if (withCurrency && f.ISCURRENCY == 1) {
+        line(QStringLiteral("AND ((OPERATION.CURRTOID=:CURRENCYID) OR (OPERATION.CURRFROMID=:CURRENCYID))"));
+        t.Binds.emplace_back(QStringLiteral("CURRENCYID"), QVariant(qint64(f.CURRENCYID)));
+    }
+    if (f.ISOPERTYPE == 1) {
+        switch (f.OPERTYPE) {
+        case 0: line(QStringLiteral("AND (OPERATION.OPERTYPE=1)")); break;
+        case 1: line(QStringLiteral("AND (OPERATION.OPERTYPE=2)")); break;
+        case 2: line(QStringLiteral("AND (OPERATION.OPERTYPE=3)")); break;
+        case 3: line(QStringLiteral("AND ((OPERATION.OPERTYPE=4) OR (OPERATION.OPERTYPE=5))")); break;
+        default: break;
+        }
+    }
+    if (f.ISOPERKIND == 1 && (f.OPERKIND == 0 || f.OPERKIND == 1))
+        line(QStringLiteral("AND (OPERATION.%1=%2)").arg(PlanColumn()).arg(f.OPERKIND));
+    return t;
+}
+
+const QStringList &JournalSortFields()
+{
+    static const QStringList names = [] {
+        QStringList l;
+        for (const auto &p : sortMap())
+            l << p.first;
+        return l;
+    }();
+    return names;
+}
+
+QString JournalSortExpression(const QString &sortField)
+{
+    for (const auto &[name, expr] : sortMap())
+        if (name == sortField)
+            return expr;
+    throw DbError(QStringLiteral("Unknown sort column \"%1\"").arg(sortField));
+}
+
+TSqlText JournalQuery(const TJournalFilter &filter, qint64 accountId)
+{
+    TSqlText t;
+    t.Sql = JournalSelectFrom() + QStringLiteral(" WHERE (1=1)");
+    if (accountId > 0) {
+        t.Sql += QStringLiteral("\nAND (OPERATION.ACCOUNTID=:ACCOUNTID)");
+        t.Binds.emplace_back(QStringLiteral("ACCOUNTID"), QVariant(accountId));
+    }
+    TSqlText lines = JournalFilterLines(filter, true);
+    t.Sql += lines.Sql;
+    t.Binds.insert(t.Binds.end(), lines.Binds.begin(), lines.Binds.end());
+    return t;
+}
+
+QString JournalOrderBy(const QString &sortField, const QString &sortOrder)
+{
+    const QString dir = sortOrder == QLatin1String("ASC") ? QStringLiteral(" ASC") : QStringLiteral(" DESC");
+    QString sql = QStringLiteral("ORDER BY ") + JournalSortExpression(sortField) + dir;
+    if (sortField != QLatin1String("ID"))
+        sql += QStringLiteral(", OPERATION.ID") + dir;
+    return sql;
+}
+
+TSqlText JournalRecordQuery(qint64 id)
+{
+    TSqlText t;
+    t.Sql = JournalSelectFrom() + QStringLiteral(" WHERE (OPERATION.ID=:ID)");
+    t.Binds.emplace_back(QStringLiteral("ID"), QVariant(id));
+    return t;
+}
+
+double JournalTotalSum(int userId, qint64 accountId, qint64 currencyId, bool income)
+{
+    const TJournalFilter filter = ReadJournalFilter(userId, accountId);
+    const QString side = income ? QStringLiteral("TO") : QStringLiteral("FROM");
+    QString sql = QStringLiteral("SELECT OPERATION.CURR%1ID, SUM(OPERATION.SUM%1) AS TOTAL FROM OPERATION WHERE ")
+                      .arg(side);
+    if (accountId > 0)
+        sql += QStringLiteral("(OPERATION.ACCOUNTID=:ACCOUNTID) AND ");
+    sql += QStringLiteral("(OPERATION.CURR%1ID=:CURRENCYID)").arg(side);
+    const TSqlText lines = JournalFilterLines(filter, false);
+    sql += lines.Sql + QStringLiteral("\nGROUP BY OPERATION.CURR%1ID").arg(side);
+    Statement st(dm->ZConnection, sql);
+    if (accountId > 0)
+        st.bindInt("ACCOUNTID", accountId);
+    st.bindInt("CURRENCYID", currencyId);
+    for (const auto &[name, value] : lines.Binds)
+        st.bind(name, value);
+    st.exec();
+    return st.next() ? st.toDouble("TOTAL") : 0.0;
+}
+
+std::vector<TCurrencyTotal> JournalTotals(int userId, qint64 accountId, const TSumFunction &sum)
+{
+    bool found = false;
+    const TJournalFilter filter = ReadJournalFilter(userId, accountId, &found);
+    const bool one = found && filter.ISCURRENCY != 0;
+    Statement st(dm->ZConnection, one ? QStringLiteral("SELECT * FROM OCURRENCY WHERE OCURRENCY.ID=:CURRENCYID ORDER BY ID")
+                                      : QStringLiteral("SELECT * FROM OCURRENCY ORDER BY ID"));
+    if (one)
+        st.bindInt("CURRENCYID", filter.CURRENCYID);
+    st.exec();
+    std::vector<std::pair<qint64, QString>> currencies;
+    while (st.next())
+        currencies.emplace_back(st.toInt("ID"), st.toText("DESCRIPTION"));
+    st.finish();
+    std::vector<TCurrencyTotal> out;
+    for (const auto &[id, name] : currencies) {
+        TCurrencyTotal t;
+        t.CurrencyID = id;
+        t.Description = name;
+        // Rounded before it is tested and shown: never "-0.00", never a red zero.
+        t.Balance = RoundTo(sum(id, true) - sum(id, false), 2);
+        if (t.Balance == 0.0)
+            t.Balance = 0.0;
+        out.push_back(t);
+    }
+    return out;
+}

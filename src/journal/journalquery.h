@@ -1,0 +1,68 @@
+#pragma once
+// The journal's SQL: the list query with its joins and the saved filter's
+// conditions, the per-currency sums of the totals, and the sort names that
+// may reach ORDER BY. Plain functions, usable without a window.
+#include "userparam.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <functional>
+#include <utility>
+#include <vector>
+
+using TBindList = std::vector<std::pair<QString, QVariant>>;
+
+struct TSqlText {
+    QString Sql;
+    TBindList Binds;
+};
+
+// The select list and the joins of the journal query (without WHERE).
+QString JournalSelectFrom();
+
+// The filter's condition lines (each starting with "AND") and their values.
+// The currency switch is left out when `withCurrency` is false (the totals
+// choose their currencies themselves). A saved date that is not a date
+// throws DbError.
+TSqlText JournalFilterLines(const TJournalFilter &filter, bool withCurrency);
+
+// The LIKE pattern for a description filter: the encoded needle with the
+// LIKE wildcards and the escape character escaped, between two '%'.
+QString DescriptionPattern(const QString &storedNeedle);
+
+// The ORDER BY expression for a sort name of the journal grid; throws
+// DbError for a name outside the fixed list.
+QString JournalSortExpression(const QString &sortField);
+const QStringList &JournalSortFields();
+
+// The journal statement for an account (0 or less: all accounts) under the
+// filter. It has no ORDER BY: the journal model sorts the rows it read (a
+// sort of the wide joined rows in SQL costs more than the read itself).
+TSqlText JournalQuery(const TJournalFilter &filter, qint64 accountId);
+
+// ORDER BY for the same order in SQL (the key breaks ties in the same
+// direction), for readers that walk the journal's rows in the database.
+QString JournalOrderBy(const QString &sortField, const QString &sortOrder);
+
+// The statement of one operation by ID with the journal's columns.
+TSqlText JournalRecordQuery(qint64 id);
+
+// Sum of SUMTO (income) or SUMFROM of the operations under the saved filter
+// of (user, account) in one currency; account 0 or less: all accounts.
+// Database errors are thrown.
+double JournalTotalSum(int userId, qint64 accountId, qint64 currencyId, bool income);
+
+// One row of the totals window.
+struct TCurrencyTotal {
+    qint64 CurrencyID = 0;
+    QString Description;
+    double Balance = 0; // income minus outgoing, rounded to 2 decimals
+};
+
+// The journal's totals for every currency the saved filter allows, in the
+// order of the currencies' ID. `sum` gives one sum (currency, income); the
+// window passes its form that shows an error and goes on with 0.
+// Errors of the currency list are thrown.
+using TSumFunction = std::function<double(qint64 currencyId, bool income)>;
+std::vector<TCurrencyTotal> JournalTotals(int userId, qint64 accountId, const TSumFunction &sum);

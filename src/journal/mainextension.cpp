@@ -1,0 +1,33 @@
+#include "mainextension.h"
+
+#include <algorithm>
+
+namespace {
+std::vector<std::pair<QString, TMainExtension>> &registry()
+{
+    static std::vector<std::pair<QString, TMainExtension>> r;
+    return r;
+}
+} // namespace
+
+void RegisterMainExtension(const QString &name, TMainExtension installer)
+{
+    for (auto &e : registry()) {
+        if (e.first == name) {
+            e.second = std::move(installer);
+            return;
+        }
+    }
+    registry().emplace_back(name, std::move(installer));
+}
+
+void UnregisterMainExtension(const QString &name)
+{
+    auto &r = registry();
+    r.erase(std::remove_if(r.begin(), r.end(), [&](const auto &e) { return e.first == name; }), r.end());
+}
+
+const std::vector<std::pair<QString, TMainExtension>> &MainExtensions()
+{
+    return registry();
+}

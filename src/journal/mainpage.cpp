@@ -1,0 +1,239 @@
+#include "mainpage.h"
+#include "dmunit.h"
+
+#include <QHeaderView>
+#include <QPainter>
+#include <QTableView>
+
+namespace {
+const QColor kTitleBlue(0, 0, 255);
+}
+
+int TGridModel::columnCount(const QModelIndex &parent) const
+{
+    if (parent.isValid() || !m_page)
+        return 0;
+    return int(m_page->Columns.size());
+}
+
+QVariant TGridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || !m_page || section < 0 ||
+        section >= int(m_page->Columns.size()))
+        return {};
+    const TGridColumn &c = m_page->Columns[size_t(section)];
+    switch (role) {
+    case Qt::DisplayRole:
+        return c.Title;
+    case Qt::ForegroundRole:
+        return c.Title.trimmed().isEmpty() ? QVariant() : QVariant(kTitleBlue);
+    case Qt::DecorationRole:
+        if (section == m_page->Sort.Column && dm)
+            return dm->ImageList.icon(m_page->Sort.Order == QLatin1String("ASC") ? 33 : 34);
+        return {};
+    case Qt::TextAlignmentRole:
+        return QVariant(int(c.TitleAlignCenter ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter));
+    default:
+        return {};
+    }
+}
+
+QVariant TGridModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || !m_page || index.column() >= int(m_page->Columns.size()))
+        return {};
+    const TGridColumn &c = m_page->Columns[size_t(index.column())];
+    if (role == Qt::TextAlignmentRole)
+        return QVariant(int(c.Align));
+    return Cell(index.row(), c, role);
+}
+
+void TGridModel::HeaderChanged()
+{
+    const int n = columnCount();
+    if (n > 0)
+        emit headerDataChanged(Qt::Horizontal, 0, n - 1);
+}
+
+int TEmptyGridModel::rowCount(const QModelIndex &) const
+{
+    return 0;
+}
+
+void TGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                          const QModelIndex &index) const
+{
+    const auto *model = qobject_cast<const TGridModel *>(index.model());
+    TMainPage *page = model ? model->Page() : nullptr;
+    if (!page || index.column() >= int(page->Columns.size()) ||
+        !page->Columns[size_t(index.column())].IconColumn) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    painter->fillRect(option.rect, Qt::white);
+    const QVariant v = index.data(Qt::DecorationRole);
+    if (v.canConvert<QIcon>()) {
+        const QPixmap pm = v.value<QIcon>().pixmap(16, 16);
+        const QRect r = option.rect;
+        const int left = (r.left() + r.right() + 1 - 16) / 2;
+        painter->drawPixmap(left, r.top(), pm);
+    }
+}
+
+TMainPage::TMainPage(const QString &formName, QTableView *grid, QToolBar *toolBar, QMenu *popup,
+                     std::vector<TGridColumn> columns, TSortState &sort, QObject *parent)
+    : QObject(parent), FormName(formName), Grid(grid), ToolBar(toolBar), Popup(popup),
+      Columns(std::move(columns)), Sort(sort)
+{
+    Grid->setItemDelegate(new TGridDelegate(Grid));
+    SetModel(new TEmptyGridModel(this));
+    // Until the page's subsystem installs its loader there is nothing to
+    // read: the grid shows its columns and no rows.
+    Loader = [](qint64, const QString &, const QString &) {};
+}
+
+void TMainPage::SetModel(TGridModel *model)
+{
+    QList<int> widths;
+    QList<bool> hidden;
+    if (m_model) {
+        for (int i = 0; i < int(Columns.size()); ++i) {
+            widths << ColumnWidth(i);
+            hidden << Grid->isColumnHidden(i);
+        }
+    }
+    TGridModel *old = m_model;
+    model->setParent(this);
+    model->SetPage(this);
+    m_model = model;
+    Grid->setModel(model);
+    for (int i = 0; i < int(Columns.size()); ++i) {
+        Grid->horizontalHeader()->resizeSection(i, i < widths.size() ? widths[i] : Columns[size_t(i)].Width);
+        Grid->setColumnHidden(i, i < hidden.size() && hidden[i]);
+    }
+    if (old && old != model)
+        old->deleteLater();
+}
+
+void TMainPage::Load(qint64 id, const QString &sortField, const QString &sortOrder)
+{
+    if (Loader)
+        Loader(id, sortField, sortOrder);
+}
+
+int TMainPage::CurrentRow() const
+{
+    const QModelIndex i = Grid->currentIndex();
+    return i.isValid() ? i.row() : -1;
+}
+
+qint64 TMainPage::CurrentID() const
+{
+    const int r = CurrentRow();
+    return r >= 0 && m_model ? m_model->IdAt(r) : 0;
+}
+
+void TMainPage::LocateRow(int row)
+{
+    if (!m_model || row < 0 || row >= m_model->rowCount()) {
+        Grid->setCurrentIndex({});
+        return;
+    }
+    int col = Grid->currentIndex().isValid() ? Grid->currentIndex().column() : 0;
+    while (col < int(Columns.size()) - 1 && Grid->isColumnHidden(col))
+        ++col;
+    const QModelIndex idx = m_model->index(row, col);
+    Grid->setCurrentIndex(idx);
+    Grid->scrollTo(idx);
+}
+
+void TMainPage::Locate(qint64 id)
+{
+    if (!m_model)
+        return;
+    const int row = m_model->RowOfId(id);
+    LocateRow(row >= 0 ? row : 0);
+}
+
+void TMainPage::LocateLast()
+{
+    if (m_model)
+        LocateRow(m_model->rowCount() - 1);
+}
+
+int TMainPage::ColumnOfField(const QString &field) const
+{
+    for (int i = 0; i < int(Columns.size()); ++i)
+        if (Columns[size_t(i)].FieldName == field)
+            return i;
+    return -1;
+}
+
+bool TMainPage::ToggleSort(int column)
+{
+    if (column < 0 || column >= int(Columns.size()) || Columns[size_t(column)].SortField.isEmpty())
+        return false;
+    const QString field = Columns[size_t(column)].SortField;
+    if (column != Sort.Column)
+        SetSort(field, QStringLiteral("ASC"), column);
+    else
+        SetSort(field, Sort.Order == QLatin1String("ASC") ? QStringLiteral("DESC") : QStringLiteral("ASC"),
+                column);
+    return true;
+}
+
+void TMainPage::SetSort(const QString &field, const QString &order, int column)
+{
+    Sort.Field = field;
+    Sort.Order = order;
+    Sort.Column = column;
+    if (m_model)
+        m_model->HeaderChanged();
+}
+
+void TMainPage::SetGridMetrics(int fontSize, int rowHeight)
+{
+    QFont f = Grid->font();
+    f.setPointSize(fontSize);
+    Grid->setFont(f);
+    Grid->verticalHeader()->setMinimumSectionSize(1);
+    Grid->verticalHeader()->setDefaultSectionSize(rowHeight);
+}
+
+void TMainPage::SetColumnWidth(int column, int width)
+{
+    if (column < 0 || column >= int(Columns.size()))
+        return;
+    Columns[size_t(column)].Width = width;
+    Grid->horizontalHeader()->resizeSection(column, width);
+}
+
+int TMainPage::ColumnWidth(int column) const
+{
+    if (column < 0 || column >= int(Columns.size()))
+        return 0;
+    // A hidden column keeps the width it had when it was last shown.
+    if (Grid->isColumnHidden(column))
+        return Columns[size_t(column)].Width;
+    return Grid->horizontalHeader()->sectionSize(column);
+}
+
+void TMainPage::SetColumnVisible(int column, bool visible)
+{
+    if (column < 0 || column >= int(Columns.size()))
+        return;
+    if (!visible && !Grid->isColumnHidden(column))
+        Columns[size_t(column)].Width = Grid->horizontalHeader()->sectionSize(column);
+    Grid->setColumnHidden(column, !visible);
+    if (visible)
+        Grid->horizontalHeader()->resizeSection(column, Columns[size_t(column)].Width);
+}
+
+void TMainPage::SetTitle(int column, const QString &title)
+{
+    if (column < 0 || column >= int(Columns.size()))
+        return;
+    Columns[size_t(column)].Title = title;
+    if (m_model)
+        emit m_model->headerDataChanged(Qt::Horizontal, column, column);
+}

@@ -1,0 +1,138 @@
+#pragma once
+// One page of the main window: its tool bar, grid, popup menu and sort
+// state, and the behaviour that the page's subsystem plugs in (the loader,
+// the grid model, the edit and key handlers). The frame owns the pages and
+// routes title clicks, cell clicks, double clicks and keys through them, so
+// a subsystem replaces behaviour without touching the frame.
+#include <QAbstractTableModel>
+#include <QObject>
+#include <QString>
+#include <QStyledItemDelegate>
+#include <functional>
+#include <vector>
+
+class QKeyEvent;
+class QMenu;
+class QTableView;
+class QToolBar;
+class TMainForm;
+class TMainPage;
+
+// The sort of one grid: the SQL column or alias, "ASC" or "DESC", and the
+// grid column that shows the arrow.
+struct TSortState {
+    QString Field;
+    QString Order;
+    int Column = -1;
+};
+
+// One column of a page grid. SortField is the name that reaches SQL when the
+// title is clicked; an empty SortField makes the column unsortable. The
+// sort names come from this fixed description, never from the grid.
+struct TGridColumn {
+    QString FieldName;
+    QString Title;
+    int Width = 64;
+    Qt::Alignment Align = Qt::AlignLeft | Qt::AlignVCenter;
+    QString SortField;
+    bool IconColumn = false; // painted by the page: an icon on white
+    bool TitleAlignCenter = false;
+};
+
+// Grid model of a page. Subclasses hold the rows; the base answers the
+// header from the page's columns and marks the sorted column.
+class TGridModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit TGridModel(QObject *parent = nullptr) : QAbstractTableModel(parent) {}
+    void SetPage(TMainPage *page) { m_page = page; }
+    TMainPage *Page() const { return m_page; }
+
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+
+    // The ID of a row (0 outside), and the row of an ID (-1 when absent).
+    virtual qint64 IdAt(int row) const = 0;
+    virtual int RowOfId(qint64 id) const = 0;
+    // Cell content for the column's field; the base handles header roles.
+    virtual QVariant Cell(int row, const TGridColumn &column, int role) const = 0;
+
+    // Lets views repaint titles after a sort or translation change.
+    void HeaderChanged();
+
+protected:
+    TMainPage *m_page = nullptr;
+};
+
+// A page whose subsystem has not installed its rows yet: the columns, no rows.
+class TEmptyGridModel : public TGridModel {
+public:
+    using TGridModel::TGridModel;
+    int rowCount(const QModelIndex &parent = {}) const override;
+    qint64 IdAt(int) const override { return 0; }
+    int RowOfId(qint64) const override { return -1; }
+    QVariant Cell(int, const TGridColumn &, int) const override { return {}; }
+};
+
+// Draws icon columns the journal way: white cell, the icon at the top,
+// centred horizontally. Other cells keep the default painting.
+class TGridDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override;
+};
+
+class TMainPage : public QObject {
+    Q_OBJECT
+public:
+    // The sort state is the main window's own field, shared with the page.
+    TMainPage(const QString &formName, QTableView *grid, QToolBar *toolBar, QMenu *popup,
+              std::vector<TGridColumn> columns, TSortState &sort, QObject *parent = nullptr);
+
+    // The registry name of the page ("MainForm", "MainForm1", ...).
+    const QString FormName;
+    QTableView *const Grid;
+    QToolBar *const ToolBar;
+    QMenu *const Popup;
+    std::vector<TGridColumn> Columns;
+    TSortState &Sort;
+
+    // The page's model; the page takes ownership and gives it the columns.
+    void SetModel(TGridModel *model);
+    TGridModel *Model() const { return m_model; }
+
+    // Reopens the list in the given order, positioned on the id (0 or less:
+    // the page's default position). The page's subsystem installs it.
+    std::function<void(qint64 id, const QString &sortField, const QString &sortOrder)> Loader;
+    // Double click on a data row.
+    std::function<void()> OnEdit;
+    // Keys in the grid; return true when the key was consumed.
+    std::function<bool(QKeyEvent *)> OnKey;
+
+    void Load(qint64 id) { Load(id, Sort.Field, Sort.Order); }
+    void Load(qint64 id, const QString &sortField, const QString &sortOrder);
+    qint64 CurrentID() const;
+    int CurrentRow() const;
+    void LocateRow(int row);
+    void Locate(qint64 id);
+    void LocateLast();
+
+    int ColumnOfField(const QString &field) const;
+    // Sort after a title click on the column: the fixed sort name of the
+    // column, the order toggled on the same column; false when the column
+    // does not sort.
+    bool ToggleSort(int column);
+    void SetSort(const QString &field, const QString &order, int column);
+
+    // Font size of the grid and its row height.
+    void SetGridMetrics(int fontSize, int rowHeight);
+    void SetColumnWidth(int column, int width);
+    int ColumnWidth(int column) const;
+    void SetColumnVisible(int column, bool visible);
+    void SetTitle(int column, const QString &title);
+
+private:
+    TGridModel *m_model = nullptr;
+};

@@ -1,0 +1,218 @@
+// The main window in Russian and English, and the eight shared message
+// texts. Every text is set in both directions, so a switch back restores
+// the window exactly.
+#include "frmmain.h"
+#include "maintranslate.h"
+#include "programstate.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QMenu>
+#include <QTabWidget>
+
+namespace {
+
+struct CommandText {
+    const char *Name;
+    const char *RuCaption; // nullptr: not set by the step
+    const char *RuHint;
+    const char *EnCaption;
+    const char *EnHint;
+};
+
+const CommandText kCommands[] = {
+    {"ActionSelectAccount", nullptr, "Выбрать счет", nullptr, "Select account"},
+    {"ActionIncome", "Приход", "Поступление средств на счет", "Income", "Income money to account"},
+    {"ActionOutcome", "Расход", "Списание средств со счета", "Outlay", "Outlay money from account"},
+    {"ActionConvert", "Конвертация", "Конвертация", "Exchange", "Currency exchange"},
+    {"ActionTransfer", "Перевод", "Перевод со счета на счет", "Transfer", "Transfer from account to account"},
+    {"ActionCopyOperation", "Копировать", "Копировать операцию", "Copy", "Copy operation"},
+    {"ActionEditOperation", "Исправить", "Исправить операцию", "Edit", "Edit operation"},
+    {"ActionDeleteOperation", "Удалить", "Удалить операцию", "Delete", "Delete operation"},
+    {"ActionShowState", "Состояние", "Состояние счета", "Balance", "Balance of account"},
+    {"ActionShowTotal", "Итого", "Итого по выборке", "Total", "Total by filter"},
+    {"ActionShowTotalDebtFrom", "Итого", "Итого по выборке", "Total", "Total by filter"},
+    {"ActionShowTotalDebtTo", "Итого", "Итого по выборке", "Total", "Total by filter"},
+    {"ActionSelect", "Выборка", "Выборка операций", "Filter", "Filter of operations"},
+    {"ActionSelectDebt", "Выборка", "Выборка операций", "Filter", "Filter of operations"},
+    {"ActionSelectDebtTo", "Выборка", "Выборка операций", "Filter", "Filter of operations"},
+    {"ActionPrintList", "Печать", "Печатать список операций", "Print", "Print list of operations"},
+    {"ActionPrintDebt", "Печать", "Печатать список операций", "Print", "Print list of operations"},
+    {"ActionPrintDebtTo", "Печать", "Печатать список операций", "Print", "Print list of operations"},
+    {"ActionExport", "Экспорт", "Экспорт операций в MS Excel", "Export", "Export to MS Excel"},
+    {"ActionExportDebt", "Экспорт", "Экспорт операций в MS Excel", "Export", "Export to MS Excel"},
+    {"ActionExportDebtTo", "Экспорт", "Экспорт операций в MS Excel", "Export", "Export to MS Excel"},
+    {"ActionLiquidateDebt", "Погасить", "Погасить долг", "Liquidate", "Liquidate debt"},
+    {"ActionLiquidateDebtTo", "Погасить", "Погасить долг", "Liquidate", "Liquidate debt"},
+    {"ActionPartialDebt", "Частично", "Погасить долг частично", "Partial", "Partial liquidate"},
+    {"ActionPartialDebtTo", "Частично", "Погасить долг частично", "Partial", "Partial liquidate"},
+    {"ActionNewDebt", "Новый долг", "Добавить запись", "New debt", "Add record"},
+    {"ActionNewDebtTo", "Новый долг", "Добавить запись", "New debt", "Add record"},
+    {"ActionEditDebt", "Исправить", "Исправить запись", "Edit", "Edit record"},
+    {"ActionEditDebtTo", "Исправить", "Исправить запись", "Edit", "Edit record"},
+    {"ActionDeleteDebt", "Удалить", "Удалить запись", "Delete", "Delete record"},
+    {"ActionDeleteDebtTo", "Удалить", "Удалить запись", "Delete", "Delete record"},
+    {"ActionNewReport", "Новый отчет", "Добавить новый отчет", "New report", "Add new report"},
+    {"ActionEditReport", "Исправить", "Исправить отчет", "Edit", "Edit report"},
+    {"ActionDeleteReport", "Удалить", "Удалить отчет", "Delete", "Delete report"},
+    {"ActionCalculateReport", "Расчитать", "Расчитать отчет", "Calculate", "Calculate report"},
+    {"ActionRefresh", "Обновить", "Обновить данные", "Refresh", "Refresh data"},
+    {"ActionRefreshDebt", "Обновить", "Обновить данные", "Refresh", "Refresh data"},
+    {"ActionRefreshDebtTo", "Обновить", "Обновить данные", "Refresh", "Refresh data"},
+    {"ActionRefreshReport", "Обновить", "Обновить данные", "Refresh", "Refresh data"},
+    {"ActionSaveToXML", "Экспорт операций", "Экспорт операций в XML файл", "Export operations",
+     "Export operations to XML file"},
+    {"ActionLoadFromXML", "Импорт операций", "Импорт операций из XML файла", "Import operations",
+     "Import operations from XML file"},
+    {"ActionShowAccounts", "Счета", nullptr, "Accounts", nullptr},
+    {"ActionShowArticles", "Статьи", nullptr, "Items", nullptr},
+    {"ActionShowProjects", "Проекты", nullptr, "Projects", nullptr},
+    {"ActionShowContragents", "Контрагенты", nullptr, "Contractors", nullptr},
+    {"ActionShowUsers", "Пользователи", nullptr, "Users", nullptr},
+    {"ActionShowCurrency", "Валюты", nullptr, "Currencies", nullptr},
+    {"ActionShowUserRights", "Права доступа", nullptr, "Access permissions", nullptr},
+    {"ActionSetLanguage", "Язык", nullptr, "Language", nullptr},
+    {"ActionShowAccountsState", "Остатки по счетам на дату", nullptr, "Accounts state on date", nullptr},
+    {"ActionShowDynamic", "Динамика счета за период", nullptr, "Accounts dynamic for period", nullptr},
+};
+
+struct TitleText {
+    int Column;
+    const char *Ru;
+    const char *En;
+};
+
+const TitleText kJournalTitles[] = {
+    {0, "Тип", "Type"},
+    {1, "Дата", "Date"},
+    {3, "Описание операции", "Operation description"},
+    {4, "Доход", "Income"},
+    {6, "Расход", "Outlay"},
+    {8, "Статья", "Item"},
+    {9, "Проект", "Project"},
+    // The seventh letter of the English title is the Cyrillic "с".
+    {10, "Контрагент", "Contraсtor"},
+    {11, "Счет", "Account"},
+    {12, "Корр.счет", "Transfer account"},
+    {13, "Автор записи", "Record author"},
+    {14, "Изменил запись", "Record editor"},
+    {15, "Дата и время записи", "Record date and time"},
+};
+
+const TitleText kDebtTitles[] = {
+    {1, "Состояние", "State"},
+    {2, "Дата выдачи", "Date"},
+    {3, "Описание операции", "Description"},
+    {4, "Сумма", "Sum"},
+    {6, "Ставка, %", "Interest rate, %"},
+    {8, "Проценты", "Percent sum"},
+    {10, "Штраф в день", "Fine in day"},
+    {12, "Итого штраф", "Total fine"},
+    {14, "К оплате", "Sum to pay"},
+    {16, "Оплачено", "Pay"},
+    {18, "Выдано до", "End date"},
+    {19, "Дата возврата", "Return date"},
+    {20, "Статья", "Item"},
+    {21, "Проект", "Project"},
+    {22, "Контрагент", "Contractor"},
+    {23, "Автор записи", "Record author"},
+    {24, "Изменил запись", "Record editor"},
+    {25, "Дата и время записи", "Record date and time"},
+};
+
+const TitleText kReportTitles[] = {
+    {1, "Отчет", "Report"},
+    {2, "Автор записи", "Record author"},
+    {3, "Изменил запись", "Record editor"},
+    {4, "Дата и время записи", "Record date and time"},
+};
+
+QString pick(bool en, const char *ru, const char *eng)
+{
+    return QString::fromUtf8(en ? eng : ru);
+}
+
+template <size_t N>
+void applyTitles(TMainPage *page, const TitleText (&titles)[N], bool en)
+{
+    for (const TitleText &t : titles)
+        page->SetTitle(t.Column, pick(en, t.Ru, t.En));
+}
+
+} // namespace
+
+void SetSharedMessages(int languageId)
+{
+    ProgramState &s = state();
+    if (languageId == 1) {
+        s.msgDeleteConfirm = QStringLiteral("Вы уверены, что хотите удалить запись \"");
+        s.msgHasReferences = QStringLiteral("Объект имеет связанные ссылки, удаление невозможно !!!");
+        s.msgNoAccess = QStringLiteral("Нет доступа !");
+        s.msgInputDescription = QStringLiteral("Следует ввести наименование !!!");
+        s.msgDuplicate = QStringLiteral("Такая запись уже есть в базе !!!");
+        s.msgInputSum = QStringLiteral("Введите сумму счета !");
+        s.msgInputDebtSum = QStringLiteral("Введите сумму долга !");
+        s.msgInputRate = QStringLiteral("Введите курс !");
+    } else if (languageId == 2) {
+        s.msgDeleteConfirm = QStringLiteral("Delete record \"");
+        s.msgHasReferences = QStringLiteral("This element is used of other objects !!!");
+        s.msgNoAccess = QStringLiteral("No access !");
+        s.msgInputDescription = QStringLiteral("Please, input description !");
+        s.msgDuplicate = QStringLiteral("Such record already is in a database !");
+        s.msgInputSum = QStringLiteral("Input sum !");
+        s.msgInputDebtSum = QStringLiteral("Input debt sum !");
+        s.msgInputRate = QStringLiteral("Input rate !");
+    }
+}
+
+void TMainForm::SetTranslate()
+{
+    const int lang = state().CurrentLanguageID;
+    if (lang != 1 && lang != 2)
+        return;
+    const bool en = lang == 2;
+
+    setWindowTitle(CaptionText());
+    StatusPanel0->setText((en ? QStringLiteral("System user: ") : QStringLiteral("Пользователь системы: ")) +
+                          state().CurrentUserName);
+    UpdateRowCountPanel();
+
+    for (const CommandText &c : kCommands) {
+        QAction *a = Action(QString::fromLatin1(c.Name));
+        if (!a)
+            continue;
+        if (const char *caption = en ? c.EnCaption : c.RuCaption)
+            a->setText(QString::fromUtf8(caption));
+        if (const char *hint = en ? c.EnHint : c.RuHint) {
+            a->setToolTip(QString::fromUtf8(hint));
+            a->setStatusTip(QString::fromUtf8(hint));
+        }
+    }
+    QAction *about = Action(QStringLiteral("ActionShowAbout"));
+    if (!en)
+        about->setText(QStringLiteral("О программе..."));
+    else
+        about->setText(state().isServer() ? QStringLiteral("About Tobrix Pro Net...")
+                                          : QStringLiteral("About Tobrix Pro..."));
+
+    lblAccount->setText(pick(en, "Счет:", "Account:"));
+    CheckBoxShowAccountColumn->setText(pick(en, "показывать счет в списке операций", "show account in operations list"));
+    lblFont->setText(pick(en, "Размер шрифта:", "Font size:"));
+    MainPageControl->setTabText(MainPageControl->indexOf(TabSheetOperations),
+                                pick(en, "Операции по счетам", "Journal of operations"));
+    MainPageControl->setTabText(MainPageControl->indexOf(TabSheetDebt1), pick(en, "Нам должны", "Give credit"));
+    MainPageControl->setTabText(MainPageControl->indexOf(TabSheetDebt2), pick(en, "Мы должны", "Drawing up"));
+    MainPageControl->setTabText(MainPageControl->indexOf(TabSheetReports), pick(en, "Отчеты", "Reports"));
+    itmRef->setTitle(pick(en, "Справочники", "Reference books"));
+    itmAnalysis->setTitle(pick(en, "Анализ", "Analysis"));
+    itmService->setTitle(pick(en, "Сервис", "Tools"));
+    itmHelp->setTitle(pick(en, "Справка", "Help"));
+
+    applyTitles(JournalPage, kJournalTitles, en);
+    applyTitles(DebtPage, kDebtTitles, en);
+    applyTitles(DebtToPage, kDebtTitles, en);
+    applyTitles(ReportPage, kReportTitles, en);
+
+    SetSharedMessages(lang);
+}

@@ -1,0 +1,174 @@
+#include "userparam.h"
+#include "common.h"
+#include "dberror.h"
+#include "dmunit.h"
+#include "statement.h"
+#include "textutil.h"
+
+#include <QDate>
+
+namespace {
+
+const QString kSelect =
+    QStringLiteral("SELECT * FROM OUSERPARAM WHERE (OUSERID=:OUSERID) AND (ACCOUNTID=:ACCOUNTID)");
+
+const QStringList kDateColumns = {QStringLiteral("DATEFROM"), QStringLiteral("DATETO")};
+
+QString fieldText(const Statement &st, const QString &column)
+{
+    if (kDateColumns.contains(column)) {
+        const QDate d = st.toDate(column);
+        return d.isValid() ? DateText(d) : QString();
+    }
+    const QVariant v = st.value(column);
+    if (v.isNull())
+        return {};
+    if (column == QLatin1String("OPERDESC"))
+        return st.toText(column);
+    return QString::number(st.toInt(column));
+}
+
+int intOf(const Statement &st, const QString &column)
+{
+    return int(st.toInt(column));
+}
+
+QDate dateOf(const QString &text, const char *what)
+{
+    if (text.trimmed().isEmpty())
+        return {};
+    const QDate d = DateFromText(text.trimmed());
+    if (!d.isValid())
+        throw DbError(QStringLiteral("\"%1\" is not a valid date (%2)").arg(text, QString::fromLatin1(what)));
+    return d;
+}
+
+} // namespace
+
+bool TJournalFilter::AnyActive() const
+{
+    return ISINTERVAL == 1 || ISDESCRIPTION == 1 || ISARTICLE == 1 || ISPROJECT == 1 || ISCONTRAGENT == 1 ||
+           ISCURRENCY == 1 || ISOPERTYPE == 1 || ISOPERKIND == 1;
+}
+
+const QStringList &UserParamColumns()
+{
+    static const QStringList cols = {
+        "OUSERID",   "ACCOUNTID", "ISINTERVAL",   "DATEFROM",     "DATETO",     "ISDESCRIPTION", "OPERDESC",
+        "ISARTICLE", "ARTICLEID", "ISPROJECT",    "PROJECTID",    "ISCONTRAGENT", "CONTRAGENTID", "ISCURRENCY",
+        "CURRENCYID", "ISOPERTYPE", "OPERTYPE",   "ISOPERKIND",   "OPERKIND"};
+    return cols;
+}
+
+std::optional<int> TryGetUserParamCount(int userId, qint64 accountId)
+{
+    try {
+        Statement st(dm->ZConnection, kSelect);
+        st.bindInt("OUSERID", userId).bindInt("ACCOUNTID", accountId).exec();
+        int n = 0;
+        while (st.next())
+            ++n;
+        return n;
+    } catch (const std::exception &e) {
+        ShowErrorMessage(e);
+        return std::nullopt;
+    }
+}
+
+int GetUserParamCount(int userId, qint64 accountId)
+{
+    return TryGetUserParamCount(userId, accountId).value_or(0);
+}
+
+QString GetUserParamField(const QString &column, int userId, qint64 accountId)
+{
+    const QString col = column.toUpper();
+    if (!UserParamColumns().contains(col))
+        return {};
+    try {
+        Statement st(dm->ZConnection, kSelect);
+        st.bindInt("OUSERID", userId).bindInt("ACCOUNTID", accountId).exec();
+        if (!st.next())
+            return {};
+        return fieldText(st, col);
+    } catch (const std::exception &e) {
+        ShowErrorMessage(e);
+        return {};
+    }
+}
+
+TJournalFilter ReadJournalFilter(int userId, qint64 accountId, bool *found)
+{
+    TJournalFilter f;
+    Statement st(dm->ZConnection, kSelect);
+    st.bindInt("OUSERID", userId).bindInt("ACCOUNTID", accountId).exec();
+    const bool has = st.next();
+    if (found)
+        *found = has;
+    if (!has)
+        return f;
+    f.ISINTERVAL = intOf(st, "ISINTERVAL");
+    f.DATEFROM = fieldText(st, "DATEFROM");
+    f.DATETO = fieldText(st, "DATETO");
+    f.ISDESCRIPTION = intOf(st, "ISDESCRIPTION");
+    f.OPERDESC = st.toText("OPERDESC");
+    f.ISARTICLE = intOf(st, "ISARTICLE");
+    f.ARTICLEID = intOf(st, "ARTICLEID");
+    f.ISPROJECT = intOf(st, "ISPROJECT");
+    f.PROJECTID = intOf(st, "PROJECTID");
+    f.ISCONTRAGENT = intOf(st, "ISCONTRAGENT");
+    f.CONTRAGENTID = intOf(st, "CONTRAGENTID");
+    f.ISCURRENCY = intOf(st, "ISCURRENCY");
+    f.CURRENCYID = intOf(st, "CURRENCYID");
+    // Rows saved before these columns existed hold them empty: 0.
+    f.ISOPERTYPE = intOf(st, "ISOPERTYPE");
+    f.OPERTYPE = intOf(st, "OPERTYPE");
+    f.ISOPERKIND = intOf(st, "ISOPERKIND");
+    f.OPERKIND = intOf(st, "OPERKIND");
+    return f;
+}
+
+void StoreJournalFilter(int userId, qint64 accountId, const TJournalFilter &f, bool exists)
+{
+    const QDate from = dateOf(f.DATEFROM, "DATEFROM");
+    const QDate to = dateOf(f.DATETO, "DATETO");
+    const QString sql =
+        exists ? QStringLiteral(
+                     "UPDATE OUSERPARAM SET ISINTERVAL=:ISINTERVAL, ISDESCRIPTION=:ISDESCRIPTION, ISARTICLE=:ISARTICLE, "
+                     "ISPROJECT=:ISPROJECT,\n"
+                     "ARTICLEID=:ARTICLEID, PROJECTID=:PROJECTID, CONTRAGENTID=:CONTRAGENTID, OPERDESC=:OPERDESC, "
+                     "DATEFROM=:DATEFROM, DATETO=:DATETO, ISCONTRAGENT=:ISCONTRAGENT, ISCURRENCY=:ISCURRENCY, "
+                     "CURRENCYID=:CURRENCYID,\n"
+                     "ISOPERTYPE=:ISOPERTYPE, ISOPERKIND=:ISOPERKIND, OPERTYPE=:OPERTYPE, OPERKIND=:OPERKIND\n"
+                     "WHERE (OUSERID=:OUSERID) AND (ACCOUNTID=:ACCOUNTID)")
+               : QStringLiteral(
+                     "INSERT INTO OUSERPARAM (OUSERID, ACCOUNTID, ISINTERVAL, ISDESCRIPTION, ISARTICLE, ISPROJECT, "
+                     "ISCONTRAGENT,\n"
+                     "ARTICLEID, PROJECTID, CONTRAGENTID, OPERDESC, DATEFROM, DATETO, ISCURRENCY, CURRENCYID, "
+                     "ISOPERTYPE, ISOPERKIND, OPERTYPE, OPERKIND)\n"
+                     "VALUES (:OUSERID, :ACCOUNTID, :ISINTERVAL, :ISDESCRIPTION, :ISARTICLE, :ISPROJECT, "
+                     ":ISCONTRAGENT,\n"
+                     ":ARTICLEID, :PROJECTID, :CONTRAGENTID, :OPERDESC, :DATEFROM, :DATETO, :ISCURRENCY, :CURRENCYID, "
+                     ":ISOPERTYPE, :ISOPERKIND, :OPERTYPE, :OPERKIND)");
+    Statement st(dm->ZConnection, sql);
+    st.bindInt("OUSERID", userId)
+        .bindInt("ACCOUNTID", accountId)
+        .bindInt("ISINTERVAL", f.ISINTERVAL)
+        .bindInt("ISDESCRIPTION", f.ISDESCRIPTION)
+        .bindInt("ISARTICLE", f.ISARTICLE)
+        .bindInt("ISPROJECT", f.ISPROJECT)
+        .bindInt("ISCONTRAGENT", f.ISCONTRAGENT)
+        .bindInt("ARTICLEID", f.ARTICLEID)
+        .bindInt("PROJECTID", f.PROJECTID)
+        .bindInt("CONTRAGENTID", f.CONTRAGENTID)
+        .bindText("OPERDESC", f.OPERDESC)
+        .bindDate("DATEFROM", from)
+        .bindDate("DATETO", to)
+        .bindInt("ISCURRENCY", f.ISCURRENCY)
+        .bindInt("CURRENCYID", f.CURRENCYID)
+        .bindInt("ISOPERTYPE", f.ISOPERTYPE)
+        .bindInt("ISOPERKIND", f.ISOPERKIND)
+        .bindInt("OPERTYPE", f.OPERTYPE)
+        .bindInt("OPERKIND", f.OPERKIND);
+    st.exec();
+}

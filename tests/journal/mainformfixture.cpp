@@ -1,0 +1,82 @@
+#include "mainformfixture.h"
+#include "dmunit.h"
+#include "programstate.h"
+#include "rights.h"
+#include "statement.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <atomic>
+
+void ProcessEvents()
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+
+void MainFormTest::SetUp()
+{
+    DesktopDb::SetUp();
+    if (IsSkipped())
+        return;
+    fake = std::make_unique<FakeUi>();
+    static std::atomic<int> n{0};
+    dir = QDir(TestTempDir()).filePath(QStringLiteral("main%1").arg(++n));
+    QDir().mkpath(dir);
+}
+
+void MainFormTest::TearDown()
+{
+    form.reset();
+    fake.reset();
+    state().CurrentLanguageID = 0;
+    DesktopDb::TearDown();
+}
+
+QString MainFormTest::SettingsPath() const
+{
+    return QDir(dir).filePath(QStringLiteral("settings.ini"));
+}
+
+TMainForm &MainFormTest::Open(int userId, int languageId, const QString &userName)
+{
+    // Created before the login, as start-up does: still user 1.
+    form = std::make_unique<TMainForm>();
+    form->SettingsFileName = SettingsPath();
+    state().CurrentLanguageID = languageId;
+    state().CurrentUserID = userId;
+    state().CurrentUserName = userName;
+    form->show();
+    ProcessEvents();
+    return *form;
+}
+
+int MainFormTest::AddUser(const QString &name, const QStringList &mainFormRights)
+{
+    Statement st(dm->ZConnection, QStringLiteral("INSERT INTO OUSER (DESCRIPTION, LOGIN, PWD, OUSERID, EDITOUSERID) "
+                                                 "VALUES (:D, '', '', 1, 1)"));
+    st.bindText("D", name);
+    const int id = int(st.execInsert(QStringLiteral("OUSER")));
+    const int form = GetFormIDByName(QStringLiteral("MainForm"));
+    for (const QString &r : mainFormRights)
+        EXPECT_TRUE(SetActionRight(id, GetActionIDByName(r, form), 1)) << r.toStdString();
+    return id;
+}
+
+void MainFormTest::WriteSettings(const QString &text)
+{
+    QFile f(SettingsPath());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text.toUtf8());
+}
+
+QString MainFormTest::ReadSettings() const
+{
+    QFile f(SettingsPath());
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(f.readAll());
+}

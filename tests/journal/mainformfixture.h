@@ -1,0 +1,29 @@
+#pragma once
+// A main window on a fresh desktop database, shown the way start-up shows
+// it after a login, with "settings.ini" in a folder of its own.
+#include "fakeui.h"
+#include "frmmain.h"
+#include "testdb.h"
+
+#include <QString>
+#include <memory>
+
+class MainFormTest : public DesktopDb {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Logs in as the user (1 Russian, 2 English), creates and shows the window.
+    TMainForm &Open(int userId = 1, int languageId = 1, const QString &userName = QStringLiteral("Администратор"));
+    // A user with exactly the granted registry commands of "MainForm".
+    int AddUser(const QString &name, const QStringList &mainFormRights);
+    void WriteSettings(const QString &text);
+    QString ReadSettings() const;
+    QString SettingsPath() const;
+
+    std::unique_ptr<FakeUi> fake;
+    std::unique_ptr<TMainForm> form;
+    QString dir;
+};
+
+void ProcessEvents();

@@ -1,0 +1,271 @@
+// The journal page in the main window: loading, positioning, keys, the
+// filter dialog and the totals window.
+#include "dateedit.h"
+#include "dmunit.h"
+#include "encoding.h"
+#include "frmselect.h"
+#include "frmtotal.h"
+#include "journalfixture.h"
+#include "journalmodel.h"
+#include "mainformfixture.h"
+#include "programstate.h"
+#include "statement.h"
+#include "textutil.h"
+#include "userparam.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTableWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+int userParamRows(int user, qint64 account)
+{
+    Statement st(dm->ZConnection, "SELECT COUNT(*) AS N FROM OUSERPARAM WHERE OUSERID=:U AND ACCOUNTID=:A");
+    st.bindInt("U", user).bindInt("A", account).exec();
+    return st.next() ? int(st.toInt("N")) : -1;
+}
+
+QIcon buttonIcon(TMainForm &f)
+{
+    return f.ToolBar->findChild<QToolButton *>("btnSelect")->icon();
+}
+
+bool sameIcon(const QIcon &a, const QIcon &b)
+{
+    return a.pixmap(16, 16).toImage() == b.pixmap(16, 16).toImage();
+}
+
+} // namespace
+
+class JournalPageTest : public MainFormTest {
+protected:
+    void SetUp() override
+    {
+        MainFormTest::SetUp();
+        if (IsSkipped())
+            return;
+        j = MakeSampleJournal();
+    }
+    SampleJournal j;
+};
+
+TEST_F(JournalPageTest, OpensOnTheLastRowAndCountsRows)
+{
+    TMainForm &f = Open();
+    EXPECT_EQ(f.JournalRowCount(), 8);
+    EXPECT_EQ(f.CurrentJournalID(), j.debtPartly) << "newest by date";
+    EXPECT_EQ(f.StatusPanel1->text(), "Количество операций: 8");
+    EXPECT_TRUE(sameIcon(buttonIcon(f), dm->ImageList.icon(22)));
+
+    f.GetRecords(j.conversion, 1, f.Sort.Field, f.Sort.Order);
+    EXPECT_EQ(f.CurrentJournalID(), j.conversion);
+    f.GetRecords(j.ourDebt, 1, f.Sort.Field, f.Sort.Order);
+    EXPECT_EQ(f.JournalPage->CurrentRow(), 0) << "an id the list does not hold: the first row";
+
+    // The descriptions the grid shows are decoded.
+    const QModelIndex desc = f.DBGrid->model()->index(f.JournalModel()->RowOfId(j.income), 3);
+    EXPECT_EQ(desc.data().toString(), "Сбербанк зарплата");
+    const QModelIndex income = f.DBGrid->model()->index(f.JournalModel()->RowOfId(j.income), 4);
+    EXPECT_EQ(income.data().toString(), "1 000.00");
+    EXPECT_EQ(f.DBGrid->model()->index(f.JournalModel()->RowOfId(j.income), 6).data().toString(), "");
+
+    f.ActionNullAccountExecute();
+    EXPECT_EQ(f.JournalRowCount(), 11);
+    EXPECT_EQ(f.StatusPanel1->text(), "Количество операций: 11");
+    EXPECT_TRUE(fake->messages.isEmpty()) << fake->messages.join('|').toStdString();
+}
+
+TEST_F(JournalPageTest, TitleClickKeepsTheSelectedOperation)
+{
+    TMainForm &f = Open();
+    f.GetRecords(j.conversion, 1, f.Sort.Field, f.Sort.Order);
+    emit f.DBGrid->horizontalHeader()->sectionClicked(1);
+    EXPECT_EQ(f.Sort.Order, "DESC");
+    EXPECT_EQ(f.CurrentJournalID(), j.conversion);
+    EXPECT_EQ(f.JournalModel()->IdAt(0), j.debtPartly);
+    emit f.DBGrid->horizontalHeader()->sectionClicked(6);
+    EXPECT_EQ(f.Sort.Field, "SUMFROM");
+    EXPECT_EQ(f.CurrentJournalID(), j.conversion);
+}
+
+TEST_F(JournalPageTest, KeysRunTheirCommandsOnlyWhenAllowed)
+{
+    TMainForm &f = Open();
+    QStringList ran;
+    for (const char *name : {"ActionEditOperation", "ActionDeleteOperation", "ActionIncome"}) {
+        const QString n = QString::fromLatin1(name);
+        f.SetHandler(n, [&ran, n] { ran << n; });
+    }
+    auto press = [&f](int key) {
+        QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier);
+        return f.GridKeyDown(f.JournalPage, &e);
+    };
+    EXPECT_FALSE(press(Qt::Key_Return)) << "the key goes on to the grid";
+    EXPECT_FALSE(press(Qt::Key_Delete));
+    EXPECT_FALSE(press(Qt::Key_Insert));
+    EXPECT_EQ(ran, QStringList({"ActionEditOperation", "ActionDeleteOperation", "ActionIncome"}));
+    f.Action("ActionDeleteOperation")->setEnabled(false);
+    press(Qt::Key_Delete);
+    EXPECT_EQ(ran.size(), 3) << "a refused command does nothing from the keyboard";
+    const int before = f.CurrentJournalID();
+    EXPECT_TRUE(press(Qt::Key_Right)) << "sideways keys are consumed";
+    EXPECT_EQ(f.CurrentJournalID(), before);
+}
+
+TEST_F(JournalPageTest, FilterDialogInsertsThenUpdatesOneRow)
+{
+    TMainForm &f = Open();
+    const QDate today = QDate::currentDate();
+    fake->onDialog("SelectForm", [&](QDialog *d) {
+        auto *s = static_cast<TSelectForm *>(d);
+        EXPECT_FALSE(s->Interval->isChecked());
+        EXPECT_EQ(s->DateFrom->text(), DateText(QDate(today.year(), today.month(), 1)));
+        EXPECT_EQ(s->DateTo->text(), DateText(today));
+        EXPECT_FALSE(s->DateFrom->isEnabled());
+        EXPECT_EQ(s->cmbArticles->currentData().toInt(), 1);
+        EXPECT_EQ(s->cmbOperTypes->currentIndex(), 0);
+        s->IsOperType->setChecked(true);
+        s->cmbOperTypes->setCurrentIndex(2);
+        return PressButton(d, "btnOK");
+    });
+    f.Action("ActionSelect")->trigger();
+    EXPECT_EQ(userParamRows(1, 1), 1);
+    EXPECT_EQ(f.JournalRowCount(), 1);
+    EXPECT_EQ(f.CurrentJournalID(), j.conversion);
+    EXPECT_TRUE(sameIcon(buttonIcon(f), dm->ImageList.icon(27)));
+    state().CurrentLanguageID = 2;
+    f.SetTranslate();
+    EXPECT_TRUE(sameIcon(buttonIcon(f), dm->ImageList.icon(27))) << "kept when the command's text changes";
+    state().CurrentLanguageID = 1;
+    f.SetTranslate();
+
+    fake->onDialog("SelectForm", [&](QDialog *d) {
+        auto *s = static_cast<TSelectForm *>(d);
+        EXPECT_TRUE(s->IsOperType->isChecked()) << "the saved filter comes back";
+        EXPECT_EQ(s->cmbOperTypes->currentIndex(), 2);
+        EXPECT_TRUE(s->cmbOperTypes->isEnabled());
+        s->IsOperType->setChecked(false);
+        s->IsDescription->setChecked(true);
+        s->edtOperDesc->setText("банк");
+        return PressButton(d, "btnOK");
+    });
+    f.Action("ActionSelect")->trigger();
+    EXPECT_EQ(userParamRows(1, 1), 1) << "the second OK updates the row";
+    EXPECT_EQ(GetUserParamField("OPERDESC", 1, 1), EncodeStoredText("банк"));
+    EXPECT_EQ(f.JournalRowCount(), 2);
+    EXPECT_EQ(f.CurrentJournalID(), j.outcomePlanned) << "on the last row";
+    EXPECT_TRUE(fake->messages.isEmpty()) << fake->messages.join('|').toStdString();
+}
+
+TEST_F(JournalPageTest, FilterDialogRefusesAnEmptyPeriodOrDescription)
+{
+    TMainForm &f = Open();
+    state().msgInputDescription = "Следует ввести наименование !!!";
+    fake->onDialog("SelectForm", [&](QDialog *d) {
+        auto *s = static_cast<TSelectForm *>(d);
+        s->Interval->setChecked(true);
+        s->DateTo->setText("");
+        EXPECT_EQ(PressButton(d, "btnOK"), QDialog::Rejected);
+        EXPECT_EQ(fake->messages.value(0), "Введите период !");
+        EXPECT_FALSE(d->isHidden()) << "the dialog stays open";
+        s->DateTo->setText("10.01.2024");
+        s->IsDescription->setChecked(true);
+        EXPECT_EQ(PressButton(d, "btnOK"), QDialog::Rejected);
+        EXPECT_EQ(fake->messages.value(1), "Следует ввести наименование !!!");
+        return PressButton(d, "btnCancel");
+    });
+    f.Action("ActionSelect")->trigger();
+    EXPECT_EQ(userParamRows(1, 1), 0) << "Cancel stores nothing";
+    EXPECT_EQ(fake->messages.size(), 2);
+}
+
+TEST_F(JournalPageTest, FilterDialogFallsBackAndSpeaksEnglish)
+{
+    TJournalFilter saved;
+    saved.ARTICLEID = 99;
+    saved.PROJECTID = 99;
+    saved.CURRENCYID = 2;
+    saved.OPERKIND = 1;
+    saved.OPERDESC = EncodeStoredText("  Аренда");
+    StoreJournalFilter(1, 1, saved, false);
+    TMainForm &f = Open(1, 2);
+    fake->onDialog("SelectForm", [&](QDialog *d) {
+        auto *s = static_cast<TSelectForm *>(d);
+        EXPECT_EQ(s->windowTitle(), "Filter");
+        EXPECT_EQ(s->Interval->text(), "Period from:");
+        EXPECT_EQ(s->lbl->text(), "to:");
+        EXPECT_EQ(s->btnOK->text(), "ОК");
+        EXPECT_EQ(s->cmbArticles->currentIndex(), 1) << "an unknown article: the second item";
+        EXPECT_EQ(s->cmbProjects->currentIndex(), 2);
+        EXPECT_EQ(s->cmbCurrencies->currentText(), "USD");
+        EXPECT_EQ(s->cmbOperKindes->currentText(), "Show only plan");
+        EXPECT_EQ(s->cmbOperTypes->itemText(3), "Transfer");
+        EXPECT_EQ(s->edtOperDesc->text(), "Аренда");
+        return PressButton(d, "btnCancel");
+    });
+    f.Action("ActionSelect")->trigger();
+    EXPECT_EQ(fake->dialogsShown, QStringList({"SelectForm"}));
+}
+
+TEST_F(JournalPageTest, AFailedFilterCountStopsTheCommand)
+{
+    TMainForm &f = Open();
+    Statement(dm->ZConnection, "ALTER TABLE OUSERPARAM RENAME TO OUSERPARAM_GONE").exec();
+    f.Action("ActionSelect")->trigger();
+    EXPECT_TRUE(fake->dialogsShown.isEmpty()) << "no dialog, so no second row can be inserted";
+    EXPECT_EQ(fake->messages.size(), 1);
+    Statement(dm->ZConnection, "ALTER TABLE OUSERPARAM_GONE RENAME TO OUSERPARAM").exec();
+    EXPECT_EQ(userParamRows(1, 1), 0);
+}
+
+TEST_F(JournalPageTest, TotalsWindowShowsEveryCurrencyWithColours)
+{
+    TMainForm &f = Open(1, 2);
+    fake->onDialog("TotalForm", [&](QDialog *d) {
+        auto *t = static_cast<TTotalForm *>(d);
+        EXPECT_EQ(t->windowTitle(), "Total from filter");
+        EXPECT_EQ(t->RowCount(), 3);
+        EXPECT_EQ(t->Cell(0, 0), "Currency");
+        EXPECT_EQ(t->Cell(1, 0), "Sum");
+        EXPECT_EQ(t->Cell(0, 1), "RUB");
+        EXPECT_EQ(t->Cell(1, 1), "3 190.00");
+        EXPECT_EQ(t->CellTextColor(1, 1), QColor(Qt::black));
+        EXPECT_EQ(t->Cell(0, 2), "USD");
+        EXPECT_EQ(t->Cell(1, 2), "-150.00");
+        EXPECT_EQ(t->CellTextColor(1, 2), QColor(255, 0, 0)) << "a negative balance in red";
+        EXPECT_EQ(t->CellBackground(0, 2), QColor(255, 255, 0)) << "the name cell in yellow";
+        EXPECT_EQ(t->Object(0, 2)->Value, 2);
+        return PressButton(d, "btnOK");
+    });
+    f.Action("ActionShowTotal")->trigger();
+    EXPECT_EQ(fake->dialogsShown, QStringList({"TotalForm"}));
+    EXPECT_TRUE(fake->messages.isEmpty()) << fake->messages.join('|').toStdString();
+}
+
+TEST_F(JournalPageTest, CurrencyListFollowsTheStoredFilter)
+{
+    TMainForm &f = Open();
+    EXPECT_EQ(f.QueryCurrency.size(), 2);
+    fake->onDialog("SelectForm", [&](QDialog *d) {
+        auto *s = static_cast<TSelectForm *>(d);
+        s->IsCurrency->setChecked(true);
+        s->cmbCurrencies->setCurrentIndex(s->cmbCurrencies->findText("USD"));
+        return PressButton(d, "btnOK");
+    });
+    f.Action("ActionSelect")->trigger();
+    ASSERT_EQ(f.QueryCurrency.size(), 1);
+    EXPECT_EQ(f.QueryCurrency[0].DESCRIPTION, "USD");
+    EXPECT_EQ(f.JournalRowCount(), 2) << "conversion and the open debt in USD";
+}

@@ -1,0 +1,296 @@
+// The journal's list and totals under saved filters, on both database kinds.
+#include "dberror.h"
+#include "dmunit.h"
+#include "encoding.h"
+#include "fakeui.h"
+#include "journalfixture.h"
+#include "journalmodel.h"
+#include "journalquery.h"
+#include "programstate.h"
+#include "statement.h"
+#include "testdb.h"
+#include "userparam.h"
+
+#include <QSet>
+#include <gtest/gtest.h>
+#include <functional>
+
+namespace {
+
+QList<qint64> listed(const TJournalFilter &f, qint64 account, const QString &sort = "ID",
+                     const QString &order = "ASC")
+{
+    TJournalModel m;
+    m.Load(dm->ZConnection, JournalQuery(f, account), sort, order);
+    QList<qint64> ids;
+    for (int r = 0; r < m.rowCount(); ++r)
+        ids << m.IdAt(r);
+    return ids;
+}
+
+} // namespace
+
+class JournalQueryTest : public BothKinds {
+protected:
+    void SetUp() override
+    {
+        BothKinds::SetUp();
+        if (IsSkipped())
+            return;
+        j = MakeSampleJournal();
+    }
+    FakeUi fake;
+    SampleJournal j;
+};
+
+TEST_P(JournalQueryTest, SavedFiltersSelectTheExpectedRows)
+{
+    using F = std::function<void(TJournalFilter &)>;
+    const struct {
+        const char *what;
+        qint64 account;
+        F filter;
+        QList<qint64> expected;
+    } cases[] = {
+        {"no filter: every row of the account", 1, [](TJournalFilter &) {},
+         {j.income, j.outcomePlanned, j.conversion, j.transferOut, j.commission, j.debtOpen, j.debtRepaid,
+          j.debtPartly}},
+        {"interval inclusive at both ends", 1,
+         [](TJournalFilter &f) {
+             f.ISINTERVAL = 1;
+             f.DATEFROM = "15.01.2024";
+             f.DATETO = "31.01.2024";
+         },
+         {j.outcomePlanned, j.conversion, j.transferOut}},
+        {"kind transfer lists both legs", -1,
+         [](TJournalFilter &f) {
+             f.ISOPERTYPE = 1;
+             f.OPERTYPE = 3;
+         },
+         {j.transferOut, j.transferIn}},
+        {"kind income", 1,
+         [](TJournalFilter &f) {
+             f.ISOPERTYPE = 1;
+             f.OPERTYPE = 0;
+         },
+         {j.income}},
+        {"an unknown kind position adds nothing", 2,
+         [](TJournalFilter &f) {
+             f.ISOPERTYPE = 1;
+             f.OPERTYPE = 7;
+         },
+         {j.transferIn, j.ourDebt, j.incomeAccount2}},
+        {"actual rows only", 1,
+         [](TJournalFilter &f) {
+             f.ISOPERKIND = 1;
+             f.OPERKIND = 0;
+         },
+         {j.income, j.conversion, j.transferOut, j.commission}},
+        {"planned rows only", -1,
+         [](TJournalFilter &f) {
+             f.ISOPERKIND = 1;
+             f.OPERKIND = 1;
+         },
+         {j.outcomePlanned}},
+        {"a currency matches either side", -1,
+         [](TJournalFilter &f) {
+             f.ISCURRENCY = 1;
+             f.CURRENCYID = 2;
+         },
+         {j.conversion, j.debtOpen, j.incomeAccount2}},
+        {"Cyrillic description without over-matching", -1,
+         [](TJournalFilter &f) {
+             f.ISDESCRIPTION = 1;
+             f.OPERDESC = EncodeStoredText("Сбер");
+         },
+         {j.income}},
+        {"description in the middle of the text", -1,
+         [](TJournalFilter &f) {
+             f.ISDESCRIPTION = 1;
+             f.OPERDESC = EncodeStoredText("карт");
+         },
+         {j.transferOut, j.transferIn}},
+        {"article, project and contragent", -1,
+         [](TJournalFilter &f) {
+             f.ISARTICLE = 1;
+             f.ARTICLEID = 2;
+             f.ISPROJECT = 1;
+             f.PROJECTID = 2;
+             f.ISCONTRAGENT = 1;
+             f.CONTRAGENTID = 1;
+         },
+         {j.incomeAccount2}},
+        {"all accounts", -1, [](TJournalFilter &) {},
+         {j.income, j.outcomePlanned, j.conversion, j.transferOut, j.transferIn, j.commission, j.debtOpen,
+          j.debtRepaid, j.debtPartly, j.ourDebt, j.incomeAccount2}},
+    };
+    for (const auto &c : cases) {
+        TJournalFilter f;
+        c.filter(f);
+        EXPECT_EQ(listed(f, c.account), c.expected) << c.what;
+    }
+    EXPECT_TRUE(fake.messages.isEmpty()) << fake.messages.join('|').toStdString();
+}
+
+TEST_P(JournalQueryTest, StoredFilterIsReadBackAsItWasSaved)
+{
+    TJournalFilter f;
+    f.ISINTERVAL = 1;
+    f.DATEFROM = "01.02.2024";
+    f.DATETO = "29.02.2024";
+    f.ISDESCRIPTION = 1;
+    f.OPERDESC = EncodeStoredText("Долг");
+    f.ISCURRENCY = 1;
+    f.CURRENCYID = 2;
+    f.ISOPERKIND = 1;
+    f.OPERKIND = 1;
+    StoreJournalFilter(1, -1, f, false);
+    EXPECT_EQ(GetUserParamCount(1, -1), 1);
+    EXPECT_EQ(GetUserParamCount(1, 1), 0);
+    EXPECT_EQ(GetUserParamField("DATEFROM", 1, -1), "01.02.2024");
+    EXPECT_EQ(GetUserParamField("CURRENCYID", 1, -1), "2");
+    EXPECT_EQ(GetUserParamField("OPERDESC", 1, -1), EncodeStoredText("Долг"));
+    EXPECT_EQ(GetUserParamField("NOSUCHCOLUMN", 1, -1), "") << "only the table's own columns";
+    f.ISOPERKIND = 0;
+    StoreJournalFilter(1, -1, f, true);
+    EXPECT_EQ(GetUserParamCount(1, -1), 1) << "the second store updates";
+    const TJournalFilter back = ReadJournalFilter(1, -1);
+    EXPECT_EQ(back.DATETO, "29.02.2024");
+    EXPECT_EQ(back.ISOPERKIND, 0);
+    EXPECT_EQ(listed(back, -1), QList<qint64>({j.debtOpen}));
+    EXPECT_THROW(StoreJournalFilter(1, 5, [] {
+        TJournalFilter bad;
+        bad.DATEFROM = "31.02.2024";
+        return bad;
+    }(), false), DbError);
+    EXPECT_EQ(GetUserParamCount(1, 5), 0) << "nothing stored after a bad date";
+}
+
+TEST_P(JournalQueryTest, TotalsCountBothSidesAndRoundTheBalance)
+{
+    auto sum = [](qint64 account) {
+        return [account](qint64 currency, bool income) { return JournalTotalSum(1, account, currency, income); };
+    };
+    // Account 1, no filter: RUB in 1000 + 3000 (conversion) + 200 + 100 (repayments),
+    // out 300 + 500 + 10 + 200 + 100; USD out 100 (conversion) + 50 (debt).
+    auto totals = JournalTotals(1, 1, sum(1));
+    ASSERT_EQ(totals.size(), 2u) << "every currency, in the order of the ID";
+    EXPECT_EQ(totals[0].Description, "RUB");
+    EXPECT_DOUBLE_EQ(totals[0].Balance, 4300.0 - 1110.0);
+    EXPECT_EQ(totals[1].Description, "USD");
+    EXPECT_DOUBLE_EQ(totals[1].Balance, -150.0);
+
+    // The all-accounts view under its own filter: transfers only.
+    TJournalFilter f;
+    f.ISOPERTYPE = 1;
+    f.OPERTYPE = 3;
+    f.ISCURRENCY = 1;
+    f.CURRENCYID = 1;
+    StoreJournalFilter(1, -1, f, false);
+    totals = JournalTotals(1, -1, sum(-1));
+    ASSERT_EQ(totals.size(), 1u) << "the currency switch leaves one row";
+    EXPECT_EQ(totals[0].Balance, 0.0) << "both legs cancel out";
+    EXPECT_FALSE(std::signbit(totals[0].Balance));
+
+    // A balance that is zero only after rounding is zero.
+    AddOperation({{"OPERTYPE", 1}, {"OPERDATE", QDate(2024, 5, 1)}, {"ACCOUNTID", j.account2}, {"CURRTOID", 2},
+                  {"SUMTO", 0.1}, {"SUMFROM", 0.0}});
+    AddOperation({{"OPERTYPE", 1}, {"OPERDATE", QDate(2024, 5, 1)}, {"ACCOUNTID", j.account2}, {"CURRTOID", 2},
+                  {"SUMTO", 0.2}, {"SUMFROM", 0.0}});
+    AddOperation({{"OPERTYPE", 2}, {"OPERDATE", QDate(2024, 5, 1)}, {"ACCOUNTID", j.account2}, {"CURRFROMID", 2},
+                  {"SUMFROM", 20.3}, {"SUMTO", 0.0}});
+    totals = JournalTotals(1, j.account2, sum(j.account2));
+    ASSERT_EQ(totals.size(), 2u);
+    EXPECT_EQ(totals[1].Balance, 0.0);
+    EXPECT_FALSE(std::signbit(totals[1].Balance));
+}
+
+TEST_P(JournalQueryTest, SortsByTheStoredColumnsWithTiesByKey)
+{
+    TJournalFilter none;
+    const QList<qint64> byArticle = listed(none, -1, "ARTICLEDESC", "ASC");
+    ASSERT_EQ(byArticle.size(), 11);
+    EXPECT_EQ(byArticle.last(), j.incomeAccount2) << "\"Расходы\" after \"Доходы\"";
+    const QList<qint64> byDateDesc = listed(none, -1, "OPERDATE", "DESC");
+    EXPECT_EQ(byDateDesc.first(), j.incomeAccount2);
+    // Equal dates: the key decides, in the same direction.
+    EXPECT_LT(byDateDesc.indexOf(j.transferIn), byDateDesc.indexOf(j.transferOut));
+    // NULL sorts first ascending (the debt rows hold no income amount but 0
+    // here; the contragent is NULL on all rows but one).
+    EXPECT_EQ(listed(none, -1, "CONTRAGENTDESC", "DESC").first(), j.incomeAccount2);
+    // The description sorts by its stored form: compare with the database.
+    Statement st(dm->ZConnection, "SELECT ID FROM OPERATION ORDER BY DESCRIPTION, ID");
+    st.exec();
+    QList<qint64> stored;
+    while (st.next())
+        stored << st.toInt("ID");
+    if (!server()) // the server kind's collation orders its own way; the list keeps byte order
+        EXPECT_EQ(listed(none, -1, "DESCRIPTION", "ASC"), stored);
+    EXPECT_THROW(listed(none, -1, "ID; DROP TABLE OPERATION", "ASC"), DbError);
+}
+
+TEST_P(JournalQueryTest, RowsKeepTheirFieldsAndDecodeDescriptionsWhenShown)
+{
+    TJournalModel m;
+    m.Load(dm->ZConnection, JournalQuery(TJournalFilter(), -1), "ID", "ASC");
+    EXPECT_EQ(m.DecodedCount(), 0) << "nothing decoded by the load itself";
+    const int r = m.RowOfId(j.incomeAccount2);
+    ASSERT_GE(r, 0);
+    EXPECT_EQ(m.Description(r), "Премия") << "leading blanks removed";
+    EXPECT_EQ(m.Description(r), "Премия");
+    EXPECT_EQ(m.DecodedCount(), 1) << "decoded once";
+    EXPECT_EQ(m.Name(r, "ACCOUNTDESC"), "Карта");
+    EXPECT_EQ(m.Name(r, "CURRTODESC"), "USD");
+    EXPECT_EQ(m.Name(r, "ARTICLEDESC"), "Расходы");
+    EXPECT_EQ(m.Name(r, "OUSERDESC"), "Администратор");
+    EXPECT_EQ(m.OperDate(r), QDate(2024, 3, 1));
+    const int t = m.RowOfId(j.transferOut);
+    EXPECT_EQ(m.Name(t, "TACCOUNTDESC"), "Карта");
+    EXPECT_EQ(m.Plan(t), 0);
+    EXPECT_EQ(m.Plan(m.RowOfId(j.debtOpen)), -1) << "an empty plan flag stays empty";
+    EXPECT_EQ(m.OperID(m.RowOfId(j.commission)), j.income);
+    EXPECT_EQ(m.IsCommission(m.RowOfId(j.commission)), 1);
+
+    TJournalRecord rec;
+    ASSERT_TRUE(ReadJournalRecord(j.debtPartly, rec));
+    EXPECT_EQ(rec.Int("DEBTSTATE"), 3);
+    EXPECT_DOUBLE_EQ(rec.Double("PAYSUM"), 40.0);
+    EXPECT_EQ(rec.DescriptionDecoded(), "Долг частично");
+    EXPECT_TRUE(rec.IsNull("PLAN"));
+    EXPECT_EQ(rec.Text("CURRFROMDESC"), "RUB");
+    EXPECT_FALSE(ReadJournalRecord(999999, rec));
+}
+
+TOBRIX_BOTH_KINDS(JournalQueryTest);
+
+TEST(JournalDrawing, IconByTypePlanAndState)
+{
+    const struct {
+        int type, plan, state, icon;
+    } cases[] = {
+        {1, 0, 0, 12}, {1, 1, 0, 25}, {1, -1, 0, 12}, {2, 0, 0, 13}, {2, 1, 0, 26}, {3, 0, 0, 24},
+        {3, 1, 0, 9},  {4, 0, 0, 23}, {4, 1, 0, 8},   {5, 0, 0, 23}, {5, 1, 0, 8},  {6, -1, 1, 13},
+        {6, -1, 2, 3}, {6, -1, 3, 31}, {6, -1, 0, -1}, {7, -1, 1, 12}, {7, -1, 2, 4}, {7, -1, 3, 31},
+        {7, -1, 5, -1}, {0, 0, 0, -1}, {8, 1, 1, -1},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(JournalIconIndex(c.type, c.plan, c.state), c.icon) << c.type << "/" << c.plan << "/" << c.state;
+}
+
+TEST(JournalDrawing, AmountsInTheGroupedForm)
+{
+    const struct {
+        double v;
+        const char *text;
+    } cases[] = {{0, ""}, {125.5, "125.50"}, {1234567.5, "1 234 567.50"}, {-5, ""}, {0.004, ""}, {999.999, "1 000.00"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(JournalAmountText(c.v), QString::fromUtf8(c.text)) << c.v;
+}
+
+TEST(JournalDrawing, DescriptionPatternEscapesWildcards)
+{
+    EXPECT_EQ(DescriptionPattern("a_b%c\\d"), "%a\\_b\\%c\\\\d%");
+    // The encoded "С" holds an underscore, which must not act as a wildcard.
+    EXPECT_TRUE(EncodeStoredText("С").contains('_'));
+    EXPECT_TRUE(DescriptionPattern(EncodeStoredText("С")).contains("\\_"));
+}

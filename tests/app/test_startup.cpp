@@ -169,6 +169,8 @@ TEST_F(Startup, FirstLoginOnTheShippedDatabaseReachesTheMainWindow)
             EXPECT_EQ(d->focusWidget(), d->edtLogin);
             return PressButton(d, "btnCancel");
         });
+        // The first run's main window wrote its settings when it closed.
+        QFile::remove(QDir(work.path()).filePath("settings.ini"));
         mainWindowsCreated = 0;
         EXPECT_EQ(start(), 0);
         EXPECT_EQ(mainWindowsCreated, 1) << "created before the login";

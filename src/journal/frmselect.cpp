@@ -1,4 +1,5 @@
 #include "frmselect.h"
+#include "frmbuttons.h"
 #include "dateedit.h"
 #include "dmunit.h"
 #include "encoding.h"
@@ -85,11 +86,7 @@ TSelectForm::TSelectForm(QWidget *parent) : QDialog(parent)
     cmbOperKindes->addItems({QStringLiteral("Не учитывать планируемые"), QStringLiteral("Только планируемые")});
     cmbCurrencies = list(this, "cmbCurrencies");
 
-    btnOK = new QPushButton(QStringLiteral("ОК"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("Отмена"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    QHBoxLayout *buttons = MakeOkCancelRow(this, btnOK, btnCancel, false);
 
     auto *grid = new QGridLayout;
     auto *dates = new QHBoxLayout;
@@ -115,10 +112,6 @@ TSelectForm::TSelectForm(QWidget *parent) : QDialog(parent)
     grid->addWidget(cmbOperKindes, row++, 1);
     grid->addWidget(IsCurrency, row, 0);
     grid->addWidget(cmbCurrencies, row++, 1);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
     auto *v = new QVBoxLayout(this);
     v->addLayout(grid);
     v->addSpacing(8);
@@ -128,7 +121,6 @@ TSelectForm::TSelectForm(QWidget *parent) : QDialog(parent)
     for (QCheckBox *c : {Interval, IsDescription, IsArticle, IsProject, IsContragent, IsOperType, IsOperKind, IsCurrency})
         connect(c, &QCheckBox::toggled, this, &TSelectForm::EnableInputs);
     connect(btnOK, &QPushButton::clicked, this, &TSelectForm::btnOKClick);
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
     FillArticles(1);
     FillProjects(1);

@@ -1,4 +1,5 @@
 #include "frmrefcard.h"
+#include "frmbuttons.h"
 
 #include "common.h"
 #include "programstate.h"
@@ -74,18 +75,7 @@ TRefCardForm::TRefCardForm(const QString &objectName, const QString &table, cons
     m_fields->addWidget(edtDescription, 0, 1, 1, 3);
     m_fields->setColumnStretch(1, 1);
 
-    btnOK = new QPushButton(QStringLiteral("ОК"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("Отмена"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
+    QHBoxLayout *buttons = MakeOkCancelRow(this, btnOK, btnCancel);
     auto *main = new QVBoxLayout(this);
     main->addWidget(GroupBox);
     main->addStretch(1);

@@ -1,4 +1,5 @@
 #include "frmsearch.h"
+#include "frmbuttons.h"
 #include "frmrefcard.h"
 
 #include <QGroupBox>
@@ -24,17 +25,7 @@ TSearchForm::TSearchForm(QWidget *parent) : QDialog(parent)
     row->addWidget(lblDescription);
     row->addWidget(edtDescription, 1);
 
-    btnOK = new QPushButton(QStringLiteral("ОК"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("Отмена"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
+    QHBoxLayout *buttons = MakeOkCancelRow(this, btnOK, btnCancel);
     auto *main = new QVBoxLayout(this);
     main->addWidget(GroupBox1);
     main->addLayout(buttons);

@@ -1,0 +1,13 @@
+#pragma once
+// The OK / Cancel pair every dialog of the program ends with: "ОК" (the
+// default button) and "Отмена", named btnOK and btnCancel so that tests and
+// translations find them, right-aligned in the returned row.
+class QDialog;
+class QHBoxLayout;
+class QPushButton;
+
+// Creates both buttons; OK is connected to accept() only when connectAccept
+// is set (dialogs with their own OK handler connect it themselves); Cancel
+// always rejects.
+QHBoxLayout *MakeOkCancelRow(QDialog *dialog, QPushButton *&btnOK, QPushButton *&btnCancel,
+                             bool connectAccept = true);

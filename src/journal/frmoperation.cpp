@@ -1,4 +1,5 @@
 #include "frmoperation.h"
+#include "choicelists.h"
 
 #include "common.h"
 #include "dmunit.h"
@@ -282,34 +283,30 @@ TOperationForm::TOperationForm(QWidget *parent) : QDialog(parent)
     setFixedSize(sizeHint().expandedTo(QSize(470, 0)));
 }
 
-void TOperationForm::FillList(QComboBox *list, const QString &sql, qint64 id)
+void TOperationForm::FillList(QComboBox *list, ChoiceBook book, qint64 id)
 {
-    list->clear();
-    Statement st(dm->ZConnection, sql);
-    st.exec();
-    while (st.next())
-        list->addItem(st.toText("DESCRIPTION"), QVariant(st.toInt("ID")));
+    FillChoiceList(list, book);
     ChooseItem(list, id > 0 ? id : 1);
 }
 
 void TOperationForm::FillArticles(qint64 id)
 {
-    FillList(cmbArticles, QStringLiteral("SELECT * FROM ARTICLE ORDER BY DESCRIPTION"), id);
+    FillList(cmbArticles, ChoiceBook::Articles, id);
 }
 
 void TOperationForm::FillProjects(qint64 id)
 {
-    FillList(cmbProjects, QStringLiteral("SELECT * FROM PROJECT ORDER BY DESCRIPTION"), id);
+    FillList(cmbProjects, ChoiceBook::Projects, id);
 }
 
 void TOperationForm::FillContragents(qint64 id)
 {
-    FillList(cmbContragents, QStringLiteral("SELECT * FROM CONTRAGENT WHERE ISGROUP=0 ORDER BY DESCRIPTION"), id);
+    FillList(cmbContragents, ChoiceBook::Contragents, id);
 }
 
 void TOperationForm::FillCurrency(qint64 id)
 {
-    FillList(cmbCurrency, QStringLiteral("SELECT * FROM OCURRENCY ORDER BY ID"), id);
+    FillList(cmbCurrency, ChoiceBook::CurrenciesById, id);
 }
 
 void TOperationForm::ChooseItem(QComboBox *list, qint64 id)

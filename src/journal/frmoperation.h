@@ -1,4 +1,5 @@
 #pragma once
+#include "choicelists.h"
 // The dialog of one income or outcome: entry, copy, edit, and the read-only
 // view of a commission row. It knows nothing of incomes and outcomes: the
 // caller sets its caption and values, shows it through ui().execDialog and
@@ -84,7 +85,7 @@ private:
     bool NumericKeyPress(QLineEdit *field, QKeyEvent *key);
     void NormaliseField(QLineEdit *field, int decimals);
     bool FormClose();
-    void FillList(QComboBox *list, const QString &sql, qint64 id);
+    void FillList(QComboBox *list, ChoiceBook book, qint64 id);
 
     bool CommissionSumTyped = false;
     bool m_translated = false;

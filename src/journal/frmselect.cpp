@@ -1,4 +1,5 @@
 #include "frmselect.h"
+#include "choicelists.h"
 #include "frmbuttons.h"
 #include "dateedit.h"
 #include "dmunit.h"
@@ -34,13 +35,9 @@ QCheckBox *check(QWidget *parent, const char *name, const char *caption)
     return c;
 }
 
-void fill(QComboBox *box, const QString &sql, qint64 id)
+void fill(QComboBox *box, ChoiceBook book, qint64 id)
 {
-    box->clear();
-    Statement st(dm->ZConnection, sql);
-    st.exec();
-    while (st.next())
-        box->addItem(st.toText(QStringLiteral("DESCRIPTION")), st.toInt(QStringLiteral("ID")));
+    FillChoiceList(box, book);
     box->setCurrentIndex(box->findData(id > 0 ? id : 1));
 }
 
@@ -131,22 +128,22 @@ TSelectForm::TSelectForm(QWidget *parent) : QDialog(parent)
 
 void TSelectForm::FillArticles(qint64 id)
 {
-    fill(cmbArticles, QStringLiteral("SELECT * FROM ARTICLE ORDER BY DESCRIPTION"), id);
+    fill(cmbArticles, ChoiceBook::Articles, id);
 }
 
 void TSelectForm::FillProjects(qint64 id)
 {
-    fill(cmbProjects, QStringLiteral("SELECT * FROM PROJECT ORDER BY DESCRIPTION"), id);
+    fill(cmbProjects, ChoiceBook::Projects, id);
 }
 
 void TSelectForm::FillContragents(qint64 id)
 {
-    fill(cmbContragents, QStringLiteral("SELECT * FROM CONTRAGENT WHERE ISGROUP=0 ORDER BY DESCRIPTION"), id);
+    fill(cmbContragents, ChoiceBook::Contragents, id);
 }
 
 void TSelectForm::FillCurrencies(qint64 id)
 {
-    fill(cmbCurrencies, QStringLiteral("SELECT * FROM OCURRENCY ORDER BY DESCRIPTION"), id);
+    fill(cmbCurrencies, ChoiceBook::CurrenciesByName, id);
 }
 
 void TSelectForm::EnableInputs()

@@ -3,12 +3,7 @@
 
 Tdm *dm = nullptr;
 
-Tdm::Tdm() : ZConnection(QStringLiteral("tobrix"))
-{
-    // The icons are compiled into a static library: without this call the
-    // linker drops their registration and every icon comes out empty.
-    Q_INIT_RESOURCE(icons);
-}
+Tdm::Tdm() : ZConnection(QStringLiteral("tobrix")) {}
 
 Tdm *CreateDesktopDataModule(const QString &databasePath)
 {

@@ -4,6 +4,7 @@
 #include "dberror.h"
 #include "dmunit.h"
 #include "encoding.h"
+#include "exchangecommands.h"
 #include "frmoperation.h"
 #include "numbers.h"
 #include "pendingroutines.h"

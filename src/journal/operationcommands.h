@@ -101,8 +101,9 @@ JournalNext ViewCommissionFrom(const JournalContext &ctx, const JournalRow &row)
 using RowRoutine = std::function<JournalNext(const JournalContext &, const JournalRow &)>;
 
 // The routines the edit and copy commands route to. The defaults are the
-// routines of this module and, for the kinds not built yet, the stand-ins of
-// pendingroutines.h; tests put recording stand-ins in their place.
+// routines of this module, of exchangecommands.h (conversions and transfers)
+// and, for the debt views not built yet, the stand-ins of pendingroutines.h;
+// tests put recording stand-ins in their place.
 struct OperationRoutines {
     RowRoutine EditIncome, EditOutcome, ViewCommissionTo, ViewCommissionFrom, EditConvert, EditTransferFrom,
         EditTransferTo, EditDebt, EditLiquidateDebtFromAccount, EditPartialDebtFromAccount, EditDebtTo,

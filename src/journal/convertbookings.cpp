@@ -1,0 +1,306 @@
+#include "convertbookings.h"
+
+#include "common.h"
+#include "dberror.h"
+#include "dialect.h"
+#include "dmunit.h"
+#include "encoding.h"
+#include "numbers.h"
+#include "programstate.h"
+#include "statement.h"
+#include "textutil.h"
+#include "transaction.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+// Column widths of OPERATION on the server kind (see operationbookings.cpp).
+constexpr int kDescriptionBytes = 255;
+constexpr int kNumberBytes = 25;
+
+Connection &conn()
+{
+    if (!dm)
+        throw DbError(QStringLiteral("The data module is not created"));
+    return dm->ZConnection;
+}
+
+QString TrimLeftBlanks(const QString &s)
+{
+    qsizetype i = 0;
+    while (i < s.size() && s[i].unicode() <= 0x20)
+        ++i;
+    return s.mid(i);
+}
+
+double Divide(double a, double b)
+{
+    if (b == 0.0)
+        throw DbError(QStringLiteral("Division by zero"));
+    const double r = a / b;
+    if (!std::isfinite(r))
+        throw DbError(QStringLiteral("The rate is out of range"));
+    return r;
+}
+
+void WriteBothCommissions(qint64 id, qint64 accountId, const ExchangeValues &v, const QString &firstNumber,
+                          const QString &lastNumber)
+{
+    WriteSideCommission(true, id, accountId, v, firstNumber);
+    WriteSideCommission(false, id, accountId, v, lastNumber);
+}
+
+} // namespace
+
+qint64 RateCurrencyOf(qint64 currencyId)
+{
+    return currencyId == 1 || currencyId == 2 ? 2 : currencyId;
+}
+
+bool RatesLinked(qint64 c1, qint64 c2)
+{
+    return c1 == c2 || (c1 == 1 && c2 == 2) || (c1 == 2 && c2 == 1);
+}
+
+int RateDecimalsInUse()
+{
+    const int d = state().RateDecimals;
+    return d > 0 ? d : 4;
+}
+
+double RoundRate(double rate)
+{
+    if (!std::isfinite(rate))
+        return rate;
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.10g", rate);
+    return RoundTo(QString::fromLatin1(buf).toDouble(), RateDecimalsInUse());
+}
+
+QString FormatRate(double rate)
+{
+    return FormatFixed(RoundRate(rate), RateDecimalsInUse());
+}
+
+RatesFromSumsResult RatesFromSums(qint64 c1, qint64 c2, double s, double t, double rate, double rateTo)
+{
+    RatesFromSumsResult r;
+    r.rate = rate;
+    r.rateTo = rateTo;
+    if (c1 == c2) {
+        r.setRate = r.setRateTo = true;
+        r.rate = rateTo;
+    } else if (c1 == 1 && c2 == 2) {
+        r.setRate = r.setRateTo = true;
+        r.rate = r.rateTo = Divide(s, t);
+    } else if (c1 == 2 && c2 == 1) {
+        r.setRate = r.setRateTo = true;
+        r.rate = r.rateTo = Divide(t, s);
+    } else if (c1 == 1) {
+        r.setRateTo = true;
+        r.rateTo = Divide(s, t);
+    } else if (c1 == 2) {
+        r.setRateTo = true;
+        r.rateTo = Divide(s, t) * rate;
+    } else if (c2 == 1) {
+        r.setRate = true;
+        r.rate = Divide(t, s);
+    } else {
+        r.setRate = true;
+        r.rate = Divide(t, s) * rateTo;
+    }
+    if (!std::isfinite(r.rate) || !std::isfinite(r.rateTo))
+        throw DbError(QStringLiteral("The rate is out of range"));
+    return r;
+}
+
+StoredExchange ReadStoredExchange(qint64 id)
+{
+    Statement st(conn(), QStringLiteral("SELECT * FROM OPERATION WHERE OPERATION.ID = :ID"));
+    st.bindInt("ID", id);
+    st.exec();
+    if (!st.next())
+        throw DbError(QStringLiteral("Operation %1 does not exist").arg(id));
+    StoredExchange r;
+    r.id = id;
+    r.operType = int(st.toInt("OPERTYPE"));
+    r.accountId = st.toInt("ACCOUNTID");
+    r.operId = st.toInt("OPERID");
+    r.isCommission = st.toInt("ISCOMMISSION") == 1;
+    r.ouserId = st.toInt("OUSERID");
+    ExchangeValues &v = r.values;
+    v.date = st.toDate("OPERDATE");
+    v.number = st.toText("OPERNUMBER");
+    v.description = TrimLeftBlanks(DecodeStoredText(st.toText("DESCRIPTION")));
+    v.articleId = st.toInt("ARTICLEID");
+    v.projectId = st.toInt("PROJECTID");
+    v.contragentId = st.toInt("CONTRAGENTID");
+    v.currencyFromId = st.toInt("CURRFROMID");
+    v.currencyToId = st.toInt("CURRTOID");
+    v.sumFrom = st.toDouble("SUMFROM");
+    v.rateFrom = st.toDouble("RATEFROM");
+    v.sumTo = st.toDouble("SUMTO");
+    v.rateTo = st.toDouble("RATETO");
+    v.commission = st.toDouble("COMMISSION");
+    v.commissionSum = st.toDouble("COMMISSIONSUM");
+    v.isSign = st.toInt("ISSIGN") == 1;
+    v.commissionTo = st.toDouble("COMMISSIONTO");
+    v.commissionSumTo = st.toDouble("COMMISSIONSUMTO");
+    v.isSignTo = st.toInt("ISSIGNTO") == 1;
+    v.plan = st.toInt(PlanColumn()) == 1;
+    v.destinationAccountId = st.toInt("TACCOUNTID");
+    return r;
+}
+
+QString StoredExchangeDescription(const QString &readable)
+{
+    return EncodeStoredText(CutUtf8(readable, kDescriptionBytes));
+}
+
+QString StoredExchangeNumber(const QString &number)
+{
+    return CutUtf8(number, kNumberBytes);
+}
+
+void WriteSideCommission(bool leavingSide, qint64 parentId, qint64 accountId, const ExchangeValues &v,
+                         const QString &number)
+{
+    const double amount = RoundTo(leavingSide ? v.commissionSum : v.commissionSumTo, 2);
+    if (amount == 0.0)
+        return;
+    CommissionRow c;
+    c.parentId = parentId;
+    c.rowType = leavingSide ? CommissionRowType(false, v.isSign) : CommissionRowType(true, v.isSignTo);
+    c.currencyId = leavingSide ? v.currencyFromId : v.currencyToId;
+    c.rate = leavingSide ? v.rateFrom : v.rateTo;
+    c.amount = amount;
+    c.text = CommissionText(c.rowType, CutUtf8(v.description, kDescriptionBytes),
+                            leavingSide ? v.commission : v.commissionTo, leavingSide ? v.sumFrom : v.sumTo);
+    c.date = v.date;
+    c.number = number;
+    c.plan = v.plan;
+    c.accountId = accountId;
+    c.articleId = v.articleId;
+    c.projectId = v.projectId;
+    c.contragentId = v.contragentId;
+    InsertCommissionRow(c);
+}
+
+qint64 InsertConversion(qint64 accountId, const ExchangeValues &v)
+{
+    Transaction tr(conn());
+    Statement st(conn(),
+                 QStringLiteral("INSERT INTO OPERATION (ISCOMMISSION, OPERNUMBER, ISSIGNTO, COMMISSIONTO, "
+                                "COMMISSIONSUM, COMMISSIONSUMTO, ISSIGN, COMMISSION, RATETO, RATEFROM, ") +
+                     PlanColumn() +
+                     QStringLiteral(", CURRTOID, CURRFROMID, SUMTO, SUMFROM, OPERDATE, OPERTYPE, DESCRIPTION, "
+                                    "ACCOUNTID, ARTICLEID, PROJECTID, CONTRAGENTID, OUSERID, EDITOUSERID, EDITDATE) "
+                                    "VALUES (:ISCOMMISSION, :OPERNUMBER, :ISSIGNTO, :COMMISSIONTO, :COMMISSIONSUM, "
+                                    ":COMMISSIONSUMTO, :ISSIGN, :COMMISSION, :RATETO, :RATEFROM, :PLAN, :CURRTOID, "
+                                    ":CURRFROMID, :SUMTO, :SUMFROM, :OPERDATE, :OPERTYPE, :DESCRIPTION, :ACCOUNTID, "
+                                    ":ARTICLEID, :PROJECTID, :CONTRAGENTID, :OUSERID, :EDITOUSERID, :EDITDATE)"));
+    const QString number = StoredExchangeNumber(v.number);
+    st.bindInt("ISCOMMISSION", 0);
+    st.bindText("OPERNUMBER", number);
+    st.bindInt("ISSIGNTO", v.isSignTo ? 1 : 0);
+    st.bindDouble("COMMISSIONTO", RoundTo(v.commissionTo, 2));
+    st.bindDouble("COMMISSIONSUM", RoundTo(v.commissionSum, 2));
+    st.bindDouble("COMMISSIONSUMTO", RoundTo(v.commissionSumTo, 2));
+    st.bindInt("ISSIGN", v.isSign ? 1 : 0);
+    st.bindDouble("COMMISSION", RoundTo(v.commission, 2));
+    st.bindDouble("RATETO", RoundRate(v.rateTo));
+    st.bindDouble("RATEFROM", RoundRate(v.rateFrom));
+    st.bindInt("PLAN", v.plan ? 1 : 0);
+    st.bindInt("CURRTOID", v.currencyToId);
+    st.bindInt("CURRFROMID", v.currencyFromId);
+    st.bindDouble("SUMTO", RoundTo(v.sumTo, 2));
+    st.bindDouble("SUMFROM", RoundTo(v.sumFrom, 2));
+    st.bindDate("OPERDATE", v.date);
+    st.bindInt("OPERTYPE", OperConvert);
+    st.bindText("DESCRIPTION", StoredExchangeDescription(v.description));
+    st.bindInt("ACCOUNTID", accountId);
+    st.bindInt("ARTICLEID", v.articleId);
+    st.bindInt("PROJECTID", v.projectId);
+    st.bindInt("CONTRAGENTID", v.contragentId);
+    st.bindInt("OUSERID", state().CurrentUserID);
+    st.bindInt("EDITOUSERID", state().CurrentUserID);
+    st.bindText("EDITDATE", EditDateNow());
+    const qint64 id = st.execInsert(QStringLiteral("OPERATION"));
+    // Each number is counted right before its row, so the arriving side's
+    // count includes the leaving side's row.
+    WriteSideCommission(true, id, accountId, v, NewCommissionNumber(number));
+    WriteSideCommission(false, id, accountId, v, NewCommissionNumber(number));
+    tr.commit();
+    return id;
+}
+
+QPair<QString, QString> FirstAndLastNumberBelongingTo(qint64 id)
+{
+    Statement st(conn(), QStringLiteral("SELECT OPERNUMBER FROM OPERATION WHERE OPERID=:ID ORDER BY OPERATION.ID"));
+    st.bindInt("ID", id);
+    st.exec();
+    QPair<QString, QString> r;
+    bool first = true;
+    while (st.next()) {
+        const QString n = st.toText("OPERNUMBER");
+        if (first)
+            r.first = n;
+        r.second = n;
+        first = false;
+    }
+    return r;
+}
+
+void UpdateConversion(qint64 id, const ExchangeValues &v)
+{
+    Transaction tr(conn());
+    const StoredExchange before = ReadStoredExchange(id);
+    if (before.operType != OperConvert || before.isCommission)
+        throw DbError(QStringLiteral("Operation %1 is not a conversion").arg(id));
+    const QPair<QString, QString> numbers = FirstAndLastNumberBelongingTo(id);
+
+    Statement st(conn(), QStringLiteral("UPDATE OPERATION SET COMMISSION=:COMMISSION, OPERNUMBER=:OPERNUMBER, "
+                                        "ISSIGN=:ISSIGN, ISSIGNTO=:ISSIGNTO, COMMISSIONTO=:COMMISSIONTO, "
+                                        "COMMISSIONSUM=:COMMISSIONSUM, COMMISSIONSUMTO=:COMMISSIONSUMTO, "
+                                        "RATETO = :RATETO, RATEFROM = :RATEFROM, ") +
+                             PlanColumn() +
+                             QStringLiteral(" = :PLAN, CURRTOID = :CURRTOID, CURRFROMID = :CURRFROMID, "
+                                            "SUMTO = :SUMTO, SUMFROM = :SUMFROM, OPERDATE = :OPERDATE, "
+                                            "ARTICLEID = :ARTICLEID, PROJECTID = :PROJECTID, "
+                                            "CONTRAGENTID = :CONTRAGENTID, DESCRIPTION = :DESCRIPTION, "
+                                            "EDITOUSERID = :EDITOUSERID, EDITDATE = :EDITDATE WHERE ID = :ID"));
+    st.bindDouble("COMMISSION", RoundTo(v.commission, 2));
+    st.bindText("OPERNUMBER", StoredExchangeNumber(v.number));
+    st.bindInt("ISSIGN", v.isSign ? 1 : 0);
+    st.bindInt("ISSIGNTO", v.isSignTo ? 1 : 0);
+    st.bindDouble("COMMISSIONTO", RoundTo(v.commissionTo, 2));
+    st.bindDouble("COMMISSIONSUM", RoundTo(v.commissionSum, 2));
+    st.bindDouble("COMMISSIONSUMTO", RoundTo(v.commissionSumTo, 2));
+    st.bindDouble("RATETO", RoundRate(v.rateTo));
+    st.bindDouble("RATEFROM", RoundRate(v.rateFrom));
+    st.bindInt("PLAN", v.plan ? 1 : 0);
+    st.bindInt("CURRTOID", v.currencyToId);
+    st.bindInt("CURRFROMID", v.currencyFromId);
+    st.bindDouble("SUMTO", RoundTo(v.sumTo, 2));
+    st.bindDouble("SUMFROM", RoundTo(v.sumFrom, 2));
+    st.bindDate("OPERDATE", v.date);
+    st.bindInt("ARTICLEID", v.articleId);
+    st.bindInt("PROJECTID", v.projectId);
+    st.bindInt("CONTRAGENTID", v.contragentId);
+    st.bindText("DESCRIPTION", StoredExchangeDescription(v.description));
+    st.bindInt("EDITOUSERID", state().CurrentUserID);
+    st.bindText("EDITDATE", EditDateNow());
+    st.bindInt("ID", id);
+    st.exec();
+
+    Statement del(conn(), QStringLiteral("DELETE FROM OPERATION WHERE OPERATION.OPERID = :OPERID"));
+    del.bindInt("OPERID", id);
+    del.exec();
+
+    // The commission rows stay on the conversion's own account, whatever
+    // account the journal shows.
+    WriteBothCommissions(id, before.accountId, v, numbers.first, numbers.second);
+    tr.commit();
+}

@@ -1,0 +1,235 @@
+#include "transferbookings.h"
+
+#include "dberror.h"
+#include "dialect.h"
+#include "dmunit.h"
+#include "numbers.h"
+#include "programstate.h"
+#include "statement.h"
+#include "textutil.h"
+#include "transaction.h"
+
+namespace {
+
+Connection &conn()
+{
+    if (!dm)
+        throw DbError(QStringLiteral("The data module is not created"));
+    return dm->ZConnection;
+}
+
+// The columns a leg writes of its own side.
+struct LegSide {
+    int operType;
+    QString rate, currency;
+};
+LegSide SideOfLeg(bool outgoing)
+{
+    if (outgoing)
+        return {OperTransferFrom, QStringLiteral("RATEFROM"), QStringLiteral("CURRFROMID")};
+    return {OperTransferTo, QStringLiteral("RATETO"), QStringLiteral("CURRTOID")};
+}
+
+// One leg; `twinId` 0 leaves OPERID out (the first leg: its twin does not
+// exist yet).
+qint64 InsertLeg(bool outgoing, qint64 accountId, qint64 otherAccountId, qint64 twinId, const ExchangeValues &v)
+{
+    const LegSide side = SideOfLeg(outgoing);
+    const bool linked = twinId > 0;
+    Statement st(conn(),
+                 QStringLiteral("INSERT INTO OPERATION (TACCOUNTID, ISCOMMISSION, OPERNUMBER, ISSIGN, ISSIGNTO, "
+                                "COMMISSION, COMMISSIONTO, COMMISSIONSUM, COMMISSIONSUMTO, ") +
+                     (linked ? QStringLiteral("OPERID, ") : QString()) + side.rate + QStringLiteral(", ") +
+                     PlanColumn() + QStringLiteral(", ") + side.currency +
+                     QStringLiteral(", SUMTO, SUMFROM, OPERDATE, OPERTYPE, DESCRIPTION, ACCOUNTID, ARTICLEID, "
+                                    "PROJECTID, CONTRAGENTID, OUSERID, EDITOUSERID, EDITDATE) VALUES (:TACCOUNTID, "
+                                    ":ISCOMMISSION, :OPERNUMBER, :ISSIGN, :ISSIGNTO, :COMMISSION, :COMMISSIONTO, "
+                                    ":COMMISSIONSUM, :COMMISSIONSUMTO, ") +
+                     (linked ? QStringLiteral(":OPERID, ") : QString()) + u':' + side.rate +
+                     QStringLiteral(", :PLAN, :") + side.currency +
+                     QStringLiteral(", :SUMTO, :SUMFROM, :OPERDATE, :OPERTYPE, :DESCRIPTION, :ACCOUNTID, "
+                                    ":ARTICLEID, :PROJECTID, :CONTRAGENTID, :OUSERID, :EDITOUSERID, :EDITDATE)"));
+    st.bindInt("TACCOUNTID", otherAccountId);
+    st.bindInt("ISCOMMISSION", 0);
+    st.bindText("OPERNUMBER", StoredExchangeNumber(v.number));
+    st.bindInt("ISSIGN", v.isSign ? 1 : 0);
+    st.bindInt("ISSIGNTO", v.isSignTo ? 1 : 0);
+    st.bindDouble("COMMISSION", RoundTo(v.commission, 2));
+    st.bindDouble("COMMISSIONTO", RoundTo(v.commissionTo, 2));
+    st.bindDouble("COMMISSIONSUM", RoundTo(v.commissionSum, 2));
+    st.bindDouble("COMMISSIONSUMTO", RoundTo(v.commissionSumTo, 2));
+    if (linked)
+        st.bindInt("OPERID", twinId);
+    st.bindDouble(side.rate, RoundRate(outgoing ? v.rateFrom : v.rateTo));
+    st.bindInt("PLAN", v.plan ? 1 : 0);
+    st.bindInt(side.currency, outgoing ? v.currencyFromId : v.currencyToId);
+    st.bindDouble("SUMTO", outgoing ? 0.0 : RoundTo(v.sumTo, 2));
+    st.bindDouble("SUMFROM", outgoing ? RoundTo(v.sumFrom, 2) : 0.0);
+    st.bindDate("OPERDATE", v.date);
+    st.bindInt("OPERTYPE", side.operType);
+    st.bindText("DESCRIPTION", StoredExchangeDescription(v.description));
+    st.bindInt("ACCOUNTID", accountId);
+    st.bindInt("ARTICLEID", v.articleId);
+    st.bindInt("PROJECTID", v.projectId);
+    st.bindInt("CONTRAGENTID", v.contragentId);
+    st.bindInt("OUSERID", state().CurrentUserID);
+    st.bindInt("EDITOUSERID", state().CurrentUserID);
+    st.bindText("EDITDATE", EditDateNow());
+    return st.execInsert(QStringLiteral("OPERATION"));
+}
+
+void UpdateLeg(bool outgoing, qint64 id, qint64 accountId, qint64 otherAccountId, const ExchangeValues &v)
+{
+    const LegSide side = SideOfLeg(outgoing);
+    // The outgoing leg keeps its account (the source never changes), so its
+    // statement does not name ACCOUNTID.
+    Statement st(conn(),
+                 QStringLiteral("UPDATE OPERATION SET TACCOUNTID = :TACCOUNTID, OPERNUMBER=:OPERNUMBER, "
+                                "ISSIGN=:ISSIGN, ISSIGNTO=:ISSIGNTO, COMMISSION=:COMMISSION, "
+                                "COMMISSIONTO=:COMMISSIONTO, COMMISSIONSUM=:COMMISSIONSUM, "
+                                "COMMISSIONSUMTO=:COMMISSIONSUMTO, ") +
+                     (outgoing ? QString() : QStringLiteral("ACCOUNTID = :ACCOUNTID, ")) + side.rate +
+                     QStringLiteral(" = :") + side.rate + QStringLiteral(", ") + PlanColumn() +
+                     QStringLiteral(" = :PLAN, ") + side.currency + QStringLiteral(" = :") + side.currency +
+                     (outgoing ? QStringLiteral(", SUMFROM = :SUMFROM") : QStringLiteral(", SUMTO = :SUMTO")) +
+                     QStringLiteral(", OPERDATE = :OPERDATE, ARTICLEID = :ARTICLEID, PROJECTID = :PROJECTID, "
+                                    "CONTRAGENTID = :CONTRAGENTID, DESCRIPTION = :DESCRIPTION, "
+                                    "EDITOUSERID = :EDITOUSERID, EDITDATE = :EDITDATE WHERE ID = :ID"));
+    st.bindInt("TACCOUNTID", otherAccountId);
+    st.bindText("OPERNUMBER", StoredExchangeNumber(v.number));
+    st.bindInt("ISSIGN", v.isSign ? 1 : 0);
+    st.bindInt("ISSIGNTO", v.isSignTo ? 1 : 0);
+    st.bindDouble("COMMISSION", RoundTo(v.commission, 2));
+    st.bindDouble("COMMISSIONTO", RoundTo(v.commissionTo, 2));
+    st.bindDouble("COMMISSIONSUM", RoundTo(v.commissionSum, 2));
+    st.bindDouble("COMMISSIONSUMTO", RoundTo(v.commissionSumTo, 2));
+    if (!outgoing)
+        st.bindInt("ACCOUNTID", accountId);
+    st.bindDouble(side.rate, RoundRate(outgoing ? v.rateFrom : v.rateTo));
+    st.bindInt("PLAN", v.plan ? 1 : 0);
+    st.bindInt(side.currency, outgoing ? v.currencyFromId : v.currencyToId);
+    if (outgoing)
+        st.bindDouble("SUMFROM", RoundTo(v.sumFrom, 2));
+    else
+        st.bindDouble("SUMTO", RoundTo(v.sumTo, 2));
+    st.bindDate("OPERDATE", v.date);
+    st.bindInt("ARTICLEID", v.articleId);
+    st.bindInt("PROJECTID", v.projectId);
+    st.bindInt("CONTRAGENTID", v.contragentId);
+    st.bindText("DESCRIPTION", StoredExchangeDescription(v.description));
+    st.bindInt("EDITOUSERID", state().CurrentUserID);
+    st.bindText("EDITDATE", EditDateNow());
+    st.bindInt("ID", id);
+    st.exec();
+}
+
+void DeleteCommissionRowsOf(qint64 legId)
+{
+    Statement st(conn(),
+                 QStringLiteral("DELETE FROM OPERATION WHERE (OPERATION.OPERID = :OPERID) AND (ISCOMMISSION=1)"));
+    st.bindInt("OPERID", legId);
+    st.exec();
+}
+
+// The number of the leg's first commission row; empty when it has none.
+QString CommissionNumberOfLeg(qint64 legId)
+{
+    Statement st(conn(), QStringLiteral("SELECT OPERNUMBER FROM OPERATION WHERE (OPERID=:ID) AND (ISCOMMISSION=1) "
+                                        "ORDER BY OPERATION.ID"));
+    st.bindInt("ID", legId);
+    st.exec();
+    return st.next() ? st.toText("OPERNUMBER") : QString();
+}
+
+void CheckDestination(const ExchangeValues &v)
+{
+    if (v.destinationAccountId <= 0)
+        throw DbError(QStringLiteral("The transfer has no destination account"));
+}
+
+} // namespace
+
+StoredTransfer ReadStoredTransfer(qint64 legId)
+{
+    const StoredExchange row = ReadStoredExchange(legId);
+    if (row.isCommission || (row.operType != OperTransferFrom && row.operType != OperTransferTo))
+        throw DbError(QStringLiteral("Operation %1 is not a transfer leg").arg(legId));
+    const bool outgoing = row.operType == OperTransferFrom;
+    if (row.operId <= 0)
+        throw DbError(QStringLiteral("The other leg of transfer %1 does not exist").arg(legId));
+    StoredExchange twin;
+    try {
+        twin = ReadStoredExchange(row.operId);
+    } catch (const DbError &) {
+        throw DbError(QStringLiteral("The other leg of transfer %1 does not exist").arg(legId));
+    }
+    if (twin.operType != (outgoing ? OperTransferTo : OperTransferFrom) || twin.isCommission)
+        throw DbError(QStringLiteral("The other leg of transfer %1 does not exist").arg(legId));
+    const StoredExchange &out = outgoing ? row : twin;
+    const StoredExchange &in = outgoing ? twin : row;
+
+    StoredTransfer t;
+    t.outgoingId = out.id;
+    t.incomingId = in.id;
+    t.sourceAccountId = out.accountId;
+    t.values = row.values;
+    t.values.currencyFromId = out.values.currencyFromId;
+    t.values.sumFrom = out.values.sumFrom;
+    t.values.rateFrom = out.values.rateFrom;
+    t.values.currencyToId = in.values.currencyToId;
+    t.values.sumTo = in.values.sumTo;
+    t.values.rateTo = in.values.rateTo;
+    t.values.destinationAccountId = in.accountId;
+    return t;
+}
+
+TransferIds InsertTransfer(qint64 sourceAccountId, const ExchangeValues &v, FirstLeg first)
+{
+    CheckDestination(v);
+    const qint64 source = sourceAccountId;
+    const qint64 destination = v.destinationAccountId;
+    const bool outgoingFirst = first == FirstLeg::Outgoing;
+    const QString number = StoredExchangeNumber(v.number);
+    auto accountOf = [&](bool outgoing) { return outgoing ? source : destination; };
+
+    Transaction tr(conn());
+    TransferIds ids;
+    const qint64 firstId = InsertLeg(outgoingFirst, accountOf(outgoingFirst), accountOf(!outgoingFirst), 0, v);
+    WriteSideCommission(outgoingFirst, firstId, accountOf(outgoingFirst), v, NewCommissionNumber(number));
+    const qint64 secondId = InsertLeg(!outgoingFirst, accountOf(!outgoingFirst), accountOf(outgoingFirst), firstId, v);
+    Statement link(conn(), QStringLiteral("UPDATE OPERATION SET OPERID = :OPERID WHERE OPERATION.ID = :ID"));
+    link.bindInt("OPERID", secondId);
+    link.bindInt("ID", firstId);
+    link.exec();
+    WriteSideCommission(!outgoingFirst, secondId, accountOf(!outgoingFirst), v, NewCommissionNumber(number));
+    tr.commit();
+    ids.outgoing = outgoingFirst ? firstId : secondId;
+    ids.incoming = outgoingFirst ? secondId : firstId;
+    return ids;
+}
+
+void UpdateTransfer(qint64 outgoingId, const ExchangeValues &v)
+{
+    CheckDestination(v);
+    Transaction tr(conn());
+    const StoredTransfer before = ReadStoredTransfer(outgoingId);
+    if (before.outgoingId != outgoingId)
+        throw DbError(QStringLiteral("A transfer is changed through its outgoing leg"));
+    const qint64 source = before.sourceAccountId;
+    const qint64 destination = v.destinationAccountId;
+
+    QString leavingNumber = CommissionNumberOfLeg(before.outgoingId);
+    QString arrivingNumber = CommissionNumberOfLeg(before.incomingId);
+    if (leavingNumber.isEmpty())
+        leavingNumber = arrivingNumber;
+    if (arrivingNumber.isEmpty())
+        arrivingNumber = leavingNumber;
+
+    UpdateLeg(false, before.incomingId, destination, source, v);
+    DeleteCommissionRowsOf(before.incomingId);
+    WriteSideCommission(false, before.incomingId, destination, v, arrivingNumber);
+    UpdateLeg(true, before.outgoingId, source, destination, v);
+    DeleteCommissionRowsOf(before.outgoingId);
+    WriteSideCommission(true, before.outgoingId, source, v, leavingNumber);
+    tr.commit();
+}

@@ -1,0 +1,46 @@
+#pragma once
+// Transfers: two rows of OPERATION, the legs, that point at each other
+// through OPERID. The outgoing leg (type 4) lies on the source account and
+// holds the leaving side, the incoming leg (type 5) lies on the destination
+// and holds the arriving side; each leg may carry one commission row of its
+// own. Both legs carry the shared values (date, number, description,
+// article, project, contragent, plan flag) and the commission settings of
+// both sides.
+//
+// Every writer is all or nothing: legs, link and commission rows are written
+// in one transaction, so a transfer is never left half booked. Errors are
+// thrown as DbError.
+#include "convertbookings.h"
+
+// A transfer as its two legs hold it.
+struct StoredTransfer {
+    qint64 outgoingId = 0;
+    qint64 incomingId = 0;
+    qint64 sourceAccountId = 0;
+    // Leaving side from the outgoing leg, arriving side and the destination
+    // (destinationAccountId) from the incoming leg; the shared values and the
+    // commission settings from the leg that was asked for.
+    ExchangeValues values;
+};
+// Reads the leg and the other leg. Throws DbError when the row is no
+// transfer leg or the other leg does not exist.
+StoredTransfer ReadStoredTransfer(qint64 legId);
+
+enum class FirstLeg { Incoming, Outgoing };
+struct TransferIds {
+    qint64 outgoing = 0;
+    qint64 incoming = 0;
+};
+
+// Books a transfer from the source account to v.destinationAccountId. The
+// first leg is written first with its commission row, then the second leg
+// with its link and its commission row; commission numbers count the rows of
+// this booking already written.
+TransferIds InsertTransfer(qint64 sourceAccountId, const ExchangeValues &v, FirstLeg first);
+
+// Rewrites both legs of the transfer whose outgoing leg has the id, and
+// regenerates the commission row of each leg. The source account stays; the
+// destination may change. Each side's new commission row keeps the number of
+// that side's old one (or, when the side had none, the other side's; empty
+// when neither had one).
+void UpdateTransfer(qint64 outgoingId, const ExchangeValues &v);

@@ -113,6 +113,11 @@ RatesFromSumsResult RatesFromSums(qint64 c1, qint64 c2, double s, double t, doub
     }
     if (!std::isfinite(r.rate) || !std::isfinite(r.rateTo))
         throw DbError(QStringLiteral("The rate is out of range"));
+    // A paid sum of 0 gives a rate of 0, which converts nothing and would
+    // make every later conversion in the dialog fail: refused like a zero
+    // divisor, so the rates the user had stay.
+    if (c1 != c2 && ((r.setRate && r.rate == 0.0) || (r.setRateTo && r.rateTo == 0.0)))
+        throw DbError(QStringLiteral("The sums give a rate of 0"));
     return r;
 }
 

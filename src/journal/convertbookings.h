@@ -55,7 +55,8 @@ QString FormatRate(double rate);
 // The rates that follow from the paid sum S and the received sum T. The
 // fields a case does not set keep the current values (rate, rateTo), so the
 // result always holds the two rates to convert with. Throws DbError when a
-// divisor is 0 or a result is out of range; nothing is then to be changed.
+// divisor is 0, a computed rate is 0 (a paid sum of 0) or out of range;
+// nothing is then to be changed.
 struct RatesFromSumsResult {
     bool setRate = false;
     bool setRateTo = false;

@@ -272,8 +272,9 @@ void TConvertForm::Build()
     };
     side(lbSum, edtSum, cmbCurrency, btnRef, lblCommission, edtCommission, lblPersent, IsSign, lblCommissionSum,
          edtCommissionSum, lblCurrencyCommissionSum, lbRate, edtRate, lblCurrency);
-    m_destinationRow = ++r;
+    // The destination belongs with the side that arrives there.
     grid->addWidget(Rule(this), ++r, 0, 1, 4);
+    m_destinationRow = ++r;
     side(lbSumTo, edtSumTo, cmbCurrencyTo, btnRef5, lblCommission1, edtCommissionTo, lblPersent1, IsSignTo,
          lblCommissionSum1, edtCommissionSumTo, lblCurrencyCommissionSumTo, lbRateTo, edtRateTo, lblCurrencyTo);
     grid->addWidget(Rule(this), ++r, 0, 1, 4);

@@ -23,6 +23,10 @@ TTransferForm::TTransferForm(QWidget *parent) : TConvertForm(parent, Kind::Trans
     edtAccountFrom = new QLineEdit(this);
     edtAccountFrom->setObjectName(QStringLiteral("edtAccountFrom"));
     edtAccountFrom->setReadOnly(true);
+    // Shown, not typed: it looks like the dialog, not like an entry field.
+    QPalette p = edtAccountFrom->palette();
+    p.setColor(QPalette::Base, p.color(QPalette::Window));
+    edtAccountFrom->setPalette(p);
     lblAccountTo = MakeLabel(QStringLiteral("На счет:"), this, "lblAccountTo");
     cmbAccounts = MakeList(this, "cmbAccounts");
     btnRef4 = MakePickButton(this, "btnRef4", QStringLiteral("Выбрать счет"));

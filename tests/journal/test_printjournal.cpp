@@ -255,7 +255,7 @@ TEST_F(JournalPrintTest, PdfInBothLanguages)
         {1,
          {"Список операций", "Счет: " + GetDescriptionByID("ACCOUNT", 1), "Период: за все время работы",
           "Статья: (по всем статьям)", "Описание операции", "10.01.2024 7 Приход Сбербанк зарплата 1 000.00 " + rub,
-          "Перевод На карту 500.00 " + rub, "Конвертация Обмен валюты 3 000.00 " + rub + " 100.00 " + usd,
+          "Расход Тбербанк аренда 300.00 " + rub, "Перевод На карту 500.00 " + rub, "Конвертация Обмен валюты 3 000.00 " + rub + " 100.00 " + usd,
           "Долги", "Итого по валютам", "Валюта Приход Расход Остаток", rub + " 4 300.00 1 110.00 3 190.00",
           usd + " 0.00 150.00 -150.00", "Страница 1 из 1"}},
         {2,
@@ -274,9 +274,9 @@ TEST_F(JournalPrintTest, PdfInBothLanguages)
         const QString text = Squeezed(pages[0]);
         for (const QString &t : c.texts)
             EXPECT_TRUE(text.contains(t)) << t.toStdString() << "\n in: " << text.toStdString();
-        // The rows of account 2 are not in account 1's journal.
+        // The rows of account 2 are not in account 1's journal; an empty
+        // side prints nothing (the outcome and transfer rows above).
         EXPECT_FALSE(text.contains("Премия"));
-        EXPECT_FALSE(text.contains("0.00 " + rub + " 300.00")) << "no 0.00 for an empty side";
     }
 }
 

@@ -3,6 +3,7 @@
 #include "common.h"
 #include "dmunit.h"
 #include "frmabout.h"
+#include "journalprint.h"
 #include "maincommands.h"
 #include "mainextension.h"
 #include "programstate.h"
@@ -133,6 +134,7 @@ void TMainForm::BindOwnHandlers()
     bind("ActionRefreshReport", &TMainForm::ActionRefreshReportExecute);
     bind("ActionSelect", &TMainForm::ActionSelectExecute);
     bind("ActionShowTotal", &TMainForm::ActionShowTotalExecute);
+    SetHandler(QStringLiteral("ActionPrintList"), [this] { PrintJournalList(*this); });
 
     // The reference books' launchers. The account list may have changed the
     // accounts, so the selector is refilled on the same account afterwards.

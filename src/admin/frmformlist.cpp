@@ -4,6 +4,7 @@
 
 #include "uiseam.h"
 
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QTableView>
 
@@ -27,6 +28,7 @@ void TFormListForm::PrepareAsPicker(qint64 currentId)
 {
     SelectMode = true;
     DBGrid->setColumnHidden(0, true);
+    DBGrid->horizontalHeader()->setStretchLastSection(true);
     resize(250, height());
     GetRecords(currentId);
 }

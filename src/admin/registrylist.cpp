@@ -39,6 +39,7 @@ QTableView *MakeListGrid(QWidget *parent, AdminGridModel *model, const std::vect
     grid->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     grid->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 4);
     for (int i = 0; i < int(columns.size()); ++i)
         grid->setColumnWidth(i, columns[size_t(i)].width);
     return grid;
@@ -69,7 +70,9 @@ TRegistryListForm::TRegistryListForm(const QString &objectName, const std::vecto
 
     ToolBar = new QToolBar(this);
     ToolBar->setObjectName(QStringLiteral("ToolBar"));
-    ToolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    // Icons only: the captions would not fit the narrow registry windows;
+    // the hints name the commands.
+    ToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     ToolBar->setIconSize(QSize(16, 16));
     const QList<QPair<QAction *, const char *>> buttons = {
         {ActionNew, "btnNew"}, {ActionEdit, "btnEdit"}, {ActionDelete, "btnDelete"}};

@@ -1,5 +1,6 @@
 #include "frmmain.h"
 #include "actionrights.h"
+#include "admin.h"
 #include "common.h"
 #include "dmunit.h"
 #include "frmabout.h"
@@ -146,6 +147,16 @@ void TMainForm::BindOwnHandlers()
     SetHandler(QStringLiteral("ActionShowProjects"), [this] { ShowProjectList(this); });
     SetHandler(QStringLiteral("ActionShowContragents"), [this] { ShowContragentList(this); });
     SetHandler(QStringLiteral("ActionShowCurrency"), [this] { ShowCurrencyList(this); });
+
+    // Administration. A language switch retranslates this window at once.
+    SetHandler(QStringLiteral("ActionShowUsers"), [this] { ShowUserList(this); });
+    SetHandler(QStringLiteral("ActionShowUserRights"), [this] { ShowUserRights(this); });
+    SetHandler(QStringLiteral("ActionSetLanguage"), [this] {
+        if (ShowLanguageList(this))
+            SetTranslate();
+    });
+    SetHandler(QStringLiteral("ActionShowForms"), [this] { ShowFormList(this); });
+    SetHandler(QStringLiteral("ActionShowActions"), [this] { ShowActionList(this); });
 }
 
 void TMainForm::InstallExtensions()

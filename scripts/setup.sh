@@ -8,7 +8,8 @@ PACKAGES=(cmake ninja-build g++ ccache pkg-config
   qt6-base-dev qt6-charts-dev libqt6svg6-dev libqt6svg6 qt6-qpa-plugins
   libqt6sql6-sqlite libqt6sql6-ibase libsqlite3-dev libgtest-dev)
 if [[ "${TOBRIX_WITH_SERVER:-0}" == 1 ]]; then
-  PACKAGES+=(firebird3.0-server firebird3.0-utils)
+  # The test command's extras: the server, and pdftotext for the printout tests.
+  PACKAGES+=(firebird3.0-server firebird3.0-utils poppler-utils)
 fi
 
 missing=()

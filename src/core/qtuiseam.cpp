@@ -1,10 +1,12 @@
 #include "qtuiseam.h"
+#include "programstate.h"
 
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 void QtUiSeam::message(QWidget *parent, const QString &text, Icon icon, const QString &title)
 {
@@ -29,6 +31,11 @@ bool QtUiSeam::confirm(QWidget *parent, const QString &text, const QString &titl
     box.setIcon(QMessageBox::Question);
     box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
     box.setDefaultButton(QMessageBox::No);
+    // No Qt translations are loaded: name the answers in the interface's language.
+    if (!state().isEnglish()) {
+        box.button(QMessageBox::Yes)->setText(QStringLiteral("Да"));
+        box.button(QMessageBox::No)->setText(QStringLiteral("Нет"));
+    }
     return box.exec() == QMessageBox::Yes;
 }
 

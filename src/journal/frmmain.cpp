@@ -1,8 +1,10 @@
 #include "frmmain.h"
 #include "actionrights.h"
+#include "admin.h"
 #include "common.h"
 #include "dmunit.h"
 #include "frmabout.h"
+#include "journalprint.h"
 #include "maincommands.h"
 #include "mainextension.h"
 #include "programstate.h"
@@ -133,6 +135,7 @@ void TMainForm::BindOwnHandlers()
     bind("ActionRefreshReport", &TMainForm::ActionRefreshReportExecute);
     bind("ActionSelect", &TMainForm::ActionSelectExecute);
     bind("ActionShowTotal", &TMainForm::ActionShowTotalExecute);
+    SetHandler(QStringLiteral("ActionPrintList"), [this] { PrintJournalList(*this); });
 
     // The reference books' launchers. The account list may have changed the
     // accounts, so the selector is refilled on the same account afterwards.
@@ -144,6 +147,16 @@ void TMainForm::BindOwnHandlers()
     SetHandler(QStringLiteral("ActionShowProjects"), [this] { ShowProjectList(this); });
     SetHandler(QStringLiteral("ActionShowContragents"), [this] { ShowContragentList(this); });
     SetHandler(QStringLiteral("ActionShowCurrency"), [this] { ShowCurrencyList(this); });
+
+    // Administration. A language switch retranslates this window at once.
+    SetHandler(QStringLiteral("ActionShowUsers"), [this] { ShowUserList(this); });
+    SetHandler(QStringLiteral("ActionShowUserRights"), [this] { ShowUserRights(this); });
+    SetHandler(QStringLiteral("ActionSetLanguage"), [this] {
+        if (ShowLanguageList(this))
+            SetTranslate();
+    });
+    SetHandler(QStringLiteral("ActionShowForms"), [this] { ShowFormList(this); });
+    SetHandler(QStringLiteral("ActionShowActions"), [this] { ShowActionList(this); });
 }
 
 void TMainForm::InstallExtensions()

@@ -33,6 +33,10 @@ class TJournalModel;
 class TTotalForm;
 struct TJournalRecord;
 struct TCurrencyTotal;
+struct JournalContext;
+struct JournalRow;
+struct JournalListView;
+struct JournalNext;
 
 // A currency row of the journal's currency list (printout and export walk it).
 struct TCurrencyRow {
@@ -130,7 +134,7 @@ public:
     void ActionShowTotalExecute();
     double GetTotalSum(qint64 accountId, qint64 currencyId, bool income);
 
-    // Operation commands: their bookings are bound in frmmain_opcommands.cpp.
+    // Operation commands (frmmain_opcommands.cpp).
     void ActionIncomeExecute();
     void ActionOutcomeExecute();
     void ActionConvertExecute();
@@ -185,6 +189,11 @@ private:
     void ApplyGridMetrics(int fontSize, int rowHeight);
     void RunGuarded(const std::function<void()> &step);
     void SetFilterIcon(int index);
+    // What the operation commands need of the window, and their answer.
+    JournalContext OperationContext() const;
+    JournalRow CurrentOperationRow() const;
+    JournalListView JournalListShown() const;
+    void ApplyJournalNext(const JournalNext &next);
 
     QList<QAction *> m_actions;
     QHash<QString, QAction *> m_actionByName;

@@ -1,7 +1,12 @@
-// The operation commands of the journal page. Their bookings (entry,
-// conversion, transfer, copy, edit, deletion) are bound here; until then
-// each command does nothing.
+// The operation commands of the journal page. The work itself (dialogs,
+// bookings, routing by kind, deletion) lives in operationcommands.h; the
+// window only says what it shows and applies what the command answers.
+#include "actionrights.h"
 #include "frmmain.h"
+#include "journalmodel.h"
+#include "operationcommands.h"
+
+#include <QAction>
 
 void TMainForm::BindOperationHandlers()
 {
@@ -17,19 +22,68 @@ void TMainForm::BindOperationHandlers()
     bind("ActionDeleteOperation", &TMainForm::ActionDeleteOperationExecute);
 }
 
-void TMainForm::ActionIncomeExecute() {}
-void TMainForm::ActionOutcomeExecute() {}
+JournalContext TMainForm::OperationContext() const
+{
+    JournalContext ctx;
+    ctx.parent = const_cast<TMainForm *>(this);
+    ctx.accountId = GetAccountID();
+    // The commands test their own rights: the keys and the double click
+    // reach the handlers without passing the command's enabled state.
+    ctx.commandEnabled = [this](const QString &name) { return CommandAllowed(Action(name)); };
+    return ctx;
+}
+
+JournalRow TMainForm::CurrentOperationRow() const
+{
+    // Read afresh: another user may have changed the row's state (a debt
+    // repaid) or deleted it since the list was loaded.
+    return ReadJournalRow(CurrentJournalID());
+}
+
+JournalListView TMainForm::JournalListShown() const
+{
+    const TJournalModel *model = JournalModel();
+    return {JournalRowCount(), JournalPage->CurrentRow(), [model](int i) { return model->IdAt(i); }};
+}
+
+void TMainForm::ApplyJournalNext(const JournalNext &next)
+{
+    if (next.reload)
+        GetRecords(next.positionId, next.accountId, Sort.Field, Sort.Order);
+}
+
+void TMainForm::ActionIncomeExecute()
+{
+    RunGuarded([this] { ApplyJournalNext(::ActionIncomeExecute(OperationContext())); });
+}
+
+void TMainForm::ActionOutcomeExecute()
+{
+    RunGuarded([this] { ApplyJournalNext(::ActionOutcomeExecute(OperationContext())); });
+}
+
+// Conversions and transfers get their dialogs in their own work.
 void TMainForm::ActionConvertExecute() {}
 void TMainForm::ActionTransferExecute() {}
-void TMainForm::ActionCopyOperationExecute() {}
+
+void TMainForm::ActionCopyOperationExecute()
+{
+    RunGuarded([this] { ApplyJournalNext(::ActionCopyOperationExecute(OperationContext(), CurrentOperationRow())); });
+}
 
 void TMainForm::ActionEditOperationExecute()
 {
-    // A double click that a title click produced never opens an operation.
-    if (TitleClicked) {
-        TitleClicked = false;
-        return;
-    }
+    // TitleClicked goes along: a double click that a title click produced
+    // never opens an operation, and the command clears the mark.
+    RunGuarded([this] {
+        ApplyJournalNext(::ActionEditOperationExecute(OperationContext(), CurrentOperationRow(), TitleClicked));
+    });
 }
 
-void TMainForm::ActionDeleteOperationExecute() {}
+void TMainForm::ActionDeleteOperationExecute()
+{
+    RunGuarded([this] {
+        ApplyJournalNext(
+            ::ActionDeleteOperationExecute(OperationContext(), CurrentOperationRow(), JournalListShown()));
+    });
+}

@@ -23,9 +23,15 @@ void MainFormTest::SetUp()
     if (IsSkipped())
         return;
     fake = std::make_unique<FakeUi>();
+    dir = NewSettingsDir();
+}
+
+QString NewSettingsDir()
+{
     static std::atomic<int> n{0};
-    dir = QDir(TestTempDir()).filePath(QStringLiteral("main%1").arg(++n));
+    const QString dir = QDir(TestTempDir()).filePath(QStringLiteral("main%1").arg(++n));
     QDir().mkpath(dir);
+    return dir;
 }
 
 void MainFormTest::TearDown()
@@ -41,20 +47,27 @@ QString MainFormTest::SettingsPath() const
     return QDir(dir).filePath(QStringLiteral("settings.ini"));
 }
 
-TMainForm &MainFormTest::Open(int userId, int languageId, const QString &userName)
+std::unique_ptr<TMainForm> OpenMainForm(const QString &settingsPath, int userId, int languageId,
+                                        const QString &userName)
 {
     // Created before the login, as start-up does: still user 1.
-    form = std::make_unique<TMainForm>();
-    form->SettingsFileName = SettingsPath();
+    auto form = std::make_unique<TMainForm>();
+    form->SettingsFileName = settingsPath;
     state().CurrentLanguageID = languageId;
     state().CurrentUserID = userId;
     state().CurrentUserName = userName;
     form->show();
     ProcessEvents();
+    return form;
+}
+
+TMainForm &MainFormTest::Open(int userId, int languageId, const QString &userName)
+{
+    form = OpenMainForm(SettingsPath(), userId, languageId, userName);
     return *form;
 }
 
-int MainFormTest::AddUser(const QString &name, const QStringList &mainFormRights)
+int AddMainFormUser(const QString &name, const QStringList &mainFormRights)
 {
     Statement st(dm->ZConnection, QStringLiteral("INSERT INTO OUSER (DESCRIPTION, LOGIN, PWD, OUSERID, EDITOUSERID) "
                                                  "VALUES (:D, '', '', 1, 1)"));
@@ -64,6 +77,11 @@ int MainFormTest::AddUser(const QString &name, const QStringList &mainFormRights
     for (const QString &r : mainFormRights)
         EXPECT_TRUE(SetActionRight(id, GetActionIDByName(r, form), 1)) << r.toStdString();
     return id;
+}
+
+int MainFormTest::AddUser(const QString &name, const QStringList &mainFormRights)
+{
+    return AddMainFormUser(name, mainFormRights);
 }
 
 void MainFormTest::WriteSettings(const QString &text)

@@ -27,3 +27,12 @@ protected:
 };
 
 void ProcessEvents();
+
+// Creates the main window (before the login, as start-up does), logs in as
+// the user and shows it; "settings.ini" is the given file.
+std::unique_ptr<TMainForm> OpenMainForm(const QString &settingsPath, int userId, int languageId,
+                                        const QString &userName);
+// A user with exactly the granted registry commands of "MainForm".
+int AddMainFormUser(const QString &name, const QStringList &mainFormRights);
+// A folder of its own for one test's "settings.ini".
+QString NewSettingsDir();

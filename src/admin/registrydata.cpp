@@ -1,0 +1,108 @@
+#include "registrydata.h"
+
+#include "dmunit.h"
+#include "languages.h"
+#include "programstate.h"
+#include "statement.h"
+#include "textutil.h"
+
+QString RegistryText(const QString &typed)
+{
+    return CutUtf8(typed, 50);
+}
+
+ListQuery FormListQuery()
+{
+    // The key as a second order keeps forms of one description in one
+    // order, so the neighbour of a deleted row is the one the user saw.
+    return {QStringLiteral("SELECT\nFORM.ID,\nFORM.DESCRIPTION,\nFORM.FORMNAME\nFROM FORM\n"
+                           "ORDER BY FORM.DESCRIPTION, FORM.ID"),
+            {}};
+}
+
+ListQuery ActionListQuery(qint64 formId)
+{
+    QString sql = QStringLiteral("SELECT\nACTION.ID,\nACTION.FORMID,\nACTION.DESCRIPTION,\nACTION.ACTIONNAME,\n"
+                                 "FRM.DESCRIPTION AS FORMDESC\nFROM ACTION\n"
+                                 "LEFT OUTER JOIN FORM AS FRM ON ACTION.FORMID=FRM.ID\n");
+    ListQuery q;
+    if (formId != 0 && formId != -1) {
+        sql += QStringLiteral("WHERE ACTION.FORMID=:FORMID ORDER BY FRM.DESCRIPTION, ACTION.ID");
+        q.binds.emplace_back(QStringLiteral("FORMID"), formId);
+    } else {
+        sql += QStringLiteral("ORDER BY FRM.DESCRIPTION, ACTION.ID");
+    }
+    q.sql = sql;
+    return q;
+}
+
+qint64 InsertForm(const QString &description, const QString &formName)
+{
+    Statement st(dm->ZConnection, QStringLiteral("INSERT INTO FORM (DESCRIPTION, FORMNAME) VALUES (:DESCRIPTION, :FORMNAME)"));
+    st.bindText("DESCRIPTION", RegistryText(description)).bindText("FORMNAME", RegistryText(formName));
+    return st.execInsert(QStringLiteral("FORM"));
+}
+
+void UpdateForm(qint64 id, const QString &description, const QString &formName)
+{
+    Statement st(dm->ZConnection,
+                 QStringLiteral("UPDATE FORM SET DESCRIPTION = :DESCRIPTION, FORMNAME = :FORMNAME WHERE ID = :ID"));
+    st.bindText("DESCRIPTION", RegistryText(description))
+        .bindText("FORMNAME", RegistryText(formName))
+        .bindInt("ID", id)
+        .exec();
+}
+
+void DeleteForm(qint64 id)
+{
+    Statement st(dm->ZConnection, QStringLiteral("DELETE FROM FORM WHERE FORM.ID = :ID"));
+    st.bindInt("ID", id).exec();
+}
+
+qint64 InsertAction(const QString &description, const QString &actionName, qint64 formId)
+{
+    Statement st(dm->ZConnection, QStringLiteral("INSERT INTO ACTION (DESCRIPTION, ACTIONNAME, FORMID) "
+                                                 "VALUES (:DESCRIPTION, :ACTIONNAME, :FORMID)"));
+    st.bindText("DESCRIPTION", RegistryText(description))
+        .bindText("ACTIONNAME", RegistryText(actionName))
+        .bindInt("FORMID", formId);
+    return st.execInsert(QStringLiteral("ACTION"));
+}
+
+void UpdateAction(qint64 id, const QString &description, const QString &actionName)
+{
+    Statement st(dm->ZConnection, QStringLiteral("UPDATE ACTION SET DESCRIPTION = :DESCRIPTION, "
+                                                 "ACTIONNAME = :ACTIONNAME WHERE ACTION.ID = :ID"));
+    st.bindText("DESCRIPTION", RegistryText(description))
+        .bindText("ACTIONNAME", RegistryText(actionName))
+        .bindInt("ID", id)
+        .exec();
+}
+
+void DeleteAction(qint64 id)
+{
+    Statement st(dm->ZConnection, QStringLiteral("DELETE FROM ACTION WHERE ACTION.ID = :ID"));
+    st.bindInt("ID", id).exec();
+}
+
+bool RegistryChanged(const QString &oldDescription, const QString &oldName, const QString &description,
+                     const QString &name)
+{
+    return RegistryText(description).trimmed() != oldDescription.trimmed() ||
+           RegistryText(name).trimmed() != oldName.trimmed();
+}
+
+ListQuery LanguageListQuery()
+{
+    return {QStringLiteral("SELECT\nOLANGUAGE.ID,\nOLANGUAGE.DESCRIPTION,\nOLANGUAGE.ISMAIN\nFROM OLANGUAGE\n"
+                           "ORDER BY OLANGUAGE.ID"),
+            {}};
+}
+
+bool SwitchLanguage(int chosenId)
+{
+    // No row chosen (an empty list) must not clear the main language.
+    if (chosenId <= 0 || chosenId == state().CurrentLanguageID)
+        return false;
+    return SetMainLanguage(state().CurrentLanguageID, chosenId);
+}

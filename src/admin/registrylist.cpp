@@ -1,0 +1,245 @@
+#include "registrylist.h"
+
+#include "common.h"
+#include "dmunit.h"
+#include "uiseam.h"
+
+#include <QAction>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QScrollBar>
+#include <QTableView>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace {
+// The registry windows are Russian only.
+const QString kDeleteConfirm = QStringLiteral("Вы уверены, что хотите удалить запись \"");
+} // namespace
+
+QVariant AdminGridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::ForegroundRole)
+        return QColor(0, 0, 255);
+    return RefGridModel::headerData(section, orientation, role);
+}
+
+QTableView *MakeListGrid(QWidget *parent, AdminGridModel *model, const std::vector<GridColumn> &columns)
+{
+    auto *grid = new QTableView(parent);
+    grid->setObjectName(QStringLiteral("DBGrid"));
+    grid->setModel(model);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->setWordWrap(false);
+    grid->verticalHeader()->hide();
+    grid->horizontalHeader()->setHighlightSections(false);
+    grid->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    grid->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 4);
+    for (int i = 0; i < int(columns.size()); ++i)
+        grid->setColumnWidth(i, columns[size_t(i)].width);
+    return grid;
+}
+
+TRegistryListForm::TRegistryListForm(const QString &objectName, const std::vector<GridColumn> &columns,
+                                     QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName(objectName);
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+
+    auto makeAction = [this](const char *name, const QString &caption, const QString &hint, int icon) {
+        auto *a = new QAction(caption, this);
+        a->setObjectName(QString::fromLatin1(name));
+        a->setToolTip(hint);
+        a->setStatusTip(hint);
+        if (dm)
+            a->setIcon(dm->ImageList.icon(icon));
+        return a;
+    };
+    ActionNew = makeAction("ActionNew", QStringLiteral("Добавить"), QStringLiteral("Добавить запись"), 0);
+    ActionEdit = makeAction("ActionEdit", QStringLiteral("Исправить"), QStringLiteral("Редактировать запись"), 1);
+    ActionDelete = makeAction("ActionDelete", QStringLiteral("Удалить"), QStringLiteral("Удалить запись"), 2);
+    connect(ActionNew, &QAction::triggered, this, &TRegistryListForm::ActionNewExecute);
+    connect(ActionEdit, &QAction::triggered, this, &TRegistryListForm::ActionEditExecute);
+    connect(ActionDelete, &QAction::triggered, this, &TRegistryListForm::ActionDeleteExecute);
+
+    ToolBar = new QToolBar(this);
+    ToolBar->setObjectName(QStringLiteral("ToolBar"));
+    // Icons only: the captions would not fit the narrow registry windows;
+    // the hints name the commands.
+    ToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    ToolBar->setIconSize(QSize(16, 16));
+    const QList<QPair<QAction *, const char *>> buttons = {
+        {ActionNew, "btnNew"}, {ActionEdit, "btnEdit"}, {ActionDelete, "btnDelete"}};
+    for (const auto &[action, name] : buttons) {
+        ToolBar->addAction(action);
+        if (QWidget *w = ToolBar->widgetForAction(action))
+            w->setObjectName(QString::fromLatin1(name));
+    }
+
+    PopupMenuList = new QMenu(this);
+    PopupMenuList->setObjectName(QStringLiteral("PopupMenuList"));
+    PopupMenuList->addAction(ActionNew);
+    PopupMenuList->addAction(ActionEdit);
+    PopupMenuList->addAction(ActionDelete);
+
+    m_model = new AdminGridModel(columns, this);
+    DBGrid = MakeListGrid(this, m_model, columns);
+    DBGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(DBGrid, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &p) { PopupMenuList->popup(DBGrid->viewport()->mapToGlobal(p)); });
+    DBGrid->installEventFilter(this);
+    DBGrid->viewport()->installEventFilter(this);
+
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(0);
+    m_layout->addWidget(ToolBar);
+    m_layout->addWidget(DBGrid, 1);
+}
+
+const RowSet &TRegistryListForm::rows() const
+{
+    return m_model->rows();
+}
+
+int TRegistryListForm::rowCount() const
+{
+    return m_model->rowCount();
+}
+
+int TRegistryListForm::currentRow() const
+{
+    const QModelIndex i = DBGrid->currentIndex();
+    return i.isValid() ? i.row() : (rowCount() > 0 ? 0 : -1);
+}
+
+qint64 TRegistryListForm::currentId() const
+{
+    const int r = currentRow();
+    return r >= 0 ? rows().id(r) : 0;
+}
+
+void TRegistryListForm::setCurrentRow(int row)
+{
+    if (row < 0 || row >= rowCount())
+        return;
+    int column = 0;
+    while (column < m_model->columnCount() - 1 && DBGrid->isColumnHidden(column))
+        ++column;
+    DBGrid->setCurrentIndex(m_model->index(row, column));
+    DBGrid->selectRow(row);
+}
+
+void TRegistryListForm::loadRows(qint64 id, const ListQuery &query)
+{
+    RowSet loaded;
+    try {
+        loaded = LoadRows(query);
+    } catch (const std::exception &e) {
+        ShowErrorMessage(e);
+        return;
+    }
+    m_model->setRows(std::move(loaded));
+    const int row = id > 0 ? rows().rowOf(id) : -1;
+    setCurrentRow(row >= 0 ? row : 0);
+}
+
+void TRegistryListForm::GetCurrentID()
+{
+    SelectedID = currentId();
+    done(QDialog::Accepted);
+}
+
+bool TRegistryListForm::DBGridKeyDown(int key)
+{
+    switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (SelectMode)
+            GetCurrentID();
+        else
+            ActionEditExecute();
+        return true;
+    case Qt::Key_Delete:
+        ActionDeleteExecute();
+        return true;
+    case Qt::Key_Insert:
+        ActionNewExecute();
+        return true;
+    case Qt::Key_Left:
+        DBGrid->horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
+        return true;
+    case Qt::Key_Right:
+        DBGrid->horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TRegistryListForm::DBGridDblClick()
+{
+    if (SelectMode)
+        GetCurrentID();
+    else
+        ActionEditExecute();
+}
+
+void TRegistryListForm::ActionNewExecute()
+{
+    try {
+        newRecord();
+    } catch (const std::exception &e) {
+        ShowErrorMessage(e);
+    }
+}
+
+void TRegistryListForm::ActionEditExecute()
+{
+    if (rowCount() == 0)
+        return;
+    try {
+        editRecord(currentRow());
+    } catch (const std::exception &e) {
+        ShowErrorMessage(e);
+    }
+}
+
+void TRegistryListForm::ActionDeleteExecute()
+{
+    if (rowCount() == 0)
+        return;
+    const int row = currentRow();
+    const qint64 id = rows().id(row);
+    const QString name = rows().text(row, QStringLiteral("DESCRIPTION"));
+    if (!ui().confirm(this, kDeleteConfirm + name + QStringLiteral("\"?")))
+        return;
+    try {
+        const qint64 neighbour = NeighbourAfterDelete(rows(), row);
+        deleteRecord(id);
+        reload(neighbour);
+    } catch (const std::exception &e) {
+        ShowErrorMessage(e);
+    }
+}
+
+bool TRegistryListForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == DBGrid && event->type() == QEvent::KeyPress) {
+        auto *ke = static_cast<QKeyEvent *>(event);
+        if (ke->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
+            return false;
+        return DBGridKeyDown(ke->key());
+    }
+    if (watched == DBGrid->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        DBGridDblClick();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}

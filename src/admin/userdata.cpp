@@ -1,0 +1,124 @@
+#include "userdata.h"
+
+#include "dmunit.h"
+#include "dialect.h"
+#include "encoding.h"
+#include "login.h"
+#include "programsettings.h"
+#include "programstate.h"
+#include "statement.h"
+#include "textutil.h"
+
+namespace {
+
+QByteArray storedLogin(const QString &typed)
+{
+    return ScrambledLogin(CutLogin(typed));
+}
+
+} // namespace
+
+const RefBookSpec &UserBook()
+{
+    static const RefBookSpec b = [] {
+        RefBookSpec s;
+        s.objectName = QStringLiteral("UserListForm");
+        // Only the administrator reaches the list; it tests no rights.
+        s.checkRights = false;
+        s.table = QStringLiteral("OUSER");
+        s.caption = QStringLiteral("Пользователи");
+        s.captionEn = QStringLiteral("Users");
+        s.columns = {
+            {QStringLiteral("PIC"), 34, QStringLiteral(" "), QString()},
+            {QStringLiteral("DESCRIPTION"), 200, QStringLiteral("ФИО"), QStringLiteral("User")},
+            {QStringLiteral("OUSERDESC"), 150, QStringLiteral("Автор записи"), QStringLiteral("Record author")},
+            {QStringLiteral("EDITOUSERDESC"), 150, QStringLiteral("Изменил запись"),
+             QStringLiteral("Record editor")},
+            {QStringLiteral("EDITDATE"), 150, QStringLiteral("Дата и время записи"),
+             QStringLiteral("Record date and time")},
+        };
+        s.editHint = QStringLiteral("Исправить запись");
+        s.toolBarName = QStringLiteral("ToolBarBanks");
+        s.buttonNames = {QStringLiteral("btnNewBank"), QStringLiteral("btnEditBank"),
+                         QStringLiteral("btnDeleteBank"), QStringLiteral("btnRefresh")};
+        // A user who created operations stays; one who only edited them goes.
+        s.usage = {{QStringLiteral("OPERATION"), QStringLiteral("OUSERID")}};
+        s.deletes = {{QStringLiteral("OUSERPARAM"), QStringLiteral("OUSERID")},
+                     {QStringLiteral("OUSER"), QStringLiteral("ID")}};
+        return s;
+    }();
+    return b;
+}
+
+QString CutLogin(const QString &typed)
+{
+    return CutUtf8(typed, 45);
+}
+
+QString CutPassword(const QString &typed)
+{
+    return CutUtf8(typed, 10);
+}
+
+QByteArray StoredPassword(const QString &typed)
+{
+    const QString cut = CutPassword(typed);
+    return cut.isEmpty() ? QByteArray("") : HashPassword(cut);
+}
+
+qint64 InsertUser(const UserFields &typed)
+{
+    Statement st(dm->ZConnection,
+                 QStringLiteral("INSERT INTO OUSER (DESCRIPTION, LOGIN, PWD, OUSERID, EDITOUSERID, EDITDATE) "
+                                "VALUES (:DESCRIPTION, :LOGIN, :PWD, :OUSERID, :EDITOUSERID, :EDITDATE)"));
+    st.bindText("DESCRIPTION", StoredName(typed.name))
+        .bindBytes("LOGIN", storedLogin(typed.login))
+        .bindBytes("PWD", StoredPassword(typed.password))
+        .bindInt("OUSERID", state().CurrentUserID)
+        .bindInt("EDITOUSERID", state().CurrentUserID)
+        .bindText("EDITDATE", EditDateNow());
+    return st.execInsert(QStringLiteral("OUSER"));
+}
+
+QString ReadUserLogin(qint64 id)
+{
+    Statement st(dm->ZConnection, QStringLiteral("SELECT %1 AS LOGIN FROM OUSER WHERE OUSER.ID = :ID")
+                                      .arg(RawBytesColumn(QStringLiteral("OUSER.LOGIN"))));
+    st.bindInt("ID", id).exec();
+    if (!st.next())
+        return {};
+    QByteArray bytes = st.toBytes(QStringLiteral("LOGIN"));
+    ShiftScramble(bytes, programSettings().credentialKey, false);
+    return QString::fromUtf8(bytes);
+}
+
+bool UserChanged(const UserFields &old, const UserFields &typed)
+{
+    return StoredName(typed.name).trimmed() != old.name.trimmed() ||
+           CutLogin(typed.login).trimmed() != old.login.trimmed() || !typed.password.isEmpty();
+}
+
+void UpdateUser(qint64 id, const UserFields &old, const UserFields &typed)
+{
+    const bool writeLogin = CutLogin(typed.login) != old.login;
+    const bool writePassword = !typed.password.isEmpty();
+    QString set = QStringLiteral("DESCRIPTION = :DESCRIPTION");
+    if (writeLogin)
+        set += QStringLiteral(", LOGIN = :LOGIN");
+    if (writePassword)
+        set += QStringLiteral(", PWD = :PWD");
+    set += QStringLiteral(", EDITOUSERID = :EDITOUSERID, EDITDATE = :EDITDATE");
+    Statement st(dm->ZConnection, QStringLiteral("UPDATE OUSER SET %1 WHERE ID = :ID").arg(set));
+    st.bindText("DESCRIPTION", StoredName(typed.name));
+    if (writeLogin)
+        st.bindBytes("LOGIN", storedLogin(typed.login));
+    if (writePassword)
+        st.bindBytes("PWD", StoredPassword(typed.password));
+    st.bindInt("EDITOUSERID", state().CurrentUserID).bindText("EDITDATE", EditDateNow()).bindInt("ID", id);
+    st.exec();
+}
+
+void DeleteUser(qint64 id)
+{
+    DeleteRefRow(UserBook(), id);
+}

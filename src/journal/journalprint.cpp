@@ -1,0 +1,216 @@
+#include "journalprint.h"
+#include "common.h"
+#include "journalmodel.h"
+#include "numbers.h"
+#include "printpreview.h"
+#include "programstate.h"
+#include "uiseam.h"
+#include "userparam.h"
+
+#include <QDir>
+#include <QGuiApplication>
+
+const QString kJournalDataSet = QStringLiteral("frDBDataSet");
+const QString kCurrencyDataSet = QStringLiteral("frDBDataSetCurr");
+
+QString JournalTemplatePath(int languageId)
+{
+    return QDir::current().filePath(languageId == 2 ? QStringLiteral("Reports/operationlisten.lrf")
+                                                    : QStringLiteral("Reports/operationlist.lrf"));
+}
+
+namespace {
+
+// A sum as the template receives it: the integer 0 for nothing.
+QVariant sumValue(double v)
+{
+    return v == 0.0 ? QVariant(0) : QVariant(v);
+}
+
+// One switch of the saved filter; 0 without a saved row. Read afresh on
+// every request: the filter is the database's.
+int filterSwitch(const TJournalPrintData &d, const char *flag)
+{
+    if (GetUserParamCount(d.UserID, d.AccountID) < 1)
+        return 0;
+    return GetUserParamField(QLatin1String(flag), d.UserID, d.AccountID).toInt();
+}
+
+QString filterName(const TJournalPrintData &d, const char *flag, const char *id, const char *table,
+                   const QString &all)
+{
+    if (filterSwitch(d, flag) != 1)
+        return all;
+    const qint64 value = GetUserParamField(QLatin1String(id), d.UserID, d.AccountID).toLongLong();
+    return GetDescriptionByID(QLatin1String(table), value);
+}
+
+QString operName(int type, bool en)
+{
+    switch (type) {
+    case 1: return en ? QStringLiteral("Income") : QStringLiteral("Приход");
+    case 2: return en ? QStringLiteral("Outlay") : QStringLiteral("Расход");
+    case 3: return en ? QStringLiteral("Exchange") : QStringLiteral("Конвертация");
+    case 4:
+    case 5: return en ? QStringLiteral("Transfer") : QStringLiteral("Перевод");
+    case 6:
+    case 7: return en ? QStringLiteral("Credit") : QStringLiteral("Долги");
+    default: return {};
+    }
+}
+
+// Columns of a listed operation, by the journal query's names.
+std::optional<QVariant> operationField(const TJournalModel &m, int row, const QString &field)
+{
+    if (row < 0 || row >= m.rowCount())
+        return QVariant();
+    static const QStringList names = {"ACCOUNTDESC",  "TACCOUNTDESC",   "CURRTODESC", "CURRFROMDESC",
+                                      "ARTICLEDESC",  "PROJECTDESC",    "CONTRAGENTDESC", "OUSERDESC",
+                                      "EDITOUSERDESC", "EDITDATE",      "OPERNUMBER"};
+    if (names.contains(field))
+        return QVariant(m.Name(row, field));
+    if (field == QLatin1String("ID"))
+        return QVariant(m.IdAt(row));
+    if (field == QLatin1String("OPERID"))
+        return m.OperID(row) > 0 ? QVariant(m.OperID(row)) : QVariant();
+    if (field == QLatin1String("OPERTYPE"))
+        return QVariant(m.OperType(row));
+    if (field == QLatin1String("OPERDATE"))
+        return QVariant(m.OperDate(row));
+    if (field == QLatin1String("DESCRIPTION"))
+        return QVariant(m.StoredDescription(row));
+    if (field == QLatin1String("SUMTO"))
+        return QVariant(m.SumTo(row));
+    if (field == QLatin1String("SUMFROM"))
+        return QVariant(m.SumFrom(row));
+    if (field == QLatin1String("ACCOUNTID"))
+        return QVariant(m.AccountID(row));
+    if (field == QLatin1String("PLAN"))
+        return m.Plan(row) < 0 ? QVariant() : QVariant(m.Plan(row));
+    if (field == QLatin1String("DEBTSTATE"))
+        return m.DebtState(row) > 0 ? QVariant(m.DebtState(row)) : QVariant();
+    if (field == QLatin1String("ISCOMMISSION"))
+        return QVariant(m.IsCommission(row));
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<QVariant> JournalPrintValue(const TJournalPrintData &d, const QString &name, int operation,
+                                          int currency)
+{
+    const bool en = d.LanguageID == 2;
+    const TJournalModel *rows = d.Rows;
+    const bool onOperation = rows && operation >= 0 && operation < rows->rowCount();
+    const bool onCurrency = currency >= 0 && currency < d.Currencies.size();
+
+    if (name == QLatin1String("Period")) {
+        if (filterSwitch(d, "ISINTERVAL") != 1)
+            return QVariant(en ? QStringLiteral("for all time") : QStringLiteral("за все время работы"));
+        const QString from = GetUserParamField(QStringLiteral("DATEFROM"), d.UserID, d.AccountID);
+        const QString to = GetUserParamField(QStringLiteral("DATETO"), d.UserID, d.AccountID);
+        return QVariant(en ? QStringLiteral("from ") + from + QStringLiteral(" to ") + to
+                           : QStringLiteral("с ") + from + QStringLiteral(" по ") + to);
+    }
+    if (name == QLatin1String("Account"))
+        return QVariant(d.AccountID < 1 ? (en ? QStringLiteral("(all accounts)") : QStringLiteral("(по всем счетам)"))
+                                        : GetDescriptionByID(QStringLiteral("ACCOUNT"), d.AccountID));
+    if (name == QLatin1String("Article"))
+        return QVariant(filterName(d, "ISARTICLE", "ARTICLEID", "ARTICLE",
+                                   en ? QStringLiteral("(all items)") : QStringLiteral("(по всем статьям)")));
+    if (name == QLatin1String("Project"))
+        return QVariant(filterName(d, "ISPROJECT", "PROJECTID", "PROJECT",
+                                   en ? QStringLiteral("(all projects)") : QStringLiteral("(по всем проектам)")));
+    if (name == QLatin1String("Contragent"))
+        return QVariant(filterName(d, "ISCONTRAGENT", "CONTRAGENTID", "CONTRAGENT",
+                                   en ? QStringLiteral("(all contractors)")
+                                      : QStringLiteral("(по всем контрагентам)")));
+
+    if (name == QLatin1String("OperDesc"))
+        return onOperation ? QVariant(rows->Description(operation)) : QVariant();
+    if (name == QLatin1String("OperName"))
+        return onOperation ? QVariant(operName(rows->OperType(operation), en)) : QVariant();
+    if (name == QLatin1String("SUMTOF"))
+        return onOperation ? QVariant(FormatGrouped(rows->SumTo(operation))) : QVariant();
+    if (name == QLatin1String("SUMFROMF"))
+        return onOperation ? QVariant(FormatGrouped(rows->SumFrom(operation))) : QVariant();
+
+    if (name == QLatin1String("CURRDESC"))
+        return onCurrency ? QVariant(d.Currencies[currency].DESCRIPTION) : QVariant();
+    if (name == QLatin1String("INCOME") || name == QLatin1String("OUTCOME") || name == QLatin1String("BALANCE")) {
+        if (!onCurrency || !d.Sum)
+            return QVariant();
+        const qint64 id = d.Currencies[currency].ID;
+        if (name == QLatin1String("INCOME"))
+            return sumValue(d.Sum(id, true));
+        if (name == QLatin1String("OUTCOME"))
+            return sumValue(d.Sum(id, false));
+        const double in = d.Sum(id, true);
+        const double out = d.Sum(id, false);
+        return sumValue(in - out);
+    }
+    return std::nullopt;
+}
+
+TReportSource JournalReportSource(const TJournalPrintData &data)
+{
+    TReportSource s;
+    const TJournalPrintData *d = &data;
+    s.DataSets[kJournalDataSet] = TReportDataSet{
+        [d] { return d->Rows ? d->Rows->rowCount() : 0; },
+        [d](int record, const QString &field) -> std::optional<QVariant> {
+            if (!d->Rows)
+                return std::nullopt;
+            return operationField(*d->Rows, record, field);
+        }};
+    s.DataSets[kCurrencyDataSet] = TReportDataSet{
+        [d] { return int(d->Currencies.size()); },
+        [d](int record, const QString &field) -> std::optional<QVariant> {
+            const bool on = record >= 0 && record < d->Currencies.size();
+            if (field == QLatin1String("ID"))
+                return on ? QVariant(d->Currencies[record].ID) : QVariant();
+            if (field == QLatin1String("DESCRIPTION"))
+                return on ? QVariant(d->Currencies[record].DESCRIPTION) : QVariant();
+            return std::nullopt;
+        }};
+    s.GetValue = [d](const QString &name, const TReportCursor &cursor) {
+        return JournalPrintValue(*d, name, cursor.Record(kJournalDataSet), cursor.Record(kCurrencyDataSet));
+    };
+    return s;
+}
+
+TPreparedReport PrepareJournalReport(const TJournalPrintData &data)
+{
+    const TReportTemplate tpl = LoadReportTemplate(JournalTemplatePath(data.LanguageID));
+    return PrepareReport(tpl, JournalReportSource(data));
+}
+
+void PrintJournalList(TMainForm &form)
+{
+    // The currency band follows the saved filter of the journal as it is
+    // now (account and user may have changed since the list was last read).
+    form.GetCurrencyRecord();
+    TJournalPrintData data;
+    data.Rows = form.JournalModel();
+    data.Currencies = form.QueryCurrency;
+    data.UserID = state().CurrentUserID;
+    data.AccountID = form.GetAccountID();
+    data.LanguageID = state().CurrentLanguageID;
+    const qint64 account = data.AccountID;
+    data.Sum = [&form, account](qint64 currency, bool income) { return form.GetTotalSum(account, currency, income); };
+
+    TPreparedReport report;
+    try {
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        report = PrepareJournalReport(data);
+        QGuiApplication::restoreOverrideCursor();
+    } catch (const TPrintError &e) {
+        QGuiApplication::restoreOverrideCursor();
+        ui().message(&form, PrintErrorText(e), UiSeam::Icon::Error);
+        return;
+    } catch (...) {
+        QGuiApplication::restoreOverrideCursor();
+        throw;
+    }
+    ShowReportPreview(&form, report);
+}

@@ -1,0 +1,48 @@
+#pragma once
+// The journal's printout: the operations the journal lists, with the saved
+// filter in words and the totals of each currency, through the template of
+// the language ("Reports/operationlist.lrf" or "operationlisten.lrf" in the
+// working folder). The values a template may ask for are answered here.
+#include "frmmain.h"
+#include "printreport.h"
+
+#include <QList>
+#include <functional>
+#include <optional>
+
+class TJournalModel;
+
+// The template of the language (2 English, otherwise Russian).
+QString JournalTemplatePath(int languageId);
+
+// Names of the two data sets a journal template runs its tables over.
+extern const QString kJournalDataSet;  // the listed operations
+extern const QString kCurrencyDataSet; // the currencies of the totals
+
+struct TJournalPrintData {
+    const TJournalModel *Rows = nullptr; // the journal as it lists its operations
+    QList<TCurrencyRow> Currencies;
+    int UserID = 0;
+    qint64 AccountID = -1; // below 1: all accounts
+    int LanguageID = 1;
+    // One per-currency sum under the saved filter (the totals' own routine,
+    // which shows a database error and gives 0).
+    std::function<double(qint64 currencyId, bool income)> Sum;
+};
+
+// The get-value event: the value of a name for the operation and currency
+// records the tables stand on (-1 outside their table); nothing for a
+// name that is not the printout's own.
+std::optional<QVariant> JournalPrintValue(const TJournalPrintData &data, const QString &name, int operation,
+                                          int currency);
+
+// The data sets (columns of the listed rows and of the currencies) and the
+// get-value event. `data` must outlive the source.
+TReportSource JournalReportSource(const TJournalPrintData &data);
+
+// Loads the language's template and prepares the report. Throws TPrintError.
+TPreparedReport PrepareJournalReport(const TJournalPrintData &data);
+
+// The print command: prepares the report and shows it in the preview; a
+// missing or faulty template is reported in a message box.
+void PrintJournalList(TMainForm &form);

@@ -1,0 +1,63 @@
+#include "printpreview.h"
+#include "programstate.h"
+#include "uiseam.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QPrinter>
+#include <QToolBar>
+
+TPrintPreviewForm::TPrintPreviewForm(QPrinter *printer, const TPreparedReport &report, QWidget *parent)
+    : QPrintPreviewDialog(printer, parent), m_report(report)
+{
+    setObjectName(QStringLiteral("PrintPreviewForm"));
+    setWindowTitle(report.Template.Title);
+    resize(1000, 720);
+    connect(this, &QPrintPreviewDialog::paintRequested, this, &TPrintPreviewForm::paint);
+
+    const bool en = state().isEnglish();
+    if (auto *bar = findChild<QToolBar *>()) {
+        bar->addSeparator();
+        QAction *save = bar->addAction(en ? QStringLiteral("Save as PDF") : QStringLiteral("Сохранить в PDF"));
+        save->setObjectName(QStringLiteral("actSavePdf"));
+        save->setToolTip(en ? QStringLiteral("Save the report as a PDF file")
+                            : QStringLiteral("Сохранить отчет в файл PDF"));
+        connect(save, &QAction::triggered, this, &TPrintPreviewForm::SavePdf);
+    }
+}
+
+void TPrintPreviewForm::paint(QPrinter *printer)
+{
+    // The paper may have been changed in the page setup: the pages are laid
+    // out anew for it, from the texts prepared once.
+    const TPrintDocument doc = LayoutReport(m_report, DevicePaperMm(*printer), *printer);
+    m_pages = int(doc.Pages.size());
+    PaintReport(doc, *printer);
+}
+
+void TPrintPreviewForm::SavePdf()
+{
+    const bool en = state().isEnglish();
+    QString name = m_report.Template.Title.isEmpty() ? QStringLiteral("report") : m_report.Template.Title;
+    QString path = ui().saveFileName(this, en ? QStringLiteral("Save as PDF") : QStringLiteral("Сохранить в PDF"),
+                                     name + QStringLiteral(".pdf"), QStringLiteral("PDF (*.pdf)"));
+    if (path.isEmpty())
+        return;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".pdf");
+    try {
+        WriteReportPdf(m_report, path);
+    } catch (const TPrintError &e) {
+        ui().message(this, PrintErrorText(e), UiSeam::Icon::Error);
+    }
+}
+
+int ShowReportPreview(QWidget *parent, const TPreparedReport &report)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setFullPage(true);
+    printer.setDocName(report.Template.Title);
+    ApplyTemplatePage(report.Template, printer);
+    TPrintPreviewForm form(&printer, report, parent);
+    return ui().execDialog(&form);
+}

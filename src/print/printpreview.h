@@ -1,0 +1,29 @@
+#pragma once
+// The preview window of a prepared report: pages as they will print, zoom,
+// page setup, printing and saving as PDF. Shown modally through the UI seam.
+#include "printreport.h"
+
+#include <QPrintPreviewDialog>
+
+class TPrintPreviewForm : public QPrintPreviewDialog {
+    Q_OBJECT
+public:
+    // The printer outlives the window; the report is copied.
+    TPrintPreviewForm(QPrinter *printer, const TPreparedReport &report, QWidget *parent = nullptr);
+
+    // Writes the report as a PDF file that the person names.
+    void SavePdf();
+    // Pages of the layout painted last (for the printer's current paper).
+    int PageCount() const { return m_pages; }
+    const TPreparedReport &Report() const { return m_report; }
+
+private:
+    void paint(QPrinter *printer);
+
+    TPreparedReport m_report;
+    int m_pages = 0;
+};
+
+// Prepares nothing: shows an already prepared report. Returns the window's
+// result code.
+int ShowReportPreview(QWidget *parent, const TPreparedReport &report);

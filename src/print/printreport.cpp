@@ -1,0 +1,680 @@
+#include "printreport.h"
+#include "numbers.h"
+#include "textutil.h"
+
+#include <QDateTime>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <QPrinter>
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <unordered_map>
+
+namespace {
+
+// Page numbers are known only when the pages are: prepared texts carry
+// these marks in their place.
+const QChar kPageMark(0xE000);
+const QChar kPagesMark(0xE001);
+
+// Inner space of table cells and of static lines, in mm.
+constexpr double kCellPadX = 1.0;
+constexpr double kCellPadY = 0.6;
+constexpr double kLinePadY = 0.3;
+// Between the page header or footer and the body.
+constexpr double kBandGap = 2.0;
+
+} // namespace
+
+int TReportCursor::Record(const QString &dataSet) const
+{
+    const auto it = m_records.find(dataSet);
+    return it == m_records.end() ? -1 : it->second;
+}
+
+QStringList TPrintPage::Texts(const QString &band) const
+{
+    QStringList out;
+    for (const TPrintItem &i : Items)
+        if (band.isEmpty() || i.Band == band)
+            out << i.Text;
+    return out;
+}
+
+// ---- Values ------------------------------------------------------------------------
+
+namespace {
+
+std::optional<double> asNumber(const QVariant &v)
+{
+    switch (v.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Bool:
+        return v.toDouble();
+    case QMetaType::QString:
+        return ParseNumber(v.toString());
+    default:
+        return std::nullopt;
+    }
+}
+
+QString plainNumber(double d)
+{
+    if (!std::isfinite(d))
+        return QString::number(d);
+    if (std::fabs(d) < 1e15 && d == std::trunc(d))
+        return QString::number(qint64(d));
+    QString s = QString::number(d, 'f', 10);
+    while (s.endsWith(u'0'))
+        s.chop(1);
+    if (s.endsWith(u'.'))
+        s.chop(1);
+    return s == QLatin1String("-0") ? QStringLiteral("0") : s;
+}
+
+QDate asDate(const QVariant &v)
+{
+    if (v.metaType().id() == QMetaType::QDate)
+        return v.toDate();
+    if (v.metaType().id() == QMetaType::QDateTime)
+        return v.toDateTime().date();
+    const QString s = v.toString().trimmed();
+    QDate d = QDate::fromString(s.left(10), QStringLiteral("yyyy-MM-dd"));
+    if (!d.isValid())
+        d = DateFromText(s);
+    return d;
+}
+
+} // namespace
+
+QString FormatReportValue(const QVariant &value, const TTextPiece &piece)
+{
+    if (!value.isValid() || value.isNull())
+        return {};
+    using F = TTextPiece::Format;
+    switch (piece.Fmt) {
+    case F::Money:
+    case F::MoneyOrBlank:
+    case F::Fixed: {
+        const std::optional<double> d = asNumber(value);
+        if (!d)
+            return value.toString();
+        if (piece.Fmt == F::Fixed)
+            return FormatFixed(*d, piece.Decimals);
+        const QString s = FormatGrouped(*d);
+        return s.isEmpty() && piece.Fmt == F::Money ? QStringLiteral("0.00") : s;
+    }
+    case F::Date: {
+        const QDate d = asDate(value);
+        return d.isValid() ? DateText(d) : value.toString();
+    }
+    case F::Default:
+        break;
+    }
+    switch (value.metaType().id()) {
+    case QMetaType::QDate:
+        return DateText(value.toDate());
+    case QMetaType::QDateTime:
+        return value.toDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return plainNumber(value.toDouble());
+    case QMetaType::Bool:
+        return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    default:
+        return value.toString();
+    }
+}
+
+// ---- Preparing -------------------------------------------------------------------------
+
+namespace {
+
+class Preparer {
+public:
+    Preparer(const TReportTemplate &tpl, const TReportSource &source) : m_tpl(tpl), m_source(source) {}
+
+    TPreparedReport run()
+    {
+        TPreparedReport rep;
+        rep.Template = m_tpl;
+        const QDateTime now = QDateTime::currentDateTime();
+        rep.PrintDate = DateText(now.date());
+        rep.PrintTime = now.time().toString(QStringLiteral("hh:mm"));
+        m_date = rep.PrintDate;
+        m_time = rep.PrintTime;
+
+        for (const TTemplateBlock &b : m_tpl.Body)
+            if (b.Kind == TTemplateBlock::Type::Table && !m_source.DataSets.count(b.DataSet))
+                throw TPrintError(TPrintError::Kind::UnknownDataSet, m_tpl.File,
+                                  QStringLiteral("data set \"%1\" (line %2)").arg(b.DataSet).arg(b.Line), b.Line);
+
+        staticRows(rep.Template.PageHeader, kPageHeaderBlock, rep.PageHeader);
+        staticRows(rep.Template.PageFooter, kPageFooterBlock, rep.PageFooter);
+        for (size_t i = 0; i < rep.Template.Body.size(); ++i) {
+            const TTemplateBlock &b = rep.Template.Body[i];
+            if (b.Kind == TTemplateBlock::Type::Band) {
+                const size_t first = rep.Body.size();
+                staticRows(b.Rows, int(i), rep.Body);
+                // A heading band stays on the page of the table under it.
+                const bool tableNext = i + 1 < rep.Template.Body.size() &&
+                                       rep.Template.Body[i + 1].Kind == TTemplateBlock::Type::Table;
+                for (size_t r = first; r < rep.Body.size(); ++r)
+                    rep.Body[r].KeepWithNext = tableNext;
+            } else {
+                table(b, int(i), rep.Body);
+            }
+        }
+        return rep;
+    }
+
+private:
+    QString eval(const TTextExpr &expr, const QString &dataSet, int line)
+    {
+        QString out;
+        for (const TTextPiece &p : expr) {
+            if (!p.IsName) {
+                out += p.Text;
+                continue;
+            }
+            // Reserved names of the layer itself.
+            if (p.Text == QLatin1String("PAGE")) {
+                out += kPageMark;
+                continue;
+            }
+            if (p.Text == QLatin1String("PAGES")) {
+                out += kPagesMark;
+                continue;
+            }
+            if (p.Text == QLatin1String("DATE")) {
+                out += m_date;
+                continue;
+            }
+            if (p.Text == QLatin1String("TIME")) {
+                out += m_time;
+                continue;
+            }
+            std::optional<QVariant> v;
+            if (m_source.GetValue)
+                v = m_source.GetValue(p.Text, m_cursor);
+            if (!v && !dataSet.isEmpty()) {
+                const TReportDataSet &ds = m_source.DataSets.at(dataSet);
+                if (ds.Field)
+                    v = ds.Field(m_cursor.Record(dataSet), p.Text);
+            }
+            if (!v)
+                throw TPrintError(TPrintError::Kind::UnknownName, m_tpl.File,
+                                  QStringLiteral("[%1] (line %2)").arg(p.Text).arg(line), line);
+            out += FormatReportValue(*v, p);
+        }
+        return out;
+    }
+
+    void staticRows(const std::vector<TTemplateRow> &rows, int block, std::vector<TPreparedRow> &out)
+    {
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const TTemplateRow &r = rows[i];
+            TPreparedRow p;
+            p.Block = block;
+            p.RowIndex = int(i);
+            if (r.Cells.empty()) {
+                p.Type = TPreparedRow::Kind::Space;
+                p.Space = r.Space;
+            } else {
+                p.Type = TPreparedRow::Kind::Static;
+                for (const TTemplateCell &c : r.Cells)
+                    p.Cells << eval(c.Content, {}, c.Line);
+            }
+            out.push_back(std::move(p));
+        }
+    }
+
+    void table(const TTemplateBlock &b, int block, std::vector<TPreparedRow> &out)
+    {
+        m_cursor.Set(b.DataSet, -1);
+        if (b.HeaderMode != TTemplateBlock::Header::None) {
+            TPreparedRow h;
+            h.Type = TPreparedRow::Kind::TableHeader;
+            h.Block = block;
+            for (const TTemplateCell &c : b.Columns)
+                h.Cells << eval(c.Title, {}, c.Line);
+            out.push_back(std::move(h));
+        }
+        const TReportDataSet &ds = m_source.DataSets.at(b.DataSet);
+        const int count = ds.Count ? ds.Count() : 0;
+        for (int r = 0; r < count; ++r) {
+            m_cursor.Set(b.DataSet, r);
+            TPreparedRow row;
+            row.Type = TPreparedRow::Kind::TableRow;
+            row.Block = block;
+            for (const TTemplateCell &c : b.Columns)
+                row.Cells << eval(c.Content, b.DataSet, c.Line);
+            out.push_back(std::move(row));
+        }
+        m_cursor.Set(b.DataSet, -1);
+        if (count == 0 && !b.Empty.empty()) {
+            TPreparedRow e;
+            e.Type = TPreparedRow::Kind::TableEmpty;
+            e.Block = block;
+            e.Cells << eval(b.Empty, {}, b.Line);
+            out.push_back(std::move(e));
+        }
+    }
+
+    const TReportTemplate &m_tpl;
+    const TReportSource &m_source;
+    TReportCursor m_cursor;
+    QString m_date, m_time;
+};
+
+} // namespace
+
+TPreparedReport PrepareReport(const TReportTemplate &tpl, const TReportSource &source)
+{
+    return Preparer(tpl, source).run();
+}
+
+// ---- Laying out ---------------------------------------------------------------------------
+
+namespace {
+
+QFont qfont(const TPrintFont &f)
+{
+    QFont q(f.Family);
+    q.setPointSizeF(f.Size > 0 ? f.Size : 9);
+    q.setBold(f.Bold == 1);
+    q.setItalic(f.Italic == 1);
+    // The same line breaks on the preview and on paper.
+    q.setHintingPreference(QFont::PreferNoHinting);
+    return q;
+}
+
+// Cells of one laid-out row before they get their place.
+struct CellSpec {
+    double Weight = 1;
+    Qt::Alignment Align = Qt::AlignLeft;
+    bool Wrap = true;
+    TPrintFont Font;
+    QString Text;
+};
+
+class Layout {
+public:
+    Layout(const TPreparedReport &rep, const QSizeF &paper, const QPaintDevice &device)
+        : m_rep(rep), m_tpl(rep.Template), m_paper(paper), m_device(device)
+    {
+        m_pxPerMm = device.logicalDpiY() / 25.4;
+        m_left = m_tpl.Margins.left();
+        m_width = std::max(10.0, paper.width() - m_tpl.Margins.left() - m_tpl.Margins.right());
+    }
+
+    TPrintDocument run()
+    {
+        TPrintDocument doc;
+        doc.PaperMm = m_paper;
+        const double headerH = staticHeight(m_rep.PageHeader);
+        const double footerH = staticHeight(m_rep.PageFooter);
+        m_top = m_tpl.Margins.top() + (headerH > 0 ? headerH + kBandGap : 0);
+        m_bottom = m_paper.height() - m_tpl.Margins.bottom() - (footerH > 0 ? footerH + kBandGap : 0);
+        if (m_bottom - m_top < 20)
+            m_bottom = m_top + 20; // paper too small for its bands: keep going, overlapping
+        m_pages = &doc.Pages;
+        newPage();
+        body();
+
+        // Page numbers, and the header and footer of each page.
+        const int count = int(doc.Pages.size());
+        for (int p = 0; p < count; ++p) {
+            TPrintPage &page = doc.Pages[size_t(p)];
+            double y = m_tpl.Margins.top();
+            for (const TPreparedRow &r : m_rep.PageHeader)
+                y += place(page, r, y, rowHeight(r), QStringLiteral("pageheader"));
+            y = m_paper.height() - m_tpl.Margins.bottom() - footerH;
+            for (const TPreparedRow &r : m_rep.PageFooter)
+                y += place(page, r, y, rowHeight(r), QStringLiteral("pagefooter"));
+            for (TPrintItem &i : page.Items) {
+                i.Text.replace(kPageMark, QString::number(p + 1));
+                i.Text.replace(kPagesMark, QString::number(count));
+            }
+        }
+        return doc;
+    }
+
+private:
+    // ---- The template behind a prepared row
+    const TTemplateRow &templateRow(const TPreparedRow &r) const
+    {
+        const size_t i = size_t(r.RowIndex);
+        if (r.Block == kPageHeaderBlock)
+            return m_tpl.PageHeader[i];
+        if (r.Block == kPageFooterBlock)
+            return m_tpl.PageFooter[i];
+        return m_tpl.Body[size_t(r.Block)].Rows[i];
+    }
+
+    TPrintFont bandFont(const TPreparedRow &r) const
+    {
+        if (r.Block == kPageHeaderBlock)
+            return m_tpl.PageHeaderFont.over(m_tpl.Font);
+        if (r.Block == kPageFooterBlock)
+            return m_tpl.PageFooterFont.over(m_tpl.Font);
+        return m_tpl.Body[size_t(r.Block)].Font.over(m_tpl.Font);
+    }
+
+    bool isTable(const TPreparedRow &r) const
+    {
+        return r.Type == TPreparedRow::Kind::TableHeader || r.Type == TPreparedRow::Kind::TableRow ||
+               r.Type == TPreparedRow::Kind::TableEmpty;
+    }
+
+    double rowWidth(const TPreparedRow &r) const
+    {
+        return isTable(r) ? m_width * m_tpl.Body[size_t(r.Block)].WidthPercent / 100.0 : m_width;
+    }
+
+    // ---- Measuring
+    const QFontMetricsF &metrics(const TPrintFont &font) const
+    {
+        const QString key = font.Family + u'/' + QString::number(font.Size) + u'/' + QString::number(font.Bold) +
+                            u'/' + QString::number(font.Italic);
+        auto it = m_metrics.find(key);
+        if (it == m_metrics.end())
+            it = m_metrics.emplace(key, QFontMetricsF(qfont(font), &m_device)).first;
+        return it->second;
+    }
+
+    double textHeight(const QString &text, const TPrintFont &font, double widthMm, bool wrap) const
+    {
+        const QFontMetricsF &fm = metrics(font);
+        QString t = text;
+        t.replace(kPageMark, QStringLiteral("999")).replace(kPagesMark, QStringLiteral("999"));
+        if (!wrap || t.isEmpty())
+            return fm.height() / m_pxPerMm;
+        const QRectF r = fm.boundingRect(QRectF(0, 0, std::max(1.0, widthMm * m_pxPerMm), 1e7),
+                                         int(Qt::AlignLeft | Qt::TextWordWrap), t);
+        return std::max(fm.height(), r.height()) / m_pxPerMm;
+    }
+
+    std::vector<CellSpec> specs(const TPreparedRow &r) const
+    {
+        std::vector<CellSpec> out;
+        const TPrintFont band = bandFont(r);
+        if (r.Type == TPreparedRow::Kind::Static) {
+            const TTemplateRow &row = templateRow(r);
+            const TPrintFont rowFont = row.Font.over(band);
+            for (size_t i = 0; i < row.Cells.size(); ++i) {
+                const TTemplateCell &c = row.Cells[i];
+                out.push_back({c.Weight, c.Align, c.Wrap, c.Font.over(rowFont), r.Cells.value(int(i))});
+            }
+            return out;
+        }
+        if (r.Type == TPreparedRow::Kind::TableEmpty) {
+            out.push_back({1, Qt::AlignLeft, true, band, r.Cells.value(0)});
+            return out;
+        }
+        const TTemplateBlock &b = m_tpl.Body[size_t(r.Block)];
+        for (size_t i = 0; i < b.Columns.size(); ++i) {
+            const TTemplateCell &c = b.Columns[i];
+            CellSpec s{c.Weight, c.Align, c.Wrap, c.Font.over(band), r.Cells.value(int(i))};
+            if (r.Type == TPreparedRow::Kind::TableHeader) {
+                s.Font.Bold = 1;
+                s.Wrap = true;
+            }
+            out.push_back(s);
+        }
+        return out;
+    }
+
+    double rowHeight(const TPreparedRow &r) const
+    {
+        if (r.Type == TPreparedRow::Kind::Space)
+            return r.Space;
+        const auto cached = m_heights.find(&r);
+        if (cached != m_heights.end())
+            return cached->second;
+        const bool table = isTable(r);
+        const double padX = table ? kCellPadX : 0;
+        const double padY = table ? kCellPadY : kLinePadY;
+        const std::vector<CellSpec> cells = specs(r);
+        double total = 0;
+        for (const CellSpec &c : cells)
+            total += c.Weight;
+        const double width = rowWidth(r);
+        double h = 0;
+        for (const CellSpec &c : cells)
+            h = std::max(h, textHeight(c.Text, c.Font, width * c.Weight / total - 2 * padX, c.Wrap));
+        m_heights.emplace(&r, h + 2 * padY);
+        return h + 2 * padY;
+    }
+
+    double staticHeight(const std::vector<TPreparedRow> &rows) const
+    {
+        double h = 0;
+        for (const TPreparedRow &r : rows)
+            h += rowHeight(r);
+        return h;
+    }
+
+    // ---- Placing
+    double place(TPrintPage &page, const TPreparedRow &r, double y, double height, const QString &band)
+    {
+        if (r.Type == TPreparedRow::Kind::Space)
+            return height;
+        const bool table = isTable(r);
+        const double padX = table ? kCellPadX : 0;
+        const double padY = table ? kCellPadY : kLinePadY;
+        const bool borders = table && m_tpl.Body[size_t(r.Block)].Borders;
+        const std::vector<CellSpec> cells = specs(r);
+        double total = 0;
+        for (const CellSpec &c : cells)
+            total += c.Weight;
+        const double width = rowWidth(r);
+        double x = m_left;
+        for (const CellSpec &c : cells) {
+            const double w = width * c.Weight / total;
+            TPrintItem item;
+            item.Rect = QRectF(x, y, w, height);
+            item.TextRect = item.Rect.adjusted(padX, padY, -padX, -padY);
+            item.Text = c.Text;
+            item.Font = c.Font;
+            item.Align = c.Align;
+            item.Wrap = c.Wrap;
+            item.Border = borders;
+            item.Shade = r.Type == TPreparedRow::Kind::TableHeader;
+            item.Band = band;
+            item.Block = r.Block;
+            page.Items.push_back(item);
+            x += w;
+        }
+        return height;
+    }
+
+    void newPage()
+    {
+        m_pages->emplace_back();
+        m_y = m_top;
+    }
+
+    bool pageHasBody() const { return m_y > m_top + 1e-9; }
+
+    QString bandName(const TPreparedRow &r) const
+    {
+        switch (r.Type) {
+        case TPreparedRow::Kind::TableHeader: return QStringLiteral("header");
+        case TPreparedRow::Kind::TableRow: return QStringLiteral("detail");
+        case TPreparedRow::Kind::TableEmpty: return QStringLiteral("empty");
+        default: return m_tpl.Body[size_t(r.Block)].Name;
+        }
+    }
+
+    void put(const TPreparedRow &r, double h)
+    {
+        m_y += place(m_pages->back(), r, m_y, h, bandName(r));
+    }
+
+    void body()
+    {
+        const std::vector<TPreparedRow> &rows = m_rep.Body;
+        const double bodyH = m_bottom - m_top;
+        const TPreparedRow *header = nullptr; // of the table being printed
+        double headerH = 0;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const TPreparedRow &r = rows[i];
+            if (header && r.Block != header->Block)
+                header = nullptr;
+            if (r.Type == TPreparedRow::Kind::TableHeader) {
+                header = &r;
+                headerH = std::min(rowHeight(r), bodyH / 2);
+                // A header never stands alone at the foot of a page.
+                double need = headerH;
+                if (i + 1 < rows.size() && rows[i + 1].Block == r.Block)
+                    need += std::min(rowHeight(rows[i + 1]), bodyH - headerH);
+                if (m_y + need > m_bottom && pageHasBody())
+                    newPage();
+                put(r, headerH);
+                continue;
+            }
+            if (isTable(r)) {
+                const TTemplateBlock &b = m_tpl.Body[size_t(r.Block)];
+                const double repeatH = header && b.HeaderMode == TTemplateBlock::Header::EveryPage ? headerH : 0;
+                // A row taller than a page is cut at the page's foot.
+                const double h = std::min(rowHeight(r), bodyH - repeatH);
+                if (m_y + h > m_bottom + 1e-9 && pageHasBody()) {
+                    newPage();
+                    if (repeatH > 0)
+                        put(*header, headerH);
+                }
+                put(r, h);
+                continue;
+            }
+            // A static band goes whole onto one page when it fits there,
+            // together with the start of the table it heads.
+            const bool firstOfBand = i == 0 || rows[i - 1].Block != r.Block;
+            if (firstOfBand) {
+                double need = 0;
+                size_t j = i;
+                for (; j < rows.size() && rows[j].Block == r.Block; ++j)
+                    need += rowHeight(rows[j]);
+                if (r.KeepWithNext)
+                    for (size_t k = j; k < rows.size() && k < j + 2 && rows[k].Block == rows[j].Block; ++k)
+                        need += rowHeight(rows[k]);
+                if (m_y + need > m_bottom && pageHasBody() && need <= bodyH)
+                    newPage();
+            }
+            const double h = std::min(rowHeight(r), bodyH);
+            if (m_y + h > m_bottom + 1e-9 && pageHasBody())
+                newPage();
+            put(r, h);
+        }
+    }
+
+    const TPreparedReport &m_rep;
+    const TReportTemplate &m_tpl;
+    QSizeF m_paper;
+    const QPaintDevice &m_device;
+    double m_pxPerMm = 1;
+    double m_left = 0, m_width = 0, m_top = 0, m_bottom = 0, m_y = 0;
+    std::vector<TPrintPage> *m_pages = nullptr;
+    mutable std::map<QString, QFontMetricsF> m_metrics;
+    mutable std::unordered_map<const TPreparedRow *, double> m_heights;
+};
+
+} // namespace
+
+TPrintDocument LayoutReport(const TPreparedReport &report, const QSizeF &paperMm, const QPaintDevice &device)
+{
+    return Layout(report, paperMm, device).run();
+}
+
+// ---- Paper and painting ----------------------------------------------------------------------
+
+QSizeF TemplatePaperMm(const TReportTemplate &tpl)
+{
+    const QSizeF s = QPageSize(tpl.PageSize).size(QPageSize::Millimeter);
+    return tpl.Orientation == QPageLayout::Landscape ? s.transposed() : s;
+}
+
+void ApplyTemplatePage(const TReportTemplate &tpl, QPagedPaintDevice &device)
+{
+    // The margins are the layout's own: the device prints the whole paper.
+    device.setPageLayout(QPageLayout(QPageSize(tpl.PageSize), tpl.Orientation, QMarginsF(0, 0, 0, 0),
+                                     QPageLayout::Millimeter));
+}
+
+QSizeF DevicePaperMm(const QPagedPaintDevice &device)
+{
+    return device.pageLayout().fullRect(QPageLayout::Millimeter).size();
+}
+
+bool PaintReport(const TPrintDocument &doc, QPagedPaintDevice &device)
+{
+    QPainter p;
+    if (!p.begin(&device))
+        return false;
+    const double kx = device.logicalDpiX() / 25.4;
+    const double ky = device.logicalDpiY() / 25.4;
+    auto px = [kx, ky](const QRectF &mm) {
+        return QRectF(mm.x() * kx, mm.y() * ky, mm.width() * kx, mm.height() * ky);
+    };
+    QPen border(Qt::black);
+    border.setWidthF(0.2 * kx); // 0.2 mm
+    for (size_t n = 0; n < doc.Pages.size(); ++n) {
+        if (n > 0 && !device.newPage()) {
+            p.end();
+            return false;
+        }
+        for (const TPrintItem &i : doc.Pages[n].Items) {
+            const QRectF cell = px(i.Rect);
+            if (i.Shade)
+                p.fillRect(cell, QColor(225, 225, 225));
+            if (i.Border) {
+                p.setPen(border);
+                p.setBrush(Qt::NoBrush);
+                p.drawRect(cell);
+            }
+            if (i.Text.isEmpty())
+                continue;
+            const QFont f = qfont(i.Font);
+            p.setFont(f);
+            p.setPen(Qt::black);
+            const QRectF box = px(i.TextRect);
+            const Qt::Alignment v = i.Band == QLatin1String("header") ? Qt::AlignVCenter : Qt::AlignTop;
+            if (i.Wrap) {
+                p.drawText(box, int(i.Align | v | Qt::TextWordWrap), i.Text);
+            } else {
+                const QFontMetricsF fm(f, &device);
+                p.drawText(box, int(i.Align | v), fm.elidedText(i.Text, Qt::ElideRight, box.width()));
+            }
+        }
+    }
+    return p.end();
+}
+
+bool PrintPrepared(const TPreparedReport &report, QPrinter &printer)
+{
+    const TPrintDocument doc = LayoutReport(report, DevicePaperMm(printer), printer);
+    return PaintReport(doc, printer);
+}
+
+TPrintDocument WriteReportPdf(const TPreparedReport &report, const QString &path)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path);
+    printer.setFullPage(true);
+    printer.setDocName(report.Template.Title);
+    printer.setCreator(QStringLiteral("Tobrix Pro"));
+    ApplyTemplatePage(report.Template, printer);
+    TPrintDocument doc = LayoutReport(report, DevicePaperMm(printer), printer);
+    if (!PaintReport(doc, printer))
+        throw TPrintError(TPrintError::Kind::Output, path, QStringLiteral("the file cannot be written"));
+    return doc;
+}

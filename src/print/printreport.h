@@ -1,0 +1,120 @@
+#pragma once
+// Printing a template: the program offers data sets and answers named
+// values; preparing asks for every value once and keeps the texts; laying
+// out breaks the prepared report into pages for one page size (again when
+// the person changes the paper in the preview, without asking anew);
+// painting draws the pages on a printer or into a PDF file.
+#include "printtemplate.h"
+
+#include <QRectF>
+#include <QString>
+#include <QVariant>
+#include <functional>
+#include <map>
+#include <optional>
+#include <vector>
+
+class QPagedPaintDevice;
+class QPaintDevice;
+class QPrinter;
+
+// A data set a table runs over: its record count and, optionally, the
+// columns of a record by name (nothing when it has no such column).
+struct TReportDataSet {
+    std::function<int()> Count;
+    std::function<std::optional<QVariant>(int record, const QString &field)> Field;
+};
+
+// Where the tables stand while values are asked: the current record of
+// each data set, -1 outside its table.
+class TReportCursor {
+public:
+    int Record(const QString &dataSet) const;
+    void Set(const QString &dataSet, int record) { m_records[dataSet] = record; }
+
+private:
+    std::map<QString, int> m_records;
+};
+
+// The get-value event: the value of a name, or nothing to leave the name
+// to the current record of the table being printed.
+using TGetValue = std::function<std::optional<QVariant>(const QString &name, const TReportCursor &cursor)>;
+
+struct TReportSource {
+    std::map<QString, TReportDataSet> DataSets;
+    TGetValue GetValue;
+};
+
+constexpr int kPageHeaderBlock = -1;
+constexpr int kPageFooterBlock = -2;
+
+// A prepared report: every text evaluated, no geometry yet. The page
+// numbers stay as marks until the pages are known.
+struct TPreparedRow {
+    enum class Kind { Static, Space, TableHeader, TableRow, TableEmpty };
+    Kind Type = Kind::Static;
+    int Block = -1;    // index into the template's body; kPageHeaderBlock, kPageFooterBlock
+    int RowIndex = -1; // static rows: the row of the band in the template
+    QStringList Cells;
+    double Space = 0;
+    bool KeepWithNext = false; // a static band line that belongs above the table after it
+};
+
+struct TPreparedReport {
+    TReportTemplate Template;
+    std::vector<TPreparedRow> Body;
+    std::vector<TPreparedRow> PageHeader, PageFooter;
+    QString PrintDate; // the moment of preparing, "dd.MM.yyyy"
+    QString PrintTime;
+};
+
+// Asks the source for every value of the template. Throws TPrintError for a
+// data set the source does not offer or a name that nobody answers.
+TPreparedReport PrepareReport(const TReportTemplate &tpl, const TReportSource &source);
+
+// The page model: text boxes in mm from the paper's top-left corner.
+struct TPrintItem {
+    QRectF Rect;       // the cell, borders drawn on it
+    QRectF TextRect;   // the text inside the padding
+    QString Text;
+    TPrintFont Font;   // resolved
+    Qt::Alignment Align = Qt::AlignLeft;
+    bool Wrap = true;
+    bool Border = false;
+    bool Shade = false;
+    QString Band;      // "pageheader", "pagefooter", "title", "header", "detail", "empty", ...
+    int Block = -1;
+};
+
+struct TPrintPage {
+    std::vector<TPrintItem> Items;
+    QStringList Texts(const QString &band = {}) const; // texts of the band's items, in order
+};
+
+struct TPrintDocument {
+    QSizeF PaperMm;
+    std::vector<TPrintPage> Pages;
+};
+
+// Breaks the prepared report into pages of the given paper size; text is
+// measured for the device that will be painted on.
+TPrintDocument LayoutReport(const TPreparedReport &report, const QSizeF &paperMm, const QPaintDevice &device);
+
+// The paper of a template: its size in mm, turned by its orientation.
+QSizeF TemplatePaperMm(const TReportTemplate &tpl);
+// Puts the template's paper on a printer or PDF writer (margins are ours).
+void ApplyTemplatePage(const TReportTemplate &tpl, QPagedPaintDevice &device);
+// The paper size a device is set to, in mm.
+QSizeF DevicePaperMm(const QPagedPaintDevice &device);
+
+// Paints every page; false when the device refused painting.
+bool PaintReport(const TPrintDocument &doc, QPagedPaintDevice &device);
+
+// Lays out for the printer's current paper and paints.
+bool PrintPrepared(const TPreparedReport &report, QPrinter &printer);
+
+// Writes the prepared report as a PDF file. Throws TPrintError (Output).
+TPrintDocument WriteReportPdf(const TPreparedReport &report, const QString &path);
+
+// Formats one value as a placeholder of the given format shows it.
+QString FormatReportValue(const QVariant &value, const TTextPiece &piece);

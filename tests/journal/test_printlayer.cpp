@@ -1,0 +1,524 @@
+// The printing layer on its own: templates, values, pages, PDF output.
+#include "printreport.h"
+#include "printtemplate.h"
+#include "programstate.h"
+#include "test_printutil.h"
+#include "testdb.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <atomic>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString tempPdf()
+{
+    static std::atomic<int> n{0};
+    return QDir(TestTempDir()).filePath(QStringLiteral("layer%1.pdf").arg(++n));
+}
+
+TReportTemplate parse(const QString &xml)
+{
+    return ParseReportTemplate(xml.toUtf8(), QStringLiteral("test.lrf"));
+}
+
+// A template around body elements: A5 portrait, a page footer with numbers.
+QString report(const QString &body, const QString &page = QStringLiteral("size=\"A5\" font-size=\"9\""))
+{
+    return QStringLiteral("<report title=\"T\">\n<page %1/>\n"
+                          "<pagefooter><row><cell>footer</cell><cell align=\"right\">Page [PAGE] of [PAGES]</cell></row>"
+                          "</pagefooter>\n%2\n</report>")
+        .arg(page, body);
+}
+
+// A data set "rows" of n records with the fields N and TEXT, and a get-value
+// event that knows "Who" and "Shadow" (which the data set also has).
+TReportSource rowsSource(int n, std::function<QString(int)> text = {})
+{
+    TReportSource s;
+    s.DataSets[QStringLiteral("rows")] = TReportDataSet{
+        [n] { return n; },
+        [text](int r, const QString &f) -> std::optional<QVariant> {
+            if (f == QLatin1String("N"))
+                return QVariant(r);
+            if (f == QLatin1String("TEXT"))
+                return QVariant(text ? text(r) : QStringLiteral("row %1").arg(r));
+            if (f == QLatin1String("Shadow"))
+                return QVariant(QStringLiteral("field"));
+            return std::nullopt;
+        }};
+    s.GetValue = [](const QString &name, const TReportCursor &c) -> std::optional<QVariant> {
+        if (name == QLatin1String("Who"))
+            return QVariant(QStringLiteral("World"));
+        if (name == QLatin1String("Shadow"))
+            return QVariant(QStringLiteral("event"));
+        if (name == QLatin1String("Current"))
+            return QVariant(c.Record(QStringLiteral("rows")));
+        return std::nullopt;
+    };
+    return s;
+}
+
+TPrintDocument render(const QString &xml, const TReportSource &source, QString *pdf = nullptr)
+{
+    const QString path = tempPdf();
+    if (pdf)
+        *pdf = path;
+    return WriteReportPdf(PrepareReport(parse(xml), source), path);
+}
+
+// Items of a band on a page, in the order they were placed.
+std::vector<TPrintItem> items(const TPrintPage &p, const QString &band)
+{
+    std::vector<TPrintItem> out;
+    for (const TPrintItem &i : p.Items)
+        if (i.Band == band)
+            out.push_back(i);
+    return out;
+}
+
+const QString kTable = QStringLiteral(
+    "<title><text font-size=\"14\">Heading [Who]</text></title>\n"
+    "<table dataset=\"rows\"><column width=\"1\" title=\"No\">[N]</column>"
+    "<column width=\"4\" title=\"Text\">[TEXT]</column></table>");
+
+} // namespace
+
+// ---- Templates -----------------------------------------------------------------------
+
+struct SyntaxCase {
+    const char *name;
+    const char *xml;
+    const char *detail; // part of the reason
+    int line;           // 0: any
+};
+
+class TemplateSyntax : public ::testing::TestWithParam<SyntaxCase> {};
+
+TEST_P(TemplateSyntax, IsRefusedWithItsPlace)
+{
+    const SyntaxCase &c = GetParam();
+    try {
+        parse(QString::fromUtf8(c.xml));
+        FAIL() << "accepted";
+    } catch (const TPrintError &e) {
+        EXPECT_EQ(e.kind(), TPrintError::Kind::Syntax);
+        EXPECT_TRUE(e.detail().contains(QString::fromUtf8(c.detail))) << e.detail().toStdString();
+        if (c.line > 0)
+            EXPECT_EQ(e.line(), c.line) << e.detail().toStdString();
+        EXPECT_EQ(e.file(), "test.lrf");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TemplateSyntax,
+    ::testing::Values(
+        SyntaxCase{"BrokenXml", "<report>\n<title>\n<text>a</title>\n</report>", "", 3},
+        SyntaxCase{"NotAReport", "<html/>", "not <report>", 1},
+        SyntaxCase{"Empty", "", "no <report>", 0},
+        SyntaxCase{"UnknownElement", "<report>\n<table dataset=\"d\">\n<colum>x</colum>\n</table>\n</report>",
+                   "unknown element <colum>", 3},
+        SyntaxCase{"UnknownAttribute", "<report>\n<title colour=\"red\"/>\n</report>", "unknown attribute colour", 2},
+        SyntaxCase{"TableWithoutDataSet", "<report>\n<table><column>x</column></table>\n</report>", "needs dataset", 2},
+        SyntaxCase{"TableWithoutColumns", "<report>\n<table dataset=\"d\">\n</table>\n</report>", "without <column>", 0},
+        SyntaxCase{"UnclosedPlaceholder", "<report>\n<title>\n<text>Sum [INCOME</text>\n</title>\n</report>",
+                   "without \"]\"", 3},
+        SyntaxCase{"EmptyPlaceholder", "<report><title><text>[]</text></title></report>", "empty name", 1},
+        SyntaxCase{"UnknownFormat", "<report><title><text>[X;euro]</text></title></report>", "unknown format \"euro\"", 1},
+        SyntaxCase{"BadWidth", "<report><table dataset=\"d\"><column width=\"wide\">x</column></table></report>",
+                   "width=\"wide\"", 1},
+        SyntaxCase{"BadAlign", "<report><title><text align=\"middle\">x</text></title></report>", "align=\"middle\"", 1},
+        SyntaxCase{"BadOrientation", "<report><page orientation=\"sideways\"/></report>", "sideways", 1},
+        SyntaxCase{"BadMargins", "<report><page margins=\"1 2\"/></report>", "one value or four", 1},
+        SyntaxCase{"BadSize", "<report><page size=\"A9\"/></report>", "size=\"A9\"", 1},
+        SyntaxCase{"OtherVersion", "<report version=\"2\"/>", "version \"2\"", 1},
+        SyntaxCase{"TextOutsideElements", "<report>\nstray words\n<title/></report>", "stray words", 0},
+        SyntaxCase{"SecondPage", "<report><page/><page/></report>", "a second <page>", 1},
+        SyntaxCase{"ElementInText", "<report><title><text>a<b>c</b></text></title></report>", "holds text only", 1},
+        SyntaxCase{"SpaceWithoutHeight", "<report><title><space/></title></report>", "needs height", 1},
+        SyntaxCase{"TableWidth", "<report><table dataset=\"d\" width=\"5%\"><column>x</column></table></report>",
+                   "width=\"5%\"", 1},
+        SyntaxCase{"AfterRoot", "<report/><report/>", "", 0}),
+    [](const ::testing::TestParamInfo<SyntaxCase> &i) { return std::string(i.param.name); });
+
+TEST(PrintTemplate, ReadsTheWholeFormat)
+{
+    const TReportTemplate t = parse(QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- a comment -->\n"
+        "<report version=\"1\" title=\"Список\">"
+        "<page size=\"Letter\" orientation=\"landscape\" margins=\"5 6 7 8\" font-family=\"DejaVu Serif\" font-size=\"11\"/>"
+        "<pageheader italic=\"true\"><text>top</text></pageheader>"
+        "<title bold=\"true\"><text align=\"center\" font-size=\"16\">  Сумма:\n   [[[A;money]]] [B;fixed3] [C;date] [D;money-or-blank]  </text>"
+        "<space height=\"2.5\"/><row><cell width=\"2\" wrap=\"false\">x</cell><cell align=\"right\">y</cell></row></title>"
+        "<table dataset=\"d\" header=\"once\" borders=\"false\" width=\"60%\" empty=\"none [E]\">"
+        "<column width=\"3\" title=\"T [F]\" align=\"right\">[G]</column></table>"
+        "<summary><text>end</text></summary></report>"));
+    EXPECT_EQ(t.Title, "Список");
+    EXPECT_EQ(t.PageSize, QPageSize::Letter);
+    EXPECT_EQ(t.Orientation, QPageLayout::Landscape);
+    EXPECT_EQ(t.Margins, QMarginsF(5, 6, 7, 8));
+    EXPECT_EQ(t.Font.Family, "DejaVu Serif");
+    EXPECT_EQ(t.Font.Size, 11);
+    EXPECT_EQ(t.PageHeaderFont.Italic, 1);
+    ASSERT_EQ(t.Body.size(), 3u);
+
+    const TTemplateBlock &title = t.Body[0];
+    EXPECT_EQ(title.Name, "title");
+    EXPECT_EQ(title.Font.Bold, 1);
+    ASSERT_EQ(title.Rows.size(), 3u);
+    const TTextExpr &e = title.Rows[0].Cells[0].Content;
+    // "Сумма: [" A "] " B " " C " " D, whitespace of the file collapsed.
+    ASSERT_EQ(e.size(), 8u);
+    EXPECT_EQ(e[0].Text, "Сумма: [");
+    EXPECT_TRUE(e[1].IsName);
+    EXPECT_EQ(e[1].Text, "A");
+    EXPECT_EQ(e[1].Fmt, TTextPiece::Format::Money);
+    EXPECT_EQ(e[2].Text, "] ");
+    EXPECT_EQ(e[3].Fmt, TTextPiece::Format::Fixed);
+    EXPECT_EQ(e[3].Decimals, 3);
+    EXPECT_EQ(e[5].Fmt, TTextPiece::Format::Date);
+    EXPECT_EQ(e[7].Fmt, TTextPiece::Format::MoneyOrBlank);
+    EXPECT_EQ(title.Rows[0].Cells[0].Align, Qt::AlignHCenter);
+    EXPECT_EQ(title.Rows[1].Space, 2.5);
+    ASSERT_EQ(title.Rows[2].Cells.size(), 2u);
+    EXPECT_EQ(title.Rows[2].Cells[0].Weight, 2);
+    EXPECT_FALSE(title.Rows[2].Cells[0].Wrap);
+
+    const TTemplateBlock &table = t.Body[1];
+    EXPECT_EQ(table.Kind, TTemplateBlock::Type::Table);
+    EXPECT_EQ(table.DataSet, "d");
+    EXPECT_EQ(table.HeaderMode, TTemplateBlock::Header::Once);
+    EXPECT_FALSE(table.Borders);
+    EXPECT_EQ(table.WidthPercent, 60);
+    ASSERT_EQ(table.Columns.size(), 1u);
+    EXPECT_EQ(table.Columns[0].Title.size(), 2u);
+    EXPECT_EQ(table.Empty.size(), 2u);
+    EXPECT_EQ(t.Body[2].Name, "summary");
+}
+
+TEST(PrintTemplate, MissingAndUnreadableFilesAreNamedInTheLanguage)
+{
+    const QString missing = QDir(TestTempDir()).filePath(QStringLiteral("Reports/nothing.lrf"));
+    const int language = state().CurrentLanguageID;
+    try {
+        LoadReportTemplate(missing);
+        FAIL() << "loaded";
+    } catch (const TPrintError &e) {
+        EXPECT_EQ(e.kind(), TPrintError::Kind::MissingFile);
+        state().CurrentLanguageID = 1;
+        EXPECT_EQ(PrintErrorText(e), "Не найден шаблон отчета \"" + missing + "\".");
+        state().CurrentLanguageID = 2;
+        EXPECT_EQ(PrintErrorText(e), "The report template \"" + missing + "\" was not found.");
+    }
+    try {
+        LoadReportTemplate(TestTempDir());
+        FAIL() << "loaded a folder";
+    } catch (const TPrintError &e) {
+        EXPECT_EQ(e.kind(), TPrintError::Kind::UnreadableFile);
+    }
+    // A faulty file: its name, line and column in the message.
+    const QString bad = QDir(TestTempDir()).filePath(QStringLiteral("bad.lrf"));
+    QFile f(bad);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("<report>\n\n  <tabel/>\n</report>");
+    f.close();
+    try {
+        LoadReportTemplate(bad);
+        FAIL() << "loaded";
+    } catch (const TPrintError &e) {
+        state().CurrentLanguageID = 1;
+        EXPECT_TRUE(PrintErrorText(e).startsWith("Ошибка в шаблоне отчета \"" + bad + ", строка 3:"))
+            << PrintErrorText(e).toStdString();
+        state().CurrentLanguageID = 2;
+        EXPECT_TRUE(PrintErrorText(e).contains(", line 3:")) << PrintErrorText(e).toStdString();
+        EXPECT_TRUE(PrintErrorText(e).contains("unknown element <tabel>"));
+    }
+    state().CurrentLanguageID = language;
+}
+
+TEST(PrintTemplate, ShippedTemplatesAreValid)
+{
+    const QDir reports(QStringLiteral(TOBRIX_SOURCE_DIR "/Reports"));
+    for (const char *name : {"operationlist.lrf", "operationlisten.lrf", "debt.lrf", "debten.lrf", "debtto.lrf",
+                             "debttoen.lrf"}) {
+        SCOPED_TRACE(name);
+        const TReportTemplate t = LoadReportTemplate(reports.filePath(QLatin1String(name)));
+        EXPECT_FALSE(t.Title.isEmpty());
+        EXPECT_FALSE(t.Body.empty());
+    }
+}
+
+// ---- Values ---------------------------------------------------------------------------
+
+struct FormatCase {
+    QVariant value;
+    const char *format; // as in a placeholder; "" for none
+    const char *text;
+};
+
+TEST(PrintValues, FormatsAsThePlaceholderAsks)
+{
+    const std::vector<FormatCase> cases = {
+        {QVariant(1234567.5), "money", "1 234 567.50"},
+        {QVariant(0), "money", "0.00"},
+        {QVariant(0.0), "money-or-blank", ""},
+        {QVariant(12.5), "money-or-blank", "12.50"},
+        {QVariant(-1500.256), "money", "-1 500.26"},
+        {QVariant(0.1 + 0.2 - 0.3), "money", "0.00"},
+        {QVariant(QStringLiteral("12,5")), "money", "12.50"},
+        {QVariant(QStringLiteral("n/a")), "money", "n/a"},
+        {QVariant(2.5), "fixed0", "3"},
+        {QVariant(-0.0001), "fixed2", "0.00"},
+        {QVariant(QDate(2024, 1, 9)), "date", "09.01.2024"},
+        {QVariant(QStringLiteral("2024-01-09")), "date", "09.01.2024"},
+        {QVariant(QDate(2024, 1, 9)), "", "09.01.2024"},
+        {QVariant(1234.5), "", "1234.5"},
+        {QVariant(0.1 + 0.2), "", "0.3"},
+        {QVariant(3.0), "", "3"},
+        {QVariant(qint64(42)), "", "42"},
+        {QVariant(), "money", ""},
+        {QVariant(QMetaType(QMetaType::Double)), "", ""},
+        {QVariant(QStringLiteral("  текст ")), "", "  текст "},
+    };
+    for (const FormatCase &c : cases) {
+        const QString placeholder = QStringLiteral("[X%1%2]").arg(*c.format ? ";" : "", QLatin1String(c.format));
+        const TTextExpr e = ParseTextExpr(placeholder, QStringLiteral("t"), 1, 1);
+        ASSERT_EQ(e.size(), 1u);
+        EXPECT_EQ(FormatReportValue(c.value, e[0]), QString::fromUtf8(c.text))
+            << placeholder.toStdString() << " of " << c.value.toString().toStdString();
+    }
+}
+
+TEST(PrintValues, EventFirstThenTheTablesRecordElseAnError)
+{
+    const TPreparedReport r = PrepareReport(
+        parse(report(QStringLiteral("<title><text>[Who] [Shadow] [Current]</text></title>"
+                                    "<table dataset=\"rows\"><column title=\"[Who]\">[N]/[Current]/[Shadow]/[TEXT]</column></table>"))),
+        rowsSource(2));
+    ASSERT_EQ(r.Body.size(), 4u);
+    EXPECT_EQ(r.Body[0].Cells, QStringList{"World event -1"}) << "outside its table a data set stands on no record";
+    EXPECT_EQ(r.Body[1].Type, TPreparedRow::Kind::TableHeader);
+    EXPECT_EQ(r.Body[1].Cells, QStringList{"World"});
+    EXPECT_EQ(r.Body[2].Cells, QStringList{"0/0/event/row 0"});
+    EXPECT_EQ(r.Body[3].Cells, QStringList{"1/1/event/row 1"});
+
+    // A name nobody answers, or a field of a table's record outside it.
+    for (const char *body : {"<title><text>x [Nope]</text></title>", "<title><text>[TEXT]</text></title>"}) {
+        try {
+            PrepareReport(parse(report(QLatin1String(body))), rowsSource(1));
+            FAIL() << body;
+        } catch (const TPrintError &e) {
+            EXPECT_EQ(e.kind(), TPrintError::Kind::UnknownName);
+            EXPECT_TRUE(e.detail().startsWith('[')) << e.detail().toStdString();
+        }
+    }
+    try {
+        PrepareReport(parse(report(QStringLiteral("<table dataset=\"other\"><column>x</column></table>"))),
+                      rowsSource(1));
+        FAIL() << "prepared over a data set nobody offers";
+    } catch (const TPrintError &e) {
+        EXPECT_EQ(e.kind(), TPrintError::Kind::UnknownDataSet);
+        EXPECT_TRUE(e.detail().contains("\"other\""));
+    }
+}
+
+TEST(PrintValues, EachValueIsAskedOnceWhatEverThePaper)
+{
+    int asked = 0;
+    TReportSource s = rowsSource(30);
+    s.GetValue = [&asked](const QString &name, const TReportCursor &) -> std::optional<QVariant> {
+        if (name != QLatin1String("Who"))
+            return std::nullopt;
+        ++asked;
+        return QVariant(QStringLiteral("x"));
+    };
+    const TPreparedReport r = PrepareReport(parse(report(kTable)), s);
+    EXPECT_EQ(asked, 1);
+    WriteReportPdf(r, tempPdf());
+    TPreparedReport again = r;
+    again.Template.Orientation = QPageLayout::Landscape;
+    WriteReportPdf(again, tempPdf());
+    EXPECT_EQ(asked, 1) << "laying out and painting ask nothing";
+}
+
+// ---- Pages ---------------------------------------------------------------------------
+
+TEST(PrintPages, LongTableRepeatsItsHeaderAndNumbersThePages)
+{
+    const TPrintDocument doc = render(report(kTable), rowsSource(120));
+    const int pages = int(doc.Pages.size());
+    ASSERT_GE(pages, 3);
+
+    int next = 0; // every record once, in order, across the pages
+    for (int p = 0; p < pages; ++p) {
+        SCOPED_TRACE(p + 1);
+        const TPrintPage &page = doc.Pages[size_t(p)];
+        EXPECT_EQ(page.Texts("title").size(), p == 0 ? 1 : 0);
+        // The header stands first in the table on every page.
+        const std::vector<TPrintItem> header = items(page, QStringLiteral("header"));
+        ASSERT_EQ(header.size(), 2u);
+        EXPECT_EQ(header[0].Text, "No");
+        EXPECT_EQ(header[1].Text, "Text");
+        const std::vector<TPrintItem> rows = items(page, QStringLiteral("detail"));
+        ASSERT_FALSE(rows.empty());
+        EXPECT_LE(header[0].Rect.bottom(), rows.front().Rect.top() + 1e-6);
+        for (size_t i = 0; i < rows.size(); i += 2)
+            EXPECT_EQ(rows[i].Text, QString::number(next++));
+        // Nothing of the body runs into the footer.
+        const std::vector<TPrintItem> footer = items(page, QStringLiteral("pagefooter"));
+        ASSERT_EQ(footer.size(), 2u);
+        EXPECT_EQ(footer[1].Text, QStringLiteral("Page %1 of %2").arg(p + 1).arg(pages));
+        EXPECT_LT(rows.back().Rect.bottom(), footer[0].Rect.top());
+        EXPECT_LE(footer[0].Rect.bottom(), doc.PaperMm.height() - 10 + 1e-6) << "inside the bottom margin";
+    }
+    EXPECT_EQ(next, 120);
+}
+
+TEST(PrintPages, HeaderOnceOrNone)
+{
+    for (const char *mode : {"once", "none"}) {
+        SCOPED_TRACE(mode);
+        const QString xml = report(QStringLiteral("<table dataset=\"rows\" header=\"%1\"><column title=\"H\">[N]</column></table>")
+                                       .arg(QLatin1String(mode)));
+        const TPrintDocument doc = render(xml, rowsSource(80));
+        ASSERT_GE(doc.Pages.size(), 2u);
+        EXPECT_EQ(doc.Pages[0].Texts("header").size(), QLatin1String(mode) == QLatin1String("once") ? 1 : 0);
+        EXPECT_TRUE(doc.Pages[1].Texts("header").isEmpty());
+    }
+}
+
+TEST(PrintPages, TallRowsAndEmptyTables)
+{
+    // A record whose text is longer than a page is cut at the page's foot;
+    // the records after it go on.
+    const QString huge = QString(QStringLiteral("word ")).repeated(4000);
+    const TPrintDocument doc = render(report(kTable), rowsSource(3, [&huge](int r) {
+                                          return r == 1 ? huge : QStringLiteral("short %1").arg(r);
+                                      }));
+    QStringList all;
+    for (const TPrintPage &p : doc.Pages)
+        all += p.Texts(QStringLiteral("detail"));
+    ASSERT_EQ(all.size(), 6);
+    EXPECT_EQ(all[5], "short 2");
+    for (const TPrintPage &p : doc.Pages)
+        for (const TPrintItem &i : p.Items)
+            if (i.Band == QLatin1String("detail"))
+                EXPECT_LE(i.Rect.bottom(), doc.PaperMm.height() - 10);
+
+    // No records: the header and the table's "empty" text.
+    const TPrintDocument none = render(
+        report(QStringLiteral("<table dataset=\"rows\" empty=\"Nothing for [Who]\"><column title=\"H\">[N]</column></table>")),
+        rowsSource(0));
+    ASSERT_EQ(none.Pages.size(), 1u);
+    EXPECT_EQ(none.Pages[0].Texts("header"), QStringList{"H"});
+    EXPECT_EQ(none.Pages[0].Texts("empty"), QStringList{"Nothing for World"});
+    EXPECT_EQ(none.Pages[0].Texts("pagefooter").last(), "Page 1 of 1");
+}
+
+TEST(PrintPages, HeadingBandStaysWithItsTable)
+{
+    // Enough rows to fill most of the first page, then a heading over a
+    // second table: the heading moves to the next page with the table.
+    const QString xml = report(QStringLiteral(
+        "<table dataset=\"rows\"><column title=\"H\">[N]</column></table>"
+        "<summary><space height=\"4\"/><text font-size=\"12\">Totals</text></summary>"
+        "<table dataset=\"rows\"><column title=\"H2\">[N]</column></table>"));
+    for (int n = 20; n < 40; ++n) {
+        const TPrintDocument doc = render(xml, rowsSource(n));
+        for (const TPrintPage &p : doc.Pages) {
+            if (p.Texts("summary").isEmpty())
+                continue;
+            EXPECT_TRUE(p.Texts("header").contains("H2")) << n << " rows: the heading left alone";
+        }
+    }
+}
+
+TEST(PrintPages, PdfHoldsTheTextsOfEveryPage)
+{
+    REQUIRE_PDFTOTEXT();
+    QString pdf;
+    const TPrintDocument doc = render(report(kTable), rowsSource(120), &pdf);
+    const QStringList pages = PdfPages(pdf);
+    ASSERT_EQ(pages.size(), int(doc.Pages.size()));
+    EXPECT_TRUE(pages[0].contains("Heading World"));
+    for (int p = 0; p < pages.size(); ++p) {
+        EXPECT_TRUE(pages[p].contains(QStringLiteral("Page %1 of %2").arg(p + 1).arg(pages.size())));
+        EXPECT_TRUE(Squeezed(pages[p]).contains("No Text")) << "header on page " << p + 1;
+    }
+    EXPECT_TRUE(Squeezed(pages.last()).contains("119 row 119"));
+}
+
+TEST(PrintPages, UnwritableOutputIsAnError)
+{
+    const TPreparedReport r = PrepareReport(parse(report(kTable)), rowsSource(1));
+    const QString path = QDir(TestTempDir()).filePath(QStringLiteral("no/such/folder/out.pdf"));
+    try {
+        WriteReportPdf(r, path);
+        FAIL() << "written";
+    } catch (const TPrintError &e) {
+        EXPECT_EQ(e.kind(), TPrintError::Kind::Output);
+        EXPECT_EQ(e.file(), path);
+    }
+}
+
+// The debt templates ask only for what the debt pages offer: the columns of
+// their list query and the page's variables.
+TEST(PrintTemplate, DebtTemplatesAskOnlyForTheDebtPagesValues)
+{
+    REQUIRE_PDFTOTEXT();
+    const QStringList columns = {"ID", "OPERDATE", "DATETO", "DESCRIPTION", "SUMFROM", "SUMTO", "RETURNDATE",
+                                 "OUSERID", "EDITOUSERID", "EDITDATE", "CURRTOID", "CURRFROMID", "RATEFROM",
+                                 "RATETO", "PERCENTDEBT", "INPERIOD", "FINESUM", "PAYSUM", "ARTICLEID",
+                                 "PROJECTID", "CONTRAGENTID", "ACCOUNTID", "DEBTSTATE", "OPERID", "ACCOUNTDESC",
+                                 "ARTICLEDESC", "PROJECTDESC", "CONTRAGENTDESC", "OUSERDESC", "EDITOUSERDESC"};
+    const QStringList variables = {"Period",  "OperState", "OperDesc",   "Article",   "Project", "Contragent",
+                                   "Account", "InPeriodDesc", "PercentSum", "TotalFine", "SToPay"};
+    const struct {
+        const char *file;
+        const char *dataSet;
+        const char *currency; // the page's own currency column
+        const char *heading;
+    } pages[] = {{"debt.lrf", "frDBDataSetDebt", "CURRFROMDESC", "Нам должны"},
+                 {"debten.lrf", "frDBDataSetDebt", "CURRFROMDESC", "Give credit"},
+                 {"debtto.lrf", "frDBDataSetDebtTo", "CURRTODESC", "Мы должны"},
+                 {"debttoen.lrf", "frDBDataSetDebtTo", "CURRTODESC", "Drawing up"}};
+    for (const auto &page : pages) {
+        SCOPED_TRACE(page.file);
+        const QStringList fields = columns + QStringList{QLatin1String(page.currency)};
+        TReportSource s;
+        s.DataSets[QLatin1String(page.dataSet)] = TReportDataSet{
+            [] { return 3; },
+            [fields](int r, const QString &f) -> std::optional<QVariant> {
+                if (!fields.contains(f))
+                    return std::nullopt;
+                if (f == QLatin1String("OPERDATE"))
+                    return QVariant(QDate(2024, 3, 1 + r));
+                if (f.endsWith(QLatin1String("SUM")) || f == QLatin1String("SUMFROM") || f == QLatin1String("SUMTO"))
+                    return QVariant(1000.0 * (r + 1));
+                return QVariant(f.toLower());
+            }};
+        s.GetValue = [variables](const QString &name, const TReportCursor &) -> std::optional<QVariant> {
+            if (!variables.contains(name))
+                return std::nullopt;
+            if (name == QLatin1String("PercentSum") || name == QLatin1String("TotalFine") ||
+                name == QLatin1String("SToPay"))
+                return QVariant(12.345);
+            return QVariant(QStringLiteral("<%1>").arg(name));
+        };
+        const TReportTemplate t =
+            LoadReportTemplate(QStringLiteral(TOBRIX_SOURCE_DIR "/Reports/") + QLatin1String(page.file));
+        const QString pdf = QDir(qEnvironmentVariable("TOBRIX_PRINT_OUT").isEmpty() ? TestTempDir()
+                                                                                    : qEnvironmentVariable("TOBRIX_PRINT_OUT"))
+                                .filePath(QLatin1String(page.file) + QStringLiteral(".pdf"));
+        WriteReportPdf(PrepareReport(t, s), pdf);
+        const QStringList text = PdfPages(pdf);
+        ASSERT_EQ(text.size(), 1);
+        const QString all = Squeezed(text[0]);
+        for (const char *expected : {"<Period>", "<Account>", "<Contragent>", "<OperState>", "01.03.2024",
+                                     "12.35", "3 000.00"})
+            EXPECT_TRUE(all.contains(QLatin1String(expected))) << expected << " in " << all.toStdString();
+        EXPECT_TRUE(all.contains(QString::fromUtf8(page.heading)));
+    }
+}

@@ -1,0 +1,42 @@
+#pragma once
+// Reading back what a printout wrote: the text of a PDF file through
+// pdftotext (poppler-utils), one string per page.
+#include "testdb.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QStringList>
+#include <gtest/gtest.h>
+
+// Skips the test on a developer's machine without pdftotext; fails where
+// the full test set is required (the test command installs the tool).
+#define REQUIRE_PDFTOTEXT()                                                                      \
+    do {                                                                                         \
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) {             \
+            if (ServerRequired())                                                                \
+                FAIL() << "pdftotext (poppler-utils) is missing";                                \
+            GTEST_SKIP() << "pdftotext (poppler-utils) is missing";                              \
+        }                                                                                        \
+    } while (0)
+
+// Pages of the PDF as text, in reading order with the layout kept.
+inline QStringList PdfPages(const QString &pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf,
+                                          QStringLiteral("-")});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0) {
+        ADD_FAILURE() << "pdftotext failed: " << p.readAllStandardError().toStdString();
+        return {};
+    }
+    QStringList pages = QString::fromUtf8(p.readAllStandardOutput()).split(QChar(u'\f'));
+    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
+        pages.removeLast();
+    return pages;
+}
+
+// Blanks collapsed, so that a test does not depend on column spacing.
+inline QString Squeezed(const QString &s)
+{
+    return s.simplified();
+}

@@ -1,7 +1,9 @@
 // The operation commands of the journal page. The work itself (dialogs,
-// bookings, routing by kind, deletion) lives in operationcommands.h; the
+// bookings, routing by kind, deletion) lives in operationcommands.h and, for
+// conversions and transfers, exchangecommands.h; the
 // window only says what it shows and applies what the command answers.
 #include "actionrights.h"
+#include "exchangecommands.h"
 #include "frmmain.h"
 #include "journalmodel.h"
 #include "operationcommands.h"
@@ -62,9 +64,15 @@ void TMainForm::ActionOutcomeExecute()
     RunGuarded([this] { ApplyJournalNext(::ActionOutcomeExecute(OperationContext())); });
 }
 
-// Conversions and transfers get their dialogs in their own work.
-void TMainForm::ActionConvertExecute() {}
-void TMainForm::ActionTransferExecute() {}
+void TMainForm::ActionConvertExecute()
+{
+    RunGuarded([this] { ApplyJournalNext(::ActionConvertExecute(OperationContext())); });
+}
+
+void TMainForm::ActionTransferExecute()
+{
+    RunGuarded([this] { ApplyJournalNext(::ActionTransferExecute(OperationContext())); });
+}
 
 void TMainForm::ActionCopyOperationExecute()
 {

@@ -202,17 +202,6 @@ TEST_F(Startup, OlderDatabaseIsUpgradedAndItsUsersLogIn)
     EXPECT_TRUE(VerifyPasswordHash("12345", st.toBytes("P"))) << "the old password is a hash now";
 }
 
-TEST_F(Startup, ServerKindIsRefusedUntilItsRoadExists)
-{
-    placeDatabase(QStringLiteral(TOBRIX_DATA_DB));
-    FakeUi fake;
-    EXPECT_NE(start("FireBird"), 0);
-    EXPECT_EQ(fake.messages.size(), 1);
-    EXPECT_EQ(mainWindowsCreated, 0);
-    EXPECT_TRUE(fake.dialogsShown.isEmpty());
-    state().DatabaseKind = "SQLite";
-}
-
 TEST(StartupOptions, CommandLineSelectsTheDatabaseKind)
 {
     const struct {

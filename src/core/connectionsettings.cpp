@@ -394,6 +394,13 @@ void WriteConnectionSettings(const QString &hostName, const QString &databaseNam
     s.DBPwd = password;
 }
 
+void StoreServerPassword(const QString &password, const QString &fileName)
+{
+    IniText ini(fileName);
+    ini.write(QStringLiteral("DBPwd"), password.isEmpty() ? QString() : ProtectServerPassword(password));
+    ini.save();
+}
+
 int ServerChoiceFromSetting(const QString &isLocalServer)
 {
     if (isLocalServer.isEmpty())

@@ -37,6 +37,12 @@ void WriteConnectionSettings(const QString &hostName, const QString &databaseNam
                              const QString &protocolName, const QString &userName, const QString &password,
                              const QString &fileName = QString::fromLatin1(kConnectionSettingsFile));
 
+// Stores a new server password (protected) and leaves every other value of
+// the file as it is: how an administrator gives the password without it
+// ever lying in the file in clear.
+void StoreServerPassword(const QString &password,
+                         const QString &fileName = QString::fromLatin1(kConnectionSettingsFile));
+
 // The protected form of a server password: "{AES256-GCM}" and the base64 of
 // nonce, cipher text and tag. The key is created on first use.
 QString ProtectServerPassword(const QString &plain);

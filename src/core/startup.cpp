@@ -26,6 +26,10 @@ StartupOptions ParseStartupOptions(const QStringList &arguments)
             o.help = true;
             continue;
         }
+        if (a == QLatin1String("--set-server-password")) {
+            o.setServerPassword = true;
+            continue;
+        }
         if (a == QLatin1String("--server")) {
             kind = QStringLiteral("firebird");
         } else if (a.startsWith(QLatin1String("--kind="))) {
@@ -58,7 +62,10 @@ QString StartupUsage()
                           "Starts Tobrix Pro in the current folder.\n"
                           "  --kind sqlite     the database file \"data.db3\" of this folder (the default)\n"
                           "  --kind firebird   a server database (same as --server), asked for in a dialog and\n"
-                          "                    remembered in \"connection.ini\" of this folder\n");
+                          "                    remembered in \"connection.ini\" of this folder\n"
+                          "  --set-server-password\n"
+                          "                    reads the server password from standard input and stores it,\n"
+                          "                    encrypted, in \"connection.ini\" of this folder; then ends\n");
 }
 
 QString MissingDatabaseMessage(const QString &absolutePath)

@@ -216,11 +216,13 @@ TEST(StartupOptions, CommandLineSelectsTheDatabaseKind)
         {{"tobrix", "--kind"}, "SQLite", true},
         {{"tobrix", "--kind", "oracle"}, "SQLite", true},
         {{"tobrix", "data.db3"}, "SQLite", true},
+        {{"tobrix", "--set-server-password"}, "SQLite", false},
     };
     for (const auto &c : cases) {
         const StartupOptions o = ParseStartupOptions(c.args);
         EXPECT_EQ(o.databaseKind, c.kind) << c.args.join(' ').toStdString();
         EXPECT_EQ(!o.error.isEmpty(), c.error) << c.args.join(' ').toStdString();
+        EXPECT_EQ(o.setServerPassword, c.args.contains("--set-server-password")) << c.args.join(' ').toStdString();
     }
 }
 

@@ -207,6 +207,21 @@ TEST_F(ConnectionIni, ProtectedPasswordThatCannotBeReadIsAnError)
     EXPECT_THROW(read(), ConnectionSettingsError);
 }
 
+TEST_F(ConnectionIni, StoringAPasswordKeepsEverythingElse)
+{
+    // Even a stored value that no longer decrypts is simply replaced.
+    writeFile("[General]\nHostName=fileserver\nDatabaseName=/db.fdb\nIsLocalServer=1\nDBPwd={AES256-GCM}AAAA\n[Other]\nA=1\n");
+    StoreServerPassword("new secret", ini());
+    const QString text = fileText();
+    EXPECT_FALSE(text.contains("new secret"));
+    EXPECT_TRUE(text.startsWith("[General]\nHostName=fileserver\nDatabaseName=/db.fdb\nIsLocalServer=1\nDBPwd={AES256-GCM}"))
+        << text.toStdString();
+    EXPECT_TRUE(text.endsWith("[Other]\nA=1\n"));
+    const Six s = read();
+    EXPECT_EQ(s.pwd, "new secret");
+    EXPECT_EQ(s.host, "fileserver");
+}
+
 TEST(ServerChoice, FromTheLocalServerSetting)
 {
     const struct {

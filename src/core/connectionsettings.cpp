@@ -158,10 +158,12 @@ QString twoLanguages(const QString &ru, const QString &en)
 QString rewriteHint()
 {
     return twoLanguages(
-        QStringLiteral("Запишите пароль сервера заново строкой DBPwd=пароль в разделе [General] файла "
-                       "\"connection.ini\": при следующем подключении он будет снова сохранен в защищенном виде."),
-        QStringLiteral("Write the server password again as the line DBPwd=password in section [General] of "
-                       "\"connection.ini\": it is stored protected again at the next connection."));
+        QStringLiteral("Задайте пароль сервера заново командой \"tobrix --set-server-password\" или строкой "
+                       "DBPwd=пароль в разделе [General] файла \"connection.ini\" (при следующем подключении он "
+                       "будет сохранен в защищенном виде)."),
+        QStringLiteral("Give the server password again with \"tobrix --set-server-password\", or as the line "
+                       "DBPwd=password in section [General] of \"connection.ini\" (it is stored protected at the "
+                       "next connection)."));
 }
 
 struct KeyBytes {

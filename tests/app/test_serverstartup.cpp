@@ -291,6 +291,22 @@ TEST_F(ServerStartup, FailuresEndStartUpWithTheirMessage)
     }
 }
 
+TEST_F(ServerStartup, FailingUpgradeShowsTheStatementAndEndsBeforeTheMainWindow)
+{
+    QString why;
+    const QString path = BuildLegacyServerDatabase(5, "CREATE VIEW V_DESCRIPTION AS SELECT DESCRIPTION FROM OPERATION;", &why);
+    REQUIRE_DATABASE(path, why);
+    writeOldIni(path);
+    FakeUi fake;
+    scriptConnect(fake);
+    EXPECT_NE(start(), 0);
+    ASSERT_EQ(fake.messages.size(), 1);
+    EXPECT_TRUE(fake.messages[0].contains("ALTER TABLE operation DROP description")) << fake.messages[0].toStdString();
+    EXPECT_EQ(fake.dialogsShown, QStringList{"ConnectToDBForm"});
+    EXPECT_EQ(mainWindowsCreated, 0);
+    EXPECT_EQ(dm, nullptr);
+}
+
 TEST_F(ServerStartup, DesktopKindNeverTouchesTheConnectionFile)
 {
     ASSERT_TRUE(QFile::copy(QStringLiteral(TOBRIX_DATA_DB), work.filePath("data.db3")));

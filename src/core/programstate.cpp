@@ -13,7 +13,12 @@ void SetProgramDefaults()
     s.CurrentUserID = 1;
     s.CurrentUserName = QStringLiteral("Администратор");
     s.DatabaseKind = QStringLiteral("SQLite");
+    s.HostName.clear();
+    s.DatabaseName.clear();
     s.IsLocalServer = QStringLiteral("0");
+    s.ProtocolName.clear();
+    s.DBUserName.clear();
+    s.DBPwd.clear();
     s.GridRowHeight = 18;
     s.GridFontSize = 8;
     s.RateDecimals = 4;

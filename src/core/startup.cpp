@@ -1,13 +1,18 @@
 #include "startup.h"
 #include "common.h"
+#include "connectionsettings.h"
 #include "dmunit.h"
+#include "frmconnecttodb.h"
 #include "frmlogin.h"
 #include "programstate.h"
 #include "uiseam.h"
 #include "upgrade.h"
+#include "upgradeserver.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QWidget>
 #include <memory>
 
@@ -19,6 +24,10 @@ StartupOptions ParseStartupOptions(const QStringList &arguments)
         QString kind;
         if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
             o.help = true;
+            continue;
+        }
+        if (a == QLatin1String("--set-server-password")) {
+            o.setServerPassword = true;
             continue;
         }
         if (a == QLatin1String("--server")) {
@@ -52,7 +61,11 @@ QString StartupUsage()
     return QStringLiteral("Usage: tobrix [--kind sqlite|firebird]\n\n"
                           "Starts Tobrix Pro in the current folder.\n"
                           "  --kind sqlite     the database file \"data.db3\" of this folder (the default)\n"
-                          "  --kind firebird   a server database (same as --server)\n");
+                          "  --kind firebird   a server database (same as --server), asked for in a dialog and\n"
+                          "                    remembered in \"connection.ini\" of this folder\n"
+                          "  --set-server-password\n"
+                          "                    reads the server password from standard input and stores it,\n"
+                          "                    encrypted, in \"connection.ini\" of this folder; then ends\n");
 }
 
 QString MissingDatabaseMessage(const QString &absolutePath)
@@ -75,15 +88,28 @@ bool OpenDesktopDatabase(const QString &path)
 
 namespace {
 
-// The server road (connection dialog, "connection.ini", the server's own
-// upgrade) is not part of this program yet.
-bool OpenServerDatabase()
+enum class ServerRoad { Open, Cancelled };
+
+// The server road up to its upgrade: the connection dialog filled from
+// "connection.ini", the confirmed values written back (the password in its
+// protected form) and the data module on the server they name. Cancel
+// writes nothing and opens nothing.
+ServerRoad OpenServerDatabase(std::unique_ptr<TConnectToDBForm> &dialog)
 {
-    ui().message(nullptr,
-                 QStringLiteral("Работа с серверной базой данных в этой версии недоступна.\n\n"
-                                "The server database kind is not available in this version."),
-                 UiSeam::Icon::Error);
-    return false;
+    ProgramState &s = state();
+    dialog = std::make_unique<TConnectToDBForm>();
+    ReadConnectionSettings(s.HostName, s.DatabaseName, s.IsLocalServer, s.ProtocolName, s.DBUserName, s.DBPwd);
+    dialog->edtHostName->setText(s.HostName);
+    dialog->edtDatabaseName->setText(s.DatabaseName);
+    dialog->cmbServer->setCurrentIndex(ServerChoiceFromSetting(s.IsLocalServer));
+    if (ui().execDialog(dialog.get()) != QDialog::Accepted)
+        return ServerRoad::Cancelled;
+    const QString user = s.DBUserName.isEmpty() ? QStringLiteral("SYSDBA") : s.DBUserName;
+    const QString password = s.DBPwd;
+    WriteConnectionSettings(dialog->edtHostName->text(), dialog->edtDatabaseName->text(),
+                            QString::number(dialog->cmbServer->currentIndex()), QStringLiteral("1"), user, password);
+    CreateServerDataModule(s.HostName, s.DatabaseName, s.DBUserName, s.DBPwd);
+    return ServerRoad::Open;
 }
 
 // Message boxes and the login dialog come and go before the main window is
@@ -106,13 +132,17 @@ private:
 int RunProgram(const MainWindowFactory &createMainWindow, const QString &databasePath)
 {
     QuitOnLastWindowClosedOff quitGuard;
+    std::unique_ptr<TConnectToDBForm> connectDialog; // freed when the road ends
     std::unique_ptr<QWidget> mainWindow;
     std::unique_ptr<TLoginForm> login;
     int rc = 1;
     try {
         if (state().isServer()) {
-            if (!OpenServerDatabase())
-                return 1;
+            if (OpenServerDatabase(connectDialog) == ServerRoad::Cancelled)
+                return 0;
+            // A failure leaves the database at its old version, every step
+            // safe to run again: the error is shown and start-up ends.
+            UpgradeFirebirdDatabase();
         } else {
             if (!OpenDesktopDatabase(databasePath))
                 return 1;

@@ -202,17 +202,6 @@ TEST_F(Startup, OlderDatabaseIsUpgradedAndItsUsersLogIn)
     EXPECT_TRUE(VerifyPasswordHash("12345", st.toBytes("P"))) << "the old password is a hash now";
 }
 
-TEST_F(Startup, ServerKindIsRefusedUntilItsRoadExists)
-{
-    placeDatabase(QStringLiteral(TOBRIX_DATA_DB));
-    FakeUi fake;
-    EXPECT_NE(start("FireBird"), 0);
-    EXPECT_EQ(fake.messages.size(), 1);
-    EXPECT_EQ(mainWindowsCreated, 0);
-    EXPECT_TRUE(fake.dialogsShown.isEmpty());
-    state().DatabaseKind = "SQLite";
-}
-
 TEST(StartupOptions, CommandLineSelectsTheDatabaseKind)
 {
     const struct {
@@ -227,11 +216,13 @@ TEST(StartupOptions, CommandLineSelectsTheDatabaseKind)
         {{"tobrix", "--kind"}, "SQLite", true},
         {{"tobrix", "--kind", "oracle"}, "SQLite", true},
         {{"tobrix", "data.db3"}, "SQLite", true},
+        {{"tobrix", "--set-server-password"}, "SQLite", false},
     };
     for (const auto &c : cases) {
         const StartupOptions o = ParseStartupOptions(c.args);
         EXPECT_EQ(o.databaseKind, c.kind) << c.args.join(' ').toStdString();
         EXPECT_EQ(!o.error.isEmpty(), c.error) << c.args.join(' ').toStdString();
+        EXPECT_EQ(o.setServerPassword, c.args.contains("--set-server-password")) << c.args.join(' ').toStdString();
     }
 }
 

@@ -61,6 +61,14 @@ const std::vector<std::pair<qint64, std::optional<QString>>> &LegacyReadableDesc
     return r;
 }
 
+std::vector<LegacyDescription> LegacyDescriptionCases()
+{
+    std::vector<LegacyDescription> v;
+    for (const auto &d : rawDescriptions())
+        v.push_back({d.id, d.typed, d.readable});
+    return v;
+}
+
 const std::vector<LegacyUser> &LegacyUsers()
 {
     static const std::vector<LegacyUser> u = {{1, "admin", "adminpw"}, {2, "kassir", "12345"}};

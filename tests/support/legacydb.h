@@ -1,6 +1,7 @@
 #pragma once
 // Desktop databases at older schema versions, built by our own SQL, as
 // fixtures for the schema upgrade and start-up.
+#include <QByteArray>
 #include <QString>
 #include <optional>
 #include <utility>
@@ -16,6 +17,15 @@ QString BuildLegacyDatabase(int layout, const QString &extraSql = {});
 // (nullopt: the column is NULL). Layouts below 7 hold them in the old
 // credential-scrambled form.
 const std::vector<std::pair<qint64, std::optional<QString>>> &LegacyReadableDescriptions();
+
+// The same rows with what the user once typed (nullopt: NULL), before the
+// old program scrambled it.
+struct LegacyDescription {
+    qint64 id;
+    std::optional<QByteArray> typed;
+    std::optional<QString> readable;
+};
+std::vector<LegacyDescription> LegacyDescriptionCases();
 
 // Users of every fixture: login and password, in the old scrambled form.
 struct LegacyUser {

@@ -39,13 +39,18 @@ bool ServerRequired()
            qEnvironmentVariable("TOBRIX_FB_TESTS") == QLatin1String("1");
 }
 
-QString FreshServerDatabase(QString *why)
+QString FreshServerDatabase(QString *why, const QString &schemaScript)
 {
     static std::atomic<int> n{0};
     const QString dir = QStringLiteral("/tmp/tobrix-fb-tests");
     const QString path = QStringLiteral("%1/t%2-%3.fdb").arg(dir).arg(QCoreApplication::applicationPid()).arg(++n);
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
+    if (!schemaScript.isEmpty()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TOBRIX_FB_SCHEMA"), schemaScript);
+        p.setProcessEnvironment(env);
+    }
     p.start(QStringLiteral("bash"), {QStringLiteral(TOBRIX_SOURCE_DIR "/scripts/firebird-test-server.sh"),
                                      QStringLiteral("createdb"), path});
     if (!p.waitForFinished(120000) || p.exitCode() != 0) {
@@ -56,7 +61,7 @@ QString FreshServerDatabase(QString *why)
     return path;
 }
 
-static QString fbPassword()
+QString TestServerPassword()
 {
     const QString pw = qEnvironmentVariable("TOBRIX_FB_PASSWORD");
     return pw.isEmpty() ? QStringLiteral("masterkey") : pw;
@@ -85,7 +90,7 @@ bool OpenFreshDatabase(TestKind kind)
         return false;
     }
     state().DatabaseKind = QStringLiteral("FireBird");
-    CreateServerDataModule(QStringLiteral("localhost"), path, QStringLiteral("SYSDBA"), fbPassword());
+    CreateServerDataModule(QStringLiteral("localhost"), path, QStringLiteral("SYSDBA"), TestServerPassword());
     return true;
 }
 

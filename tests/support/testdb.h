@@ -17,9 +17,13 @@ QString TestTempDir();
 // Copies the shipped database into a new file and returns its path.
 QString FreshDesktopCopy();
 
-// Creates a new server database from our script; returns its path, or an
-// empty text with the reason in *why when the server cannot be reached.
-QString FreshServerDatabase(QString *why);
+// Creates a new server database from our script (or the given one); returns
+// its path, or an empty text with the reason in *why when the server cannot
+// be reached.
+QString FreshServerDatabase(QString *why, const QString &schemaScript = {});
+
+// The SYSDBA password of the test server.
+QString TestServerPassword();
 
 // Whether a missing server is a failure (CI, or TOBRIX_FB_TESTS=1) rather
 // than a skip on a developer's machine without one.

@@ -1,0 +1,392 @@
+#include "upgradeserver.h"
+#include "dberror.h"
+#include "dmunit.h"
+#include "encoding.h"
+#include "programsettings.h"
+#include "rights.h"
+#include "statement.h"
+#include "textutil.h"
+#include "transaction.h"
+#include "uiseam.h"
+#include "upgrade.h"
+
+#include <QStringList>
+#include <optional>
+#include <utility>
+#include <vector>
+
+const char *const kServerAction65Statement =
+    "INSERT INTO \"ACTION\" (id, actionname, description, formid) VALUES (65, 'Export', 'Экспорт', 13);";
+
+namespace {
+
+Connection &conn()
+{
+    return dm->ZConnection;
+}
+
+// One statement, committed at once unless a Transaction is open around it.
+void run(const QString &sql)
+{
+    Statement st(conn(), sql);
+    st.exec();
+}
+
+bool exists(const QString &sql, const QString &name)
+{
+    Statement st(conn(), sql);
+    st.bindText("N", name).exec();
+    return st.next();
+}
+
+bool hasRow(const QString &sql)
+{
+    Statement st(conn(), sql);
+    st.exec();
+    return st.next();
+}
+
+bool tableExists(const QString &table)
+{
+    return exists(QStringLiteral("SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = :N"), table);
+}
+
+bool generatorExists(const QString &name)
+{
+    return exists(QStringLiteral("SELECT 1 FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = :N"), name);
+}
+
+bool triggerExists(const QString &name)
+{
+    return exists(QStringLiteral("SELECT 1 FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = :N"), name);
+}
+
+// A column as the server's catalogue describes it.
+struct Column {
+    bool exists = false;
+    int position = -1;
+    int type = 0; // RDB$FIELD_TYPE: 7 smallint, 8 integer, 16 bigint, 14 char, 37 varchar, ...
+    int precision = 0;
+    int scale = 0;
+
+    bool isText() const { return type == 14 || type == 37; }
+    bool isDecimal10_8() const { return (type == 7 || type == 8 || type == 16) && precision == 10 && scale == -8; }
+};
+
+Column column(const QString &table, const QString &name)
+{
+    Statement st(conn(), QStringLiteral("SELECT RF.RDB$FIELD_POSITION AS POS, F.RDB$FIELD_TYPE AS FTYPE, "
+                                        "F.RDB$FIELD_PRECISION AS FPREC, F.RDB$FIELD_SCALE AS FSCALE "
+                                        "FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
+                                        "WHERE RF.RDB$RELATION_NAME = :T AND RF.RDB$FIELD_NAME = :C"));
+    st.bindText("T", table).bindText("C", name).exec();
+    Column c;
+    if (st.next()) {
+        c.exists = true;
+        c.position = int(st.toInt("POS"));
+        c.type = int(st.toInt("FTYPE"));
+        c.precision = int(st.toInt("FPREC"));
+        c.scale = int(st.toInt("FSCALE"));
+    }
+    return c;
+}
+
+// Adds a column unless the table has it already (a run that stopped after it).
+void addColumn(const QString &table, const QString &name, const QString &sql)
+{
+    if (!column(table, name).exists)
+        run(sql);
+}
+
+// ---- S1: the journal filter, the journal's export right, the transfer account
+
+void stepS1()
+{
+    // Text columns the upgrade adds are declared UTF8 like those of the
+    // version-6 script: in a database whose default character set is NONE
+    // a length would count bytes, and 255 characters of the stored-text
+    // encoding take up to 510.
+    if (!tableExists(QStringLiteral("OUSERPARAM")))
+        run(QStringList{"CREATE TABLE ouserparam (ouserid integer,", "accountid integer,", "isinterval integer,",
+                        "datefrom date,", "dateto date,", "isdescription integer,",
+                        "operdesc varchar(255) CHARACTER SET UTF8,", "isarticle integer,", "articleid integer,",
+                        "isproject integer,", "projectid integer,", "iscontragent integer,", "contragentid integer,",
+                        "iscurrency integer,", "currencyid integer)"}
+                .join(u'\n'));
+    if (!hasRow(QStringLiteral("SELECT 1 FROM ACTION WHERE ID = 65"))) {
+        QString text = QString::fromUtf8(kServerAction65Statement);
+        ui().message(nullptr, text);
+        text.chop(1); // the server takes one statement without its terminator
+        run(text);
+    }
+    addColumn("OPERATION", "TACCOUNTID", QStringLiteral("ALTER TABLE operation ADD taccountid integer"));
+}
+
+// ---- S2: notes, contragent groups, the commission percent
+
+void stepS2()
+{
+    addColumn("CONTRAGENT", "NOTE", QStringLiteral("alter table contragent add note varchar(2048) CHARACTER SET UTF8"));
+    addColumn("CONTRAGENT", "PARENTID", QStringLiteral("alter table contragent add parentid integer"));
+    addColumn("CONTRAGENT", "ISGROUP", QStringLiteral("alter table contragent add isgroup integer"));
+    addColumn("PROJECT", "NOTE", QStringLiteral("alter table project add note varchar(2048) CHARACTER SET UTF8"));
+    addColumn("PROJECT", "COMMISSION", QStringLiteral("alter table project add commission decimal(15,2)"));
+    addColumn("ARTICLE", "NOTE", QStringLiteral("alter table article add note varchar(2048) CHARACTER SET UTF8"));
+    addColumn("ACCOUNT", "NOTE", QStringLiteral("alter table account add note varchar(2048) CHARACTER SET UTF8"));
+    addColumn("OPERATION", "COMMISSION", QStringLiteral("alter table operation add commission decimal(15,2)"));
+
+    // The root group and the move of every contragent into it belong
+    // together: once row 0 exists, the tree is there and is never redone.
+    if (hasRow(QStringLiteral("SELECT 1 FROM CONTRAGENT WHERE ID = 0")))
+        return;
+    Transaction tr(conn());
+    Statement root(conn(), QStringLiteral("INSERT INTO contragent (id, description, ouserid, editouserid, editdate, parentid, isgroup)\n"
+                                          "VALUES (0, :DESCRIPTION, 1, 1, :EDITDATE, -1, 1)"));
+    root.bindText("DESCRIPTION", QStringLiteral("Контрагенты")).bindText("EDITDATE", EditDateNow()).exec();
+    run(QStringLiteral("UPDATE contragent SET parentid=0 WHERE id>0"));
+    run(QStringLiteral("UPDATE contragent SET isgroup=0 WHERE id>0"));
+    tr.commit();
+}
+
+// ---- S3: filter kinds, document numbers, commission flags
+
+void stepS3()
+{
+    addColumn("OUSERPARAM", "ISOPERTYPE", QStringLiteral("ALTER TABLE ouserparam ADD isopertype integer"));
+    addColumn("OUSERPARAM", "OPERTYPE", QStringLiteral("ALTER TABLE ouserparam ADD opertype integer"));
+    addColumn("OUSERPARAM", "ISOPERKIND", QStringLiteral("ALTER TABLE ouserparam ADD isoperkind integer"));
+    addColumn("OUSERPARAM", "OPERKIND", QStringLiteral("ALTER TABLE ouserparam ADD operkind integer"));
+    addColumn("OPERATION", "OPERNUMBER", QStringLiteral("ALTER TABLE operation ADD opernumber varchar(25) CHARACTER SET UTF8"));
+    addColumn("OPERATION", "ISSIGN", QStringLiteral("ALTER TABLE operation ADD issign integer"));
+    addColumn("OPERATION", "ISCOMMISSION", QStringLiteral("ALTER TABLE operation ADD iscommission integer"));
+    // The database is not used between a stopped run and the next one
+    // (start-up ends on the error), so the zeros written again are the same.
+    Transaction tr(conn());
+    for (const char *sql : {"UPDATE ouserparam SET isopertype=0", "UPDATE ouserparam SET opertype=0",
+                            "UPDATE ouserparam SET isoperkind=0", "UPDATE ouserparam SET operkind=0",
+                            "UPDATE operation SET issign=0", "UPDATE operation SET iscommission=0"})
+        run(QString::fromLatin1(sql));
+    tr.commit();
+}
+
+// ---- T: the common tail
+
+void keysOf(const QString &table)
+{
+    const QString gen = QStringLiteral("GEN_%1_ID").arg(table);
+    const QString trigger = QStringLiteral("TR_GEN_%1_ID").arg(table);
+    if (!generatorExists(gen))
+        run(QStringLiteral("CREATE GENERATOR %1").arg(gen));
+    // Moves the generator onto the highest id, whatever it held before, so
+    // the next key it gives follows every existing row.
+    run(QStringLiteral("EXECUTE BLOCK AS\n"
+                       "  DECLARE M BIGINT;\n"
+                       "BEGIN\n"
+                       "  M = (SELECT COALESCE(MAX(ID), 0) FROM %1);\n"
+                       "  M = GEN_ID(%2, M - GEN_ID(%2, 0));\n"
+                       "END")
+            .arg(table, gen));
+    if (!triggerExists(trigger))
+        run(QStringLiteral("CREATE TRIGGER %1 FOR %2 ACTIVE BEFORE INSERT POSITION 0 AS BEGIN\n"
+                           "IF (NEW.ID IS NULL) THEN NEW.ID=GEN_ID(%3,1);\n"
+                           "END")
+                .arg(trigger, table, gen));
+}
+
+void debtPrintAndExportActions()
+{
+    Transaction tr(conn());
+    for (const char *form : {"MainForm2", "MainForm3"}) {
+        // A failed lookup must fail the upgrade, not insert rows under form 0.
+        const int formId = FindFormIDByName(QString::fromLatin1(form));
+        for (const auto &[name, caption] : {std::pair{"Print", "Печать"}, std::pair{"Export", "Экспорт"}}) {
+            Statement have(conn(), QStringLiteral("SELECT 1 FROM ACTION WHERE FORMID = :FORMID AND ACTIONNAME = :NAME"));
+            have.bindInt("FORMID", formId).bindText("NAME", QString::fromLatin1(name)).exec();
+            if (have.next())
+                continue;
+            Statement st(conn(), QStringLiteral("INSERT INTO ACTION (actionname, description, formid) "
+                                                "VALUES (:DESCRIPTION1, :DESCRIPTION2, :FORMID)"));
+            st.bindText("DESCRIPTION1", QString::fromLatin1(name))
+                .bindText("DESCRIPTION2", QString::fromUtf8(caption))
+                .bindInt("FORMID", formId)
+                .exec();
+        }
+    }
+    tr.commit();
+}
+
+const QStringList kRebuiltRates = {QStringLiteral("RATETO"), QStringLiteral("RATEFROM"), QStringLiteral("COMMISSION")};
+
+// NEWCOL holds the values of X; X is missing or already re-declared.
+void finishRate(const QString &x)
+{
+    if (!column("OPERATION", x).exists)
+        run(QStringLiteral("ALTER TABLE operation ADD %1 decimal(10,8)").arg(x));
+    Transaction tr(conn());
+    run(QStringLiteral("UPDATE operation SET %1=newcol").arg(x));
+    run(QStringLiteral("ALTER TABLE operation DROP newcol"));
+    tr.commit();
+}
+
+// A rate or percent column moves through NEWCOL into decimal(10,8).
+void rebuildRate(const QString &x)
+{
+    if (column("OPERATION", x).isDecimal10_8())
+        return; // done by a run that stopped later, or declared so already
+    run(QStringLiteral("ALTER TABLE operation ADD newcol decimal(10,8)"));
+    run(QStringLiteral("UPDATE operation SET newcol=%1").arg(x));
+    {
+        Transaction tr(conn());
+        run(QStringLiteral("ALTER TABLE operation DROP %1").arg(x));
+        run(QStringLiteral("ALTER TABLE operation ADD %1 decimal(10,8)").arg(x));
+        tr.commit();
+    }
+    finishRate(x);
+}
+
+// A numeric NEWCOL that a stopped run left behind. A column is re-added at
+// the end of the table, so the one whose values NEWCOL holds is the rate
+// that is missing or stands after NEWCOL; when there is none, every rate
+// still has its own values and NEWCOL is only a copy.
+void resumeRates(const Column &newcol)
+{
+    for (const QString &x : kRebuiltRates) {
+        const Column c = column("OPERATION", x);
+        if (!c.exists || c.position > newcol.position) {
+            finishRate(x);
+            return;
+        }
+    }
+    run(QStringLiteral("ALTER TABLE operation DROP newcol"));
+}
+
+// Step I of the desktop kind, into NEWCOL: the old credential-scrambled
+// bytes, unscrambled, trimmed of codes below 33 and in the stored-text
+// encoding. DESCRIPTION keeps its old bytes, so this can be done again.
+void fillNewDescriptions()
+{
+    Transaction tr(conn());
+    std::vector<std::pair<qint64, QByteArray>> rows;
+    {
+        // Raw bytes: the old form is arbitrary bytes, which a text read
+        // through the client's character set would not give back intact.
+        Statement st(conn(), QStringLiteral("SELECT ID, CAST(DESCRIPTION AS BLOB SUB_TYPE 0) AS DESCRIPTION FROM OPERATION"));
+        st.exec();
+        while (st.next()) {
+            if (st.isNull("DESCRIPTION"))
+                continue; // NULL stays NULL; readers take it as empty
+            rows.emplace_back(st.toInt("ID"), st.toBytes("DESCRIPTION"));
+        }
+    }
+    Statement up(conn(), QStringLiteral("UPDATE OPERATION SET NEWCOL=:NEWCOL WHERE ID=:ID"));
+    for (auto &[id, bytes] : rows) {
+        ShiftScramble(bytes, programSettings().credentialKey, false);
+        qsizetype from = 0, to = bytes.size();
+        while (from < to && static_cast<unsigned char>(bytes[from]) < 33)
+            ++from;
+        while (to > from && static_cast<unsigned char>(bytes[to - 1]) < 33)
+            --to;
+        const QString stored = DecodeCodePage(NegateText(bytes.mid(from, to - from)), programSettings().codePage);
+        up.bindText("NEWCOL", stored).bindInt("ID", id).exec();
+    }
+    tr.commit();
+}
+
+// The last transaction of the upgrade: the new descriptions into the
+// re-declared column and version 6, together or not at all.
+void finishDescriptions()
+{
+    Transaction tr(conn());
+    run(QStringLiteral("UPDATE operation SET DESCRIPTION=newcol"));
+    run(QStringLiteral("ALTER TABLE operation DROP newcol"));
+    run(QStringLiteral("UPDATE VERSION SET INFO=6"));
+    tr.commit();
+}
+
+void rebuildDescriptions()
+{
+    const Column newcol = column("OPERATION", "NEWCOL");
+    const Column description = column("OPERATION", "DESCRIPTION");
+    if (newcol.exists) {
+        if (!description.exists) {
+            run(QStringLiteral("ALTER TABLE operation ADD DESCRIPTION varchar(255) CHARACTER SET UTF8"));
+            finishDescriptions();
+            return;
+        }
+        if (description.position > newcol.position) {
+            finishDescriptions(); // re-declared already, not yet filled
+            return;
+        }
+        // DESCRIPTION still holds the old bytes: fill NEWCOL again from them.
+    } else {
+        run(QStringLiteral("ALTER TABLE operation ADD newcol varchar(255) CHARACTER SET UTF8"));
+    }
+    fillNewDescriptions();
+    {
+        Transaction tr(conn());
+        run(QStringLiteral("ALTER TABLE operation DROP description"));
+        run(QStringLiteral("ALTER TABLE operation ADD DESCRIPTION varchar(255) CHARACTER SET UTF8"));
+        tr.commit();
+    }
+    finishDescriptions();
+}
+
+void stepT(const QString &commissionToType)
+{
+    addColumn("OPERATION", "COMMISSIONSUM", QStringLiteral("ALTER TABLE operation ADD commissionsum decimal(15,2)"));
+    addColumn("OPERATION", "COMMISSIONSUMTO", QStringLiteral("ALTER TABLE operation ADD commissionsumto decimal(15,2)"));
+    addColumn("OPERATION", "COMMISSIONTO", QStringLiteral("ALTER TABLE operation ADD commissionto %1").arg(commissionToType));
+    addColumn("OPERATION", "ISSIGNTO", QStringLiteral("ALTER TABLE operation ADD issignto integer"));
+
+    keysOf(QStringLiteral("ACTION"));
+    keysOf(QStringLiteral("FORM"));
+    debtPrintAndExportActions();
+
+    const Column newcol = column("OPERATION", "NEWCOL");
+    if (newcol.exists && !newcol.isText())
+        resumeRates(newcol);
+    for (const QString &x : kRebuiltRates)
+        rebuildRate(x);
+    rebuildDescriptions(); // writes version 6
+}
+
+int readVersion()
+{
+    Statement st(conn(), QStringLiteral("SELECT INFO FROM VERSION ORDER BY INFO"));
+    st.exec();
+    int v = 0;
+    while (st.next())
+        v = int(st.toInt("INFO"));
+    return v;
+}
+
+} // namespace
+
+void UpgradeFirebirdDatabase()
+{
+    if (!dm)
+        throw DbError(QStringLiteral("The data module is not created"));
+    try {
+        const int v = readVersion();
+        switch (v) {
+        case 3:
+            stepS1();
+            [[fallthrough]];
+        case 4:
+            stepS2();
+            stepS3();
+            stepT(QStringLiteral("decimal(15,2)"));
+            break;
+        case 5:
+            stepT(QStringLiteral("decimal(10,8)"));
+            break;
+        default:
+            return; // 6 is current; 2, 0 (an empty table) and unknown values are left alone
+        }
+    } catch (const DbError &e) {
+        if (e.sql().isEmpty())
+            throw;
+        throw DbError(e.text() + QStringLiteral("\n\n") + e.sql(), e.sql());
+    }
+    ui().message(nullptr, QString::fromUtf8(kUpgradeDoneMessage));
+}

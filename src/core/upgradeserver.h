@@ -1,0 +1,27 @@
+#pragma once
+// Brings a server database of schema version 3, 4 or 5 up to version 6.
+//
+// Firebird uses a new table or column only after the statement that made it
+// is committed, so the upgrade cannot run as one transaction. It is made
+// safe to repeat instead:
+//  * every step first looks whether its work is already there (a table,
+//    column, generator, trigger or row) and leaves out what is;
+//  * statements that the server lets share a transaction share one, so a
+//    rebuilt column never exists half copied;
+//  * the only step that changes values in a way that cannot be done twice
+//    (descriptions moved to the stored-text encoding) ends in one
+//    transaction that also writes version 6, the last thing the upgrade
+//    writes.
+// A run that stops part-way (a failing statement, a lost connection) leaves
+// the database at its old version; the next start finishes the work.
+//
+// A failure leaves as DbError whose text is the server's message followed
+// by the failing statement; start-up shows it and ends. On success the
+// message "Обновление базы данных успешно завершено !!!" is shown (Russian in
+// both languages). Version 6, 2, 0 (an empty table) or any other value:
+// nothing runs and nothing is shown.
+void UpgradeFirebirdDatabase();
+
+// The statement of the journal's export right on version 3, shown to the
+// user before it runs.
+extern const char *const kServerAction65Statement;

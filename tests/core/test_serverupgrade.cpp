@@ -1,0 +1,377 @@
+// The server schema upgrade on the Firebird test server: older databases
+// built by our own SQL end with the version-6 schema, current and unknown
+// versions stay untouched, and a run stopped by a failing statement can be
+// repeated until it completes, with every description re-encoded once.
+#include "dberror.h"
+#include "dmunit.h"
+#include "encoding.h"
+#include "fakeui.h"
+#include "legacydb.h"
+#include "legacyserverdb.h"
+#include "programsettings.h"
+#include "programstate.h"
+#include "schemainfo.h"
+#include "statement.h"
+#include "testdb.h"
+#include "upgrade.h"
+#include "upgradeserver.h"
+
+#include <QSqlRecord>
+#include <QStringList>
+#include <cmath>
+#include <gtest/gtest.h>
+
+namespace {
+
+class ServerUpgrade : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        FreeDataModule();
+        SetProgramDefaults();
+    }
+
+    // dm on the database at path, as the server road of start-up sets it.
+    static void open(const QString &path)
+    {
+        SetProgramDefaults();
+        programSettings() = ProgramSettings{};
+        state().DatabaseKind = QStringLiteral("FireBird");
+        CreateServerDataModule(QStringLiteral("localhost"), path, QStringLiteral("SYSDBA"), TestServerPassword());
+    }
+};
+
+// Fails or skips the test (by the house rule) when no database could be made.
+#define REQUIRE_DATABASE(path, why)                                                                                   \
+    do {                                                                                                              \
+        if ((path).isEmpty()) {                                                                                       \
+            if ((why).isEmpty() || ServerRequired())                                                                  \
+                FAIL() << "no server database: " << (why).toStdString();                                              \
+            GTEST_SKIP() << (why).toStdString();                                                                      \
+        }                                                                                                             \
+    } while (0)
+
+QString text(const QVariant &v)
+{
+    if (v.isNull())
+        return QStringLiteral("NULL");
+    if (v.metaType().id() == QMetaType::QByteArray)
+        return QStringLiteral("x'%1'").arg(QString::fromLatin1(v.toByteArray().toHex()));
+    return v.toString();
+}
+
+QStringList rows(const QString &sql)
+{
+    QStringList out;
+    Statement st(dm->ZConnection, sql);
+    st.exec();
+    while (st.next()) {
+        QStringList r;
+        const int n = st.query().record().count();
+        for (int i = 0; i < n; ++i)
+            r << text(st.value(i));
+        out << r.join(u'|');
+    }
+    return out;
+}
+
+// Every user table's columns with their declarations, every generator with
+// its value, every trigger, and every row of every table: two dumps are
+// equal exactly when the upgrade changed nothing.
+QString dumpServer()
+{
+    QStringList out;
+    out << rows("SELECT TRIM(RF.RDB$RELATION_NAME), TRIM(RF.RDB$FIELD_NAME), RF.RDB$FIELD_POSITION, F.RDB$FIELD_TYPE, "
+                "F.RDB$FIELD_PRECISION, F.RDB$FIELD_SCALE, F.RDB$CHARACTER_LENGTH, F.RDB$CHARACTER_SET_ID "
+                "FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
+                "JOIN RDB$RELATIONS R ON R.RDB$RELATION_NAME = RF.RDB$RELATION_NAME "
+                "WHERE COALESCE(R.RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1, 2");
+    const QStringList generators = rows("SELECT TRIM(RDB$GENERATOR_NAME) FROM RDB$GENERATORS "
+                                        "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1");
+    for (const QString &g : generators)
+        out << g + " = " + rows("SELECT GEN_ID(" + g + ", 0) FROM RDB$DATABASE").join(',');
+    out << rows("SELECT TRIM(RDB$TRIGGER_NAME) FROM RDB$TRIGGERS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1");
+    const QStringList tables = rows("SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS "
+                                    "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$VIEW_BLR IS NULL ORDER BY 1");
+    for (const QString &t : tables) {
+        QStringList all = rows("SELECT * FROM " + t);
+        all.sort();
+        for (const QString &r : all)
+            out << t + ": " + r;
+    }
+    return out.join(u'\n');
+}
+
+// "decimal(10,8)", "varchar(255) UTF8" ...
+QString declared(const QString &table, const QString &column)
+{
+    Statement st(dm->ZConnection,
+                 "SELECT F.RDB$FIELD_TYPE AS T, F.RDB$FIELD_PRECISION AS P, F.RDB$FIELD_SCALE AS S, "
+                 "F.RDB$CHARACTER_LENGTH AS L, TRIM(CS.RDB$CHARACTER_SET_NAME) AS CS "
+                 "FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
+                 "LEFT JOIN RDB$CHARACTER_SETS CS ON CS.RDB$CHARACTER_SET_ID = F.RDB$CHARACTER_SET_ID "
+                 "WHERE RF.RDB$RELATION_NAME = :T AND RF.RDB$FIELD_NAME = :C");
+    st.bindText("T", table).bindText("C", column).exec();
+    if (!st.next())
+        return QStringLiteral("missing");
+    const int type = int(st.toInt("T"));
+    if (type == 37)
+        return QStringLiteral("varchar(%1) %2").arg(st.toInt("L")).arg(st.toText("CS"));
+    if (st.toInt("S") < 0)
+        return QStringLiteral("decimal(%1,%2)").arg(st.toInt("P")).arg(-st.toInt("S"));
+    return type == 8 ? QStringLiteral("integer") : QStringLiteral("type %1").arg(type);
+}
+
+int version()
+{
+    const QStringList v = rows("SELECT INFO FROM VERSION");
+    return v.size() == 1 ? v[0].toInt() : -v.size();
+}
+
+qint64 scalar(const QString &sql)
+{
+    Statement st(dm->ZConnection, sql);
+    st.exec();
+    return st.next() ? st.value(0).toLongLong() : -1;
+}
+
+qint64 round8(double v)
+{
+    return std::llround(v * 1e8);
+}
+
+// Everything a database upgraded from the layout must hold.
+void expectVersion6(int layout)
+{
+    SCOPED_TRACE(testing::Message() << "from version " << layout);
+    EXPECT_EQ(version(), 6);
+
+    const SchemaColumns expected = ExpectedSchemaColumns(true);
+    ASSERT_GE(expected.size(), 21u);
+    const SchemaColumns actual = ActualSchemaColumns();
+    for (const auto &[table, cols] : expected) {
+        const auto it = actual.find(table);
+        ASSERT_TRUE(it != actual.end()) << "missing table " << table.toStdString();
+        EXPECT_EQ(it->second, cols) << "columns of " << table.toStdString();
+    }
+    EXPECT_EQ(actual.size(), expected.size()) << "no table beyond the schema's";
+
+    for (const char *c : {"RATETO", "RATEFROM", "COMMISSION"})
+        EXPECT_EQ(declared("OPERATION", c), "decimal(10,8)") << c;
+    EXPECT_EQ(declared("OPERATION", "COMMISSIONTO"), layout == 5 ? "decimal(10,8)" : "decimal(15,2)");
+    EXPECT_EQ(declared("OPERATION", "DESCRIPTION"), "varchar(255) UTF8");
+    EXPECT_EQ(declared("OPERATION", "COMMISSIONSUM"), "decimal(15,2)");
+
+    // Descriptions: unscrambled, trimmed, in the stored-text encoding, once.
+    for (const LegacyDescription &d : LegacyDescriptionCases()) {
+        Statement st(dm->ZConnection, "SELECT DESCRIPTION, RATETO, RATEFROM FROM OPERATION WHERE ID = :ID");
+        st.bindInt("ID", d.id).exec();
+        ASSERT_TRUE(st.next()) << d.id;
+        if (d.readable) {
+            EXPECT_FALSE(st.isNull("DESCRIPTION")) << d.id;
+            EXPECT_EQ(DecodeStoredText(st.toText("DESCRIPTION")), *d.readable) << d.id;
+            EXPECT_EQ(st.toText("DESCRIPTION"), EncodeStoredText(*d.readable)) << d.id;
+        } else {
+            EXPECT_TRUE(st.isNull("DESCRIPTION")) << d.id;
+        }
+        EXPECT_EQ(round8(st.toDouble("RATETO")), round8(LegacyServerRateTo(d.id))) << d.id;
+        EXPECT_EQ(round8(st.toDouble("RATEFROM")), round8(LegacyServerRateFrom(d.id))) << d.id;
+    }
+    EXPECT_EQ(scalar("SELECT RATEFROM FROM OPERATION WHERE ID = 20"), 1) << "the debt's rate";
+    if (layout == 5) {
+        Statement st(dm->ZConnection, "SELECT COMMISSION FROM OPERATION WHERE ID = 1");
+        st.exec();
+        ASSERT_TRUE(st.next());
+        EXPECT_EQ(round8(st.toDouble("COMMISSION")), round8(1.25)) << "the percent keeps its value";
+    }
+
+    // The contragent tree.
+    if (layout == 5) {
+        EXPECT_EQ(rows("SELECT ID, PARENTID, ISGROUP FROM CONTRAGENT ORDER BY ID"),
+                  (QStringList{"0|-1|1", "1|0|0", "2|0|0", "3|0|1", "4|3|0"}));
+    } else {
+        EXPECT_EQ(rows("SELECT ID, PARENTID, ISGROUP FROM CONTRAGENT ORDER BY ID"),
+                  (QStringList{"0|-1|1", "1|0|0", "2|0|0"}));
+        EXPECT_EQ(rows("SELECT DESCRIPTION, OUSERID, EDITOUSERID FROM CONTRAGENT WHERE ID = 0"),
+                  QStringList{QStringLiteral("Контрагенты|1|1")});
+    }
+
+    // Filter kinds and commission flags of the rows that existed.
+    if (layout == 4 || layout == 5)
+        EXPECT_EQ(rows("SELECT OUSERID, ACCOUNTID, ISOPERTYPE, OPERTYPE, ISOPERKIND, OPERKIND FROM OUSERPARAM"),
+                  QStringList{"1|1|0|0|0|0"});
+    else
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM OUSERPARAM"), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM OPERATION WHERE ID < 20 AND (ISSIGN <> 0 OR ISCOMMISSION <> 0 "
+                     "OR ISSIGN IS NULL OR ISCOMMISSION IS NULL)"),
+              0);
+    // Version 5 had its flags already; its debt row keeps an empty flag.
+    EXPECT_EQ(rows("SELECT ISCOMMISSION FROM OPERATION WHERE ID = 20"), QStringList{layout == 5 ? "NULL" : "0"});
+
+    // The registry.
+    EXPECT_EQ(rows("SELECT ACTIONNAME, DESCRIPTION, FORMID FROM ACTION WHERE ID = 65"),
+              QStringList{QStringLiteral("Export|Экспорт|13")});
+    EXPECT_EQ(rows("SELECT TRIM(F.FORMNAME) || ':' || TRIM(A.ACTIONNAME), COUNT(*) FROM ACTION A JOIN FORM F ON F.ID = A.FORMID "
+                   "WHERE A.ACTIONNAME IN ('Print', 'Export') AND F.ID IN (17, 18) GROUP BY 1 ORDER BY 1"),
+              (QStringList{"MainForm2:Export|1", "MainForm2:Print|1", "MainForm3:Export|1", "MainForm3:Print|1"}));
+    EXPECT_GT(scalar("SELECT MIN(ID) FROM ACTION WHERE ACTIONNAME = 'Print'"), 65) << "ids from the new generator";
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM ACTIONRIGHT A JOIN ACTION C ON C.ID = A.ACTIONID WHERE C.ACTIONNAME = 'Print'"), 0);
+
+    // Rows inserted without an id get one above every existing one.
+    for (const char *table : {"ACTION", "FORM"}) {
+        const qint64 highest = scalar(QStringLiteral("SELECT MAX(ID) FROM %1").arg(table));
+        Statement st(dm->ZConnection, QStringLiteral("INSERT INTO %1 (DESCRIPTION) VALUES ('x')").arg(table));
+        EXPECT_GT(st.execInsert(table), highest) << table;
+    }
+}
+
+TEST_F(ServerUpgrade, CurrentDatabaseHasNothingToDo)
+{
+    QString why;
+    const QString path = FreshServerDatabase(&why);
+    REQUIRE_DATABASE(path, why);
+    open(path);
+    const QString before = dumpServer();
+    FakeUi fake;
+    UpgradeFirebirdDatabase();
+    EXPECT_TRUE(fake.messages.isEmpty());
+    EXPECT_EQ(dumpServer(), before);
+}
+
+TEST_F(ServerUpgrade, VersionsWithoutAPathAreLeftAlone)
+{
+    const struct {
+        const char *sql;
+        const char *what;
+    } cases[] = {
+        {"DELETE FROM VERSION;", "an empty table"},
+        {"UPDATE VERSION SET INFO = 2;", "version 2"},
+        {"UPDATE VERSION SET INFO = 7;", "version 7"},
+        {"UPDATE VERSION SET INFO = 1;", "version 1"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QString why;
+        const QString path = FreshServerDatabase(&why);
+        REQUIRE_DATABASE(path, why);
+        open(path);
+        Statement(dm->ZConnection, QString::fromLatin1(c.sql).chopped(1)).exec();
+        const QString before = dumpServer();
+        FakeUi fake;
+        UpgradeFirebirdDatabase();
+        EXPECT_TRUE(fake.messages.isEmpty());
+        EXPECT_EQ(dumpServer(), before);
+        FreeDataModule();
+    }
+}
+
+TEST_F(ServerUpgrade, MissingVersionTableEndsWithTheStatementsError)
+{
+    QString why;
+    const QString path = FreshServerDatabase(&why);
+    REQUIRE_DATABASE(path, why);
+    open(path);
+    Statement(dm->ZConnection, "DROP TABLE VERSION").exec();
+    const QString before = dumpServer();
+    FakeUi fake;
+    try {
+        UpgradeFirebirdDatabase();
+        ADD_FAILURE() << "no error";
+    } catch (const DbError &e) {
+        EXPECT_TRUE(e.text().contains("VERSION")) << e.text().toStdString();
+        EXPECT_TRUE(e.text().contains("SELECT INFO FROM VERSION ORDER BY INFO")) << e.text().toStdString();
+    }
+    EXPECT_TRUE(fake.messages.isEmpty()) << "no success message";
+    EXPECT_EQ(dumpServer(), before);
+}
+
+class ServerUpgradeFrom : public ServerUpgrade, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ServerUpgradeFrom, EndsWithTheVersion6Schema)
+{
+    const int layout = GetParam();
+    QString why;
+    const QString path = BuildLegacyServerDatabase(layout, {}, &why);
+    REQUIRE_DATABASE(path, why);
+    open(path);
+    ASSERT_EQ(version(), layout);
+    FakeUi fake;
+    UpgradeFirebirdDatabase();
+    const QString done = QString::fromUtf8(kUpgradeDoneMessage);
+    if (layout == 3)
+        EXPECT_EQ(fake.messages, (QStringList{QString::fromUtf8(kServerAction65Statement), done}))
+            << "the statement is shown before it runs";
+    else
+        EXPECT_EQ(fake.messages, QStringList{done});
+    expectVersion6(layout);
+
+    // A second start finds version 6: nothing runs.
+    const QString after = dumpServer();
+    fake.messages.clear();
+    UpgradeFirebirdDatabase();
+    EXPECT_TRUE(fake.messages.isEmpty());
+    EXPECT_EQ(dumpServer(), after);
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, ServerUpgradeFrom, ::testing::Values(3, 4, 5),
+                         [](const auto &info) { return "V" + std::to_string(info.param); });
+
+// A statement that fails part-way stops the upgrade with its own text; the
+// database keeps its old version, and once the cause is gone the next run
+// completes it with the same result as an undisturbed one.
+TEST_F(ServerUpgrade, StoppedRunIsCompletedByTheNextOne)
+{
+    const struct {
+        int layout;
+        const char *obstacle;
+        const char *removal;
+        const char *failing; // the statement the error names
+        const char *where;
+    } cases[] = {
+        {4, "CREATE VIEW V_RATEFROM AS SELECT RATEFROM FROM OPERATION;", "DROP VIEW V_RATEFROM;",
+         "ALTER TABLE operation DROP RATEFROM", "between the rates, a copy in NEWCOL"},
+        {5, "CREATE VIEW V_DESCRIPTION AS SELECT DESCRIPTION FROM OPERATION;", "DROP VIEW V_DESCRIPTION;",
+         "ALTER TABLE operation DROP description", "after the new descriptions were made"},
+        {3, "ALTER TABLE VERSION ADD CONSTRAINT CK_VERSION_STOP CHECK (INFO < 6);",
+         "ALTER TABLE VERSION DROP CONSTRAINT CK_VERSION_STOP;", "UPDATE VERSION SET INFO=6",
+         "in the last transaction, the description column re-declared"},
+        {3,
+         "CREATE EXCEPTION E_STOP 'stopped';\n"
+         "SET TERM ^ ;\n"
+         "CREATE TRIGGER TR_STOP FOR CONTRAGENT ACTIVE BEFORE UPDATE POSITION 5 AS BEGIN EXCEPTION E_STOP; END^\n"
+         "SET TERM ; ^",
+         "DROP TRIGGER TR_STOP;", "UPDATE contragent SET parentid=0 WHERE id>0", "in the contragent tree, after the first step"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.where);
+        QString why;
+        const QString path = BuildLegacyServerDatabase(c.layout, QString::fromLatin1(c.obstacle), &why);
+        REQUIRE_DATABASE(path, why);
+        open(path);
+        {
+            FakeUi fake;
+            try {
+                UpgradeFirebirdDatabase();
+                ADD_FAILURE() << "no error";
+            } catch (const DbError &e) {
+                EXPECT_TRUE(e.text().contains(QString::fromLatin1(c.failing))) << e.text().toStdString();
+            }
+            EXPECT_FALSE(fake.messages.contains(QString::fromUtf8(kUpgradeDoneMessage)));
+            EXPECT_EQ(version(), c.layout) << "the old version stays until the end";
+        }
+        Statement(dm->ZConnection, QString::fromLatin1(c.removal).chopped(1)).exec();
+        // A new start on a new connection.
+        FreeDataModule();
+        open(path);
+        {
+            FakeUi fake;
+            UpgradeFirebirdDatabase();
+            EXPECT_EQ(fake.messages, QStringList{QString::fromUtf8(kUpgradeDoneMessage)})
+                << "the export right's statement ran in the first run and is not shown again";
+            expectVersion6(c.layout);
+        }
+        FreeDataModule();
+    }
+}
+
+} // namespace

@@ -1,14 +1,11 @@
 #include "connectionsettings.h"
+#include "inifile.h"
 #include "programstate.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
-#include <QStringConverter>
-#include <QStringList>
-#include <QTextStream>
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -34,119 +31,32 @@ constexpr int kKeySize = 32;
 constexpr int kNonceSize = 12;
 constexpr int kTagSize = 16;
 
-// ---- The file: a plain INI text kept line by line, so that keys and
-// sections this program does not know survive a write unchanged. ----------
+// ---- The file: unlike "settings.ini", a file that is there but cannot be
+// read is an error, since writing it would keep only the six keys. ---------
 
-class IniText {
-public:
-    explicit IniText(const QString &path) : m_path(path)
-    {
-        QFile f(path);
-        if (!f.exists())
-            return;
-        if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
-            throw ConnectionSettingsError(
-                QStringLiteral("Не удалось прочитать файл \"%1\": %2\n\nCannot read \"%1\": %2")
-                    .arg(QFileInfo(path).absoluteFilePath(), f.errorString()));
-        QTextStream in(&f);
-        in.setEncoding(QStringConverter::Utf8);
-        while (!in.atEnd())
-            m_lines << in.readLine();
-    }
+IniFile openIni(const QString &path)
+{
+    IniFile ini(path);
+    if (!ini.ReadError().isEmpty())
+        throw ConnectionSettingsError(QStringLiteral("Не удалось прочитать файл \"%1\": %2\n\nCannot read \"%1\": %2")
+                                          .arg(QFileInfo(path).absoluteFilePath(), ini.ReadError()));
+    return ini;
+}
 
-    QString read(const QString &key) const
-    {
-        const int i = keyLine(key);
-        if (i < 0)
-            return {};
-        const QString &l = m_lines[i];
-        return l.mid(l.indexOf(u'=') + 1).trimmed();
-    }
+QString readText(const IniFile &ini, const QString &key)
+{
+    return ini.Read(kSection, key).value_or(QString());
+}
 
-    void write(const QString &key, const QString &value)
-    {
-        const QString line = key + u'=' + value;
-        const int i = keyLine(key);
-        if (i >= 0) {
-            m_lines[i] = line;
-            return;
-        }
-        int start = sectionStart();
-        if (start < 0) {
-            m_lines << (u'[' + kSection + u']');
-            start = int(m_lines.size()) - 1;
-        }
-        int end = sectionEnd(start);
-        while (end - 1 > start && m_lines[end - 1].trimmed().isEmpty())
-            --end;
-        m_lines.insert(end, line);
+void saveIni(const IniFile &ini)
+{
+    try {
+        ini.Save();
+    } catch (const IniFileError &e) {
+        throw ConnectionSettingsError(QStringLiteral("Не удалось записать файл \"%1\": %2\n\nCannot write \"%1\": %2")
+                                          .arg(QFileInfo(e.path()).absoluteFilePath(), e.reason()));
     }
-
-    void save() const
-    {
-        QSaveFile f(m_path);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Text))
-            throw writeError(f.errorString());
-        QTextStream out(&f);
-        out.setEncoding(QStringConverter::Utf8);
-        for (const QString &l : m_lines)
-            out << l << '\n';
-        out.flush();
-        if (!f.commit())
-            throw writeError(f.errorString());
-    }
-
-private:
-    ConnectionSettingsError writeError(const QString &why) const
-    {
-        return ConnectionSettingsError(QStringLiteral("Не удалось записать файл \"%1\": %2\n\nCannot write \"%1\": %2")
-                                           .arg(QFileInfo(m_path).absoluteFilePath(), why));
-    }
-
-    static bool isSection(const QString &line, QString *name = nullptr)
-    {
-        const QString t = line.trimmed();
-        if (!t.startsWith(u'[') || !t.endsWith(u']'))
-            return false;
-        if (name)
-            *name = t.mid(1, t.size() - 2).trimmed();
-        return true;
-    }
-    int sectionStart() const
-    {
-        QString name;
-        for (int i = 0; i < m_lines.size(); ++i)
-            if (isSection(m_lines[i], &name) && name.compare(kSection, Qt::CaseInsensitive) == 0)
-                return i;
-        return -1;
-    }
-    int sectionEnd(int start) const
-    {
-        int i = start + 1;
-        while (i < m_lines.size() && !isSection(m_lines[i]))
-            ++i;
-        return i;
-    }
-    int keyLine(const QString &key) const
-    {
-        const int start = sectionStart();
-        if (start < 0)
-            return -1;
-        const int end = sectionEnd(start);
-        for (int i = start + 1; i < end; ++i) {
-            const QString &l = m_lines[i];
-            const qsizetype eq = l.indexOf(u'=');
-            if (eq < 0 || l.trimmed().startsWith(u';'))
-                continue;
-            if (l.left(eq).trimmed().compare(key, Qt::CaseInsensitive) == 0)
-                return i;
-        }
-        return -1;
-    }
-
-    QString m_path;
-    QStringList m_lines;
-};
+}
 
 // ---- The key --------------------------------------------------------------
 
@@ -363,29 +273,29 @@ QString RevealServerPassword(const QString &stored)
 void ReadConnectionSettings(QString &hostName, QString &databaseName, QString &isLocalServer, QString &protocolName,
                             QString &userName, QString &password, const QString &fileName)
 {
-    const IniText ini(fileName);
-    hostName = ini.read(QStringLiteral("HostName"));
-    databaseName = ini.read(QStringLiteral("DatabaseName"));
-    isLocalServer = ini.read(QStringLiteral("IsLocalServer"));
-    protocolName = ini.read(QStringLiteral("ProtocolName"));
+    const IniFile ini = openIni(fileName);
+    hostName = readText(ini, QStringLiteral("HostName"));
+    databaseName = readText(ini, QStringLiteral("DatabaseName"));
+    isLocalServer = readText(ini, QStringLiteral("IsLocalServer"));
+    protocolName = readText(ini, QStringLiteral("ProtocolName"));
     state().ProtocolName = protocolName;
-    userName = ini.read(QStringLiteral("DBUserName"));
-    password = RevealServerPassword(ini.read(QStringLiteral("DBPwd")));
+    userName = readText(ini, QStringLiteral("DBUserName"));
+    password = RevealServerPassword(readText(ini, QStringLiteral("DBPwd")));
 }
 
 void WriteConnectionSettings(const QString &hostName, const QString &databaseName, const QString &isLocalServer,
                              const QString &protocolName, const QString &userName, const QString &password,
                              const QString &fileName)
 {
-    IniText ini(fileName);
-    ini.write(QStringLiteral("HostName"), hostName);
-    ini.write(QStringLiteral("DatabaseName"), databaseName);
-    ini.write(QStringLiteral("IsLocalServer"), isLocalServer);
-    ini.write(QStringLiteral("ProtocolName"), protocolName);
-    ini.write(QStringLiteral("DBUserName"), userName);
+    IniFile ini = openIni(fileName);
+    ini.Write(kSection, QStringLiteral("HostName"), hostName);
+    ini.Write(kSection, QStringLiteral("DatabaseName"), databaseName);
+    ini.Write(kSection, QStringLiteral("IsLocalServer"), isLocalServer);
+    ini.Write(kSection, QStringLiteral("ProtocolName"), protocolName);
+    ini.Write(kSection, QStringLiteral("DBUserName"), userName);
     // An empty password has nothing to hide and needs no key.
-    ini.write(QStringLiteral("DBPwd"), password.isEmpty() ? QString() : ProtectServerPassword(password));
-    ini.save();
+    ini.Write(kSection, QStringLiteral("DBPwd"), password.isEmpty() ? QString() : ProtectServerPassword(password));
+    saveIni(ini);
 
     ProgramState &s = state();
     s.HostName = hostName;
@@ -398,9 +308,9 @@ void WriteConnectionSettings(const QString &hostName, const QString &databaseNam
 
 void StoreServerPassword(const QString &password, const QString &fileName)
 {
-    IniText ini(fileName);
-    ini.write(QStringLiteral("DBPwd"), password.isEmpty() ? QString() : ProtectServerPassword(password));
-    ini.save();
+    IniFile ini = openIni(fileName);
+    ini.Write(kSection, QStringLiteral("DBPwd"), password.isEmpty() ? QString() : ProtectServerPassword(password));
+    saveIni(ini);
 }
 
 int ServerChoiceFromSetting(const QString &isLocalServer)

@@ -1,124 +1,16 @@
 #include "mainsettings.h"
 #include "frmmain.h"
+#include "inifile.h"
 #include "programstate.h"
 
 #include <QCheckBox>
-#include <QFile>
-#include <QFileInfo>
 #include <QMenu>
-#include <QSaveFile>
 #include <QSpinBox>
-#include <QStringConverter>
-#include <QTextStream>
 
 namespace {
 const QString kSection = QStringLiteral("MainForm");
 constexpr int kJournalColumns = 16;
-
-bool isSectionLine(const QString &line, QString *name = nullptr)
-{
-    const QString t = line.trimmed();
-    if (!t.startsWith(u'[') || !t.endsWith(u']'))
-        return false;
-    if (name)
-        *name = t.mid(1, t.size() - 2).trimmed();
-    return true;
-}
 } // namespace
-
-TIniFile::TIniFile(QString path) : m_path(std::move(path))
-{
-    QFile f(m_path);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
-        return;
-    m_exists = true;
-    QTextStream in(&f);
-    in.setEncoding(QStringConverter::Utf8);
-    while (!in.atEnd())
-        m_lines << in.readLine();
-}
-
-bool TIniFile::Exists() const
-{
-    return m_exists;
-}
-
-int TIniFile::sectionStart(const QString &section) const
-{
-    QString name;
-    for (int i = 0; i < m_lines.size(); ++i)
-        if (isSectionLine(m_lines[i], &name) && name.compare(section, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
-}
-
-int TIniFile::sectionEnd(int start) const
-{
-    int i = start + 1;
-    while (i < m_lines.size() && !isSectionLine(m_lines[i]))
-        ++i;
-    return i;
-}
-
-int TIniFile::keyLine(const QString &section, const QString &key) const
-{
-    const int start = sectionStart(section);
-    if (start < 0)
-        return -1;
-    const int end = sectionEnd(start);
-    for (int i = start + 1; i < end; ++i) {
-        const QString &l = m_lines[i];
-        const qsizetype eq = l.indexOf(u'=');
-        if (eq < 0 || l.trimmed().startsWith(u';'))
-            continue;
-        if (l.left(eq).trimmed().compare(key, Qt::CaseInsensitive) == 0)
-            return i;
-    }
-    return -1;
-}
-
-std::optional<QString> TIniFile::Read(const QString &section, const QString &key) const
-{
-    const int i = keyLine(section, key);
-    if (i < 0)
-        return std::nullopt;
-    const QString &l = m_lines[i];
-    return l.mid(l.indexOf(u'=') + 1).trimmed();
-}
-
-void TIniFile::Write(const QString &section, const QString &key, const QString &value)
-{
-    const QString line = key + u'=' + value;
-    const int i = keyLine(section, key);
-    if (i >= 0) {
-        m_lines[i] = line;
-        return;
-    }
-    int start = sectionStart(section);
-    if (start < 0) {
-        m_lines << (u'[' + section + u']');
-        start = int(m_lines.size()) - 1;
-    }
-    // After the section's last key, before any blank lines that close it.
-    int end = sectionEnd(start);
-    while (end - 1 > start && m_lines[end - 1].trimmed().isEmpty())
-        --end;
-    m_lines.insert(end, line);
-}
-
-void TIniFile::Save() const
-{
-    QSaveFile f(m_path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Text))
-        throw std::runtime_error(QStringLiteral("Cannot write \"%1\": %2").arg(m_path, f.errorString()).toStdString());
-    QTextStream out(&f);
-    out.setEncoding(QStringConverter::Utf8);
-    for (const QString &l : m_lines)
-        out << l << '\n';
-    out.flush();
-    if (!f.commit())
-        throw std::runtime_error(QStringLiteral("Cannot write \"%1\": %2").arg(m_path, f.errorString()).toStdString());
-}
 
 int SettingsInt(const QString &value)
 {
@@ -136,7 +28,7 @@ int SettingsInt(const QString &value)
 
 void TMainForm::SetGridColumnWidth()
 {
-    const TIniFile ini(SettingsFileName);
+    const IniFile ini(SettingsFileName);
     if (!ini.Exists())
         return;
     for (int i = 0; i < kJournalColumns; ++i) {
@@ -151,7 +43,7 @@ void TMainForm::SetGridColumnWidth()
 
 void TMainForm::ReadShowSettings()
 {
-    const TIniFile ini(SettingsFileName);
+    const IniFile ini(SettingsFileName);
     if (!ini.Exists())
         return;
     if (ini.Read(kSection, QStringLiteral("Export")).value_or(QString()) == QLatin1String("1")) {
@@ -174,7 +66,7 @@ void TMainForm::ReadShowSettings()
 
 void TMainForm::SaveSettingsToIniFile()
 {
-    TIniFile ini(SettingsFileName);
+    IniFile ini(SettingsFileName);
     for (int i = 0; i < kJournalColumns; ++i)
         ini.Write(kSection, QStringLiteral("GridCol%1").arg(i), QString::number(JournalPage->ColumnWidth(i)));
     ini.Write(kSection, QStringLiteral("ShowAccountInList"),

@@ -157,6 +157,33 @@ TEST_F(ConnectionIni, MissingFileGivesEmptyTextsAndWritingCreatesIt)
     EXPECT_TRUE(read().pwd.isEmpty());
 }
 
+TEST_F(ConnectionIni, FileThatCannotBeReadOrWrittenIsTold)
+{
+    // A folder in the file's place cannot be read; nor is it written over.
+    ASSERT_TRUE(QDir().mkdir(ini()));
+    const QString abs = QFileInfo(ini()).absoluteFilePath();
+    try {
+        read();
+        ADD_FAILURE() << "read a folder";
+    } catch (const ConnectionSettingsError &e) {
+        EXPECT_TRUE(e.text().startsWith(QStringLiteral("Не удалось прочитать файл \"%1\": ").arg(abs)));
+        EXPECT_TRUE(e.text().contains(QStringLiteral("\n\nCannot read \"%1\": ").arg(abs)));
+    }
+    EXPECT_THROW(StoreServerPassword(QString(), ini()), ConnectionSettingsError);
+    EXPECT_TRUE(QFileInfo(ini()).isDir());
+
+    const QString nowhere = work.filePath("missing/connection.ini");
+    try {
+        WriteConnectionSettings("localhost", "/db.fdb", "0", "1", "SYSDBA", QString(), nowhere);
+        ADD_FAILURE() << "wrote into a missing folder";
+    } catch (const ConnectionSettingsError &e) {
+        const QString where = QFileInfo(nowhere).absoluteFilePath();
+        EXPECT_TRUE(e.text().startsWith(QStringLiteral("Не удалось записать файл \"%1\": ").arg(where)));
+        EXPECT_TRUE(e.text().contains(QStringLiteral("\n\nCannot write \"%1\": ").arg(where)));
+    }
+    EXPECT_TRUE(state().HostName.isEmpty()) << "nothing taken over from a file that was not written";
+}
+
 TEST_F(ConnectionIni, ProtectedPasswordThatCannotBeReadIsAnError)
 {
     const struct {

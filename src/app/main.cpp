@@ -1,4 +1,5 @@
 #include "connectionsettings.h"
+#include "extensions.h"
 #include "frmmain.h"
 #include "programsettings.h"
 #include "programstate.h"
@@ -86,6 +87,7 @@ int main(int argc, char *argv[])
     }
     state().DatabaseKind = options.databaseKind;
 
+    RegisterAllExtensions();
     const int rc = RunProgram([] { return new TMainForm; });
     setUi(nullptr);
     return rc;

@@ -1,0 +1,3 @@
+#pragma once
+// Every subsystem above the journal registers its main-window installer here.
+void RegisterAllExtensions();

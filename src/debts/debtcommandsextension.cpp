@@ -1,0 +1,4 @@
+#include "debtextension.h"
+
+// Filled when the debt commands land.
+void RegisterDebtCommandsExtension() {}

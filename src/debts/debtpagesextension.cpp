@@ -1,0 +1,4 @@
+#include "debtextension.h"
+
+// Filled when the debt pages land.
+void RegisterDebtPagesExtension() {}

@@ -1,0 +1,4 @@
+#include "exchangeextension.h"
+
+// Filled when the exchange subsystem lands.
+void RegisterExchangeExtension() {}

@@ -1,0 +1,4 @@
+#include "reportextension.h"
+
+// Filled when this part of the reports lands.
+void RegisterReportStateExtension() {}

@@ -1,0 +1,341 @@
+#include "frmaccountdynamic.h"
+#include "common.h"
+#include "dmunit.h"
+#include "programstate.h"
+#include "refbooks.h"
+#include "statement.h"
+#include "textutil.h"
+#include "uiseam.h"
+
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QComboBox>
+#include <QCompleter>
+#include <QDateEdit>
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QValueAxis>
+#include <QVBoxLayout>
+
+namespace {
+
+const QColor kBlue(0, 0, 255);
+
+QLabel *BlueLabel(const QString &name, const QString &text, QWidget *parent)
+{
+    auto *l = new QLabel(text, parent);
+    l->setObjectName(name);
+    l->setStyleSheet(QStringLiteral("color: #0000FF;"));
+    return l;
+}
+
+void FillCombo(QComboBox *combo, const QString &sql, qint64 id)
+{
+    combo->blockSignals(true);
+    combo->clear();
+    Statement st(dm->ZConnection, sql);
+    st.exec();
+    while (st.next())
+        combo->addItem(st.toText(QStringLiteral("DESCRIPTION")), st.toInt(QStringLiteral("ID")));
+    combo->setCurrentIndex(id > 0 ? combo->findData(id) : -1);
+    combo->blockSignals(false);
+}
+
+qint64 ComboID(const QComboBox *combo)
+{
+    return combo->currentIndex() < 0 ? -1 : combo->currentData().toLongLong();
+}
+
+} // namespace
+
+TAccountDynamicForm::TAccountDynamicForm(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("AccountDynamicForm"));
+    setWindowTitle(QStringLiteral("Динамика счета за период"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint);
+    resize(720, 476);
+
+    PanelTop = new QWidget(this);
+    PanelTop->setObjectName(QStringLiteral("PanelTop"));
+    PanelTop->setFixedHeight(65);
+    lblFrom = BlueLabel(QStringLiteral("lblFrom"), QStringLiteral("Период с:"), PanelTop);
+    lblTo = BlueLabel(QStringLiteral("lblTo"), QStringLiteral("по:"), PanelTop);
+    lblAccount = BlueLabel(QStringLiteral("lblAccount"), QStringLiteral("Счет:"), PanelTop);
+    lblCurrency = BlueLabel(QStringLiteral("lblCurrency"), QStringLiteral("Валюта:"), PanelTop);
+    auto dateField = [this](const char *name) {
+        auto *e = new QDateEdit(PanelTop);
+        e->setObjectName(QLatin1String(name));
+        e->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+        e->setCalendarPopup(true);
+        e->installEventFilter(this); // no typing: the calendar only
+        return e;
+    };
+    edtDateFrom = dateField("edtDateFrom");
+    edtDateTo = dateField("edtDateTo");
+    cmbAccounts = new QComboBox(PanelTop);
+    cmbAccounts->setObjectName(QStringLiteral("cmbAccounts"));
+    cmbAccounts->setMinimumWidth(180);
+    btnRef = new QPushButton(QStringLiteral("..."), PanelTop);
+    btnRef->setObjectName(QStringLiteral("btnRef"));
+    btnRef->setToolTip(QStringLiteral("Выбрать счет"));
+    btnNull = new QPushButton(QStringLiteral("Х"), PanelTop);
+    btnNull->setObjectName(QStringLiteral("btnNull"));
+    btnNull->setToolTip(QStringLiteral("Очистить счет"));
+    for (QPushButton *b : {btnRef, btnNull}) {
+        b->setFixedWidth(26);
+        b->setAutoDefault(false);
+    }
+    cmbCurrency = new QComboBox(PanelTop);
+    cmbCurrency->setObjectName(QStringLiteral("cmbCurrency"));
+    btnRateFlag1 = new QRadioButton(QStringLiteral("по текущему курсу"), PanelTop);
+    btnRateFlag1->setObjectName(QStringLiteral("btnRateFlag1"));
+    btnRateFlag2 = new QRadioButton(QStringLiteral("по курсу операции"), PanelTop);
+    btnRateFlag2->setObjectName(QStringLiteral("btnRateFlag2"));
+
+    auto *g = new QGridLayout(PanelTop);
+    g->setContentsMargins(8, 4, 8, 4);
+    g->addWidget(lblFrom, 0, 0);
+    g->addWidget(edtDateFrom, 0, 1);
+    g->addWidget(lblTo, 0, 2);
+    g->addWidget(edtDateTo, 0, 3);
+    g->addWidget(lblCurrency, 0, 4);
+    g->addWidget(cmbCurrency, 0, 5);
+    g->addWidget(btnRateFlag1, 0, 6);
+    g->addWidget(lblAccount, 1, 0);
+    auto *acc = new QHBoxLayout;
+    acc->addWidget(cmbAccounts, 1);
+    acc->addWidget(btnRef);
+    acc->addWidget(btnNull);
+    g->addLayout(acc, 1, 1, 1, 5);
+    g->addWidget(btnRateFlag2, 1, 6);
+    g->setColumnStretch(7, 1);
+
+    Chart = new QChart;
+    Chart->setObjectName(QStringLiteral("Chart"));
+    Chart->setBackgroundBrush(Qt::white);
+    Chart->setPlotAreaBackgroundVisible(true);
+    Chart->setPlotAreaBackgroundPen(QPen(Qt::gray));
+    Chart->setTitleBrush(kBlue);
+    Chart->legend()->setVisible(false);
+    BarSeries = new QBarSeries;
+    BarSeries->setObjectName(QStringLiteral("BarSeries"));
+    BarSeries->setLabelsVisible(true);
+    BarSeries->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
+    BarSeries->setLabelsFormat(QStringLiteral("@value"));
+    Chart->addSeries(BarSeries);
+    AxisDate = new QBarCategoryAxis;
+    AxisDate->setTitleText(QStringLiteral("Дата"));
+    AxisSum = new QValueAxis;
+    AxisSum->setTitleText(QStringLiteral("Сумма"));
+    for (QAbstractAxis *a : {static_cast<QAbstractAxis *>(AxisDate), static_cast<QAbstractAxis *>(AxisSum)}) {
+        a->setGridLineVisible(false);
+        a->setTitleBrush(kBlue);
+    }
+    Chart->addAxis(AxisDate, Qt::AlignBottom);
+    Chart->addAxis(AxisSum, Qt::AlignLeft);
+    BarSeries->attachAxis(AxisDate);
+    BarSeries->attachAxis(AxisSum);
+
+    PanelCenter = new QWidget(this);
+    PanelCenter->setObjectName(QStringLiteral("PanelCenter"));
+    AccountDynemicChart = new QChartView(Chart, PanelCenter);
+    AccountDynemicChart->setObjectName(QStringLiteral("AccountDynemicChart"));
+    AccountDynemicChart->setRenderHint(QPainter::Antialiasing);
+    auto *c = new QVBoxLayout(PanelCenter);
+    c->setContentsMargins(0, 0, 0, 0);
+    c->addWidget(AccountDynemicChart);
+
+    PanelBottom = new QWidget(this);
+    PanelBottom->setObjectName(QStringLiteral("PanelBottom"));
+    PanelBottom->setFixedHeight(45);
+    btnDo = new QPushButton(QStringLiteral("Сформировать"), PanelBottom);
+    btnDo->setObjectName(QStringLiteral("btnDo"));
+    btnDo->setAutoDefault(false);
+    if (dm)
+        btnDo->setIcon(dm->ImageList.icon(17));
+    ReportProgressBar = new QProgressBar(PanelBottom);
+    ReportProgressBar->setObjectName(QStringLiteral("ReportProgressBar"));
+    ReportProgressBar->hide();
+    auto *b = new QHBoxLayout(PanelBottom);
+    b->setContentsMargins(8, 4, 8, 4);
+    b->addWidget(btnDo);
+    b->addWidget(ReportProgressBar, 1);
+    b->addStretch(0);
+
+    auto *v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+    v->addWidget(PanelTop);
+    v->addWidget(PanelCenter, 1);
+    v->addWidget(PanelBottom);
+
+    // Handlers run at the window's boundary: an error is shown, never thrown on.
+    auto guarded = [this](void (TAccountDynamicForm::*fn)()) {
+        return [this, fn] {
+            try {
+                (this->*fn)();
+            } catch (const std::exception &e) {
+                ShowErrorMessage(e);
+            }
+        };
+    };
+    connect(btnDo, &QPushButton::clicked, this, guarded(&TAccountDynamicForm::btnDoClick));
+    connect(btnNull, &QPushButton::clicked, this, guarded(&TAccountDynamicForm::btnNullClick));
+    connect(btnRef, &QPushButton::clicked, this, guarded(&TAccountDynamicForm::btnRefClick));
+    connect(cmbAccounts, &QComboBox::currentIndexChanged, this, guarded(&TAccountDynamicForm::cmbAccountsChange));
+    connect(cmbCurrency, &QComboBox::currentIndexChanged, this, guarded(&TAccountDynamicForm::cmbAccountsChange));
+}
+
+bool TAccountDynamicForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if ((watched == edtDateFrom || watched == edtDateTo) &&
+        (event->type() == QEvent::KeyPress || event->type() == QEvent::Wheel))
+        return true;
+    return QDialog::eventFilter(watched, event);
+}
+
+void TAccountDynamicForm::FillAccounts(qint64 id)
+{
+    FillCombo(cmbAccounts, QStringLiteral("SELECT * FROM ACCOUNT ORDER BY DESCRIPTION"), id);
+}
+
+void TAccountDynamicForm::FillCurrencies(qint64 id)
+{
+    FillCombo(cmbCurrency, QStringLiteral("SELECT * FROM OCURRENCY ORDER BY DESCRIPTION"), id);
+}
+
+void TAccountDynamicForm::FormShow()
+{
+    FillAccounts(1);
+    FillCurrencies(1);
+    btnRateFlag1->setChecked(true);
+    UpdateTitle();
+    SetTranslate();
+}
+
+void TAccountDynamicForm::SetTranslate()
+{
+    if (!state().isEnglish())
+        return;
+    setWindowTitle(QStringLiteral("Accounts dynamic for period"));
+    lblCurrency->setText(QStringLiteral("Currency:"));
+    btnRateFlag1->setText(QStringLiteral("for current rate"));
+    btnRateFlag2->setText(QStringLiteral("for operation rate"));
+    AxisSum->setTitleText(QStringLiteral("Sum"));
+    AxisDate->setTitleText(QStringLiteral("Date"));
+    lblFrom->setText(QStringLiteral("Period from:"));
+    lblTo->setText(QStringLiteral("to:"));
+    lblAccount->setText(QStringLiteral("Account:"));
+    btnDo->setText(QStringLiteral("Show"));
+}
+
+void TAccountDynamicForm::UpdateTitle()
+{
+    const QString name = cmbAccounts->currentIndex() < 0 ? QString() : cmbAccounts->currentText();
+    Chart->setTitle(DynamicsTitle(name, DateText(edtDateFrom->date()), DateText(edtDateTo->date()),
+                                  state().isEnglish()));
+}
+
+QString TAccountDynamicForm::ChartTitle() const
+{
+    return Chart->title();
+}
+
+qint64 TAccountDynamicForm::SelectedAccountID() const
+{
+    return ComboID(cmbAccounts);
+}
+
+qint64 TAccountDynamicForm::SelectedCurrencyID() const
+{
+    return ComboID(cmbCurrency);
+}
+
+void TAccountDynamicForm::cmbAccountsChange()
+{
+    UpdateTitle();
+}
+
+void TAccountDynamicForm::btnNullClick()
+{
+    cmbAccounts->setCurrentIndex(-1);
+    cmbAccounts->setFocus();
+    UpdateTitle();
+}
+
+void TAccountDynamicForm::btnRefClick()
+{
+    const qint64 kept = SelectedAccountID();
+    const std::optional<qint64> picked = PickAccount(this, kept);
+    FillAccounts(picked ? *picked : kept);
+    cmbAccounts->setFocus();
+    if (picked)
+        UpdateTitle();
+}
+
+void TAccountDynamicForm::btnDoClick()
+{
+    const qint64 account = SelectedAccountID();
+    const qint64 target = SelectedCurrencyID();
+    const int rateMode = btnRateFlag1->isChecked() ? 1 : 0;
+    const QDate from = edtDateFrom->date(), to = edtDateTo->date();
+
+    BarSeries->clear();
+    Points.clear();
+    ReportProgressBar->setRange(1, DynamicsBarCount(from, to));
+    ReportProgressBar->setValue(1);
+    ReportProgressBar->show();
+    repaint();
+    struct HideBar {
+        QProgressBar *bar;
+        ~HideBar() { bar->hide(); }
+    } hide{ReportProgressBar};
+
+    Points = ComputeDynamics(account, target, rateMode, from, to,
+                             [this](int i) { ReportProgressBar->setValue(i); });
+
+    // One bar set, green; bars below zero are drawn red through the set's
+    // per-bar selection colour.
+    auto *set = new QBarSet(state().isEnglish() ? QStringLiteral("Sum") : QStringLiteral("Сумма"));
+    set->setColor(QColor(0, 128, 0));
+    set->setSelectedColor(QColor(255, 0, 0));
+    set->setBorderColor(QColor(192, 192, 192));
+    set->setLabelColor(Qt::black);
+    QStringList labels;
+    double lo = 0, hi = 0;
+    for (size_t i = 0; i < Points.size(); ++i) {
+        const TDynamicPoint &p = Points[i];
+        set->append(p.Balance);
+        if (p.Color == DynamicsRed)
+            set->selectBar(static_cast<int>(i));
+        labels << p.Day.toString(QStringLiteral("dd.MM"));
+        lo = std::min(lo, p.Balance);
+        hi = std::max(hi, p.Balance);
+    }
+    BarSeries->append(set);
+    AxisDate->clear();
+    AxisDate->append(labels);
+    // Zero always on the axis; a little room above and below the bars for their values.
+    double pad = (hi - lo) * 0.15;
+    if (pad == 0)
+        pad = 1;
+    AxisSum->setRange(lo < 0 ? lo - pad : 0, hi + pad);
+}
+
+void ShowAccountDynamic(QWidget *parent)
+{
+    TAccountDynamicForm form(parent);
+    const QDate today = QDate::currentDate();
+    form.edtDateFrom->setDate(QDate(today.year(), today.month(), 1));
+    form.edtDateTo->setDate(today);
+    form.FormShow();
+    ui().execDialog(&form);
+}

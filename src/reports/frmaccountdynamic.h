@@ -1,0 +1,62 @@
+#pragma once
+// Bar chart of an account's balance (or all accounts') day by day over a
+// period, converted into one currency.
+#include "accountdynamics.h"
+
+#include <QDialog>
+#include <vector>
+
+class QBarSeries;
+class QBarSet;
+class QBarCategoryAxis;
+class QChart;
+class QChartView;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QValueAxis;
+
+class TAccountDynamicForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TAccountDynamicForm(QWidget *parent = nullptr);
+
+    void FillAccounts(qint64 id);
+    void FillCurrencies(qint64 id);
+    void FormShow();
+    void SetTranslate();
+    void UpdateTitle();
+    void btnDoClick();
+    void btnNullClick();
+    void btnRefClick();
+    void cmbAccountsChange();
+
+    qint64 SelectedAccountID() const;  // -1: no account, all accounts
+    qint64 SelectedCurrencyID() const; // -1: none
+    QString ChartTitle() const;
+
+    // The bars of the last build, in the chart's order.
+    std::vector<TDynamicPoint> Points;
+
+    QWidget *PanelTop = nullptr, *PanelBottom = nullptr, *PanelCenter = nullptr;
+    QLabel *lblFrom = nullptr, *lblTo = nullptr, *lblAccount = nullptr, *lblCurrency = nullptr;
+    QDateEdit *edtDateFrom = nullptr, *edtDateTo = nullptr;
+    QComboBox *cmbAccounts = nullptr, *cmbCurrency = nullptr;
+    QPushButton *btnRef = nullptr, *btnNull = nullptr, *btnDo = nullptr;
+    QRadioButton *btnRateFlag1 = nullptr, *btnRateFlag2 = nullptr;
+    QProgressBar *ReportProgressBar = nullptr;
+    QChartView *AccountDynemicChart = nullptr;
+    QChart *Chart = nullptr;
+    QBarSeries *BarSeries = nullptr;
+    QBarCategoryAxis *AxisDate = nullptr;
+    QValueAxis *AxisSum = nullptr;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+};
+
+// The main window's command: the chart on the first day of this month to today.
+void ShowAccountDynamic(QWidget *parent);

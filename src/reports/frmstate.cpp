@@ -1,0 +1,173 @@
+#include "frmstate.h"
+#include "accountstate.h"
+#include "dateedit.h"
+#include "dberror.h"
+#include "programstate.h"
+#include "stategrid.h"
+#include "textutil.h"
+#include "uiseam.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// A typed date as the short date format reads it: day, month and year
+// separated by '.', day and month with or without a leading zero.
+QDate TypedDate(const QString &text)
+{
+    const QStringList parts = text.trimmed().split(u'.');
+    if (parts.size() != 3)
+        return {};
+    bool okD = false, okM = false, okY = false;
+    const int d = parts[0].toInt(&okD), m = parts[1].toInt(&okM);
+    int y = parts[2].toInt(&okY);
+    if (!okD || !okM || !okY || parts[2].size() > 4)
+        return {};
+    if (parts[2].size() <= 2)
+        y += 2000;
+    return QDate(y, m, d);
+}
+
+QDate PeriodDate(const TDateEdit *edit)
+{
+    const QDate d = TypedDate(edit->text());
+    if (!d.isValid())
+        throw DbError(QStringLiteral("'%1' is not a valid date").arg(edit->text()));
+    return d;
+}
+
+} // namespace
+
+TPeriodForm::TPeriodForm(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("PeriodForm"));
+    setWindowTitle(QStringLiteral("Выбор периода"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setFixedSize(342, 112);
+
+    GroupBox1 = new QGroupBox(this);
+    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+    lblDateFrom = new QLabel(QStringLiteral("Период с:"), GroupBox1);
+    lblDateFrom->setObjectName(QStringLiteral("lblDateFrom"));
+    lblDateTo = new QLabel(QStringLiteral("по:"), GroupBox1);
+    lblDateTo->setObjectName(QStringLiteral("lblDateTo"));
+    for (QLabel *l : {lblDateFrom, lblDateTo})
+        l->setStyleSheet(QStringLiteral("color: #0000FF;"));
+    edtDateFrom = new TDateEdit(QStringLiteral("edtDateFrom"), GroupBox1);
+    edtDateTo = new TDateEdit(QStringLiteral("edtDateTo"), GroupBox1);
+    auto *g = new QHBoxLayout(GroupBox1);
+    g->setContentsMargins(8, 6, 8, 6);
+    g->addWidget(lblDateFrom);
+    g->addWidget(edtDateFrom);
+    g->addSpacing(8);
+    g->addWidget(lblDateTo);
+    g->addWidget(edtDateTo);
+    g->addStretch(1);
+
+    // "ОК" in Cyrillic letters, as the dialog has always read.
+    btnOK = new QPushButton(QStringLiteral("ОК"), this);
+    btnOK->setObjectName(QStringLiteral("btnOK"));
+    btnOK->setDefault(true);
+    btnCancel = new QPushButton(QStringLiteral("Отмена"), this);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    auto *b = new QHBoxLayout;
+    b->addStretch(1);
+    b->addWidget(btnOK);
+    b->addWidget(btnCancel);
+
+    auto *v = new QVBoxLayout(this);
+    v->setContentsMargins(6, 4, 6, 6);
+    v->addWidget(GroupBox1);
+    v->addLayout(b);
+}
+
+void TPeriodForm::FormShow()
+{
+    if (!state().isEnglish())
+        return;
+    setWindowTitle(QStringLiteral("Select period"));
+    lblDateFrom->setText(QStringLiteral("Period from:"));
+    lblDateTo->setText(QStringLiteral("to:"));
+}
+
+TStateForm::TStateForm(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("StateForm"));
+    setWindowTitle(QStringLiteral("Состояние счета"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setFixedSize(467, 224);
+
+    TotalGrid = new TStateGrid(QStringLiteral("TotalGrid"), this);
+    // This window keeps the toolkit's default font and its own row height.
+    TotalGrid->verticalHeader()->setDefaultSectionSize(17);
+
+    Panel = new QWidget(this);
+    Panel->setObjectName(QStringLiteral("Panel"));
+    Panel->setFixedHeight(54);
+    btnOK = new QPushButton(QStringLiteral("OK"), Panel);
+    btnOK->setObjectName(QStringLiteral("btnOK"));
+    btnOK->setDefault(true);
+    connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
+    auto *ph = new QHBoxLayout(Panel);
+    ph->addStretch(1);
+    ph->addWidget(btnOK);
+    ph->addStretch(1);
+
+    auto *v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+    v->addWidget(TotalGrid, 1);
+    v->addWidget(Panel);
+}
+
+void TStateForm::Fill(qint64 accountId, const QDate &from, const QDate &to)
+{
+    const bool en = state().isEnglish();
+    TotalGrid->ClearAll();
+    TotalGrid->AddColumn(100, Qt::AlignHCenter, en ? QStringLiteral("Currency") : QStringLiteral("Валюта"));
+    TotalGrid->AddColumn(120, Qt::AlignRight,
+                         en ? QStringLiteral("The begin of period") : QStringLiteral("На начало периода"));
+    TotalGrid->AddColumn(120, Qt::AlignRight, en ? QStringLiteral("Balance") : QStringLiteral("Баланс"));
+    TotalGrid->AddColumn(120, Qt::AlignRight,
+                         en ? QStringLiteral("The end of period") : QStringLiteral("На конец периода"));
+    for (const TAccountStateRow &row : ReadAccountState(accountId, from, to)) {
+        const int r = TotalGrid->AddRow();
+        TotalGrid->SetCell(0, r, row.Currency);
+        TotalGrid->SetObject(0, r, TSGRowObject{0, statecolor::Yellow});
+        const double figures[3] = {row.Start, row.Movement, row.End};
+        for (int k = 0; k < 3; ++k) {
+            TotalGrid->SetCell(k + 1, r, FigureText(figures[k]));
+            TotalGrid->SetObject(k + 1, r, TSGRowObject{0, FigureColor(figures[k])});
+        }
+    }
+    setWindowTitle(AccountStateCaption(accountId, DateText(from), DateText(to), en));
+}
+
+void ShowAccountState(QWidget *parent, qint64 accountId, const QDate &from, const QDate &to)
+{
+    TStateForm form(parent);
+    form.Fill(accountId, from, to); // an error ends the command before the window shows
+    ui().execDialog(&form);
+}
+
+void ActionShowStateExecute(QWidget *parent, qint64 accountId)
+{
+    TPeriodForm dlg(parent);
+    const QDate today = QDate::currentDate();
+    dlg.edtDateFrom->setText(DateText(QDate(today.year(), today.month(), 1)));
+    dlg.edtDateTo->setText(DateText(today));
+    dlg.FormShow();
+    if (ui().execDialog(&dlg) != QDialog::Accepted)
+        return;
+    const QDate from = PeriodDate(dlg.edtDateFrom);
+    const QDate to = PeriodDate(dlg.edtDateTo);
+    ShowAccountState(parent, accountId, from, to);
+}

@@ -130,6 +130,9 @@ TAccountDynamicForm::TAccountDynamicForm(QWidget *parent) : QDialog(parent)
     BarSeries->setLabelsVisible(true);
     BarSeries->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
     BarSeries->setLabelsFormat(QStringLiteral("@value"));
+    BarSeries->setLabelsPrecision(9);
+    // Upright values and dates: a month of bars stays readable side by side.
+    BarSeries->setLabelsAngle(-90);
     Chart->addSeries(BarSeries);
     AxisDate = new QBarCategoryAxis;
     AxisDate->setTitleText(QStringLiteral("Дата"));
@@ -139,6 +142,8 @@ TAccountDynamicForm::TAccountDynamicForm(QWidget *parent) : QDialog(parent)
         a->setGridLineVisible(false);
         a->setTitleBrush(kBlue);
     }
+    AxisDate->setLabelsAngle(-90);
+    AxisSum->setLabelFormat(QStringLiteral("%.0f"));
     Chart->addAxis(AxisDate, Qt::AlignBottom);
     Chart->addAxis(AxisSum, Qt::AlignLeft);
     BarSeries->attachAxis(AxisDate);
@@ -324,7 +329,7 @@ void TAccountDynamicForm::btnDoClick()
     AxisDate->clear();
     AxisDate->append(labels);
     // Zero always on the axis; a little room above and below the bars for their values.
-    double pad = (hi - lo) * 0.15;
+    double pad = (hi - lo) * 0.35;
     if (pad == 0)
         pad = 1;
     AxisSum->setRange(lo < 0 ? lo - pad : 0, hi + pad);

@@ -1,6 +1,8 @@
 // The accounts-state window, the period dialog and the state window, driven
 // through the main window's commands.
 #include "accountstate.h"
+#include "dmunit.h"
+#include "statement.h"
 #include "dateedit.h"
 #include "frmaccountsstate.h"
 #include "frmstate.h"
@@ -119,10 +121,19 @@ TEST_F(StateWindowTest, ExportWritesTheGridWithDecimalCommasAndOpensIt)
     EXPECT_EQ(fake->messages.size(), 2);
 }
 
-struct PeriodScript {
-    QString from, to;
-    const char *button = "btnOK";
-};
+TEST_F(StateWindowTest, EmptyReferenceBooksGiveTheBareTable)
+{
+    Statement(dm->ZConnection, QStringLiteral("DELETE FROM ACCOUNT")).exec();
+    TAccountsStateForm w;
+    w.Fill(DateText(Today));
+    EXPECT_EQ(w.TotalGrid->RowCount(), 2); // titles and totals
+    EXPECT_EQ(w.TotalGrid->ColumnCount(), 3);
+    Statement(dm->ZConnection, QStringLiteral("DELETE FROM OCURRENCY")).exec();
+    w.edtDateToAcceptDate(Today);
+    EXPECT_EQ(w.TotalGrid->ColumnCount(), 1);
+    EXPECT_EQ(w.TotalGrid->Cell(0, 1), QStringLiteral("ИТОГО:"));
+    EXPECT_TRUE(fake->messages.isEmpty());
+}
 
 TEST_F(StateWindowTest, StateOfTheChosenAccountOverThePeriod)
 {

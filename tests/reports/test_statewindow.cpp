@@ -121,6 +121,15 @@ TEST_F(StateWindowTest, ExportWritesTheGridWithDecimalCommasAndOpensIt)
     EXPECT_EQ(fake->messages.size(), 2);
 }
 
+TEST_F(StateWindowTest, AFailingFirstFillShowsTheErrorAndNoWindow)
+{
+    TMainForm &f = Open();
+    Statement(dm->ZConnection, QStringLiteral("ALTER TABLE ACCOUNT RENAME TO ACCOUNT_GONE")).exec();
+    f.Execute(QStringLiteral("ActionShowAccountsState"));
+    EXPECT_TRUE(fake->dialogsShown.isEmpty());
+    EXPECT_EQ(fake->messages.size(), 1);
+}
+
 TEST_F(StateWindowTest, EmptyReferenceBooksGiveTheBareTable)
 {
     Statement(dm->ZConnection, QStringLiteral("DELETE FROM ACCOUNT")).exec();

@@ -50,6 +50,10 @@ QPushButton *RowButton(const QString &name, const QString &text, QWidget *parent
     b->setObjectName(name);
     b->setFixedSize(115, 25);
     b->setAutoDefault(false);
+    // The fixed button width must hold "Заполнить список" with its icon.
+    QFont f = b->font();
+    f.setPointSize(8);
+    b->setFont(f);
     return b;
 }
 
@@ -71,7 +75,9 @@ TExportForm::TExportForm(QWidget *parent) : QDialog(parent)
     cmbAccounts->setEditable(true);
     cmbAccounts->setInsertPolicy(QComboBox::NoInsert);
     cmbAccounts->completer()->setCompletionMode(QCompleter::PopupCompletion);
-    cmbAccounts->setMinimumWidth(260);
+    cmbAccounts->setMinimumWidth(150);
+    cmbAccounts->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    cmbAccounts->setMinimumContentsLength(12);
     btnRef1 = SmallButton(QStringLiteral("btnRef1"), QStringLiteral("..."), this);
     btnNull = SmallButton(QStringLiteral("btnNull"), QStringLiteral("X"), this);
     btnNull->setToolTip(QStringLiteral("Все счета"));
@@ -88,6 +94,7 @@ TExportForm::TExportForm(QWidget *parent) : QDialog(parent)
     ActionFillOperationList->setObjectName(QStringLiteral("ActionFillOperationList"));
     btnFill = RowButton(QStringLiteral("btnFill"), ActionFillOperationList->text(), this);
     btnFill->setIcon(ActionFillOperationList->icon());
+    btnFill->setIconSize(QSize(12, 12));
     btnCheckAll = RowButton(QStringLiteral("btnCheckAll"), QStringLiteral("Отметить все"), this);
     btnUnCheckAll = RowButton(QStringLiteral("btnUnCheckAll"), QStringLiteral("Снять отметки"), this);
     btnExport = RowButton(QStringLiteral("btnExport"), QStringLiteral("Экспорт"), this);

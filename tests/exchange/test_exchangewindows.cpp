@@ -7,6 +7,7 @@
 #include "frmexport.h"
 #include "frmimport.h"
 #include "frmmain.h"
+#include "frmreflist.h"
 #include "dateedit.h"
 #include "listdocument.h"
 #include "mainextension.h"
@@ -280,4 +281,30 @@ TEST_F(ExchangeMainWindow, ImportReloadsTheJournalEvenWhenClosedWithoutImport)
     form->Execute(QStringLiteral("ActionLoadFromXML"));
     EXPECT_EQ(form->JournalRowCount(), before + 2);
     EXPECT_EQ(fake->messages.last(), QStringLiteral("Импорт операций успешно завершен !!!"));
+}
+
+TEST_F(ExportWindow, AccountPickerCancelKeepsChoiceAndListOkRefills)
+{
+    FakeUi fake;
+    Statement ins(dm->ZConnection, QStringLiteral("INSERT INTO ACCOUNT (DESCRIPTION) VALUES ('Банк')"));
+    const qint64 bank = ins.execInsert(QStringLiteral("ACCOUNT"));
+    AddOperation(1, QDate(2026, 3, 5), 1, QStringLiteral("Первая"));
+    TExportForm w;
+    w.edtDateFrom->setText(QStringLiteral("01.03.2026"));
+    w.edtDateTo->setText(QStringLiteral("31.03.2026"));
+    w.FillOperations();
+    ASSERT_EQ(w.CheckListBoxOperations->count(), 1);
+
+    fake.onDialog(QStringLiteral("AccountListForm"), [](QDialog *) { return int(QDialog::Rejected); });
+    w.btnRef1Click();
+    EXPECT_EQ(w.ChosenAccount(), 1);
+    EXPECT_EQ(w.CheckListBoxOperations->count(), 1);
+
+    fake.onDialog(QStringLiteral("AccountListForm"), [&](QDialog *d) {
+        static_cast<TRefListForm *>(d)->SelectedID = bank;
+        return int(QDialog::Accepted);
+    });
+    w.btnRef1Click();
+    EXPECT_EQ(w.ChosenAccount(), bank);
+    EXPECT_EQ(w.CheckListBoxOperations->count(), 0);
 }

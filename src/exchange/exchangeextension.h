@@ -2,3 +2,10 @@
 // Plugs the exports, the XML exchange and the bank statement reader into the
 // main window (registered before it is created).
 void RegisterExchangeExtension();
+
+class TMainForm;
+class QWidget;
+// The import dialog, then the journal and both debt lists reloaded on the
+// rows that were current (also when nothing was imported).
+void ShowImportForm(TMainForm &form);
+void ShowImportBankForm(QWidget *parent);

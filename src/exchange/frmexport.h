@@ -1,0 +1,54 @@
+#pragma once
+// The XML export window: a period, one account or all, the operations to
+// tick and the folder; the file is written by xmlexchange.h.
+#include <QDialog>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QToolButton;
+class TDateEdit;
+
+class TExportForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TExportForm(QWidget *parent = nullptr);
+
+    void FillAccounts(qint64 id);
+    void FillOperations();
+    // The ticked operations' ids in list order, as "(12,15,40)".
+    QString GetOperationList() const;
+    qint64 ChosenAccount() const; // -1: all accounts
+    void SetTranslate();
+
+    void btnCheckAllClick();
+    void btnUnCheckAllClick();
+    void btnNullClick();
+    void btnRef1Click();
+    void btnRefClick();
+    void btnExportClick();
+
+    QLabel *lblDateFrom, *lblDateTo, *lblAccount, *lblCatalog;
+    TDateEdit *edtDateFrom, *edtDateTo;
+    QComboBox *cmbAccounts;
+    QToolButton *btnRef1, *btnNull, *btnRef;
+    QLineEdit *edtPath;
+    QListWidget *CheckListBoxOperations;
+    QAction *ActionFillOperationList;
+    QPushButton *btnFill, *btnCheckAll, *btnUnCheckAll, *btnExport, *btnClose;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    QList<qint64> TickedIds() const;
+    bool ReadPeriod(QDate &from, QDate &to) const;
+    bool m_filling = false;
+};
+
+// The main window's command: the window on the current month.
+class QWidget;
+void ShowExportForm(QWidget *parent);

@@ -1,0 +1,146 @@
+#include "frmimportbank.h"
+
+#include "common.h"
+#include "programstate.h"
+#include "uiseam.h"
+
+#include <QDir>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+TImportBankForm::TImportBankForm(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("TImportBankForm"));
+    setWindowTitle(QStringLiteral("Импорт операций из интернет-банка"));
+    resize(1033, 501);
+
+    auto *fileBox = new QGroupBox(this);
+    fileBox->setObjectName(QStringLiteral("GroupBox2"));
+    lblCatalog = new QLabel(QStringLiteral("Файл:"), fileBox);
+    lblCatalog->setObjectName(QStringLiteral("lblCatalog"));
+    lblCatalog->setStyleSheet(QStringLiteral("color: #0000FF;"));
+    edtPath = new QLineEdit(fileBox);
+    edtPath->setObjectName(QStringLiteral("edtPath"));
+    edtPath->setEnabled(false);
+    btnRef = new QToolButton(fileBox);
+    btnRef->setObjectName(QStringLiteral("btnRef"));
+    btnRef->setText(QStringLiteral("..."));
+    btnRef->setFixedSize(21, 21);
+    auto *fileRow = new QHBoxLayout(fileBox);
+    fileRow->addWidget(lblCatalog);
+    fileRow->addWidget(edtPath, 1);
+    fileRow->addWidget(btnRef);
+
+    auto *listBox = new QGroupBox(this);
+    listBox->setObjectName(QStringLiteral("GroupBox1"));
+    ListViewDocs = new QTreeWidget(listBox);
+    ListViewDocs->setObjectName(QStringLiteral("ListViewDocs"));
+    ListViewDocs->setRootIsDecorated(false);
+    ListViewDocs->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ListViewDocs->setHeaderLabels({QString(), QStringLiteral("Документ"), QStringLiteral("Дата"),
+                                   QStringLiteral("Номер"), QStringLiteral("Плательщик"),
+                                   QStringLiteral("Получатель"), QStringLiteral("Описание"), QStringLiteral("Сумма")});
+    const int widths[] = {30, 150, 80, 80, 150, 150, 250, 100};
+    for (int i = 0; i < 8; ++i)
+        ListViewDocs->setColumnWidth(i, widths[i]);
+    auto *listLayout = new QVBoxLayout(listBox);
+    listLayout->addWidget(ListViewDocs);
+
+    auto button = [this](const char *name, const char *text) {
+        auto *b = new QPushButton(QString::fromUtf8(text), this);
+        b->setObjectName(QLatin1String(name));
+        b->setFixedSize(115, 25);
+        b->setAutoDefault(false);
+        return b;
+    };
+    btnFill = button("btnFill", "Заполнить список");
+    btnCheckAll = button("btnCheckAll", "Отметить все");
+    btnUnCheckAll = button("btnUnCheckAll", "Снять отметки");
+    btnImport = button("btnImport", "Импорт");
+    btnClose = button("btnClose", "Закрыть");
+    auto *buttons = new QHBoxLayout;
+    for (auto *b : {btnFill, btnCheckAll, btnUnCheckAll, btnImport})
+        buttons->addWidget(b);
+    buttons->addStretch(1);
+    buttons->addWidget(btnClose);
+
+    auto *v = new QVBoxLayout(this);
+    v->addWidget(fileBox);
+    v->addWidget(listBox, 1);
+    v->addLayout(buttons);
+
+    connect(btnRef, &QToolButton::clicked, this, [this] { btnRefClick(); });
+    connect(btnFill, &QPushButton::clicked, this, [this] { btnFillClick(); });
+    connect(btnCheckAll, &QPushButton::clicked, this, [this] { btnCheckAllClick(); });
+    connect(btnUnCheckAll, &QPushButton::clicked, this, [this] { btnUnCheckAllClick(); });
+    connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
+    // btnImport: nothing is booked from a statement.
+}
+
+void TImportBankForm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    SetTranslate();
+}
+
+void TImportBankForm::SetTranslate()
+{
+    if (!state().isEnglish())
+        return;
+    setWindowTitle(QStringLiteral("Import"));
+    lblCatalog->setText(QStringLiteral("File:"));
+    btnImport->setText(QStringLiteral("Import"));
+    btnClose->setText(QStringLiteral("Close"));
+}
+
+void TImportBankForm::btnRefClick()
+{
+    const QString file = ui().openFileName(this, windowTitle(),
+                                           QDir(QDir::currentPath()).filePath(QStringLiteral("kl_to_1c.txt")),
+                                           QStringLiteral("TXT files (*.txt)"));
+    if (!file.isEmpty())
+        edtPath->setText(QDir::toNativeSeparators(file));
+}
+
+void TImportBankForm::btnFillClick()
+{
+    const QString path = edtPath->text();
+    if (!IsStatementPath(path)) {
+        ui().message(this, QStringLiteral("Следует выбрать файл выписки !!!"));
+        return;
+    }
+    try {
+        const auto docs = ReadBankStatementFile(QDir::fromNativeSeparators(path));
+        if (!docs)
+            return;
+        ListViewDocs->clear();
+        for (const auto &d : *docs) {
+            auto *item = new QTreeWidgetItem(ListViewDocs);
+            const auto cells = d.Cells();
+            for (int i = 0; i < 7; ++i)
+                item->setText(i + 1, cells[size_t(i)]);
+            item->setCheckState(0, Qt::Unchecked);
+        }
+    } catch (const std::exception &e) {
+        ShowErrorMessage(e);
+    }
+}
+
+void TImportBankForm::btnCheckAllClick()
+{
+    for (int i = 0; i < ListViewDocs->topLevelItemCount(); ++i)
+        ListViewDocs->topLevelItem(i)->setCheckState(0, Qt::Checked);
+}
+
+void TImportBankForm::btnUnCheckAllClick()
+{
+    for (int i = 0; i < ListViewDocs->topLevelItemCount(); ++i)
+        ListViewDocs->topLevelItem(i)->setCheckState(0, Qt::Unchecked);
+}

@@ -1,0 +1,177 @@
+#include "journalexport.h"
+
+#include "common.h"
+#include "dmunit.h"
+#include "journalmodel.h"
+#include "programstate.h"
+#include "statement.h"
+#include "textutil.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QTableView>
+
+namespace {
+
+// Restores the cursor when the document could not be built.
+struct WaitCursor {
+    bool active = false;
+    WaitCursor()
+    {
+        if (qobject_cast<QApplication *>(QCoreApplication::instance())) {
+            QApplication::setOverrideCursor(Qt::BusyCursor);
+            active = true;
+        }
+    }
+    void release()
+    {
+        if (active)
+            QApplication::restoreOverrideCursor();
+        active = false;
+    }
+    ~WaitCursor() { release(); }
+};
+
+QString NameOrEmpty(const QString &table, int id)
+{
+    return GetDescriptionByID(table, id);
+}
+
+} // namespace
+
+QString JournalKindText(int operType, bool en)
+{
+    switch (operType) {
+    case 1: return en ? QStringLiteral("Income") : QStringLiteral("Приход");
+    case 2: return en ? QStringLiteral("Outlay") : QStringLiteral("Расход");
+    case 3: return en ? QStringLiteral("Convert") : QStringLiteral("Конвертация");
+    case 4:
+    case 5: return en ? QStringLiteral("Transfer") : QStringLiteral("Перевод");
+    case 6:
+    case 7: return en ? QStringLiteral("Debt") : QStringLiteral("Долги");
+    default: return {};
+    }
+}
+
+QList<TCurrencyRow> JournalExportCurrencies(const TJournalFilter &filter)
+{
+    const bool one = filter.ISCURRENCY == 1;
+    Statement st(dm->ZConnection,
+                 one ? QStringLiteral("SELECT * FROM OCURRENCY WHERE OCURRENCY.ID=:CURRENCYID ORDER BY OCURRENCY.ID")
+                     : QStringLiteral("SELECT * FROM OCURRENCY ORDER BY OCURRENCY.ID"));
+    if (one)
+        st.bindInt("CURRENCYID", filter.CURRENCYID);
+    st.exec();
+    QList<TCurrencyRow> rows;
+    while (st.next())
+        rows.append({st.toInt(QStringLiteral("ID")), st.toText(QStringLiteral("DESCRIPTION"))});
+    return rows;
+}
+
+TListDocument JournalExportDocument(bool en, qint64 accountId, const TJournalFilter &f,
+                                    const std::vector<TJournalExportRow> &rows,
+                                    const QList<TCurrencyRow> &currencies, const TExportSum &sum)
+{
+    TListDocument doc;
+    if (f.ISINTERVAL == 1)
+        doc.Caption = (en ? QStringLiteral("Operations list from ") : QStringLiteral("Список операций за период с "))
+            + f.DATEFROM + (en ? QStringLiteral(" to ") : QStringLiteral(" по ")) + f.DATETO;
+    else
+        doc.Caption = en ? QStringLiteral("Operations list for all time")
+                         : QStringLiteral("Список операций за все время работы");
+
+    doc.FilterLines.push_back({en ? QStringLiteral("account: ") : QStringLiteral("счет: "),
+                               accountId > 0 ? GetDescriptionByID(QStringLiteral("ACCOUNT"), accountId)
+                                             : (en ? QStringLiteral("(all accounts)") : QStringLiteral("(по всем счетам)"))});
+    doc.FilterLines.push_back({en ? QStringLiteral("item: ") : QStringLiteral("статья: "),
+                               f.ISARTICLE == 1 ? NameOrEmpty(QStringLiteral("ARTICLE"), f.ARTICLEID)
+                                                : (en ? QStringLiteral("(all items)") : QStringLiteral("(по всем статьям)"))});
+    doc.FilterLines.push_back({en ? QStringLiteral("project: ") : QStringLiteral("проект: "),
+                               f.ISPROJECT == 1 ? NameOrEmpty(QStringLiteral("PROJECT"), f.PROJECTID)
+                                                : (en ? QStringLiteral("(all projects)") : QStringLiteral("(по всем проектам)"))});
+    doc.FilterLines.push_back({en ? QStringLiteral("contractor: ") : QStringLiteral("контрагент: "),
+                               f.ISCONTRAGENT == 1 ? NameOrEmpty(QStringLiteral("CONTRAGENT"), f.CONTRAGENTID)
+                                                   : (en ? QStringLiteral("(all contractors)")
+                                                         : QStringLiteral("(по всем контрагентам)"))});
+
+    const QString nb = QStringLiteral("&nbsp;&nbsp;");
+    auto col = [&](const char *ru, const char *enText, int w, const char *align) {
+        doc.Columns.push_back({en ? QString::fromUtf8(enText) : QString::fromUtf8(ru), w, w, QString::fromLatin1(align)});
+    };
+    col("Вид операции", "Operation type", 100, "center");
+    col("Дата", "Date", 80, "center");
+    col("Описание", "Description", 250, "left");
+    col("Доход", "Income", 80, "right");
+    doc.Columns.push_back({nb, 50, 50, QStringLiteral("left")});
+    col("Расход", "Outlay", 80, "right");
+    doc.Columns.push_back({nb, 50, 50, QStringLiteral("left")});
+    col("Статья", "Itam", 150, "left");
+    col("Проект", "Project", 150, "left");
+    col("Контрагент", "Contractor", 150, "left");
+    col("Счет", "Account", 150, "left");
+    col("Корр.счет", "Transfer account", 150, "left");
+
+    for (const auto &r : rows)
+        doc.Rows.push_back({JournalKindText(r.OperType, en), r.OperDate, r.Description, ListAmountText(r.SumTo),
+                            r.CurrToDesc, ListAmountText(r.SumFrom), r.CurrFromDesc, r.ArticleDesc, r.ProjectDesc,
+                            r.ContragentDesc, r.AccountDesc, r.TAccountDesc});
+
+    doc.Closing << (en ? QStringLiteral("<p class=\"style2\">TOTAL:<br>") : QStringLiteral("<p class=\"style2\">ИТОГО:<br>"));
+    for (const auto &c : currencies) {
+        const double income = sum(c.ID, true);
+        const double outcome = sum(c.ID, false);
+        const double balance = income - outcome;
+        doc.Closing << (en ? QStringLiteral("INCOME: ") : QStringLiteral("ДОХОД: ")) + ListTotalText(income) + u' '
+                + c.DESCRIPTION + (en ? QStringLiteral(", OUTLAY: ") : QStringLiteral(", РАСХОД: "))
+                + ListTotalText(outcome) + u' ' + c.DESCRIPTION
+                + (en ? QStringLiteral(", BALANCE: ") : QStringLiteral(", БАЛАНС: ")) + ListTotalText(balance)
+                + u' ' + c.DESCRIPTION + QStringLiteral("<br>");
+    }
+    return doc;
+}
+
+std::vector<TJournalExportRow> JournalExportRows(const TJournalModel &m)
+{
+    std::vector<TJournalExportRow> rows;
+    const int n = m.rowCount();
+    rows.reserve(size_t(n));
+    for (int i = 0; i < n; ++i) {
+        TJournalExportRow r;
+        r.OperType = m.OperType(i);
+        const QDate d = m.OperDate(i);
+        r.OperDate = d.isValid() ? DateText(d) : QString();
+        r.Description = m.Description(i);
+        r.SumTo = m.SumTo(i);
+        r.SumFrom = m.SumFrom(i);
+        r.CurrToDesc = m.Name(i, QStringLiteral("CURRTODESC"));
+        r.CurrFromDesc = m.Name(i, QStringLiteral("CURRFROMDESC"));
+        r.ArticleDesc = m.Name(i, QStringLiteral("ARTICLEDESC"));
+        r.ProjectDesc = m.Name(i, QStringLiteral("PROJECTDESC"));
+        r.ContragentDesc = m.Name(i, QStringLiteral("CONTRAGENTDESC"));
+        r.AccountDesc = m.Name(i, QStringLiteral("ACCOUNTDESC"));
+        r.TAccountDesc = m.Name(i, QStringLiteral("TACCOUNTDESC"));
+        rows.push_back(std::move(r));
+    }
+    return rows;
+}
+
+void ActionExportExecute(TMainForm &form)
+{
+    QAction *a = form.Action(QStringLiteral("ActionExport"));
+    if (a && !a->isEnabled())
+        return;
+    WaitCursor wait;
+    const qint64 account = form.GetAccountID();
+    const TJournalFilter filter = ReadJournalFilter(state().CurrentUserID, account);
+    form.QueryCurrency = JournalExportCurrencies(filter);
+    const TListDocument doc = JournalExportDocument(
+        state().isEnglish(), account, filter, JournalExportRows(*form.JournalModel()), form.QueryCurrency,
+        [&](qint64 currency, bool income) { return form.GetTotalSum(account, currency, income); });
+    const QStringList lines = BuildListDocument(doc);
+    // The export walked the list to its end: the grid stands on the last row.
+    if (form.DBGrid && form.JournalRowCount() > 0)
+        form.DBGrid->selectRow(form.JournalRowCount() - 1);
+    wait.release();
+    SaveAndOpenDocument(lines, QStringLiteral("operlist.xls"));
+}

@@ -1,0 +1,37 @@
+#pragma once
+// The journal's list document: the rows the journal shows, headed by the
+// user's saved filter and closed by per-currency totals.
+#include "frmmain.h"
+#include "listdocument.h"
+#include "userparam.h"
+
+#include <functional>
+#include <vector>
+
+struct TJournalExportRow {
+    int OperType = 0;
+    QString OperDate, Description; // description readable, leading blanks removed
+    double SumTo = 0, SumFrom = 0;
+    QString CurrToDesc, CurrFromDesc, ArticleDesc, ProjectDesc, ContragentDesc, AccountDesc,
+        TAccountDesc;
+};
+
+// The kind text of an OPERTYPE in the interface language.
+QString JournalKindText(int operType, bool english);
+
+// The currencies the closing block lists: the saved currency filter's one,
+// or every currency, by ID. Database errors are thrown.
+QList<TCurrencyRow> JournalExportCurrencies(const TJournalFilter &filter);
+
+// The whole document. `sum` gives one total (currency, income).
+using TExportSum = std::function<double(qint64 currencyId, bool income)>;
+TListDocument JournalExportDocument(bool english, qint64 accountId, const TJournalFilter &filter,
+                                    const std::vector<TJournalExportRow> &rows,
+                                    const QList<TCurrencyRow> &currencies, const TExportSum &sum);
+
+// The rows the journal grid holds, in its order.
+std::vector<TJournalExportRow> JournalExportRows(const TJournalModel &model);
+
+// The export command: builds the document from the window's list and saved
+// filter, writes "operlist.xls" and opens it. Errors reach the caller.
+void ActionExportExecute(TMainForm &form);

@@ -1,0 +1,77 @@
+#pragma once
+// The XML exchange file: operations with their reference rows by name, read
+// from one database and booked into another. Plain functions: the export
+// and import windows only collect the user's choices.
+#include <QByteArray>
+#include <QDate>
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+// ---- the file's text form -------------------------------------------------
+
+// Values travel as the UTF-8 bytes of their text, each byte read as one
+// character of the installation's single-byte code page; a reader with the
+// same code page gets the text back.
+QString AnsiWiden(const QString &text);
+QString AnsiNarrow(const QString &chars);
+// For bytes that are not text (credentials in their exchange scramble).
+QString AnsiWidenBytes(const QByteArray &bytes);
+QByteArray AnsiNarrowBytes(const QString &chars);
+
+// The 42 attributes of a record in file order (by name length, then name).
+const QStringList &ExchangeAttributes();
+
+// One record: attribute name -> the characters the document holds.
+using TExchangeRecord = QHash<QString, QString>;
+
+// The whole file: declaration, root, OPERATION, one RECORD per record;
+// CR LF line ends, two-blank indentation, UTF-8 without a byte-order mark.
+QByteArray WriteExchangeDocument(const std::vector<TExchangeRecord> &records);
+
+// The records of every OPERATION child of the document element. A document
+// with a DTD is refused (no entity of any kind is expanded from outside);
+// a malformed document throws DbError naming the line and column.
+std::vector<TExchangeRecord> ParseExchangeDocument(const QByteArray &xml);
+
+// "export13.12.2026.xml" in the folder.
+QString ExchangeFileName(const QString &folder, const QDate &day);
+
+// ---- export ---------------------------------------------------------------
+
+struct TExportItem {
+    qint64 ID = 0;
+    QString Text; // "dd.MM.yyyy description, счет: account", at most 255 bytes
+};
+
+// The operations offered for export: the period (both bounds inclusive),
+// one account or all (accountId <= 0), no incoming transfer legs and no
+// commission rows, by date. Database errors are thrown.
+std::vector<TExportItem> ExportCandidates(const QDate &from, const QDate &to, qint64 accountId);
+
+// The records of the chosen operations among the candidates, by date.
+std::vector<TExchangeRecord> ExportRecords(const QDate &from, const QDate &to, qint64 accountId,
+                                           const QSet<qint64> &ids);
+
+// Writes the records into the day's file of the folder (replacing it).
+// Returns the path; a file that cannot be written throws DbError.
+QString WriteExchangeFile(const QString &folder, const std::vector<TExchangeRecord> &records,
+                          const QDate &day = QDate::currentDate());
+
+// ---- import ---------------------------------------------------------------
+
+// ID of a row of the table (one of the reference tables) with exactly this
+// DESCRIPTION, the smallest if several; -1 when none. Errors are thrown.
+qint64 GetIDByDescription(const QString &table, const QString &description);
+
+// Books the records in one transaction: either every record with its
+// reference rows and transfer legs is stored, or nothing is. A value that
+// does not convert throws DbError naming the record and the attribute.
+// Returns the number of operation rows written.
+int ImportExchangeRecords(const std::vector<TExchangeRecord> &records);
+
+// Reads, parses and books a file. Errors (unreadable file, malformed XML,
+// bad values, database errors) are thrown and nothing is stored.
+int ImportExchangeFile(const QString &path);

@@ -1,0 +1,310 @@
+// The exchange windows and the main window's commands, driven through
+// their own handlers with the scripted UI seam.
+#include "dmunit.h"
+#include "encoding.h"
+#include "exchangeextension.h"
+#include "fakeui.h"
+#include "frmexport.h"
+#include "frmimport.h"
+#include "frmmain.h"
+#include "frmreflist.h"
+#include "dateedit.h"
+#include "listdocument.h"
+#include "mainextension.h"
+#include "programstate.h"
+#include "statement.h"
+#include "testdb.h"
+#include "textutil.h"
+#include "xmlexchange.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <gtest/gtest.h>
+#include <atomic>
+
+namespace {
+
+QString NewDir(const char *stem)
+{
+    static std::atomic<int> n{0};
+    const QString dir = QDir(TestTempDir()).filePath(QStringLiteral("%1%2").arg(QLatin1String(stem)).arg(++n));
+    QDir().mkpath(dir);
+    return dir;
+}
+
+qint64 AddOperation(int type, const QDate &day, qint64 account, const QString &description, int isCommission = 0)
+{
+    Statement st(dm->ZConnection,
+                 QStringLiteral("INSERT INTO OPERATION (OPERTYPE, OPERDATE, ACCOUNTID, DESCRIPTION, ISCOMMISSION, "
+                                "CURRTOID, SUMTO, PLAN, ARTICLEID, PROJECTID, CONTRAGENTID, OUSERID, EDITOUSERID) "
+                                "VALUES (:T, :D, :A, :S, :C, 1, 100, 0, 1, 1, 1, 1, 1)"));
+    st.bindInt("T", type).bindDate("D", day).bindInt("A", account).bindText("S", EncodeStoredText(description));
+    st.bindInt("C", isCommission);
+    return st.execInsert(QStringLiteral("OPERATION"));
+}
+
+qint64 Count(const QString &table)
+{
+    Statement st(dm->ZConnection, QStringLiteral("SELECT COUNT(*) AS N FROM %1").arg(table));
+    st.exec();
+    st.next();
+    return st.toInt(QStringLiteral("N"));
+}
+
+} // namespace
+
+class ExportWindow : public DesktopDb {
+protected:
+    void SetUp() override
+    {
+        DesktopDb::SetUp();
+        state().CurrentUserID = 1;
+        state().CurrentLanguageID = 1;
+    }
+};
+
+TEST_F(ExportWindow, OpensOnTheCurrentMonthWithAccountOne)
+{
+    FakeUi fake;
+    bool ran = false;
+    fake.onDialog(QStringLiteral("TExportForm"), [&](QDialog *d) {
+        auto *w = static_cast<TExportForm *>(d);
+        const QDate today = QDate::currentDate();
+        EXPECT_EQ(w->edtDateFrom->text(), DateText(QDate(today.year(), today.month(), 1)));
+        EXPECT_EQ(w->edtDateTo->text(), DateText(today));
+        EXPECT_EQ(w->ChosenAccount(), 1);
+        EXPECT_EQ(w->CheckListBoxOperations->count(), 0);
+        EXPECT_TRUE(w->edtPath->text().isEmpty());
+        EXPECT_FALSE(w->edtPath->isEnabled());
+        EXPECT_EQ(w->windowTitle(), QStringLiteral("Экспорт операций"));
+        ran = true;
+        return PressButton(d, QStringLiteral("btnClose"));
+    });
+    ShowExportForm(nullptr);
+    EXPECT_TRUE(ran);
+}
+
+TEST_F(ExportWindow, ChecksThenWritesTheTickedOperations)
+{
+    FakeUi fake;
+    const QDate day(2026, 3, 5);
+    const qint64 a = AddOperation(1, day, 1, QStringLiteral("Первая"));
+    AddOperation(2, day, 1, QStringLiteral("комиссия"), 1);
+    const qint64 b = AddOperation(2, day.addDays(26), 1, QStringLiteral("Вторая"));
+    const qint64 other = AddOperation(1, day, 2, QStringLiteral("Другой счет"));
+
+    TExportForm w;
+    w.edtDateFrom->setText(QStringLiteral("01.03.2026"));
+    w.edtDateTo->setText(QStringLiteral("31.03.2026"));
+
+    w.btnExportClick();
+    w.FillOperations();
+    ASSERT_EQ(w.CheckListBoxOperations->count(), 2);
+    EXPECT_EQ(w.CheckListBoxOperations->item(0)->text(), QStringLiteral("05.03.2026 Первая, счет: Основной счет"));
+    // Changing a date empties the list.
+    w.edtDateTo->setText(QStringLiteral("30.03.2026"));
+    EXPECT_EQ(w.CheckListBoxOperations->count(), 0);
+    w.edtDateTo->setText(QStringLiteral("31.03.2026"));
+
+    const QString dir = NewDir("xml");
+    fake.fileAnswers.push_back(dir);
+    w.btnRefClick();
+    w.btnExportClick();
+    w.FillOperations();
+    w.btnExportClick();
+    EXPECT_EQ(fake.messages, (QStringList{QStringLiteral("Необходимо выбрать каталог экспорта !!!"),
+                                          QStringLiteral("Необходимо заполнить список операций !!!"),
+                                          QStringLiteral("Необходимо выбрать оперции для экспорта !!!")}));
+
+    // "X": every account; check all, then export.
+    w.btnNullClick();
+    EXPECT_EQ(w.ChosenAccount(), -1);
+    w.FillOperations();
+    ASSERT_EQ(w.CheckListBoxOperations->count(), 3);
+    w.btnCheckAllClick();
+    EXPECT_EQ(w.GetOperationList(), QStringLiteral("(%1,%2,%3)").arg(a).arg(other).arg(b));
+    w.CheckListBoxOperations->item(1)->setCheckState(Qt::Unchecked);
+    w.btnExportClick();
+    EXPECT_EQ(fake.messages.last(), QStringLiteral("Экспорт операций успешно завершен !!!"));
+    QFile f(ExchangeFileName(dir, QDate::currentDate()));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const auto records = ParseExchangeDocument(f.readAll());
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(AnsiNarrow(records[0].value("DESCRIPTION")), QStringLiteral("Первая"));
+    EXPECT_EQ(AnsiNarrow(records[1].value("DESCRIPTION")), QStringLiteral("Вторая"));
+    // The window stays as it was.
+    EXPECT_EQ(w.CheckListBoxOperations->count(), 3);
+}
+
+TEST_F(ExportWindow, BadDateShowsTheErrorAndLeavesTheListEmpty)
+{
+    FakeUi fake;
+    TExportForm w;
+    w.edtDateFrom->setText(QStringLiteral("32.01.2026"));
+    w.edtDateTo->setText(QStringLiteral("31.01.2026"));
+    w.FillOperations();
+    EXPECT_EQ(w.CheckListBoxOperations->count(), 0);
+    ASSERT_EQ(fake.messages.size(), 1);
+    EXPECT_TRUE(fake.messages[0].contains(QStringLiteral("32.01.2026")));
+}
+
+TEST_F(ExportWindow, EnglishCaptionsKeepRussianMessages)
+{
+    FakeUi fake;
+    state().CurrentLanguageID = 2;
+    TExportForm w;
+    w.SetTranslate();
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Export"));
+    EXPECT_EQ(w.btnUnCheckAll->text(), QStringLiteral("Clear check"));
+    w.btnExportClick();
+    EXPECT_EQ(fake.messages, QStringList{QStringLiteral("Необходимо выбрать каталог экспорта !!!")});
+}
+
+TEST_F(ExportWindow, ImportDialogBooksAFileOrNothing)
+{
+    FakeUi fake;
+    TImportForm w;
+    w.btnImportClick();
+    EXPECT_EQ(fake.messages, QStringList{QStringLiteral("Необходимо выбрать файл экспорта: export.xml !!!")});
+
+    const QString dir = NewDir("imp");
+    const QString good = dir + QStringLiteral("/good.xml");
+    const QString bad = dir + QStringLiteral("/bad.xml");
+    QFile g(good), b(bad);
+    ASSERT_TRUE(g.open(QIODevice::WriteOnly) && b.open(QIODevice::WriteOnly));
+    g.write("<RUZIZEZOZ><OPERATION><RECORD OPERTYPE=\"1\" OPERDATE=\"05.03.2026\" ACCOUNTDESC=\"Cash\"/>"
+            "</OPERATION></RUZIZEZOZ>");
+    b.write("<RUZIZEZOZ><OPERATION><RECORD OPERTYPE=\"1\" OPERDATE=\"05.03.2026\" ACCOUNTDESC=\"Cash2\"/>"
+            "<RECORD OPERTYPE=\"1\"/></OPERATION>");
+    g.close();
+    b.close();
+
+    const qint64 ops = Count("OPERATION");
+    fake.fileAnswers.push_back(bad);
+    w.btnRefClick();
+    w.btnImportClick();
+    EXPECT_EQ(fake.messages.size(), 2);
+    EXPECT_NE(fake.messages.last(), QStringLiteral("Импорт операций успешно завершен !!!"));
+    EXPECT_EQ(Count("OPERATION"), ops);
+    EXPECT_EQ(GetIDByDescription("ACCOUNT", "Cash2"), -1);
+
+    fake.fileAnswers.push_back(good);
+    w.btnRefClick();
+    w.btnImportClick();
+    EXPECT_EQ(fake.messages.last(), QStringLiteral("Импорт операций успешно завершен !!!"));
+    EXPECT_EQ(Count("OPERATION"), ops + 1);
+}
+
+class ExchangeMainWindow : public DesktopDb {
+protected:
+    void SetUp() override
+    {
+        DesktopDb::SetUp();
+        fake = std::make_unique<FakeUi>();
+        RegisterExchangeExtension();
+        state().CurrentUserID = 1;
+        state().CurrentLanguageID = 1;
+        form = std::make_unique<TMainForm>();
+        form->SettingsFileName = NewDir("main") + QStringLiteral("/settings.ini");
+        form->show();
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        form.reset();
+        UnregisterMainExtension(QStringLiteral("exchange"));
+        SetDocumentFolder({});
+        fake.reset();
+        state().CurrentLanguageID = 0;
+        DesktopDb::TearDown();
+    }
+    std::unique_ptr<FakeUi> fake;
+    std::unique_ptr<TMainForm> form;
+};
+
+TEST_F(ExchangeMainWindow, CommandsAreBound)
+{
+    for (const char *name : {"ActionExport", "ActionSaveToXML", "ActionLoadFromXML", "ActionLoadFromBank"})
+        EXPECT_TRUE(form->HasHandler(QLatin1String(name))) << name;
+}
+
+TEST_F(ExchangeMainWindow, JournalExportWritesTheListAndOpensIt)
+{
+    AddOperation(1, QDate(2026, 3, 5), 1, QStringLiteral("  Зарплата"));
+    form->GetRecords(0, 1, form->Sort.Field, form->Sort.Order);
+    const QString dir = NewDir("doc");
+    SetDocumentFolder(dir);
+    form->Execute(QStringLiteral("ActionExport"));
+    ASSERT_EQ(fake->openedUrls.size(), 1u);
+    QFile f(dir + QStringLiteral("/operlist.xls"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(f.readAll());
+    EXPECT_TRUE(text.startsWith(QStringLiteral("<html>\r\n<head>\r\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("<title>Список операций за все время работы</title>")));
+    EXPECT_TRUE(text.contains(QStringLiteral("<p class=\"style5\">счет: Основной счет<br>\r\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("font-size: 12px;\">Зарплата</td>")));
+    EXPECT_TRUE(text.contains(QStringLiteral("font-size: 12px;\">100,00</td>")));
+    EXPECT_TRUE(text.contains(QStringLiteral("ДОХОД: 100.00 RUB, РАСХОД:  RUB, БАЛАНС: 100.00 RUB<br>\r\n")));
+    EXPECT_TRUE(text.endsWith(QStringLiteral("</body>\r\n</html>\r\n")));
+}
+
+TEST_F(ExchangeMainWindow, ImportReloadsTheJournalEvenWhenClosedWithoutImport)
+{
+    const int before = form->JournalRowCount();
+    const QString dir = NewDir("mimp");
+    const QString path = dir + QStringLiteral("/export.xml");
+    QFile g(path);
+    ASSERT_TRUE(g.open(QIODevice::WriteOnly));
+    g.write(("<RUZIZEZOZ><OPERATION><RECORD OPERTYPE=\"1\" OPERDATE=\"05.03.2026\" ACCOUNTDESC=\""
+             + AnsiWiden(QStringLiteral("Основной счет")) + "\"/></OPERATION></RUZIZEZOZ>")
+                .toUtf8());
+    g.close();
+    // Booked behind the window's back: the dialog closed without importing
+    // still reloads the journal.
+    ImportExchangeFile(path);
+    fake->onDialog(QStringLiteral("TImportForm"), [](QDialog *d) { return PressButton(d, QStringLiteral("btnClose")); });
+    form->Execute(QStringLiteral("ActionLoadFromXML"));
+    EXPECT_EQ(form->JournalRowCount(), before + 1);
+
+    fake->onDialog(QStringLiteral("TImportForm"), [&](QDialog *d) {
+        fake->fileAnswers.push_back(path);
+        static_cast<TImportForm *>(d)->btnRefClick();
+        PressButton(d, QStringLiteral("btnImport"));
+        return PressButton(d, QStringLiteral("btnClose"));
+    });
+    form->Execute(QStringLiteral("ActionLoadFromXML"));
+    EXPECT_EQ(form->JournalRowCount(), before + 2);
+    EXPECT_EQ(fake->messages.last(), QStringLiteral("Импорт операций успешно завершен !!!"));
+}
+
+TEST_F(ExportWindow, AccountPickerCancelKeepsChoiceAndListOkRefills)
+{
+    FakeUi fake;
+    Statement ins(dm->ZConnection, QStringLiteral("INSERT INTO ACCOUNT (DESCRIPTION) VALUES ('Банк')"));
+    const qint64 bank = ins.execInsert(QStringLiteral("ACCOUNT"));
+    AddOperation(1, QDate(2026, 3, 5), 1, QStringLiteral("Первая"));
+    TExportForm w;
+    w.edtDateFrom->setText(QStringLiteral("01.03.2026"));
+    w.edtDateTo->setText(QStringLiteral("31.03.2026"));
+    w.FillOperations();
+    ASSERT_EQ(w.CheckListBoxOperations->count(), 1);
+
+    fake.onDialog(QStringLiteral("AccountListForm"), [](QDialog *) { return int(QDialog::Rejected); });
+    w.btnRef1Click();
+    EXPECT_EQ(w.ChosenAccount(), 1);
+    EXPECT_EQ(w.CheckListBoxOperations->count(), 1);
+
+    fake.onDialog(QStringLiteral("AccountListForm"), [&](QDialog *d) {
+        static_cast<TRefListForm *>(d)->SelectedID = bank;
+        return int(QDialog::Accepted);
+    });
+    w.btnRef1Click();
+    EXPECT_EQ(w.ChosenAccount(), bank);
+    EXPECT_EQ(w.CheckListBoxOperations->count(), 0);
+}

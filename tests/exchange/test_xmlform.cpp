@@ -1,0 +1,111 @@
+// The exchange file's text form: attribute order, widening, escaping and
+// the parser's refusals. No database needed.
+#include "dberror.h"
+#include "encoding.h"
+#include "programsettings.h"
+#include "xmlexchange.h"
+
+#include <gtest/gtest.h>
+
+TEST(XmlForm, AttributeOrderIsByLengthThenName)
+{
+    const QStringList &a = ExchangeAttributes();
+    ASSERT_EQ(a.size(), 42);
+    EXPECT_EQ(a.first(), QStringLiteral("PLAN"));
+    EXPECT_EQ(a[13], QStringLiteral("OPERTYPE"));
+    EXPECT_EQ(a[14], QStringLiteral("OUSERPWD"));
+    EXPECT_EQ(a[27], QStringLiteral("DESCRIPTION"));
+    EXPECT_EQ(a.last(), QStringLiteral("COMMISSIONSUMTO"));
+}
+
+TEST(XmlForm, WideningInCodePage1251)
+{
+    programSettings().codePage = 1251;
+    const struct {
+        const char *text;
+        QByteArray stored; // UTF-8 bytes the document holds
+    } cases[] = {
+        {"1500", "1500"},
+        {"Д", "\xD0\xA0\xE2\x80\x9D"},
+        {"Счет", "\xD0\xA0\xD0\x8E\xD0\xA1\xE2\x80\xA1\xD0\xA0\xC2\xB5\xD0\xA1\xE2\x80\x9A"},
+    };
+    for (const auto &c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        EXPECT_EQ(AnsiWiden(text).toUtf8(), c.stored) << c.text;
+        EXPECT_EQ(AnsiNarrow(AnsiWiden(text)), text) << c.text;
+    }
+}
+
+TEST(XmlForm, DocumentLinesAndEscaping)
+{
+    TExchangeRecord r;
+    r["DESCRIPTION"] = QStringLiteral(" a\"b&c<d>\te\n");
+    r["PLAN"] = QStringLiteral("0");
+    const QByteArray doc = WriteExchangeDocument({r});
+    const QList<QByteArray> lines = doc.split('\n');
+    ASSERT_EQ(lines.size(), 7); // six lines and the empty text after the last CR LF
+    for (int i = 0; i < 6; ++i)
+        EXPECT_TRUE(lines[i].endsWith('\r')) << i;
+    EXPECT_EQ(lines[0], "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r");
+    EXPECT_EQ(lines[1], "<RUZIZEZOZ>\r");
+    EXPECT_EQ(lines[2], "  <OPERATION>\r");
+    EXPECT_TRUE(lines[3].startsWith("    <RECORD PLAN=\"0\" SUMTO=\"\" DATETO=\"\""));
+    EXPECT_TRUE(lines[3].contains(" DESCRIPTION=\" a&quot;b&amp;c&lt;d&gt;&#x9;e&#xA;\""));
+    EXPECT_TRUE(lines[3].endsWith(" COMMISSIONSUMTO=\"\"/>\r"));
+    EXPECT_EQ(lines[3].count("=\""), 42);
+    EXPECT_EQ(lines[4], "  </OPERATION>\r");
+    EXPECT_EQ(lines[5], "</RUZIZEZOZ>\r");
+
+    const auto back = ParseExchangeDocument(doc);
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back[0].value("DESCRIPTION"), r["DESCRIPTION"]);
+
+    EXPECT_EQ(WriteExchangeDocument({}),
+              QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<RUZIZEZOZ>\r\n  <OPERATION/>\r\n</RUZIZEZOZ>\r\n"));
+}
+
+TEST(XmlForm, ReaderTakesRecordsOfOperationElementsOnly)
+{
+    const QByteArray xml = "<?xml version=\"1.0\"?><ANY><OTHER><RECORD OPERTYPE=\"9\"/></OTHER>"
+                           "<OPERATION>text<R OPERTYPE=\"1\"/><RECORD OPERTYPE=\"2\"><X/></RECORD></OPERATION>"
+                           "<OPERATION/></ANY>";
+    const auto recs = ParseExchangeDocument(xml);
+    ASSERT_EQ(recs.size(), 2u);
+    EXPECT_EQ(recs[0].value("OPERTYPE"), QStringLiteral("1"));
+    EXPECT_EQ(recs[1].value("OPERTYPE"), QStringLiteral("2"));
+}
+
+TEST(XmlForm, MalformedAndUnsafeDocumentsAreRefused)
+{
+    const struct {
+        const char *name;
+        QByteArray xml;
+        const char *fragment;
+    } cases[] = {
+        {"unclosed quote", "<R>\n<OPERATION>\n<RECORD PLAN=\"0/>\n</OPERATION></R>", "строка 4"},
+        {"truncated", "<R><OPERATION><RECORD PLAN=\"0\"/>", "строка 1"},
+        {"not XML", "PK\x03\x04", "строка"},
+        {"external entity",
+         "<?xml version=\"1.0\"?><!DOCTYPE R [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>"
+         "<R><OPERATION><RECORD DESCRIPTION=\"&x;\"/></OPERATION></R>",
+         "DTD"},
+        {"internal entity expansion",
+         "<?xml version=\"1.0\"?><!DOCTYPE R [<!ENTITY a \"aaaa\">]><R><OPERATION><RECORD D=\"&a;\"/></OPERATION></R>",
+         "DTD"},
+        {"undeclared entity", "<R><OPERATION><RECORD D=\"&x;\"/></OPERATION></R>", "строка 1"},
+    };
+    for (const auto &c : cases) {
+        try {
+            ParseExchangeDocument(c.xml);
+            ADD_FAILURE() << c.name << ": no error";
+        } catch (const DbError &e) {
+            EXPECT_TRUE(e.text().contains(QString::fromUtf8(c.fragment))) << c.name << ": " << e.text().toUtf8().constData();
+        }
+    }
+}
+
+TEST(XmlForm, FileNameOfTheDay)
+{
+    EXPECT_EQ(ExchangeFileName(QStringLiteral("/tmp/x"), QDate(2026, 12, 13)),
+              QStringLiteral("/tmp/x/export13.12.2026.xml"));
+}

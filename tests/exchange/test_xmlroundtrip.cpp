@@ -1,0 +1,279 @@
+// Export from one database, import into another, on both kinds.
+#include "dberror.h"
+#include "dialect.h"
+#include "dmunit.h"
+#include "encoding.h"
+#include "login.h"
+#include "programsettings.h"
+#include "programstate.h"
+#include "statement.h"
+#include "testdb.h"
+#include "xmlexchange.h"
+
+#include <QSqlRecord>
+#include <QVariantMap>
+#include <gtest/gtest.h>
+
+namespace {
+
+qint64 Insert(const QString &table, const QVariantMap &values)
+{
+    QStringList cols, params;
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        cols << (it.key() == QLatin1String("PLAN") ? PlanColumn() : it.key());
+        params << u':' + it.key();
+    }
+    Statement st(dm->ZConnection,
+                 QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, cols.join(u','), params.join(u',')));
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        if (it.value().typeId() == QMetaType::QDate)
+            st.bindDate(it.key(), it.value().toDate());
+        else if (it.value().typeId() == QMetaType::QByteArray)
+            st.bindBytes(it.key(), it.value().toByteArray());
+        else
+            st.bind(it.key(), it.value());
+    }
+    return st.execInsert(table);
+}
+
+QVariantMap Row(const QString &sql, qint64 id)
+{
+    Statement st(dm->ZConnection, sql);
+    st.bindInt("ID", id).exec();
+    QVariantMap m;
+    if (st.next()) {
+        const QSqlRecord rec = st.query().record();
+        for (int i = 0; i < rec.count(); ++i)
+            m.insert(rec.fieldName(i).toUpper(), st.value(i));
+    }
+    return m;
+}
+
+qint64 Count(const QString &table)
+{
+    Statement st(dm->ZConnection, QStringLiteral("SELECT COUNT(*) AS N FROM %1").arg(table));
+    st.exec();
+    st.next();
+    return st.toInt(QStringLiteral("N"));
+}
+
+QString OperDesc(qint64 id)
+{
+    Statement st(dm->ZConnection, QStringLiteral("SELECT DESCRIPTION FROM OPERATION WHERE ID = :ID"));
+    st.bindInt("ID", id).exec();
+    st.next();
+    return st.toText(QStringLiteral("DESCRIPTION"));
+}
+
+const QDate kDay(2026, 3, 5);
+
+} // namespace
+
+class XmlRoundTrip : public BothKinds {};
+
+TEST_P(XmlRoundTrip, TransferLegsRelinkedNamesFoundOrCreated)
+{
+    SetPasswordHashIterations(1000);
+    state().CurrentUserID = 1;
+    // Sending database: a second account, an article whose name needs
+    // escaping, a currency of its own and a second user.
+    const qint64 cash = Insert("ACCOUNT", {{"DESCRIPTION", "Касса №2"}});
+    const qint64 article = Insert("ARTICLE", {{"DESCRIPTION", "Зарплата & \"бонус\""}});
+    const qint64 eur = Insert("OCURRENCY", {{"DESCRIPTION", "EUR"}, {"RATE", 95.5}, {"CURRUNIT", "евро"}});
+    QByteArray login = "buh";
+    ShiftScramble(login, programSettings().credentialKey, true);
+    const qint64 buh = Insert("OUSER", {{"DESCRIPTION", "Бухгалтер"}, {"LOGIN", login}, {"PWD", HashPassword("secret")}});
+
+    const qint64 income = Insert("OPERATION", {{"OPERTYPE", 1}, {"OPERDATE", kDay}, {"ACCOUNTID", 1},
+                                               {"ARTICLEID", article}, {"PROJECTID", 1}, {"CONTRAGENTID", 1},
+                                               {"CURRTOID", eur}, {"SUMTO", 1500.0}, {"RATETO", 90.25},
+                                               {"PLAN", 0}, {"ISCOMMISSION", 0}, {"OUSERID", buh},
+                                               {"EDITOUSERID", 1}, {"EDITDATE", "05.03.2026 10:00:00"},
+                                               {"OPERNUMBER", "A-1"},
+                                               {"DESCRIPTION", EncodeStoredText(" Премия \"Q1\" ")}});
+    const qint64 out = Insert("OPERATION", {{"OPERTYPE", 4}, {"OPERDATE", kDay.addDays(1)}, {"ACCOUNTID", 1},
+                                            {"TACCOUNTID", cash}, {"ARTICLEID", 2}, {"PROJECTID", 1},
+                                            {"CONTRAGENTID", 1}, {"CURRFROMID", 1}, {"CURRTOID", 2},
+                                            {"SUMFROM", 1000.0}, {"SUMTO", 10.0}, {"RATEFROM", 1.0},
+                                            {"RATETO", 100.0}, {"COMMISSION", 1.5}, {"ISSIGN", 1}, {"PLAN", 0},
+                                            {"ISCOMMISSION", 0}, {"OUSERID", 1}, {"EDITOUSERID", 1},
+                                            {"DESCRIPTION", EncodeStoredText("Перевод в кассу")}});
+    const qint64 in = Insert("OPERATION", {{"OPERTYPE", 5}, {"OPERDATE", kDay.addDays(1)}, {"ACCOUNTID", cash},
+                                           {"TACCOUNTID", 1}, {"OPERID", out}, {"ISCOMMISSION", 0}, {"PLAN", 0}});
+    Statement link(dm->ZConnection, "UPDATE OPERATION SET OPERID = :O WHERE ID = :ID");
+    link.bindInt("O", in).bindInt("ID", out).exec();
+    Insert("OPERATION", {{"OPERTYPE", 2}, {"OPERDATE", kDay}, {"ACCOUNTID", 1}, {"ISCOMMISSION", 1},
+                         {"SUMFROM", 15.0}, {"CURRFROMID", 1}, {"PLAN", 0}});
+    Insert("OPERATION", {{"OPERTYPE", 1}, {"OPERDATE", kDay.addDays(40)}, {"ACCOUNTID", 1}, {"ISCOMMISSION", 0}});
+
+    const QDate from(2026, 3, 1), to(2026, 3, 31);
+    const auto items = ExportCandidates(from, to, -1);
+    ASSERT_EQ(items.size(), 2u); // no incoming leg, no commission row, not after the period
+    EXPECT_EQ(items[0].ID, income);
+    EXPECT_EQ(items[0].Text, QStringLiteral("05.03.2026  Премия \"Q1\" , счет: Основной счет"));
+    EXPECT_EQ(items[1].ID, out);
+    EXPECT_TRUE(ExportCandidates(from, to, cash).empty()); // the receiving side lists nothing
+
+    const auto records = ExportRecords(from, to, -1, {income, out});
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(AnsiNarrow(records[0].value("CURRTORATE")), QStringLiteral("95.5")); // current, not stored
+    EXPECT_EQ(AnsiNarrow(records[0].value("RATETO")), QStringLiteral("90.25"));
+    EXPECT_EQ(AnsiNarrow(records[0].value("SUMTO")), QStringLiteral("1500"));
+    EXPECT_EQ(records[0].value("CURRFROMDESC"), QString());
+    EXPECT_EQ(records[0].value("OUSERPWD"), QString()); // no password travels
+    EXPECT_EQ(AnsiNarrowBytes(records[0].value("OUSERLOGIN")), ScrambleExchangeText("buh", true));
+    const QByteArray file = WriteExchangeDocument(records);
+
+    // Receiving database: a fresh one of the same kind.
+    CloseDatabase();
+    ASSERT_TRUE(OpenFreshDatabase(GetParam()));
+    SetPasswordHashIterations(1000);
+    state().CurrentUserID = 1;
+    const qint64 accounts = Count("ACCOUNT");
+    EXPECT_EQ(ImportExchangeRecords(ParseExchangeDocument(file)), 3);
+    EXPECT_EQ(Count("OPERATION"), 3);
+    EXPECT_EQ(Count("ACCOUNT"), accounts + 1);
+
+    const qint64 newCash = GetIDByDescription("ACCOUNT", "Касса №2");
+    const qint64 newArticle = GetIDByDescription("ARTICLE", "Зарплата & \"бонус\"");
+    const qint64 newEur = GetIDByDescription("OCURRENCY", "EUR");
+    const qint64 newBuh = GetIDByDescription("OUSER", "Бухгалтер");
+    ASSERT_GT(newCash, 0);
+    ASSERT_GT(newArticle, 0);
+    ASSERT_GT(newEur, 0);
+    ASSERT_GT(newBuh, 0);
+    EXPECT_EQ(GetIDByDescription("ACCOUNT", "Основной счет"), 1); // found, not created
+
+    const QVariantMap cur = Row("SELECT RATE, CURRUNIT, OUSERID FROM OCURRENCY WHERE ID = :ID", newEur);
+    EXPECT_DOUBLE_EQ(cur["RATE"].toDouble(), 95.5);
+    EXPECT_EQ(cur["CURRUNIT"].toString(), QStringLiteral("евро"));
+    EXPECT_EQ(cur["OUSERID"].toLongLong(), 1);
+
+    // The user: same stored login, no password anyone knows.
+    Statement u(dm->ZConnection, QStringLiteral("SELECT %1 AS L, %2 AS P FROM OUSER WHERE ID = :ID")
+                                     .arg(RawBytesColumn("LOGIN"), RawBytesColumn("PWD")));
+    u.bindInt("ID", newBuh).exec();
+    ASSERT_TRUE(u.next());
+    EXPECT_EQ(u.toBytes("L"), login);
+    EXPECT_TRUE(u.toBytes("P").isEmpty());
+    EXPECT_FALSE(CheckLogin("buh", "secret"));
+    EXPECT_FALSE(CheckLogin("buh", ""));
+
+    Statement ops(dm->ZConnection, QStringLiteral("SELECT ID, OPERTYPE FROM OPERATION ORDER BY ID"));
+    ops.exec();
+    std::vector<std::pair<qint64, qint64>> rows;
+    while (ops.next())
+        rows.push_back({ops.toInt("ID"), ops.toInt("OPERTYPE")});
+    ASSERT_EQ(rows.size(), 3u);
+    const QString planCol = PlanColumn();
+    const QVariantMap inc = Row("SELECT * FROM OPERATION WHERE ID = :ID", rows[0].first);
+    EXPECT_EQ(inc["OPERTYPE"].toInt(), 1);
+    EXPECT_EQ(inc["ARTICLEID"].toLongLong(), newArticle);
+    EXPECT_EQ(inc["CURRTOID"].toLongLong(), newEur);
+    EXPECT_TRUE(inc["CURRFROMID"].isNull());
+    EXPECT_TRUE(inc["OPERID"].isNull());
+    EXPECT_EQ(inc["OUSERID"].toLongLong(), newBuh);
+    EXPECT_EQ(inc["EDITOUSERID"].toLongLong(), 1);
+    EXPECT_EQ(inc["EDITDATE"].toString(), QStringLiteral("05.03.2026 10:00:00"));
+    EXPECT_EQ(inc["OPERNUMBER"].toString(), QStringLiteral("A-1"));
+    EXPECT_DOUBLE_EQ(inc["RATETO"].toDouble(), 90.25);
+    EXPECT_EQ(inc[planCol].toInt(), 0);
+    // Stored in the stored-text encoding, the blanks at both ends trimmed.
+    EXPECT_EQ(DecodeStoredText(OperDesc(rows[0].first)), QStringLiteral("Премия \"Q1\""));
+
+    const QVariantMap o = Row("SELECT * FROM OPERATION WHERE ID = :ID", rows[1].first);
+    const QVariantMap i = Row("SELECT * FROM OPERATION WHERE ID = :ID", rows[2].first);
+    EXPECT_EQ(o["OPERTYPE"].toInt(), 4);
+    EXPECT_EQ(i["OPERTYPE"].toInt(), 5);
+    EXPECT_EQ(o["OPERID"].toLongLong(), rows[2].first);
+    EXPECT_EQ(i["OPERID"].toLongLong(), rows[1].first);
+    EXPECT_EQ(o["ACCOUNTID"].toLongLong(), 1);
+    EXPECT_EQ(o["TACCOUNTID"].toLongLong(), newCash);
+    EXPECT_EQ(i["ACCOUNTID"].toLongLong(), newCash);
+    EXPECT_EQ(i["TACCOUNTID"].toLongLong(), 1);
+    EXPECT_EQ(i["CURRTOID"].toLongLong(), 1);
+    EXPECT_EQ(i["CURRFROMID"].toLongLong(), 2);
+    EXPECT_DOUBLE_EQ(i["SUMTO"].toDouble(), 1000.0);
+    EXPECT_DOUBLE_EQ(i["SUMFROM"].toDouble(), 10.0);
+    EXPECT_DOUBLE_EQ(i["RATETO"].toDouble(), 1.0);
+    EXPECT_DOUBLE_EQ(i["RATEFROM"].toDouble(), 100.0);
+    EXPECT_DOUBLE_EQ(i["COMMISSION"].toDouble(), 1.5); // not swapped
+    EXPECT_EQ(i["ISSIGN"].toInt(), 1);
+    EXPECT_EQ(DecodeStoredText(OperDesc(rows[2].first)), QStringLiteral("Перевод в кассу"));
+
+    // A second import books the operations again and creates no reference row.
+    const qint64 articles = Count("ARTICLE"), users = Count("OUSER"), currencies = Count("OCURRENCY");
+    EXPECT_EQ(ImportExchangeRecords(ParseExchangeDocument(file)), 3);
+    EXPECT_EQ(Count("OPERATION"), 6);
+    EXPECT_EQ(Count("ACCOUNT"), accounts + 1);
+    EXPECT_EQ(Count("ARTICLE"), articles);
+    EXPECT_EQ(Count("OUSER"), users);
+    EXPECT_EQ(Count("OCURRENCY"), currencies);
+}
+
+TEST_P(XmlRoundTrip, MalformedFileChangesNothingAndSaysWhere)
+{
+    state().CurrentUserID = 1;
+    const QString good = QStringLiteral("<RECORD OPERTYPE=\"1\" OPERDATE=\"05.03.2026\" ACCOUNTDESC=\"%1\" "
+                                        "ARTICLEDESC=\"%2\" OUSERDESC=\"%3\" "
+                                        "EDITOUSERDESC=\"%3\" CURRTODESC=\"RUB\" SUMTO=\"10\"/>")
+                             .arg(AnsiWiden(QStringLiteral("Новый счет")), AnsiWiden(QStringLiteral("Новая статья")),
+                                  AnsiWiden(QStringLiteral("Администратор")));
+    const struct {
+        const char *name;
+        QString second;
+        const char *fragment;
+    } cases[] = {
+        {"operation kind not a number", "<RECORD OPERTYPE=\"x\" OPERDATE=\"05.03.2026\"/>", "Запись 2, атрибут OPERTYPE"},
+        {"no date", "<RECORD OPERTYPE=\"1\"/>", "Запись 2, атрибут OPERDATE"},
+        {"date in another form", "<RECORD OPERTYPE=\"1\" OPERDATE=\"2026-03-05\"/>", "Запись 2, атрибут OPERDATE"},
+        {"amount not a number", "<RECORD OPERTYPE=\"1\" OPERDATE=\"05.03.2026\" SUMTO=\"1,5\"/>",
+         "Запись 2, атрибут SUMTO"},
+        {"new currency without a rate", "<RECORD OPERTYPE=\"1\" OPERDATE=\"05.03.2026\" CURRTODESC=\"GBP\"/>",
+         "Запись 2, атрибут CURRTORATE"},
+        {"not well-formed", "<RECORD OPERTYPE=\"1\" OPERDATE=05.03.2026/>", "строка"},
+    };
+    for (const auto &c : cases) {
+        const QByteArray xml = (QStringLiteral("<RUZIZEZOZ><OPERATION>") + good + c.second
+                                + QStringLiteral("</OPERATION></RUZIZEZOZ>"))
+                                   .toUtf8();
+        const qint64 ops = Count("OPERATION"), accounts = Count("ACCOUNT"), articles = Count("ARTICLE"),
+                     currencies = Count("OCURRENCY");
+        try {
+            ImportExchangeRecords(ParseExchangeDocument(xml));
+            ADD_FAILURE() << c.name << ": imported";
+        } catch (const DbError &e) {
+            EXPECT_TRUE(e.text().contains(QString::fromUtf8(c.fragment))) << c.name << ": " << e.text().toUtf8().constData();
+        }
+        EXPECT_EQ(Count("OPERATION"), ops) << c.name;
+        EXPECT_EQ(Count("ACCOUNT"), accounts) << c.name;
+        EXPECT_EQ(Count("ARTICLE"), articles) << c.name;
+        EXPECT_EQ(Count("OCURRENCY"), currencies) << c.name;
+        EXPECT_EQ(GetIDByDescription("ACCOUNT", "Новый счет"), -1) << c.name;
+    }
+    // The good record alone goes in.
+    const QByteArray ok = (QStringLiteral("<R><OPERATION>") + good + QStringLiteral("</OPERATION></R>")).toUtf8();
+    EXPECT_EQ(ImportExchangeRecords(ParseExchangeDocument(ok)), 1);
+    EXPECT_GT(GetIDByDescription("ACCOUNT", "Новый счет"), 0);
+}
+
+TEST_P(XmlRoundTrip, KnownPasswordFromAnOlderFileIsStoredAsHash)
+{
+    SetPasswordHashIterations(1000);
+    state().CurrentUserID = 1;
+    TExchangeRecord r;
+    r["OPERTYPE"] = "2";
+    r["OPERDATE"] = "05.03.2026";
+    r["OUSERDESC"] = AnsiWiden(QStringLiteral("Кассир"));
+    r["OUSERLOGIN"] = AnsiWidenBytes(ScrambleExchangeText("kassa", true));
+    r["OUSERPWD"] = AnsiWidenBytes(ScrambleExchangeText("pw1", true));
+    r["EDITOUSERDESC"] = r["OUSERDESC"];
+    ImportExchangeRecords({r});
+    Statement u(dm->ZConnection, QStringLiteral("SELECT %1 AS P FROM OUSER WHERE ID = :ID").arg(RawBytesColumn("PWD")));
+    u.bindInt("ID", GetIDByDescription("OUSER", "Кассир")).exec();
+    ASSERT_TRUE(u.next());
+    EXPECT_TRUE(IsPasswordHash(u.toBytes("P")));
+    EXPECT_TRUE(CheckLogin("kassa", "pw1"));
+}
+
+TOBRIX_BOTH_KINDS(XmlRoundTrip);

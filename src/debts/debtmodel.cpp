@@ -254,8 +254,8 @@ void TDebtDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
     painter->save();
     painter->fillRect(option.rect, QColor(0xFF, 0, 0));
     painter->setFont(option.font);
-    const QRect r = option.rect.adjusted(3, 2, -2, 0);
+    const QRect r = option.rect.adjusted(3, 0, -2, 0);
     painter->setClipRect(option.rect);
-    painter->drawText(r, Qt::AlignLeft | Qt::AlignTop, index.data(Qt::DisplayRole).toString());
+    painter->drawText(r, Qt::AlignLeft | Qt::AlignVCenter, index.data(Qt::DisplayRole).toString());
     painter->restore();
 }

@@ -414,30 +414,3 @@ TEST_F(DebtPagesTest, MissingTemplateIsReported)
     EXPECT_EQ(fake->messages.size(), 1);
     EXPECT_TRUE(fake->dialogsShown.isEmpty());
 }
-
-// A look at the page for a person: TOBRIX_DEBT_SHOT=<png> under a real
-// display keeps the window up for a few seconds and saves what it shows.
-TEST_F(DebtPagesTest, Screenshot)
-{
-    const QString shot = qEnvironmentVariable("TOBRIX_DEBT_SHOT");
-    if (shot.isEmpty())
-        GTEST_SKIP() << "TOBRIX_DEBT_SHOT not set";
-    TMainForm &f = Open();
-    f.MainPageControl->setCurrentWidget(f.TabSheetDebt1);
-    f.DBGridDebtOut->selectRow(1);
-    f.resize(1260, 560);
-    f.move(0, 0);
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < qEnvironmentVariableIntValue("TOBRIX_DEBT_SHOT_MS"))
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    ProcessEvents();
-    f.grab().save(shot);
-    TSelectDebtForm dlg(&f);
-    dlg.SetValues(ReadDebtFilter(1), {});
-    dlg.IsArticle->setChecked(true);
-    dlg.Interval->setChecked(true);
-    dlg.show();
-    ProcessEvents();
-    dlg.grab().save(shot + ".filter.png");
-}

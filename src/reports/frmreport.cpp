@@ -86,11 +86,11 @@ TReportForm::TReportForm(QWidget *parent) : QDialog(parent)
     lblDays = Make<QLabel>(DBRadioGroupPeriod, "lblDays", QStringLiteral("дней"));
     lblDays->setGeometry(206, 76, 60, 18);
     edtDateFrom = new TDateEdit(QStringLiteral("edtDateFrom"), DBRadioGroupPeriod);
-    edtDateFrom->setGeometry(110, 100, 100, 24);
+    edtDateFrom->setGeometry(98, 100, 110, 24);
     lblTo = Make<QLabel>(DBRadioGroupPeriod, "lblTo", QStringLiteral("-"));
-    lblTo->setGeometry(213, 103, 8, 18);
+    lblTo->setGeometry(211, 103, 8, 18);
     edtDateTo = new TDateEdit(QStringLiteral("edtDateTo"), DBRadioGroupPeriod);
-    edtDateTo->setGeometry(224, 100, 100, 24);
+    edtDateTo->setGeometry(220, 100, 110, 24);
 
     GroupBox1 = Make<QGroupBox>(this, "GroupBox1", QStringLiteral("Вычисления"));
     GroupBox1->setGeometry(9, 190, 333, 66);
@@ -135,11 +135,11 @@ TReportForm::TReportForm(QWidget *parent) : QDialog(parent)
     CheckBoxToCurr = Make<QCheckBox>(GroupBoxAdditional, "CheckBoxToCurr", QStringLiteral("Пересчет в"));
     CheckBoxToCurr->setGeometry(10, 55, 100, 20);
     cmbRateCurrency = Make<QComboBox>(GroupBoxAdditional, "cmbRateCurrency");
-    cmbRateCurrency->setGeometry(110, 53, 100, 24);
+    cmbRateCurrency->setGeometry(105, 53, 92, 24);
     btnRateFlag1 = Make<QRadioButton>(GroupBoxAdditional, "btnRateFlag1", QStringLiteral("по текущему курсу"));
-    btnRateFlag1->setGeometry(218, 44, 135, 20);
+    btnRateFlag1->setGeometry(203, 44, 152, 20);
     btnRateFlag2 = Make<QRadioButton>(GroupBoxAdditional, "btnRateFlag2", QStringLiteral("по курсу операции"));
-    btnRateFlag2->setGeometry(218, 68, 135, 20);
+    btnRateFlag2->setGeometry(203, 68, 152, 20);
 
     GroupBoxFilter = Make<QGroupBox>(this, "GroupBoxFilter", QStringLiteral("Фильтрация"));
     GroupBoxFilter->setGeometry(349, 157, 356, 320);
@@ -147,7 +147,7 @@ TReportForm::TReportForm(QWidget *parent) : QDialog(parent)
                              QStringLiteral("Для изменений условий отбора установите или\n"
                                             "снимите флажок, соответствующий признаку.\n"
                                             "Затененный флажок означает частичный выбор."));
-    lblFilter->setGeometry(8, 14, 340, 42);
+    lblFilter->setGeometry(8, 17, 340, 40);
     CheckListBoxMaster = Make<QListWidget>(GroupBoxFilter, "CheckListBoxMaster");
     CheckListBoxMaster->setGeometry(8, 57, 336, 94);
     for (int i = 0; i < ReportItemKindCount; ++i) {

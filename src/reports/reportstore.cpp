@@ -287,7 +287,8 @@ qint64 SaveReportDefinition(const TReportDefinition &def, const TReportExclusion
         sql = QStringLiteral("UPDATE REPORT SET %1 WHERE ID = :ID").arg(sets.join(", "));
     }
     Statement st(dm->ZConnection, sql);
-    st.bindText("DESCRIPTION", def.Description);
+    // Names are stored cut to 255 bytes, as every reference name is.
+    st.bindText("DESCRIPTION", CutUtf8(def.Description, 255));
     if (def.DateFrom.isValid())
         st.bindDate("DATEFROM", def.DateFrom);
     else

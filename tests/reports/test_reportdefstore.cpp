@@ -159,6 +159,14 @@ TEST_P(ReportDefStore, EditKeepsAuthorAndReplacesOnlyWhenExclusionsAreGiven)
     EXPECT_EQ(ParamRows(TReportItemKind::Currencies, other), 1);
 }
 
+TEST_P(ReportDefStore, LongNamesAreCutAtACharacterBoundary)
+{
+    TReportDefinition d = NewReportDefinition();
+    d.Description = QString(300, QChar(0x0416)); // two bytes each
+    const qint64 id = SaveReportDefinition(d, nullptr);
+    EXPECT_EQ(ReadReportDefinition(id)->Description, QString(127, QChar(0x0416)));
+}
+
 TEST_P(ReportDefStore, SavingAVanishedDefinitionFailsAndWritesNothing)
 {
     TReportDefinition d = NewReportDefinition();

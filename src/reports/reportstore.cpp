@@ -1,0 +1,340 @@
+#include "reportstore.h"
+
+#include "common.h"
+#include "dberror.h"
+#include "dmunit.h"
+#include "programstate.h"
+#include "statement.h"
+#include "textutil.h"
+#include "transaction.h"
+
+#include <QHash>
+#include <QSet>
+#include <QStringList>
+#include <cmath>
+
+namespace {
+
+struct KindNames {
+    QString paramTable, itemColumn, flagColumn, itemTable;
+};
+
+const KindNames &Names(TReportItemKind kind)
+{
+    static const KindNames names[ReportItemKindCount] = {
+        {"ARTICLEPARAM", "ARTICLEID", "ARTICLEFLAG", "ARTICLE"},
+        {"PROJECTPARAM", "PROJECTID", "PROJECTFLAG", "PROJECT"},
+        {"CONTRAGENTPARAM", "CONTRAGENTID", "CONTRAGENTFLAG", "CONTRAGENT"},
+        {"CURRENCYPARAM", "CURRENCYID", "CURRENCYFLAG", "OCURRENCY"},
+        {"ACCOUNTPARAM", "ACCOUNTID", "ACCOUNTFLAG", "ACCOUNT"},
+    };
+    const int i = static_cast<int>(kind);
+    if (i < 0 || i >= ReportItemKindCount)
+        throw DbError(QStringLiteral("Unknown report item kind"));
+    return names[i];
+}
+
+// Columns of REPORT written by the insert and update, in a fixed order.
+const QStringList &IntColumns()
+{
+    static const QStringList cols = {
+        "PERIODFLAG",       "LASTDAYS",        "INCOMEFLAG",     "OUTCOMEFLAG",
+        "OPERINCOMEFLAG",   "OPEROUTCOMEFLAG", "OPERCONVERTFLAG", "OPERTRANSFERFLAG",
+        "OPERDEBTFROMFLAG", "OPERDEBTTOFLAG",  "SHOWPROJECTS",   "SHOWARTICLES",
+        "SHOWCONTRAGENTS",  "SHOWOPERATIONS",  "DEVIDEINCOME",   "PLANFLAG",
+        "TOCURR",           "REPORTCURRID",    "RATEFLAG",       "ARTICLEFLAG",
+        "PROJECTFLAG",      "CONTRAGENTFLAG",  "CURRENCYFLAG",   "ACCOUNTFLAG"};
+    return cols;
+}
+
+
+// The int columns' values of a definition, in IntColumns() order.
+std::vector<qint64> IntValues(const TReportDefinition &d)
+{
+    return {d.PeriodFlag,       d.LastDays,        d.IncomeFlag,      d.OutcomeFlag,
+            d.OperIncomeFlag,   d.OperOutcomeFlag, d.OperConvertFlag, d.OperTransferFlag,
+            d.OperDebtFromFlag, d.OperDebtToFlag,  d.ShowProjects,    d.ShowArticles,
+            d.ShowContragents,  d.ShowOperations,  d.DevideIncome,    d.PlanFlag,
+            d.ToCurr,           d.ReportCurrID,    d.RateFlag,        d.ItemFlags[0],
+            d.ItemFlags[1],     d.ItemFlags[2],    d.ItemFlags[3],    d.ItemFlags[4]};
+}
+
+void SetIntValues(TReportDefinition &d, const Statement &st)
+{
+    auto v = [&](const char *c) { return static_cast<int>(st.toInt(QLatin1String(c))); };
+    d.PeriodFlag = v("PERIODFLAG");
+    d.LastDays = v("LASTDAYS");
+    d.IncomeFlag = v("INCOMEFLAG");
+    d.OutcomeFlag = v("OUTCOMEFLAG");
+    d.OperIncomeFlag = v("OPERINCOMEFLAG");
+    d.OperOutcomeFlag = v("OPEROUTCOMEFLAG");
+    d.OperConvertFlag = v("OPERCONVERTFLAG");
+    d.OperTransferFlag = v("OPERTRANSFERFLAG");
+    d.OperDebtFromFlag = v("OPERDEBTFROMFLAG");
+    d.OperDebtToFlag = v("OPERDEBTTOFLAG");
+    d.ShowProjects = v("SHOWPROJECTS");
+    d.ShowArticles = v("SHOWARTICLES");
+    d.ShowContragents = v("SHOWCONTRAGENTS");
+    d.ShowOperations = v("SHOWOPERATIONS");
+    d.DevideIncome = v("DEVIDEINCOME");
+    d.PlanFlag = v("PLANFLAG");
+    d.ToCurr = v("TOCURR");
+    d.ReportCurrID = st.toInt("REPORTCURRID");
+    d.RateFlag = v("RATEFLAG");
+    d.ItemFlags = {v("ARTICLEFLAG"), v("PROJECTFLAG"), v("CONTRAGENTFLAG"), v("CURRENCYFLAG"),
+                   v("ACCOUNTFLAG")};
+}
+
+// First flag per item of the report's rows of a kind, in row order; only a
+// first flag of 1 excludes.
+std::vector<qint64> ExcludedIds(TReportItemKind kind, qint64 reportId)
+{
+    const KindNames &n = Names(kind);
+    Statement st(dm->ZConnection, QStringLiteral("SELECT %1, %2 FROM %3 WHERE REPORTID = :REPORTID")
+                                      .arg(n.itemColumn, n.flagColumn, n.paramTable));
+    st.bindInt("REPORTID", reportId).exec();
+    QSet<qint64> seen;
+    std::vector<qint64> ids;
+    while (st.next()) {
+        const qint64 item = st.toInt(n.itemColumn);
+        if (seen.contains(item))
+            continue;
+        seen.insert(item);
+        if (!st.isNull(n.flagColumn) && st.toInt(n.flagColumn) == 1)
+            ids.push_back(item);
+    }
+    return ids;
+}
+
+template <typename Fn> void Shown(Fn fn)
+{
+    try {
+        fn();
+    } catch (const std::exception &e) {
+        ShowErrorMessage(e);
+    }
+}
+
+} // namespace
+
+bool TReportDefinition::IsExcluded(TReportItemKind kind, qint64 itemId) const
+{
+    const auto &ids = ExcludedOf(kind);
+    return std::find(ids.begin(), ids.end(), itemId) != ids.end();
+}
+
+TReportDefinition NewReportDefinition()
+{
+    TReportDefinition d;
+    d.Description = state().isEnglish() ? QStringLiteral("New report")
+                                        : QStringLiteral("Новый отчет");
+    return d;
+}
+
+std::optional<TReportDefinition> ReadReportDefinition(qint64 id)
+{
+    Statement st(dm->ZConnection, QStringLiteral("SELECT * FROM REPORT WHERE ID = :ID"));
+    st.bindInt("ID", id).exec();
+    if (!st.next())
+        return std::nullopt;
+    TReportDefinition d;
+    d.ID = st.toInt("ID");
+    d.Description = st.toText("DESCRIPTION");
+    SetIntValues(d, st);
+    d.DateFrom = st.isNull("DATEFROM") ? QDate() : st.toDate("DATEFROM");
+    d.DateTo = st.isNull("DATETO") ? QDate() : st.toDate("DATETO");
+    d.OUserID = st.toInt("OUSERID");
+    d.EditOUserID = st.toInt("EDITOUSERID");
+    d.EditDate = st.toText("EDITDATE");
+    st.finish();
+    for (TReportItemKind kind : AllReportItemKinds)
+        d.Excluded[static_cast<int>(kind)] = ExcludedIds(kind, d.ID);
+    return d;
+}
+
+const QString &ReportParamTable(TReportItemKind kind) { return Names(kind).paramTable; }
+const QString &ReportParamItemColumn(TReportItemKind kind) { return Names(kind).itemColumn; }
+const QString &ReportParamFlagColumn(TReportItemKind kind) { return Names(kind).flagColumn; }
+const QString &ReportItemTable(TReportItemKind kind) { return Names(kind).itemTable; }
+
+void InsertReportParam(TReportItemKind kind, qint64 reportId, qint64 itemId)
+{
+    const KindNames &n = Names(kind);
+    Statement st(dm->ZConnection,
+                 QStringLiteral("INSERT INTO %1 (REPORTID, %2, %3) VALUES (:REPORTID, :ITEMID, :FLAG)")
+                     .arg(n.paramTable, n.itemColumn, n.flagColumn));
+    st.bindInt("REPORTID", reportId).bindInt("ITEMID", itemId).bindInt("FLAG", 1).exec();
+}
+
+void DeleteReportParamsOf(TReportItemKind kind, qint64 reportId)
+{
+    Statement st(dm->ZConnection,
+                 QStringLiteral("DELETE FROM %1 WHERE REPORTID = :REPORTID").arg(Names(kind).paramTable));
+    st.bindInt("REPORTID", reportId).exec();
+}
+
+bool ReportItemIsFree(TReportItemKind kind, qint64 reportId, qint64 itemId)
+{
+    const KindNames &n = Names(kind);
+    Statement st(dm->ZConnection,
+                 QStringLiteral("SELECT REPORTID, %2, %3 FROM %1 WHERE (REPORTID = :REPORTID) AND (%2 = :ITEMID)")
+                     .arg(n.paramTable, n.itemColumn, n.flagColumn));
+    st.bindInt("REPORTID", reportId).bindInt("ITEMID", itemId).exec();
+    if (!st.next())
+        return true;
+    return st.isNull(n.flagColumn) || st.toInt(n.flagColumn) != 1;
+}
+
+QString ReportIDList(TReportItemKind kind, qint64 reportId)
+{
+    const std::vector<qint64> excluded = ExcludedIds(kind, reportId);
+    const QSet<qint64> out(excluded.begin(), excluded.end());
+    Statement st(dm->ZConnection, QStringLiteral("SELECT ID FROM %1").arg(Names(kind).itemTable));
+    st.exec();
+    QStringList ids;
+    while (st.next()) {
+        const qint64 id = st.toInt("ID");
+        if (!out.contains(id))
+            ids << QString::number(id);
+    }
+    if (ids.isEmpty())
+        return kind == TReportItemKind::Currencies ? QString() : QStringLiteral("('");
+    return ids.join(QStringLiteral(", "));
+}
+
+#define TOBRIX_PARAM_ROUTINES(Name, Kind)                                                           \
+    void Add##Name##Param(qint64 reportId, qint64 itemId)                                         \
+    {                                                                                              \
+        Shown([&] { InsertReportParam(Kind, reportId, itemId); });                                 \
+    }                                                                                              \
+    void Delete##Name##Params(qint64 reportId)                                                     \
+    {                                                                                              \
+        Shown([&] { DeleteReportParamsOf(Kind, reportId); });                                      \
+    }                                                                                              \
+    void Is##Name##ParamFree(qint64 reportId, qint64 itemId, bool &free)                           \
+    {                                                                                              \
+        free = true;                                                                               \
+        Shown([&] { free = ReportItemIsFree(Kind, reportId, itemId); });                           \
+    }                                                                                              \
+    void Get##Name##IDList(qint64 reportId, QString &list)                                         \
+    {                                                                                              \
+        Shown([&] { list = ReportIDList(Kind, reportId); });                                       \
+    }
+
+TOBRIX_PARAM_ROUTINES(Article, TReportItemKind::Articles)
+TOBRIX_PARAM_ROUTINES(Project, TReportItemKind::Projects)
+TOBRIX_PARAM_ROUTINES(Contragent, TReportItemKind::Contragents)
+TOBRIX_PARAM_ROUTINES(Currency, TReportItemKind::Currencies)
+TOBRIX_PARAM_ROUTINES(Account, TReportItemKind::Accounts)
+#undef TOBRIX_PARAM_ROUTINES
+
+bool IsReportSortField(const QString &field)
+{
+    static const QStringList fields = {"DESCRIPTION", "OUSERDESC", "EDITOUSERDESC", "EDITDATE", "ID"};
+    return fields.contains(field);
+}
+
+std::vector<TReportListRow> LoadReportList(const QString &sortField, const QString &sortOrder)
+{
+    static const QHash<QString, QString> exprs = {
+        {"DESCRIPTION", "REPORT.DESCRIPTION"}, {"OUSERDESC", "OU_1.DESCRIPTION"},
+        {"EDITOUSERDESC", "OU_2.DESCRIPTION"}, {"EDITDATE", "REPORT.EDITDATE"}, {"ID", "REPORT.ID"}};
+    const QString field = exprs.value(sortField, QStringLiteral("REPORT.DESCRIPTION"));
+    const QString order = sortOrder == QLatin1String("ASC") ? QStringLiteral(" ASC") : QStringLiteral(" DESC");
+    // The key after the sort column keeps equal names in a stable order.
+    const QString sql = QStringLiteral(
+        "SELECT REPORT.ID AS ID, REPORT.DESCRIPTION AS DESCRIPTION, REPORT.EDITDATE AS EDITDATE, "
+        "OU_1.DESCRIPTION AS OUSERDESC, OU_2.DESCRIPTION AS EDITOUSERDESC "
+        "FROM REPORT "
+        "LEFT OUTER JOIN OUSER OU_1 ON REPORT.OUSERID=OU_1.ID "
+        "LEFT OUTER JOIN OUSER OU_2 ON REPORT.EDITOUSERID=OU_2.ID "
+        "ORDER BY %1%2, REPORT.ID%2").arg(field, order);
+    Statement st(dm->ZConnection, sql);
+    st.exec();
+    std::vector<TReportListRow> rows;
+    while (st.next()) {
+        TReportListRow r;
+        r.ID = st.toInt("ID");
+        r.Description = st.toText("DESCRIPTION");
+        r.OUserDesc = st.toText("OUSERDESC");
+        r.EditOUserDesc = st.toText("EDITOUSERDESC");
+        r.EditDate = st.toText("EDITDATE");
+        rows.push_back(r);
+    }
+    return rows;
+}
+
+qint64 SaveReportDefinition(const TReportDefinition &def, const TReportExclusions *exclusions,
+                            const TProgressFn &progress)
+{
+    Transaction tr(dm->ZConnection);
+    const QStringList &cols = IntColumns();
+    const std::vector<qint64> values = IntValues(def);
+    const bool isNew = def.ID <= 0;
+    QString sql;
+    if (isNew) {
+        QStringList names = {"DESCRIPTION", "DATEFROM", "DATETO", "OUSERID", "EDITOUSERID", "EDITDATE"};
+        names += cols;
+        QStringList params;
+        for (const QString &c : names)
+            params << ":" + c;
+        sql = QStringLiteral("INSERT INTO REPORT (%1) VALUES (%2)").arg(names.join(", "), params.join(", "));
+    } else {
+        QStringList sets = {"DESCRIPTION = :DESCRIPTION", "DATEFROM = :DATEFROM", "DATETO = :DATETO",
+                            "EDITOUSERID = :EDITOUSERID", "EDITDATE = :EDITDATE"};
+        for (const QString &c : cols)
+            sets << c + " = :" + c;
+        sql = QStringLiteral("UPDATE REPORT SET %1 WHERE ID = :ID").arg(sets.join(", "));
+    }
+    Statement st(dm->ZConnection, sql);
+    st.bindText("DESCRIPTION", def.Description);
+    if (def.DateFrom.isValid())
+        st.bindDate("DATEFROM", def.DateFrom);
+    else
+        st.bindNull("DATEFROM", QMetaType::QDate);
+    if (def.DateTo.isValid())
+        st.bindDate("DATETO", def.DateTo);
+    else
+        st.bindNull("DATETO", QMetaType::QDate);
+    st.bindInt("EDITOUSERID", state().CurrentUserID).bindText("EDITDATE", EditDateNow());
+    for (int i = 0; i < cols.size(); ++i)
+        st.bindInt(cols[i], values[static_cast<size_t>(i)]);
+    qint64 id = def.ID;
+    if (isNew) {
+        st.bindInt("OUSERID", state().CurrentUserID);
+        id = st.execInsert("REPORT");
+    } else {
+        st.bindInt("ID", def.ID).exec();
+        if (st.rowsAffected() == 0)
+            throw DbError(QStringLiteral("The report definition no longer exists."));
+    }
+    if (exclusions) {
+        size_t total = 0;
+        for (const auto &ids : *exclusions)
+            total += ids.size();
+        size_t written = 0;
+        for (TReportItemKind kind : AllReportItemKinds) {
+            DeleteReportParamsOf(kind, id);
+            for (qint64 item : (*exclusions)[static_cast<int>(kind)]) {
+                InsertReportParam(kind, id, item);
+                ++written;
+                if (progress)
+                    progress(static_cast<int>(std::lround(100.0 * double(written) / double(total))));
+            }
+        }
+        if (progress)
+            progress(100);
+    }
+    tr.commit();
+    return id;
+}
+
+void DeleteReportDefinition(qint64 id)
+{
+    Transaction tr(dm->ZConnection);
+    for (TReportItemKind kind : AllReportItemKinds)
+        DeleteReportParamsOf(kind, id);
+    Statement st(dm->ZConnection, QStringLiteral("DELETE FROM REPORT WHERE REPORT.ID=:ID"));
+    st.bindInt("ID", id).exec();
+    tr.commit();
+}

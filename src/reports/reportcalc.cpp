@@ -7,6 +7,7 @@
 #include "encoding.h"
 #include "numbers.h"
 #include "programstate.h"
+#include "reportdefinition.h"
 #include "statement.h"
 #include "textutil.h"
 
@@ -14,38 +15,41 @@
 
 // ---- Definition and filters -----------------------------------------------
 
+ReportCalcDefinition CalcDefinitionOf(const TReportDefinition &r)
+{
+    ReportCalcDefinition d;
+    d.ID = r.ID;
+    d.DESCRIPTION = r.Description;
+    d.INCOMEFLAG = r.IncomeFlag;
+    d.OUTCOMEFLAG = r.OutcomeFlag;
+    d.OPERINCOMEFLAG = r.OperIncomeFlag;
+    d.OPEROUTCOMEFLAG = r.OperOutcomeFlag;
+    d.OPERCONVERTFLAG = r.OperConvertFlag;
+    d.OPERTRANSFERFLAG = r.OperTransferFlag;
+    d.OPERDEBTFROMFLAG = r.OperDebtFromFlag;
+    d.OPERDEBTTOFLAG = r.OperDebtToFlag;
+    d.PERIODFLAG = r.PeriodFlag;
+    d.LASTDAYS = r.LastDays;
+    d.DATEFROM = r.DateFrom;
+    d.DATETO = r.DateTo;
+    d.PLANFLAG = r.PlanFlag;
+    d.TOCURR = r.ToCurr;
+    d.REPORTCURRID = r.ReportCurrID;
+    d.RATEFLAG = r.RateFlag;
+    d.SHOWPROJECTS = r.ShowProjects;
+    d.DEVIDEINCOME = r.DevideIncome;
+    d.SHOWARTICLES = r.ShowArticles;
+    d.SHOWOPERATIONS = r.ShowOperations;
+    d.SHOWCONTRAGENTS = r.ShowContragents;
+    return d;
+}
+
 ReportCalcDefinition ReadReportCalcDefinition(qint64 id)
 {
-    Statement st(dm->ZConnection, QStringLiteral("SELECT * FROM REPORT WHERE REPORT.ID=:ID"));
-    st.bindInt(QStringLiteral("ID"), id).exec();
-    if (!st.next())
+    const std::optional<TReportDefinition> r = ReadReportDefinition(id);
+    if (!r)
         throw DbError(QStringLiteral("Report %1 does not exist").arg(id));
-    ReportCalcDefinition d;
-    auto i = [&st](const char *c) { return int(st.toInt(QString::fromLatin1(c))); };
-    d.ID = st.toInt(QStringLiteral("ID"));
-    d.DESCRIPTION = st.toText(QStringLiteral("DESCRIPTION"));
-    d.INCOMEFLAG = i("INCOMEFLAG");
-    d.OUTCOMEFLAG = i("OUTCOMEFLAG");
-    d.OPERINCOMEFLAG = i("OPERINCOMEFLAG");
-    d.OPEROUTCOMEFLAG = i("OPEROUTCOMEFLAG");
-    d.OPERCONVERTFLAG = i("OPERCONVERTFLAG");
-    d.OPERTRANSFERFLAG = i("OPERTRANSFERFLAG");
-    d.OPERDEBTFROMFLAG = i("OPERDEBTFROMFLAG");
-    d.OPERDEBTTOFLAG = i("OPERDEBTTOFLAG");
-    d.PERIODFLAG = i("PERIODFLAG");
-    d.LASTDAYS = i("LASTDAYS");
-    d.DATEFROM = st.toDate(QStringLiteral("DATEFROM"));
-    d.DATETO = st.toDate(QStringLiteral("DATETO"));
-    d.PLANFLAG = i("PLANFLAG");
-    d.TOCURR = i("TOCURR");
-    d.REPORTCURRID = st.toInt(QStringLiteral("REPORTCURRID"));
-    d.RATEFLAG = i("RATEFLAG");
-    d.SHOWPROJECTS = i("SHOWPROJECTS");
-    d.DEVIDEINCOME = i("DEVIDEINCOME");
-    d.SHOWARTICLES = i("SHOWARTICLES");
-    d.SHOWOPERATIONS = i("SHOWOPERATIONS");
-    d.SHOWCONTRAGENTS = i("SHOWCONTRAGENTS");
-    return d;
+    return CalcDefinitionOf(*r);
 }
 
 ReportFilters ReportFilters::withProjects(const QList<qint64> &projects) const

@@ -25,7 +25,10 @@ struct ReportCalcDefinition {
     int SHOWPROJECTS = 0, DEVIDEINCOME = 0, SHOWARTICLES = 0, SHOWOPERATIONS = 0, SHOWCONTRAGENTS = 0;
 };
 
-// Reads the REPORT row; throws DbError when there is none.
+struct TReportDefinition;
+// The switches of a saved definition as the calculation reads them.
+ReportCalcDefinition CalcDefinitionOf(const TReportDefinition &definition);
+// Reads the saved definition; throws DbError when there is none.
 ReportCalcDefinition ReadReportCalcDefinition(qint64 id);
 
 // The filters shared by every figure of one calculation. Id lists are the

@@ -1,4 +1,9 @@
 #include "reportextension.h"
 
-// Filled when this part of the reports lands.
-void RegisterReportListExtension() {}
+#include "mainextension.h"
+#include "reportlistpage.h"
+
+void RegisterReportListExtension()
+{
+    RegisterMainExtension(QStringLiteral("reportlist"), [](TMainForm &form) { InstallReportListPage(form); });
+}

@@ -338,3 +338,26 @@ void DeleteReportDefinition(qint64 id)
     st.bindInt("ID", id).exec();
     tr.commit();
 }
+
+std::vector<TReportItemChoice> ReportItemChoices(TReportItemKind kind, qint64 reportId)
+{
+    static const QString sql[ReportItemKindCount] = {
+        "SELECT ID, DESCRIPTION FROM ARTICLE ORDER BY DESCRIPTION",
+        "SELECT ID, DESCRIPTION FROM PROJECT ORDER BY DESCRIPTION",
+        "SELECT ID, DESCRIPTION FROM CONTRAGENT WHERE ISGROUP=0 ORDER BY DESCRIPTION",
+        "SELECT ID, DESCRIPTION FROM OCURRENCY ORDER BY ID",
+        "SELECT ID, DESCRIPTION FROM ACCOUNT ORDER BY ID"};
+    const std::vector<qint64> excluded = ExcludedIds(kind, reportId);
+    const QSet<qint64> out(excluded.begin(), excluded.end());
+    Statement st(dm->ZConnection, sql[static_cast<int>(kind)]);
+    st.exec();
+    std::vector<TReportItemChoice> rows;
+    while (st.next()) {
+        TReportItemChoice c;
+        c.ID = st.toInt("ID");
+        c.Description = st.toText("DESCRIPTION");
+        c.Included = !out.contains(c.ID);
+        rows.push_back(c);
+    }
+    return rows;
+}

@@ -76,3 +76,14 @@ qint64 SaveReportDefinition(const TReportDefinition &def, const TReportExclusion
 
 // Deletes the definition and all its exclusion rows in one transaction.
 void DeleteReportDefinition(qint64 id);
+
+// ---- Choices of the definition dialog.
+struct TReportItemChoice {
+    qint64 ID = 0;
+    QString Description;
+    bool Included = true; // no exclusion row of the report decides otherwise
+};
+// The rows one kind's list offers, in the list's order (names for articles,
+// projects and contragents without groups; ids for currencies and
+// accounts), each marked by the report's exclusion rows. Throws DbError.
+std::vector<TReportItemChoice> ReportItemChoices(TReportItemKind kind, qint64 reportId);

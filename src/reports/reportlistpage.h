@@ -1,0 +1,35 @@
+#pragma once
+// The report page of the main window: its rows and its commands. The
+// commands are plain functions on the window so the extension binds them.
+#include "mainpage.h"
+#include "reportstore.h"
+
+class TMainForm;
+class TProgressForm;
+
+class TReportListModel : public TGridModel {
+    Q_OBJECT
+public:
+    using TGridModel::TGridModel;
+    void SetRows(std::vector<TReportListRow> rows);
+    const std::vector<TReportListRow> &Rows() const { return m_rows; }
+    int rowCount(const QModelIndex &parent = {}) const override;
+    qint64 IdAt(int row) const override;
+    int RowOfId(qint64 id) const override;
+    QVariant Cell(int row, const TGridColumn &column, int role) const override;
+
+private:
+    std::vector<TReportListRow> m_rows;
+};
+
+// Installs the model, loader, double click and keys on the report page.
+void InstallReportListPage(TMainForm &form);
+
+void ReportListLoad(TMainForm &form, qint64 id, const QString &sortField, const QString &sortOrder);
+void ActionNewReportExecute(TMainForm &form);
+void ActionEditReportExecute(TMainForm &form);
+void ActionDeleteReportExecute(TMainForm &form);
+void ActionRefreshReportExecute(TMainForm &form);
+
+// Tests watch the progress window the saving shows.
+extern std::function<void(TProgressForm &)> ReportProgressShownHook;

@@ -207,3 +207,29 @@ TEST_F(ReportResult, DISABLED_Screenshot)
         QCoreApplication::processEvents();
     QProcess::execute("import", {"-window", "root", shot});
 }
+
+// With the report list installed: the command calculates the row under the
+// list's cursor.
+TEST_F(ReportResult, CalculateFromTheReportList)
+{
+    AddReport({{"DESCRIPTION", "Первый"}});
+    const qint64 second = AddReport({{"DESCRIPTION", "Второй"}});
+    RegisterReportListExtension();
+    RegisterReportCalcExtension();
+    state().CurrentUserID = 1;
+    TMainForm main;
+    main.SettingsFileName = QDir(TestTempDir()).filePath("repcalc-list-settings.ini");
+    main.show();
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    main.GetReportRecords(second, "DESCRIPTION", "ASC");
+    ASSERT_EQ(main.ReportPage->CurrentID(), second);
+    QStringList captions;
+    fake->onDialog("CalculateReportForm", [&](QDialog *d) {
+        captions << d->windowTitle();
+        return 0;
+    });
+    main.Execute("ActionCalculateReport");
+    EXPECT_EQ(captions, QStringList{QString::fromUtf8("Второй")});
+    EXPECT_TRUE(fake->messages.isEmpty()) << fake->messages.join("; ").toStdString();
+}

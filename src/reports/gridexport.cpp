@@ -62,6 +62,27 @@ QString ProgramFolder()
     return dir;
 }
 
+static QString &DocumentFolderOverride()
+{
+    static QString folder;
+    return folder;
+}
+
+void SetDocumentFolder(const QString &folder)
+{
+    DocumentFolderOverride() = folder;
+}
+
+QString DocumentFolder()
+{
+    QString folder = DocumentFolderOverride();
+    if (folder.isEmpty())
+        return ProgramFolder();
+    if (!folder.endsWith(u'/'))
+        folder += u'/';
+    return folder;
+}
+
 QString SaveDocument(const QStringList &lines, const QString &folder, const QString &fileName)
 {
     const QString path = QDir(folder).filePath(fileName);
@@ -86,7 +107,7 @@ void OpenDocument(const QString &path, OpenMode mode)
 
 QString SaveAndOpenDocument(const QStringList &lines, const QString &fileName, OpenMode mode)
 {
-    const QString path = SaveDocument(lines, ProgramFolder(), fileName);
+    const QString path = SaveDocument(lines, DocumentFolder(), fileName);
     OpenDocument(path, mode);
     return path;
 }

@@ -30,6 +30,10 @@ QStringList GridDumpLines(const GridDumpSource &grid, bool trimmed);
 
 // The folder of the program's executable, with a trailing separator.
 QString ProgramFolder();
+// Where SaveAndOpenDocument writes: the program's folder unless a test
+// gives a folder of its own (an empty text restores the program's folder).
+void SetDocumentFolder(const QString &folder);
+QString DocumentFolder();
 
 // Writes the lines, each ending with CR LF, as UTF-8 without a byte-order
 // mark, replacing the file. Returns the full path; throws DbError when the

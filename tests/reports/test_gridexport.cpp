@@ -8,6 +8,7 @@
 #include "programstate.h"
 #include "testdb.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
@@ -139,4 +140,11 @@ TEST(GridDump, ReportCellRules)
         }
     }
     state().CurrentLanguageID = 1;
+}
+
+TEST(GridDump, DocumentsGoIntoTheProgramsFolder)
+{
+    SetDocumentFolder({});
+    EXPECT_EQ(DocumentFolder(), QCoreApplication::applicationDirPath() + "/");
+    EXPECT_EQ(ProgramFolder(), DocumentFolder());
 }

@@ -19,6 +19,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -41,15 +42,19 @@ protected:
             {"RATETO", 30.0}});
         Op({{"OPERTYPE", 2}, {"OPERDATE", QDate(2024, 3, 2)}, {"DESCRIPTION", "Аренда"}, {"ARTICLEID", 2},
             {"CURRFROMID", 1}, {"SUMFROM", 30.0}, {"RATEFROM", 30.0}});
-        QFile::remove(ProgramFolder() + "report.html");
-        QFile::remove(ProgramFolder() + "report.xls");
+        // Test processes run side by side: each writes into a folder of its own.
+        folder = std::make_unique<QTemporaryDir>();
+        SetDocumentFolder(folder->path());
     }
     void TearDown() override
     {
+        SetDocumentFolder({});
+        folder.reset();
         fake.reset();
         DesktopDb::TearDown();
     }
     std::unique_ptr<FakeUi> fake;
+    std::unique_ptr<QTemporaryDir> folder;
 };
 
 } // namespace
@@ -104,7 +109,7 @@ TEST_F(ReportResult, ExportButtonsWriteAndOpenTheDocuments)
     form.show();
     form.StringGridReport->setColumnWidth(1, 333); // the user widened a column
     form.btnExportHTML->click();
-    const QString html = ProgramFolder() + "report.html";
+    const QString html = DocumentFolder() + "report.html";
     ASSERT_TRUE(QFile::exists(html));
     ASSERT_EQ(fake->openedUrls.size(), 1u);
     EXPECT_EQ(fake->openedUrls[0], QUrl::fromLocalFile(html));
@@ -121,7 +126,7 @@ TEST_F(ReportResult, ExportButtonsWriteAndOpenTheDocuments)
     // shown and the file stays.
     fake->openUrlResult = false;
     form.btnExportExcel->click();
-    EXPECT_TRUE(QFile::exists(ProgramFolder() + "report.xls"));
+    EXPECT_TRUE(QFile::exists(DocumentFolder() + "report.xls"));
     EXPECT_EQ(fake->messages.size(), 1);
 }
 
@@ -129,7 +134,7 @@ TEST_F(ReportResult, EmptyBodyExportsTitleAndPeriodRows)
 {
     TCalculateReportForm form(Calc(AddReport({{"OPERINCOMEFLAG", 0}, {"OPEROUTCOMEFLAG", 0}})));
     form.btnExportExcel->click();
-    EXPECT_EQ(ReadFile(ProgramFolder() + "report.xls").count("<tr>"), 2);
+    EXPECT_EQ(ReadFile(DocumentFolder() + "report.xls").count("<tr>"), 2);
 }
 
 // The report list as the page shows it: ids only.

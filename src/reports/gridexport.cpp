@@ -1,0 +1,113 @@
+#include "gridexport.h"
+
+#include "common.h"
+#include "dberror.h"
+#include "uiseam.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QSaveFile>
+#include <QUrl>
+
+static QString PrepareText(QString text, bool trimmed)
+{
+    if (trimmed) {
+        qsizetype b = 0, e = text.size();
+        while (b < e && text.at(b).unicode() < 33)
+            ++b;
+        while (e > b && text.at(e - 1).unicode() < 33)
+            --e;
+        text = text.mid(b, e - b);
+    }
+    return text.isEmpty() ? QStringLiteral(" ") : text;
+}
+
+QStringList GridDumpLines(const GridDumpSource &grid, bool trimmed)
+{
+    QStringList lines;
+    lines << QStringLiteral("<html>")
+          << QStringLiteral("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\" />")
+          << QStringLiteral("<body>")
+          << QStringLiteral("  <table border=\"1\" width=\"%1\" height=\"%2\" bordercolor=\"#CCCCCC\" "
+                            "style=\"border-collapse:collapse\" cellpadding=\"0\" cellspacing=\"0\">")
+                 .arg(grid.Width)
+                 .arg(grid.Height);
+    for (int r = 0; r < grid.RowCount; ++r) {
+        lines << QStringLiteral("  <tr>");
+        for (int c = 0; c < grid.ColumnCount; ++c) {
+            const GridCellFormat fmt = grid.Format ? grid.Format(r, c) : GridCellFormat{};
+            QString line = QStringLiteral("    <td width=\"%1\" height=\"%2\" align=\"%3\"")
+                               .arg(grid.ColumnWidth(c))
+                               .arg(grid.RowHeight(r))
+                               .arg(fmt.RightAlign ? QStringLiteral("right") : QStringLiteral("left"));
+            if (!fmt.Colour.isEmpty())
+                line += QStringLiteral(" bgcolor=\"%1\"").arg(fmt.Colour);
+            line += QStringLiteral(" style=\"font-family: tahoma, verdana, Arial; font-size: 12px;\">");
+            if (fmt.LeadIn)
+                line += QStringLiteral("&nbsp;");
+            line += PrepareText(grid.Text(r, c), trimmed) + QStringLiteral("</td>");
+            lines << line;
+        }
+        lines << QStringLiteral("  </tr>");
+    }
+    lines << QStringLiteral("  </table>") << QStringLiteral("</body>") << QStringLiteral("</html>");
+    return lines;
+}
+
+QString ProgramFolder()
+{
+    QString dir = QCoreApplication::applicationDirPath();
+    if (!dir.endsWith(u'/'))
+        dir += u'/';
+    return dir;
+}
+
+static QString &DocumentFolderOverride()
+{
+    static QString folder;
+    return folder;
+}
+
+void SetDocumentFolder(const QString &folder)
+{
+    DocumentFolderOverride() = folder;
+}
+
+QString DocumentFolder()
+{
+    QString folder = DocumentFolderOverride();
+    if (folder.isEmpty())
+        return ProgramFolder();
+    if (!folder.endsWith(u'/'))
+        folder += u'/';
+    return folder;
+}
+
+QString SaveDocument(const QStringList &lines, const QString &folder, const QString &fileName)
+{
+    const QString path = QDir(folder).filePath(fileName);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw DbError(QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
+    for (const QString &line : lines) {
+        file.write(line.toUtf8());
+        file.write("\r\n");
+    }
+    if (!file.commit())
+        throw DbError(QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
+    return path;
+}
+
+void OpenDocument(const QString &path, OpenMode mode)
+{
+    const bool opened = ui().openUrl(QUrl::fromLocalFile(path));
+    if (!opened && mode == OpenMode::Spreadsheet)
+        ShowErrorMessage(QStringLiteral("No program could open %1").arg(QDir::toNativeSeparators(path)));
+}
+
+QString SaveAndOpenDocument(const QStringList &lines, const QString &fileName, OpenMode mode)
+{
+    const QString path = SaveDocument(lines, DocumentFolder(), fileName);
+    OpenDocument(path, mode);
+    return path;
+}

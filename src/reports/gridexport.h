@@ -1,0 +1,51 @@
+#pragma once
+// The grid dump: any string grid written as one bordered HTML table that a
+// browser or a spreadsheet program shows much as the window does, and the
+// step that saves such a document in the program's folder and opens it.
+// The caller describes its grid and chooses each cell's format; nothing here
+// needs a widget.
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+struct GridCellFormat {
+    bool RightAlign = false;
+    QString Colour;       // "#RRGGBB", or empty for none
+    bool LeadIn = false;  // "&nbsp;" before the text
+};
+
+struct GridDumpSource {
+    int Width = 0, Height = 0; // the grid control's size in pixels
+    int ColumnCount = 0, RowCount = 0;
+    std::function<int(int column)> ColumnWidth;
+    std::function<int(int row)> RowHeight;
+    // Row 0 reads the column titles, every other row the cells.
+    std::function<QString(int row, int column)> Text;
+    std::function<GridCellFormat(int row, int column)> Format;
+};
+
+// The document's lines. Trimming removes characters below 33 at both ends;
+// either way an empty text becomes " ". Texts are written as they stand.
+QStringList GridDumpLines(const GridDumpSource &grid, bool trimmed);
+
+// The folder of the program's executable, with a trailing separator.
+QString ProgramFolder();
+// Where SaveAndOpenDocument writes: the program's folder unless a test
+// gives a folder of its own (an empty text restores the program's folder).
+void SetDocumentFolder(const QString &folder);
+QString DocumentFolder();
+
+// Writes the lines, each ending with CR LF, as UTF-8 without a byte-order
+// mark, replacing the file. Returns the full path; throws DbError when the
+// file cannot be written.
+QString SaveDocument(const QStringList &lines, const QString &folder, const QString &fileName);
+
+enum class OpenMode { Shell, Spreadsheet };
+// Opens the written file with the desktop. Spreadsheet opening hands the
+// file to the program the desktop associates with it (there is no
+// automation of one particular spreadsheet program here) and reports a
+// failure; shell opening does not look at the outcome.
+void OpenDocument(const QString &path, OpenMode mode);
+
+// Save in the program's folder and open: the one step every export uses.
+QString SaveAndOpenDocument(const QStringList &lines, const QString &fileName, OpenMode mode);

@@ -1,0 +1,133 @@
+#pragma once
+// The report calculation: a saved report definition turned into a grouped
+// table of projects, income and outlay, articles and operations, one column
+// per currency and, on request, a total converted into the report currency.
+// Everything here is plain code on the shared connection: the result window
+// only shows the ReportTable that CalculateReport returns.
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <optional>
+#include <vector>
+
+// What the calculation reads of a saved definition (the REPORT row).
+struct ReportCalcDefinition {
+    qint64 ID = 0;
+    QString DESCRIPTION;
+    int INCOMEFLAG = 0, OUTCOMEFLAG = 0;
+    int OPERINCOMEFLAG = 0, OPEROUTCOMEFLAG = 0, OPERCONVERTFLAG = 0, OPERTRANSFERFLAG = 0,
+        OPERDEBTFROMFLAG = 0, OPERDEBTTOFLAG = 0;
+    int PERIODFLAG = 1, LASTDAYS = 0;
+    QDate DATEFROM, DATETO;
+    int PLANFLAG = 0, TOCURR = 0;
+    qint64 REPORTCURRID = 0;
+    int RATEFLAG = 0;
+    int SHOWPROJECTS = 0, DEVIDEINCOME = 0, SHOWARTICLES = 0, SHOWOPERATIONS = 0, SHOWCONTRAGENTS = 0;
+};
+
+struct TReportDefinition;
+// The switches of a saved definition as the calculation reads them.
+ReportCalcDefinition CalcDefinitionOf(const TReportDefinition &definition);
+// Reads the saved definition; throws DbError when there is none.
+ReportCalcDefinition ReadReportCalcDefinition(qint64 id);
+
+// The filters shared by every figure of one calculation. Id lists are the
+// items the definition does not exclude; an empty list matches no row.
+struct ReportFilters {
+    bool AllTime = true;
+    QDate From, To; // inclusive, only when !AllTime
+    QList<qint64> Accounts, Articles, Projects, Contragents, Currencies;
+    bool IncludePlanned = false;
+    QList<int> OperTypes;
+
+    ReportFilters withProjects(const QList<qint64> &projects) const;
+    ReportFilters withArticles(const QList<qint64> &articles) const;
+};
+
+enum class ReportItemKind { Account, Article, Project, Contragent, Currency };
+// Ids of the kind's rows the report does not exclude, in ascending ID.
+QList<qint64> IncludedIds(qint64 reportId, ReportItemKind kind);
+
+// Operation types the definition's six switches include, e.g. {1, 4, 5}.
+QList<int> OperTypeList(const ReportCalcDefinition &def);
+QString OperTypeListText(const QList<int> &types); // "1, 4, 5"
+
+// The period of PERIODFLAG 1 (all time), 2 (month to date), 3 (the last
+// LASTDAYS days) and 4 (the stored bounds); both bounds inclusive.
+void ReportPeriod(int periodFlag, int lastDays, const QDate &dateFrom, const QDate &dateTo,
+                  const QDate &today, bool &allTime, QDate &from, QDate &to);
+
+ReportFilters BuildReportFilters(const ReportCalcDefinition &def, const QDate &today);
+
+// "### ### ### ##0.00;; " with a decimal comma; zero gives an empty text.
+QString ReportAmountText(double value);
+// The same with four decimals, for rates.
+QString ReportRateText(double value);
+// What a total or rate cell shows when a rate it divides by is 0.
+QString ReportNoRateText();
+
+// Sum of SUMTO over rows arriving in the currency (income) or of SUMFROM
+// over rows leaving in it, under the filters. Errors are thrown (DbError).
+double ReportSideTotal(qint64 currency, bool income, const ReportFilters &f);
+// The same sum in the target currency: rateMode 1 the current rates, any
+// other value the operations' stored rates row by row. Nothing when a rate
+// it divides by is 0.
+std::optional<double> ReportSideTotalConverted(qint64 currency, bool income, const ReportFilters &f,
+                                               qint64 toCurrency, int rateMode);
+// Rows whose arriving (income) or leaving currency is in the list.
+int ReportOperationCount(const QList<qint64> &currencies, bool income, const ReportFilters &f);
+
+// One side of an operation in the report currency: the rate is how many
+// units of the operation's currency make one unit of the report currency,
+// the total the amount divided by it. Nothing when a rate is 0.
+struct ReportConversion {
+    double Rate = 0;
+    double Total = 0;
+};
+std::optional<ReportConversion> ConvertOperationSide(double amount, qint64 opCurrency, double storedRate,
+                                                     qint64 reportCurrency, int rateFlag);
+
+// ---- The result table ----------------------------------------------------
+// Cell tags: the kind of an article row, by which the window and the export
+// colour its cells.
+enum ReportTag { TagNone = 0, TagIncomeArticle = 1, TagOutlayArticle = 2, TagCombinedArticle = 3 };
+
+struct ReportColumn {
+    QString Title;
+    int Width = 80;
+    bool RightAlign = true;
+};
+
+struct ReportCell {
+    QString Text;
+    int Tag = TagNone;
+};
+
+struct ReportTable {
+    QString Caption;
+    std::vector<ReportColumn> Columns;
+    // Row 0 is the title row (its cells stay empty; the titles are the
+    // columns'), row 1 the period row, the body from row 2.
+    std::vector<std::vector<ReportCell>> Rows;
+
+    int rowCount() const { return int(Rows.size()); }
+    int columnCount() const { return int(Columns.size()); }
+    int addRow();
+    void setText(int row, int column, const QString &text);
+    QString text(int row, int column) const;
+    int tag(int row, int column) const;
+    void tagRow(int row, int tag);
+    int addColumn(const ReportColumn &column);
+};
+
+// Calculates the definition as of `today`. Errors are thrown.
+ReportTable CalculateReport(const ReportCalcDefinition &def, const QDate &today);
+
+// The labels that the window and the export colour rows by, in the current
+// interface language.
+QString LabelProjectTotal();
+QString LabelProjectIncome();
+QString LabelProjectOutlay();
+QString LabelTotalIncome();
+QString LabelTotalOutlay();
+QString LabelArticle();

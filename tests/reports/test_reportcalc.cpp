@@ -1,0 +1,288 @@
+// Frame, filters, texts and conversions of the report calculation.
+#include "reportcalctest.h"
+
+#include "programstate.h"
+#include "testdb.h"
+
+#include <gtest/gtest.h>
+
+TEST(ReportCalcTexts, AmountsAndRates)
+{
+    struct Case {
+        double value;
+        const char *amount, *rate;
+    } cases[] = {
+        {0.0, "", ""},
+        {1234567.5, "1 234 567,50", "1 234 567,5000"},
+        {-30.0, "-30,00", "-30,0000"},
+        {1.0, "1,00", "1,0000"},
+        {0.5, "0,50", "0,5000"},
+        {0.004, "", "0,0040"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(ReportAmountText(c.value), QString::fromUtf8(c.amount)) << c.value;
+        EXPECT_EQ(ReportRateText(c.value), QString::fromUtf8(c.rate)) << c.value;
+    }
+}
+
+TEST(ReportCalcFilters, OperationTypeList)
+{
+    ReportCalcDefinition d;
+    EXPECT_EQ(OperTypeListText(OperTypeList(d)), "");
+    d.OPERINCOMEFLAG = d.OPERTRANSFERFLAG = 1;
+    EXPECT_EQ(OperTypeListText(OperTypeList(d)), "1, 4, 5");
+    d.OPEROUTCOMEFLAG = d.OPERCONVERTFLAG = d.OPERDEBTFROMFLAG = d.OPERDEBTTOFLAG = 1;
+    EXPECT_EQ(OperTypeListText(OperTypeList(d)), "1, 2, 3, 4, 5, 6, 7");
+    ReportCalcDefinition debts;
+    debts.OPERDEBTTOFLAG = 1;
+    debts.OPERCONVERTFLAG = 2; // only 1 switches on
+    EXPECT_EQ(OperTypeListText(OperTypeList(debts)), "7");
+}
+
+TEST(ReportCalcFilters, PeriodFlags)
+{
+    const QDate today(2024, 3, 15);
+    struct Case {
+        int flag;
+        bool allTime;
+        QDate from, to;
+    } cases[] = {
+        {1, true, {}, {}},
+        {2, false, QDate(2024, 3, 1), today},
+        {3, false, QDate(2024, 3, 8), today},
+        {4, false, QDate(2023, 12, 1), QDate(2024, 1, 31)},
+    };
+    for (const Case &c : cases) {
+        bool allTime = false;
+        QDate from, to;
+        ReportPeriod(c.flag, 7, QDate(2023, 12, 1), QDate(2024, 1, 31), today, allTime, from, to);
+        EXPECT_EQ(allTime, c.allTime) << c.flag;
+        EXPECT_EQ(from, c.from) << c.flag;
+        EXPECT_EQ(to, c.to) << c.flag;
+    }
+}
+
+// ---- With a database ----------------------------------------------------------
+
+class ReportCalcDb : public BothKinds {
+protected:
+    void SetUp() override
+    {
+        BothKinds::SetUp();
+        state().CurrentLanguageID = 1;
+    }
+};
+TOBRIX_BOTH_KINDS(ReportCalcDb);
+
+TEST_P(ReportCalcDb, PlanFilterCountsActualRowsAndRowsWithoutPlanValue)
+{
+    Op({{"CURRTOID", 1}, {"SUMTO", 100.0}, {"PLAN", 0}});
+    Op({{"CURRTOID", 1}, {"SUMTO", 20.0}, {"PLAN", 1}});
+    // A debt row is written without a PLAN value; it is an actual movement.
+    Op({{"OPERTYPE", 6}, {"CURRTOID", 1}, {"SUMTO", 3.0}, {"PLAN", QVariant()}});
+    const qint64 actual = AddReport({{"PLANFLAG", 0}});
+    const qint64 planned = AddReport({{"PLANFLAG", 1}});
+    const ReportFilters fa = BuildReportFilters(ReadReportCalcDefinition(actual), QDate(2024, 3, 15));
+    const ReportFilters fp = BuildReportFilters(ReadReportCalcDefinition(planned), QDate(2024, 3, 15));
+    EXPECT_DOUBLE_EQ(ReportSideTotal(1, true, fa), 103.0);
+    EXPECT_DOUBLE_EQ(ReportSideTotal(1, true, fp), 123.0);
+    EXPECT_EQ(ReportOperationCount({1, 2}, true, fa), 2);
+    EXPECT_EQ(ReportOperationCount({1, 2}, true, fp), 3);
+    // The period row shows the same figures.
+    EXPECT_EQ(Calc(actual).text(1, 3), "103,00");
+    EXPECT_EQ(Calc(planned).text(1, 3), "123,00");
+}
+
+TEST_P(ReportCalcDb, DebtSwitchesChooseDebtRows)
+{
+    Op({{"OPERTYPE", 1}, {"CURRTOID", 1}, {"SUMTO", 100.0}});
+    Op({{"OPERTYPE", 6}, {"CURRFROMID", 1}, {"SUMFROM", 40.0}, {"PLAN", QVariant()}}); // owed to us
+    Op({{"OPERTYPE", 7}, {"CURRTOID", 1}, {"SUMTO", 7.0}, {"PLAN", QVariant()}});    // our debt
+    struct Case {
+        int debtFrom, debtTo;
+        const char *cell;
+    } cases[] = {{0, 0, "100,00"}, {1, 0, "60,00"}, {0, 1, "107,00"}, {1, 1, "67,00"}};
+    for (const Case &c : cases) {
+        const qint64 id = AddReport({{"OPERDEBTFROMFLAG", c.debtFrom}, {"OPERDEBTTOFLAG", c.debtTo}, {"PLANFLAG", 0}});
+        EXPECT_EQ(Calc(id).text(1, 3), c.cell) << c.debtFrom << c.debtTo;
+    }
+}
+
+TEST_P(ReportCalcDb, PeriodBoundsAreInclusiveAndLabelled)
+{
+    Op({{"OPERDATE", QDate(2024, 3, 7)}, {"CURRTOID", 1}, {"SUMTO", 1.0}});
+    Op({{"OPERDATE", QDate(2024, 3, 8)}, {"CURRTOID", 1}, {"SUMTO", 10.0}});
+    Op({{"OPERDATE", QDate(2024, 3, 15)}, {"CURRTOID", 1}, {"SUMTO", 100.0}});
+    Op({{"OPERDATE", QDate(2024, 3, 16)}, {"CURRTOID", 1}, {"SUMTO", 1000.0}});
+    const ReportTable last7 = Calc(AddReport({{"PERIODFLAG", 3}, {"LASTDAYS", 7}}));
+    EXPECT_EQ(last7.text(1, 1), QString::fromUtf8("за период с 08.03.2024 по 15.03.2024"));
+    EXPECT_EQ(last7.text(1, 3), "110,00");
+    const ReportTable month = Calc(AddReport({{"PERIODFLAG", 2}}));
+    EXPECT_EQ(month.text(1, 3), "111,00");
+    const ReportTable all = Calc(AddReport({{"PERIODFLAG", 1}}));
+    EXPECT_EQ(all.text(1, 1), QString::fromUtf8("за все время работы"));
+    EXPECT_EQ(all.text(1, 3), "1 111,00");
+    const ReportTable stored =
+        Calc(AddReport({{"PERIODFLAG", 4}, {"DATEFROM", QDate(2024, 3, 15)}, {"DATETO", QDate(2024, 3, 16)}}));
+    EXPECT_EQ(stored.text(1, 3), "1 100,00");
+    state().CurrentLanguageID = 2;
+    EXPECT_EQ(Calc(AddReport({{"PERIODFLAG", 2}})).text(1, 1), "period from 01.03.2024 to 15.03.2024");
+}
+
+TEST_P(ReportCalcDb, PeriodRowBySides)
+{
+    Op({{"CURRTOID", 1}, {"SUMTO", 100.0}});
+    Op({{"OPERTYPE", 2}, {"CURRFROMID", 1}, {"SUMFROM", 30.0}});
+    struct Case {
+        int in, out;
+        const char *rub;
+    } cases[] = {{1, 1, "70,00"}, {1, 0, "100,00"}, {0, 1, "-30,00"}, {0, 0, ""}};
+    for (const Case &c : cases) {
+        const ReportTable t = Calc(AddReport({{"INCOMEFLAG", c.in}, {"OUTCOMEFLAG", c.out}}));
+        EXPECT_EQ(t.text(1, 3), c.rub) << c.in << c.out;
+        EXPECT_EQ(t.text(1, 4), "") << "USD has no rows";
+    }
+}
+
+TEST_P(ReportCalcDb, ColumnsWithAndWithoutConversion)
+{
+    Op({{"CURRTOID", 1}, {"SUMTO", 300.0}, {"RATETO", 30.0}});
+    const ReportTable plain = Calc(AddReport({{"TOCURR", 0}, {"SHOWCONTRAGENTS", 0}}));
+    ASSERT_EQ(plain.columnCount(), 5);
+    EXPECT_EQ(plain.Columns[0].Title, "15.03.2024");
+    EXPECT_EQ(plain.Columns[1].Title, QString::fromUtf8("Отчет"));
+    EXPECT_EQ(plain.Columns[2].Title, " ");
+    EXPECT_EQ(plain.Columns[2].Width, 0) << "hidden contragent column";
+    EXPECT_EQ(plain.Columns[3].Title, "RUB");
+    EXPECT_EQ(plain.Columns[4].Title, "USD");
+
+    const ReportTable conv = Calc(AddReport({{"TOCURR", 1}, {"REPORTCURRID", 2}, {"RATEFLAG", 1}}));
+    ASSERT_EQ(conv.columnCount(), 7);
+    EXPECT_EQ(conv.Columns[2].Width, 150);
+    EXPECT_EQ(conv.Columns[5].Title, QString::fromUtf8("за 1 USD"));
+    EXPECT_EQ(conv.Columns[6].Title, QString::fromUtf8("итог в  USD"));
+    EXPECT_EQ(conv.text(1, 5), "");
+    EXPECT_EQ(conv.text(1, 6), "10,00");
+    // The hidden column keeps its texts.
+    const ReportTable hidden = Calc(AddReport({{"SHOWCONTRAGENTS", 0}, {"SHOWPROJECTS", 0}}));
+    EXPECT_EQ(hidden.text(3, 2), QString::fromUtf8("Частное лицо"));
+}
+
+TEST_P(ReportCalcDb, ExcludedItemsLeaveColumnsAndFigures)
+{
+    const qint64 a3 = AddArticleRow("Аренда");
+    Op({{"CURRTOID", 1}, {"SUMTO", 100.0}});
+    Op({{"CURRTOID", 1}, {"SUMTO", 5.0}, {"ARTICLEID", a3}});
+    Op({{"CURRTOID", 2}, {"SUMTO", 7.0}});
+    Op({{"CURRTOID", 1}, {"SUMTO", 1000.0}, {"CONTRAGENTID", 0}});
+    const qint64 id = AddReport({{"SHOWPROJECTS", 0}, {"SHOWOPERATIONS", 0}});
+    Exclude(ReportItemKind::Currency, id, 2);
+    Exclude(ReportItemKind::Article, id, a3);
+    Exclude(ReportItemKind::Contragent, id, 0);
+    const ReportTable t = Calc(id);
+    ASSERT_EQ(t.columnCount(), 4);
+    EXPECT_EQ(t.text(1, 3), "100,00");
+    EXPECT_EQ(BodyLabels(t), QStringList{QString::fromUtf8("в т.ч. по статье")});
+}
+
+TEST_P(ReportCalcDb, NothingLeftOfAKindGivesAnEmptyReportWithoutError)
+{
+    Op({{"CURRTOID", 1}, {"SUMTO", 100.0}});
+    const qint64 noCurrency = AddReport({{"TOCURR", 1}});
+    Exclude(ReportItemKind::Currency, noCurrency, 1);
+    Exclude(ReportItemKind::Currency, noCurrency, 2);
+    const ReportTable t = Calc(noCurrency);
+    EXPECT_EQ(t.columnCount(), 5) << "date, name, contragent, rate, total";
+    EXPECT_EQ(t.rowCount(), 2);
+    EXPECT_EQ(t.text(1, 4), "");
+
+    const qint64 noAccount = AddReport({});
+    Exclude(ReportItemKind::Account, noAccount, 1);
+    const ReportTable u = Calc(noAccount);
+    EXPECT_EQ(u.rowCount(), 2);
+    EXPECT_EQ(u.text(1, 3), "");
+
+    const qint64 noTypes = AddReport({{"OPERINCOMEFLAG", 0}, {"OPEROUTCOMEFLAG", 0}, {"OPERCONVERTFLAG", 0},
+                                      {"OPERTRANSFERFLAG", 0}, {"OPERDEBTFROMFLAG", 0}, {"OPERDEBTTOFLAG", 0}});
+    EXPECT_EQ(Calc(noTypes).rowCount(), 2);
+}
+
+// Conversions of one operation side: the table of cases with current rates
+// 2 -> 50, 3 -> 20, 4 -> 5.
+TEST_P(ReportCalcDb, OperationSideConversion)
+{
+    SetCurrencyRate(2, 50);
+    const qint64 c3 = AddCurrencyRow("EUR", 20);
+    const qint64 c4 = AddCurrencyRow("CNY", 5);
+    ASSERT_EQ(c3, 3);
+    ASSERT_EQ(c4, 4);
+    struct Case {
+        double amount;
+        qint64 op;
+        double stored;
+        qint64 t;
+        int flag;
+        double rate, total;
+    } cases[] = {
+        {400, 2, 40, 2, 0, 1, 400},          // own currency
+        {400, 1, 40, 2, 0, 40, 10},          // stored rate of currency 2
+        {400, 1, 40, 2, 1, 50, 8},           // current rate
+        {100, 4, 10, 3, 0, 2, 50},           // stored rate of the operation's currency
+        {100, 4, 10, 3, 1, 4, 25},
+        {-100, 2, 33, 3, 0, 0.4, -250},      // currency 2 into 3: current rates of both
+        {-100, 2, 33, 1, 0, 1.0 / 33, -3300},
+        {-100, 2, 33, 1, 1, 1.0 / 50, -5000},
+        {60, 1, 40, 3, 0, 20, 3},
+        {100, 4, 10, 1, 0, 0.1, 1000},
+        {100, 4, 10, 2, 0, 5, 20},
+        {100, 4, 10, 2, 1, 10, 10},
+    };
+    for (const Case &c : cases) {
+        const auto r = ConvertOperationSide(c.amount, c.op, c.stored, c.t, c.flag);
+        ASSERT_TRUE(r.has_value()) << c.op << "->" << c.t;
+        EXPECT_NEAR(r->Rate, c.rate, 1e-9) << c.op << "->" << c.t << " flag " << c.flag;
+        EXPECT_NEAR(r->Total, c.total, 1e-9) << c.op << "->" << c.t << " flag " << c.flag;
+    }
+    // A zero rate to divide by gives nothing instead of inf.
+    EXPECT_FALSE(ConvertOperationSide(100, 1, 0, 2, 0).has_value());
+    SetCurrencyRate(c3, 0);
+    EXPECT_FALSE(ConvertOperationSide(100, 2, 40, c3, 1).has_value());
+}
+
+TEST_P(ReportCalcDb, ConvertedSideSumsStoredAndCurrentRates)
+{
+    SetCurrencyRate(2, 50);
+    const qint64 c3 = AddCurrencyRow("EUR", 20);
+    Op({{"CURRTOID", 1}, {"SUMTO", 400.0}, {"RATETO", 40.0}});
+    Op({{"CURRTOID", 1}, {"SUMTO", 600.0}, {"RATETO", 30.0}});
+    Op({{"CURRTOID", 2}, {"SUMTO", 10.0}, {"RATETO", 40.0}});
+    Op({{"CURRTOID", c3}, {"SUMTO", 10.0}, {"RATETO", 25.0}});
+    const ReportFilters f = BuildReportFilters(ReadReportCalcDefinition(AddReport({})), QDate(2024, 3, 15));
+    struct Case {
+        qint64 c, t;
+        int mode;
+        double expected;
+    } cases[] = {
+        {1, 1, 0, 1000},
+        {1, 2, 0, 400.0 / 40 + 600.0 / 30}, // row by row
+        {1, 2, 1, 1000.0 / 50},
+        {2, 1, 0, 400},
+        {2, 1, 1, 500},
+        {2, 3, 0, 10 * 40.0 / 20},
+        {c3, 1, 0, 250},
+        {c3, 2, 0, 250.0 / 50},
+        {c3, 2, 1, 200.0 / 50},
+        {1, 3, 0, 1000.0 / 20},
+    };
+    for (const Case &c : cases) {
+        const auto v = ReportSideTotalConverted(c.c, true, f, c.t, c.mode);
+        ASSERT_TRUE(v.has_value());
+        EXPECT_NEAR(*v, c.expected, 1e-9) << c.c << "->" << c.t << " mode " << c.mode;
+    }
+    // A stored rate of 0 to divide by, or a target without a rate.
+    Op({{"CURRTOID", 1}, {"SUMTO", 5.0}, {"RATETO", 0.0}});
+    EXPECT_FALSE(ReportSideTotalConverted(1, true, f, 2, 0).has_value());
+    SetCurrencyRate(c3, 0);
+    EXPECT_FALSE(ReportSideTotalConverted(2, true, f, c3, 1).has_value());
+    EXPECT_FALSE(ReportSideTotalConverted(2, true, f, c3, 0).has_value());
+}

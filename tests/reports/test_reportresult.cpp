@@ -1,0 +1,240 @@
+// The result window: its grid, colours, export buttons, and the calculate
+// command of the main window.
+#include "reportcalctest.h"
+
+#include "fakeui.h"
+#include "frmcalculatereport.h"
+#include "frmmain.h"
+#include "gridexport.h"
+#include "programstate.h"
+#include "reportextension.h"
+#include "testdb.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString ReadFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+class ReportResult : public DesktopDb {
+protected:
+    void SetUp() override
+    {
+        DesktopDb::SetUp();
+        state().CurrentLanguageID = 1;
+        state().GridRowHeight = 18;
+        fake = std::make_unique<FakeUi>();
+        Op({{"OPERDATE", QDate(2024, 3, 1)}, {"DESCRIPTION", "Зарплата <b>"}, {"CURRTOID", 1}, {"SUMTO", 100.0},
+            {"RATETO", 30.0}});
+        Op({{"OPERTYPE", 2}, {"OPERDATE", QDate(2024, 3, 2)}, {"DESCRIPTION", "Аренда"}, {"ARTICLEID", 2},
+            {"CURRFROMID", 1}, {"SUMFROM", 30.0}, {"RATEFROM", 30.0}});
+        // Test processes run side by side: each writes into a folder of its own.
+        folder = std::make_unique<QTemporaryDir>();
+        SetDocumentFolder(folder->path());
+    }
+    void TearDown() override
+    {
+        SetDocumentFolder({});
+        folder.reset();
+        fake.reset();
+        DesktopDb::TearDown();
+    }
+    std::unique_ptr<FakeUi> fake;
+    std::unique_ptr<QTemporaryDir> folder;
+};
+
+} // namespace
+
+TEST_F(ReportResult, ScreenColoursByLabelAndTag)
+{
+    const ReportTable t = Calc(AddReport({{"DEVIDEINCOME", 1}, {"SHOWOPERATIONS", 0}}));
+    // empty, project total, project income, article, project outlay, article
+    ASSERT_EQ(BodyLabels(t).size(), 6);
+    const QColor silver(192, 192, 192), yellow(255, 255, 0), sky(0, 191, 255), orange(255, 165, 0),
+        steel(153, 180, 209), wheat(245, 222, 179);
+    for (int c = 0; c < t.columnCount(); ++c) {
+        EXPECT_FALSE(ReportScreenBackground(t, 0, c).isValid());
+        EXPECT_EQ(ReportScreenBackground(t, 1, c), silver);
+        EXPECT_FALSE(ReportScreenBackground(t, 2, c).isValid());
+        EXPECT_EQ(ReportScreenBackground(t, 3, c), yellow);
+        EXPECT_EQ(ReportScreenBackground(t, 4, c), sky);
+        EXPECT_EQ(ReportScreenBackground(t, 5, c), steel);
+        EXPECT_EQ(ReportScreenBackground(t, 6, c), orange);
+        EXPECT_EQ(ReportScreenBackground(t, 7, c), wheat);
+    }
+    const ReportTable w = Calc(AddReport({{"DEVIDEINCOME", 1}, {"SHOWOPERATIONS", 0}, {"SHOWPROJECTS", 0},
+                                          {"SHOWARTICLES", 0}}));
+    EXPECT_EQ(ReportScreenBackground(w, 3, 1), sky) << "total income";
+    EXPECT_EQ(ReportScreenBackground(w, 5, 1), orange) << "total outlay";
+    const ReportTable c = Calc(AddReport({{"SHOWOPERATIONS", 0}}));
+    EXPECT_EQ(ReportScreenBackground(c, 4, 0), QColor(197, 255, 193)) << "combined article";
+}
+
+TEST_F(ReportResult, WindowShowsTheTable)
+{
+    state().CurrentLanguageID = 2;
+    TCalculateReportForm form(Calc(AddReport({{"DESCRIPTION", "Март"}, {"SHOWCONTRAGENTS", 0}})));
+    EXPECT_EQ(form.objectName(), "CalculateReportForm");
+    EXPECT_EQ(form.windowTitle(), QString::fromUtf8("Март"));
+    EXPECT_EQ(form.btnExportHTML->text(), "Export to HTML");
+    EXPECT_EQ(form.btnExportExcel->text(), "Export to Excel");
+    QAbstractItemModel *m = form.StringGridReport->model();
+    EXPECT_EQ(m->rowCount(), form.Table().rowCount() - 1) << "the title row is the header";
+    EXPECT_EQ(m->headerData(1, Qt::Horizontal).toString(), QString::fromUtf8("Март"));
+    EXPECT_EQ(m->index(0, 1).data().toString(), "for all time");
+    EXPECT_EQ(m->index(0, 3).data().toString(), "70,00");
+    EXPECT_EQ(m->index(0, 1).data(Qt::BackgroundRole).value<QColor>(), QColor(192, 192, 192));
+    EXPECT_EQ(form.StringGridReport->columnWidth(0), 120);
+    EXPECT_EQ(form.StringGridReport->columnWidth(2), 0);
+    EXPECT_EQ(form.StringGridReport->verticalHeader()->defaultSectionSize(), 18);
+}
+
+TEST_F(ReportResult, ExportButtonsWriteAndOpenTheDocuments)
+{
+    TCalculateReportForm form(Calc(AddReport({{"SHOWPROJECTS", 0}})));
+    form.show();
+    form.StringGridReport->setColumnWidth(1, 333); // the user widened a column
+    form.btnExportHTML->click();
+    const QString html = DocumentFolder() + "report.html";
+    ASSERT_TRUE(QFile::exists(html));
+    ASSERT_EQ(fake->openedUrls.size(), 1u);
+    EXPECT_EQ(fake->openedUrls[0], QUrl::fromLocalFile(html));
+    const QString doc = ReadFile(html);
+    EXPECT_TRUE(doc.contains(QString::fromUtf8("<td width=\"333\" height=\"18\" align=\"left\"")));
+    EXPECT_TRUE(doc.contains(QString::fromUtf8("&nbsp;Зарплата <b></td>"))) << "texts as they stand";
+    EXPECT_TRUE(doc.contains(QStringLiteral("width=\"%1\" height=\"%2\" bordercolor")
+                                 .arg(form.StringGridReport->width())
+                                 .arg(form.StringGridReport->height())));
+    EXPECT_EQ(doc.count("<tr>"), form.Table().rowCount());
+    EXPECT_TRUE(fake->messages.isEmpty());
+
+    // The spreadsheet export with no program to open it: the failure is
+    // shown and the file stays.
+    fake->openUrlResult = false;
+    form.btnExportExcel->click();
+    EXPECT_TRUE(QFile::exists(DocumentFolder() + "report.xls"));
+    EXPECT_EQ(fake->messages.size(), 1);
+}
+
+TEST_F(ReportResult, EmptyBodyExportsTitleAndPeriodRows)
+{
+    TCalculateReportForm form(Calc(AddReport({{"OPERINCOMEFLAG", 0}, {"OPEROUTCOMEFLAG", 0}})));
+    form.btnExportExcel->click();
+    EXPECT_EQ(ReadFile(DocumentFolder() + "report.xls").count("<tr>"), 2);
+}
+
+// The report list as the page shows it: ids only.
+class IdListModel : public TGridModel {
+public:
+    QList<qint64> ids;
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(ids.size()); }
+    qint64 IdAt(int row) const override { return row >= 0 && row < ids.size() ? ids[row] : 0; }
+    int RowOfId(qint64 id) const override { return int(ids.indexOf(id)); }
+    QVariant Cell(int, const TGridColumn &, int) const override { return {}; }
+    void Reset(const QList<qint64> &v)
+    {
+        beginResetModel();
+        ids = v;
+        endResetModel();
+    }
+};
+
+TEST_F(ReportResult, CalculateCommandShowsTheCurrentReport)
+{
+    const qint64 first = AddReport({{"DESCRIPTION", "Итоги"}});
+    const qint64 second = AddReport({{"DESCRIPTION", "Второй"}});
+    RegisterReportCalcExtension();
+    TMainForm main;
+    main.SettingsFileName = QDir(TestTempDir()).filePath("repcalc-settings.ini");
+    state().CurrentUserID = 1;
+    main.show();
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    auto *model = new IdListModel;
+    main.ReportPage->SetModel(model);
+    QStringList captions;
+    fake->onDialog("CalculateReportForm", [&](QDialog *d) {
+        captions << d->windowTitle();
+        return 0;
+    });
+    // An empty list: nothing happens.
+    main.Execute("ActionCalculateReport");
+    EXPECT_TRUE(fake->dialogsShown.isEmpty());
+
+    model->Reset({first, second});
+    main.ReportPage->Locate(second);
+    main.Execute("ActionCalculateReport");
+    EXPECT_EQ(captions, QStringList{QString::fromUtf8("Второй")});
+    EXPECT_TRUE(fake->messages.isEmpty()) << fake->messages.join("; ").toStdString();
+
+    // A definition deleted meanwhile: the error is shown, no window.
+    model->Reset({999});
+    main.ReportPage->Locate(999);
+    main.Execute("ActionCalculateReport");
+    EXPECT_EQ(fake->dialogsShown.size(), 1);
+    EXPECT_EQ(fake->messages.size(), 1);
+}
+
+// A picture of the window for the record; run by hand under a display with
+// --gtest_also_run_disabled_tests and TOBRIX_SHOT set to the file to write.
+TEST_F(ReportResult, DISABLED_Screenshot)
+{
+    const QString shot = qEnvironmentVariable("TOBRIX_SHOT");
+    if (shot.isEmpty())
+        GTEST_SKIP();
+    const qint64 usd = 2;
+    Op({{"OPERDATE", QDate(2024, 3, 3)}, {"DESCRIPTION", "Премия"}, {"PROJECTID", 2}, {"CURRTOID", usd},
+        {"SUMTO", 10.0}, {"RATETO", 40.0}});
+    Op({{"OPERTYPE", 3}, {"OPERDATE", QDate(2024, 3, 4)}, {"DESCRIPTION", "Обмен"}, {"ARTICLEID", 2},
+        {"CURRFROMID", 1}, {"SUMFROM", 100.0}, {"RATEFROM", 30.0}, {"CURRTOID", usd}, {"SUMTO", 3.0},
+        {"RATETO", 30.0}});
+    TCalculateReportForm form(Calc(AddReport({{"DESCRIPTION", "Доходы и расходы за март"}, {"DEVIDEINCOME", 1},
+                                              {"TOCURR", 1}, {"REPORTCURRID", 2}, {"RATEFLAG", 0}})));
+    form.move(0, 0);
+    form.show();
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 1500)
+        QCoreApplication::processEvents();
+    QProcess::execute("import", {"-window", "root", shot});
+}
+
+// With the report list installed: the command calculates the row under the
+// list's cursor.
+TEST_F(ReportResult, CalculateFromTheReportList)
+{
+    AddReport({{"DESCRIPTION", "Первый"}});
+    const qint64 second = AddReport({{"DESCRIPTION", "Второй"}});
+    RegisterReportListExtension();
+    RegisterReportCalcExtension();
+    state().CurrentUserID = 1;
+    TMainForm main;
+    main.SettingsFileName = QDir(TestTempDir()).filePath("repcalc-list-settings.ini");
+    main.show();
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    main.GetReportRecords(second, "DESCRIPTION", "ASC");
+    ASSERT_EQ(main.ReportPage->CurrentID(), second);
+    QStringList captions;
+    fake->onDialog("CalculateReportForm", [&](QDialog *d) {
+        captions << d->windowTitle();
+        return 0;
+    });
+    main.Execute("ActionCalculateReport");
+    EXPECT_EQ(captions, QStringList{QString::fromUtf8("Второй")});
+    EXPECT_TRUE(fake->messages.isEmpty()) << fake->messages.join("; ").toStdString();
+}

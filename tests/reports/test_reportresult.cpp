@@ -189,30 +189,6 @@ TEST_F(ReportResult, CalculateCommandShowsTheCurrentReport)
     EXPECT_EQ(fake->messages.size(), 1);
 }
 
-// A picture of the window for the record; run by hand under a display with
-// --gtest_also_run_disabled_tests and TOBRIX_SHOT set to the file to write.
-TEST_F(ReportResult, DISABLED_Screenshot)
-{
-    const QString shot = qEnvironmentVariable("TOBRIX_SHOT");
-    if (shot.isEmpty())
-        GTEST_SKIP();
-    const qint64 usd = 2;
-    Op({{"OPERDATE", QDate(2024, 3, 3)}, {"DESCRIPTION", "Премия"}, {"PROJECTID", 2}, {"CURRTOID", usd},
-        {"SUMTO", 10.0}, {"RATETO", 40.0}});
-    Op({{"OPERTYPE", 3}, {"OPERDATE", QDate(2024, 3, 4)}, {"DESCRIPTION", "Обмен"}, {"ARTICLEID", 2},
-        {"CURRFROMID", 1}, {"SUMFROM", 100.0}, {"RATEFROM", 30.0}, {"CURRTOID", usd}, {"SUMTO", 3.0},
-        {"RATETO", 30.0}});
-    TCalculateReportForm form(Calc(AddReport({{"DESCRIPTION", "Доходы и расходы за март"}, {"DEVIDEINCOME", 1},
-                                              {"TOCURR", 1}, {"REPORTCURRID", 2}, {"RATEFLAG", 0}})));
-    form.move(0, 0);
-    form.show();
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < 1500)
-        QCoreApplication::processEvents();
-    QProcess::execute("import", {"-window", "root", shot});
-}
-
 // With the report list installed: the command calculates the row under the
 // list's cursor.
 TEST_F(ReportResult, CalculateFromTheReportList)

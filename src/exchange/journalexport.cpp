@@ -173,5 +173,5 @@ void ActionExportExecute(TMainForm &form)
     if (form.DBGrid && form.JournalRowCount() > 0)
         form.DBGrid->selectRow(form.JournalRowCount() - 1);
     wait.release();
-    SaveAndOpenDocument(lines, QStringLiteral("operlist.xls"));
+    SaveAndOpenDocument(lines, QStringLiteral("operlist.xls"), OpenMode::Spreadsheet);
 }

@@ -12,12 +12,6 @@
 
 namespace {
 
-QString &folderOverride()
-{
-    static QString folder;
-    return folder;
-}
-
 QString HeaderCell(const TListColumn &c)
 {
     return QStringLiteral("<td width=\"%1\" bgcolor=\"#FFFFCC\"><div align=\"center\"><span "
@@ -90,34 +84,4 @@ QString ListTotalText(double amount)
     if (amount == 0)
         return {};
     return FormatFixed(amount, 2);
-}
-
-QString DocumentFolder()
-{
-    if (!folderOverride().isEmpty())
-        return folderOverride();
-    return QCoreApplication::applicationDirPath();
-}
-
-void SetDocumentFolder(const QString &folder)
-{
-    folderOverride() = folder;
-}
-
-QString SaveAndOpenDocument(const QStringList &lines, const QString &fileName)
-{
-    const QString path = QDir(DocumentFolder()).filePath(fileName);
-    QByteArray bytes;
-    for (const QString &line : lines) {
-        bytes += line.toUtf8();
-        bytes += "\r\n";
-    }
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        throw DbError(QStringLiteral("Cannot write file \"%1\": %2").arg(path, f.errorString()));
-    // No spreadsheet automation exists here: the desktop opens the file with
-    // the program associated with ".xls".
-    if (!ui().openUrl(QUrl::fromLocalFile(path)))
-        ShowErrorMessage(QStringLiteral("Cannot open \"%1\"").arg(path));
-    return path;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "gridexport.h"
 // The list document: an HTML table that a spreadsheet program opens as a
 // workbook. The journal and debt exports describe their list (caption,
 // filter lines, columns, rows, closing block) and get the document's lines.
@@ -30,14 +31,5 @@ QString ListAmountText(double amount);
 // A number of a closing block: "1234.50", "-20.00", empty for 0.
 QString ListTotalText(double amount);
 
-// The folder the documents are written into: the program's own folder.
-// Tests point it elsewhere; an empty text restores the program's folder.
-QString DocumentFolder();
-void SetDocumentFolder(const QString &folder);
-
-// Writes the lines (CR LF after each, no byte-order mark) as the named file
-// in DocumentFolder(), replacing it, and asks the desktop to open it. A file
-// that cannot be written throws DbError before anything is opened; a failed
-// opening is shown with ShowErrorMessage and the file stays.
-// Returns the full path written.
-QString SaveAndOpenDocument(const QStringList &lines, const QString &fileName);
+// Saving and opening go through the report subsystem's one step
+// (SaveAndOpenDocument with OpenMode::Spreadsheet, gridexport.h).

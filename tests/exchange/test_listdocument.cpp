@@ -72,7 +72,7 @@ TEST(ListDocument, SavedWithCrLfAndOpened)
     QDir().mkpath(dir);
     SetDocumentFolder(dir);
     const QString path = SaveAndOpenDocument({QStringLiteral("<html>"), QStringLiteral("Дата")},
-                                             QStringLiteral("operlist.xls"));
+                                             QStringLiteral("operlist.xls"), OpenMode::Spreadsheet);
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("<html>\r\n") + QStringLiteral("Дата").toUtf8() + "\r\n");
@@ -82,7 +82,7 @@ TEST(ListDocument, SavedWithCrLfAndOpened)
 
     // The desktop could not open it: the error is shown, the file stays.
     fake.openUrlResult = false;
-    SaveAndOpenDocument({QStringLiteral("x")}, QStringLiteral("operlist.xls"));
+    SaveAndOpenDocument({QStringLiteral("x")}, QStringLiteral("operlist.xls"), OpenMode::Spreadsheet);
     EXPECT_EQ(fake.messages.size(), 1);
     EXPECT_TRUE(QFile::exists(path));
     SetDocumentFolder({});

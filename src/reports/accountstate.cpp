@@ -141,24 +141,5 @@ std::vector<QString> ExportDocument(const TGridSnapshot &grid)
     return lines;
 }
 
-QString SaveDocument(const std::vector<QString> &lines, const QString &folder, const QString &fileName)
-{
-    const QString path = QDir(folder).filePath(fileName);
-    QByteArray bytes;
-    for (const QString &line : lines) {
-        bytes += line.toUtf8();
-        bytes += "\r\n";
-    }
-    // Written aside and renamed, so a failed write never leaves half a file.
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        throw DbError(QStringLiteral("Cannot write \"%1\": %2").arg(QDir::toNativeSeparators(path), f.errorString()));
-    return path;
-}
-
-QString ProgramFolder()
-{
-    return QCoreApplication::applicationDirPath();
-}
 
 } // namespace accountstate

@@ -81,12 +81,6 @@ struct TGridSnapshot {
 // The HTML table document, one entry per line (without line ends).
 std::vector<QString> ExportDocument(const TGridSnapshot &grid);
 
-// Writes the lines, each ending in CR LF, no byte-order mark, as the file of
-// that name in the given folder (replacing it); returns the full path.
-// Throws DbError when the file cannot be written.
-QString SaveDocument(const std::vector<QString> &lines, const QString &folder, const QString &fileName);
-
-// The folder of the program's executable file.
-QString ProgramFolder();
+// Saving and opening: gridexport.h (SaveDocument, OpenDocument).
 
 } // namespace accountstate

@@ -1,4 +1,5 @@
 #include "frmaccountsstate.h"
+#include "gridexport.h"
 #include "common.h"
 #include "dberror.h"
 #include "imagelist.h"
@@ -24,7 +25,7 @@ TAccountsStateForm::TAccountsStateForm(QWidget *parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("Остатки по счетам"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint);
     resize(462, 306);
-    ExportFolder = accountstate::ProgramFolder();
+    ExportFolder = ProgramFolder();
 
     Panel1 = new QWidget(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
@@ -169,8 +170,9 @@ accountstate::TGridSnapshot TAccountsStateForm::Snapshot() const
 
 void TAccountsStateForm::btnExportExcelClick()
 {
-    const QString path = accountstate::SaveDocument(accountstate::ExportDocument(Snapshot()), ExportFolder,
-                                                    QStringLiteral("accountreport.xls"));
+    const std::vector<QString> lines = accountstate::ExportDocument(Snapshot());
+    const QString path = SaveDocument(QStringList(lines.begin(), lines.end()), ExportFolder,
+                                      QStringLiteral("accountreport.xls"));
     // The desktop opens the file with the spreadsheet program it associates
     // with ".xls"; the written file stays in any case.
     if (!ui().openUrl(QUrl::fromLocalFile(path)))

@@ -1,5 +1,6 @@
 // Balances for the two state windows and the accounts-state export document.
 #include "accountstate.h"
+#include "gridexport.h"
 #include "dmunit.h"
 #include "fakeui.h"
 #include "statefixture.h"
@@ -178,9 +179,9 @@ TEST(AccountStateExport, FileHasCrLfLinesAndIsReplaced)
 {
     const QString dir = QDir(TestTempDir()).filePath(QStringLiteral("stateexport"));
     QDir().mkpath(dir);
-    accountstate::SaveDocument({QStringLiteral("old"), QStringLiteral("longer old text")}, dir,
+    SaveDocument({QStringLiteral("old"), QStringLiteral("longer old text")}, dir,
                                QStringLiteral("accountreport.xls"));
-    const QString path = accountstate::SaveDocument({QStringLiteral("<html>"), QStringLiteral("Счет")}, dir,
+    const QString path = SaveDocument({QStringLiteral("<html>"), QStringLiteral("Счет")}, dir,
                                                     QStringLiteral("accountreport.xls"));
     EXPECT_EQ(path, QDir(dir).filePath(QStringLiteral("accountreport.xls")));
     QFile f(path);
@@ -190,7 +191,7 @@ TEST(AccountStateExport, FileHasCrLfLinesAndIsReplaced)
 
 TEST(AccountStateExport, UnwritableFolderThrows)
 {
-    EXPECT_THROW(accountstate::SaveDocument({QStringLiteral("x")}, QStringLiteral("/nonexistent/folder"),
+    EXPECT_THROW(SaveDocument({QStringLiteral("x")}, QStringLiteral("/nonexistent/folder"),
                                             QStringLiteral("accountreport.xls")),
                  std::exception);
 }

@@ -1,6 +1,7 @@
 #include "debtbookings.h"
 
 #include "dberror.h"
+#include "debtmath.h"
 #include "dmunit.h"
 #include "encoding.h"
 #include "numbers.h"
@@ -42,13 +43,6 @@ DebtRow RowInState(int operType, qint64 id, int expectedState)
     if (st != expectedState)
         throw DbError(QStringLiteral("Debt %1 is no longer open").arg(id));
     return *row;
-}
-
-int DaysBetween(const QDate &a, const QDate &b)
-{
-    if (!a.isValid() || !b.isValid())
-        return 0;
-    return static_cast<int>(std::llabs(a.daysTo(b)));
 }
 
 } // namespace
@@ -113,26 +107,33 @@ qint64 DebtRateCurrency(qint64 currencyId)
 
 double DailyRate(double percent, int periodKind)
 {
-    switch (periodKind) {
-    case 1: return percent;
-    case 2: return percent / 7.0;
-    case 3: return percent / 30.0;
-    case 4: return percent / 365.0;
-    default: return 0.0;
-    }
+    return DebtDailyRate(percent, periodKind);
 }
 
 DebtAmounts DebtAmountsAt(const QDate &issue, const QDate &due, const QDate &end, double principal,
                           double percent, int periodKind, double finePerDay)
 {
+    // The dialogs count between dates: the same derivation as the lists,
+    // with the payment date at midnight as the end.
     DebtAmounts a;
-    if (issue.isValid() && end.isValid() && issue < end)
-        a.interestDays = DaysBetween(issue, end);
-    if (due.isValid() && end.isValid() && due < end)
-        a.overdueDays = DaysBetween(due, end);
-    a.interest = a.interestDays * principal * DailyRate(percent, periodKind) / 100.0;
-    a.fine = a.overdueDays * finePerDay;
-    a.toPay = a.fine + a.interest + principal;
+    if (!end.isValid()) {
+        a.toPay = principal;
+        return a;
+    }
+    TDebtRow row;
+    row.OperType = DebtOwedToUs;
+    row.SumFrom = principal;
+    row.OperDate = issue;
+    row.DateTo = due;
+    row.PercentDebt = percent;
+    row.InPeriod = periodKind;
+    row.FineSum = finePerDay;
+    const TDebtFigures f = DebtFiguresAt(row, QDateTime(end, QTime(0, 0)));
+    a.interestDays = f.InterestDays;
+    a.overdueDays = f.OverdueDays;
+    a.interest = f.Interest;
+    a.fine = f.Fine;
+    a.toPay = f.ToPay;
     return a;
 }
 

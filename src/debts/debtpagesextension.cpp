@@ -1,4 +1,216 @@
 #include "debtextension.h"
 
-// Filled when the debt pages land.
-void RegisterDebtPagesExtension() {}
+#include "common.h"
+#include "debtlists.h"
+#include "debtprint.h"
+#include "dmunit.h"
+#include "encoding.h"
+#include "frmmain.h"
+#include "frmselectdebt.h"
+#include "frmtotal.h"
+#include "mainextension.h"
+#include "programstate.h"
+#include "uiseam.h"
+
+#include <QAction>
+#include <QKeyEvent>
+#include <QTableView>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace {
+
+TMainPage *PageOf(const TMainForm &form, bool ours) { return ours ? form.DebtToPage : form.DebtPage; }
+TSortState &SortOf(TMainForm &form, bool ours) { return ours ? form.DebtToSort : form.DebtSort; }
+
+// Widths and sort names of the debt grids; the frame built the columns with
+// their titles, which its translation step keeps setting.
+void SetUpColumns(TMainPage *page, bool ours)
+{
+    static const struct {
+        const char *field;
+        int width;
+        const char *sortFrom;
+        const char *sortTo;
+    } spec[] = {{"PIC", 34, "", ""},
+                {"STATE", 100, "DEBTSTATE", "DEBTSTATE"},
+                {"OPERDATE", 100, "OPERDATE", "OPERDATE"},
+                {"DESCRIPTIONDECODE", 200, "DESCRIPTION", "DESCRIPTION"},
+                {"SFROM", 90, "SUMFROM", "SUMTO"},
+                {"", 40, "", ""},
+                {"PERCENT", 90, "PERCENTDEBT", "PERCENTDEBT"},
+                {"INPERIODDESC", 70, "INPERIOD", "INPERIOD"},
+                {"PERCENTSUM", 90, "", ""},
+                {"", 40, "", ""},
+                {"SFINE", 90, "FINESUM", "FINESUM"},
+                {"", 40, "", ""},
+                {"TOTALFINE", 90, "", ""},
+                {"", 40, "", ""},
+                {"STOPAY", 90, "", ""},
+                {"", 40, "", ""},
+                {"STO", 90, "PAYSUM", "PAYSUM"},
+                {"", 40, "", ""},
+                {"DATETO", 90, "DATETO", "DATETO"},
+                {"RETURNDATE", 90, "RETURNDATE", "RETURNDATE"},
+                {"ARTICLEDESC", 150, "ARTICLEDESC", "ARTICLEDESC"},
+                {"PROJECTDESC", 150, "PROJECTDESC", "PROJECTDESC"},
+                {"CONTRAGENTDESC", 150, "CONTRAGENTDESC", "CONTRAGENTDESC"},
+                {"OUSERDESC", 150, "OUSERDESC", "OUSERDESC"},
+                {"EDITOUSERDESC", 150, "EDITOUSERDESC", "EDITOUSERDESC"},
+                {"EDITDATE", 150, "EDITDATE", "EDITDATE"}};
+    const QString curr = ours ? QStringLiteral("CURRTODESC") : QStringLiteral("CURRFROMDESC");
+    const size_t n = std::min(page->Columns.size(), std::size(spec));
+    for (size_t i = 0; i < n; ++i) {
+        TGridColumn &c = page->Columns[i];
+        const bool currency = !*spec[i].field;
+        c.FieldName = currency ? curr : QString::fromLatin1(spec[i].field);
+        c.SortField = currency ? curr : QString::fromLatin1(ours ? spec[i].sortTo : spec[i].sortFrom);
+        c.Width = spec[i].width;
+        c.IconColumn = i == 0;
+        if (c.FieldName == QLatin1String("OPERDATE") || c.FieldName == QLatin1String("DATETO") ||
+            c.FieldName == QLatin1String("RETURNDATE"))
+            c.Align = Qt::AlignCenter;
+        else if (i >= 4 && i <= 16 && !currency && c.FieldName != QLatin1String("INPERIODDESC"))
+            c.Align = Qt::AlignRight | Qt::AlignTop;
+        page->SetColumnWidth(int(i), spec[i].width);
+    }
+}
+
+void SetFilterButtonIcon(TMainForm &form, bool ours, bool anyOn)
+{
+    QToolBar *bar = ours ? form.ToolBarDebtOut1 : form.ToolBarDebtOut;
+    const QString name = ours ? QStringLiteral("btnSelectDebtTo") : QStringLiteral("btnSelectDebt");
+    if (auto *b = bar->findChild<QToolButton *>(name))
+        b->setIcon(dm->ImageList.icon(anyOn ? 27 : 22));
+}
+
+void InstallPage(TMainForm &form, bool ours)
+{
+    TMainPage *page = PageOf(form, ours);
+    SetUpColumns(page, ours);
+    page->Grid->setItemDelegate(new TDebtDelegate(page->Grid));
+    page->Grid->setAlternatingRowColors(true);
+    page->SetModel(new TDebtModel(ours, page));
+    page->Loader = [&form, ours](qint64 id, const QString &field, const QString &order) {
+        LoadDebtList(form, ours, id, field, order);
+    };
+    const QString suffix = ours ? QStringLiteral("To") : QString();
+    page->OnEdit = [&form, suffix] { form.Execute(QStringLiteral("ActionEditDebt") + suffix); };
+    page->OnKey = [&form, suffix](QKeyEvent *e) {
+        // Enter, Delete and Insert run the page's own commands and go on to
+        // the grid.
+        switch (e->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter: form.Execute(QStringLiteral("ActionEditDebt") + suffix); break;
+        case Qt::Key_Delete: form.Execute(QStringLiteral("ActionDeleteDebt") + suffix); break;
+        case Qt::Key_Insert: form.Execute(QStringLiteral("ActionNewDebt") + suffix); break;
+        default: break;
+        }
+        return false;
+    };
+}
+
+void Install(TMainForm &form)
+{
+    InstallPage(form, false);
+    InstallPage(form, true);
+    form.SetHandler(QStringLiteral("ActionSelectDebt"), [&form] { SelectDebtFilter(form, false); });
+    form.SetHandler(QStringLiteral("ActionSelectDebtTo"), [&form] { SelectDebtFilter(form, true); });
+    form.SetHandler(QStringLiteral("ActionShowTotalDebtFrom"), [&form] { ShowDebtTotals(form, false); });
+    form.SetHandler(QStringLiteral("ActionShowTotalDebtTo"), [&form] { ShowDebtTotals(form, true); });
+    form.SetHandler(QStringLiteral("ActionPrintDebt"), [&form] { PrintDebtList(form, false); });
+    form.SetHandler(QStringLiteral("ActionPrintDebtTo"), [&form] { PrintDebtList(form, true); });
+    // Refresh is the frame's own (ActionRefreshDebt(To)Execute): it reloads
+    // through the loader installed above.
+}
+
+} // namespace
+
+TDebtModel *DebtListModel(const TMainForm &form, bool ours)
+{
+    TMainPage *page = PageOf(form, ours);
+    return page ? qobject_cast<TDebtModel *>(page->Model()) : nullptr;
+}
+
+const TDebtRecord *CurrentDebtRecord(const TMainForm &form, bool ours)
+{
+    TDebtModel *m = DebtListModel(form, ours);
+    return m ? m->Record(PageOf(form, ours)->CurrentRow()) : nullptr;
+}
+
+void ReloadDebtList(TMainForm &form, bool ours, qint64 id)
+{
+    if (ours)
+        form.GetDebtToRecords(id, form.DebtToSort.Field, form.DebtToSort.Order);
+    else
+        form.GetDebtRecords(id, form.DebtSort.Field, form.DebtSort.Order);
+}
+
+void LoadDebtList(TMainForm &form, bool ours, qint64 id, const QString &sortField, const QString &sortOrder)
+{
+    TMainPage *page = PageOf(form, ours);
+    TDebtModel *model = DebtListModel(form, ours);
+    if (!model)
+        return;
+    try {
+        const TDebtFilter filter = ReadDebtFilter(DebtFilterRow(ours));
+        SetFilterButtonIcon(form, ours, filter.AnyOn());
+        model->Load(dm->ZConnection, DebtListQuery(ours, filter, sortField, sortOrder));
+    } catch (...) {
+        model->Clear();
+        throw;
+    }
+    if (id > 0)
+        page->Locate(id);
+    else
+        page->LocateRow(0);
+}
+
+void SelectDebtFilter(TMainForm &form, bool ours)
+{
+    // Both pages' filters answer to the select command of the first page.
+    QAction *guard = form.Action(QStringLiteral("ActionSelectDebt"));
+    if (!guard || !guard->isEnabled())
+        return;
+    const int row = DebtFilterRow(ours);
+    const TDebtFilter saved = ReadDebtFilter(row);
+    QString readable = DecodeStoredText(saved.OPERDESC);
+    int lead = 0;
+    while (lead < readable.size() && readable.at(lead) <= QLatin1Char(' '))
+        ++lead;
+    readable.remove(0, lead);
+
+    TSelectDebtForm dlg(&form);
+    dlg.SetValues(saved, readable);
+    if (state().CurrentLanguageID == 2)
+        dlg.SetEnglish();
+    if (ui().execDialog(&dlg) != QDialog::Accepted)
+        return;
+    StoreDebtFilter(row, dlg.Values());
+    ReloadDebtList(form, ours, 0);
+}
+
+double GetTotalSumDebt(int debtRow, int operType, qint64 currencyId, bool arriving)
+{
+    try {
+        return DebtTotalSum(debtRow, operType, currencyId, arriving);
+    } catch (const std::exception &e) {
+        ShowErrorMessage(e);
+        return 0;
+    }
+}
+
+void ShowDebtTotals(TMainForm &form, bool ours)
+{
+    const int row = DebtFilterRow(ours), type = DebtOperType(ours);
+    const std::vector<TCurrencyTotal> totals = DebtTotals(
+        [row, type](qint64 currency, bool arriving) { return GetTotalSumDebt(row, type, currency, arriving); });
+    TTotalForm totalForm(nullptr);
+    FillTotalForm(totalForm, totals);
+    ui().execDialog(&totalForm);
+}
+
+void RegisterDebtPagesExtension()
+{
+    RegisterMainExtension(QStringLiteral("debtpages"), Install);
+}

@@ -1,0 +1,261 @@
+#include "debtmodel.h"
+
+#include "dmunit.h"
+#include "numbers.h"
+#include "programstate.h"
+#include "statement.h"
+#include "textutil.h"
+
+#include <QPainter>
+
+namespace {
+
+QString DateOrText(const Statement &st, const QString &column)
+{
+    const QDate d = st.toDate(column);
+    return d.isValid() ? DateText(d) : st.toText(column).trimmed();
+}
+
+} // namespace
+
+QString DebtAmountText(double value)
+{
+    return value > 0 ? FormatGrouped(value) : QString();
+}
+
+std::vector<TDebtRecord> ReadDebtRecords(Connection &conn, const TSqlText &query, bool ours)
+{
+    std::vector<TDebtRecord> rows;
+    Statement st(conn, query.Sql);
+    for (const auto &[name, value] : query.Binds)
+        st.bind(name, value);
+    st.exec();
+    while (st.next()) {
+        TDebtRecord r;
+        TDebtRow &d = r.Row;
+        d.ID = st.toInt(QStringLiteral("ID"));
+        d.OperType = ours ? 7 : 6;
+        d.SumFrom = st.toDouble(QStringLiteral("SUMFROM"));
+        d.SumTo = st.toDouble(QStringLiteral("SUMTO"));
+        d.OperDate = st.toDate(QStringLiteral("OPERDATE"));
+        d.DateTo = st.toDate(QStringLiteral("DATETO"));
+        d.ReturnDate = DateOrText(st, QStringLiteral("RETURNDATE"));
+        d.PercentDebt = st.toDouble(QStringLiteral("PERCENTDEBT"));
+        d.InPeriod = int(st.toInt(QStringLiteral("INPERIOD")));
+        d.FineSum = st.toDouble(QStringLiteral("FINESUM"));
+        d.PaySum = st.toDouble(QStringLiteral("PAYSUM"));
+        d.DebtState = int(st.toInt(QStringLiteral("DEBTSTATE")));
+        d.Description = st.toText(QStringLiteral("DESCRIPTION"));
+        d.OperID = st.toInt(QStringLiteral("OPERID"));
+        r.EDITDATE = st.toText(QStringLiteral("EDITDATE"));
+        r.OUSERID = st.toInt(QStringLiteral("OUSERID"));
+        r.EDITOUSERID = st.toInt(QStringLiteral("EDITOUSERID"));
+        r.CURRTOID = st.toInt(QStringLiteral("CURRTOID"));
+        r.CURRFROMID = st.toInt(QStringLiteral("CURRFROMID"));
+        r.RATEFROM = st.toDouble(QStringLiteral("RATEFROM"));
+        r.RATETO = st.toDouble(QStringLiteral("RATETO"));
+        r.ARTICLEID = st.toInt(QStringLiteral("ARTICLEID"));
+        r.PROJECTID = st.toInt(QStringLiteral("PROJECTID"));
+        r.CONTRAGENTID = st.toInt(QStringLiteral("CONTRAGENTID"));
+        r.ACCOUNTID = st.toInt(QStringLiteral("ACCOUNTID"));
+        if (ours)
+            r.TACCOUNTID = st.toInt(QStringLiteral("TACCOUNTID"));
+        r.ACCOUNTDESC = st.toText(QStringLiteral("ACCOUNTDESC"));
+        r.ARTICLEDESC = st.toText(QStringLiteral("ARTICLEDESC"));
+        r.PROJECTDESC = st.toText(QStringLiteral("PROJECTDESC"));
+        r.CONTRAGENTDESC = st.toText(QStringLiteral("CONTRAGENTDESC"));
+        r.CURRDESC = st.toText(ours ? QStringLiteral("CURRTODESC") : QStringLiteral("CURRFROMDESC"));
+        r.OUSERDESC = st.toText(QStringLiteral("OUSERDESC"));
+        r.EDITOUSERDESC = st.toText(QStringLiteral("EDITOUSERDESC"));
+        rows.push_back(std::move(r));
+    }
+    return rows;
+}
+
+std::optional<QVariant> DebtRecordField(const TDebtRecord &r, bool ours, const QString &f)
+{
+    const TDebtRow &d = r.Row;
+    auto date = [](const QDate &x) { return x.isValid() ? QVariant(x) : QVariant(); };
+    static const QHash<QString, int> names = [] {
+        QHash<QString, int> h;
+        int i = 0;
+        for (const char *n : {"ID", "OPERDATE", "DATETO", "DESCRIPTION", "SUMFROM", "SUMTO", "RETURNDATE",
+                              "OUSERID", "EDITOUSERID", "EDITDATE", "CURRTOID", "CURRFROMID", "RATEFROM",
+                              "RATETO", "PERCENTDEBT", "INPERIOD", "FINESUM", "PAYSUM", "ARTICLEID", "PROJECTID",
+                              "CONTRAGENTID", "ACCOUNTID", "DEBTSTATE", "OPERID", "TACCOUNTID", "ACCOUNTDESC",
+                              "ARTICLEDESC", "PROJECTDESC", "CONTRAGENTDESC", "CURRFROMDESC", "CURRTODESC",
+                              "OUSERDESC", "EDITOUSERDESC"})
+            h.insert(QString::fromLatin1(n), i++);
+        return h;
+    }();
+    switch (names.value(f, -1)) {
+    case 0: return QVariant(d.ID);
+    case 1: return date(d.OperDate);
+    case 2: return date(d.DateTo);
+    case 3: return QVariant(d.Description);
+    case 4: return QVariant(d.SumFrom);
+    case 5: return QVariant(d.SumTo);
+    case 6: return QVariant(d.ReturnDate);
+    case 7: return QVariant(r.OUSERID);
+    case 8: return QVariant(r.EDITOUSERID);
+    case 9: return QVariant(r.EDITDATE);
+    case 10: return QVariant(r.CURRTOID);
+    case 11: return QVariant(r.CURRFROMID);
+    case 12: return QVariant(r.RATEFROM);
+    case 13: return QVariant(r.RATETO);
+    case 14: return QVariant(d.PercentDebt);
+    case 15: return QVariant(d.InPeriod);
+    case 16: return QVariant(d.FineSum);
+    case 17: return QVariant(d.PaySum);
+    case 18: return QVariant(r.ARTICLEID);
+    case 19: return QVariant(r.PROJECTID);
+    case 20: return QVariant(r.CONTRAGENTID);
+    case 21: return QVariant(r.ACCOUNTID);
+    case 22: return QVariant(d.DebtState);
+    case 23: return d.OperID ? QVariant(d.OperID) : QVariant();
+    case 24: return ours ? std::optional<QVariant>(QVariant(r.TACCOUNTID)) : std::nullopt;
+    case 25: return QVariant(r.ACCOUNTDESC);
+    case 26: return QVariant(r.ARTICLEDESC);
+    case 27: return QVariant(r.PROJECTDESC);
+    case 28: return QVariant(r.CONTRAGENTDESC);
+    case 29: return ours ? std::nullopt : std::optional<QVariant>(QVariant(r.CURRDESC));
+    case 30: return ours ? std::optional<QVariant>(QVariant(r.CURRDESC)) : std::nullopt;
+    case 31: return QVariant(r.OUSERDESC);
+    case 32: return QVariant(r.EDITOUSERDESC);
+    default: return std::nullopt;
+    }
+}
+
+TDebtModel::TDebtModel(bool ours, QObject *parent) : TGridModel(parent), m_ours(ours) {}
+
+void TDebtModel::Load(Connection &conn, const TSqlText &query)
+{
+    std::vector<TDebtRecord> rows;
+    try {
+        rows = ReadDebtRecords(conn, query, m_ours);
+    } catch (...) {
+        Clear();
+        throw;
+    }
+    beginResetModel();
+    m_rows = std::move(rows);
+    endResetModel();
+}
+
+void TDebtModel::Clear()
+{
+    beginResetModel();
+    m_rows.clear();
+    endResetModel();
+}
+
+int TDebtModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+qint64 TDebtModel::IdAt(int row) const
+{
+    return row >= 0 && row < int(m_rows.size()) ? m_rows[size_t(row)].Row.ID : 0;
+}
+
+int TDebtModel::RowOfId(qint64 id) const
+{
+    for (size_t i = 0; i < m_rows.size(); ++i)
+        if (m_rows[i].Row.ID == id)
+            return int(i);
+    return -1;
+}
+
+const TDebtRecord *TDebtModel::Record(int row) const
+{
+    return row >= 0 && row < int(m_rows.size()) ? &m_rows[size_t(row)] : nullptr;
+}
+
+QDateTime TDebtModel::CurrentNow() const
+{
+    return Now.isValid() ? Now : QDateTime::currentDateTime();
+}
+
+QVariant TDebtModel::Cell(int row, const TGridColumn &column, int role) const
+{
+    const TDebtRecord *rec = Record(row);
+    if (!rec)
+        return {};
+    const TDebtRow &d = rec->Row;
+    const QString &f = column.FieldName;
+    const int lang = state().CurrentLanguageID;
+    if (role == Qt::DecorationRole) {
+        if (f == QLatin1String("PIC") && dm) {
+            const int icon = DebtStateIcon(d, m_ours, CurrentNow());
+            return icon >= 0 ? QVariant(dm->ImageList.icon(icon)) : QVariant();
+        }
+        return {};
+    }
+    if (role == OverdueRole)
+        return f == QLatin1String("STATE") && DebtIsOverdue(d, CurrentNow());
+    if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
+        return {};
+    if (f == QLatin1String("PIC"))
+        return {};
+    if (f == QLatin1String("STATE"))
+        return DebtStateText(d, lang, CurrentNow());
+    if (f == QLatin1String("DESCRIPTIONDECODE"))
+        return DebtDescriptionText(d, lang);
+    if (role == Qt::ToolTipRole)
+        return {};
+    if (f == QLatin1String("OPERDATE"))
+        return d.OperDate.isValid() ? DateText(d.OperDate) : QString();
+    if (f == QLatin1String("DATETO"))
+        return d.DateTo.isValid() ? DateText(d.DateTo) : QString();
+    if (f == QLatin1String("RETURNDATE"))
+        return d.ReturnDate;
+    if (f == QLatin1String("SFROM"))
+        return DebtAmountText(DebtPrincipal(d));
+    if (f == QLatin1String("PERCENT"))
+        return d.PercentDebt > 0 ? DebtAmountText(d.PercentDebt) + QStringLiteral(" %") : QString();
+    if (f == QLatin1String("INPERIODDESC"))
+        return DebtPeriodText(d.InPeriod, lang);
+    if (f == QLatin1String("SFINE"))
+        return DebtAmountText(d.FineSum);
+    if (f == QLatin1String("STO"))
+        return DebtAmountText(d.PaySum);
+    if (f == QLatin1String("PERCENTSUM") || f == QLatin1String("TOTALFINE") || f == QLatin1String("STOPAY")) {
+        const TDebtFigures fig = DebtFigures(d, CurrentNow());
+        return DebtAmountText(f == QLatin1String("PERCENTSUM") ? fig.Interest
+                              : f == QLatin1String("TOTALFINE") ? fig.Fine
+                                                               : fig.ToPay);
+    }
+    if (f == QLatin1String("CURRFROMDESC") || f == QLatin1String("CURRTODESC"))
+        return rec->CURRDESC;
+    if (f == QLatin1String("ARTICLEDESC"))
+        return rec->ARTICLEDESC;
+    if (f == QLatin1String("PROJECTDESC"))
+        return rec->PROJECTDESC;
+    if (f == QLatin1String("CONTRAGENTDESC"))
+        return rec->CONTRAGENTDESC;
+    if (f == QLatin1String("OUSERDESC"))
+        return rec->OUSERDESC;
+    if (f == QLatin1String("EDITOUSERDESC"))
+        return rec->EDITOUSERDESC;
+    if (f == QLatin1String("EDITDATE"))
+        return rec->EDITDATE;
+    return {};
+}
+
+void TDebtDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    if (!index.data(TDebtModel::OverdueRole).toBool()) {
+        TGridDelegate::paint(painter, option, index);
+        return;
+    }
+    // The overdue word on red, whatever the selection: the colour is the
+    // warning.
+    painter->save();
+    painter->fillRect(option.rect, QColor(0xFF, 0, 0));
+    painter->setFont(option.font);
+    const QRect r = option.rect.adjusted(3, 2, -2, 0);
+    painter->setClipRect(option.rect);
+    painter->drawText(r, Qt::AlignLeft | Qt::AlignTop, index.data(Qt::DisplayRole).toString());
+    painter->restore();
+}

@@ -1,0 +1,75 @@
+#pragma once
+// The rows of a debt page as the list statement gives them, and the grid
+// model that shows them with the derived values (interest, fine, amount to
+// pay, state) computed for each cell at the moment it is shown.
+#include "debtmath.h"
+#include "debtquery.h"
+#include "mainpage.h"
+
+#include <QIcon>
+#include <vector>
+
+class Connection;
+
+// One row of a debt list: the derivation's columns, the other columns of
+// the list statement, and the joined names.
+struct TDebtRecord {
+    TDebtRow Row;           // ID, OPERTYPE, sums, dates, rate, state, description, OPERID
+    QString EDITDATE;       // text of the last change
+    qint64 OUSERID = 0, EDITOUSERID = 0;
+    qint64 CURRTOID = 0, CURRFROMID = 0;
+    double RATEFROM = 0, RATETO = 0;
+    qint64 ARTICLEID = 0, PROJECTID = 0, CONTRAGENTID = 0, ACCOUNTID = 0, TACCOUNTID = 0;
+    QString ACCOUNTDESC, ARTICLEDESC, PROJECTDESC, CONTRAGENTDESC;
+    QString CURRDESC;       // CURRFROMDESC on the page of debts owed to us, CURRTODESC on ours
+    QString OUSERDESC, EDITOUSERDESC;
+};
+
+// Reads the list statement into records (both database kinds).
+std::vector<TDebtRecord> ReadDebtRecords(Connection &conn, const TSqlText &query, bool ours);
+
+// A column of the list statement by name, as the printout's data set gives
+// it (dates as QDate, numbers as numbers); nothing for an unknown name.
+std::optional<QVariant> DebtRecordField(const TDebtRecord &r, bool ours, const QString &field);
+
+// Grouped amount text of the grids: empty for 0 and below.
+QString DebtAmountText(double value);
+
+class TDebtModel : public TGridModel {
+    Q_OBJECT
+public:
+    TDebtModel(bool ours, QObject *parent = nullptr);
+    bool Ours() const { return m_ours; }
+
+    // Replaces the rows; on error the list is left empty and the error
+    // thrown.
+    void Load(Connection &conn, const TSqlText &query);
+    void Clear();
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    qint64 IdAt(int row) const override;
+    int RowOfId(qint64 id) const override;
+    QVariant Cell(int row, const TGridColumn &column, int role) const override;
+
+    const TDebtRecord *Record(int row) const;
+    const std::vector<TDebtRecord> &Records() const { return m_rows; }
+
+    // Role answering whether the state cell is painted red (overdue).
+    static constexpr int OverdueRole = Qt::UserRole + 1;
+
+    // The moment the derived values are computed for; invalid = the clock
+    // (tests fix it).
+    QDateTime Now;
+
+private:
+    QDateTime CurrentNow() const;
+    bool m_ours;
+    std::vector<TDebtRecord> m_rows;
+};
+
+// Paints the debt grids: the state icon on white, the overdue state on red.
+class TDebtDelegate : public TGridDelegate {
+public:
+    using TGridDelegate::TGridDelegate;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+};

@@ -1,0 +1,34 @@
+#pragma once
+// The printouts of the debt pages: the page's list as it shows it, through
+// the template of the page and language ("Reports/debt.lrf", "debten.lrf",
+// "debtto.lrf", "debttoen.lrf" in the working folder), with the saved
+// filter in words and the derived values of each row.
+#include "debtmodel.h"
+#include "printreport.h"
+
+#include <optional>
+
+class TMainForm;
+
+QString DebtTemplatePath(bool ours, int languageId);
+// "frDBDataSetDebt" / "frDBDataSetDebtTo".
+QString DebtDataSetName(bool ours);
+
+struct TDebtPrintData {
+    const TDebtModel *Rows = nullptr;
+    bool Ours = false;
+    int LanguageID = 1;
+    QDateTime Now; // invalid: the clock at each request
+};
+
+// The get-value event for the row the table stands on (-1 outside it);
+// nothing for a name that is not the printout's own. The saved filter is
+// read afresh on every request.
+std::optional<QVariant> DebtPrintValue(const TDebtPrintData &data, const QString &name, int record);
+
+TReportSource DebtReportSource(const TDebtPrintData &data);
+// Loads the template and prepares the report. Throws TPrintError.
+TPreparedReport PrepareDebtReport(const TDebtPrintData &data);
+
+// The print command of a page: preview, or a message for a faulty template.
+void PrintDebtList(TMainForm &form, bool ours);

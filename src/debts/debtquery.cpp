@@ -1,0 +1,270 @@
+#include "debtquery.h"
+
+#include "common.h"
+#include "dberror.h"
+#include "dmunit.h"
+#include "numbers.h"
+#include "statement.h"
+#include "textutil.h"
+
+#include <QDate>
+
+namespace {
+
+const QStringList &DebtColumns()
+{
+    static const QStringList cols = {"ID",           "DESCRIPTION", "INTERVAL",  "DATEFROM",     "DATETO",
+                                     "ISDESCRIPTION", "OPERDESC",   "ISARTICLE", "ARTICLEID",    "ISPROJECT",
+                                     "PROJECTID",     "ISCONTRAGENT", "CONTRAGENTID", "ISACCOUNT", "ACCOUNTID"};
+    return cols;
+}
+
+bool IsDateColumn(const QString &c) { return c == QLatin1String("DATEFROM") || c == QLatin1String("DATETO"); }
+
+QString DateValue(const Statement &st, const QString &column)
+{
+    const QDate d = st.toDate(column);
+    return d.isValid() ? DateText(d) : st.toText(column).trimmed();
+}
+
+QDate FilterDate(const QString &text)
+{
+    const QDate d = DateFromText(text.trimmed());
+    if (!d.isValid())
+        throw DbError(QStringLiteral("\"%1\" is not a valid date").arg(text));
+    return d;
+}
+
+void Bind(Statement &st, const TBindList &binds)
+{
+    for (const auto &[name, value] : binds)
+        st.bind(name, value);
+}
+
+} // namespace
+
+QString GetDebtField(const QString &column, qint64 id)
+{
+    const QString col = column.toUpper();
+    if (!DebtColumns().contains(col)) {
+        ShowErrorMessage(QStringLiteral("Unknown column \"%1\"").arg(column));
+        return {};
+    }
+    try {
+        Statement st(dm->ZConnection, QStringLiteral("SELECT * FROM DEBT WHERE DEBT.ID = :ID"));
+        st.bindInt(QStringLiteral("ID"), id).exec();
+        if (!st.next())
+            return {};
+        return IsDateColumn(col) ? DateValue(st, col) : st.toText(col);
+    } catch (const std::exception &e) {
+        ShowErrorMessage(e);
+        return {};
+    }
+}
+
+bool TDebtFilter::AnyOn() const
+{
+    return INTERVAL == 1 || ISDESCRIPTION == 1 || ISARTICLE == 1 || ISPROJECT == 1 || ISCONTRAGENT == 1 ||
+           ISACCOUNT == 1;
+}
+
+TDebtFilter ReadDebtFilter(int debtRow)
+{
+    TDebtFilter f;
+    Statement st(dm->ZConnection, QStringLiteral("SELECT * FROM DEBT WHERE DEBT.ID = :ID"));
+    st.bindInt(QStringLiteral("ID"), debtRow).exec();
+    if (!st.next())
+        return f;
+    f.INTERVAL = int(st.toInt(QStringLiteral("INTERVAL")));
+    f.DATEFROM = DateValue(st, QStringLiteral("DATEFROM"));
+    f.DATETO = DateValue(st, QStringLiteral("DATETO"));
+    f.ISDESCRIPTION = int(st.toInt(QStringLiteral("ISDESCRIPTION")));
+    f.OPERDESC = st.toText(QStringLiteral("OPERDESC"));
+    f.ISARTICLE = int(st.toInt(QStringLiteral("ISARTICLE")));
+    f.ARTICLEID = st.toInt(QStringLiteral("ARTICLEID"));
+    f.ISPROJECT = int(st.toInt(QStringLiteral("ISPROJECT")));
+    f.PROJECTID = st.toInt(QStringLiteral("PROJECTID"));
+    f.ISCONTRAGENT = int(st.toInt(QStringLiteral("ISCONTRAGENT")));
+    f.CONTRAGENTID = st.toInt(QStringLiteral("CONTRAGENTID"));
+    f.ISACCOUNT = int(st.toInt(QStringLiteral("ISACCOUNT")));
+    f.ACCOUNTID = st.toInt(QStringLiteral("ACCOUNTID"));
+    return f;
+}
+
+void StoreDebtFilter(int debtRow, const TDebtFilter &f)
+{
+    auto date = [](const QString &text) { return text.trimmed().isEmpty() ? QDate() : FilterDate(text); };
+    const QDate from = date(f.DATEFROM), to = date(f.DATETO);
+    Statement st(dm->ZConnection,
+                 QStringLiteral("UPDATE DEBT SET INTERVAL = :INTERVAL, ISDESCRIPTION = :ISDESCRIPTION, "
+                                "ISARTICLE = :ISARTICLE, ISPROJECT = :ISPROJECT,\n"
+                                "ISACCOUNT=:ISACCOUNT, ACCOUNTID=:ACCOUNTID, ARTICLEID = :ARTICLEID, "
+                                "PROJECTID = :PROJECTID, CONTRAGENTID = :CONTRAGENTID, OPERDESC = :OPERDESC, "
+                                "DATEFROM = :DATEFROM, DATETO = :DATETO, ISCONTRAGENT = :ISCONTRAGENT WHERE ID = :ID"));
+    st.bindInt(QStringLiteral("INTERVAL"), f.INTERVAL)
+        .bindInt(QStringLiteral("ISDESCRIPTION"), f.ISDESCRIPTION)
+        .bindInt(QStringLiteral("ISARTICLE"), f.ISARTICLE)
+        .bindInt(QStringLiteral("ISPROJECT"), f.ISPROJECT)
+        .bindInt(QStringLiteral("ISACCOUNT"), f.ISACCOUNT)
+        .bindInt(QStringLiteral("ACCOUNTID"), f.ACCOUNTID)
+        .bindInt(QStringLiteral("ARTICLEID"), f.ARTICLEID)
+        .bindInt(QStringLiteral("PROJECTID"), f.PROJECTID)
+        .bindInt(QStringLiteral("CONTRAGENTID"), f.CONTRAGENTID)
+        .bindText(QStringLiteral("OPERDESC"), f.OPERDESC)
+        .bindDate(QStringLiteral("DATEFROM"), from)
+        .bindDate(QStringLiteral("DATETO"), to)
+        .bindInt(QStringLiteral("ISCONTRAGENT"), f.ISCONTRAGENT)
+        .bindInt(QStringLiteral("ID"), debtRow)
+        .exec();
+}
+
+TSqlText DebtFilterLines(const TDebtFilter &f)
+{
+    TSqlText t;
+    auto line = [&t](const QString &l) { t.Sql += u'\n' + l; };
+    if (f.INTERVAL == 1) {
+        line(QStringLiteral("AND (OPERATION.OPERDATE<=:DATATO)"));
+        line(QStringLiteral("AND (OPERATION.OPERDATE>=:DATAFROM)"));
+        t.Binds.emplace_back(QStringLiteral("DATATO"), QVariant(FilterDate(f.DATETO)));
+        t.Binds.emplace_back(QStringLiteral("DATAFROM"), QVariant(FilterDate(f.DATEFROM)));
+    }
+    if (f.ISDESCRIPTION == 1) {
+        // The encoding turns some letters into LIKE wildcards, so the
+        // needle is escaped and matches only itself.
+        line(QStringLiteral("AND (OPERATION.DESCRIPTION LIKE :OPERDESC ESCAPE '\\')"));
+        t.Binds.emplace_back(QStringLiteral("OPERDESC"), QVariant(DescriptionPattern(f.OPERDESC)));
+    }
+    auto idLine = [&](int on, const char *column, qint64 id) {
+        if (on != 1)
+            return;
+        const QString c = QString::fromLatin1(column);
+        line(QStringLiteral("AND (OPERATION.%1=:%1)").arg(c));
+        t.Binds.emplace_back(c, QVariant(id));
+    };
+    idLine(f.ISARTICLE, "ARTICLEID", f.ARTICLEID);
+    idLine(f.ISPROJECT, "PROJECTID", f.PROJECTID);
+    idLine(f.ISCONTRAGENT, "CONTRAGENTID", f.CONTRAGENTID);
+    idLine(f.ISACCOUNT, "ACCOUNTID", f.ACCOUNTID);
+    return t;
+}
+
+const QStringList &DebtSortFields(bool ours)
+{
+    static const QStringList from = {"OPERDATE",   "DEBTSTATE",      "DESCRIPTION",   "SUMFROM",       "PERCENTDEBT",
+                                     "INPERIOD",   "FINESUM",        "PAYSUM",        "DATETO",        "RETURNDATE",
+                                     "ARTICLEDESC", "PROJECTDESC",   "CONTRAGENTDESC", "OUSERDESC",    "EDITOUSERDESC",
+                                     "EDITDATE",   "CURRFROMDESC"};
+    static const QStringList to = [] {
+        QStringList l = from;
+        l.replace(l.indexOf("SUMFROM"), "SUMTO");
+        l.replace(l.indexOf("CURRFROMDESC"), "CURRTODESC");
+        return l;
+    }();
+    return ours ? to : from;
+}
+
+QString DebtSortExpression(bool ours, const QString &sortField)
+{
+    if (!DebtSortFields(ours).contains(sortField))
+        throw DbError(QStringLiteral("Unknown sort column \"%1\"").arg(sortField));
+    // The joined names are qualified: a bare DESCRIPTION would be ambiguous
+    // on the server kind.
+    static const QHash<QString, QString> joined = {
+        {"ARTICLEDESC", "ATD.DESCRIPTION"}, {"PROJECTDESC", "PR.DESCRIPTION"},
+        {"CONTRAGENTDESC", "CL.DESCRIPTION"}, {"OUSERDESC", "OU_1.DESCRIPTION"},
+        {"EDITOUSERDESC", "OU_2.DESCRIPTION"}, {"CURRFROMDESC", "OC_2.DESCRIPTION"},
+        {"CURRTODESC", "OC_2.DESCRIPTION"}};
+    const auto it = joined.constFind(sortField);
+    return it != joined.constEnd() ? *it : QStringLiteral("OPERATION.") + sortField;
+}
+
+TSqlText DebtListQuery(bool ours, const TDebtFilter &filter, const QString &sortField, const QString &sortOrder)
+{
+    const QString order = sortOrder == QLatin1String("ASC") ? QStringLiteral(" ASC") : QStringLiteral(" DESC");
+    const QString sortExpr = DebtSortExpression(ours, sortField);
+    QStringList l = {"SELECT",
+                     "OPERATION.ID,",
+                     "OPERATION.OPERDATE,",
+                     "OPERATION.DATETO,",
+                     "OPERATION.DESCRIPTION AS DESCRIPTION,",
+                     "OPERATION.SUMFROM,",
+                     "OPERATION.SUMTO,",
+                     "OPERATION.RETURNDATE,",
+                     "OPERATION.OUSERID,",
+                     "OPERATION.EDITOUSERID,",
+                     "OPERATION.EDITDATE AS EDITDATE,",
+                     "OPERATION.CURRTOID,",
+                     "OPERATION.CURRFROMID,",
+                     "OPERATION.RATEFROM,",
+                     "OPERATION.RATETO,",
+                     "OPERATION.PERCENTDEBT,",
+                     "OPERATION.INPERIOD,",
+                     "OPERATION.FINESUM,",
+                     "OPERATION.PAYSUM,",
+                     "OPERATION.ARTICLEID,",
+                     "OPERATION.PROJECTID,",
+                     "OPERATION.CONTRAGENTID,",
+                     "OPERATION.ACCOUNTID,",
+                     "OPERATION.DEBTSTATE,",
+                     "OPERATION.OPERID,"};
+    if (ours)
+        l << "OPERATION.TACCOUNTID,";
+    l << "AC.DESCRIPTION AS ACCOUNTDESC,"
+      << "ATD.DESCRIPTION AS ARTICLEDESC,"
+      << "PR.DESCRIPTION AS PROJECTDESC,"
+      << "CL.DESCRIPTION AS CONTRAGENTDESC,"
+      << (ours ? "OC_2.DESCRIPTION AS CURRTODESC," : "OC_2.DESCRIPTION AS CURRFROMDESC,")
+      << "OU_1.DESCRIPTION AS OUSERDESC,"
+      << "OU_2.DESCRIPTION AS EDITOUSERDESC"
+      << "FROM OPERATION"
+      << "LEFT OUTER JOIN ACCOUNT AS AC ON OPERATION.ACCOUNTID=AC.ID"
+      << "LEFT OUTER JOIN ARTICLE AS ATD ON OPERATION.ARTICLEID=ATD.ID"
+      << "LEFT OUTER JOIN PROJECT AS PR ON OPERATION.PROJECTID=PR.ID"
+      << "LEFT OUTER JOIN CONTRAGENT AS CL ON OPERATION.CONTRAGENTID=CL.ID"
+      << (ours ? "LEFT OUTER JOIN OCURRENCY OC_2 ON OPERATION.CURRTOID = OC_2.ID"
+               : "LEFT OUTER JOIN OCURRENCY OC_2 ON OPERATION.CURRFROMID = OC_2.ID")
+      << "LEFT OUTER JOIN OUSER AS OU_1 ON OPERATION.OUSERID=OU_1.ID"
+      << (ours ? "LEFT OUTER JOIN OUSER AS OU_2 ON OPERATION.EDITOUSERID=OU_2.ID WHERE OPERATION.OPERTYPE=7"
+               : "LEFT OUTER JOIN OUSER AS OU_2 ON OPERATION.EDITOUSERID=OU_2.ID WHERE OPERATION.OPERTYPE=6");
+    TSqlText t;
+    const TSqlText lines = DebtFilterLines(filter);
+    t.Sql = l.join(u'\n') + lines.Sql + QStringLiteral("\nORDER BY ") + sortExpr + order +
+            QStringLiteral(", OPERATION.ID") + order;
+    t.Binds = lines.Binds;
+    return t;
+}
+
+double DebtTotalSum(int debtRow, int operType, qint64 currencyId, bool arriving)
+{
+    const TDebtFilter filter = ReadDebtFilter(debtRow);
+    const TSqlText lines = DebtFilterLines(filter);
+    QString sql = arriving ? QStringLiteral("SELECT\nOPERATION.CURRTOID,\nSUM(OPERATION.SUMTO) AS TOTAL FROM OPERATION "
+                                            "WHERE (OPERATION.OPERTYPE=:OPERTYPE) AND (OPERATION.CURRTOID=:CURRENCYID)")
+                           : QStringLiteral("SELECT\nOPERATION.CURRFROMID,\nSUM(OPERATION.SUMFROM) AS TOTAL FROM OPERATION "
+                                            "WHERE (OPERATION.OPERTYPE=:OPERTYPE) AND (OPERATION.CURRFROMID=:CURRENCYID)");
+    sql += lines.Sql;
+    sql += arriving ? QStringLiteral("\nGROUP BY OPERATION.CURRTOID") : QStringLiteral("\nGROUP BY OPERATION.CURRFROMID");
+    Statement st(dm->ZConnection, sql);
+    st.bindInt(QStringLiteral("OPERTYPE"), operType).bindInt(QStringLiteral("CURRENCYID"), currencyId);
+    Bind(st, lines.Binds);
+    st.exec();
+    if (!st.next())
+        return 0;
+    return st.toDouble(QStringLiteral("TOTAL"));
+}
+
+std::vector<TCurrencyTotal> DebtTotals(const TSumFunction &sum)
+{
+    std::vector<TCurrencyTotal> out;
+    Statement st(dm->ZConnection, QStringLiteral("SELECT * FROM OCURRENCY ORDER BY ID"));
+    st.exec();
+    while (st.next()) {
+        TCurrencyTotal t;
+        t.CurrencyID = st.toInt(QStringLiteral("ID"));
+        t.Description = st.toText(QStringLiteral("DESCRIPTION"));
+        out.push_back(t);
+    }
+    for (TCurrencyTotal &t : out)
+        t.Balance = RoundTo(sum(t.CurrencyID, true) - sum(t.CurrencyID, false), 2);
+    return out;
+}

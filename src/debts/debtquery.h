@@ -1,0 +1,68 @@
+#pragma once
+// The SQL of the two debt pages: the saved filter of a page (DEBT row 1 for
+// the debts owed to us, row 2 for ours), the list statement with its joins,
+// filter lines and fixed sort names, and the per-currency sums of the
+// totals. Plain functions, usable without a window; errors are thrown as
+// DbError unless a function says otherwise.
+#include "journalquery.h" // TSqlText, TCurrencyTotal, DescriptionPattern
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+// The pages: which DEBT row, which OPERTYPE.
+constexpr int kDebtFromRow = 1, kDebtToRow = 2;
+inline int DebtFilterRow(bool ours) { return ours ? kDebtToRow : kDebtFromRow; }
+inline int DebtOperType(bool ours) { return ours ? 7 : 6; }
+
+// One column of a DEBT row as text (a NULL as empty text, dates as
+// "dd.MM.yyyy"); empty when the row does not exist. The column comes from
+// the table's fixed list (anything else is an error). A database error is
+// shown and the value stays empty.
+QString GetDebtField(const QString &column, qint64 id);
+
+// The saved filter of a page. Switches are on when they hold 1.
+struct TDebtFilter {
+    int INTERVAL = 0;
+    QString DATEFROM, DATETO; // "dd.MM.yyyy" or empty
+    int ISDESCRIPTION = 0;
+    QString OPERDESC;         // stored-text encoding
+    int ISARTICLE = 0;
+    qint64 ARTICLEID = 0;
+    int ISPROJECT = 0;
+    qint64 PROJECTID = 0;
+    int ISCONTRAGENT = 0;
+    qint64 CONTRAGENTID = 0;
+    int ISACCOUNT = 0;
+    qint64 ACCOUNTID = 0;
+    bool AnyOn() const;
+};
+
+// Reads the saved filter of the DEBT row; a missing row gives an empty
+// filter. Errors are thrown.
+TDebtFilter ReadDebtFilter(int debtRow);
+// Updates the DEBT row (never inserts; the two rows ship with every
+// database). Every value is stored whatever its switch; an empty date is
+// stored as no date, a text that is not a date is an error.
+void StoreDebtFilter(int debtRow, const TDebtFilter &filter);
+
+// The filter's condition lines (each beginning with "AND") and their
+// values; a date bound that is not a date is an error.
+TSqlText DebtFilterLines(const TDebtFilter &filter);
+
+// The sort names a debt grid may pass, and the SQL expression of each.
+const QStringList &DebtSortFields(bool ours);
+QString DebtSortExpression(bool ours, const QString &sortField);
+
+// The list statement of a page under the filter, in the given order (the ID
+// breaks ties in the same direction).
+TSqlText DebtListQuery(bool ours, const TDebtFilter &filter, const QString &sortField,
+                       const QString &sortOrder);
+
+// Sum of SUMTO (arriving side) or SUMFROM (leaving side) of the page's
+// rows in a currency under the saved filter of the DEBT row. Errors thrown.
+double DebtTotalSum(int debtRow, int operType, qint64 currencyId, bool arriving);
+
+// One balance (arriving minus leaving, rounded to 2 decimals) for every
+// currency in the order of its ID; `sum` gives one side's sum.
+std::vector<TCurrencyTotal> DebtTotals(const TSumFunction &sum);

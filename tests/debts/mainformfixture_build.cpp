@@ -1,0 +1,2 @@
+// The main window fixture of the journal's tests, built into this suite too.
+#include "../journal/mainformfixture.cpp"

@@ -1,0 +1,177 @@
+#include "debtquery.h"
+#include "debtmodel.h"
+#include "debttestutil.h"
+
+#include "dberror.h"
+#include "dmunit.h"
+#include "encoding.h"
+#include "statement.h"
+#include "testdb.h"
+
+#include <gtest/gtest.h>
+#include <set>
+
+namespace {
+
+std::vector<qint64> Ids(bool ours, const TDebtFilter &f, const QString &field = "OPERDATE",
+                        const QString &order = "ASC")
+{
+    std::vector<qint64> ids;
+    for (const TDebtRecord &r : ReadDebtRecords(dm->ZConnection, DebtListQuery(ours, f, field, order), ours))
+        ids.push_back(r.Row.ID);
+    return ids;
+}
+
+int DebtRowCount()
+{
+    Statement st(dm->ZConnection, "SELECT COUNT(*) AS N FROM DEBT");
+    st.exec();
+    st.next();
+    return int(st.toInt("N"));
+}
+
+} // namespace
+
+class DebtQueryTest : public BothKinds {
+protected:
+    void SetUp() override
+    {
+        BothKinds::SetUp();
+        if (IsSkipped())
+            return;
+        TestDebt d;
+        d.OperDate = QDate(2026, 3, 1);
+        d.Description = "Сбер кредит";
+        first = InsertDebt(d);
+        d.OperDate = QDate(2026, 3, 5);
+        d.Description = "Тбер иное"; // over-matched by an unescaped "Сбер"
+        d.Article = 2;
+        d.Project = 2;
+        second = InsertDebt(d);
+        d.OperDate = QDate(2026, 3, 9);
+        d.Description = "третий";
+        d.Article = 1;
+        d.Project = 3;
+        d.Contragent = 0;
+        d.Currency = 2;
+        third = InsertDebt(d);
+        TestDebt o;
+        o.Type = 7;
+        o.OperDate = QDate(2026, 3, 5);
+        o.Description = "наш долг";
+        o.Sum = 300;
+        ours = InsertDebt(o);
+        // A journal row is no debt.
+        Statement inc(dm->ZConnection, "INSERT INTO OPERATION (OPERTYPE, OPERDATE, SUMTO, CURRTOID) "
+                                       "VALUES (1, :D, 50, 1)");
+        inc.bindDate("D", QDate(2026, 3, 5)).exec();
+    }
+    qint64 first = 0, second = 0, third = 0, ours = 0;
+};
+
+TEST_P(DebtQueryTest, FilterNarrowsTheListOfThePagesKind)
+{
+    const TDebtFilter none;
+    EXPECT_EQ(Ids(false, none), (std::vector<qint64>{first, second, third}));
+    EXPECT_EQ(Ids(true, none), (std::vector<qint64>{ours}));
+
+    const std::vector<std::pair<const char *, std::function<void(TDebtFilter &)>>> sets = {
+        {"one day", [](TDebtFilter &f) { f.INTERVAL = 1; f.DATEFROM = f.DATETO = "05.03.2026"; }},
+        {"interval bounds inclusive", [](TDebtFilter &f) { f.INTERVAL = 1; f.DATEFROM = "01.03.2026"; f.DATETO = "05.03.2026"; }},
+        {"description, escaped", [](TDebtFilter &f) { f.ISDESCRIPTION = 1; f.OPERDESC = EncodeStoredText("Сбер"); }},
+        {"article", [](TDebtFilter &f) { f.ISARTICLE = 1; f.ARTICLEID = 2; }},
+        {"project", [](TDebtFilter &f) { f.ISPROJECT = 1; f.PROJECTID = 3; }},
+        {"contragent", [](TDebtFilter &f) { f.ISCONTRAGENT = 1; f.CONTRAGENTID = 0; }},
+        {"account", [](TDebtFilter &f) { f.ISACCOUNT = 1; f.ACCOUNTID = 5; }},
+        {"switch off keeps nothing out", [](TDebtFilter &f) { f.ISARTICLE = 2; f.ARTICLEID = 2; }},
+    };
+    const std::vector<std::vector<qint64>> expected = {
+        {second}, {first, second}, {first}, {second}, {third}, {third}, {}, {first, second, third}};
+    for (size_t i = 0; i < sets.size(); ++i) {
+        SCOPED_TRACE(sets[i].first);
+        TDebtFilter f;
+        sets[i].second(f);
+        EXPECT_EQ(Ids(false, f), expected[i]);
+        EXPECT_EQ(f.AnyOn(), i != sets.size() - 1);
+    }
+}
+
+TEST_P(DebtQueryTest, EverySortNameRunsAndDescendingReverses)
+{
+    for (bool page : {false, true})
+        for (const QString &field : DebtSortFields(page)) {
+            SCOPED_TRACE(field.toStdString());
+            EXPECT_NO_THROW(Ids(page, {}, field, "ASC"));
+        }
+    EXPECT_EQ(Ids(false, {}, "OPERDATE", "DESC"), (std::vector<qint64>{third, second, first}));
+    EXPECT_EQ(Ids(false, {}, "ARTICLEDESC", "ASC").front(), first) << "ties by ID";
+    EXPECT_THROW(Ids(false, {}, "OPERDATE; DROP TABLE DEBT", "ASC"), DbError);
+    EXPECT_THROW(Ids(false, {}, "SUMTO", "ASC"), DbError) << "the other page's principal";
+}
+
+TEST_P(DebtQueryTest, RecordsCarryTheJoinedNames)
+{
+    const auto rows = ReadDebtRecords(dm->ZConnection, DebtListQuery(false, {}, "OPERDATE", "ASC"), false);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].ARTICLEDESC, "Доходы");
+    EXPECT_EQ(rows[0].PROJECTDESC, "Основной проект");
+    EXPECT_EQ(rows[0].CURRDESC, "RUB");
+    EXPECT_EQ(rows[2].CURRDESC, "USD");
+    EXPECT_EQ(rows[0].ACCOUNTDESC, "Основной счет");
+    EXPECT_EQ(rows[0].Row.OperDate, QDate(2026, 3, 1));
+    EXPECT_DOUBLE_EQ(DebtPrincipal(rows[0].Row), 1000);
+    const auto mine = ReadDebtRecords(dm->ZConnection, DebtListQuery(true, {}, "OPERDATE", "ASC"), true);
+    ASSERT_EQ(mine.size(), 1u);
+    EXPECT_EQ(mine[0].CURRDESC, "RUB") << "our debts show the arriving currency";
+    EXPECT_DOUBLE_EQ(DebtPrincipal(mine[0].Row), 300);
+}
+
+TEST_P(DebtQueryTest, StoringTheFilterUpdatesItsRowOnly)
+{
+    TDebtFilter f;
+    f.INTERVAL = 0; // off: its dates are still kept
+    f.DATEFROM = "01.02.2026";
+    f.DATETO = "28.02.2026";
+    f.ISARTICLE = 1;
+    f.ARTICLEID = 2;
+    f.OPERDESC = EncodeStoredText("x");
+    StoreDebtFilter(kDebtToRow, f);
+    EXPECT_EQ(DebtRowCount(), 2);
+    const TDebtFilter back = ReadDebtFilter(kDebtToRow);
+    EXPECT_EQ(back.DATEFROM, "01.02.2026");
+    EXPECT_EQ(back.DATETO, "28.02.2026");
+    EXPECT_EQ(back.ISARTICLE, 1);
+    EXPECT_EQ(back.ARTICLEID, 2);
+    EXPECT_EQ(back.OPERDESC, EncodeStoredText("x"));
+    EXPECT_EQ(GetDebtField("DATEFROM", kDebtToRow), "01.02.2026");
+    EXPECT_FALSE(ReadDebtFilter(kDebtFromRow).AnyOn()) << "the other page keeps its filter";
+    f.DATEFROM = "31.02.2026";
+    EXPECT_THROW(StoreDebtFilter(kDebtToRow, f), DbError);
+    EXPECT_EQ(ReadDebtFilter(kDebtToRow).DATEFROM, "01.02.2026") << "nothing stored";
+    EXPECT_EQ(GetDebtField("ARTICLEID", 99), "") << "no such row";
+}
+
+TEST_P(DebtQueryTest, TotalsFollowTheSavedFilter)
+{
+    auto sums = [](bool ours) {
+        const int row = DebtFilterRow(ours), type = DebtOperType(ours);
+        return DebtTotals([=](qint64 c, bool arriving) { return DebtTotalSum(row, type, c, arriving); });
+    };
+    auto from = sums(false);
+    ASSERT_EQ(from.size(), 2u);
+    EXPECT_EQ(from[0].Description, "RUB");
+    EXPECT_DOUBLE_EQ(from[0].Balance, -2000);
+    EXPECT_DOUBLE_EQ(from[1].Balance, -1000);
+    auto to = sums(true);
+    EXPECT_DOUBLE_EQ(to[0].Balance, 300);
+    EXPECT_DOUBLE_EQ(to[1].Balance, 0) << "a currency no debt uses";
+    TDebtFilter f;
+    f.ISARTICLE = 1;
+    f.ARTICLEID = 2;
+    StoreDebtFilter(kDebtFromRow, f);
+    from = sums(false);
+    EXPECT_DOUBLE_EQ(from[0].Balance, -1000);
+    EXPECT_DOUBLE_EQ(from[1].Balance, 0);
+}
+
+TOBRIX_BOTH_KINDS(DebtQueryTest);

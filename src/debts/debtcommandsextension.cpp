@@ -1,5 +1,6 @@
 #include "debtcommands.h"
 #include "debtextension.h"
+#include "debtlists.h"
 #include "frmmain.h"
 #include "mainextension.h"
 
@@ -20,10 +21,10 @@ void BindPage(TMainForm &w, TMainPage *page, int kind)
     };
     // After a change: the page's list on the row with its own sort, then the
     // journal for account 1 with the journal's sort.
-    auto apply = [&w, page](const DebtNext &next) {
+    auto apply = [&w, kind](const DebtNext &next) {
         if (!next.reload)
             return;
-        page->Load(next.positionId);
+        ReloadDebtList(w, kind == DebtOurs, next.positionId);
         w.GetRecords(0, 1, w.Sort.Field, w.Sort.Order);
     };
     auto current = [page] { return page->CurrentID(); };

@@ -82,6 +82,7 @@ TDebtForm::TDebtForm(QWidget *parent) : QDialog(parent)
     dates->addWidget(edtDate);
     dates->addSpacing(16);
     dates->addWidget(lblDateTo);
+    dates->addSpacing(4);
     dates->addWidget(edtDateTo);
     dates->addStretch(1);
     grid->addWidget(lblDate, r, 0);

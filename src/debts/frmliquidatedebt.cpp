@@ -69,6 +69,7 @@ TLiquidateDebtForm::TLiquidateDebtForm(QWidget *parent) : QDialog(parent)
     dates->addWidget(edtDate);
     dates->addSpacing(16);
     dates->addWidget(lblDateTo);
+    dates->addSpacing(4);
     dates->addWidget(edtDateTo);
     dates->addStretch(1);
     grid->addWidget(lblDate, r, 0);

@@ -108,7 +108,12 @@ TPartialDebtForm::TPartialDebtForm(QWidget *parent) : QDialog(parent)
     left->setVerticalSpacing(6);
     int r = 0;
     left->addWidget(lblDate, r, 0);
-    left->addLayout(Row({edtDate, lblDateTo, edtDateTo}), r++, 1, 1, 2);
+    auto *dates = Row({edtDate});
+    dates->insertSpacing(1, 12);
+    dates->insertWidget(2, lblDateTo);
+    dates->insertSpacing(3, 4);
+    dates->insertWidget(4, edtDateTo);
+    left->addLayout(dates, r++, 1, 1, 2);
     left->addWidget(lblDescription, r, 0);
     left->addWidget(edtDescription, r++, 1, 1, 2);
     left->addWidget(lbSum, r, 0);

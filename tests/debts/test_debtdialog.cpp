@@ -261,3 +261,38 @@ TEST_F(DebtDialog, EnglishTexts)
     EXPECT_EQ(dlg.btnCancel->text(), QStringLiteral("Отмена"));
     EXPECT_EQ(dlg.lblP->text(), QStringLiteral("%"));
 }
+
+#include "frmreflist.h"
+#include "statement.h"
+#include "dmunit.h"
+
+TEST_F(DebtDialog, PickersRefillTheirListsEitherWay)
+{
+    const qint64 eur = AddTestCurrency(QStringLiteral("EUR"), 35.5, QStringLiteral("RUB/EUR"));
+    TDebtForm dlg;
+    dlg.show();
+    fake.onDialog(QStringLiteral("CurrencyListForm"), [eur](QDialog *d) {
+        EXPECT_TRUE(static_cast<TRefListForm *>(d)->SelectMode);
+        static_cast<TRefListForm *>(d)->SelectedID = eur;
+        return int(QDialog::Accepted);
+    });
+    dlg.btnRef->click();
+    EXPECT_EQ(Chosen(dlg.cmbCurrency), eur);
+    EXPECT_EQ(dlg.edtRate->text(), QStringLiteral("35.5000"));
+    EXPECT_EQ(dlg.lblCurrency->text(), QStringLiteral("RUB/EUR"));
+    EXPECT_EQ(dlg.lblSumInDay->text(), QStringLiteral("EUR в день"));
+
+    // Cancelled after adding an article: the choice stays, the new row shows.
+    dlg.FillArticles(2);
+    fake.onDialog(QStringLiteral("ArticleListForm"), [](QDialog *) {
+        DebtTestExec(QStringLiteral("INSERT INTO ARTICLE (DESCRIPTION, OUSERID, EDITOUSERID) VALUES ('Аренда', 1, 1)"));
+        return int(QDialog::Rejected);
+    });
+    const int before = dlg.cmbArticles->count();
+    dlg.btnRef1->click();
+    EXPECT_EQ(Chosen(dlg.cmbArticles), 2);
+    EXPECT_EQ(dlg.cmbArticles->count(), before + 1);
+    EXPECT_GE(dlg.cmbArticles->findText(QStringLiteral("Аренда")), 0);
+    // The rate was not touched by a picker of another list.
+    EXPECT_EQ(dlg.edtRate->text(), QStringLiteral("35.5000"));
+}

@@ -327,8 +327,11 @@ TEST_F(DebtCommands, JournalRoutesDebtRowsToTheViews)
                     EXPECT_FALSE(e->isEnabled()) << e->objectName().toStdString();
             for (auto *l : d->findChildren<QComboBox *>())
                 EXPECT_FALSE(l->isEnabled()) << l->objectName().toStdString();
-            if (c.state == DebtOpen)
+            if (c.state == DebtOpen) {
                 EXPECT_FALSE(static_cast<TDebtForm *>(d)->btnRef->isVisible());
+                // The journal's views leave the account caption as laid out.
+                EXPECT_EQ(static_cast<TDebtForm *>(d)->lblAccount->text(), QStringLiteral("Выдать со счета:"));
+            }
             return PressButton(d, QStringLiteral("btnCancel"));
         });
         JournalContext ctx;

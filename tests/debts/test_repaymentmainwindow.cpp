@@ -3,6 +3,7 @@
 #include "test_debtbookings_util.h"
 
 #include "debtextension.h"
+#include "debtlists.h"
 #include "fakeui.h"
 #include "frmdebt.h"
 #include "frmmain.h"
@@ -36,6 +37,7 @@ protected:
         DesktopDb::SetUp();
         if (IsSkipped())
             return;
+        RegisterDebtPagesExtension();
         RegisterDebtCommandsExtension();
         fake = std::make_unique<FakeUi>();
     }
@@ -44,6 +46,7 @@ protected:
         form.reset();
         fake.reset();
         UnregisterMainExtension(QStringLiteral("debtcommands"));
+        UnregisterMainExtension(QStringLiteral("debtpages"));
         SetDebtViewRoutines({});
         state().CurrentLanguageID = 0;
         DesktopDb::TearDown();
@@ -87,6 +90,11 @@ TEST_F(DebtMainWindow, NewDebtOfOurPageFromTheCommandLandsInTheJournal)
     EXPECT_EQ(fake->dialogsShown, QStringList{QStringLiteral("DebtForm")});
     ASSERT_EQ(DebtRowCount(), before + 1);
     EXPECT_TRUE(fake->messages.isEmpty()) << fake->messages.join(QStringLiteral("|")).toStdString();
+    // The new row is current on its page.
+    const TDebtRecord *r = CurrentDebtRecord(w, true);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->Row.OperType, 7);
+    EXPECT_DOUBLE_EQ(r->Row.SumTo, 700);
 }
 
 TEST_F(DebtMainWindow, JournalEditOpensTheViewOfAPartlyRepaidDebt)
@@ -113,4 +121,36 @@ TEST_F(DebtMainWindow, JournalEditOpensTheViewOfAPartlyRepaidDebt)
     w.Execute(QStringLiteral("ActionEditOperation"));
     EXPECT_EQ(fake->dialogsShown, QStringList{QStringLiteral("PartialDebtForm")});
     EXPECT_EQ(AllDebtRows(), before);
+}
+
+#include "debtlists.h"
+#include "frmliquidatedebt.h"
+
+TEST_F(DebtMainWindow, DeleteAndFullRepaymentFromThePageStandOnTheRightRow)
+{
+    SeedDebt s;
+    s.issue = QDate::currentDate().addDays(-10);
+    s.due = QDate::currentDate().addDays(-3);
+    const qint64 a = InsertSeedDebt(s), b = InsertSeedDebt(s), c = InsertSeedDebt(s);
+    TMainForm &w = Open();
+    ReloadDebtList(w, false, b);
+    ASSERT_NE(CurrentDebtRecord(w, false), nullptr);
+    ASSERT_EQ(CurrentDebtRecord(w, false)->Row.ID, b);
+
+    fake->confirmAnswers = {true};
+    w.Execute(QStringLiteral("ActionDeleteDebt"));
+    EXPECT_TRUE(DebtRaw(b).isEmpty());
+    ASSERT_NE(CurrentDebtRecord(w, false), nullptr);
+    EXPECT_EQ(CurrentDebtRecord(w, false)->Row.ID, c);
+
+    fake->onDialog(QStringLiteral("LiquidateDebtForm"),
+                   [](QDialog *d) { return PressButton(d, QStringLiteral("btnOK")); });
+    w.Execute(QStringLiteral("ActionLiquidateDebt"));
+    EXPECT_EQ(DebtRaw(c)["DEBTSTATE"].toInt(), 2);
+    ASSERT_NE(CurrentDebtRecord(w, false), nullptr);
+    EXPECT_EQ(CurrentDebtRecord(w, false)->Row.ID, c);
+    EXPECT_EQ(CurrentDebtRecord(w, false)->Row.DebtState, 2);
+    // The journal shows account 1 again and holds the repaid row.
+    EXPECT_EQ(w.GetAccountID(), 1);
+    EXPECT_EQ(DebtRaw(a)["DEBTSTATE"].toInt(), 1);
 }

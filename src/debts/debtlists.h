@@ -11,6 +11,8 @@
 //   Its derived values:      DebtFigures(r->Row), DebtStateText(r->Row, lang),
 //                            DebtDescriptionText(r->Row, lang)  (debtmath.h)
 //   The page's model:        DebtListModel(form, ours)
+//   One debt by ID, filters ignored (journal views):
+//                            std::optional<TDebtRecord> r = ReadDebtRecord(id, ours);
 //
 // The page's commands bound here are select, totals, print and refresh;
 // new/edit/delete/liquidate/partial are left to the commands' installer.

@@ -72,6 +72,18 @@ std::vector<TDebtRecord> ReadDebtRecords(Connection &conn, const TSqlText &query
     return rows;
 }
 
+std::optional<TDebtRecord> ReadDebtRecord(qint64 id, bool ours)
+{
+    if (id <= 0)
+        return std::nullopt;
+    std::vector<TDebtRecord> rows =
+        ReadDebtRecords(dm->ZConnection, DebtListQuery(ours, TDebtFilter{}, QStringLiteral("OPERDATE"),
+                                                       QStringLiteral("ASC"), id), ours);
+    if (rows.empty())
+        return std::nullopt;
+    return std::move(rows.front());
+}
+
 std::optional<QVariant> DebtRecordField(const TDebtRecord &r, bool ours, const QString &f)
 {
     const TDebtRow &d = r.Row;
@@ -254,8 +266,8 @@ void TDebtDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
     painter->save();
     painter->fillRect(option.rect, QColor(0xFF, 0, 0));
     painter->setFont(option.font);
-    const QRect r = option.rect.adjusted(3, 2, -2, 0);
+    const QRect r = option.rect.adjusted(3, 0, -2, 0);
     painter->setClipRect(option.rect);
-    painter->drawText(r, Qt::AlignLeft | Qt::AlignTop, index.data(Qt::DisplayRole).toString());
+    painter->drawText(r, Qt::AlignLeft | Qt::AlignVCenter, index.data(Qt::DisplayRole).toString());
     painter->restore();
 }

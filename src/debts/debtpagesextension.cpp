@@ -71,7 +71,7 @@ void SetUpColumns(TMainPage *page, bool ours)
             c.FieldName == QLatin1String("RETURNDATE"))
             c.Align = Qt::AlignCenter;
         else if (i >= 4 && i <= 16 && !currency && c.FieldName != QLatin1String("INPERIODDESC"))
-            c.Align = Qt::AlignRight | Qt::AlignTop;
+            c.Align = Qt::AlignRight | Qt::AlignVCenter;
         page->SetColumnWidth(int(i), spec[i].width);
     }
 }

@@ -178,7 +178,8 @@ QString DebtSortExpression(bool ours, const QString &sortField)
     return it != joined.constEnd() ? *it : QStringLiteral("OPERATION.") + sortField;
 }
 
-TSqlText DebtListQuery(bool ours, const TDebtFilter &filter, const QString &sortField, const QString &sortOrder)
+TSqlText DebtListQuery(bool ours, const TDebtFilter &filter, const QString &sortField, const QString &sortOrder,
+                       qint64 onlyId)
 {
     const QString order = sortOrder == QLatin1String("ASC") ? QStringLiteral(" ASC") : QStringLiteral(" DESC");
     const QString sortExpr = DebtSortExpression(ours, sortField);
@@ -228,9 +229,13 @@ TSqlText DebtListQuery(bool ours, const TDebtFilter &filter, const QString &sort
                : "LEFT OUTER JOIN OUSER AS OU_2 ON OPERATION.EDITOUSERID=OU_2.ID WHERE OPERATION.OPERTYPE=6");
     TSqlText t;
     const TSqlText lines = DebtFilterLines(filter);
-    t.Sql = l.join(u'\n') + lines.Sql + QStringLiteral("\nORDER BY ") + sortExpr + order +
-            QStringLiteral(", OPERATION.ID") + order;
+    t.Sql = l.join(u'\n') + lines.Sql;
     t.Binds = lines.Binds;
+    if (onlyId > 0) {
+        t.Sql += QStringLiteral("\nAND (OPERATION.ID=:ONLYID)");
+        t.Binds.emplace_back(QStringLiteral("ONLYID"), QVariant(onlyId));
+    }
+    t.Sql += QStringLiteral("\nORDER BY ") + sortExpr + order + QStringLiteral(", OPERATION.ID") + order;
     return t;
 }
 

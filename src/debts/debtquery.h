@@ -55,9 +55,9 @@ const QStringList &DebtSortFields(bool ours);
 QString DebtSortExpression(bool ours, const QString &sortField);
 
 // The list statement of a page under the filter, in the given order (the ID
-// breaks ties in the same direction).
+// breaks ties in the same direction); with onlyId > 0 just that row.
 TSqlText DebtListQuery(bool ours, const TDebtFilter &filter, const QString &sortField,
-                       const QString &sortOrder);
+                       const QString &sortOrder, qint64 onlyId = 0);
 
 // Sum of SUMTO (arriving side) or SUMFROM (leaving side) of the page's
 // rows in a currency under the saved filter of the DEBT row. Errors thrown.

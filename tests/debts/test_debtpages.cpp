@@ -291,6 +291,10 @@ TEST_F(DebtPagesTest, FilterOfOurDebtsAnswersToTheFirstPagesCommand)
         EXPECT_EQ(s->btnOK->text(), "ОК");
         return PressButton(d, "btnCancel");
     });
+    EXPECT_EQ(f.DebtToPage->Columns[1].Title, "State");
+    EXPECT_EQ(CellOf(f, true, 0, "STATE").toString(), "Extinguished");
+    EXPECT_EQ(CellOf(f, false, 0, "STATE").toString(), "Delayed");
+    EXPECT_EQ(CellOf(f, false, 0, "INPERIODDESC").toString(), "in year");
     f.Action("ActionSelectDebt")->setEnabled(false);
     f.Execute("ActionSelectDebtTo");
     EXPECT_EQ(shown, 0);
@@ -385,6 +389,20 @@ TEST_F(DebtPagesTest, PrintoutAnswersFilterAndRowValues)
     EXPECT_TRUE(fake->messages.isEmpty()) << fake->messages.join('|').toStdString();
 }
 
+TEST_F(DebtPagesTest, AFilterThatCannotBeAppliedIsShownAndEmptiesTheList)
+{
+    TMainForm &f = Open();
+    ASSERT_EQ(f.DebtPage->Model()->rowCount(), 3);
+    Statement(dm->ZConnection, "UPDATE DEBT SET INTERVAL = 1, DATEFROM = NULL WHERE ID = 1").exec();
+    f.Execute("ActionRefreshDebt");
+    EXPECT_EQ(fake->messages.size(), 1);
+    EXPECT_EQ(f.DebtPage->Model()->rowCount(), 0);
+    EXPECT_EQ(CurrentDebtRecord(f, false), nullptr);
+    EXPECT_EQ(f.DebtToPage->Model()->rowCount(), 1) << "the other page is untouched";
+    ASSERT_NE(CurrentDebtRecord(f, true), nullptr);
+    EXPECT_EQ(CurrentDebtRecord(f, true)->Row.ID, ours);
+}
+
 TEST_F(DebtPagesTest, MissingTemplateIsReported)
 {
     TMainForm &f = Open();
@@ -415,4 +433,11 @@ TEST_F(DebtPagesTest, Screenshot)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     ProcessEvents();
     f.grab().save(shot);
+    TSelectDebtForm dlg(&f);
+    dlg.SetValues(ReadDebtFilter(1), {});
+    dlg.IsArticle->setChecked(true);
+    dlg.Interval->setChecked(true);
+    dlg.show();
+    ProcessEvents();
+    dlg.grab().save(shot + ".filter.png");
 }

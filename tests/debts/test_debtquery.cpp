@@ -126,6 +126,22 @@ TEST_P(DebtQueryTest, RecordsCarryTheJoinedNames)
     EXPECT_DOUBLE_EQ(DebtPrincipal(mine[0].Row), 300);
 }
 
+TEST_P(DebtQueryTest, OneDebtByIdIgnoresThePagesFilter)
+{
+    TDebtFilter f;
+    f.ISARTICLE = 1;
+    f.ARTICLEID = 2;
+    StoreDebtFilter(kDebtFromRow, f);
+    const auto r = ReadDebtRecord(third, false);
+    ASSERT_TRUE(r.has_value());
+    EXPECT_EQ(r->Row.ID, third);
+    EXPECT_EQ(r->CURRDESC, "USD");
+    EXPECT_EQ(DebtDescriptionText(r->Row.Description, false, {}, 1), "третий");
+    EXPECT_FALSE(ReadDebtRecord(third, true).has_value()) << "not one of our debts";
+    EXPECT_TRUE(ReadDebtRecord(ours, true).has_value());
+    EXPECT_FALSE(ReadDebtRecord(0, false).has_value());
+}
+
 TEST_P(DebtQueryTest, StoringTheFilterUpdatesItsRowOnly)
 {
     TDebtFilter f;

@@ -1,9 +1,38 @@
 #include "pendingroutines.h"
 
-// Nothing to do yet: see the header.
-JournalNext EditDebt(const JournalContext &, const JournalRow &) { return JournalNext::Nothing(); }
-JournalNext EditLiquidateDebtFromAccount(const JournalContext &, const JournalRow &) { return JournalNext::Nothing(); }
-JournalNext EditPartialDebtFromAccount(const JournalContext &, const JournalRow &) { return JournalNext::Nothing(); }
-JournalNext EditDebtTo(const JournalContext &, const JournalRow &) { return JournalNext::Nothing(); }
-JournalNext EditLiquidateDebtToFromAccount(const JournalContext &, const JournalRow &) { return JournalNext::Nothing(); }
-JournalNext EditPartialDebtToFromAccount(const JournalContext &, const JournalRow &) { return JournalNext::Nothing(); }
+namespace {
+DebtViewRoutines &table()
+{
+    static DebtViewRoutines t;
+    return t;
+}
+
+JournalNext Run(const RowRoutine &r, const JournalContext &ctx, const JournalRow &row)
+{
+    return r ? r(ctx, row) : JournalNext::Nothing();
+}
+} // namespace
+
+void SetDebtViewRoutines(DebtViewRoutines routines)
+{
+    table() = std::move(routines);
+}
+
+JournalNext EditDebt(const JournalContext &c, const JournalRow &r) { return Run(table().EditDebt, c, r); }
+JournalNext EditLiquidateDebtFromAccount(const JournalContext &c, const JournalRow &r)
+{
+    return Run(table().EditLiquidateDebtFromAccount, c, r);
+}
+JournalNext EditPartialDebtFromAccount(const JournalContext &c, const JournalRow &r)
+{
+    return Run(table().EditPartialDebtFromAccount, c, r);
+}
+JournalNext EditDebtTo(const JournalContext &c, const JournalRow &r) { return Run(table().EditDebtTo, c, r); }
+JournalNext EditLiquidateDebtToFromAccount(const JournalContext &c, const JournalRow &r)
+{
+    return Run(table().EditLiquidateDebtToFromAccount, c, r);
+}
+JournalNext EditPartialDebtToFromAccount(const JournalContext &c, const JournalRow &r)
+{
+    return Run(table().EditPartialDebtToFromAccount, c, r);
+}

@@ -1,8 +1,8 @@
 #pragma once
-// Routines the journal's edit command routes to for kinds whose dialogs are
-// not built yet: the journal's views of debts. They exist under their final
-// names so the routing is complete; each does nothing until its own work
-// replaces it here. (Conversions and transfers: exchangecommands.h.)
+// Routines the journal's edit command routes to for debt rows. The journal
+// library cannot link the debts subsystem, so the debts plug their views in
+// here at run time (SetDebtViewRoutines); until they do, each does nothing.
+// (Conversions and transfers: exchangecommands.h.)
 #include "operationcommands.h"
 
 JournalNext EditDebt(const JournalContext &ctx, const JournalRow &row);
@@ -11,3 +11,10 @@ JournalNext EditPartialDebtFromAccount(const JournalContext &ctx, const JournalR
 JournalNext EditDebtTo(const JournalContext &ctx, const JournalRow &row);
 JournalNext EditLiquidateDebtToFromAccount(const JournalContext &ctx, const JournalRow &row);
 JournalNext EditPartialDebtToFromAccount(const JournalContext &ctx, const JournalRow &row);
+
+struct DebtViewRoutines {
+    RowRoutine EditDebt, EditLiquidateDebtFromAccount, EditPartialDebtFromAccount, EditDebtTo,
+        EditLiquidateDebtToFromAccount, EditPartialDebtToFromAccount;
+};
+// Replaces the routines above; an empty member does nothing.
+void SetDebtViewRoutines(DebtViewRoutines routines);

@@ -1,0 +1,307 @@
+#include "debtbookings.h"
+
+#include "dberror.h"
+#include "debtmath.h"
+#include "dmunit.h"
+#include "encoding.h"
+#include "numbers.h"
+#include "programstate.h"
+#include "statement.h"
+#include "textutil.h"
+#include "transaction.h"
+
+#include <cmath>
+
+namespace {
+
+// OPERATION.DESCRIPTION is varchar(255) on the server kind: a booking must
+// not pass on one kind and fail on the other.
+constexpr int kDescriptionBytes = 255;
+
+Connection &conn()
+{
+    if (!dm)
+        throw DbError(QStringLiteral("The data module is not created"));
+    return dm->ZConnection;
+}
+
+void CheckKind(int operType)
+{
+    if (operType != DebtOwedToUs && operType != DebtOurs)
+        throw DbError(QStringLiteral("Operation type %1 is no debt").arg(operType));
+}
+
+// Reads the row inside the caller's transaction and insists that it is a
+// debt of that kind in the expected state.
+DebtRow RowInState(int operType, qint64 id, int expectedState)
+{
+    const auto row = ReadDebtRow(id);
+    if (!row || row->operType != operType)
+        throw DbError(QStringLiteral("Debt %1 does not exist").arg(id));
+    // An empty state reads as 0 and counts as open, as the lists show it.
+    const int st = row->debtState == 0 ? DebtOpen : row->debtState;
+    if (st != expectedState)
+        throw DbError(QStringLiteral("Debt %1 is no longer open").arg(id));
+    return *row;
+}
+
+} // namespace
+
+DebtSide PrincipalSide(int operType)
+{
+    if (operType == DebtOurs)
+        return {QStringLiteral("SUMTO"), QStringLiteral("CURRTOID"), QStringLiteral("RATETO")};
+    return {QStringLiteral("SUMFROM"), QStringLiteral("CURRFROMID"), QStringLiteral("RATEFROM")};
+}
+
+DebtSide RepaymentSide(int operType)
+{
+    return PrincipalSide(operType == DebtOurs ? DebtOwedToUs : DebtOurs);
+}
+
+QString DebtRow::shownDescription() const
+{
+    qsizetype i = 0;
+    while (i < description.size() && description.at(i) == u' ')
+        ++i;
+    return description.mid(i);
+}
+
+std::optional<DebtRow> ReadDebtRow(qint64 id)
+{
+    Statement st(conn(), QStringLiteral("SELECT * FROM OPERATION WHERE ID = :ID AND OPERTYPE IN (6, 7)"));
+    st.bindInt("ID", id);
+    st.exec();
+    if (!st.next())
+        return std::nullopt;
+    DebtRow r;
+    r.id = st.toInt("ID");
+    r.operType = static_cast<int>(st.toInt("OPERTYPE"));
+    r.debtState = static_cast<int>(st.toInt("DEBTSTATE"));
+    r.operId = st.isNull("OPERID") ? 0 : st.toInt("OPERID");
+    r.operDate = st.toDate("OPERDATE");
+    r.dateTo = st.toDate("DATETO");
+    r.returnDate = st.toDate("RETURNDATE");
+    r.sumFrom = st.toDouble("SUMFROM");
+    r.sumTo = st.toDouble("SUMTO");
+    r.rateFrom = st.toDouble("RATEFROM");
+    r.rateTo = st.toDouble("RATETO");
+    r.currFromId = st.toInt("CURRFROMID");
+    r.currToId = st.toInt("CURRTOID");
+    r.percent = st.toDouble("PERCENTDEBT");
+    r.fine = st.toDouble("FINESUM");
+    r.paySum = st.toDouble("PAYSUM");
+    r.inPeriod = static_cast<int>(st.toInt("INPERIOD"));
+    r.accountId = st.toInt("ACCOUNTID");
+    r.articleId = st.toInt("ARTICLEID");
+    r.projectId = st.toInt("PROJECTID");
+    r.contragentId = st.toInt("CONTRAGENTID");
+    r.description = DecodeStoredText(st.toText("DESCRIPTION"));
+    return r;
+}
+
+qint64 DebtRateCurrency(qint64 currencyId)
+{
+    return (currencyId == 1 || currencyId == 2) ? 2 : currencyId;
+}
+
+double DailyRate(double percent, int periodKind)
+{
+    return DebtDailyRate(percent, periodKind);
+}
+
+DebtAmounts DebtAmountsAt(const QDate &issue, const QDate &due, const QDate &end, double principal,
+                          double percent, int periodKind, double finePerDay)
+{
+    // The dialogs count between dates: the same derivation as the lists,
+    // with the payment date at midnight as the end.
+    DebtAmounts a;
+    if (!end.isValid()) {
+        a.toPay = principal;
+        return a;
+    }
+    TDebtRow row;
+    row.OperType = DebtOwedToUs;
+    row.SumFrom = principal;
+    row.OperDate = issue;
+    row.DateTo = due;
+    row.PercentDebt = percent;
+    row.InPeriod = periodKind;
+    row.FineSum = finePerDay;
+    const TDebtFigures f = DebtFiguresAt(row, QDateTime(end, QTime(0, 0)));
+    a.interestDays = f.InterestDays;
+    a.overdueDays = f.OverdueDays;
+    a.interest = f.Interest;
+    a.fine = f.Fine;
+    a.toPay = f.ToPay;
+    return a;
+}
+
+QString StoredDebtDescription(const QString &readable)
+{
+    return EncodeStoredText(CutUtf8(readable, kDescriptionBytes));
+}
+
+qint64 InsertDebt(int operType, const DebtValues &v)
+{
+    CheckKind(operType);
+    const DebtSide side = PrincipalSide(operType);
+    Statement st(conn(),
+                 QStringLiteral("INSERT INTO OPERATION (DEBTSTATE, INPERIOD, FINESUM, PERCENTDEBT, DATETO, ISDEBT, ") +
+                     side.rate + QStringLiteral(", ") + side.currency +
+                     QStringLiteral(", SUMTO, SUMFROM, OPERDATE, OPERTYPE, DESCRIPTION, ACCOUNTID, ARTICLEID, PROJECTID, "
+                                    "CONTRAGENTID, OUSERID, EDITOUSERID, EDITDATE) VALUES (:DEBTSTATE, :INPERIOD, "
+                                    ":FINESUM, :PERCENTDEBT, :DATETO, 1, :") +
+                     side.rate + QStringLiteral(", :") + side.currency +
+                     QStringLiteral(", :SUMTO, :SUMFROM, :OPERDATE, :OPERTYPE, :DESCRIPTION, :ACCOUNTID, :ARTICLEID, "
+                                    ":PROJECTID, :CONTRAGENTID, :OUSERID, :EDITOUSERID, :EDITDATE)"));
+    st.bindInt("DEBTSTATE", DebtOpen);
+    st.bindInt("INPERIOD", v.periodKind);
+    st.bindDouble("FINESUM", RoundTo(v.fine, 2));
+    st.bindDouble("PERCENTDEBT", RoundTo(v.percent, 2));
+    st.bindDate("DATETO", v.dueDate);
+    st.bindDouble(side.rate, RoundTo(v.rate, 4));
+    st.bindInt(side.currency, v.currencyId);
+    st.bindDouble("SUMFROM", operType == DebtOwedToUs ? RoundTo(v.sum, 2) : 0.0);
+    st.bindDouble("SUMTO", operType == DebtOurs ? RoundTo(v.sum, 2) : 0.0);
+    st.bindDate("OPERDATE", v.issueDate);
+    st.bindInt("OPERTYPE", operType);
+    st.bindText("DESCRIPTION", StoredDebtDescription(v.description));
+    st.bindInt("ACCOUNTID", v.accountId);
+    st.bindInt("ARTICLEID", v.articleId);
+    st.bindInt("PROJECTID", v.projectId);
+    st.bindInt("CONTRAGENTID", v.contragentId);
+    st.bindInt("OUSERID", state().CurrentUserID);
+    st.bindInt("EDITOUSERID", state().CurrentUserID);
+    st.bindText("EDITDATE", EditDateNow());
+    return st.execInsert("OPERATION");
+}
+
+void UpdateDebt(int operType, qint64 id, const DebtValues &v)
+{
+    CheckKind(operType);
+    const DebtSide side = PrincipalSide(operType);
+    Transaction tr(conn());
+    RowInState(operType, id, DebtOpen);
+    Statement st(conn(), QStringLiteral("UPDATE OPERATION SET ") + side.rate + QStringLiteral(" = :") + side.rate +
+                             QStringLiteral(", ") + side.currency + QStringLiteral(" = :") + side.currency +
+                             QStringLiteral(", ") + side.sum + QStringLiteral(" = :") + side.sum +
+                             QStringLiteral(", OPERDATE = :OPERDATE, ARTICLEID = :ARTICLEID, PROJECTID = :PROJECTID, "
+                                            "CONTRAGENTID = :CONTRAGENTID, DESCRIPTION = :DESCRIPTION, "
+                                            "EDITOUSERID = :EDITOUSERID, FINESUM=:FINESUM, PERCENTDEBT=:PERCENTDEBT, "
+                                            "DATETO=:DATETO, ACCOUNTID=:ACCOUNTID, INPERIOD=:INPERIOD, "
+                                            "EDITDATE = :EDITDATE WHERE ID = :ID"));
+    st.bindDouble(side.rate, RoundTo(v.rate, 4));
+    st.bindInt(side.currency, v.currencyId);
+    st.bindDouble(side.sum, RoundTo(v.sum, 2));
+    st.bindDate("OPERDATE", v.issueDate);
+    st.bindInt("ARTICLEID", v.articleId);
+    st.bindInt("PROJECTID", v.projectId);
+    st.bindInt("CONTRAGENTID", v.contragentId);
+    st.bindText("DESCRIPTION", StoredDebtDescription(v.description));
+    st.bindInt("EDITOUSERID", state().CurrentUserID);
+    st.bindDouble("FINESUM", RoundTo(v.fine, 2));
+    st.bindDouble("PERCENTDEBT", RoundTo(v.percent, 2));
+    st.bindDate("DATETO", v.dueDate);
+    st.bindInt("ACCOUNTID", v.accountId);
+    st.bindInt("INPERIOD", v.periodKind);
+    st.bindText("EDITDATE", EditDateNow());
+    st.bindInt("ID", id);
+    st.exec();
+    tr.commit();
+}
+
+void DeleteDebt(qint64 id)
+{
+    // Only a debt row: an id that meanwhile belongs to nothing deletes nothing.
+    Statement st(conn(), QStringLiteral("DELETE FROM OPERATION WHERE OPERATION.ID = :ID AND OPERTYPE IN (6, 7)"));
+    st.bindInt("ID", id);
+    st.exec();
+}
+
+namespace {
+
+// The repayment side of an open row: state, date, rate, currency and amount.
+void WriteRepayment(const DebtRow &row, int newState, const QDate &payDate, double rate, double repaidSum,
+                    double paySum)
+{
+    const DebtSide side = RepaymentSide(row.operType);
+    Statement st(conn(), QStringLiteral("UPDATE OPERATION SET PAYSUM=:PAYSUM, DEBTSTATE=:DEBTSTATE, "
+                                        "RETURNDATE=:RETURNDATE, ") +
+                             side.rate + QStringLiteral(" = :") + side.rate + QStringLiteral(", ") + side.currency +
+                             QStringLiteral(" = :") + side.currency + QStringLiteral(", ") + side.sum +
+                             QStringLiteral(" = :") + side.sum +
+                             QStringLiteral(", EDITOUSERID = :EDITOUSERID, EDITDATE = :EDITDATE WHERE ID = :ID"));
+    st.bindDouble("PAYSUM", RoundTo(paySum, 2));
+    st.bindInt("DEBTSTATE", newState);
+    st.bindDate("RETURNDATE", payDate);
+    st.bindDouble(side.rate, RoundTo(rate, 4));
+    st.bindInt(side.currency, row.currency());
+    st.bindDouble(side.sum, RoundTo(repaidSum, 2));
+    st.bindInt("EDITOUSERID", state().CurrentUserID);
+    st.bindText("EDITDATE", EditDateNow());
+    st.bindInt("ID", row.id);
+    st.exec();
+}
+
+} // namespace
+
+void LiquidateDebt(int operType, qint64 id, const QDate &payDate, double rate, double toPay)
+{
+    CheckKind(operType);
+    if (!payDate.isValid())
+        throw DbError(QStringLiteral("The pay date is no date"));
+    Transaction tr(conn());
+    const DebtRow row = RowInState(operType, id, DebtOpen);
+    WriteRepayment(row, DebtRepaid, payDate, rate, toPay, toPay);
+    tr.commit();
+}
+
+qint64 PartialRepayDebt(int operType, qint64 id, const PartialValues &v)
+{
+    CheckKind(operType);
+    if (!v.payDate.isValid() || !v.newDueDate.isValid())
+        throw DbError(QStringLiteral("The pay date or the new due date is no date"));
+    if (RoundTo(v.paySum, 2) <= 0.0 || RoundTo(v.newSum, 2) <= 0.0)
+        throw DbError(QStringLiteral("A partial repayment must leave a part of the debt"));
+    Transaction tr(conn());
+    const DebtRow row = RowInState(operType, id, DebtOpen);
+    // The repaid row holds its own principal on the repayment side; what was
+    // paid is in PAYSUM alone.
+    WriteRepayment(row, DebtPartlyRepaid, v.payDate, v.rate, row.principal(), v.paySum);
+
+    const DebtSide side = PrincipalSide(operType);
+    Statement st(conn(),
+                 QStringLiteral("INSERT INTO OPERATION (OPERID, DEBTSTATE, INPERIOD, FINESUM, PERCENTDEBT, DATETO, "
+                                "ISDEBT, ") +
+                     side.rate + QStringLiteral(", ") + side.currency +
+                     QStringLiteral(", SUMTO, SUMFROM, OPERDATE, OPERTYPE, DESCRIPTION, ACCOUNTID, ARTICLEID, PROJECTID, "
+                                    "CONTRAGENTID, OUSERID, EDITOUSERID, EDITDATE) VALUES (:OPERID, :DEBTSTATE, "
+                                    ":INPERIOD, :FINESUM, :PERCENTDEBT, :DATETO, 1, :") +
+                     side.rate + QStringLiteral(", :") + side.currency +
+                     QStringLiteral(", :SUMTO, :SUMFROM, :OPERDATE, :OPERTYPE, :DESCRIPTION, :ACCOUNTID, :ARTICLEID, "
+                                    ":PROJECTID, :CONTRAGENTID, :OUSERID, :EDITOUSERID, :EDITDATE)"));
+    st.bindInt("OPERID", row.chainHead());
+    st.bindInt("DEBTSTATE", DebtOpen);
+    st.bindInt("INPERIOD", v.periodKind);
+    st.bindDouble("FINESUM", RoundTo(v.fine, 2));
+    st.bindDouble("PERCENTDEBT", RoundTo(v.percent, 2));
+    st.bindDate("DATETO", v.newDueDate);
+    st.bindDouble(side.rate, RoundTo(v.rate, 4));
+    st.bindInt(side.currency, row.currency());
+    st.bindDouble("SUMFROM", operType == DebtOwedToUs ? RoundTo(v.newSum, 2) : 0.0);
+    st.bindDouble("SUMTO", operType == DebtOurs ? RoundTo(v.newSum, 2) : 0.0);
+    st.bindDate("OPERDATE", v.payDate);
+    st.bindInt("OPERTYPE", operType);
+    st.bindText("DESCRIPTION", StoredDebtDescription(v.description));
+    st.bindInt("ACCOUNTID", v.accountId);
+    st.bindInt("ARTICLEID", v.articleId);
+    st.bindInt("PROJECTID", v.projectId);
+    st.bindInt("CONTRAGENTID", v.contragentId);
+    st.bindInt("OUSERID", state().CurrentUserID);
+    st.bindInt("EDITOUSERID", state().CurrentUserID);
+    st.bindText("EDITDATE", EditDateNow());
+    const qint64 newId = st.execInsert("OPERATION");
+    tr.commit();
+    return newId;
+}

@@ -1,0 +1,114 @@
+#pragma once
+// Debts as rows of OPERATION: reading one, writing a new or corrected one,
+// deleting it, and the two repayments. A debt owed to us (OPERTYPE 6) keeps
+// its principal on the leaving side (SUMFROM, CURRFROMID, RATEFROM) and gets
+// its repayment on the arriving side; our debt (7) is the mirror image.
+// Every writer is all or nothing and refuses a row that is no longer in the
+// state it was shown in (another user may have repaid it meanwhile). Errors
+// are thrown as DbError; the command layer catches and shows them.
+#include <QDate>
+#include <QString>
+#include <QtGlobal>
+#include <optional>
+
+enum DebtKind : int {
+    DebtOwedToUs = 6, // "Нам должны"
+    DebtOurs = 7,     // "Мы должны"
+};
+
+enum DebtState : int {
+    DebtOpen = 1,
+    DebtRepaid = 2,
+    DebtPartlyRepaid = 3,
+};
+
+// The column names of the principal side and of the repayment side.
+struct DebtSide {
+    QString sum, currency, rate;
+};
+DebtSide PrincipalSide(int operType);
+DebtSide RepaymentSide(int operType);
+
+// A debt row as stored.
+struct DebtRow {
+    qint64 id = 0;
+    int operType = 0;
+    int debtState = 0;
+    qint64 operId = 0; // 0: NULL, the first row of its chain
+    QDate operDate, dateTo, returnDate;
+    double sumFrom = 0, sumTo = 0, rateFrom = 0, rateTo = 0;
+    qint64 currFromId = 0, currToId = 0;
+    double percent = 0, fine = 0, paySum = 0;
+    int inPeriod = 0;
+    qint64 accountId = 0, articleId = 0, projectId = 0, contragentId = 0;
+    QString description; // decoded, not trimmed
+
+    double principal() const { return operType == DebtOurs ? sumTo : sumFrom; }
+    qint64 currency() const { return operType == DebtOurs ? currToId : currFromId; }
+    double rate() const { return operType == DebtOurs ? rateTo : rateFrom; }
+    // The rate of the repayment side (what the views of repaid rows show).
+    double repaymentRate() const { return operType == DebtOurs ? rateFrom : rateTo; }
+    // The chain's first row: OPERID, or the row itself when it has none.
+    qint64 chainHead() const { return operId > 0 ? operId : id; }
+    // Decoded description without its leading blanks.
+    QString shownDescription() const;
+};
+
+// The debt row with the id; nothing when there is none or it is no debt.
+std::optional<DebtRow> ReadDebtRow(qint64 id);
+
+// The rate currency of a currency: the base currency and the reference
+// foreign currency both show currency 2's rate and unit label.
+qint64 DebtRateCurrency(qint64 currencyId);
+
+// ---- arithmetic at a given end date (dialogs) -------------------------------
+struct DebtAmounts {
+    int interestDays = 0;
+    int overdueDays = 0;
+    double interest = 0;
+    double fine = 0;
+    double toPay = 0;
+};
+// The percent per day for the period kind (1 day, 2 week, 3 month of 30
+// days, 4 year of 365 days); 0 for any other kind.
+double DailyRate(double percent, int periodKind);
+// Interest, fine and amount to pay at `end`, all dates taken at midnight.
+// An invalid date counts no days.
+DebtAmounts DebtAmountsAt(const QDate &issue, const QDate &due, const QDate &end, double principal,
+                          double percent, int periodKind, double finePerDay);
+
+// ---- new and corrected debts -------------------------------------------------
+struct DebtValues {
+    QDate issueDate, dueDate;
+    QString description; // readable; cut to 255 bytes and encoded when stored
+    qint64 accountId = 1, articleId = 1, projectId = 1, contragentId = 1, currencyId = 1;
+    int periodKind = 1;
+    double sum = 0, rate = 0, percent = 0, fine = 0;
+};
+// The description as stored: at most 255 bytes of UTF-8, never a split
+// character, then encoded.
+QString StoredDebtDescription(const QString &readable);
+
+qint64 InsertDebt(int operType, const DebtValues &v);
+// Corrects an open debt of that kind; refuses any other row.
+void UpdateDebt(int operType, qint64 id, const DebtValues &v);
+// Deletes the debt row alone (a remainder that points at it stays).
+void DeleteDebt(qint64 id);
+
+// ---- full repayment ----------------------------------------------------------
+// The open debt becomes repaid: the amount to pay goes to the repayment side
+// in the debt's currency at `rate`, and into PAYSUM.
+void LiquidateDebt(int operType, qint64 id, const QDate &payDate, double rate, double toPay);
+
+// ---- partial repayment -------------------------------------------------------
+struct PartialValues {
+    QDate payDate, newDueDate;
+    QString description;
+    double rate = 0, paySum = 0, newSum = 0, percent = 0, fine = 0;
+    qint64 accountId = 1, articleId = 1, projectId = 1, contragentId = 1;
+    int periodKind = 1;
+};
+// The open debt becomes partly repaid (its own principal on the repayment
+// side, the amount paid in PAYSUM) and what is still owed continues as a new
+// open debt of the chain. Both rows or neither. Returns the new row's key.
+qint64 PartialRepayDebt(int operType, qint64 id, const PartialValues &v);

@@ -1,0 +1,155 @@
+#include "test_debtbookings_util.h"
+
+#include "dmunit.h"
+#include "encoding.h"
+#include "maintranslate.h"
+#include "programstate.h"
+#include "statement.h"
+#include "textutil.h"
+
+#include <QSqlRecord>
+
+void DebtTestExec(const QString &sql)
+{
+    Statement st(dm->ZConnection, sql);
+    st.exec();
+}
+
+void DebtTestMessages(int languageId)
+{
+    state().CurrentLanguageID = languageId;
+    SetSharedMessages(languageId);
+}
+
+int DebtRowCount()
+{
+    Statement st(dm->ZConnection, QStringLiteral("SELECT COUNT(*) AS N FROM OPERATION"));
+    st.exec();
+    st.next();
+    return static_cast<int>(st.toInt("N"));
+}
+
+static QVariantMap RowMap(Statement &st)
+{
+    QVariantMap m;
+    const QSqlRecord rec = st.query().record();
+    for (int i = 0; i < rec.count(); ++i)
+        m.insert(rec.fieldName(i).toUpper(), st.value(i));
+    return m;
+}
+
+QVariantMap DebtRaw(qint64 id)
+{
+    Statement st(dm->ZConnection, QStringLiteral("SELECT * FROM OPERATION WHERE ID = :ID"));
+    st.bindInt("ID", id);
+    st.exec();
+    return st.next() ? RowMap(st) : QVariantMap{};
+}
+
+QList<QVariantMap> AllDebtRows()
+{
+    QList<QVariantMap> rows;
+    Statement st(dm->ZConnection, QStringLiteral("SELECT * FROM OPERATION ORDER BY ID"));
+    st.exec();
+    while (st.next())
+        rows << RowMap(st);
+    return rows;
+}
+
+qint64 InsertSeedDebt(const SeedDebt &d)
+{
+    const DebtSide p = PrincipalSide(d.kind);
+    const DebtSide r = RepaymentSide(d.kind);
+    const bool repaid = d.state == DebtRepaid || d.state == DebtPartlyRepaid;
+    QString cols = QStringLiteral("OPERTYPE, ISDEBT, DEBTSTATE, OPERDATE, DATETO, PERCENTDEBT, INPERIOD, FINESUM, "
+                                  "DESCRIPTION, ACCOUNTID, ARTICLEID, PROJECTID, CONTRAGENTID, OUSERID, EDITOUSERID, "
+                                  "EDITDATE, ") + p.sum + QStringLiteral(", ") + p.currency + QStringLiteral(", ") +
+                   p.rate + QStringLiteral(", ") + r.sum;
+    QString vals = QStringLiteral(":OPERTYPE, 1, :DEBTSTATE, :OPERDATE, :DATETO, :PERCENTDEBT, :INPERIOD, :FINESUM, "
+                                  ":DESCRIPTION, 1, 1, 1, 1, 1, 1, :EDITDATE, :PSUM, :PCUR, :PRATE, :RSUM");
+    if (d.operId > 0) {
+        cols += QStringLiteral(", OPERID");
+        vals += QStringLiteral(", :OPERID");
+    }
+    if (repaid) {
+        cols += QStringLiteral(", RETURNDATE, PAYSUM, ") + r.currency + QStringLiteral(", ") + r.rate;
+        vals += QStringLiteral(", :RETURNDATE, :PAYSUM, :RCUR, :RRATE");
+    }
+    Statement st(dm->ZConnection,
+                 QStringLiteral("INSERT INTO OPERATION (") + cols + QStringLiteral(") VALUES (") + vals + ")");
+    st.bindInt("OPERTYPE", d.kind);
+    st.bindInt("DEBTSTATE", d.state);
+    st.bindDate("OPERDATE", d.issue);
+    st.bindDate("DATETO", d.due);
+    st.bindDouble("PERCENTDEBT", d.percent);
+    st.bindInt("INPERIOD", d.period);
+    st.bindDouble("FINESUM", d.fine);
+    st.bindText("DESCRIPTION", EncodeStoredText(d.description));
+    st.bindText("EDITDATE", EditDateNow());
+    st.bindDouble("PSUM", d.principal);
+    st.bindInt("PCUR", d.currency);
+    st.bindDouble("PRATE", d.rate);
+    st.bindDouble("RSUM", repaid ? d.repaidSum : 0.0);
+    if (d.operId > 0)
+        st.bindInt("OPERID", d.operId);
+    if (repaid) {
+        st.bindDate("RETURNDATE", d.returnDate);
+        st.bindDouble("PAYSUM", d.paySum);
+        st.bindInt("RCUR", d.currency);
+        st.bindDouble("RRATE", d.repaidRate);
+    }
+    return st.execInsert("OPERATION");
+}
+
+qint64 AddTestCurrency(const QString &code, double rate, const QString &unit)
+{
+    Statement st(dm->ZConnection, QStringLiteral("INSERT INTO OCURRENCY (DESCRIPTION, RATE, CURRUNIT, OUSERID, "
+                                                 "EDITOUSERID, EDITDATE) VALUES (:D, :R, :U, 1, 1, :E)"));
+    st.bindText("D", code).bindDouble("R", rate).bindText("U", unit).bindText("E", EditDateNow());
+    return st.execInsert("OCURRENCY");
+}
+
+static void EnsureServerException()
+{
+    static QString made;
+    if (made == dm->ZConnection.database())
+        return;
+    DebtTestExec(QStringLiteral("CREATE EXCEPTION TEST_REFUSED 'refused by the test'"));
+    made = dm->ZConnection.database();
+}
+
+void FailChainInserts()
+{
+    if (dm->ZConnection.isServer()) {
+        EnsureServerException();
+        DebtTestExec(QStringLiteral("CREATE TRIGGER TEST_NO_CHAIN FOR OPERATION BEFORE INSERT POSITION 20 AS "
+                                    "BEGIN IF (NEW.OPERID IS NOT NULL) THEN EXCEPTION TEST_REFUSED; END"));
+    } else {
+        DebtTestExec(QStringLiteral("CREATE TRIGGER TEST_NO_CHAIN BEFORE INSERT ON OPERATION WHEN NEW.OPERID IS NOT "
+                                    "NULL BEGIN SELECT RAISE(ABORT, 'refused by the test'); END"));
+    }
+}
+
+void FailDebtDeleteOf(qint64 id)
+{
+    const QString n = QString::number(id); // the test's own number
+    if (dm->ZConnection.isServer()) {
+        EnsureServerException();
+        DebtTestExec(QStringLiteral("CREATE TRIGGER TEST_NO_DELETE FOR OPERATION BEFORE DELETE POSITION 20 AS "
+                                    "BEGIN IF (OLD.ID = %1) THEN EXCEPTION TEST_REFUSED; END")
+                         .arg(n));
+    } else {
+        DebtTestExec(QStringLiteral("CREATE TRIGGER TEST_NO_DELETE BEFORE DELETE ON OPERATION WHEN OLD.ID = %1 "
+                                    "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END")
+                         .arg(n));
+    }
+}
+
+DebtContext DebtTestContext(const QStringList &allowed)
+{
+    DebtContext c;
+    c.commandEnabled = [allowed](const QString &name) {
+        return allowed.contains(QStringLiteral("*")) || allowed.contains(name);
+    };
+    return c;
+}

@@ -1,0 +1,156 @@
+// The debt commands plugged into the real main window: the installer binds
+// the page commands, and the journal's edit command opens the debt views.
+#include "test_debtbookings_util.h"
+
+#include "debtextension.h"
+#include "debtlists.h"
+#include "fakeui.h"
+#include "frmdebt.h"
+#include "frmmain.h"
+#include "frmpartialdebt.h"
+#include "mainextension.h"
+#include "pendingroutines.h"
+#include "programstate.h"
+#include "testdb.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <gtest/gtest.h>
+
+namespace {
+
+void Pump()
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+
+} // namespace
+
+class DebtMainWindow : public DesktopDb {
+protected:
+    void SetUp() override
+    {
+        DesktopDb::SetUp();
+        if (IsSkipped())
+            return;
+        RegisterDebtPagesExtension();
+        RegisterDebtCommandsExtension();
+        fake = std::make_unique<FakeUi>();
+    }
+    void TearDown() override
+    {
+        form.reset();
+        fake.reset();
+        UnregisterMainExtension(QStringLiteral("debtcommands"));
+        UnregisterMainExtension(QStringLiteral("debtpages"));
+        SetDebtViewRoutines({});
+        state().CurrentLanguageID = 0;
+        DesktopDb::TearDown();
+    }
+    TMainForm &Open()
+    {
+        form = std::make_unique<TMainForm>();
+        form->SettingsFileName = QDir(TestTempDir()).filePath(QStringLiteral("debtmain.ini"));
+        state().CurrentLanguageID = 1;
+        state().CurrentUserID = 1;
+        form->show();
+        Pump();
+        return *form;
+    }
+    std::unique_ptr<FakeUi> fake;
+    std::unique_ptr<TMainForm> form;
+};
+
+TEST_F(DebtMainWindow, InstallerBindsEveryDebtCommandOfBothPages)
+{
+    TMainForm &w = Open();
+    for (const char *base : {"ActionNewDebt", "ActionEditDebt", "ActionDeleteDebt", "ActionLiquidateDebt",
+                             "ActionPartialDebt"}) {
+        EXPECT_TRUE(w.HasHandler(QString::fromLatin1(base))) << base;
+        EXPECT_TRUE(w.HasHandler(QString::fromLatin1(base) + QStringLiteral("To"))) << base;
+    }
+}
+
+TEST_F(DebtMainWindow, NewDebtOfOurPageFromTheCommandLandsInTheJournal)
+{
+    TMainForm &w = Open();
+    const int before = DebtRowCount();
+    fake->onDialog(QStringLiteral("DebtForm"), [](QDialog *d) {
+        auto *dlg = static_cast<TDebtForm *>(d);
+        EXPECT_EQ(dlg->lblAccount->text(), QStringLiteral("Принять на счет:"));
+        dlg->edtDescription->setText(QStringLiteral("Кредит"));
+        dlg->edtSum->setText(QStringLiteral("700"));
+        return PressButton(d, QStringLiteral("btnOK"));
+    });
+    w.Execute(QStringLiteral("ActionNewDebtTo"));
+    EXPECT_EQ(fake->dialogsShown, QStringList{QStringLiteral("DebtForm")});
+    ASSERT_EQ(DebtRowCount(), before + 1);
+    EXPECT_TRUE(fake->messages.isEmpty()) << fake->messages.join(QStringLiteral("|")).toStdString();
+    // The new row is current on its page.
+    const TDebtRecord *r = CurrentDebtRecord(w, true);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->Row.OperType, 7);
+    EXPECT_DOUBLE_EQ(r->Row.SumTo, 700);
+}
+
+TEST_F(DebtMainWindow, JournalEditOpensTheViewOfAPartlyRepaidDebt)
+{
+    SeedDebt s;
+    s.issue = QDate::currentDate().addDays(-10);
+    s.due = QDate::currentDate().addDays(-3);
+    s.state = DebtPartlyRepaid;
+    s.returnDate = QDate::currentDate();
+    s.paySum = 400;
+    s.repaidSum = 1000;
+    s.repaidRate = 1;
+    const qint64 id = InsertSeedDebt(s);
+    TMainForm &w = Open();
+    w.GetRecords(id, 1, w.Sort.Field, w.Sort.Order);
+    ASSERT_EQ(w.CurrentJournalID(), id);
+    const auto before = AllDebtRows();
+    fake->onDialog(QStringLiteral("PartialDebtForm"), [](QDialog *d) {
+        auto *dlg = static_cast<TPartialDebtForm *>(d);
+        EXPECT_EQ(dlg->edtNewSum->text(), QStringLiteral("625.00"));
+        EXPECT_FALSE(dlg->edtPaySum->isEnabled());
+        return PressButton(d, QStringLiteral("btnOK"));
+    });
+    w.Execute(QStringLiteral("ActionEditOperation"));
+    EXPECT_EQ(fake->dialogsShown, QStringList{QStringLiteral("PartialDebtForm")});
+    EXPECT_EQ(AllDebtRows(), before);
+}
+
+#include "debtlists.h"
+#include "frmliquidatedebt.h"
+
+TEST_F(DebtMainWindow, DeleteAndFullRepaymentFromThePageStandOnTheRightRow)
+{
+    SeedDebt s;
+    s.issue = QDate::currentDate().addDays(-10);
+    s.due = QDate::currentDate().addDays(-3);
+    const qint64 a = InsertSeedDebt(s), b = InsertSeedDebt(s), c = InsertSeedDebt(s);
+    TMainForm &w = Open();
+    ReloadDebtList(w, false, b);
+    ASSERT_NE(CurrentDebtRecord(w, false), nullptr);
+    ASSERT_EQ(CurrentDebtRecord(w, false)->Row.ID, b);
+
+    fake->confirmAnswers = {true};
+    w.Execute(QStringLiteral("ActionDeleteDebt"));
+    EXPECT_TRUE(DebtRaw(b).isEmpty());
+    ASSERT_NE(CurrentDebtRecord(w, false), nullptr);
+    EXPECT_EQ(CurrentDebtRecord(w, false)->Row.ID, c);
+
+    fake->onDialog(QStringLiteral("LiquidateDebtForm"),
+                   [](QDialog *d) { return PressButton(d, QStringLiteral("btnOK")); });
+    w.Execute(QStringLiteral("ActionLiquidateDebt"));
+    EXPECT_EQ(DebtRaw(c)["DEBTSTATE"].toInt(), 2);
+    ASSERT_NE(CurrentDebtRecord(w, false), nullptr);
+    EXPECT_EQ(CurrentDebtRecord(w, false)->Row.ID, c);
+    EXPECT_EQ(CurrentDebtRecord(w, false)->Row.DebtState, 2);
+    // The journal shows account 1 again and holds the repaid row.
+    EXPECT_EQ(w.GetAccountID(), 1);
+    EXPECT_EQ(DebtRaw(a)["DEBTSTATE"].toInt(), 1);
+}

@@ -1,6 +1,5 @@
 #include "frmconvert.h"
-#include "choicelists.h"
-#include "frmoperation.h"
+#include "entryfields.h"
 
 #include "common.h"
 #include "frmbuttons.h"
@@ -26,70 +25,6 @@
 
 namespace {
 
-// The date is picked from the calendar only: keys that would type or step a
-// date are swallowed, the keys that move focus or open the calendar pass.
-class CalendarOnlyDateEdit : public QDateEdit {
-public:
-    using QDateEdit::QDateEdit;
-
-protected:
-    void keyPressEvent(QKeyEvent *e) override
-    {
-        switch (e->key()) {
-        case Qt::Key_Tab:
-        case Qt::Key_Backtab:
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-        case Qt::Key_Escape:
-        case Qt::Key_F4:
-            QDateEdit::keyPressEvent(e);
-            return;
-        case Qt::Key_Down:
-            if (e->modifiers() & Qt::AltModifier) {
-                QDateEdit::keyPressEvent(e);
-                return;
-            }
-            break;
-        default:
-            break;
-        }
-        e->accept();
-    }
-    void wheelEvent(QWheelEvent *e) override { e->ignore(); }
-    // Tab leaves the field instead of stepping through day, month and year.
-    bool focusNextPrevChild(bool next) override { return QWidget::focusNextPrevChild(next); }
-};
-
-void MakeBlue(QWidget *w)
-{
-    QPalette p = w->palette();
-    p.setColor(QPalette::WindowText, Qt::blue);
-    p.setColor(QPalette::ButtonText, Qt::blue);
-    w->setPalette(p);
-}
-
-QCheckBox *BlueCheckBox(const QString &text, QWidget *parent, const char *name)
-{
-    auto *c = new QCheckBox(text, parent);
-    c->setObjectName(QString::fromLatin1(name));
-    MakeBlue(c);
-    return c;
-}
-
-QLineEdit *Edit(QWidget *parent, const char *name, bool numeric)
-{
-    auto *e = new QLineEdit(parent);
-    e->setObjectName(QString::fromLatin1(name));
-    if (numeric) {
-        e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        // Only typed digits and one separator get in: no paste, no drop.
-        e->setContextMenuPolicy(Qt::NoContextMenu);
-        e->setAcceptDrops(false);
-        e->setFixedWidth(120);
-    }
-    return e;
-}
-
 QFrame *Rule(QWidget *parent)
 {
     auto *f = new QFrame(parent);
@@ -98,57 +33,7 @@ QFrame *Rule(QWidget *parent)
     return f;
 }
 
-// Empty text and a lone separator count as 0; nothing for other non-numbers.
-std::optional<double> AmountOf(const QString &text)
-{
-    const QString t = text.trimmed();
-    if (t.isEmpty() || t == QLatin1String("."))
-        return 0.0;
-    return ParseNumber(t);
-}
-
-// A complete number only: what the change steps compute with while typing.
-std::optional<double> NumberOf(const QLineEdit *field)
-{
-    if (field->text().isEmpty())
-        return std::nullopt;
-    return ParseNumber(field->text());
-}
-
-qint64 Chosen(const QComboBox *list)
-{
-    return TOperationForm::ChosenId(list);
-}
-
 } // namespace
-
-QLabel *TConvertForm::MakeLabel(const QString &text, QWidget *parent, const char *name)
-{
-    auto *l = new QLabel(text, parent);
-    l->setObjectName(QString::fromLatin1(name));
-    MakeBlue(l);
-    return l;
-}
-
-QPushButton *TConvertForm::MakePickButton(QWidget *parent, const char *name, const QString &hint)
-{
-    auto *b = new QPushButton(QStringLiteral("..."), parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setToolTip(hint);
-    b->setFocusPolicy(Qt::NoFocus); // not visited by Tab
-    b->setFixedWidth(28);
-    return b;
-}
-
-QComboBox *TConvertForm::MakeList(QWidget *parent, const char *name)
-{
-    auto *c = new QComboBox(parent);
-    c->setObjectName(QString::fromLatin1(name));
-    c->setEditable(false); // pick only; typing a prefix chooses the item
-    c->setMinimumContentsLength(20);
-    c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    return c;
-}
 
 TConvertForm::TConvertForm(QWidget *parent) : TConvertForm(parent, Kind::Convert) {}
 
@@ -165,59 +50,54 @@ TConvertForm::TConvertForm(QWidget *parent, Kind kind) : QDialog(parent), m_kind
 
 void TConvertForm::Build()
 {
-    lblDate = MakeLabel(QStringLiteral("Дата:"), this, "lblDate");
-    edtDate = new CalendarOnlyDateEdit(this);
-    edtDate->setObjectName(QStringLiteral("edtDate"));
-    edtDate->setCalendarPopup(true);
-    edtDate->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    edtDate->setDate(QDate::currentDate());
-    edtDate->setMinimumWidth(120);
-    CheckBoxPlan = BlueCheckBox(QStringLiteral("планируемая операция"), this, "CheckBoxPlan");
-    lblOperNumber = MakeLabel(QStringLiteral("№:"), this, "lblOperNumber");
-    edtOperNumber = Edit(this, "edtOperNumber", false);
+    lblDate = MakeBlueLabel(QStringLiteral("Дата:"), this, "lblDate");
+    edtDate = new TCalendarDateEdit(this, QStringLiteral("edtDate"));
+    CheckBoxPlan = MakeBlueCheckBox(QStringLiteral("планируемая операция"), this, "CheckBoxPlan");
+    lblOperNumber = MakeBlueLabel(QStringLiteral("№:"), this, "lblOperNumber");
+    edtOperNumber = MakeEntryField(this, "edtOperNumber", false);
     edtOperNumber->setMaxLength(25);
     edtOperNumber->setFixedWidth(110);
-    lblDescription = MakeLabel(QStringLiteral("Описание:"), this, "lblDescription");
-    edtDescription = Edit(this, "edtDescription", false);
+    lblDescription = MakeBlueLabel(QStringLiteral("Описание:"), this, "lblDescription");
+    edtDescription = MakeEntryField(this, "edtDescription", false);
 
-    lbSum = MakeLabel(QStringLiteral("Сумма:"), this, "lbSum");
-    edtSum = Edit(this, "edtSum", true);
-    cmbCurrency = MakeList(this, "cmbCurrency");
+    lbSum = MakeBlueLabel(QStringLiteral("Сумма:"), this, "lbSum");
+    edtSum = MakeEntryField(this, "edtSum", true);
+    cmbCurrency = MakeChoiceBox(this, "cmbCurrency", 20);
     btnRef = MakePickButton(this, "btnRef", QStringLiteral("Выбрать валюту"));
-    lblCommission = MakeLabel(QStringLiteral("Комиссия:"), this, "lblCommission");
-    edtCommission = Edit(this, "edtCommission", true);
-    lblPersent = MakeLabel(QStringLiteral("%"), this, "lblPersent");
-    IsSign = BlueCheckBox(QStringLiteral("приходовать на счет"), this, "IsSign");
-    lblCommissionSum = MakeLabel(QStringLiteral("Сумма комиссии:"), this, "lblCommissionSum");
-    edtCommissionSum = Edit(this, "edtCommissionSum", true);
-    lblCurrencyCommissionSum = MakeLabel(QStringLiteral("Руб."), this, "lblCurrencyCommissionSum");
-    lbRate = MakeLabel(QStringLiteral("Курс:"), this, "lbRate");
-    edtRate = Edit(this, "edtRate", true);
-    lblCurrency = MakeLabel(QStringLiteral("Руб./USD"), this, "lblCurrency");
+    lblCommission = MakeBlueLabel(QStringLiteral("Комиссия:"), this, "lblCommission");
+    edtCommission = MakeEntryField(this, "edtCommission", true);
+    lblPersent = MakeBlueLabel(QStringLiteral("%"), this, "lblPersent");
+    IsSign = MakeBlueCheckBox(QStringLiteral("приходовать на счет"), this, "IsSign");
+    lblCommissionSum = MakeBlueLabel(QStringLiteral("Сумма комиссии:"), this, "lblCommissionSum");
+    edtCommissionSum = MakeEntryField(this, "edtCommissionSum", true);
+    lblCurrencyCommissionSum = MakeBlueLabel(QStringLiteral("Руб."), this, "lblCurrencyCommissionSum");
+    lbRate = MakeBlueLabel(QStringLiteral("Курс:"), this, "lbRate");
+    edtRate = MakeEntryField(this, "edtRate", true);
+    lblCurrency = MakeBlueLabel(QStringLiteral("Руб./USD"), this, "lblCurrency");
 
-    lbSumTo = MakeLabel(QStringLiteral("Получено:"), this, "lbSumTo");
-    edtSumTo = Edit(this, "edtSumTo", true);
-    cmbCurrencyTo = MakeList(this, "cmbCurrencyTo");
+    lbSumTo = MakeBlueLabel(QStringLiteral("Получено:"), this, "lbSumTo");
+    edtSumTo = MakeEntryField(this, "edtSumTo", true);
+    cmbCurrencyTo = MakeChoiceBox(this, "cmbCurrencyTo", 20);
     btnRef5 = MakePickButton(this, "btnRef5", QStringLiteral("Выбрать валюту"));
-    lblCommission1 = MakeLabel(QStringLiteral("Комиссия:"), this, "lblCommission1");
-    edtCommissionTo = Edit(this, "edtCommissionTo", true);
-    lblPersent1 = MakeLabel(QStringLiteral("%"), this, "lblPersent1");
-    IsSignTo = BlueCheckBox(QStringLiteral("расходовать со счета"), this, "IsSignTo");
-    lblCommissionSum1 = MakeLabel(QStringLiteral("Сумма комиссии:"), this, "lblCommissionSum1");
-    edtCommissionSumTo = Edit(this, "edtCommissionSumTo", true);
-    lblCurrencyCommissionSumTo = MakeLabel(QStringLiteral("Руб."), this, "lblCurrencyCommissionSumTo");
-    lbRateTo = MakeLabel(QStringLiteral("Курс:"), this, "lbRateTo");
-    edtRateTo = Edit(this, "edtRateTo", true);
-    lblCurrencyTo = MakeLabel(QStringLiteral("Руб./USD"), this, "lblCurrencyTo");
+    lblCommission1 = MakeBlueLabel(QStringLiteral("Комиссия:"), this, "lblCommission1");
+    edtCommissionTo = MakeEntryField(this, "edtCommissionTo", true);
+    lblPersent1 = MakeBlueLabel(QStringLiteral("%"), this, "lblPersent1");
+    IsSignTo = MakeBlueCheckBox(QStringLiteral("расходовать со счета"), this, "IsSignTo");
+    lblCommissionSum1 = MakeBlueLabel(QStringLiteral("Сумма комиссии:"), this, "lblCommissionSum1");
+    edtCommissionSumTo = MakeEntryField(this, "edtCommissionSumTo", true);
+    lblCurrencyCommissionSumTo = MakeBlueLabel(QStringLiteral("Руб."), this, "lblCurrencyCommissionSumTo");
+    lbRateTo = MakeBlueLabel(QStringLiteral("Курс:"), this, "lbRateTo");
+    edtRateTo = MakeEntryField(this, "edtRateTo", true);
+    lblCurrencyTo = MakeBlueLabel(QStringLiteral("Руб./USD"), this, "lblCurrencyTo");
 
-    lblArticle = MakeLabel(QStringLiteral("Статья:"), this, "lblArticle");
-    cmbArticles = MakeList(this, "cmbArticles");
+    lblArticle = MakeBlueLabel(QStringLiteral("Статья:"), this, "lblArticle");
+    cmbArticles = MakeChoiceBox(this, "cmbArticles", 20);
     btnRef1 = MakePickButton(this, "btnRef1", QStringLiteral("Выбрать статью"));
-    lblProject = MakeLabel(QStringLiteral("Проект:"), this, "lblProject");
-    cmbProjects = MakeList(this, "cmbProjects");
+    lblProject = MakeBlueLabel(QStringLiteral("Проект:"), this, "lblProject");
+    cmbProjects = MakeChoiceBox(this, "cmbProjects", 20);
     btnRef2 = MakePickButton(this, "btnRef2", QStringLiteral("Выбрать проект"));
-    lblContragent = MakeLabel(QStringLiteral("Контрагент:"), this, "lblContragent");
-    cmbContragents = MakeList(this, "cmbContragents");
+    lblContragent = MakeBlueLabel(QStringLiteral("Контрагент:"), this, "lblContragent");
+    cmbContragents = MakeChoiceBox(this, "cmbContragents", 20);
     btnRef3 = MakePickButton(this, "btnRef3", QStringLiteral("Выбрать контрагента"));
     QHBoxLayout *buttons = MakeOkCancelRow(this, btnOK, btnCancel);
     for (QPushButton *b : {btnOK, btnCancel})
@@ -363,14 +243,6 @@ void TConvertForm::FormCreate()
     CommissionSumToTyped = false;
 }
 
-namespace {
-void FillChoosing(QComboBox *list, ChoiceBook book, qint64 id)
-{
-    FillChoiceList(list, book);
-    TOperationForm::ChooseItem(list, id > 0 ? id : 1);
-}
-} // namespace
-
 void TConvertForm::FillArticles(qint64 id)
 {
     FillChoosing(cmbArticles, ChoiceBook::Articles, id);
@@ -405,8 +277,8 @@ void TConvertForm::CalculateSum()
     const auto r1 = NumberOf(edtRate);
     if (!s || !r1)
         return;
-    const qint64 c1 = Chosen(cmbCurrency);
-    const qint64 c2 = Chosen(cmbCurrencyTo);
+    const qint64 c1 = ChosenListId(cmbCurrency);
+    const qint64 c2 = ChosenListId(cmbCurrencyTo);
     double r2 = *r1;
     if (RatesLinked(c1, c2)) {
         edtRateTo->setText(FormatRate(*r1));
@@ -430,8 +302,8 @@ void TConvertForm::CalculateRate()
     const auto rateTo = NumberOf(edtRateTo);
     if (!s || !t || !rate || !rateTo)
         return;
-    const qint64 c1 = Chosen(cmbCurrency);
-    const qint64 c2 = Chosen(cmbCurrencyTo);
+    const qint64 c1 = ChosenListId(cmbCurrency);
+    const qint64 c2 = ChosenListId(cmbCurrencyTo);
     RatesFromSumsResult r;
     try {
         r = RatesFromSums(c1, c2, *s, *t, *rate, *rateTo);
@@ -449,27 +321,14 @@ void TConvertForm::CalculateRate()
     edtSumTo->setText(FormatFixed(converted, 2));
 }
 
-namespace {
-void CommissionFromPercent(const QLineEdit *sum, const QLineEdit *percent, QLineEdit *commissionSum)
-{
-    const auto s = NumberOf(sum);
-    const auto p = NumberOf(percent);
-    if (!s || !p)
-        return;
-    const double c = *s * *p / 100.0;
-    if (std::isfinite(c))
-        commissionSum->setText(FormatFixed(c, 2));
-}
-} // namespace
-
 void TConvertForm::CalculateCommissionSum()
 {
-    CommissionFromPercent(edtSum, edtCommission, edtCommissionSum);
+    CommissionSumFromPercent(edtSum, edtCommission, edtCommissionSum);
 }
 
 void TConvertForm::CalculateCommissionSumTo()
 {
-    CommissionFromPercent(edtSumTo, edtCommissionTo, edtCommissionSumTo);
+    CommissionSumFromPercent(edtSumTo, edtCommissionTo, edtCommissionSumTo);
 }
 
 // ---- change steps ----------------------------------------------------------
@@ -505,7 +364,7 @@ void TConvertForm::edtCommissionToChange()
 void TConvertForm::ApplyCurrency(bool paying)
 {
     QComboBox *list = paying ? cmbCurrency : cmbCurrencyTo;
-    const qint64 id = Chosen(list);
+    const qint64 id = ChosenListId(list);
     (paying ? LastCurrencyID : LastCurrencyToID) = id;
     (paying ? lblCurrency : lblCurrencyTo)->setText(GetCurrencyUnit(RateCurrencyOf(id)));
     (paying ? edtRate : edtRateTo)->setText(FormatRate(GetCurrencyRate(RateCurrencyOf(id))));
@@ -515,7 +374,7 @@ void TConvertForm::ApplyCurrency(bool paying)
 void TConvertForm::cmbCurrencyChange()
 {
     lblCurrencyCommissionSum->setText(cmbCurrency->currentText());
-    if (Chosen(cmbCurrency) == LastCurrencyID)
+    if (ChosenListId(cmbCurrency) == LastCurrencyID)
         return;
     ApplyCurrency(true);
 }
@@ -523,24 +382,16 @@ void TConvertForm::cmbCurrencyChange()
 void TConvertForm::cmbCurrencyToChange()
 {
     lblCurrencyCommissionSumTo->setText(cmbCurrencyTo->currentText());
-    if (Chosen(cmbCurrencyTo) == LastCurrencyToID)
+    if (ChosenListId(cmbCurrencyTo) == LastCurrencyToID)
         return;
     ApplyCurrency(false);
 }
 
 // ---- leaving a number field ------------------------------------------------
 
-void TConvertForm::LeaveAmount(QLineEdit *field)
-{
-    const auto v = AmountOf(field->text());
-    if (v)
-        field->setText(FormatFixed(*v, 2));
-    // Anything else stays as typed and is refused on OK.
-}
-
 void TConvertForm::edtSumEditingDone()
 {
-    LeaveAmount(edtSum);
+    NormaliseAmount(edtSum, 2);
     const auto s = AmountOf(edtSum->text());
     if (s && *s != 0.0)
         CalculateSum();
@@ -548,7 +399,7 @@ void TConvertForm::edtSumEditingDone()
 
 void TConvertForm::edtSumToEditingDone()
 {
-    LeaveAmount(edtSumTo);
+    NormaliseAmount(edtSumTo, 2);
     const auto t = AmountOf(edtSumTo->text());
     if (t && *t != 0.0)
         CalculateRate();
@@ -556,30 +407,12 @@ void TConvertForm::edtSumToEditingDone()
 
 void TConvertForm::edtCommissionEditingDone()
 {
-    LeaveAmount(edtCommission);
+    NormaliseAmount(edtCommission, 2);
 }
 
 void TConvertForm::edtCommissionToEditingDone()
 {
-    LeaveAmount(edtCommissionTo);
-}
-
-void TConvertForm::CommissionPercentFromSum(QLineEdit *commissionSum, QLineEdit *base, QLineEdit *percent,
-                                            bool &typed)
-{
-    LeaveAmount(commissionSum);
-    const auto b = AmountOf(base->text());
-    const auto cs = AmountOf(commissionSum->text());
-    if (commissionSum->text().isEmpty() || !b || !cs || *b == 0.0)
-        return;
-    const double p = *cs / *b * 100.0;
-    if (!std::isfinite(p))
-        return;
-    percent->setText(FormatFixed(p, 2));
-    // The percent derived from a typed sum must not recompute that sum,
-    // whether or not its text changed (an unchanged text fires no change
-    // step that would clear the mark).
-    typed = false;
+    NormaliseAmount(edtCommissionTo, 2);
 }
 
 void TConvertForm::edtCommissionSumEditingDone()
@@ -615,32 +448,6 @@ void TConvertForm::edtRateToEditingDone()
 
 // ---- keys ------------------------------------------------------------------
 
-bool TConvertForm::NumericKeyPress(QLineEdit *field, QKeyEvent *key)
-{
-    if (key->matches(QKeySequence::Paste))
-        return true;
-    const QString t = key->text();
-    if (t.isEmpty())
-        return false; // arrows, Home, End and the like
-    const QChar c = t.at(0);
-    if (c >= u'0' && c <= u'9')
-        return false;
-    if (c == u'\b' || c == u'\r' || c == u'\n' || c == u'\t' || c == QChar(0x1b) || c == QChar(0x7f))
-        return false; // Backspace, Enter, Tab, Escape, Delete
-    if (c == u',' || c == u'.') {
-        // A separator inside the selection is about to be replaced.
-        QString rest = field->text();
-        if (field->hasSelectedText())
-            rest.remove(field->selectionStart(), field->selectedText().size());
-        if (!rest.contains(u'.'))
-            field->insert(QStringLiteral("."));
-        return true;
-    }
-    if (key->modifiers() & Qt::ControlModifier)
-        return false; // select all, copy, cut, undo
-    return true;
-}
-
 bool TConvertForm::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress) {
@@ -648,13 +455,12 @@ bool TConvertForm::eventFilter(QObject *watched, QEvent *event)
         if (auto *field = qobject_cast<QLineEdit *>(watched)) {
             // Any character key marks a typed commission sum, also one the
             // numeric rule then refuses.
-            const bool character =
-                !key->text().isEmpty() && key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab;
+            const bool character = TypesCharacter(key);
             if (character && field == edtCommissionSum)
                 CommissionSumTyped = true;
             if (character && field == edtCommissionSumTo)
                 CommissionSumToTyped = true;
-            return NumericKeyPress(field, key);
+            return NumericKeyRefused(field, key);
         }
     }
     return QDialog::eventFilter(watched, event);
@@ -686,7 +492,7 @@ void TConvertForm::AfterCurrencyPicked(bool paying, qint64 picked)
 
 void TConvertForm::btnRefClick()
 {
-    const qint64 previous = Chosen(cmbCurrency);
+    const qint64 previous = ChosenListId(cmbCurrency);
     const auto picked = PickCurrency(this, previous);
     FillCurrency(picked ? *picked : previous);
     if (picked)
@@ -697,7 +503,7 @@ void TConvertForm::btnRefClick()
 
 void TConvertForm::btnRef5Click()
 {
-    const qint64 previous = Chosen(cmbCurrencyTo);
+    const qint64 previous = ChosenListId(cmbCurrencyTo);
     const auto picked = PickCurrency(this, previous);
     FillCurrencyTo(picked ? *picked : previous);
     if (picked)
@@ -708,7 +514,7 @@ void TConvertForm::btnRef5Click()
 
 void TConvertForm::btnRef1Click()
 {
-    const qint64 previous = Chosen(cmbArticles);
+    const qint64 previous = ChosenListId(cmbArticles);
     const auto picked = PickArticle(this, previous);
     FillArticles(picked ? *picked : previous);
     cmbArticles->setFocus();
@@ -716,7 +522,7 @@ void TConvertForm::btnRef1Click()
 
 void TConvertForm::btnRef2Click()
 {
-    const qint64 previous = Chosen(cmbProjects);
+    const qint64 previous = ChosenListId(cmbProjects);
     const auto picked = PickProject(this, previous);
     FillProjects(picked ? *picked : previous);
     cmbProjects->setFocus();
@@ -724,7 +530,7 @@ void TConvertForm::btnRef2Click()
 
 void TConvertForm::btnRef3Click()
 {
-    const qint64 previous = Chosen(cmbContragents);
+    const qint64 previous = ChosenListId(cmbContragents);
     const auto picked = PickContragent(this, previous);
     FillContragents(picked ? *picked : previous);
     cmbContragents->setFocus();
@@ -776,8 +582,8 @@ void TConvertForm::showEvent(QShowEvent *e)
         m_translated = true;
         SetTranslate();
         // The currencies the caller chose are the ones applied so far.
-        LastCurrencyID = Chosen(cmbCurrency);
-        LastCurrencyToID = Chosen(cmbCurrencyTo);
+        LastCurrencyID = ChosenListId(cmbCurrency);
+        LastCurrencyToID = ChosenListId(cmbCurrencyTo);
     }
     QDialog::showEvent(e);
 }
@@ -816,11 +622,11 @@ ExchangeValues TConvertForm::values() const
     v.date = edtDate->date();
     v.number = edtOperNumber->text();
     v.description = edtDescription->text();
-    v.articleId = Chosen(cmbArticles);
-    v.projectId = Chosen(cmbProjects);
-    v.contragentId = Chosen(cmbContragents);
-    v.currencyFromId = Chosen(cmbCurrency);
-    v.currencyToId = Chosen(cmbCurrencyTo);
+    v.articleId = ChosenListId(cmbArticles);
+    v.projectId = ChosenListId(cmbProjects);
+    v.contragentId = ChosenListId(cmbContragents);
+    v.currencyFromId = ChosenListId(cmbCurrency);
+    v.currencyToId = ChosenListId(cmbCurrencyTo);
     v.sumFrom = AmountOf(edtSum->text()).value_or(0.0);
     v.rateFrom = AmountOf(edtRate->text()).value_or(0.0);
     v.sumTo = AmountOf(edtSumTo->text()).value_or(0.0);
@@ -837,12 +643,10 @@ ExchangeValues TConvertForm::values() const
 
 QString TConvertForm::dateText() const
 {
-    return DateText(edtDate->date());
+    return edtDate->dateText();
 }
 
 void TConvertForm::setDateText(const QString &text)
 {
-    const QDate d = DateFromText(text);
-    if (d.isValid())
-        edtDate->setDate(d);
+    edtDate->setDateText(text);
 }

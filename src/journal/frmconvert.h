@@ -5,12 +5,12 @@
 // ui().execDialog and reads values() on OK (exchangecommands.cpp). The
 // transfer dialog (frmtransfer.h) is its twin with two account fields more.
 #include "convertbookings.h"
+#include "entryfields.h"
 
 #include <QDialog>
 
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
 class QGridLayout;
 class QKeyEvent;
 class QLabel;
@@ -28,7 +28,7 @@ public:
         *lblCurrencyCommissionSum, *lbRate, *lblCurrency, *lbSumTo, *lblCommission1, *lblPersent1,
         *lblCommissionSum1, *lblCurrencyCommissionSumTo, *lbRateTo, *lblCurrencyTo, *lblArticle, *lblProject,
         *lblContragent;
-    QDateEdit *edtDate;
+    TCalendarDateEdit *edtDate;
     QCheckBox *CheckBoxPlan, *IsSign, *IsSignTo;
     QLineEdit *edtOperNumber, *edtDescription, *edtSum, *edtCommission, *edtCommissionSum, *edtRate, *edtSumTo,
         *edtCommissionTo, *edtCommissionSumTo, *edtRateTo;
@@ -98,11 +98,6 @@ protected:
     virtual QList<QWidget *> TabChain() const;
     void ApplyTabChain();
 
-    // Widget makers shared with the transfer dialog.
-    static QLabel *MakeLabel(const QString &text, QWidget *parent, const char *name);
-    static QPushButton *MakePickButton(QWidget *parent, const char *name, const QString &hint);
-    static QComboBox *MakeList(QWidget *parent, const char *name);
-
     // Grid rows left empty for the transfer's source and destination.
     QGridLayout *m_grid = nullptr;
     int m_sourceRow = 0;
@@ -118,10 +113,7 @@ private:
     // unit label, stored rate, CalculateSum).
     void ApplyCurrency(bool paying);
     void AfterCurrencyPicked(bool paying, qint64 picked);
-    void LeaveAmount(QLineEdit *field);
     void LeaveRate(QLineEdit *field);
-    void CommissionPercentFromSum(QLineEdit *commissionSum, QLineEdit *base, QLineEdit *percent, bool &typed);
-    bool NumericKeyPress(QLineEdit *field, QKeyEvent *key);
 
     qint64 LastCurrencyID = 0;
     qint64 LastCurrencyToID = 0;

@@ -1,16 +1,15 @@
 #pragma once
-#include "choicelists.h"
 // The dialog of one income or outcome: entry, copy, edit, and the read-only
 // view of a commission row. It knows nothing of incomes and outcomes: the
 // caller sets its caption and values, shows it through ui().execDialog and
 // reads the values back on OK (see operationcommands.cpp).
+#include "entryfields.h"
 #include "operationbookings.h"
 
 #include <QDialog>
 
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
 class QKeyEvent;
 class QLabel;
 class QLineEdit;
@@ -25,7 +24,7 @@ public:
     QLabel *lblDate, *lblOperNumber, *lblDescription, *lbSum, *lblCommission, *lblPersent,
         *lblCommissionSum, *lblCurrencyCommissionSum, *lbRate, *lblCurrency, *lblArticle, *lblProject,
         *lblContragent;
-    QDateEdit *edtDate;
+    TCalendarDateEdit *edtDate;
     QCheckBox *CheckBoxPlan, *IsSign;
     QLineEdit *edtOperNumber, *edtDescription, *edtSum, *edtCommission, *edtCommissionSum, *edtRate;
     QComboBox *cmbCurrency, *cmbArticles, *cmbProjects, *cmbContragents;
@@ -39,11 +38,11 @@ public:
 
     // Choose the list item that carries the id, without running the list's
     // change step (as the caller's presets do). No item when none carries it.
-    static void ChooseItem(QComboBox *list, qint64 id);
+    static void ChooseItem(QComboBox *list, qint64 id) { ChooseListItem(list, id); }
     // The id carried by the chosen item; with no item chosen, the id the
     // list was last asked to choose (so an edit keeps a reference whose row
     // is gone instead of storing 0).
-    static qint64 ChosenId(const QComboBox *list);
+    static qint64 ChosenId(const QComboBox *list) { return ChosenListId(list); }
 
     void CalculateCommissionSum();
     void SetTranslate();
@@ -81,11 +80,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // Numeric entry: true when the key is refused.
-    bool NumericKeyPress(QLineEdit *field, QKeyEvent *key);
-    void NormaliseField(QLineEdit *field, int decimals);
     bool FormClose();
-    void FillList(QComboBox *list, ChoiceBook book, qint64 id);
 
     bool CommissionSumTyped = false;
     bool m_translated = false;

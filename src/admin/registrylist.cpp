@@ -93,14 +93,12 @@ int TRegistryListForm::rowCount() const
 
 int TRegistryListForm::currentRow() const
 {
-    const QModelIndex i = DBGrid->currentIndex();
-    return i.isValid() ? i.row() : (rowCount() > 0 ? 0 : -1);
+    return CurrentListRow(DBGrid);
 }
 
 qint64 TRegistryListForm::currentId() const
 {
-    const int r = currentRow();
-    return r >= 0 ? rows().id(r) : 0;
+    return IdOfListRow(rows(), currentRow());
 }
 
 void TRegistryListForm::setCurrentRow(int row)
@@ -173,18 +171,8 @@ void TRegistryListForm::ActionDeleteExecute()
 {
     if (rowCount() == 0)
         return;
-    const int row = currentRow();
-    const qint64 id = rows().id(row);
-    const QString name = rows().text(row, QStringLiteral("DESCRIPTION"));
-    if (!ui().confirm(this, kDeleteConfirm + name + QStringLiteral("\"?")))
-        return;
-    try {
-        const qint64 neighbour = NeighbourAfterDelete(rows(), row);
-        deleteRecord(id);
-        reload(neighbour);
-    } catch (const std::exception &e) {
-        ShowErrorMessage(e);
-    }
+    RunListDelete(this, rows(), currentRow(), kDeleteConfirm, [this](qint64 id) { deleteRecord(id); },
+                  [this](qint64 id) { reload(id); });
 }
 
 bool TRegistryListForm::eventFilter(QObject *watched, QEvent *event)

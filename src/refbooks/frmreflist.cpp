@@ -203,14 +203,12 @@ int TRefListForm::rowCount() const
 
 int TRefListForm::currentRow() const
 {
-    const QModelIndex i = DBGrid->currentIndex();
-    return i.isValid() ? i.row() : (rowCount() > 0 ? 0 : -1);
+    return CurrentListRow(DBGrid);
 }
 
 qint64 TRefListForm::currentId() const
 {
-    const int r = currentRow();
-    return r >= 0 ? rows().id(r) : 0;
+    return IdOfListRow(rows(), currentRow());
 }
 
 void TRefListForm::setCurrentRow(int row)
@@ -388,16 +386,8 @@ void TRefListForm::runDelete()
     const qint64 id = rows().id(row);
     if (!deleteAllowed(id))
         return;
-    const QString name = rows().text(row, QStringLiteral("DESCRIPTION"));
-    if (!ui().confirm(this, state().msgDeleteConfirm + name + QStringLiteral("\"?")))
-        return;
-    try {
-        const qint64 neighbour = NeighbourAfterDelete(rows(), row);
-        deleteRecord(id);
-        reload(neighbour);
-    } catch (const std::exception &e) {
-        ShowErrorMessage(e);
-    }
+    RunListDelete(this, rows(), row, state().msgDeleteConfirm, [this](qint64 id) { deleteRecord(id); },
+                  [this](qint64 id) { reload(id); });
 }
 
 void TRefListForm::ActionDeleteExecute()

@@ -1,6 +1,8 @@
 #include "listgrid.h"
 
+#include "common.h"
 #include "dmunit.h"
+#include "uiseam.h"
 
 #include <QAction>
 #include <QHeaderView>
@@ -87,4 +89,31 @@ std::optional<bool> FilterListEvent(QObject *watched, QEvent *event, QAbstractSc
         return true;
     }
     return std::nullopt;
+}
+
+int CurrentListRow(const QTableView *grid)
+{
+    const QModelIndex i = grid->currentIndex();
+    return i.isValid() ? i.row() : (grid->model()->rowCount() > 0 ? 0 : -1);
+}
+
+qint64 IdOfListRow(const RowSet &rows, int row)
+{
+    return row >= 0 ? rows.id(row) : 0;
+}
+
+void RunListDelete(QWidget *parent, const RowSet &rows, int row, const QString &confirmPrefix,
+                   const std::function<void(qint64)> &remove, const std::function<void(qint64)> &reload)
+{
+    const qint64 id = rows.id(row);
+    const QString name = rows.text(row, QStringLiteral("DESCRIPTION"));
+    if (!ui().confirm(parent, confirmPrefix + name + QStringLiteral("\"?")))
+        return;
+    try {
+        const qint64 neighbour = NeighbourAfterDelete(rows, row);
+        remove(id);
+        reload(neighbour);
+    } catch (const std::exception &e) {
+        ShowErrorMessage(e);
+    }
 }

@@ -42,3 +42,16 @@ bool RunListKey(int key, const ListKeyCommands &commands, QAbstractScrollArea *s
 std::optional<bool> FilterListEvent(QObject *watched, QEvent *event, QAbstractScrollArea *view,
                                     const std::function<bool(int)> &onKey,
                                     const std::function<void()> &onDoubleClick);
+
+// The current row of a list grid: the first row when none is current, -1
+// for an empty list.
+int CurrentListRow(const QTableView *grid);
+// The id of the row, 0 for none (-1).
+qint64 IdOfListRow(const RowSet &rows, int row);
+
+class QWidget;
+// The delete flow of a list after the caller's own checks: the confirmation
+// (`confirmPrefix`, the row's DESCRIPTION, "\"?"), then `remove` and a reload
+// on the row's neighbour. A database error is shown.
+void RunListDelete(QWidget *parent, const RowSet &rows, int row, const QString &confirmPrefix,
+                   const std::function<void(qint64)> &remove, const std::function<void(qint64)> &reload);

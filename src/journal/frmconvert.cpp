@@ -37,11 +37,10 @@ QFrame *Rule(QWidget *parent)
 
 TConvertForm::TConvertForm(QWidget *parent) : TConvertForm(parent, Kind::Convert) {}
 
-TConvertForm::TConvertForm(QWidget *parent, Kind kind) : QDialog(parent), m_kind(kind)
+TConvertForm::TConvertForm(QWidget *parent, Kind kind) : TEntryDialog(parent, 20), m_kind(kind)
 {
     setObjectName(QStringLiteral("ConvertForm"));
     setWindowTitle(QStringLiteral("Конвертация"));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     Build();
     FormCreate();
     if (kind == Kind::Convert)
@@ -50,16 +49,6 @@ TConvertForm::TConvertForm(QWidget *parent, Kind kind) : QDialog(parent), m_kind
 
 void TConvertForm::Build()
 {
-    lblDate = MakeBlueLabel(QStringLiteral("Дата:"), this, "lblDate");
-    edtDate = new TCalendarDateEdit(this, QStringLiteral("edtDate"));
-    CheckBoxPlan = MakeBlueCheckBox(QStringLiteral("планируемая операция"), this, "CheckBoxPlan");
-    lblOperNumber = MakeBlueLabel(QStringLiteral("№:"), this, "lblOperNumber");
-    edtOperNumber = MakeEntryField(this, "edtOperNumber", false);
-    edtOperNumber->setMaxLength(25);
-    edtOperNumber->setFixedWidth(110);
-    lblDescription = MakeBlueLabel(QStringLiteral("Описание:"), this, "lblDescription");
-    edtDescription = MakeEntryField(this, "edtDescription", false);
-
     lbSum = MakeBlueLabel(QStringLiteral("Сумма:"), this, "lbSum");
     edtSum = MakeEntryField(this, "edtSum", true);
     cmbCurrency = MakeChoiceBox(this, "cmbCurrency", 20);
@@ -90,39 +79,11 @@ void TConvertForm::Build()
     edtRateTo = MakeEntryField(this, "edtRateTo", true);
     lblCurrencyTo = MakeBlueLabel(QStringLiteral("Руб./USD"), this, "lblCurrencyTo");
 
-    lblArticle = MakeBlueLabel(QStringLiteral("Статья:"), this, "lblArticle");
-    cmbArticles = MakeChoiceBox(this, "cmbArticles", 20);
-    btnRef1 = MakePickButton(this, "btnRef1", QStringLiteral("Выбрать статью"));
-    lblProject = MakeBlueLabel(QStringLiteral("Проект:"), this, "lblProject");
-    cmbProjects = MakeChoiceBox(this, "cmbProjects", 20);
-    btnRef2 = MakePickButton(this, "btnRef2", QStringLiteral("Выбрать проект"));
-    lblContragent = MakeBlueLabel(QStringLiteral("Контрагент:"), this, "lblContragent");
-    cmbContragents = MakeChoiceBox(this, "cmbContragents", 20);
-    btnRef3 = MakePickButton(this, "btnRef3", QStringLiteral("Выбрать контрагента"));
-    QHBoxLayout *buttons = MakeOkCancelRow(this, btnOK, btnCancel);
-    for (QPushButton *b : {btnOK, btnCancel})
-        b->setMinimumWidth(90);
-
     // One grid, labels in the first column; the paying side above the
     // receiving side, each as sum, commission, commission sum, rate.
     m_grid = new QGridLayout;
     QGridLayout *grid = m_grid;
-    grid->setHorizontalSpacing(8);
-    grid->setVerticalSpacing(6);
-    auto *top = new QHBoxLayout;
-    top->addWidget(edtDate);
-    top->addSpacing(12);
-    top->addWidget(CheckBoxPlan);
-    top->addStretch(1);
-    top->addSpacing(12);
-    top->addWidget(lblOperNumber);
-    top->addWidget(edtOperNumber);
-    int r = 0;
-    grid->addWidget(lblDate, r, 0);
-    grid->addLayout(top, r, 1, 1, 3);
-    ++r;
-    grid->addWidget(lblDescription, r, 0);
-    grid->addWidget(edtDescription, r, 1, 1, 3);
+    int r = AddHeaderRows(grid, 0) - 1;
     m_sourceRow = ++r;
     auto side = [&](QLabel *lbSumW, QLineEdit *sum, QComboBox *currency, QPushButton *pick, QLabel *lblComm,
                     QLineEdit *comm, QLabel *pct, QCheckBox *sign, QLabel *lblCommSum, QLineEdit *commSum,
@@ -158,25 +119,8 @@ void TConvertForm::Build()
     side(lbSumTo, edtSumTo, cmbCurrencyTo, btnRef5, lblCommission1, edtCommissionTo, lblPersent1, IsSignTo,
          lblCommissionSum1, edtCommissionSumTo, lblCurrencyCommissionSumTo, lbRateTo, edtRateTo, lblCurrencyTo);
     grid->addWidget(Rule(this), ++r, 0, 1, 4);
-    ++r;
-    grid->addWidget(lblArticle, r, 0);
-    grid->addWidget(cmbArticles, r, 1, 1, 2);
-    grid->addWidget(btnRef1, r, 3);
-    ++r;
-    grid->addWidget(lblProject, r, 0);
-    grid->addWidget(cmbProjects, r, 1, 1, 2);
-    grid->addWidget(btnRef2, r, 3);
-    ++r;
-    grid->addWidget(lblContragent, r, 0);
-    grid->addWidget(cmbContragents, r, 1, 1, 2);
-    grid->addWidget(btnRef3, r, 3);
-    grid->setColumnStretch(2, 1);
-
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(12, 12, 12, 12);
-    outer->addLayout(grid);
-    outer->addSpacing(8);
-    outer->addLayout(buttons);
+    AddReferenceRows(grid, r + 1);
+    LayOutDialog(grid);
 
     ApplyTabChain();
     edtDescription->setFocus();
@@ -202,9 +146,6 @@ void TConvertForm::Build()
     connect(edtRateTo, &QLineEdit::editingFinished, this, &TConvertForm::edtRateToEditingDone);
     connect(btnRef, &QPushButton::clicked, this, &TConvertForm::btnRefClick);
     connect(btnRef5, &QPushButton::clicked, this, &TConvertForm::btnRef5Click);
-    connect(btnRef1, &QPushButton::clicked, this, &TConvertForm::btnRef1Click);
-    connect(btnRef2, &QPushButton::clicked, this, &TConvertForm::btnRef2Click);
-    connect(btnRef3, &QPushButton::clicked, this, &TConvertForm::btnRef3Click);
 }
 
 QList<QWidget *> TConvertForm::TabChain() const
@@ -241,21 +182,6 @@ void TConvertForm::FormCreate()
         e->setText(FormatFixed(0, 2));
     CommissionSumTyped = false;
     CommissionSumToTyped = false;
-}
-
-void TConvertForm::FillArticles(qint64 id)
-{
-    FillChoosing(cmbArticles, ChoiceBook::Articles, id);
-}
-
-void TConvertForm::FillProjects(qint64 id)
-{
-    FillChoosing(cmbProjects, ChoiceBook::Projects, id);
-}
-
-void TConvertForm::FillContragents(qint64 id)
-{
-    FillChoosing(cmbContragents, ChoiceBook::Contragents, id);
 }
 
 void TConvertForm::FillCurrency(qint64 id)
@@ -512,40 +438,12 @@ void TConvertForm::btnRef5Click()
         cmbCurrencyTo->setFocus();
 }
 
-void TConvertForm::btnRef1Click()
-{
-    const qint64 previous = ChosenListId(cmbArticles);
-    const auto picked = PickArticle(this, previous);
-    FillArticles(picked ? *picked : previous);
-    cmbArticles->setFocus();
-}
-
-void TConvertForm::btnRef2Click()
-{
-    const qint64 previous = ChosenListId(cmbProjects);
-    const auto picked = PickProject(this, previous);
-    FillProjects(picked ? *picked : previous);
-    cmbProjects->setFocus();
-}
-
-void TConvertForm::btnRef3Click()
-{
-    const qint64 previous = ChosenListId(cmbContragents);
-    const auto picked = PickContragent(this, previous);
-    FillContragents(picked ? *picked : previous);
-    cmbContragents->setFocus();
-}
-
 // ---- closing ---------------------------------------------------------------
 
 bool TConvertForm::FormClose()
 {
     const ProgramState &s = state();
-    auto refuse = [this](const QString &message, QWidget *focus) {
-        ui().message(this, message);
-        focus->setFocus();
-        return false;
-    };
+    auto refuse = [this](const QString &message, QWidget *focus) { return Refuse(message, focus); };
     auto zeroOrBad = [](const QLineEdit *f) {
         const auto v = AmountOf(f->text());
         return !v || *v == 0.0;
@@ -569,33 +467,20 @@ bool TConvertForm::FormClose()
     return true;
 }
 
-void TConvertForm::done(int r)
+void TConvertForm::FirstShow()
 {
-    if (r == QDialog::Accepted && !m_view && !FormClose())
-        return;
-    QDialog::done(r);
-}
-
-void TConvertForm::showEvent(QShowEvent *e)
-{
-    if (!m_translated) {
-        m_translated = true;
-        SetTranslate();
-        // The currencies the caller chose are the ones applied so far.
-        LastCurrencyID = ChosenListId(cmbCurrency);
-        LastCurrencyToID = ChosenListId(cmbCurrencyTo);
-    }
-    QDialog::showEvent(e);
+    SetTranslate();
+    // The currencies the caller chose are the ones applied so far.
+    LastCurrencyID = ChosenListId(cmbCurrency);
+    LastCurrencyToID = ChosenListId(cmbCurrencyTo);
 }
 
 void TConvertForm::SetTranslate()
 {
+    TEntryDialog::SetTranslate();
     if (!state().isEnglish())
         return;
     setWindowTitle(QStringLiteral("Currency exchange"));
-    lblDate->setText(QStringLiteral("Date:"));
-    CheckBoxPlan->setText(QStringLiteral("plan operation"));
-    lblDescription->setText(QStringLiteral("Description:"));
     lbSum->setText(QStringLiteral("Sum:"));
     lbSumTo->setText(QStringLiteral("Received:"));
     for (QPushButton *b : {btnRef, btnRef5})
@@ -606,12 +491,6 @@ void TConvertForm::SetTranslate()
         l->setText(QStringLiteral("Commission sum:"));
     for (QLabel *l : {lbRate, lbRateTo})
         l->setText(QStringLiteral("Rate:"));
-    lblArticle->setText(QStringLiteral("Item:"));
-    btnRef1->setToolTip(QStringLiteral("Select item"));
-    lblProject->setText(QStringLiteral("Project:"));
-    btnRef2->setToolTip(QStringLiteral("Select project"));
-    lblContragent->setText(QStringLiteral("Contractor:"));
-    btnRef3->setToolTip(QStringLiteral("Select contractor"));
 }
 
 // ---- values ----------------------------------------------------------------
@@ -619,12 +498,7 @@ void TConvertForm::SetTranslate()
 ExchangeValues TConvertForm::values() const
 {
     ExchangeValues v;
-    v.date = edtDate->date();
-    v.number = edtOperNumber->text();
-    v.description = edtDescription->text();
-    v.articleId = ChosenListId(cmbArticles);
-    v.projectId = ChosenListId(cmbProjects);
-    v.contragentId = ChosenListId(cmbContragents);
+    ReadSharedValues(v);
     v.currencyFromId = ChosenListId(cmbCurrency);
     v.currencyToId = ChosenListId(cmbCurrencyTo);
     v.sumFrom = AmountOf(edtSum->text()).value_or(0.0);
@@ -637,16 +511,5 @@ ExchangeValues TConvertForm::values() const
     v.commissionTo = AmountOf(edtCommissionTo->text()).value_or(0.0);
     v.commissionSumTo = AmountOf(edtCommissionSumTo->text()).value_or(0.0);
     v.isSignTo = IsSignTo->isChecked();
-    v.plan = CheckBoxPlan->isChecked();
     return v;
-}
-
-QString TConvertForm::dateText() const
-{
-    return edtDate->dateText();
-}
-
-void TConvertForm::setDateText(const QString &text)
-{
-    edtDate->setDateText(text);
 }

@@ -24,20 +24,11 @@
 #include <QVBoxLayout>
 
 
-TOperationForm::TOperationForm(QWidget *parent) : QDialog(parent)
+TOperationForm::TOperationForm(QWidget *parent) : TEntryDialog(parent, 24)
 {
     setObjectName(QStringLiteral("OperationForm"));
     setWindowTitle(QStringLiteral("Операция"));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
 
-    lblDate = MakeBlueLabel(QStringLiteral("Дата:"), this, "lblDate");
-    edtDate = new TCalendarDateEdit(this, QStringLiteral("edtDate"));
-    CheckBoxPlan = MakeBlueCheckBox(QStringLiteral("планируемая операция"), this, "CheckBoxPlan");
-    lblOperNumber = MakeBlueLabel(QStringLiteral("№:"), this, "lblOperNumber");
-    edtOperNumber = MakeEntryField(this, "edtOperNumber", false);
-    edtOperNumber->setMaxLength(25);
-    lblDescription = MakeBlueLabel(QStringLiteral("Описание:"), this, "lblDescription");
-    edtDescription = MakeEntryField(this, "edtDescription", false);
     lbSum = MakeBlueLabel(QStringLiteral("Сумма:"), this, "lbSum");
     edtSum = MakeEntryField(this, "edtSum", true);
     cmbCurrency = MakeChoiceBox(this, "cmbCurrency", 24);
@@ -52,39 +43,9 @@ TOperationForm::TOperationForm(QWidget *parent) : QDialog(parent)
     lbRate = MakeBlueLabel(QStringLiteral("Курс:"), this, "lbRate");
     edtRate = MakeEntryField(this, "edtRate", true);
     lblCurrency = MakeBlueLabel(QString(), this, "lblCurrency");
-    lblArticle = MakeBlueLabel(QStringLiteral("Статья:"), this, "lblArticle");
-    cmbArticles = MakeChoiceBox(this, "cmbArticles", 24);
-    btnRef1 = MakePickButton(this, "btnRef1", QStringLiteral("Выбрать статью"));
-    lblProject = MakeBlueLabel(QStringLiteral("Проект:"), this, "lblProject");
-    cmbProjects = MakeChoiceBox(this, "cmbProjects", 24);
-    btnRef2 = MakePickButton(this, "btnRef2", QStringLiteral("Выбрать проект"));
-    lblContragent = MakeBlueLabel(QStringLiteral("Контрагент:"), this, "lblContragent");
-    cmbContragents = MakeChoiceBox(this, "cmbContragents", 24);
-    btnRef3 = MakePickButton(this, "btnRef3", QStringLiteral("Выбрать контрагента"));
-    QHBoxLayout *buttons = MakeOkCancelRow(this, btnOK, btnCancel);
-    for (QPushButton *b : {btnOK, btnCancel})
-        b->setMinimumWidth(90);
-
     // Layout: one grid, labels in the first column.
     auto *grid = new QGridLayout;
-    grid->setHorizontalSpacing(8);
-    grid->setVerticalSpacing(6);
-    auto *top = new QHBoxLayout;
-    top->addWidget(edtDate);
-    top->addSpacing(12);
-    top->addWidget(CheckBoxPlan);
-    top->addStretch(1);
-    top->addSpacing(12);
-    top->addWidget(lblOperNumber);
-    edtOperNumber->setFixedWidth(110);
-    top->addWidget(edtOperNumber);
-    int r = 0;
-    grid->addWidget(lblDate, r, 0);
-    grid->addLayout(top, r, 1, 1, 3);
-    ++r;
-    grid->addWidget(lblDescription, r, 0);
-    grid->addWidget(edtDescription, r, 1, 1, 3);
-    ++r;
+    int r = AddHeaderRows(grid, 0);
     grid->addWidget(lbSum, r, 0);
     grid->addWidget(edtSum, r, 1);
     grid->addWidget(cmbCurrency, r, 2);
@@ -106,25 +67,8 @@ TOperationForm::TOperationForm(QWidget *parent) : QDialog(parent)
     grid->addWidget(lbRate, r, 0);
     grid->addWidget(edtRate, r, 1);
     grid->addWidget(lblCurrency, r, 2, 1, 2);
-    ++r;
-    grid->addWidget(lblArticle, r, 0);
-    grid->addWidget(cmbArticles, r, 1, 1, 2);
-    grid->addWidget(btnRef1, r, 3);
-    ++r;
-    grid->addWidget(lblProject, r, 0);
-    grid->addWidget(cmbProjects, r, 1, 1, 2);
-    grid->addWidget(btnRef2, r, 3);
-    ++r;
-    grid->addWidget(lblContragent, r, 0);
-    grid->addWidget(cmbContragents, r, 1, 1, 2);
-    grid->addWidget(btnRef3, r, 3);
-    grid->setColumnStretch(2, 1);
-
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(12, 12, 12, 12);
-    outer->addLayout(grid);
-    outer->addSpacing(8);
-    outer->addLayout(buttons);
+    AddReferenceRows(grid, r + 1);
+    LayOutDialog(grid);
 
     // Tab order: description first, the date, plan and number last.
     QWidget *order[] = {edtDescription, edtSum,  cmbCurrency, edtCommission,  IsSign,
@@ -146,9 +90,6 @@ TOperationForm::TOperationForm(QWidget *parent) : QDialog(parent)
     connect(edtCommissionSum, &QLineEdit::editingFinished, this, &TOperationForm::edtCommissionSumEditingDone);
     connect(edtRate, &QLineEdit::editingFinished, this, &TOperationForm::edtRateEditingDone);
     connect(btnRef, &QPushButton::clicked, this, &TOperationForm::btnRefClick);
-    connect(btnRef1, &QPushButton::clicked, this, &TOperationForm::btnRef1Click);
-    connect(btnRef2, &QPushButton::clicked, this, &TOperationForm::btnRef2Click);
-    connect(btnRef3, &QPushButton::clicked, this, &TOperationForm::btnRef3Click);
 
     // Creation: lists on id 1, currency 2's rate and label, zero figures.
     // A database error here ends the creation; the caller shows it.
@@ -164,21 +105,6 @@ TOperationForm::TOperationForm(QWidget *parent) : QDialog(parent)
     CommissionSumTyped = false;
 
     setFixedSize(sizeHint().expandedTo(QSize(470, 0)));
-}
-
-void TOperationForm::FillArticles(qint64 id)
-{
-    FillChoosing(cmbArticles, ChoiceBook::Articles, id);
-}
-
-void TOperationForm::FillProjects(qint64 id)
-{
-    FillChoosing(cmbProjects, ChoiceBook::Projects, id);
-}
-
-void TOperationForm::FillContragents(qint64 id)
-{
-    FillChoosing(cmbContragents, ChoiceBook::Contragents, id);
 }
 
 void TOperationForm::FillCurrency(qint64 id)
@@ -268,130 +194,52 @@ void TOperationForm::btnRefClick()
     cmbCurrency->setFocus();
 }
 
-void TOperationForm::btnRef1Click()
+void TOperationForm::ProjectPicked(qint64 projectId)
 {
-    const qint64 previous = ChosenId(cmbArticles);
-    const auto picked = PickArticle(this, previous);
-    FillArticles(picked ? *picked : previous);
-    cmbArticles->setFocus();
-}
-
-void TOperationForm::btnRef2Click()
-{
-    const qint64 previous = ChosenId(cmbProjects);
-    const auto picked = PickProject(this, previous);
-    if (picked) {
-        FillProjects(*picked);
-        edtCommission->setText(FormatFixed(GetProjectCommission(*picked), 2));
-    } else {
-        FillProjects(previous);
-    }
-    cmbProjects->setFocus();
-}
-
-void TOperationForm::btnRef3Click()
-{
-    const qint64 previous = ChosenId(cmbContragents);
-    const auto picked = PickContragent(this, previous);
-    FillContragents(picked ? *picked : previous);
-    cmbContragents->setFocus();
+    edtCommission->setText(FormatFixed(GetProjectCommission(projectId), 2));
 }
 
 bool TOperationForm::FormClose()
 {
     const ProgramState &s = state();
-    if (edtDescription->text().isEmpty()) {
-        ui().message(this, s.msgInputDescription);
-        edtDescription->setFocus();
-        return false;
-    }
+    if (edtDescription->text().isEmpty())
+        return Refuse(s.msgInputDescription, edtDescription);
     const auto sum = AmountOf(edtSum->text());
-    if (!sum || *sum == 0.0) {
-        ui().message(this, s.msgInputSum);
-        edtSum->setFocus();
-        return false;
-    }
+    if (!sum || *sum == 0.0)
+        return Refuse(s.msgInputSum, edtSum);
     const auto rate = AmountOf(edtRate->text());
-    if (!rate || *rate == 0.0) {
-        ui().message(this, s.msgInputRate);
-        edtRate->setFocus();
-        return false;
-    }
+    if (!rate || *rate == 0.0)
+        return Refuse(s.msgInputRate, edtRate);
     // The commission figures may be 0, but never a text that is no number.
-    for (QLineEdit *f : {edtCommission, edtCommissionSum}) {
-        if (!AmountOf(f->text())) {
-            ui().message(this, s.msgInputSum);
-            f->setFocus();
-            return false;
-        }
-    }
+    for (QLineEdit *f : {edtCommission, edtCommissionSum})
+        if (!AmountOf(f->text()))
+            return Refuse(s.msgInputSum, f);
     return true;
-}
-
-void TOperationForm::done(int r)
-{
-    // The read-only view writes nothing, so it has nothing to validate.
-    if (r == QDialog::Accepted && !m_view && !FormClose())
-        return;
-    QDialog::done(r);
-}
-
-void TOperationForm::showEvent(QShowEvent *e)
-{
-    if (!m_translated) {
-        m_translated = true;
-        SetTranslate();
-    }
-    QDialog::showEvent(e);
 }
 
 void TOperationForm::SetTranslate()
 {
+    TEntryDialog::SetTranslate();
     if (!state().isEnglish())
         return;
-    lblDate->setText(QStringLiteral("Date:"));
-    CheckBoxPlan->setText(QStringLiteral("plan operation"));
-    lblDescription->setText(QStringLiteral("Description:"));
     lbSum->setText(QStringLiteral("Sum:"));
     btnRef->setToolTip(QStringLiteral("Select currency"));
     lblCommission->setText(QStringLiteral("Commission:"));
     lblCommissionSum->setText(QStringLiteral("Commission sum:"));
     lbRate->setText(QStringLiteral("Rate:"));
-    lblArticle->setText(QStringLiteral("Item:"));
-    btnRef1->setToolTip(QStringLiteral("Select item"));
-    lblProject->setText(QStringLiteral("Project:"));
-    btnRef2->setToolTip(QStringLiteral("Select project"));
-    lblContragent->setText(QStringLiteral("Contractor:"));
-    btnRef3->setToolTip(QStringLiteral("Select contractor"));
 }
 
 OperationValues TOperationForm::values() const
 {
     OperationValues v;
-    v.date = edtDate->date();
-    v.number = edtOperNumber->text();
-    v.description = edtDescription->text();
-    v.articleId = ChosenId(cmbArticles);
-    v.projectId = ChosenId(cmbProjects);
-    v.contragentId = ChosenId(cmbContragents);
+    ReadSharedValues(v);
     v.currencyId = ChosenId(cmbCurrency);
     v.sum = AmountOf(edtSum->text()).value_or(0.0);
     v.rate = AmountOf(edtRate->text()).value_or(0.0);
     v.commission = AmountOf(edtCommission->text()).value_or(0.0);
     v.commissionSum = AmountOf(edtCommissionSum->text()).value_or(0.0);
-    v.plan = CheckBoxPlan->isChecked();
     v.isSign = IsSign->isChecked();
     return v;
-}
-
-QString TOperationForm::dateText() const
-{
-    return edtDate->dateText();
-}
-
-void TOperationForm::setDateText(const QString &text)
-{
-    edtDate->setDateText(text);
 }
 
 void TOperationForm::MakeCommissionView()

@@ -3,10 +3,8 @@
 // view of a commission row. It knows nothing of incomes and outcomes: the
 // caller sets its caption and values, shows it through ui().execDialog and
 // reads the values back on OK (see operationcommands.cpp).
-#include "entryfields.h"
+#include "entrydialog.h"
 #include "operationbookings.h"
-
-#include <QDialog>
 
 class QCheckBox;
 class QComboBox;
@@ -15,25 +13,22 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-class TOperationForm : public QDialog {
+class TOperationForm : public TEntryDialog {
     Q_OBJECT
 public:
     explicit TOperationForm(QWidget *parent = nullptr);
 
-    // Controls, named as the callers and tests know them.
-    QLabel *lblDate, *lblOperNumber, *lblDescription, *lbSum, *lblCommission, *lblPersent,
-        *lblCommissionSum, *lblCurrencyCommissionSum, *lbRate, *lblCurrency, *lblArticle, *lblProject,
-        *lblContragent;
-    TCalendarDateEdit *edtDate;
-    QCheckBox *CheckBoxPlan, *IsSign;
-    QLineEdit *edtOperNumber, *edtDescription, *edtSum, *edtCommission, *edtCommissionSum, *edtRate;
-    QComboBox *cmbCurrency, *cmbArticles, *cmbProjects, *cmbContragents;
-    QPushButton *btnRef, *btnRef1, *btnRef2, *btnRef3, *btnOK, *btnCancel;
+    // Controls of the money, named as the callers and tests know them (the
+    // shared ones are TEntryDialog's).
+    QLabel *lbSum, *lblCommission, *lblPersent, *lblCommissionSum, *lblCurrencyCommissionSum, *lbRate,
+        *lblCurrency;
+    QCheckBox *IsSign;
+    QLineEdit *edtSum, *edtCommission, *edtCommissionSum, *edtRate;
+    QComboBox *cmbCurrency;
+    QPushButton *btnRef;
 
-    // Refill one list and choose the item carrying the id (id <= 0: id 1).
-    void FillArticles(qint64 id);
-    void FillProjects(qint64 id);
-    void FillContragents(qint64 id);
+    // Refill the currency list and choose the item carrying the id (id <=
+    // 0: id 1).
     void FillCurrency(qint64 id);
 
     // Choose the list item that carries the id, without running the list's
@@ -45,14 +40,12 @@ public:
     static qint64 ChosenId(const QComboBox *list) { return ChosenListId(list); }
 
     void CalculateCommissionSum();
-    void SetTranslate();
+    void SetTranslate() override;
 
     // The values as handed back after OK. Amount texts that are empty or a
     // lone separator count as 0; validation has refused any other text that
     // is no number.
     OperationValues values() const;
-    QString dateText() const;
-    void setDateText(const QString &text);
 
     // Makes the dialog the read-only view of a commission row.
     void MakeCommissionView();
@@ -69,20 +62,12 @@ public slots:
     void edtCommissionSumEditingDone();
     void edtRateEditingDone();
     void btnRefClick();
-    void btnRef1Click();
-    void btnRef2Click();
-    void btnRef3Click();
-
-    void done(int r) override;
 
 protected:
-    void showEvent(QShowEvent *e) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    bool FormClose() override;
+    void ProjectPicked(qint64 projectId) override;
 
 private:
-    bool FormClose();
-
     bool CommissionSumTyped = false;
-    bool m_translated = false;
-    bool m_view = false;
 };

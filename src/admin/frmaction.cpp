@@ -1,9 +1,8 @@
 #include "frmaction.h"
+#include "registrycard.h"
 #include "rightsdata.h"
 
 #include "common.h"
-#include "frmbuttons.h"
-#include "frmrefcard.h"
 #include "uiseam.h"
 
 #include <QComboBox>
@@ -31,38 +30,15 @@ TActionForm::TActionForm(QWidget *parent) : QDialog(parent)
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     setWindowFlag(Qt::MSWindowsFixedSizeDialogHint, true);
 
-    lblForm = new QLabel(QStringLiteral("Форма:"), this);
-    lblForm->setObjectName(QStringLiteral("lblForm"));
     cmbForms = new QComboBox(this);
     cmbForms->setObjectName(QStringLiteral("cmbForms"));
-    lblDescription = new QLabel(QStringLiteral("Наименование:"), this);
-    lblDescription->setObjectName(QStringLiteral("lblDescription"));
-    edtDescription = new QLineEdit(this);
-    edtDescription->setObjectName(QStringLiteral("edtDescription"));
-    lblActionName = new QLabel(QStringLiteral("Имя действия:"), this);
-    lblActionName->setObjectName(QStringLiteral("lblActionName"));
-    edtActionName = new QLineEdit(this);
-    edtActionName->setObjectName(QStringLiteral("edtActionName"));
-    for (QLabel *l : {lblForm, lblDescription, lblActionName})
-        MakeBlue(l);
-    lblForm->setBuddy(cmbForms);
-    lblDescription->setBuddy(edtDescription);
-    lblActionName->setBuddy(edtActionName);
-
+    edtDescription = MakeRegistryEdit(this, "edtDescription");
+    edtActionName = MakeRegistryEdit(this, "edtActionName");
     auto *fields = new QGridLayout;
-    fields->addWidget(lblForm, 0, 0);
-    fields->addWidget(cmbForms, 0, 1);
-    fields->addWidget(lblDescription, 1, 0);
-    fields->addWidget(edtDescription, 1, 1);
-    fields->addWidget(lblActionName, 2, 0);
-    fields->addWidget(edtActionName, 2, 1);
-    fields->setColumnStretch(1, 1);
-
-    auto *main = new QVBoxLayout(this);
-    main->addLayout(fields);
-    main->addStretch(1);
-    main->addLayout(MakeOkCancelRow(this, btnOK, btnCancel));
-    setFixedSize(296, 147);
+    lblForm = AddRegistryField(fields, 0, QStringLiteral("Форма:"), "lblForm", cmbForms);
+    lblDescription = AddRegistryField(fields, 1, QStringLiteral("Наименование:"), "lblDescription", edtDescription);
+    lblActionName = AddRegistryField(fields, 2, QStringLiteral("Имя действия:"), "lblActionName", edtActionName);
+    LayOutRegistryCard(this, fields, btnOK, btnCancel, QSize(296, 147));
 
     FillForms(0);
 }
@@ -101,20 +77,9 @@ bool TActionForm::FormCloseQuery()
         ui().message(this, QStringLiteral("Следует ввести форму !!!"));
         return false;
     }
-    const QString description = edtDescription->text();
-    if (description.isEmpty()) {
-        ui().message(this, QStringLiteral("Следует ввести наименование !!!"));
-        return false;
-    }
     // The registry's forms are what a command caption must not repeat;
     // captions of other commands may.
-    if (description.trimmed() != OriginalDescription.trimmed() &&
-        DescriptionExists(QStringLiteral("FORM"), description)) {
-        ui().message(this, QStringLiteral("Такая запись уже есть в базе !!!"));
-        edtDescription->setText(OriginalDescription);
-        return false;
-    }
-    return true;
+    return RegistryCaptionAccepted(this, edtDescription, OriginalDescription);
 }
 
 void TActionForm::done(int result)

@@ -1,8 +1,7 @@
 #include "frmform.h"
+#include "registrycard.h"
 
 #include "common.h"
-#include "frmbuttons.h"
-#include "frmrefcard.h"
 #include "uiseam.h"
 
 #include <QGridLayout>
@@ -19,31 +18,12 @@ TFormForm::TFormForm(QWidget *parent) : QDialog(parent)
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     setWindowFlag(Qt::MSWindowsFixedSizeDialogHint, true);
 
-    lblDescription = new QLabel(QStringLiteral("Заголовок:"), this);
-    lblDescription->setObjectName(QStringLiteral("lblDescription"));
-    edtDescription = new QLineEdit(this);
-    edtDescription->setObjectName(QStringLiteral("edtDescription"));
-    lblDescription1 = new QLabel(QStringLiteral("Имя формы:"), this);
-    lblDescription1->setObjectName(QStringLiteral("lblDescription1"));
-    edtFormName = new QLineEdit(this);
-    edtFormName->setObjectName(QStringLiteral("edtFormName"));
-    for (QLabel *l : {lblDescription, lblDescription1})
-        MakeBlue(l);
-    lblDescription->setBuddy(edtDescription);
-    lblDescription1->setBuddy(edtFormName);
-
+    edtDescription = MakeRegistryEdit(this, "edtDescription");
+    edtFormName = MakeRegistryEdit(this, "edtFormName");
     auto *fields = new QGridLayout;
-    fields->addWidget(lblDescription, 0, 0);
-    fields->addWidget(edtDescription, 0, 1);
-    fields->addWidget(lblDescription1, 1, 0);
-    fields->addWidget(edtFormName, 1, 1);
-    fields->setColumnStretch(1, 1);
-
-    auto *main = new QVBoxLayout(this);
-    main->addLayout(fields);
-    main->addStretch(1);
-    main->addLayout(MakeOkCancelRow(this, btnOK, btnCancel));
-    setFixedSize(325, 127);
+    lblDescription = AddRegistryField(fields, 0, QStringLiteral("Заголовок:"), "lblDescription", edtDescription);
+    lblDescription1 = AddRegistryField(fields, 1, QStringLiteral("Имя формы:"), "lblDescription1", edtFormName);
+    LayOutRegistryCard(this, fields, btnOK, btnCancel, QSize(325, 127));
 }
 
 void TFormForm::showEvent(QShowEvent *event)
@@ -60,18 +40,7 @@ void TFormForm::FormShow()
 
 bool TFormForm::FormCloseQuery()
 {
-    const QString description = edtDescription->text();
-    if (description.isEmpty()) {
-        ui().message(this, QStringLiteral("Следует ввести наименование !!!"));
-        return false;
-    }
-    if (description.trimmed() != OriginalDescription.trimmed() &&
-        DescriptionExists(QStringLiteral("FORM"), description)) {
-        ui().message(this, QStringLiteral("Такая запись уже есть в базе !!!"));
-        edtDescription->setText(OriginalDescription);
-        return false;
-    }
-    return true;
+    return RegistryCaptionAccepted(this, edtDescription, OriginalDescription);
 }
 
 void TFormForm::done(int result)

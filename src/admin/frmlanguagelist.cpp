@@ -1,4 +1,5 @@
 #include "frmlanguagelist.h"
+#include "listgrid.h"
 #include "registrydata.h"
 #include "registrylist.h"
 
@@ -24,12 +25,7 @@ TLanguageListForm::TLanguageListForm(QWidget *parent) : QDialog(parent)
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setWindowTitle(QString());
 
-    ActionSet = new QAction(QStringLiteral("Установить"), this);
-    ActionSet->setObjectName(QStringLiteral("ActionSet"));
-    ActionSet->setToolTip(QStringLiteral("Установить язык"));
-    ActionSet->setStatusTip(QStringLiteral("Установить язык"));
-    if (dm)
-        ActionSet->setIcon(dm->ImageList.icon(0));
+    ActionSet = MakeListAction(this, "ActionSet", QStringLiteral("Установить"), QStringLiteral("Установить язык"), 0);
     connect(ActionSet, &QAction::triggered, this, &TLanguageListForm::ActionSetExecute);
 
     PopupMenuList = new QMenu(this);
@@ -43,9 +39,7 @@ TLanguageListForm::TLanguageListForm(QWidget *parent) : QDialog(parent)
     DBGrid->horizontalHeader()->setStretchLastSection(true);
     DBGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     DBGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    DBGrid->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(DBGrid, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &p) { PopupMenuList->popup(DBGrid->viewport()->mapToGlobal(p)); });
+    AttachPopupMenu(DBGrid, PopupMenuList);
     DBGrid->viewport()->installEventFilter(this);
 
     btnOK = new QPushButton(QStringLiteral("ОК"), this);

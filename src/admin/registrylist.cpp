@@ -1,4 +1,5 @@
 #include "registrylist.h"
+#include "listgrid.h"
 
 #include "common.h"
 #include "dmunit.h"
@@ -28,20 +29,8 @@ QVariant AdminGridModel::headerData(int section, Qt::Orientation orientation, in
 QTableView *MakeListGrid(QWidget *parent, AdminGridModel *model, const std::vector<GridColumn> &columns)
 {
     auto *grid = new QTableView(parent);
-    grid->setObjectName(QStringLiteral("DBGrid"));
-    grid->setModel(model);
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid->setWordWrap(false);
-    grid->verticalHeader()->hide();
-    grid->horizontalHeader()->setHighlightSections(false);
-    grid->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    grid->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    ConfigureListGrid(grid, model, columns);
     grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 4);
-    for (int i = 0; i < int(columns.size()); ++i)
-        grid->setColumnWidth(i, columns[size_t(i)].width);
     return grid;
 }
 
@@ -52,18 +41,9 @@ TRegistryListForm::TRegistryListForm(const QString &objectName, const std::vecto
     setObjectName(objectName);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
-    auto makeAction = [this](const char *name, const QString &caption, const QString &hint, int icon) {
-        auto *a = new QAction(caption, this);
-        a->setObjectName(QString::fromLatin1(name));
-        a->setToolTip(hint);
-        a->setStatusTip(hint);
-        if (dm)
-            a->setIcon(dm->ImageList.icon(icon));
-        return a;
-    };
-    ActionNew = makeAction("ActionNew", QStringLiteral("Добавить"), QStringLiteral("Добавить запись"), 0);
-    ActionEdit = makeAction("ActionEdit", QStringLiteral("Исправить"), QStringLiteral("Редактировать запись"), 1);
-    ActionDelete = makeAction("ActionDelete", QStringLiteral("Удалить"), QStringLiteral("Удалить запись"), 2);
+    ActionNew = MakeListAction(this, "ActionNew", QStringLiteral("Добавить"), QStringLiteral("Добавить запись"), 0);
+    ActionEdit = MakeListAction(this, "ActionEdit", QStringLiteral("Исправить"), QStringLiteral("Редактировать запись"), 1);
+    ActionDelete = MakeListAction(this, "ActionDelete", QStringLiteral("Удалить"), QStringLiteral("Удалить запись"), 2);
     connect(ActionNew, &QAction::triggered, this, &TRegistryListForm::ActionNewExecute);
     connect(ActionEdit, &QAction::triggered, this, &TRegistryListForm::ActionEditExecute);
     connect(ActionDelete, &QAction::triggered, this, &TRegistryListForm::ActionDeleteExecute);
@@ -90,9 +70,7 @@ TRegistryListForm::TRegistryListForm(const QString &objectName, const std::vecto
 
     m_model = new AdminGridModel(columns, this);
     DBGrid = MakeListGrid(this, m_model, columns);
-    DBGrid->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(DBGrid, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &p) { PopupMenuList->popup(DBGrid->viewport()->mapToGlobal(p)); });
+    AttachPopupMenu(DBGrid, PopupMenuList);
     DBGrid->installEventFilter(this);
     DBGrid->viewport()->installEventFilter(this);
 
@@ -115,14 +93,12 @@ int TRegistryListForm::rowCount() const
 
 int TRegistryListForm::currentRow() const
 {
-    const QModelIndex i = DBGrid->currentIndex();
-    return i.isValid() ? i.row() : (rowCount() > 0 ? 0 : -1);
+    return CurrentListRow(DBGrid);
 }
 
 qint64 TRegistryListForm::currentId() const
 {
-    const int r = currentRow();
-    return r >= 0 ? rows().id(r) : 0;
+    return IdOfListRow(rows(), currentRow());
 }
 
 void TRegistryListForm::setCurrentRow(int row)
@@ -158,29 +134,9 @@ void TRegistryListForm::GetCurrentID()
 
 bool TRegistryListForm::DBGridKeyDown(int key)
 {
-    switch (key) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        if (SelectMode)
-            GetCurrentID();
-        else
-            ActionEditExecute();
-        return true;
-    case Qt::Key_Delete:
-        ActionDeleteExecute();
-        return true;
-    case Qt::Key_Insert:
-        ActionNewExecute();
-        return true;
-    case Qt::Key_Left:
-        DBGrid->horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
-        return true;
-    case Qt::Key_Right:
-        DBGrid->horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-        return true;
-    default:
-        return false;
-    }
+    return RunListKey(
+        key, {[this] { DBGridDblClick(); }, [this] { ActionDeleteExecute(); }, [this] { ActionNewExecute(); }},
+        DBGrid);
 }
 
 void TRegistryListForm::DBGridDblClick()
@@ -215,31 +171,14 @@ void TRegistryListForm::ActionDeleteExecute()
 {
     if (rowCount() == 0)
         return;
-    const int row = currentRow();
-    const qint64 id = rows().id(row);
-    const QString name = rows().text(row, QStringLiteral("DESCRIPTION"));
-    if (!ui().confirm(this, kDeleteConfirm + name + QStringLiteral("\"?")))
-        return;
-    try {
-        const qint64 neighbour = NeighbourAfterDelete(rows(), row);
-        deleteRecord(id);
-        reload(neighbour);
-    } catch (const std::exception &e) {
-        ShowErrorMessage(e);
-    }
+    RunListDelete(this, rows(), currentRow(), kDeleteConfirm, [this](qint64 id) { deleteRecord(id); },
+                  [this](qint64 id) { reload(id); });
 }
 
 bool TRegistryListForm::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == DBGrid && event->type() == QEvent::KeyPress) {
-        auto *ke = static_cast<QKeyEvent *>(event);
-        if (ke->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
-            return false;
-        return DBGridKeyDown(ke->key());
-    }
-    if (watched == DBGrid->viewport() && event->type() == QEvent::MouseButtonDblClick) {
-        DBGridDblClick();
-        return true;
-    }
+    if (const auto consumed = FilterListEvent(
+            watched, event, DBGrid, [this](int key) { return DBGridKeyDown(key); }, [this] { DBGridDblClick(); }))
+        return *consumed;
     return QDialog::eventFilter(watched, event);
 }

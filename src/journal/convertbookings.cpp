@@ -1,4 +1,5 @@
 #include "convertbookings.h"
+#include "bookingrows.h"
 
 #include "common.h"
 #include "dberror.h"
@@ -16,23 +17,9 @@
 
 namespace {
 
-// Column widths of OPERATION on the server kind (see operationbookings.cpp).
-constexpr int kDescriptionBytes = 255;
-constexpr int kNumberBytes = 25;
-
 Connection &conn()
 {
-    if (!dm)
-        throw DbError(QStringLiteral("The data module is not created"));
-    return dm->ZConnection;
-}
-
-QString TrimLeftBlanks(const QString &s)
-{
-    qsizetype i = 0;
-    while (i < s.size() && s[i].unicode() <= 0x20)
-        ++i;
-    return s.mid(i);
+    return JournalConnection();
 }
 
 double Divide(double a, double b)
@@ -43,6 +30,17 @@ double Divide(double a, double b)
     if (!std::isfinite(r))
         throw DbError(QStringLiteral("The rate is out of range"));
     return r;
+}
+
+// Both money sides, as a conversion row holds them.
+void BindBothSides(Statement &st, const ExchangeValues &v)
+{
+    st.bindDouble("RATETO", RoundRate(v.rateTo));
+    st.bindDouble("RATEFROM", RoundRate(v.rateFrom));
+    st.bindInt("CURRTOID", v.currencyToId);
+    st.bindInt("CURRFROMID", v.currencyFromId);
+    st.bindDouble("SUMTO", RoundTo(v.sumTo, 2));
+    st.bindDouble("SUMFROM", RoundTo(v.sumFrom, 2));
 }
 
 void WriteBothCommissions(qint64 id, qint64 accountId, const ExchangeValues &v, const QString &firstNumber,
@@ -129,68 +127,52 @@ StoredExchange ReadStoredExchange(qint64 id)
     if (!st.next())
         throw DbError(QStringLiteral("Operation %1 does not exist").arg(id));
     StoredExchange r;
-    r.id = id;
-    r.operType = int(st.toInt("OPERTYPE"));
-    r.accountId = st.toInt("ACCOUNTID");
-    r.operId = st.toInt("OPERID");
-    r.isCommission = st.toInt("ISCOMMISSION") == 1;
-    r.ouserId = st.toInt("OUSERID");
+    ReadSharedColumns(st, id, r);
     ExchangeValues &v = r.values;
-    v.date = st.toDate("OPERDATE");
-    v.number = st.toText("OPERNUMBER");
-    v.description = TrimLeftBlanks(DecodeStoredText(st.toText("DESCRIPTION")));
-    v.articleId = st.toInt("ARTICLEID");
-    v.projectId = st.toInt("PROJECTID");
-    v.contragentId = st.toInt("CONTRAGENTID");
     v.currencyFromId = st.toInt("CURRFROMID");
     v.currencyToId = st.toInt("CURRTOID");
     v.sumFrom = st.toDouble("SUMFROM");
     v.rateFrom = st.toDouble("RATEFROM");
     v.sumTo = st.toDouble("SUMTO");
     v.rateTo = st.toDouble("RATETO");
-    v.commission = st.toDouble("COMMISSION");
-    v.commissionSum = st.toDouble("COMMISSIONSUM");
-    v.isSign = st.toInt("ISSIGN") == 1;
     v.commissionTo = st.toDouble("COMMISSIONTO");
     v.commissionSumTo = st.toDouble("COMMISSIONSUMTO");
     v.isSignTo = st.toInt("ISSIGNTO") == 1;
-    v.plan = st.toInt(PlanColumn()) == 1;
     v.destinationAccountId = st.toInt("TACCOUNTID");
     return r;
 }
 
 QString StoredExchangeDescription(const QString &readable)
 {
-    return EncodeStoredText(CutUtf8(readable, kDescriptionBytes));
+    return StoredOperationDescription(readable);
 }
 
 QString StoredExchangeNumber(const QString &number)
 {
-    return CutUtf8(number, kNumberBytes);
+    return StoredOperationNumber(number);
+}
+
+void BindExchangeCommissionSettings(Statement &st, const ExchangeValues &v)
+{
+    st.bindInt("ISSIGN", v.isSign ? 1 : 0);
+    st.bindInt("ISSIGNTO", v.isSignTo ? 1 : 0);
+    st.bindDouble("COMMISSION", RoundTo(v.commission, 2));
+    st.bindDouble("COMMISSIONTO", RoundTo(v.commissionTo, 2));
+    st.bindDouble("COMMISSIONSUM", RoundTo(v.commissionSum, 2));
+    st.bindDouble("COMMISSIONSUMTO", RoundTo(v.commissionSumTo, 2));
 }
 
 void WriteSideCommission(bool leavingSide, qint64 parentId, qint64 accountId, const ExchangeValues &v,
                          const QString &number)
 {
-    const double amount = RoundTo(leavingSide ? v.commissionSum : v.commissionSumTo, 2);
-    if (amount == 0.0)
-        return;
-    CommissionRow c;
-    c.parentId = parentId;
-    c.rowType = leavingSide ? CommissionRowType(false, v.isSign) : CommissionRowType(true, v.isSignTo);
-    c.currencyId = leavingSide ? v.currencyFromId : v.currencyToId;
-    c.rate = leavingSide ? v.rateFrom : v.rateTo;
-    c.amount = amount;
-    c.text = CommissionText(c.rowType, CutUtf8(v.description, kDescriptionBytes),
-                            leavingSide ? v.commission : v.commissionTo, leavingSide ? v.sumFrom : v.sumTo);
-    c.date = v.date;
-    c.number = number;
-    c.plan = v.plan;
-    c.accountId = accountId;
-    c.articleId = v.articleId;
-    c.projectId = v.projectId;
-    c.contragentId = v.contragentId;
-    InsertCommissionRow(c);
+    CommissionMoney m;
+    m.rowType = leavingSide ? CommissionRowType(false, v.isSign) : CommissionRowType(true, v.isSignTo);
+    m.currencyId = leavingSide ? v.currencyFromId : v.currencyToId;
+    m.rate = leavingSide ? v.rateFrom : v.rateTo;
+    m.amount = leavingSide ? v.commissionSum : v.commissionSumTo;
+    m.percent = leavingSide ? v.commission : v.commissionTo;
+    m.base = leavingSide ? v.sumFrom : v.sumTo;
+    WriteCommissionWhenDue(m, parentId, accountId, number, v);
 }
 
 qint64 InsertConversion(qint64 accountId, const ExchangeValues &v)
@@ -207,31 +189,13 @@ qint64 InsertConversion(qint64 accountId, const ExchangeValues &v)
                                     ":CURRFROMID, :SUMTO, :SUMFROM, :OPERDATE, :OPERTYPE, :DESCRIPTION, :ACCOUNTID, "
                                     ":ARTICLEID, :PROJECTID, :CONTRAGENTID, :OUSERID, :EDITOUSERID, :EDITDATE)"));
     const QString number = StoredExchangeNumber(v.number);
+    BindSharedColumns(st, v);
+    BindExchangeCommissionSettings(st, v);
+    BindBothSides(st, v);
     st.bindInt("ISCOMMISSION", 0);
-    st.bindText("OPERNUMBER", number);
-    st.bindInt("ISSIGNTO", v.isSignTo ? 1 : 0);
-    st.bindDouble("COMMISSIONTO", RoundTo(v.commissionTo, 2));
-    st.bindDouble("COMMISSIONSUM", RoundTo(v.commissionSum, 2));
-    st.bindDouble("COMMISSIONSUMTO", RoundTo(v.commissionSumTo, 2));
-    st.bindInt("ISSIGN", v.isSign ? 1 : 0);
-    st.bindDouble("COMMISSION", RoundTo(v.commission, 2));
-    st.bindDouble("RATETO", RoundRate(v.rateTo));
-    st.bindDouble("RATEFROM", RoundRate(v.rateFrom));
-    st.bindInt("PLAN", v.plan ? 1 : 0);
-    st.bindInt("CURRTOID", v.currencyToId);
-    st.bindInt("CURRFROMID", v.currencyFromId);
-    st.bindDouble("SUMTO", RoundTo(v.sumTo, 2));
-    st.bindDouble("SUMFROM", RoundTo(v.sumFrom, 2));
-    st.bindDate("OPERDATE", v.date);
     st.bindInt("OPERTYPE", OperConvert);
-    st.bindText("DESCRIPTION", StoredExchangeDescription(v.description));
     st.bindInt("ACCOUNTID", accountId);
-    st.bindInt("ARTICLEID", v.articleId);
-    st.bindInt("PROJECTID", v.projectId);
-    st.bindInt("CONTRAGENTID", v.contragentId);
     st.bindInt("OUSERID", state().CurrentUserID);
-    st.bindInt("EDITOUSERID", state().CurrentUserID);
-    st.bindText("EDITDATE", EditDateNow());
     const qint64 id = st.execInsert(QStringLiteral("OPERATION"));
     // Each number is counted right before its row, so the arriving side's
     // count includes the leaving side's row.
@@ -276,33 +240,12 @@ void UpdateConversion(qint64 id, const ExchangeValues &v)
                                             "ARTICLEID = :ARTICLEID, PROJECTID = :PROJECTID, "
                                             "CONTRAGENTID = :CONTRAGENTID, DESCRIPTION = :DESCRIPTION, "
                                             "EDITOUSERID = :EDITOUSERID, EDITDATE = :EDITDATE WHERE ID = :ID"));
-    st.bindDouble("COMMISSION", RoundTo(v.commission, 2));
-    st.bindText("OPERNUMBER", StoredExchangeNumber(v.number));
-    st.bindInt("ISSIGN", v.isSign ? 1 : 0);
-    st.bindInt("ISSIGNTO", v.isSignTo ? 1 : 0);
-    st.bindDouble("COMMISSIONTO", RoundTo(v.commissionTo, 2));
-    st.bindDouble("COMMISSIONSUM", RoundTo(v.commissionSum, 2));
-    st.bindDouble("COMMISSIONSUMTO", RoundTo(v.commissionSumTo, 2));
-    st.bindDouble("RATETO", RoundRate(v.rateTo));
-    st.bindDouble("RATEFROM", RoundRate(v.rateFrom));
-    st.bindInt("PLAN", v.plan ? 1 : 0);
-    st.bindInt("CURRTOID", v.currencyToId);
-    st.bindInt("CURRFROMID", v.currencyFromId);
-    st.bindDouble("SUMTO", RoundTo(v.sumTo, 2));
-    st.bindDouble("SUMFROM", RoundTo(v.sumFrom, 2));
-    st.bindDate("OPERDATE", v.date);
-    st.bindInt("ARTICLEID", v.articleId);
-    st.bindInt("PROJECTID", v.projectId);
-    st.bindInt("CONTRAGENTID", v.contragentId);
-    st.bindText("DESCRIPTION", StoredExchangeDescription(v.description));
-    st.bindInt("EDITOUSERID", state().CurrentUserID);
-    st.bindText("EDITDATE", EditDateNow());
+    BindSharedColumns(st, v);
+    BindExchangeCommissionSettings(st, v);
+    BindBothSides(st, v);
     st.bindInt("ID", id);
     st.exec();
-
-    Statement del(conn(), QStringLiteral("DELETE FROM OPERATION WHERE OPERATION.OPERID = :OPERID"));
-    del.bindInt("OPERID", id);
-    del.exec();
+    DeleteRowsBelongingTo(id);
 
     // The commission rows stay on the conversion's own account, whatever
     // account the journal shows.

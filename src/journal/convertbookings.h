@@ -92,6 +92,12 @@ void WriteSideCommission(bool leavingSide, qint64 parentId, qint64 accountId, co
 QString StoredExchangeDescription(const QString &readable);
 QString StoredExchangeNumber(const QString &number);
 
+class Statement;
+// Binds the commission settings of both sides a conversion row or transfer
+// leg keeps (ISSIGN, ISSIGNTO, COMMISSION, COMMISSIONTO, COMMISSIONSUM,
+// COMMISSIONSUMTO).
+void BindExchangeCommissionSettings(Statement &st, const ExchangeValues &v);
+
 // New conversion (also what a copy writes) on the account, with its
 // commission rows; returns the conversion's id.
 qint64 InsertConversion(qint64 accountId, const ExchangeValues &v);

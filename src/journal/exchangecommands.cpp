@@ -3,7 +3,7 @@
 #include "common.h"
 #include "dberror.h"
 #include "frmconvert.h"
-#include "frmoperation.h"
+#include "entryfields.h"
 #include "frmtransfer.h"
 #include "numbers.h"
 #include "programstate.h"
@@ -15,6 +15,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+
+#include <optional>
 
 namespace {
 
@@ -58,7 +60,7 @@ void ChooseIndex(QComboBox *list, int index)
     if (index >= list->count())
         index = 0; // a short list: its first item rather than none
     if (index < list->count())
-        TOperationForm::ChooseItem(list, list->itemData(index).toLongLong());
+        ChooseListItem(list, list->itemData(index).toLongLong());
 }
 
 // The presets of a new dialog of either kind.
@@ -76,11 +78,11 @@ void PrepareNew(TConvertForm &dlg, qint64 receivingLabelCurrency, int projectInd
 
 void ChooseLists(TConvertForm &dlg, const ExchangeValues &v)
 {
-    TOperationForm::ChooseItem(dlg.cmbArticles, v.articleId);
-    TOperationForm::ChooseItem(dlg.cmbProjects, v.projectId);
-    TOperationForm::ChooseItem(dlg.cmbContragents, v.contragentId);
-    TOperationForm::ChooseItem(dlg.cmbCurrency, v.currencyFromId);
-    TOperationForm::ChooseItem(dlg.cmbCurrencyTo, v.currencyToId);
+    ChooseListItem(dlg.cmbArticles, v.articleId);
+    ChooseListItem(dlg.cmbProjects, v.projectId);
+    ChooseListItem(dlg.cmbContragents, v.contragentId);
+    ChooseListItem(dlg.cmbCurrency, v.currencyFromId);
+    ChooseListItem(dlg.cmbCurrencyTo, v.currencyToId);
 }
 
 void SumsAndRates(TConvertForm &dlg, const ExchangeValues &v)
@@ -141,7 +143,54 @@ StoredExchange ReadConversion(qint64 id)
 void FillTransfer(TTransferForm &dlg, const StoredTransfer &t)
 {
     dlg.edtAccountFrom->setText(AccountName(t.sourceAccountId));
-    TOperationForm::ChooseItem(dlg.cmbAccounts, t.values.destinationAccountId);
+    ChooseListItem(dlg.cmbAccounts, t.values.destinationAccountId);
+}
+
+// ---- the shape every command shares ----------------------------------------
+
+// Reads what the dialog needs, builds and presets the dialog, shows it and
+// hands back its values on OK. Nothing when cancelled, or when reading or
+// building failed (the error is shown then).
+template <class Form, class Read, class Preset>
+std::optional<ExchangeValues> AskValues(const JournalContext &ctx, Read read, Preset preset)
+{
+    try {
+        const auto stored = read();
+        Form dlg(ctx.parent);
+        preset(dlg, stored);
+        if (ui().execDialog(&dlg) != QDialog::Accepted)
+            return std::nullopt;
+        return dlg.values();
+    } catch (const std::exception &e) {
+        ShowErrorMessage(e);
+        return std::nullopt;
+    }
+}
+
+// Nothing to read for a new operation.
+int NothingStored()
+{
+    return 0;
+}
+
+// How a failed booking is reported: a new booking says only that it failed
+// (a new conversion in the language of the program), a change shows the
+// error.
+enum class OnFailure { SayError, SayErrorInLanguage, ShowError };
+
+template <class Write>
+JournalNext Book(const JournalContext &ctx, OnFailure on, Write write)
+{
+    try {
+        return write();
+    } catch (const std::exception &e) {
+        if (on == OnFailure::ShowError)
+            ShowErrorMessage(e);
+        else
+            ui().message(ctx.parent, on == OnFailure::SayErrorInLanguage && English() ? QStringLiteral("Error !!!")
+                                                                                      : QStringLiteral("ERROR !!!"));
+        return JournalNext::Nothing();
+    }
 }
 
 // ---- copies ----------------------------------------------------------------
@@ -153,40 +202,36 @@ JournalNext CopyTransfer(const JournalContext &ctx, const JournalRow &row, int l
         return JournalNext::Nothing();
     if (!RequireAccount(ctx))
         return JournalNext::Nothing();
-    ExchangeValues values;
     qint64 source = 0;
-    try {
-        const StoredTransfer t = ReadStoredTransfer(row.id);
-        if ((legType == OperTransferFrom) != (t.outgoingId == row.id))
-            throw DbError(QStringLiteral("Operation %1 is not the expected transfer leg").arg(row.id));
-        source = t.sourceAccountId;
-        const ExchangeValues &v = t.values;
-        TTransferForm dlg(ctx.parent);
-        dlg.edtDescription->setText(v.description);
-        FillTransfer(dlg, t);
-        ChooseLists(dlg, v);
-        dlg.setDateText(DateText(v.date));
-        SumsAndRates(dlg, v);
-        Boxes(dlg, v);
-        dlg.edtOperNumber->setText(ProposedNumber());
-        Labels(dlg, v);
-        Commissions(dlg, v);
-        if (ui().execDialog(&dlg) != QDialog::Accepted)
-            return JournalNext::Nothing();
-        values = dlg.values();
-    } catch (const std::exception &e) {
-        ShowErrorMessage(e);
+    const auto values = AskValues<TTransferForm>(
+        ctx,
+        [&] {
+            const StoredTransfer t = ReadStoredTransfer(row.id);
+            if ((legType == OperTransferFrom) != (t.outgoingId == row.id))
+                throw DbError(QStringLiteral("Operation %1 is not the expected transfer leg").arg(row.id));
+            source = t.sourceAccountId;
+            return t;
+        },
+        [](TTransferForm &dlg, const StoredTransfer &t) {
+            const ExchangeValues &v = t.values;
+            dlg.edtDescription->setText(v.description);
+            FillTransfer(dlg, t);
+            ChooseLists(dlg, v);
+            dlg.setDateText(DateText(v.date));
+            SumsAndRates(dlg, v);
+            Boxes(dlg, v);
+            dlg.edtOperNumber->setText(ProposedNumber());
+            Labels(dlg, v);
+            Commissions(dlg, v);
+        });
+    if (!values)
         return JournalNext::Nothing();
-    }
-    try {
+    return Book(ctx, OnFailure::SayError, [&] {
         // The copied leg's kind goes second, and the journal stands on it.
         if (legType == OperTransferFrom)
-            return JournalNext::Reload(InsertTransfer(source, values, FirstLeg::Incoming).outgoing, ctx.accountId);
-        return JournalNext::Reload(InsertTransfer(source, values, FirstLeg::Outgoing).incoming, ctx.accountId);
-    } catch (const std::exception &) {
-        ui().message(ctx.parent, QStringLiteral("ERROR !!!"));
-        return JournalNext::Nothing();
-    }
+            return JournalNext::Reload(InsertTransfer(source, *values, FirstLeg::Incoming).outgoing, ctx.accountId);
+        return JournalNext::Reload(InsertTransfer(source, *values, FirstLeg::Outgoing).incoming, ctx.accountId);
+    });
 }
 
 } // namespace
@@ -199,23 +244,12 @@ JournalNext ActionConvertExecute(const JournalContext &ctx)
         return JournalNext::Nothing();
     if (!RequireAccount(ctx))
         return JournalNext::Nothing();
-    ExchangeValues values;
-    try {
-        TConvertForm dlg(ctx.parent);
-        PrepareNew(dlg, 2, 0);
-        if (ui().execDialog(&dlg) != QDialog::Accepted)
-            return JournalNext::Nothing();
-        values = dlg.values();
-    } catch (const std::exception &e) {
-        ShowErrorMessage(e);
+    const auto values =
+        AskValues<TConvertForm>(ctx, NothingStored, [](TConvertForm &dlg, int) { PrepareNew(dlg, 2, 0); });
+    if (!values)
         return JournalNext::Nothing();
-    }
-    try {
-        return JournalNext::Reload(InsertConversion(ctx.accountId, values), ctx.accountId);
-    } catch (const std::exception &) {
-        ui().message(ctx.parent, English() ? QStringLiteral("Error !!!") : QStringLiteral("ERROR !!!"));
-        return JournalNext::Nothing();
-    }
+    return Book(ctx, OnFailure::SayErrorInLanguage,
+                [&] { return JournalNext::Reload(InsertConversion(ctx.accountId, *values), ctx.accountId); });
 }
 
 JournalNext CopyConvert(const JournalContext &ctx, const JournalRow &row)
@@ -225,36 +259,27 @@ JournalNext CopyConvert(const JournalContext &ctx, const JournalRow &row)
         return JournalNext::Nothing();
     if (!RequireAccount(ctx))
         return JournalNext::Nothing();
-    ExchangeValues values;
-    try {
-        const ExchangeValues v = ReadConversion(row.id).values;
-        TConvertForm dlg(ctx.parent);
-        dlg.edtDescription->setText(v.description);
-        ChooseLists(dlg, v);
-        dlg.setDateText(DateText(v.date));
-        // The commissions go in before the sums: the sums then recompute the
-        // commission amounts from the copied percents.
-        Commissions(dlg, v);
-        dlg.edtSum->setText(FormatFixed(v.sumFrom, 2));
-        dlg.edtSumTo->setText(FormatFixed(v.sumTo, 2));
-        dlg.edtRate->setText(FormatRate(v.rateFrom));
-        dlg.edtRateTo->setText(FormatRate(v.rateTo));
-        Boxes(dlg, v);
-        dlg.edtOperNumber->setText(ProposedNumber());
-        Labels(dlg, v);
-        if (ui().execDialog(&dlg) != QDialog::Accepted)
-            return JournalNext::Nothing();
-        values = dlg.values();
-    } catch (const std::exception &e) {
-        ShowErrorMessage(e);
+    const auto values = AskValues<TConvertForm>(
+        ctx, [&] { return ReadConversion(row.id).values; },
+        [](TConvertForm &dlg, const ExchangeValues &v) {
+            dlg.edtDescription->setText(v.description);
+            ChooseLists(dlg, v);
+            dlg.setDateText(DateText(v.date));
+            // The commissions go in before the sums: the sums then recompute
+            // the commission amounts from the copied percents.
+            Commissions(dlg, v);
+            dlg.edtSum->setText(FormatFixed(v.sumFrom, 2));
+            dlg.edtSumTo->setText(FormatFixed(v.sumTo, 2));
+            dlg.edtRate->setText(FormatRate(v.rateFrom));
+            dlg.edtRateTo->setText(FormatRate(v.rateTo));
+            Boxes(dlg, v);
+            dlg.edtOperNumber->setText(ProposedNumber());
+            Labels(dlg, v);
+        });
+    if (!values)
         return JournalNext::Nothing();
-    }
-    try {
-        return JournalNext::Reload(InsertConversion(ctx.accountId, values), ctx.accountId);
-    } catch (const std::exception &) {
-        ui().message(ctx.parent, QStringLiteral("ERROR !!!"));
-        return JournalNext::Nothing();
-    }
+    return Book(ctx, OnFailure::SayError,
+                [&] { return JournalNext::Reload(InsertConversion(ctx.accountId, *values), ctx.accountId); });
 }
 
 JournalNext EditConvert(const JournalContext &ctx, const JournalRow &row)
@@ -262,26 +287,15 @@ JournalNext EditConvert(const JournalContext &ctx, const JournalRow &row)
     // Changing a conversion is booking one: the conversion right decides.
     if (!ctx.enabled(kEdit) || !ctx.enabled(kConvert) || row.id <= 0)
         return JournalNext::Nothing();
-    ExchangeValues values;
-    try {
-        const StoredExchange s = ReadConversion(row.id);
-        TConvertForm dlg(ctx.parent);
-        PrefillForEdit(dlg, s.values);
-        if (ui().execDialog(&dlg) != QDialog::Accepted)
-            return JournalNext::Nothing();
-        values = dlg.values();
-    } catch (const std::exception &e) {
-        ShowErrorMessage(e);
+    const auto values = AskValues<TConvertForm>(
+        ctx, [&] { return ReadConversion(row.id).values; }, PrefillForEdit);
+    if (!values)
         return JournalNext::Nothing();
-    }
-    try {
-        UpdateConversion(row.id, values);
+    return Book(ctx, OnFailure::ShowError, [&] {
+        UpdateConversion(row.id, *values);
         // The account of the view, not of the row.
         return JournalNext::Reload(row.id, ctx.accountId);
-    } catch (const std::exception &e) {
-        ShowErrorMessage(e);
-        return JournalNext::Nothing();
-    }
+    });
 }
 
 // ---- transfers ---------------------------------------------------------------
@@ -292,25 +306,16 @@ JournalNext ActionTransferExecute(const JournalContext &ctx)
         return JournalNext::Nothing();
     if (!RequireAccount(ctx))
         return JournalNext::Nothing();
-    ExchangeValues values;
-    try {
-        TTransferForm dlg(ctx.parent);
+    const auto values = AskValues<TTransferForm>(ctx, NothingStored, [&](TTransferForm &dlg, int) {
         PrepareNew(dlg, 1, 1);
         dlg.edtAccountFrom->setText(AccountName(ctx.accountId));
-        if (ui().execDialog(&dlg) != QDialog::Accepted)
-            return JournalNext::Nothing();
-        values = dlg.values();
-    } catch (const std::exception &e) {
-        ShowErrorMessage(e);
+    });
+    if (!values)
         return JournalNext::Nothing();
-    }
-    try {
-        const TransferIds ids = InsertTransfer(ctx.accountId, values, FirstLeg::Incoming);
+    return Book(ctx, OnFailure::SayError, [&] {
+        const TransferIds ids = InsertTransfer(ctx.accountId, *values, FirstLeg::Incoming);
         return JournalNext::Reload(ids.outgoing, ctx.accountId);
-    } catch (const std::exception &) {
-        ui().message(ctx.parent, QStringLiteral("ERROR !!!"));
-        return JournalNext::Nothing();
-    }
+    });
 }
 
 JournalNext CopyTransferFrom(const JournalContext &ctx, const JournalRow &row)
@@ -327,30 +332,24 @@ JournalNext EditTransferFrom(const JournalContext &ctx, const JournalRow &row)
 {
     if (!ctx.enabled(kEdit) || row.id <= 0)
         return JournalNext::Nothing();
-    ExchangeValues values;
-    qint64 outgoing = 0;
-    try {
-        const StoredTransfer t = ReadStoredTransfer(row.id);
-        if (t.outgoingId != row.id)
-            throw DbError(QStringLiteral("Operation %1 is not an outgoing transfer leg").arg(row.id));
-        outgoing = t.outgoingId;
-        TTransferForm dlg(ctx.parent);
-        FillTransfer(dlg, t);
-        PrefillForEdit(dlg, t.values);
-        if (ui().execDialog(&dlg) != QDialog::Accepted)
-            return JournalNext::Nothing();
-        values = dlg.values();
-    } catch (const std::exception &e) {
-        ShowErrorMessage(e);
+    const auto values = AskValues<TTransferForm>(
+        ctx,
+        [&] {
+            const StoredTransfer t = ReadStoredTransfer(row.id);
+            if (t.outgoingId != row.id)
+                throw DbError(QStringLiteral("Operation %1 is not an outgoing transfer leg").arg(row.id));
+            return t;
+        },
+        [](TTransferForm &dlg, const StoredTransfer &t) {
+            FillTransfer(dlg, t);
+            PrefillForEdit(dlg, t.values);
+        });
+    if (!values)
         return JournalNext::Nothing();
-    }
-    try {
-        UpdateTransfer(outgoing, values);
-        return JournalNext::Reload(outgoing, ctx.accountId);
-    } catch (const std::exception &e) {
-        ShowErrorMessage(e);
-        return JournalNext::Nothing();
-    }
+    return Book(ctx, OnFailure::ShowError, [&] {
+        UpdateTransfer(row.id, *values);
+        return JournalNext::Reload(row.id, ctx.accountId);
+    });
 }
 
 JournalNext EditTransferTo(const JournalContext &ctx, const JournalRow &row)

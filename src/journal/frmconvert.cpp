@@ -1,6 +1,5 @@
 #include "frmconvert.h"
-#include "choicelists.h"
-#include "frmoperation.h"
+#include "entryfields.h"
 
 #include "common.h"
 #include "frmbuttons.h"
@@ -26,70 +25,6 @@
 
 namespace {
 
-// The date is picked from the calendar only: keys that would type or step a
-// date are swallowed, the keys that move focus or open the calendar pass.
-class CalendarOnlyDateEdit : public QDateEdit {
-public:
-    using QDateEdit::QDateEdit;
-
-protected:
-    void keyPressEvent(QKeyEvent *e) override
-    {
-        switch (e->key()) {
-        case Qt::Key_Tab:
-        case Qt::Key_Backtab:
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-        case Qt::Key_Escape:
-        case Qt::Key_F4:
-            QDateEdit::keyPressEvent(e);
-            return;
-        case Qt::Key_Down:
-            if (e->modifiers() & Qt::AltModifier) {
-                QDateEdit::keyPressEvent(e);
-                return;
-            }
-            break;
-        default:
-            break;
-        }
-        e->accept();
-    }
-    void wheelEvent(QWheelEvent *e) override { e->ignore(); }
-    // Tab leaves the field instead of stepping through day, month and year.
-    bool focusNextPrevChild(bool next) override { return QWidget::focusNextPrevChild(next); }
-};
-
-void MakeBlue(QWidget *w)
-{
-    QPalette p = w->palette();
-    p.setColor(QPalette::WindowText, Qt::blue);
-    p.setColor(QPalette::ButtonText, Qt::blue);
-    w->setPalette(p);
-}
-
-QCheckBox *BlueCheckBox(const QString &text, QWidget *parent, const char *name)
-{
-    auto *c = new QCheckBox(text, parent);
-    c->setObjectName(QString::fromLatin1(name));
-    MakeBlue(c);
-    return c;
-}
-
-QLineEdit *Edit(QWidget *parent, const char *name, bool numeric)
-{
-    auto *e = new QLineEdit(parent);
-    e->setObjectName(QString::fromLatin1(name));
-    if (numeric) {
-        e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        // Only typed digits and one separator get in: no paste, no drop.
-        e->setContextMenuPolicy(Qt::NoContextMenu);
-        e->setAcceptDrops(false);
-        e->setFixedWidth(120);
-    }
-    return e;
-}
-
 QFrame *Rule(QWidget *parent)
 {
     auto *f = new QFrame(parent);
@@ -98,65 +33,14 @@ QFrame *Rule(QWidget *parent)
     return f;
 }
 
-// Empty text and a lone separator count as 0; nothing for other non-numbers.
-std::optional<double> AmountOf(const QString &text)
-{
-    const QString t = text.trimmed();
-    if (t.isEmpty() || t == QLatin1String("."))
-        return 0.0;
-    return ParseNumber(t);
-}
-
-// A complete number only: what the change steps compute with while typing.
-std::optional<double> NumberOf(const QLineEdit *field)
-{
-    if (field->text().isEmpty())
-        return std::nullopt;
-    return ParseNumber(field->text());
-}
-
-qint64 Chosen(const QComboBox *list)
-{
-    return TOperationForm::ChosenId(list);
-}
-
 } // namespace
-
-QLabel *TConvertForm::MakeLabel(const QString &text, QWidget *parent, const char *name)
-{
-    auto *l = new QLabel(text, parent);
-    l->setObjectName(QString::fromLatin1(name));
-    MakeBlue(l);
-    return l;
-}
-
-QPushButton *TConvertForm::MakePickButton(QWidget *parent, const char *name, const QString &hint)
-{
-    auto *b = new QPushButton(QStringLiteral("..."), parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setToolTip(hint);
-    b->setFocusPolicy(Qt::NoFocus); // not visited by Tab
-    b->setFixedWidth(28);
-    return b;
-}
-
-QComboBox *TConvertForm::MakeList(QWidget *parent, const char *name)
-{
-    auto *c = new QComboBox(parent);
-    c->setObjectName(QString::fromLatin1(name));
-    c->setEditable(false); // pick only; typing a prefix chooses the item
-    c->setMinimumContentsLength(20);
-    c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    return c;
-}
 
 TConvertForm::TConvertForm(QWidget *parent) : TConvertForm(parent, Kind::Convert) {}
 
-TConvertForm::TConvertForm(QWidget *parent, Kind kind) : QDialog(parent), m_kind(kind)
+TConvertForm::TConvertForm(QWidget *parent, Kind kind) : TEntryDialog(parent, 20), m_kind(kind)
 {
     setObjectName(QStringLiteral("ConvertForm"));
     setWindowTitle(QStringLiteral("Конвертация"));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     Build();
     FormCreate();
     if (kind == Kind::Convert)
@@ -165,84 +49,41 @@ TConvertForm::TConvertForm(QWidget *parent, Kind kind) : QDialog(parent), m_kind
 
 void TConvertForm::Build()
 {
-    lblDate = MakeLabel(QStringLiteral("Дата:"), this, "lblDate");
-    edtDate = new CalendarOnlyDateEdit(this);
-    edtDate->setObjectName(QStringLiteral("edtDate"));
-    edtDate->setCalendarPopup(true);
-    edtDate->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    edtDate->setDate(QDate::currentDate());
-    edtDate->setMinimumWidth(120);
-    CheckBoxPlan = BlueCheckBox(QStringLiteral("планируемая операция"), this, "CheckBoxPlan");
-    lblOperNumber = MakeLabel(QStringLiteral("№:"), this, "lblOperNumber");
-    edtOperNumber = Edit(this, "edtOperNumber", false);
-    edtOperNumber->setMaxLength(25);
-    edtOperNumber->setFixedWidth(110);
-    lblDescription = MakeLabel(QStringLiteral("Описание:"), this, "lblDescription");
-    edtDescription = Edit(this, "edtDescription", false);
-
-    lbSum = MakeLabel(QStringLiteral("Сумма:"), this, "lbSum");
-    edtSum = Edit(this, "edtSum", true);
-    cmbCurrency = MakeList(this, "cmbCurrency");
+    lbSum = MakeBlueLabel(QStringLiteral("Сумма:"), this, "lbSum");
+    edtSum = MakeEntryField(this, "edtSum", true);
+    cmbCurrency = MakeChoiceBox(this, "cmbCurrency", 20);
     btnRef = MakePickButton(this, "btnRef", QStringLiteral("Выбрать валюту"));
-    lblCommission = MakeLabel(QStringLiteral("Комиссия:"), this, "lblCommission");
-    edtCommission = Edit(this, "edtCommission", true);
-    lblPersent = MakeLabel(QStringLiteral("%"), this, "lblPersent");
-    IsSign = BlueCheckBox(QStringLiteral("приходовать на счет"), this, "IsSign");
-    lblCommissionSum = MakeLabel(QStringLiteral("Сумма комиссии:"), this, "lblCommissionSum");
-    edtCommissionSum = Edit(this, "edtCommissionSum", true);
-    lblCurrencyCommissionSum = MakeLabel(QStringLiteral("Руб."), this, "lblCurrencyCommissionSum");
-    lbRate = MakeLabel(QStringLiteral("Курс:"), this, "lbRate");
-    edtRate = Edit(this, "edtRate", true);
-    lblCurrency = MakeLabel(QStringLiteral("Руб./USD"), this, "lblCurrency");
+    lblCommission = MakeBlueLabel(QStringLiteral("Комиссия:"), this, "lblCommission");
+    edtCommission = MakeEntryField(this, "edtCommission", true);
+    lblPersent = MakeBlueLabel(QStringLiteral("%"), this, "lblPersent");
+    IsSign = MakeBlueCheckBox(QStringLiteral("приходовать на счет"), this, "IsSign");
+    lblCommissionSum = MakeBlueLabel(QStringLiteral("Сумма комиссии:"), this, "lblCommissionSum");
+    edtCommissionSum = MakeEntryField(this, "edtCommissionSum", true);
+    lblCurrencyCommissionSum = MakeBlueLabel(QStringLiteral("Руб."), this, "lblCurrencyCommissionSum");
+    lbRate = MakeBlueLabel(QStringLiteral("Курс:"), this, "lbRate");
+    edtRate = MakeEntryField(this, "edtRate", true);
+    lblCurrency = MakeBlueLabel(QStringLiteral("Руб./USD"), this, "lblCurrency");
 
-    lbSumTo = MakeLabel(QStringLiteral("Получено:"), this, "lbSumTo");
-    edtSumTo = Edit(this, "edtSumTo", true);
-    cmbCurrencyTo = MakeList(this, "cmbCurrencyTo");
+    lbSumTo = MakeBlueLabel(QStringLiteral("Получено:"), this, "lbSumTo");
+    edtSumTo = MakeEntryField(this, "edtSumTo", true);
+    cmbCurrencyTo = MakeChoiceBox(this, "cmbCurrencyTo", 20);
     btnRef5 = MakePickButton(this, "btnRef5", QStringLiteral("Выбрать валюту"));
-    lblCommission1 = MakeLabel(QStringLiteral("Комиссия:"), this, "lblCommission1");
-    edtCommissionTo = Edit(this, "edtCommissionTo", true);
-    lblPersent1 = MakeLabel(QStringLiteral("%"), this, "lblPersent1");
-    IsSignTo = BlueCheckBox(QStringLiteral("расходовать со счета"), this, "IsSignTo");
-    lblCommissionSum1 = MakeLabel(QStringLiteral("Сумма комиссии:"), this, "lblCommissionSum1");
-    edtCommissionSumTo = Edit(this, "edtCommissionSumTo", true);
-    lblCurrencyCommissionSumTo = MakeLabel(QStringLiteral("Руб."), this, "lblCurrencyCommissionSumTo");
-    lbRateTo = MakeLabel(QStringLiteral("Курс:"), this, "lbRateTo");
-    edtRateTo = Edit(this, "edtRateTo", true);
-    lblCurrencyTo = MakeLabel(QStringLiteral("Руб./USD"), this, "lblCurrencyTo");
-
-    lblArticle = MakeLabel(QStringLiteral("Статья:"), this, "lblArticle");
-    cmbArticles = MakeList(this, "cmbArticles");
-    btnRef1 = MakePickButton(this, "btnRef1", QStringLiteral("Выбрать статью"));
-    lblProject = MakeLabel(QStringLiteral("Проект:"), this, "lblProject");
-    cmbProjects = MakeList(this, "cmbProjects");
-    btnRef2 = MakePickButton(this, "btnRef2", QStringLiteral("Выбрать проект"));
-    lblContragent = MakeLabel(QStringLiteral("Контрагент:"), this, "lblContragent");
-    cmbContragents = MakeList(this, "cmbContragents");
-    btnRef3 = MakePickButton(this, "btnRef3", QStringLiteral("Выбрать контрагента"));
-    QHBoxLayout *buttons = MakeOkCancelRow(this, btnOK, btnCancel);
-    for (QPushButton *b : {btnOK, btnCancel})
-        b->setMinimumWidth(90);
+    lblCommission1 = MakeBlueLabel(QStringLiteral("Комиссия:"), this, "lblCommission1");
+    edtCommissionTo = MakeEntryField(this, "edtCommissionTo", true);
+    lblPersent1 = MakeBlueLabel(QStringLiteral("%"), this, "lblPersent1");
+    IsSignTo = MakeBlueCheckBox(QStringLiteral("расходовать со счета"), this, "IsSignTo");
+    lblCommissionSum1 = MakeBlueLabel(QStringLiteral("Сумма комиссии:"), this, "lblCommissionSum1");
+    edtCommissionSumTo = MakeEntryField(this, "edtCommissionSumTo", true);
+    lblCurrencyCommissionSumTo = MakeBlueLabel(QStringLiteral("Руб."), this, "lblCurrencyCommissionSumTo");
+    lbRateTo = MakeBlueLabel(QStringLiteral("Курс:"), this, "lbRateTo");
+    edtRateTo = MakeEntryField(this, "edtRateTo", true);
+    lblCurrencyTo = MakeBlueLabel(QStringLiteral("Руб./USD"), this, "lblCurrencyTo");
 
     // One grid, labels in the first column; the paying side above the
     // receiving side, each as sum, commission, commission sum, rate.
     m_grid = new QGridLayout;
     QGridLayout *grid = m_grid;
-    grid->setHorizontalSpacing(8);
-    grid->setVerticalSpacing(6);
-    auto *top = new QHBoxLayout;
-    top->addWidget(edtDate);
-    top->addSpacing(12);
-    top->addWidget(CheckBoxPlan);
-    top->addStretch(1);
-    top->addSpacing(12);
-    top->addWidget(lblOperNumber);
-    top->addWidget(edtOperNumber);
-    int r = 0;
-    grid->addWidget(lblDate, r, 0);
-    grid->addLayout(top, r, 1, 1, 3);
-    ++r;
-    grid->addWidget(lblDescription, r, 0);
-    grid->addWidget(edtDescription, r, 1, 1, 3);
+    int r = AddHeaderRows(grid, 0) - 1;
     m_sourceRow = ++r;
     auto side = [&](QLabel *lbSumW, QLineEdit *sum, QComboBox *currency, QPushButton *pick, QLabel *lblComm,
                     QLineEdit *comm, QLabel *pct, QCheckBox *sign, QLabel *lblCommSum, QLineEdit *commSum,
@@ -278,25 +119,8 @@ void TConvertForm::Build()
     side(lbSumTo, edtSumTo, cmbCurrencyTo, btnRef5, lblCommission1, edtCommissionTo, lblPersent1, IsSignTo,
          lblCommissionSum1, edtCommissionSumTo, lblCurrencyCommissionSumTo, lbRateTo, edtRateTo, lblCurrencyTo);
     grid->addWidget(Rule(this), ++r, 0, 1, 4);
-    ++r;
-    grid->addWidget(lblArticle, r, 0);
-    grid->addWidget(cmbArticles, r, 1, 1, 2);
-    grid->addWidget(btnRef1, r, 3);
-    ++r;
-    grid->addWidget(lblProject, r, 0);
-    grid->addWidget(cmbProjects, r, 1, 1, 2);
-    grid->addWidget(btnRef2, r, 3);
-    ++r;
-    grid->addWidget(lblContragent, r, 0);
-    grid->addWidget(cmbContragents, r, 1, 1, 2);
-    grid->addWidget(btnRef3, r, 3);
-    grid->setColumnStretch(2, 1);
-
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(12, 12, 12, 12);
-    outer->addLayout(grid);
-    outer->addSpacing(8);
-    outer->addLayout(buttons);
+    AddReferenceRows(grid, r + 1);
+    LayOutDialog(grid);
 
     ApplyTabChain();
     edtDescription->setFocus();
@@ -322,9 +146,6 @@ void TConvertForm::Build()
     connect(edtRateTo, &QLineEdit::editingFinished, this, &TConvertForm::edtRateToEditingDone);
     connect(btnRef, &QPushButton::clicked, this, &TConvertForm::btnRefClick);
     connect(btnRef5, &QPushButton::clicked, this, &TConvertForm::btnRef5Click);
-    connect(btnRef1, &QPushButton::clicked, this, &TConvertForm::btnRef1Click);
-    connect(btnRef2, &QPushButton::clicked, this, &TConvertForm::btnRef2Click);
-    connect(btnRef3, &QPushButton::clicked, this, &TConvertForm::btnRef3Click);
 }
 
 QList<QWidget *> TConvertForm::TabChain() const
@@ -363,29 +184,6 @@ void TConvertForm::FormCreate()
     CommissionSumToTyped = false;
 }
 
-namespace {
-void FillChoosing(QComboBox *list, ChoiceBook book, qint64 id)
-{
-    FillChoiceList(list, book);
-    TOperationForm::ChooseItem(list, id > 0 ? id : 1);
-}
-} // namespace
-
-void TConvertForm::FillArticles(qint64 id)
-{
-    FillChoosing(cmbArticles, ChoiceBook::Articles, id);
-}
-
-void TConvertForm::FillProjects(qint64 id)
-{
-    FillChoosing(cmbProjects, ChoiceBook::Projects, id);
-}
-
-void TConvertForm::FillContragents(qint64 id)
-{
-    FillChoosing(cmbContragents, ChoiceBook::Contragents, id);
-}
-
 void TConvertForm::FillCurrency(qint64 id)
 {
     FillChoosing(cmbCurrency, ChoiceBook::CurrenciesById, id);
@@ -405,8 +203,8 @@ void TConvertForm::CalculateSum()
     const auto r1 = NumberOf(edtRate);
     if (!s || !r1)
         return;
-    const qint64 c1 = Chosen(cmbCurrency);
-    const qint64 c2 = Chosen(cmbCurrencyTo);
+    const qint64 c1 = ChosenListId(cmbCurrency);
+    const qint64 c2 = ChosenListId(cmbCurrencyTo);
     double r2 = *r1;
     if (RatesLinked(c1, c2)) {
         edtRateTo->setText(FormatRate(*r1));
@@ -430,8 +228,8 @@ void TConvertForm::CalculateRate()
     const auto rateTo = NumberOf(edtRateTo);
     if (!s || !t || !rate || !rateTo)
         return;
-    const qint64 c1 = Chosen(cmbCurrency);
-    const qint64 c2 = Chosen(cmbCurrencyTo);
+    const qint64 c1 = ChosenListId(cmbCurrency);
+    const qint64 c2 = ChosenListId(cmbCurrencyTo);
     RatesFromSumsResult r;
     try {
         r = RatesFromSums(c1, c2, *s, *t, *rate, *rateTo);
@@ -449,27 +247,14 @@ void TConvertForm::CalculateRate()
     edtSumTo->setText(FormatFixed(converted, 2));
 }
 
-namespace {
-void CommissionFromPercent(const QLineEdit *sum, const QLineEdit *percent, QLineEdit *commissionSum)
-{
-    const auto s = NumberOf(sum);
-    const auto p = NumberOf(percent);
-    if (!s || !p)
-        return;
-    const double c = *s * *p / 100.0;
-    if (std::isfinite(c))
-        commissionSum->setText(FormatFixed(c, 2));
-}
-} // namespace
-
 void TConvertForm::CalculateCommissionSum()
 {
-    CommissionFromPercent(edtSum, edtCommission, edtCommissionSum);
+    CommissionSumFromPercent(edtSum, edtCommission, edtCommissionSum);
 }
 
 void TConvertForm::CalculateCommissionSumTo()
 {
-    CommissionFromPercent(edtSumTo, edtCommissionTo, edtCommissionSumTo);
+    CommissionSumFromPercent(edtSumTo, edtCommissionTo, edtCommissionSumTo);
 }
 
 // ---- change steps ----------------------------------------------------------
@@ -505,7 +290,7 @@ void TConvertForm::edtCommissionToChange()
 void TConvertForm::ApplyCurrency(bool paying)
 {
     QComboBox *list = paying ? cmbCurrency : cmbCurrencyTo;
-    const qint64 id = Chosen(list);
+    const qint64 id = ChosenListId(list);
     (paying ? LastCurrencyID : LastCurrencyToID) = id;
     (paying ? lblCurrency : lblCurrencyTo)->setText(GetCurrencyUnit(RateCurrencyOf(id)));
     (paying ? edtRate : edtRateTo)->setText(FormatRate(GetCurrencyRate(RateCurrencyOf(id))));
@@ -515,7 +300,7 @@ void TConvertForm::ApplyCurrency(bool paying)
 void TConvertForm::cmbCurrencyChange()
 {
     lblCurrencyCommissionSum->setText(cmbCurrency->currentText());
-    if (Chosen(cmbCurrency) == LastCurrencyID)
+    if (ChosenListId(cmbCurrency) == LastCurrencyID)
         return;
     ApplyCurrency(true);
 }
@@ -523,24 +308,16 @@ void TConvertForm::cmbCurrencyChange()
 void TConvertForm::cmbCurrencyToChange()
 {
     lblCurrencyCommissionSumTo->setText(cmbCurrencyTo->currentText());
-    if (Chosen(cmbCurrencyTo) == LastCurrencyToID)
+    if (ChosenListId(cmbCurrencyTo) == LastCurrencyToID)
         return;
     ApplyCurrency(false);
 }
 
 // ---- leaving a number field ------------------------------------------------
 
-void TConvertForm::LeaveAmount(QLineEdit *field)
-{
-    const auto v = AmountOf(field->text());
-    if (v)
-        field->setText(FormatFixed(*v, 2));
-    // Anything else stays as typed and is refused on OK.
-}
-
 void TConvertForm::edtSumEditingDone()
 {
-    LeaveAmount(edtSum);
+    NormaliseAmount(edtSum, 2);
     const auto s = AmountOf(edtSum->text());
     if (s && *s != 0.0)
         CalculateSum();
@@ -548,7 +325,7 @@ void TConvertForm::edtSumEditingDone()
 
 void TConvertForm::edtSumToEditingDone()
 {
-    LeaveAmount(edtSumTo);
+    NormaliseAmount(edtSumTo, 2);
     const auto t = AmountOf(edtSumTo->text());
     if (t && *t != 0.0)
         CalculateRate();
@@ -556,30 +333,12 @@ void TConvertForm::edtSumToEditingDone()
 
 void TConvertForm::edtCommissionEditingDone()
 {
-    LeaveAmount(edtCommission);
+    NormaliseAmount(edtCommission, 2);
 }
 
 void TConvertForm::edtCommissionToEditingDone()
 {
-    LeaveAmount(edtCommissionTo);
-}
-
-void TConvertForm::CommissionPercentFromSum(QLineEdit *commissionSum, QLineEdit *base, QLineEdit *percent,
-                                            bool &typed)
-{
-    LeaveAmount(commissionSum);
-    const auto b = AmountOf(base->text());
-    const auto cs = AmountOf(commissionSum->text());
-    if (commissionSum->text().isEmpty() || !b || !cs || *b == 0.0)
-        return;
-    const double p = *cs / *b * 100.0;
-    if (!std::isfinite(p))
-        return;
-    percent->setText(FormatFixed(p, 2));
-    // The percent derived from a typed sum must not recompute that sum,
-    // whether or not its text changed (an unchanged text fires no change
-    // step that would clear the mark).
-    typed = false;
+    NormaliseAmount(edtCommissionTo, 2);
 }
 
 void TConvertForm::edtCommissionSumEditingDone()
@@ -615,32 +374,6 @@ void TConvertForm::edtRateToEditingDone()
 
 // ---- keys ------------------------------------------------------------------
 
-bool TConvertForm::NumericKeyPress(QLineEdit *field, QKeyEvent *key)
-{
-    if (key->matches(QKeySequence::Paste))
-        return true;
-    const QString t = key->text();
-    if (t.isEmpty())
-        return false; // arrows, Home, End and the like
-    const QChar c = t.at(0);
-    if (c >= u'0' && c <= u'9')
-        return false;
-    if (c == u'\b' || c == u'\r' || c == u'\n' || c == u'\t' || c == QChar(0x1b) || c == QChar(0x7f))
-        return false; // Backspace, Enter, Tab, Escape, Delete
-    if (c == u',' || c == u'.') {
-        // A separator inside the selection is about to be replaced.
-        QString rest = field->text();
-        if (field->hasSelectedText())
-            rest.remove(field->selectionStart(), field->selectedText().size());
-        if (!rest.contains(u'.'))
-            field->insert(QStringLiteral("."));
-        return true;
-    }
-    if (key->modifiers() & Qt::ControlModifier)
-        return false; // select all, copy, cut, undo
-    return true;
-}
-
 bool TConvertForm::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress) {
@@ -648,13 +381,12 @@ bool TConvertForm::eventFilter(QObject *watched, QEvent *event)
         if (auto *field = qobject_cast<QLineEdit *>(watched)) {
             // Any character key marks a typed commission sum, also one the
             // numeric rule then refuses.
-            const bool character =
-                !key->text().isEmpty() && key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab;
+            const bool character = TypesCharacter(key);
             if (character && field == edtCommissionSum)
                 CommissionSumTyped = true;
             if (character && field == edtCommissionSumTo)
                 CommissionSumToTyped = true;
-            return NumericKeyPress(field, key);
+            return NumericKeyRefused(field, key);
         }
     }
     return QDialog::eventFilter(watched, event);
@@ -686,7 +418,7 @@ void TConvertForm::AfterCurrencyPicked(bool paying, qint64 picked)
 
 void TConvertForm::btnRefClick()
 {
-    const qint64 previous = Chosen(cmbCurrency);
+    const qint64 previous = ChosenListId(cmbCurrency);
     const auto picked = PickCurrency(this, previous);
     FillCurrency(picked ? *picked : previous);
     if (picked)
@@ -697,7 +429,7 @@ void TConvertForm::btnRefClick()
 
 void TConvertForm::btnRef5Click()
 {
-    const qint64 previous = Chosen(cmbCurrencyTo);
+    const qint64 previous = ChosenListId(cmbCurrencyTo);
     const auto picked = PickCurrency(this, previous);
     FillCurrencyTo(picked ? *picked : previous);
     if (picked)
@@ -706,40 +438,12 @@ void TConvertForm::btnRef5Click()
         cmbCurrencyTo->setFocus();
 }
 
-void TConvertForm::btnRef1Click()
-{
-    const qint64 previous = Chosen(cmbArticles);
-    const auto picked = PickArticle(this, previous);
-    FillArticles(picked ? *picked : previous);
-    cmbArticles->setFocus();
-}
-
-void TConvertForm::btnRef2Click()
-{
-    const qint64 previous = Chosen(cmbProjects);
-    const auto picked = PickProject(this, previous);
-    FillProjects(picked ? *picked : previous);
-    cmbProjects->setFocus();
-}
-
-void TConvertForm::btnRef3Click()
-{
-    const qint64 previous = Chosen(cmbContragents);
-    const auto picked = PickContragent(this, previous);
-    FillContragents(picked ? *picked : previous);
-    cmbContragents->setFocus();
-}
-
 // ---- closing ---------------------------------------------------------------
 
 bool TConvertForm::FormClose()
 {
     const ProgramState &s = state();
-    auto refuse = [this](const QString &message, QWidget *focus) {
-        ui().message(this, message);
-        focus->setFocus();
-        return false;
-    };
+    auto refuse = [this](const QString &message, QWidget *focus) { return Refuse(message, focus); };
     auto zeroOrBad = [](const QLineEdit *f) {
         const auto v = AmountOf(f->text());
         return !v || *v == 0.0;
@@ -763,33 +467,20 @@ bool TConvertForm::FormClose()
     return true;
 }
 
-void TConvertForm::done(int r)
+void TConvertForm::FirstShow()
 {
-    if (r == QDialog::Accepted && !m_view && !FormClose())
-        return;
-    QDialog::done(r);
-}
-
-void TConvertForm::showEvent(QShowEvent *e)
-{
-    if (!m_translated) {
-        m_translated = true;
-        SetTranslate();
-        // The currencies the caller chose are the ones applied so far.
-        LastCurrencyID = Chosen(cmbCurrency);
-        LastCurrencyToID = Chosen(cmbCurrencyTo);
-    }
-    QDialog::showEvent(e);
+    SetTranslate();
+    // The currencies the caller chose are the ones applied so far.
+    LastCurrencyID = ChosenListId(cmbCurrency);
+    LastCurrencyToID = ChosenListId(cmbCurrencyTo);
 }
 
 void TConvertForm::SetTranslate()
 {
+    TEntryDialog::SetTranslate();
     if (!state().isEnglish())
         return;
     setWindowTitle(QStringLiteral("Currency exchange"));
-    lblDate->setText(QStringLiteral("Date:"));
-    CheckBoxPlan->setText(QStringLiteral("plan operation"));
-    lblDescription->setText(QStringLiteral("Description:"));
     lbSum->setText(QStringLiteral("Sum:"));
     lbSumTo->setText(QStringLiteral("Received:"));
     for (QPushButton *b : {btnRef, btnRef5})
@@ -800,12 +491,6 @@ void TConvertForm::SetTranslate()
         l->setText(QStringLiteral("Commission sum:"));
     for (QLabel *l : {lbRate, lbRateTo})
         l->setText(QStringLiteral("Rate:"));
-    lblArticle->setText(QStringLiteral("Item:"));
-    btnRef1->setToolTip(QStringLiteral("Select item"));
-    lblProject->setText(QStringLiteral("Project:"));
-    btnRef2->setToolTip(QStringLiteral("Select project"));
-    lblContragent->setText(QStringLiteral("Contractor:"));
-    btnRef3->setToolTip(QStringLiteral("Select contractor"));
 }
 
 // ---- values ----------------------------------------------------------------
@@ -813,14 +498,9 @@ void TConvertForm::SetTranslate()
 ExchangeValues TConvertForm::values() const
 {
     ExchangeValues v;
-    v.date = edtDate->date();
-    v.number = edtOperNumber->text();
-    v.description = edtDescription->text();
-    v.articleId = Chosen(cmbArticles);
-    v.projectId = Chosen(cmbProjects);
-    v.contragentId = Chosen(cmbContragents);
-    v.currencyFromId = Chosen(cmbCurrency);
-    v.currencyToId = Chosen(cmbCurrencyTo);
+    ReadSharedValues(v);
+    v.currencyFromId = ChosenListId(cmbCurrency);
+    v.currencyToId = ChosenListId(cmbCurrencyTo);
     v.sumFrom = AmountOf(edtSum->text()).value_or(0.0);
     v.rateFrom = AmountOf(edtRate->text()).value_or(0.0);
     v.sumTo = AmountOf(edtSumTo->text()).value_or(0.0);
@@ -831,18 +511,5 @@ ExchangeValues TConvertForm::values() const
     v.commissionTo = AmountOf(edtCommissionTo->text()).value_or(0.0);
     v.commissionSumTo = AmountOf(edtCommissionSumTo->text()).value_or(0.0);
     v.isSignTo = IsSignTo->isChecked();
-    v.plan = CheckBoxPlan->isChecked();
     return v;
-}
-
-QString TConvertForm::dateText() const
-{
-    return DateText(edtDate->date());
-}
-
-void TConvertForm::setDateText(const QString &text)
-{
-    const QDate d = DateFromText(text);
-    if (d.isValid())
-        edtDate->setDate(d);
 }

@@ -5,41 +5,35 @@
 // ui().execDialog and reads values() on OK (exchangecommands.cpp). The
 // transfer dialog (frmtransfer.h) is its twin with two account fields more.
 #include "convertbookings.h"
-
-#include <QDialog>
+#include "entrydialog.h"
 
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
 class QGridLayout;
 class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 
-class TConvertForm : public QDialog {
+class TConvertForm : public TEntryDialog {
     Q_OBJECT
 public:
     explicit TConvertForm(QWidget *parent = nullptr);
 
-    // Controls, named as the callers and tests know them. The paying side
-    // first, then the receiving side (…To, …1).
-    QLabel *lblDate, *lblOperNumber, *lblDescription, *lbSum, *lblCommission, *lblPersent, *lblCommissionSum,
-        *lblCurrencyCommissionSum, *lbRate, *lblCurrency, *lbSumTo, *lblCommission1, *lblPersent1,
-        *lblCommissionSum1, *lblCurrencyCommissionSumTo, *lbRateTo, *lblCurrencyTo, *lblArticle, *lblProject,
-        *lblContragent;
-    QDateEdit *edtDate;
-    QCheckBox *CheckBoxPlan, *IsSign, *IsSignTo;
-    QLineEdit *edtOperNumber, *edtDescription, *edtSum, *edtCommission, *edtCommissionSum, *edtRate, *edtSumTo,
-        *edtCommissionTo, *edtCommissionSumTo, *edtRateTo;
-    QComboBox *cmbCurrency, *cmbCurrencyTo, *cmbArticles, *cmbProjects, *cmbContragents;
-    QPushButton *btnRef, *btnRef5, *btnRef1, *btnRef2, *btnRef3, *btnOK, *btnCancel;
+    // Controls of the money, named as the callers and tests know them (the
+    // shared ones are TEntryDialog's). The paying side first, then the
+    // receiving side (…To, …1).
+    QLabel *lbSum, *lblCommission, *lblPersent, *lblCommissionSum, *lblCurrencyCommissionSum, *lbRate, *lblCurrency,
+        *lbSumTo, *lblCommission1, *lblPersent1, *lblCommissionSum1, *lblCurrencyCommissionSumTo, *lbRateTo,
+        *lblCurrencyTo;
+    QCheckBox *IsSign, *IsSignTo;
+    QLineEdit *edtSum, *edtCommission, *edtCommissionSum, *edtRate, *edtSumTo, *edtCommissionTo, *edtCommissionSumTo,
+        *edtRateTo;
+    QComboBox *cmbCurrency, *cmbCurrencyTo;
+    QPushButton *btnRef, *btnRef5;
 
-    // Refill one list and choose the item carrying the id (id <= 0: id 1;
-    // an id no item carries: no item).
-    void FillArticles(qint64 id);
-    void FillProjects(qint64 id);
-    void FillContragents(qint64 id);
+    // Refill one currency list and choose the item carrying the id (id <=
+    // 0: id 1; an id no item carries: no item).
     void FillCurrency(qint64 id);   // by key
     void FillCurrencyTo(qint64 id); // by name
 
@@ -47,14 +41,12 @@ public:
     void CalculateRate();
     void CalculateCommissionSum();
     void CalculateCommissionSumTo();
-    virtual void SetTranslate();
+    void SetTranslate() override;
 
     // The values as handed back after OK. Amount texts that are empty or a
     // lone separator count as 0; validation has refused any other text that
     // is no number.
     virtual ExchangeValues values() const;
-    QString dateText() const;
-    void setDateText(const QString &text);
 
     bool commissionSumTyped() const { return CommissionSumTyped; }
     bool commissionSumToTyped() const { return CommissionSumToTyped; }
@@ -78,18 +70,14 @@ public slots:
     void edtRateToEditingDone();
     void btnRefClick();
     void btnRef5Click();
-    void btnRef1Click();
-    void btnRef2Click();
-    void btnRef3Click();
-
-    void done(int r) override;
 
 protected:
     enum class Kind { Convert, Transfer };
     TConvertForm(QWidget *parent, Kind kind);
 
-    void showEvent(QShowEvent *e) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    bool FormClose() override;
+    void FirstShow() override;
 
     // The transfer's destination check, between the paying and the
     // receiving side's checks. True when it passes.
@@ -98,34 +86,23 @@ protected:
     virtual QList<QWidget *> TabChain() const;
     void ApplyTabChain();
 
-    // Widget makers shared with the transfer dialog.
-    static QLabel *MakeLabel(const QString &text, QWidget *parent, const char *name);
-    static QPushButton *MakePickButton(QWidget *parent, const char *name, const QString &hint);
-    static QComboBox *MakeList(QWidget *parent, const char *name);
-
     // Grid rows left empty for the transfer's source and destination.
     QGridLayout *m_grid = nullptr;
     int m_sourceRow = 0;
     int m_destinationRow = 0;
     Kind m_kind;
-    bool m_view = false; // a read-only view checks nothing on OK
 
 private:
     void Build();
     void FormCreate();
-    bool FormClose();
     // Steps 1 and 3 of a currency change of one side (label, remembered id,
     // unit label, stored rate, CalculateSum).
     void ApplyCurrency(bool paying);
     void AfterCurrencyPicked(bool paying, qint64 picked);
-    void LeaveAmount(QLineEdit *field);
     void LeaveRate(QLineEdit *field);
-    void CommissionPercentFromSum(QLineEdit *commissionSum, QLineEdit *base, QLineEdit *percent, bool &typed);
-    bool NumericKeyPress(QLineEdit *field, QKeyEvent *key);
 
     qint64 LastCurrencyID = 0;
     qint64 LastCurrencyToID = 0;
     bool CommissionSumTyped = false;
     bool CommissionSumToTyped = false;
-    bool m_translated = false;
 };

@@ -1,6 +1,5 @@
 #include "frmtransfer.h"
-#include "choicelists.h"
-#include "frmoperation.h"
+#include "entryfields.h"
 
 #include "programstate.h"
 #include "refbooks.h"
@@ -19,7 +18,7 @@ TTransferForm::TTransferForm(QWidget *parent) : TConvertForm(parent, Kind::Trans
     setObjectName(QStringLiteral("TransferForm"));
     setWindowTitle(QStringLiteral("Перевод"));
 
-    lblAccountFrom = MakeLabel(QStringLiteral("Со счета:"), this, "lblAccountFrom");
+    lblAccountFrom = MakeBlueLabel(QStringLiteral("Со счета:"), this, "lblAccountFrom");
     edtAccountFrom = new QLineEdit(this);
     edtAccountFrom->setObjectName(QStringLiteral("edtAccountFrom"));
     edtAccountFrom->setReadOnly(true);
@@ -27,8 +26,8 @@ TTransferForm::TTransferForm(QWidget *parent) : TConvertForm(parent, Kind::Trans
     QPalette p = edtAccountFrom->palette();
     p.setColor(QPalette::Base, p.color(QPalette::Window));
     edtAccountFrom->setPalette(p);
-    lblAccountTo = MakeLabel(QStringLiteral("На счет:"), this, "lblAccountTo");
-    cmbAccounts = MakeList(this, "cmbAccounts");
+    lblAccountTo = MakeBlueLabel(QStringLiteral("На счет:"), this, "lblAccountTo");
+    cmbAccounts = MakeChoiceBox(this, "cmbAccounts", 20);
     btnRef4 = MakePickButton(this, "btnRef4", QStringLiteral("Выбрать счет"));
 
     m_grid->addWidget(lblAccountFrom, m_sourceRow, 0);
@@ -58,14 +57,14 @@ QList<QWidget *> TTransferForm::TabChain() const
 void TTransferForm::FillAccounts(qint64 id)
 {
     FillChoiceList(cmbAccounts, ChoiceBook::Accounts);
-    TOperationForm::ChooseItem(cmbAccounts, id > 0 ? id : 0);
+    ChooseListItem(cmbAccounts, id > 0 ? id : 0);
 }
 
 void TTransferForm::ApplyDestinationRule()
 {
     if (cmbAccounts->currentIndex() >= 0 &&
         cmbAccounts->currentText().trimmed() == edtAccountFrom->text().trimmed())
-        TOperationForm::ChooseItem(cmbAccounts, 0);
+        ChooseListItem(cmbAccounts, 0);
 }
 
 void TTransferForm::cmbAccountsChange()

@@ -1,4 +1,5 @@
 #include "operationbookings.h"
+#include "bookingrows.h"
 
 #include "common.h"
 #include "dberror.h"
@@ -13,25 +14,9 @@
 
 namespace {
 
-// Column widths of OPERATION on the server kind; the desktop kind would
-// store more, but a booking must not succeed on one kind and fail on the
-// other.
-constexpr int kDescriptionBytes = 255;
-constexpr int kNumberBytes = 25;
-
 Connection &conn()
 {
-    if (!dm)
-        throw DbError(QStringLiteral("The data module is not created"));
-    return dm->ZConnection;
-}
-
-QString TrimLeftBlanks(const QString &s)
-{
-    qsizetype i = 0;
-    while (i < s.size() && s[i].unicode() <= 0x20)
-        ++i;
-    return s.mid(i);
+    return JournalConnection();
 }
 
 // The money side an income (arriving) or outcome (leaving) row uses.
@@ -51,9 +36,12 @@ void CheckIncomeOutcome(int operType)
         throw DbError(QStringLiteral("Not an income or outcome: type %1").arg(operType));
 }
 
-QString StoredDescription(const QString &readable)
+// The commission settings an income or outcome row keeps.
+void BindCommissionSettings(Statement &st, const OperationValues &v)
 {
-    return EncodeStoredText(CutUtf8(readable, kDescriptionBytes));
+    st.bindDouble("COMMISSIONSUM", RoundTo(v.commissionSum, 2));
+    st.bindInt("ISSIGN", v.isSign ? 1 : 0);
+    st.bindDouble("COMMISSION", RoundTo(v.commission, 2));
 }
 
 // Writes the commission row of an income or outcome when it carries a
@@ -61,24 +49,14 @@ QString StoredDescription(const QString &readable)
 void WriteCommissionOf(int operType, qint64 parentId, qint64 accountId, const OperationValues &v,
                        const QString &number)
 {
-    const double amount = RoundTo(v.commissionSum, 2);
-    if (amount == 0.0)
-        return;
-    CommissionRow c;
-    c.parentId = parentId;
-    c.rowType = CommissionRowType(operType == OperIncome, v.isSign);
-    c.currencyId = v.currencyId;
-    c.rate = v.rate;
-    c.amount = amount;
-    c.text = CommissionText(c.rowType, CutUtf8(v.description, kDescriptionBytes), v.commission, v.sum);
-    c.date = v.date;
-    c.number = number;
-    c.plan = v.plan;
-    c.accountId = accountId;
-    c.articleId = v.articleId;
-    c.projectId = v.projectId;
-    c.contragentId = v.contragentId;
-    InsertCommissionRow(c);
+    CommissionMoney m;
+    m.rowType = CommissionRowType(operType == OperIncome, v.isSign);
+    m.currencyId = v.currencyId;
+    m.rate = v.rate;
+    m.amount = v.commissionSum;
+    m.percent = v.commission;
+    m.base = v.sum;
+    WriteCommissionWhenDue(m, parentId, accountId, number, v);
 }
 
 } // namespace
@@ -133,7 +111,7 @@ qint64 InsertCommissionRow(const CommissionRow &row)
     Statement st(conn(), sql);
     // The parent's description may fill its 255 bytes; the commission text
     // around it must still fit the column.
-    st.bindText("DESCRIPTION", StoredDescription(row.text));
+    st.bindText("DESCRIPTION", StoredOperationDescription(row.text));
     st.bindInt("OUSERID", state().CurrentUserID);
     st.bindInt("OPERID", row.parentId);
     st.bindInt("EDITOUSERID", state().CurrentUserID);
@@ -144,7 +122,7 @@ qint64 InsertCommissionRow(const CommissionRow &row)
     st.bindDouble(income ? "SUMFROM" : "SUMTO", 0.0);
     st.bindInt("PLAN", row.plan ? 1 : 0);
     st.bindDate("OPERDATE", row.date);
-    st.bindText("OPERNUMBER", CutUtf8(row.number, kNumberBytes));
+    st.bindText("OPERNUMBER", StoredOperationNumber(row.number));
     st.bindInt("OPERTYPE", row.rowType);
     st.bindInt("ISCOMMISSION", 1);
     st.bindInt("ACCOUNTID", row.accountId);
@@ -173,28 +151,18 @@ qint64 InsertIncomeOutcome(int operType, qint64 accountId, const OperationValues
                              side.rate + QStringLiteral(", :PLAN, :") + side.currency +
                              QStringLiteral(", :SUMTO, :SUMFROM, :OPERDATE, :OPERTYPE, :DESCRIPTION, :ACCOUNTID, "
                                             ":ARTICLEID, :PROJECTID, :CONTRAGENTID, :OUSERID, :EDITOUSERID, :EDITDATE)"));
+    BindSharedColumns(st, v);
+    BindCommissionSettings(st, v);
     st.bindInt("ISCOMMISSION", 0);
-    st.bindDouble("COMMISSIONSUM", RoundTo(v.commissionSum, 2));
-    st.bindText("OPERNUMBER", CutUtf8(v.number, kNumberBytes));
-    st.bindInt("ISSIGN", v.isSign ? 1 : 0);
-    st.bindDouble("COMMISSION", RoundTo(v.commission, 2));
     st.bindDouble(side.rate, RoundTo(v.rate, 4));
-    st.bindInt("PLAN", v.plan ? 1 : 0);
     st.bindInt(side.currency, v.currencyId);
     st.bindDouble(side.sum, RoundTo(v.sum, 2));
     st.bindDouble(side.otherSum, 0.0);
-    st.bindDate("OPERDATE", v.date);
     st.bindInt("OPERTYPE", operType);
-    st.bindText("DESCRIPTION", StoredDescription(v.description));
     st.bindInt("ACCOUNTID", accountId);
-    st.bindInt("ARTICLEID", v.articleId);
-    st.bindInt("PROJECTID", v.projectId);
-    st.bindInt("CONTRAGENTID", v.contragentId);
     st.bindInt("OUSERID", state().CurrentUserID);
-    st.bindInt("EDITOUSERID", state().CurrentUserID);
-    st.bindText("EDITDATE", EditDateNow());
     const qint64 id = st.execInsert("OPERATION");
-    WriteCommissionOf(operType, id, accountId, v, NewCommissionNumber(CutUtf8(v.number, kNumberBytes)));
+    WriteCommissionOf(operType, id, accountId, v, NewCommissionNumber(StoredOperationNumber(v.number)));
     tr.commit();
     return id;
 }
@@ -225,27 +193,14 @@ qint64 UpdateIncomeOutcome(int operType, qint64 id, const OperationValues &v)
                              QStringLiteral(", OPERDATE = :OPERDATE, ARTICLEID = :ARTICLEID, PROJECTID = :PROJECTID, "
                                             "CONTRAGENTID = :CONTRAGENTID, DESCRIPTION = :DESCRIPTION, "
                                             "EDITOUSERID = :EDITOUSERID, EDITDATE = :EDITDATE WHERE ID = :ID"));
-    st.bindText("OPERNUMBER", CutUtf8(v.number, kNumberBytes));
-    st.bindDouble("COMMISSIONSUM", RoundTo(v.commissionSum, 2));
-    st.bindInt("ISSIGN", v.isSign ? 1 : 0);
-    st.bindDouble("COMMISSION", RoundTo(v.commission, 2));
+    BindSharedColumns(st, v);
+    BindCommissionSettings(st, v);
     st.bindDouble(side.rate, RoundTo(v.rate, 4));
-    st.bindInt("PLAN", v.plan ? 1 : 0);
     st.bindInt(side.currency, v.currencyId);
     st.bindDouble(side.sum, RoundTo(v.sum, 2));
-    st.bindDate("OPERDATE", v.date);
-    st.bindInt("ARTICLEID", v.articleId);
-    st.bindInt("PROJECTID", v.projectId);
-    st.bindInt("CONTRAGENTID", v.contragentId);
-    st.bindText("DESCRIPTION", StoredDescription(v.description));
-    st.bindInt("EDITOUSERID", state().CurrentUserID);
-    st.bindText("EDITDATE", EditDateNow());
     st.bindInt("ID", id);
     st.exec();
-
-    Statement del(conn(), QStringLiteral("DELETE FROM OPERATION WHERE OPERATION.OPERID = :OPERID"));
-    del.bindInt("OPERID", id);
-    del.exec();
+    DeleteRowsBelongingTo(id);
 
     WriteCommissionOf(operType, id, before.accountId, v, commissionNumber);
     tr.commit();
@@ -260,26 +215,11 @@ StoredOperation ReadStoredOperation(qint64 id)
     if (!st.next())
         throw DbError(QStringLiteral("Operation %1 does not exist").arg(id));
     StoredOperation r;
-    r.id = id;
-    r.operType = int(st.toInt("OPERTYPE"));
-    r.accountId = st.toInt("ACCOUNTID");
-    r.operId = st.toInt("OPERID");
-    r.isCommission = st.toInt("ISCOMMISSION") == 1;
-    r.ouserId = st.toInt("OUSERID");
+    ReadSharedColumns(st, id, r);
     const Side side = SideOf(r.operType == OperIncome ? OperIncome : OperOutcome);
     OperationValues &v = r.values;
-    v.date = st.toDate("OPERDATE");
-    v.number = st.toText("OPERNUMBER");
-    v.description = TrimLeftBlanks(DecodeStoredText(st.toText("DESCRIPTION")));
-    v.articleId = st.toInt("ARTICLEID");
-    v.projectId = st.toInt("PROJECTID");
-    v.contragentId = st.toInt("CONTRAGENTID");
     v.currencyId = st.toInt(side.currency);
     v.sum = st.toDouble(side.sum);
     v.rate = st.toDouble(side.rate);
-    v.commission = st.toDouble("COMMISSION");
-    v.commissionSum = st.toDouble("COMMISSIONSUM");
-    v.plan = st.toInt(PlanColumn()) == 1;
-    v.isSign = st.toInt("ISSIGN") == 1;
     return r;
 }

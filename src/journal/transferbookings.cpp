@@ -1,4 +1,5 @@
 #include "transferbookings.h"
+#include "bookingrows.h"
 
 #include "dberror.h"
 #include "dialect.h"
@@ -13,9 +14,7 @@ namespace {
 
 Connection &conn()
 {
-    if (!dm)
-        throw DbError(QStringLiteral("The data module is not created"));
-    return dm->ZConnection;
+    return JournalConnection();
 }
 
 // The columns a leg writes of its own side.
@@ -28,6 +27,13 @@ LegSide SideOfLeg(bool outgoing)
     if (outgoing)
         return {OperTransferFrom, QStringLiteral("RATEFROM"), QStringLiteral("CURRFROMID")};
     return {OperTransferTo, QStringLiteral("RATETO"), QStringLiteral("CURRTOID")};
+}
+
+// The rate and currency of the leg's own side.
+void BindLegSide(Statement &st, const LegSide &side, bool outgoing, const ExchangeValues &v)
+{
+    st.bindDouble(side.rate, RoundRate(outgoing ? v.rateFrom : v.rateTo));
+    st.bindInt(side.currency, outgoing ? v.currencyFromId : v.currencyToId);
 }
 
 // One leg; `twinId` 0 leaves OPERID out (the first leg: its twin does not
@@ -49,32 +55,18 @@ qint64 InsertLeg(bool outgoing, qint64 accountId, qint64 otherAccountId, qint64 
                      QStringLiteral(", :PLAN, :") + side.currency +
                      QStringLiteral(", :SUMTO, :SUMFROM, :OPERDATE, :OPERTYPE, :DESCRIPTION, :ACCOUNTID, "
                                     ":ARTICLEID, :PROJECTID, :CONTRAGENTID, :OUSERID, :EDITOUSERID, :EDITDATE)"));
+    BindSharedColumns(st, v);
+    BindExchangeCommissionSettings(st, v);
+    BindLegSide(st, side, outgoing, v);
     st.bindInt("TACCOUNTID", otherAccountId);
     st.bindInt("ISCOMMISSION", 0);
-    st.bindText("OPERNUMBER", StoredExchangeNumber(v.number));
-    st.bindInt("ISSIGN", v.isSign ? 1 : 0);
-    st.bindInt("ISSIGNTO", v.isSignTo ? 1 : 0);
-    st.bindDouble("COMMISSION", RoundTo(v.commission, 2));
-    st.bindDouble("COMMISSIONTO", RoundTo(v.commissionTo, 2));
-    st.bindDouble("COMMISSIONSUM", RoundTo(v.commissionSum, 2));
-    st.bindDouble("COMMISSIONSUMTO", RoundTo(v.commissionSumTo, 2));
     if (linked)
         st.bindInt("OPERID", twinId);
-    st.bindDouble(side.rate, RoundRate(outgoing ? v.rateFrom : v.rateTo));
-    st.bindInt("PLAN", v.plan ? 1 : 0);
-    st.bindInt(side.currency, outgoing ? v.currencyFromId : v.currencyToId);
     st.bindDouble("SUMTO", outgoing ? 0.0 : RoundTo(v.sumTo, 2));
     st.bindDouble("SUMFROM", outgoing ? RoundTo(v.sumFrom, 2) : 0.0);
-    st.bindDate("OPERDATE", v.date);
     st.bindInt("OPERTYPE", side.operType);
-    st.bindText("DESCRIPTION", StoredExchangeDescription(v.description));
     st.bindInt("ACCOUNTID", accountId);
-    st.bindInt("ARTICLEID", v.articleId);
-    st.bindInt("PROJECTID", v.projectId);
-    st.bindInt("CONTRAGENTID", v.contragentId);
     st.bindInt("OUSERID", state().CurrentUserID);
-    st.bindInt("EDITOUSERID", state().CurrentUserID);
-    st.bindText("EDITDATE", EditDateNow());
     return st.execInsert(QStringLiteral("OPERATION"));
 }
 
@@ -95,30 +87,16 @@ void UpdateLeg(bool outgoing, qint64 id, qint64 accountId, qint64 otherAccountId
                      QStringLiteral(", OPERDATE = :OPERDATE, ARTICLEID = :ARTICLEID, PROJECTID = :PROJECTID, "
                                     "CONTRAGENTID = :CONTRAGENTID, DESCRIPTION = :DESCRIPTION, "
                                     "EDITOUSERID = :EDITOUSERID, EDITDATE = :EDITDATE WHERE ID = :ID"));
+    BindSharedColumns(st, v);
+    BindExchangeCommissionSettings(st, v);
+    BindLegSide(st, side, outgoing, v);
     st.bindInt("TACCOUNTID", otherAccountId);
-    st.bindText("OPERNUMBER", StoredExchangeNumber(v.number));
-    st.bindInt("ISSIGN", v.isSign ? 1 : 0);
-    st.bindInt("ISSIGNTO", v.isSignTo ? 1 : 0);
-    st.bindDouble("COMMISSION", RoundTo(v.commission, 2));
-    st.bindDouble("COMMISSIONTO", RoundTo(v.commissionTo, 2));
-    st.bindDouble("COMMISSIONSUM", RoundTo(v.commissionSum, 2));
-    st.bindDouble("COMMISSIONSUMTO", RoundTo(v.commissionSumTo, 2));
     if (!outgoing)
         st.bindInt("ACCOUNTID", accountId);
-    st.bindDouble(side.rate, RoundRate(outgoing ? v.rateFrom : v.rateTo));
-    st.bindInt("PLAN", v.plan ? 1 : 0);
-    st.bindInt(side.currency, outgoing ? v.currencyFromId : v.currencyToId);
     if (outgoing)
         st.bindDouble("SUMFROM", RoundTo(v.sumFrom, 2));
     else
         st.bindDouble("SUMTO", RoundTo(v.sumTo, 2));
-    st.bindDate("OPERDATE", v.date);
-    st.bindInt("ARTICLEID", v.articleId);
-    st.bindInt("PROJECTID", v.projectId);
-    st.bindInt("CONTRAGENTID", v.contragentId);
-    st.bindText("DESCRIPTION", StoredExchangeDescription(v.description));
-    st.bindInt("EDITOUSERID", state().CurrentUserID);
-    st.bindText("EDITDATE", EditDateNow());
     st.bindInt("ID", id);
     st.exec();
 }

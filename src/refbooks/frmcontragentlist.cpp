@@ -1,4 +1,5 @@
 #include "frmcontragentlist.h"
+#include "listgrid.h"
 #include "contragentdata.h"
 #include "frmcontragent.h"
 #include "frmgroup.h"
@@ -28,29 +29,18 @@ namespace {
 
 const QString kTable = QStringLiteral("CONTRAGENT");
 
-QAction *groupAction(QObject *owner, const char *name, const QString &caption, const QString &hint, int icon)
-{
-    auto *a = new QAction(caption, owner);
-    a->setObjectName(QString::fromLatin1(name));
-    a->setToolTip(hint);
-    a->setStatusTip(hint);
-    if (dm)
-        a->setIcon(dm->ImageList.icon(icon));
-    return a;
-}
-
 } // namespace
 
 TContragentListForm::TContragentListForm(QWidget *parent) : TRefListForm(ContragentBook(), parent)
 {
     // The group and search commands are not protected by rights and keep
     // their Russian texts in English.
-    ActionSearch = groupAction(this, "ActionSearch", QStringLiteral("Фильтр"), QStringLiteral("Фильтр"), 37);
-    ActionNewGroup = groupAction(this, "ActionNewGroup", QStringLiteral("Новая группа"),
+    ActionSearch = MakeListAction(this, "ActionSearch", QStringLiteral("Фильтр"), QStringLiteral("Фильтр"), 37);
+    ActionNewGroup = MakeListAction(this, "ActionNewGroup", QStringLiteral("Новая группа"),
                                  QStringLiteral("Добавить новую группу"), 38);
-    ActionEditGroup = groupAction(this, "ActionEditGroup", QStringLiteral("Исправить группу"),
+    ActionEditGroup = MakeListAction(this, "ActionEditGroup", QStringLiteral("Исправить группу"),
                                   QStringLiteral("Исправить группу"), 1);
-    ActionDeleteGroup = groupAction(this, "ActionDeleteGroup", QStringLiteral("Удалить группу"),
+    ActionDeleteGroup = MakeListAction(this, "ActionDeleteGroup", QStringLiteral("Удалить группу"),
                                     QStringLiteral("Удалить группу"), 2);
     connect(ActionSearch, &QAction::triggered, this, &TContragentListForm::ActionSearchExecute);
     connect(ActionNewGroup, &QAction::triggered, this, &TContragentListForm::ActionNewGroupExecute);
@@ -82,9 +72,7 @@ TContragentListForm::TContragentListForm(QWidget *parent) : TRefListForm(Contrag
     TreeView->setHeaderHidden(true);
     TreeView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     TreeView->setRootIsDecorated(true);
-    TreeView->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(TreeView, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &p) { PopupMenuG->popup(TreeView->viewport()->mapToGlobal(p)); });
+    AttachPopupMenu(TreeView, PopupMenuG);
     connect(TreeView, &QTreeWidget::currentItemChanged, this, [this] { TreeViewChange(); });
     TreeView->installEventFilter(this);
     TreeView->viewport()->installEventFilter(this);
@@ -172,20 +160,8 @@ void TContragentListForm::TreeViewChange()
 
 bool TContragentListForm::TreeViewKeyDown(int key)
 {
-    switch (key) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        ActionEditGroupExecute();
-        return true;
-    case Qt::Key_Delete:
-        ActionDeleteGroupExecute();
-        return true;
-    case Qt::Key_Insert:
-        ActionNewGroupExecute();
-        return true;
-    default:
-        return false;
-    }
+    return RunListKey(key, {[this] { ActionEditGroupExecute(); }, [this] { ActionDeleteGroupExecute(); },
+                            [this] { ActionNewGroupExecute(); }});
 }
 
 void TContragentListForm::newRecord()
@@ -322,15 +298,9 @@ bool TContragentListForm::eventFilter(QObject *watched, QEvent *event)
 {
     if (!TreeView)
         return TRefListForm::eventFilter(watched, event);
-    if (watched == TreeView && event->type() == QEvent::KeyPress) {
-        const auto *ke = static_cast<QKeyEvent *>(event);
-        if (!(ke->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
-            return TreeViewKeyDown(ke->key());
-        return false;
-    }
-    if (watched == TreeView->viewport() && event->type() == QEvent::MouseButtonDblClick) {
-        ActionEditGroupExecute();
-        return true;
-    }
+    if (const auto consumed = FilterListEvent(
+            watched, event, TreeView, [this](int key) { return TreeViewKeyDown(key); },
+            [this] { ActionEditGroupExecute(); }))
+        return *consumed;
     return TRefListForm::eventFilter(watched, event);
 }

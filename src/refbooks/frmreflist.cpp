@@ -1,5 +1,6 @@
 #include "frmreflist.h"
 #include "frmrefcard.h"
+#include "listgrid.h"
 
 #include "actionrights.h"
 #include "common.h"
@@ -125,19 +126,10 @@ TRefListForm::TRefListForm(const RefBookSpec &book, QWidget *parent) : QDialog(p
     setWindowFlag(Qt::WindowMaximizeButtonHint, true);
     resize(book.width, book.height);
 
-    auto makeAction = [this](const char *name, const QString &caption, const QString &hint, int icon) {
-        auto *a = new QAction(caption, this);
-        a->setObjectName(QString::fromLatin1(name));
-        a->setToolTip(hint);
-        a->setStatusTip(hint);
-        if (dm)
-            a->setIcon(dm->ImageList.icon(icon));
-        return a;
-    };
-    ActionNew = makeAction("ActionNew", QStringLiteral("Добавить"), QStringLiteral("Добавить запись"), 0);
-    ActionEdit = makeAction("ActionEdit", QStringLiteral("Исправить"), book.editHint, 1);
-    ActionDelete = makeAction("ActionDelete", QStringLiteral("Удалить"), QStringLiteral("Удалить запись"), 2);
-    ActionRefresh = makeAction("ActionRefresh", QStringLiteral("Обновить"), QStringLiteral("Обновить данные"), 36);
+    ActionNew = MakeListAction(this, "ActionNew", QStringLiteral("Добавить"), QStringLiteral("Добавить запись"), 0);
+    ActionEdit = MakeListAction(this, "ActionEdit", QStringLiteral("Исправить"), book.editHint, 1);
+    ActionDelete = MakeListAction(this, "ActionDelete", QStringLiteral("Удалить"), QStringLiteral("Удалить запись"), 2);
+    ActionRefresh = MakeListAction(this, "ActionRefresh", QStringLiteral("Обновить"), QStringLiteral("Обновить данные"), 36);
     connect(ActionNew, &QAction::triggered, this, &TRefListForm::ActionNewExecute);
     connect(ActionEdit, &QAction::triggered, this, &TRefListForm::ActionEditExecute);
     connect(ActionDelete, &QAction::triggered, this, &TRefListForm::ActionDeleteExecute);
@@ -168,29 +160,15 @@ TRefListForm::TRefListForm(const RefBookSpec &book, QWidget *parent) : QDialog(p
 
     m_model = new RefGridModel(book.columns, this);
     DBGrid = new QTableView(this);
-    DBGrid->setObjectName(QStringLiteral("DBGrid"));
-    DBGrid->setModel(m_model);
+    ConfigureListGrid(DBGrid, m_model, book.columns);
     DBGrid->setItemDelegateForColumn(0, new PicDelegate(DBGrid));
-    DBGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     DBGrid->setAlternatingRowColors(true);
     QPalette pal = DBGrid->palette();
     pal.setColor(QPalette::AlternateBase, kCream);
     DBGrid->setPalette(pal);
     DBGrid->setShowGrid(true);
-    DBGrid->setWordWrap(false);
-    DBGrid->verticalHeader()->hide();
     DBGrid->horizontalHeader()->setSectionsClickable(true);
-    DBGrid->horizontalHeader()->setHighlightSections(false);
-    DBGrid->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    DBGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    DBGrid->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    for (int i = 0; i < int(book.columns.size()); ++i)
-        DBGrid->setColumnWidth(i, book.columns[size_t(i)].width);
-    DBGrid->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(DBGrid, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &p) { PopupMenuList->popup(DBGrid->viewport()->mapToGlobal(p)); });
+    AttachPopupMenu(DBGrid, PopupMenuList);
     connect(DBGrid->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
         // The second click of a double click on a title is no second sort.
         const bool second = m_lastTitleSection == section && m_lastTitleClick.isValid() &&
@@ -225,14 +203,12 @@ int TRefListForm::rowCount() const
 
 int TRefListForm::currentRow() const
 {
-    const QModelIndex i = DBGrid->currentIndex();
-    return i.isValid() ? i.row() : (rowCount() > 0 ? 0 : -1);
+    return CurrentListRow(DBGrid);
 }
 
 qint64 TRefListForm::currentId() const
 {
-    const int r = currentRow();
-    return r >= 0 ? rows().id(r) : 0;
+    return IdOfListRow(rows(), currentRow());
 }
 
 void TRefListForm::setCurrentRow(int row)
@@ -352,29 +328,15 @@ void TRefListForm::DBGridCellClick()
 
 bool TRefListForm::DBGridKeyDown(int key)
 {
-    switch (key) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        if (SelectMode)
-            GetCurrentID();
-        else
-            ActionEditExecute();
-        return true;
-    case Qt::Key_Delete:
-        ActionDeleteExecute();
-        return true;
-    case Qt::Key_Insert:
-        ActionNewExecute();
-        return true;
-    case Qt::Key_Left:
-        DBGrid->horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
-        return true;
-    case Qt::Key_Right:
-        DBGrid->horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-        return true;
-    default:
-        return false;
-    }
+    return RunListKey(key,
+                      {[this] {
+                           if (SelectMode)
+                               GetCurrentID();
+                           else
+                               ActionEditExecute();
+                       },
+                       [this] { ActionDeleteExecute(); }, [this] { ActionNewExecute(); }},
+                      DBGrid);
 }
 
 void TRefListForm::ActionNewExecute()
@@ -424,16 +386,8 @@ void TRefListForm::runDelete()
     const qint64 id = rows().id(row);
     if (!deleteAllowed(id))
         return;
-    const QString name = rows().text(row, QStringLiteral("DESCRIPTION"));
-    if (!ui().confirm(this, state().msgDeleteConfirm + name + QStringLiteral("\"?")))
-        return;
-    try {
-        const qint64 neighbour = NeighbourAfterDelete(rows(), row);
-        deleteRecord(id);
-        reload(neighbour);
-    } catch (const std::exception &e) {
-        ShowErrorMessage(e);
-    }
+    RunListDelete(this, rows(), row, state().msgDeleteConfirm, [this](qint64 id) { deleteRecord(id); },
+                  [this](qint64 id) { reload(id); });
 }
 
 void TRefListForm::ActionDeleteExecute()
@@ -516,16 +470,9 @@ void TRefListForm::showEvent(QShowEvent *event)
 
 bool TRefListForm::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == DBGrid && event->type() == QEvent::KeyPress) {
-        auto *ke = static_cast<QKeyEvent *>(event);
-        if (ke->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
-            return false;
-        return DBGridKeyDown(ke->key());
-    }
-    if (watched == DBGrid->viewport() && event->type() == QEvent::MouseButtonDblClick) {
-        DBGridDblClick();
-        return true;
-    }
+    if (const auto consumed = FilterListEvent(
+            watched, event, DBGrid, [this](int key) { return DBGridKeyDown(key); }, [this] { DBGridDblClick(); }))
+        return *consumed;
     return QDialog::eventFilter(watched, event);
 }
 

@@ -1,0 +1,112 @@
+#pragma once
+// What the writers and readers of OPERATION rows share: incomes and outcomes
+// (operationbookings), conversions (convertbookings) and transfer legs
+// (transferbookings) store the same reference columns, the same cut and
+// encoded texts and the same commission rows. For the bookings' own files.
+#include "operationbookings.h"
+
+#include "dialect.h"
+#include "numbers.h"
+#include "programstate.h"
+#include "statement.h"
+#include "textutil.h"
+
+class Connection;
+
+// The data module's connection; throws DbError when there is none.
+Connection &JournalConnection();
+
+// Column widths of OPERATION on the server kind; the desktop kind would
+// store more, but a booking must not succeed on one kind and fail on the
+// other.
+constexpr int kOperationDescriptionBytes = 255;
+constexpr int kOperationNumberBytes = 25;
+
+// The description and number as stored: cut to the column (the description
+// also encoded).
+QString StoredOperationDescription(const QString &readable);
+QString StoredOperationNumber(const QString &number);
+// A stored description as the dialogs show it: decoded, leading blanks and
+// control characters removed.
+QString ReadableOperationDescription(const QString &stored);
+
+// Removes every row that belongs to the parent (its commission rows).
+void DeleteRowsBelongingTo(qint64 parentId);
+
+// Binds the columns every main row writes alike, on insert and on update:
+// OPERNUMBER, PLAN, OPERDATE, ARTICLEID, PROJECTID, CONTRAGENTID,
+// DESCRIPTION, EDITOUSERID and EDITDATE.
+template <class Values>
+void BindSharedColumns(Statement &st, const Values &v)
+{
+    st.bindText("OPERNUMBER", StoredOperationNumber(v.number));
+    st.bindInt("PLAN", v.plan ? 1 : 0);
+    st.bindDate("OPERDATE", v.date);
+    st.bindInt("ARTICLEID", v.articleId);
+    st.bindInt("PROJECTID", v.projectId);
+    st.bindInt("CONTRAGENTID", v.contragentId);
+    st.bindText("DESCRIPTION", StoredOperationDescription(v.description));
+    st.bindInt("EDITOUSERID", state().CurrentUserID);
+    st.bindText("EDITDATE", EditDateNow());
+}
+
+// Reads the columns every stored row has alike into a StoredOperation or a
+// StoredExchange (the money sides are the caller's).
+template <class Stored>
+void ReadSharedColumns(Statement &st, qint64 id, Stored &r)
+{
+    r.id = id;
+    r.operType = int(st.toInt("OPERTYPE"));
+    r.accountId = st.toInt("ACCOUNTID");
+    r.operId = st.toInt("OPERID");
+    r.isCommission = st.toInt("ISCOMMISSION") == 1;
+    r.ouserId = st.toInt("OUSERID");
+    auto &v = r.values;
+    v.date = st.toDate("OPERDATE");
+    v.number = st.toText("OPERNUMBER");
+    v.description = ReadableOperationDescription(st.toText("DESCRIPTION"));
+    v.articleId = st.toInt("ARTICLEID");
+    v.projectId = st.toInt("PROJECTID");
+    v.contragentId = st.toInt("CONTRAGENTID");
+    v.commission = st.toDouble("COMMISSION");
+    v.commissionSum = st.toDouble("COMMISSIONSUM");
+    v.isSign = st.toInt("ISSIGN") == 1;
+    v.plan = st.toInt(PlanColumn()) == 1;
+}
+
+// The money of one commission row: its type, its side's currency and rate,
+// the amount, and the percent and base its text names.
+struct CommissionMoney {
+    int rowType = OperIncome;
+    qint64 currencyId = 0;
+    double rate = 0;
+    double amount = 0;
+    double percent = 0;
+    double base = 0;
+};
+// Writes the commission row of a main row when its amount, rounded to
+// cents, is not 0; the references, date and plan flag come from the main
+// row's values. Runs inside the caller's transaction.
+template <class Values>
+void WriteCommissionWhenDue(const CommissionMoney &money, qint64 parentId, qint64 accountId, const QString &number,
+                            const Values &v)
+{
+    const double amount = RoundTo(money.amount, 2);
+    if (amount == 0.0)
+        return;
+    CommissionRow c;
+    c.parentId = parentId;
+    c.rowType = money.rowType;
+    c.currencyId = money.currencyId;
+    c.rate = money.rate;
+    c.amount = amount;
+    c.text = CommissionText(c.rowType, CutUtf8(v.description, kOperationDescriptionBytes), money.percent, money.base);
+    c.date = v.date;
+    c.number = number;
+    c.plan = v.plan;
+    c.accountId = accountId;
+    c.articleId = v.articleId;
+    c.projectId = v.projectId;
+    c.contragentId = v.contragentId;
+    InsertCommissionRow(c);
+}

@@ -1,0 +1,239 @@
+#include "entryfields.h"
+
+#include "numbers.h"
+#include "textutil.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <cmath>
+
+namespace {
+
+const char *kWantedId = "tobrixWantedId";
+
+void MakeBlue(QWidget *w)
+{
+    QPalette p = w->palette();
+    p.setColor(QPalette::WindowText, Qt::blue);
+    p.setColor(QPalette::ButtonText, Qt::blue);
+    w->setPalette(p);
+}
+
+} // namespace
+
+// ---- the date -----------------------------------------------------------------
+
+TCalendarDateEdit::TCalendarDateEdit(QWidget *parent, const QString &name) : QDateEdit(parent)
+{
+    setObjectName(name);
+    setCalendarPopup(true);
+    setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    setDate(QDate::currentDate());
+    setMinimumWidth(120);
+}
+
+QString TCalendarDateEdit::dateText() const
+{
+    return DateText(date());
+}
+
+void TCalendarDateEdit::setDateText(const QString &text)
+{
+    const QDate d = DateFromText(text);
+    if (d.isValid())
+        setDate(d);
+}
+
+void TCalendarDateEdit::keyPressEvent(QKeyEvent *e)
+{
+    switch (e->key()) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape:
+    case Qt::Key_F4:
+        QDateEdit::keyPressEvent(e);
+        return;
+    case Qt::Key_Down:
+        if (e->modifiers() & Qt::AltModifier) {
+            QDateEdit::keyPressEvent(e);
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    e->accept();
+}
+
+void TCalendarDateEdit::wheelEvent(QWheelEvent *e)
+{
+    e->ignore();
+}
+
+// Tab leaves the field instead of stepping through day, month and year.
+bool TCalendarDateEdit::focusNextPrevChild(bool next)
+{
+    return QWidget::focusNextPrevChild(next);
+}
+
+// ---- widget makers ------------------------------------------------------------
+
+QLabel *MakeBlueLabel(const QString &text, QWidget *parent, const char *name)
+{
+    auto *l = new QLabel(text, parent);
+    l->setObjectName(QString::fromLatin1(name));
+    MakeBlue(l);
+    return l;
+}
+
+QCheckBox *MakeBlueCheckBox(const QString &text, QWidget *parent, const char *name)
+{
+    auto *c = new QCheckBox(text, parent);
+    c->setObjectName(QString::fromLatin1(name));
+    MakeBlue(c);
+    return c;
+}
+
+QLineEdit *MakeEntryField(QWidget *parent, const char *name, bool numeric)
+{
+    auto *e = new QLineEdit(parent);
+    e->setObjectName(QString::fromLatin1(name));
+    if (numeric) {
+        e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        // Only typed digits and one separator get in: no paste, no drop.
+        e->setContextMenuPolicy(Qt::NoContextMenu);
+        e->setAcceptDrops(false);
+        e->setFixedWidth(120);
+    }
+    return e;
+}
+
+QComboBox *MakeChoiceBox(QWidget *parent, const char *name, int minimumContentsLength)
+{
+    auto *c = new QComboBox(parent);
+    c->setObjectName(QString::fromLatin1(name));
+    c->setEditable(false); // pick only; typing a prefix chooses the item
+    c->setMinimumContentsLength(minimumContentsLength);
+    c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    return c;
+}
+
+QPushButton *MakePickButton(QWidget *parent, const char *name, const QString &hint)
+{
+    auto *b = new QPushButton(QStringLiteral("..."), parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setToolTip(hint);
+    b->setFocusPolicy(Qt::NoFocus); // not visited by Tab
+    b->setFixedWidth(28);
+    return b;
+}
+
+// ---- choice lists ---------------------------------------------------------------
+
+void ChooseListItem(QComboBox *list, qint64 id)
+{
+    list->setProperty(kWantedId, QVariant(id));
+    list->setCurrentIndex(list->findData(QVariant(id)));
+}
+
+qint64 ChosenListId(const QComboBox *list)
+{
+    if (list->currentIndex() >= 0)
+        return list->currentData().toLongLong();
+    return list->property(kWantedId).toLongLong();
+}
+
+void FillChoosing(QComboBox *list, ChoiceBook book, qint64 id)
+{
+    FillChoiceList(list, book);
+    ChooseListItem(list, id > 0 ? id : 1);
+}
+
+// ---- numeric fields -------------------------------------------------------------
+
+std::optional<double> AmountOf(const QString &text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty() || t == QLatin1String("."))
+        return 0.0;
+    return ParseNumber(t);
+}
+
+std::optional<double> NumberOf(const QLineEdit *field)
+{
+    if (field->text().isEmpty())
+        return std::nullopt;
+    return ParseNumber(field->text());
+}
+
+void NormaliseAmount(QLineEdit *field, int decimals)
+{
+    const auto v = AmountOf(field->text());
+    if (v)
+        field->setText(FormatFixed(*v, decimals));
+}
+
+bool NumericKeyRefused(QLineEdit *field, QKeyEvent *key)
+{
+    if (key->matches(QKeySequence::Paste))
+        return true;
+    const QString t = key->text();
+    if (t.isEmpty())
+        return false; // arrows, Home, End and the like
+    const QChar c = t.at(0);
+    if (c >= u'0' && c <= u'9')
+        return false;
+    if (c == u'\b' || c == u'\r' || c == u'\n' || c == u'\t' || c == QChar(0x1b) || c == QChar(0x7f))
+        return false; // Backspace, Enter, Tab, Escape, Delete
+    if (c == u',' || c == u'.') {
+        // A separator inside the selection is about to be replaced.
+        QString rest = field->text();
+        if (field->hasSelectedText())
+            rest.remove(field->selectionStart(), field->selectedText().size());
+        if (!rest.contains(u'.'))
+            field->insert(QStringLiteral("."));
+        return true;
+    }
+    if (key->modifiers() & Qt::ControlModifier)
+        return false; // select all, copy, cut, undo
+    return true;
+}
+
+bool TypesCharacter(const QKeyEvent *key)
+{
+    return !key->text().isEmpty() && key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab;
+}
+
+// ---- the commission pair ----------------------------------------------------------
+
+void CommissionSumFromPercent(const QLineEdit *sum, const QLineEdit *percent, QLineEdit *commissionSum)
+{
+    const auto s = NumberOf(sum);
+    const auto p = NumberOf(percent);
+    if (!s || !p)
+        return;
+    const double c = *s * *p / 100.0;
+    if (std::isfinite(c))
+        commissionSum->setText(FormatFixed(c, 2));
+}
+
+void CommissionPercentFromSum(QLineEdit *commissionSum, const QLineEdit *sum, QLineEdit *percent, bool &typed)
+{
+    NormaliseAmount(commissionSum, 2);
+    const auto s = AmountOf(sum->text());
+    const auto cs = AmountOf(commissionSum->text());
+    if (!s || !cs || *s == 0.0)
+        return;
+    const double p = *cs / *s * 100.0;
+    if (!std::isfinite(p))
+        return;
+    percent->setText(FormatFixed(p, 2));
+    typed = false;
+}

@@ -1,0 +1,91 @@
+#pragma once
+// The entry fields the operation, conversion and transfer dialogs share: the
+// calendar-only date, the numeric amount/rate/percent fields with their key
+// filter and their decimals-on-leave rule, the choice lists with their
+// remembered id, and the small widget makers that give all three dialogs the
+// same look.
+#include "choicelists.h"
+
+#include <QDateEdit>
+#include <QString>
+
+#include <optional>
+
+class QCheckBox;
+class QComboBox;
+class QKeyEvent;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// The date is picked from the calendar only: keys that would type or step a
+// date are swallowed, the keys that move focus or open the calendar pass.
+// Starts on today.
+class TCalendarDateEdit : public QDateEdit {
+public:
+    TCalendarDateEdit(QWidget *parent, const QString &name);
+
+    // "dd.MM.yyyy"; setting a text that is no date keeps the current date.
+    QString dateText() const;
+    void setDateText(const QString &text);
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override;
+    void wheelEvent(QWheelEvent *e) override;
+    bool focusNextPrevChild(bool next) override;
+};
+
+// ---- widget makers ------------------------------------------------------------
+
+QLabel *MakeBlueLabel(const QString &text, QWidget *parent, const char *name);
+QCheckBox *MakeBlueCheckBox(const QString &text, QWidget *parent, const char *name);
+// A text field; a numeric one is right-aligned, 120 wide, and takes neither
+// paste menu nor drop (only typed digits and one separator get in, see
+// NumericKeyRefused).
+QLineEdit *MakeEntryField(QWidget *parent, const char *name, bool numeric);
+// A pick-only list (typing a prefix chooses the item).
+QComboBox *MakeChoiceBox(QWidget *parent, const char *name, int minimumContentsLength);
+// The "..." button beside a list that opens the reference book; not visited
+// by Tab.
+QPushButton *MakePickButton(QWidget *parent, const char *name, const QString &hint);
+
+// ---- choice lists ---------------------------------------------------------------
+
+// Choose the list item that carries the id, without running the list's
+// change step (as the callers' presets do). No item when none carries it.
+void ChooseListItem(QComboBox *list, qint64 id);
+// The id carried by the chosen item; with no item chosen, the id the list
+// was last asked to choose (so an edit keeps a reference whose row is gone
+// instead of storing 0).
+qint64 ChosenListId(const QComboBox *list);
+// Refill the list and choose the item carrying the id (id <= 0: id 1).
+void FillChoosing(QComboBox *list, ChoiceBook book, qint64 id);
+
+// ---- numeric fields -------------------------------------------------------------
+
+// Empty text and a lone separator count as 0; nothing for other non-numbers.
+std::optional<double> AmountOf(const QString &text);
+// A complete number only: what the change steps compute with while typing
+// (empty text and a lone separator are none yet).
+std::optional<double> NumberOf(const QLineEdit *field);
+// The decimals-on-leave rule: a number (or empty text) is shown with the
+// given decimals; anything else stays as typed and is refused on OK.
+void NormaliseAmount(QLineEdit *field, int decimals);
+// The numeric key filter: true when the key is refused. Digits and editing
+// keys pass; a comma or point puts one "." in unless the text keeps one
+// outside the selection; paste is refused.
+bool NumericKeyRefused(QLineEdit *field, QKeyEvent *key);
+// A key that types a character (Tab and Backtab do not), whether or not the
+// numeric filter then lets it in.
+bool TypesCharacter(const QKeyEvent *key);
+
+// ---- the commission pair ----------------------------------------------------------
+
+// The commission sum from the sum and the percent, when both are complete
+// numbers and the result is finite; otherwise the sum stays.
+void CommissionSumFromPercent(const QLineEdit *sum, const QLineEdit *percent, QLineEdit *commissionSum);
+// Leaving a commission sum: normalise it and derive the percent from it and
+// the sum (not for a sum of 0). The percent so derived must not recompute
+// the typed commission sum, whether or not its text changed (an unchanged
+// text fires no change step that would clear the mark): `typed` is cleared.
+void CommissionPercentFromSum(QLineEdit *commissionSum, const QLineEdit *sum, QLineEdit *percent, bool &typed);

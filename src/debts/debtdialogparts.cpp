@@ -97,14 +97,6 @@ bool NumericKeyPress(QLineEdit *field, QKeyEvent *key)
     return true;
 }
 
-std::optional<double> AmountOf(const QString &text)
-{
-    const QString t = text.trimmed();
-    if (t.isEmpty() || t == QLatin1String("."))
-        return 0.0;
-    return ParseNumber(t);
-}
-
 void Normalise(QLineEdit *field, int decimals)
 {
     if (const auto v = AmountOf(field->text()))

@@ -1,4 +1,5 @@
 #pragma once
+#include "entryfields.h"
 // Pieces the three debt dialogs share: labelled controls built the same way,
 // the numeric entry rule, the period list and number reading.
 #include <QObject>
@@ -28,9 +29,7 @@ QPushButton *Button(QWidget *parent, const char *name, const QString &text);
 // separator (',' and '.' both give '.'). True when the key is refused.
 bool NumericKeyPress(QLineEdit *field, QKeyEvent *key);
 
-// A number field's value: an empty text or a lone separator is 0; any other
-// text that is no number gives nothing.
-std::optional<double> AmountOf(const QString &text);
+// A number field's value (AmountOf) comes from the shared entry fields.
 // Rewrites the field as its value with the decimals ("0.00" for empty or
 // "."); a text that is no number stays as typed.
 void Normalise(QLineEdit *field, int decimals);

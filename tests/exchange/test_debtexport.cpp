@@ -466,3 +466,14 @@ TEST_F(DebtExportCommand, EnglishDocumentAndAFailingSpreadsheetProgramKeepsTheFi
     EXPECT_TRUE(doc.contains(QStringLiteral(">Not extinguished</td>")));
     EXPECT_EQ(fake->messages.size(), 1);
 }
+
+TEST_F(DebtExportCommand, ADatabaseErrorIsShownAndNothingIsWritten)
+{
+    TMainForm &f = Open();
+    Statement(dm->ZConnection, QStringLiteral("DROP TABLE DEBT")).exec();
+    f.Execute(QStringLiteral("ActionExportDebt"));
+    EXPECT_EQ(fake->messages.size(), 1);
+    EXPECT_TRUE(fake->openedUrls.empty());
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/debt.xls")));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}

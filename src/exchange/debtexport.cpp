@@ -131,8 +131,9 @@ void ActionExportDebtExecute(TMainForm &form, bool ours)
     // The filter is read as the page's loader reads it, so the caption
     // describes the rows the page holds.
     const TDebtFilter filter = ReadDebtFilter(DebtFilterRow(ours));
-    const QStringList lines =
-        BuildListDocument(DebtExportDocument(state().isEnglish(), filter, model->Records(), QDateTime::currentDateTime()));
+    // One moment for every row, the one the grid shows its values for.
+    const QDateTime now = model->Now.isValid() ? model->Now : QDateTime::currentDateTime();
+    const QStringList lines = BuildListDocument(DebtExportDocument(state().isEnglish(), filter, model->Records(), now));
     // The export walked the list to its end: the grid stands on the last row.
     if (TMainPage *page = ours ? form.DebtToPage : form.DebtPage; page && model->rowCount() > 0)
         page->LocateLast();

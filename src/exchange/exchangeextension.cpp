@@ -1,5 +1,6 @@
 #include "exchangeextension.h"
 
+#include "debtexport.h"
 #include "frmexport.h"
 #include "frmimport.h"
 #include "frmimportbank.h"
@@ -34,6 +35,8 @@ void RegisterExchangeExtension()
 {
     RegisterMainExtension(QStringLiteral("exchange"), [](TMainForm &form) {
         form.SetHandler(QStringLiteral("ActionExport"), [&form] { ActionExportExecute(form); });
+        form.SetHandler(QStringLiteral("ActionExportDebt"), [&form] { ActionExportDebtExecute(form, false); });
+        form.SetHandler(QStringLiteral("ActionExportDebtTo"), [&form] { ActionExportDebtExecute(form, true); });
         form.SetHandler(QStringLiteral("ActionSaveToXML"), [&form] { ShowExportForm(&form); });
         form.SetHandler(QStringLiteral("ActionLoadFromXML"), [&form] { ShowImportForm(form); });
         form.SetHandler(QStringLiteral("ActionLoadFromBank"), [&form] { ShowImportBankForm(&form); });

@@ -14,25 +14,6 @@
 
 namespace {
 
-// Restores the cursor when the document could not be built.
-struct WaitCursor {
-    bool active = false;
-    WaitCursor()
-    {
-        if (qobject_cast<QApplication *>(QCoreApplication::instance())) {
-            QApplication::setOverrideCursor(Qt::BusyCursor);
-            active = true;
-        }
-    }
-    void release()
-    {
-        if (active)
-            QApplication::restoreOverrideCursor();
-        active = false;
-    }
-    ~WaitCursor() { release(); }
-};
-
 QString NameOrEmpty(const QString &table, int id)
 {
     return GetDescriptionByID(table, id);
@@ -161,7 +142,7 @@ void ActionExportExecute(TMainForm &form)
     QAction *a = form.Action(QStringLiteral("ActionExport"));
     if (a && !a->isEnabled())
         return;
-    WaitCursor wait;
+    TWaitCursor wait;
     const qint64 account = form.GetAccountID();
     const TJournalFilter filter = ReadJournalFilter(state().CurrentUserID, account);
     form.QueryCurrency = JournalExportCurrencies(filter);

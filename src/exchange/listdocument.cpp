@@ -5,6 +5,7 @@
 #include "numbers.h"
 #include "uiseam.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QSaveFile>
@@ -84,4 +85,19 @@ QString ListTotalText(double amount)
     if (amount == 0)
         return {};
     return FormatFixed(amount, 2);
+}
+
+TWaitCursor::TWaitCursor()
+{
+    if (qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+        m_active = true;
+    }
+}
+
+void TWaitCursor::release()
+{
+    if (m_active)
+        QApplication::restoreOverrideCursor();
+    m_active = false;
 }

@@ -33,3 +33,17 @@ QString ListTotalText(double amount);
 
 // Saving and opening go through the report subsystem's one step
 // (SaveAndOpenDocument with OpenMode::Spreadsheet, gridexport.h).
+
+// The database-wait cursor of the list exports: shown while a document is
+// built, back to normal before it is written or when building fails.
+class TWaitCursor {
+public:
+    TWaitCursor();
+    ~TWaitCursor() { release(); }
+    TWaitCursor(const TWaitCursor &) = delete;
+    TWaitCursor &operator=(const TWaitCursor &) = delete;
+    void release();
+
+private:
+    bool m_active = false;
+};

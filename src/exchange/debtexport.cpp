@@ -1,0 +1,142 @@
+#include "debtexport.h"
+
+#include "common.h"
+#include "debtlists.h"
+#include "frmmain.h"
+#include "programstate.h"
+#include "textutil.h"
+
+#include <QAction>
+
+namespace {
+
+QString DateCell(const QDate &d) { return d.isValid() ? DateText(d) : QString(); }
+
+QString FilterValue(bool on, const char *table, qint64 id, const QString &all)
+{
+    return on ? GetDescriptionByID(QString::fromLatin1(table), id) : all;
+}
+
+} // namespace
+
+QStringList DebtExportCells(const TDebtRecord &r, bool en, const QDateTime &now)
+{
+    const int lang = en ? 2 : 1;
+    const TDebtRow &d = r.Row;
+    const TDebtFigures f = DebtFigures(d, now);
+    const QString &curr = r.CURRDESC;
+    return {DebtStateText(d, lang, now),
+            DateCell(d.OperDate),
+            DebtDescriptionText(d, lang),
+            ListAmountText(DebtPrincipal(d)),
+            curr,
+            ListAmountText(d.PercentDebt),
+            DebtPeriodText(d.InPeriod, lang),
+            ListAmountText(f.Interest),
+            curr,
+            ListAmountText(d.FineSum),
+            curr,
+            ListAmountText(f.Fine),
+            curr,
+            ListAmountText(f.ToPay),
+            curr,
+            ListAmountText(d.PaySum),
+            curr,
+            DateCell(d.DateTo),
+            d.ReturnDate,
+            r.ARTICLEDESC,
+            r.PROJECTDESC,
+            r.CONTRAGENTDESC,
+            r.ACCOUNTDESC};
+}
+
+TListDocument DebtExportDocument(bool en, const TDebtFilter &f, const std::vector<TDebtRecord> &rows,
+                                 const QDateTime &now)
+{
+    TListDocument doc;
+    if (f.INTERVAL == 1)
+        doc.Caption = (en ? QStringLiteral("Operations list from ") : QStringLiteral("Список операций за период с "))
+            + f.DATEFROM + (en ? QStringLiteral(" to ") : QStringLiteral(" по ")) + f.DATETO;
+    else
+        doc.Caption = en ? QStringLiteral("Operations list for all time")
+                         : QStringLiteral("Список операций за все время работы");
+
+    doc.FilterLines.push_back(
+        {en ? QStringLiteral("account: ") : QStringLiteral("счет: "),
+         FilterValue(f.ISACCOUNT == 1, "ACCOUNT", f.ACCOUNTID,
+                     en ? QStringLiteral("(all accounts)") : QStringLiteral("(по всем счетам)"))});
+    doc.FilterLines.push_back(
+        {en ? QStringLiteral("article: ") : QStringLiteral("статья: "),
+         FilterValue(f.ISARTICLE == 1, "ARTICLE", f.ARTICLEID,
+                     en ? QStringLiteral("(all items)") : QStringLiteral("(по всем статьям)"))});
+    doc.FilterLines.push_back(
+        {en ? QStringLiteral("project: ") : QStringLiteral("проект: "),
+         FilterValue(f.ISPROJECT == 1, "PROJECT", f.PROJECTID,
+                     en ? QStringLiteral("(all projects)") : QStringLiteral("(по всем проектам)"))});
+    doc.FilterLines.push_back(
+        {en ? QStringLiteral("contractor: ") : QStringLiteral("контрагент: "),
+         FilterValue(f.ISCONTRAGENT == 1, "CONTRAGENT", f.CONTRAGENTID,
+                     en ? QStringLiteral("(all contractors)") : QStringLiteral("(по всем контрагентам)"))});
+
+    static const struct {
+        const char *ru, *en;
+        int header, body;
+        const char *align;
+    } columns[] = {{"Состояние", "State", 90, 100, "center"},
+                   {"Дата выдачи", "Date", 80, 80, "center"},
+                   {"Описание", "Description", 250, 250, "left"},
+                   {"Сумма", "Sum", 80, 80, "right"},
+                   {"", "", 50, 50, "left"},
+                   {"Ставка, %", "Rate, %", 80, 80, "center"},
+                   {"", "", 60, 50, "left"},
+                   {"Проценты", "Percent", 80, 150, "right"},
+                   {"", "", 50, 50, "left"},
+                   {"Штраф в день", "Fine in day", 80, 80, "right"},
+                   {"", "", 50, 50, "left"},
+                   {"Итого штраф", "Total fine", 80, 50, "right"},
+                   {"", "", 50, 50, "left"},
+                   {"К оплате", "Sum to pay", 80, 50, "right"},
+                   {"", "", 50, 50, "left"},
+                   {"Оплачено", "Pay sum", 80, 80, "right"},
+                   {"", "", 50, 50, "left"},
+                   {"Выдано до", "End date", 80, 80, "center"},
+                   {"Дата возвврата", "Return date", 80, 80, "center"},
+                   {"Статья", "Article", 150, 150, "left"},
+                   {"Проект", "Project", 150, 150, "left"},
+                   {"Контрагент", "Contractor", 150, 150, "left"},
+                   {"Счет", "Account", 150, 150, "left"}};
+    for (const auto &c : columns) {
+        const QString header = !*c.ru ? QStringLiteral("&nbsp;&nbsp;")
+                                      : QString::fromUtf8(en ? c.en : c.ru);
+        doc.Columns.push_back({header, c.header, c.body, QString::fromLatin1(c.align)});
+    }
+
+    for (const auto &r : rows)
+        doc.Rows.push_back(DebtExportCells(r, en, now));
+    return doc;
+}
+
+void ActionExportDebtExecute(TMainForm &form, bool ours)
+{
+    // Both pages answer to the export command of the page of debts owed to
+    // us; the page of our debts also needs its own (the frame tests that
+    // before it runs a handler).
+    QAction *a = form.Action(QStringLiteral("ActionExportDebt"));
+    if (a && !a->isEnabled())
+        return;
+    TDebtModel *model = DebtListModel(form, ours);
+    if (!model)
+        return;
+    TWaitCursor wait;
+    // The filter is read as the page's loader reads it, so the caption
+    // describes the rows the page holds.
+    const TDebtFilter filter = ReadDebtFilter(DebtFilterRow(ours));
+    // One moment for every row, the one the grid shows its values for.
+    const QDateTime now = model->Now.isValid() ? model->Now : QDateTime::currentDateTime();
+    const QStringList lines = BuildListDocument(DebtExportDocument(state().isEnglish(), filter, model->Records(), now));
+    // The export walked the list to its end: the grid stands on the last row.
+    if (TMainPage *page = ours ? form.DebtToPage : form.DebtPage; page && model->rowCount() > 0)
+        page->LocateLast();
+    wait.release();
+    SaveAndOpenDocument(lines, QStringLiteral("debt.xls"), OpenMode::Spreadsheet);
+}

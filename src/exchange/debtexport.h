@@ -1,0 +1,28 @@
+#pragma once
+// The list documents of the two debt pages: the rows a page shows, with
+// interest, fine and amount to pay worked out for each debt, headed by the
+// page's saved filter. `ours` selects the page as in the debt lists: false =
+// debts owed to us, true = our debts.
+#include "debtmodel.h"
+#include "listdocument.h"
+
+#include <QDateTime>
+#include <vector>
+
+class TMainForm;
+
+// The 23 cell texts of one debt at the moment `now`; the description of a
+// remainder row looks its chain's first debt up in OPERATION.
+QStringList DebtExportCells(const TDebtRecord &record, bool english, const QDateTime &now);
+
+// The whole document: caption and filter lines from the saved filter (names
+// looked up for the switches that are on), the columns and one row per
+// record, in the order given. No closing block.
+TListDocument DebtExportDocument(bool english, const TDebtFilter &filter, const std::vector<TDebtRecord> &rows,
+                                 const QDateTime &now);
+
+// The export command of a page: the rows its list holds, in its order,
+// written as "debt.xls" and opened. Runs only while the export command of
+// the page of debts owed to us is enabled. Errors reach the caller, and
+// nothing is written then.
+void ActionExportDebtExecute(TMainForm &form, bool ours);

@@ -27,7 +27,7 @@ QString BodyCell(const TListColumn &c, const QString &value)
                           "tahoma, verdana, Arial; font-size: 12px;\">")
                .arg(c.BodyWidth)
                .arg(c.Align)
-        + value + QStringLiteral("</td>");
+        + value.toHtmlEscaped() + QStringLiteral("</td>");
 }
 
 } // namespace
@@ -37,7 +37,7 @@ QStringList BuildListDocument(const TListDocument &doc)
     QStringList l;
     l << QStringLiteral("<html>") << QStringLiteral("<head>")
       << QStringLiteral("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\" />")
-      << QStringLiteral("<title>") + doc.Caption + QStringLiteral("</title>")
+      << QStringLiteral("<title>") + doc.Caption.toHtmlEscaped() + QStringLiteral("</title>")
       << QStringLiteral("<style type=\"text/css\">") << QStringLiteral("<!--")
       << QStringLiteral(".style3 {") << QStringLiteral("\tfont-family: Arial, Helvetica, sans-serif;")
       << QStringLiteral("\tfont-weight: bold;") << QStringLiteral("\tcolor: #003366;")
@@ -46,10 +46,10 @@ QStringList BuildListDocument(const TListDocument &doc)
       << QStringLiteral(".style12 {font-family: Arial, Helvetica, sans-serif; font-weight: bold; font-size: 12px; }")
       << QStringLiteral("-->") << QStringLiteral("</style>") << QStringLiteral("</head>")
       << QStringLiteral("<body>")
-      << QStringLiteral("<p class=\"style3\">") + doc.Caption + QStringLiteral("</p>");
+      << QStringLiteral("<p class=\"style3\">") + doc.Caption.toHtmlEscaped() + QStringLiteral("</p>");
     bool first = true;
     for (const auto &[label, value] : doc.FilterLines) {
-        l << (first ? QStringLiteral("<p class=\"style5\">") : QString()) + label + value + QStringLiteral("<br>");
+        l << (first ? QStringLiteral("<p class=\"style5\">") : QString()) + label + value.toHtmlEscaped() + QStringLiteral("<br>");
         first = false;
     }
     l << QStringLiteral("<table border=\"1\" bordercolor=\"#CCCCCC\" style=\"border-collapse:collapse\" "

@@ -22,8 +22,10 @@ struct TListDocument {
     QStringList Closing;
 };
 
-// The document's lines, without line ends. Texts go in unchanged: the
-// spreadsheet program reads them as they are, so nothing is escaped.
+// The document's lines, without line ends. Caption, filter values and cells
+// are user text: "&", "<", ">" and quotes are written as entities, so no
+// text can break the table or act as markup; the spreadsheet shows them as
+// typed. Closing lines are markup of the caller's and go in unchanged.
 QStringList BuildListDocument(const TListDocument &doc);
 
 // An amount cell: grouped by blanks, ',' as decimal mark, empty for 0.

@@ -124,8 +124,8 @@ std::vector<QString> ExportDocument(const TGridSnapshot &grid)
             // Amounts go to the spreadsheet with a decimal comma.
             if (r >= 1 && c >= 1)
                 text = TrimControls(text.replace(u'.', u','));
-            if (text.isEmpty())
-                text = QStringLiteral(" ");
+            // Account and currency names are user text: never markup.
+            text = text.isEmpty() ? QStringLiteral(" ") : text.toHtmlEscaped();
             const int height = r < grid.RowHeights.size() ? grid.RowHeights[r] : 0;
             lines.push_back(QStringLiteral("    <td") + Attr("width", QString::number(grid.ColumnWidths[c])) +
                             Attr("height", QString::number(height)) +

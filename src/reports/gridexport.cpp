@@ -19,7 +19,10 @@ static QString PrepareText(QString text, bool trimmed)
             --e;
         text = text.mid(b, e - b);
     }
-    return text.isEmpty() ? QStringLiteral(" ") : text;
+    // Names and descriptions are user text (or come from an imported file):
+    // markup characters are written as entities so that no text can break
+    // the table or run as markup when the document is opened.
+    return text.isEmpty() ? QStringLiteral(" ") : text.toHtmlEscaped();
 }
 
 QStringList GridDumpLines(const GridDumpSource &grid, bool trimmed)

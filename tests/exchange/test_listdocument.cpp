@@ -44,11 +44,11 @@ TEST(ListDocument, LinesOfASmallList)
     const QStringList l = BuildListDocument(doc);
     const QStringList expected = {
         "<html>", "<head>", "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\" />",
-        "<title>Список <A&B></title>", "<style type=\"text/css\">", "<!--", ".style3 {",
+        "<title>Список &lt;A&amp;B&gt;</title>", "<style type=\"text/css\">", "<!--", ".style3 {",
         "\tfont-family: Arial, Helvetica, sans-serif;", "\tfont-weight: bold;", "\tcolor: #003366;", "}",
         ".style5 {color: #003366; font-size: 12px; font-family: Arial, Helvetica, sans-serif;}",
         ".style12 {font-family: Arial, Helvetica, sans-serif; font-weight: bold; font-size: 12px; }", "-->",
-        "</style>", "</head>", "<body>", "<p class=\"style3\">Список <A&B></p>",
+        "</style>", "</head>", "<body>", "<p class=\"style3\">Список &lt;A&amp;B&gt;</p>",
         "<p class=\"style5\">счет: Касса<br>", "статья: <br>",
         "<table border=\"1\" bordercolor=\"#CCCCCC\" style=\"border-collapse:collapse\" cellpadding=\"0\" "
         "cellspacing=\"0\">",

@@ -158,7 +158,7 @@ TEST(AccountStateExport, DocumentLines)
         QStringLiteral("  </tr>"),
         QStringLiteral("  <tr>"),
         QStringLiteral("    <td width=\"150\" height=\"18\" align=\"left\"") + style +
-            QStringLiteral("&nbsp;Счет 1.2 <b></td>"),
+            QStringLiteral("&nbsp;Счет 1.2 &lt;b&gt;</td>"),
         QStringLiteral("    <td width=\"100\" height=\"18\" align=\"right\"") + style +
             QStringLiteral("&nbsp;1 234,50</td>"),
         QStringLiteral("  </tr>"),

@@ -59,7 +59,7 @@ TEST(GridDump, WholeDocument)
         "  </tr>",
         "  <tr>",
         "    <td width=\"100\" height=\"18\" align=\"right\" bgcolor=\"#CCCCCC\"" + td + " </td>",
-        "    <td width=\"0\" height=\"18\" align=\"left\" bgcolor=\"#CCCCCC\"" + td + "  a<b>&c </td>",
+        "    <td width=\"0\" height=\"18\" align=\"left\" bgcolor=\"#CCCCCC\"" + td + "  a&lt;b&gt;&amp;c </td>",
         "    <td width=\"102\" height=\"18\" align=\"left\" bgcolor=\"#CCCCCC\"" + td + "&nbsp;1 234,50</td>",
         "  </tr>",
         "  </table>",

@@ -115,7 +115,7 @@ TEST_F(ReportResult, ExportButtonsWriteAndOpenTheDocuments)
     EXPECT_EQ(fake->openedUrls[0], QUrl::fromLocalFile(html));
     const QString doc = ReadFile(html);
     EXPECT_TRUE(doc.contains(QString::fromUtf8("<td width=\"333\" height=\"18\" align=\"left\"")));
-    EXPECT_TRUE(doc.contains(QString::fromUtf8("&nbsp;Зарплата <b></td>"))) << "texts as they stand";
+    EXPECT_TRUE(doc.contains(QString::fromUtf8("&nbsp;Зарплата &lt;b&gt;</td>"))) << "user text never acts as markup";
     EXPECT_TRUE(doc.contains(QStringLiteral("width=\"%1\" height=\"%2\" bordercolor")
                                  .arg(form.StringGridReport->width())
                                  .arg(form.StringGridReport->height())));

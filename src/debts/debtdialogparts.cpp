@@ -9,6 +9,7 @@
 #include "uiseam.h"
 
 #include <QComboBox>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -40,6 +41,26 @@ QPushButton *Button(QWidget *parent, const char *name, const QString &text)
     b->setObjectName(QString::fromLatin1(name));
     b->setMinimumWidth(90);
     return b;
+}
+
+QGridLayout *Grid()
+{
+    auto *grid = new QGridLayout;
+    grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(6);
+    return grid;
+}
+
+QHBoxLayout *DatesRow(QWidget *date, QLabel *lblDateTo, QWidget *dateTo, int gap)
+{
+    auto *dates = new QHBoxLayout;
+    dates->addWidget(date);
+    dates->addSpacing(gap);
+    dates->addWidget(lblDateTo);
+    dates->addSpacing(4);
+    dates->addWidget(dateTo);
+    dates->addStretch(1);
+    return dates;
 }
 
 void FillPeriod(QComboBox *list, qint64 id)

@@ -13,6 +13,8 @@
 
 class QComboBox;
 class QKeyEvent;
+class QGridLayout;
+class QHBoxLayout;
 class QLabel;
 class QLayout;
 class QLineEdit;
@@ -27,6 +29,10 @@ QLineEdit *Edit(QWidget *parent, const char *name, bool numeric);
 // A date that can only be picked from the calendar (its text is set by code).
 TDateEdit *PickOnlyDate(QWidget *parent, const char *name);
 QPushButton *Button(QWidget *parent, const char *name, const QString &text);
+// The dialogs' grid spacing.
+QGridLayout *Grid();
+// "date  Выдано до: due date", the gap before the caption, left-aligned.
+QHBoxLayout *DatesRow(QWidget *date, QLabel *lblDateTo, QWidget *dateTo, int gap);
 
 
 // The interest periods, carrying INPERIOD 1 to 4, in the current language.

@@ -26,19 +26,10 @@ TDebtForm::TDebtForm(QWidget *parent)
     edtFineSum = Edit(this, "edtFineSum", true);
     lblAccount->setText(QStringLiteral("Выдать со счета:"));
 
-    auto *grid = new QGridLayout;
-    grid->setHorizontalSpacing(8);
-    grid->setVerticalSpacing(6);
+    auto *grid = Grid();
     int r = 0;
-    auto *dates = new QHBoxLayout;
-    dates->addWidget(edtDate);
-    dates->addSpacing(16);
-    dates->addWidget(lblDateTo);
-    dates->addSpacing(4);
-    dates->addWidget(edtDateTo);
-    dates->addStretch(1);
     grid->addWidget(lblDate, r, 0);
-    grid->addLayout(dates, r, 1, 1, 3);
+    grid->addLayout(DatesRow(edtDate, lblDateTo, edtDateTo, 16), r, 1, 1, 3);
     ++r;
     grid->addWidget(lblDescription, r, 0);
     grid->addWidget(edtDescription, r, 1, 1, 3);

@@ -53,19 +53,10 @@ TLiquidateDebtForm::TLiquidateDebtForm(QWidget *parent)
     lblAccount = MakeBlueLabel(QStringLiteral("Счет:"), this, "lblAccount");
     edtAccount = Edit(this, "edtAccount", false);
 
-    auto *grid = new QGridLayout;
-    grid->setHorizontalSpacing(8);
-    grid->setVerticalSpacing(6);
+    auto *grid = Grid();
     int r = 0;
-    auto *dates = new QHBoxLayout;
-    dates->addWidget(edtDate);
-    dates->addSpacing(16);
-    dates->addWidget(lblDateTo);
-    dates->addSpacing(4);
-    dates->addWidget(edtDateTo);
-    dates->addStretch(1);
     grid->addWidget(lblDate, r, 0);
-    grid->addLayout(dates, r, 1, 1, 2);
+    grid->addLayout(DatesRow(edtDate, lblDateTo, edtDateTo, 16), r, 1, 1, 2);
     ++r;
     grid->addWidget(lblDescription, r, 0);
     grid->addWidget(edtDescription, r, 1, 1, 2);

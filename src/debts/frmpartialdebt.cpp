@@ -58,17 +58,10 @@ TPartialDebtForm::TPartialDebtForm(QWidget *parent)
 
     // Two columns: the current debt on the left, the payment and the new
     // debt's terms on the right.
-    auto *left = new QGridLayout;
-    left->setHorizontalSpacing(8);
-    left->setVerticalSpacing(6);
+    auto *left = Grid();
     int r = 0;
     left->addWidget(lblDate, r, 0);
-    auto *dates = Row({edtDate});
-    dates->insertSpacing(1, 12);
-    dates->insertWidget(2, lblDateTo);
-    dates->insertSpacing(3, 4);
-    dates->insertWidget(4, edtDateTo);
-    left->addLayout(dates, r++, 1, 1, 2);
+    left->addLayout(DatesRow(edtDate, lblDateTo, edtDateTo, 12), r++, 1, 1, 2);
     left->addWidget(lblDescription, r, 0);
     left->addWidget(edtDescription, r++, 1, 1, 2);
     left->addWidget(lbSum, r, 0);
@@ -85,9 +78,7 @@ TPartialDebtForm::TPartialDebtForm(QWidget *parent)
     left->addLayout(Row({edtNewSum, lblCurr6}), r++, 1, 1, 2);
     left->setRowStretch(r, 1);
 
-    auto *right = new QGridLayout;
-    right->setHorizontalSpacing(8);
-    right->setVerticalSpacing(6);
+    auto *right = Grid();
     r = 0;
     right->addWidget(lblReturnDate, r, 0);
     right->addLayout(Row({edtReturnDate}), r++, 1, 1, 2);

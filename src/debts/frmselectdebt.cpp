@@ -26,9 +26,7 @@ TSelectDebtForm::TSelectDebtForm(QWidget *parent) : TFilterDialog(parent, QStrin
         connect(c, &QCheckBox::toggled, this, &TSelectDebtForm::EnableInputs);
     connect(Interval, &QCheckBox::toggled, this, &TSelectDebtForm::IntervalChange);
 
-    FillArticles(1);
-    FillProjects(1);
-    FillContragents(1);
+    FillSharedLists();
     FillAccounts(1);
     EnableInputs();
 }

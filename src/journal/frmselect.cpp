@@ -132,6 +132,13 @@ void TFilterDialog::FillContragents(qint64 id)
     FillList(cmbContragents, ChoiceBook::Contragents, id);
 }
 
+void TFilterDialog::FillSharedLists()
+{
+    FillArticles(1);
+    FillProjects(1);
+    FillContragents(1);
+}
+
 void TFilterDialog::EnableSharedInputs()
 {
     DateFrom->setEnabled(Interval->isChecked());
@@ -184,9 +191,7 @@ TSelectForm::TSelectForm(QWidget *parent) : TFilterDialog(parent, QStringLiteral
     for (QCheckBox *c : {Interval, IsDescription, IsArticle, IsProject, IsContragent, IsOperType, IsOperKind, IsCurrency})
         connect(c, &QCheckBox::toggled, this, &TSelectForm::EnableInputs);
 
-    FillArticles(1);
-    FillProjects(1);
-    FillContragents(1);
+    FillSharedLists();
     FillCurrencies(1);
     EnableInputs();
 }

@@ -51,6 +51,8 @@ protected:
     // OK/Cancel (OK runs btnOKClick), the period row, the shared rows and
     // then `rows`, at a fixed size.
     void Arrange(std::initializer_list<std::pair<QCheckBox *, QWidget *>> rows);
+    // The shared lists filled, id 1 chosen.
+    void FillSharedLists();
     // Each shared input enabled by its switch.
     void EnableSharedInputs();
     void TranslateShared();

@@ -88,6 +88,12 @@ TDebtDialog::TDebtDialog(QWidget *parent, const QString &name, const QString &ti
     setObjectName(name);
     setWindowTitle(title);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    // OK and Cancel are made last (in MakeButtons): the first field made
+    // takes the focus when the dialog opens.
+}
+
+void TDebtDialog::MakeButtons()
+{
     btnOK = debtui::Button(this, "btnOK", QStringLiteral("ОК"));
     btnOK->setDefault(true);
     btnCancel = debtui::Button(this, "btnCancel", QStringLiteral("Отмена"));

@@ -48,11 +48,14 @@ QString PerDayText(const QString &currencyCode);
 class TDebtDialog : public QDialog {
     Q_OBJECT
 public:
-    QPushButton *btnOK, *btnCancel;
+    QPushButton *btnOK = nullptr, *btnCancel = nullptr;
 
 protected:
     TDebtDialog(QWidget *parent, const QString &name, const QString &title);
 
+    // OK (the default, accepting) and Cancel, made after every field so
+    // that the first field made takes the focus on opening.
+    void MakeButtons();
     // Puts the content over the OK/Cancel row and chains Tab through `order`.
     void Arrange(QLayout *content, std::initializer_list<QWidget *> order);
     // These fields take only what the numeric key filter lets in.

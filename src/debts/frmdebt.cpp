@@ -26,6 +26,8 @@ TDebtForm::TDebtForm(QWidget *parent)
     edtFineSum = Edit(this, "edtFineSum", true);
     lblAccount->setText(QStringLiteral("Выдать со счета:"));
 
+    MakeButtons();
+
     auto *grid = Grid();
     int r = 0;
     grid->addWidget(lblDate, r, 0);

@@ -53,6 +53,8 @@ TLiquidateDebtForm::TLiquidateDebtForm(QWidget *parent)
     lblAccount = MakeBlueLabel(QStringLiteral("Счет:"), this, "lblAccount");
     edtAccount = Edit(this, "edtAccount", false);
 
+    MakeButtons();
+
     auto *grid = Grid();
     int r = 0;
     grid->addWidget(lblDate, r, 0);

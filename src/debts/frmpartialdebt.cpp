@@ -56,6 +56,8 @@ TPartialDebtForm::TPartialDebtForm(QWidget *parent)
     edtNewSum = Edit(this, "edtNewSum", true);
     lblCurr6 = MakeBlueLabel(QString(), this, "lblCurr6");
 
+    MakeButtons();
+
     // Two columns: the current debt on the left, the payment and the new
     // debt's terms on the right.
     auto *left = Grid();

@@ -6,7 +6,6 @@
 #include "uiseam.h"
 #include "xmlexchange.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -62,18 +61,7 @@ void TImportForm::btnImportClick()
         ui().message(this, QStringLiteral("Необходимо выбрать файл экспорта: export.xml !!!"));
         return;
     }
-    const bool gui = qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr;
-    if (gui)
-        QApplication::setOverrideCursor(Qt::BusyCursor);
-    try {
-        ImportExchangeFile(QDir::fromNativeSeparators(edtPath->text()));
-    } catch (const std::exception &e) {
-        if (gui)
-            QApplication::restoreOverrideCursor();
-        ShowErrorMessage(e);
+    if (!RunBusy([this] { ImportExchangeFile(QDir::fromNativeSeparators(edtPath->text())); }))
         return;
-    }
-    if (gui)
-        QApplication::restoreOverrideCursor();
     ui().message(this, QStringLiteral("Импорт операций успешно завершен !!!"));
 }

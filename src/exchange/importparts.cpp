@@ -1,8 +1,10 @@
 #include "importparts.h"
 
+#include "common.h"
 #include "programstate.h"
 #include "uiseam.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QGroupBox>
@@ -58,4 +60,22 @@ void TranslateImportWindow(QDialog *dialog, QLabel *lblCatalog, QPushButton *btn
     lblCatalog->setText(QStringLiteral("File:"));
     btnImport->setText(QStringLiteral("Import"));
     btnClose->setText(QStringLiteral("Close"));
+}
+
+bool RunBusy(const std::function<void()> &work)
+{
+    const bool gui = qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr;
+    if (gui)
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+    try {
+        work();
+    } catch (const std::exception &e) {
+        if (gui)
+            QApplication::restoreOverrideCursor();
+        ShowErrorMessage(e);
+        return false;
+    }
+    if (gui)
+        QApplication::restoreOverrideCursor();
+    return true;
 }

@@ -1,7 +1,10 @@
 #pragma once
 // What the two import windows share: the "File:" box, their buttons, the
-// file choice and the English texts of both.
+// file choice and the English texts of both; and the busy run that the
+// import and the export windows share.
 #include <QString>
+
+#include <functional>
 
 class QDialog;
 class QGroupBox;
@@ -21,3 +24,6 @@ QPushButton *MakeImportButton(QWidget *parent, const char *name, const QString &
 void ChooseImportFile(QWidget *parent, QLineEdit *edtPath, const QString &fileName, const QString &filter);
 // The English title and texts, in an English session.
 void TranslateImportWindow(QDialog *dialog, QLabel *lblCatalog, QPushButton *btnImport, QPushButton *btnClose);
+// Runs the work under the busy cursor (in a GUI session); an error is
+// shown and gives false, the cursor restored either way.
+bool RunBusy(const std::function<void()> &work);

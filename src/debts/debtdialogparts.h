@@ -1,8 +1,9 @@
 #pragma once
-#include "entryfields.h"
-// Pieces only the debt dialogs use; labels, lists, pick buttons, the numeric
-// key rule and the decimals-on-leave rule come from the shared entry fields.
+// The debt dialogs' frame and the pieces only they use; labels, lists, pick
+// buttons, the numeric key rule and the decimals-on-leave rule come from the
+// shared entry fields.
 #include "debtbookings.h"
+#include "entryfields.h"
 #include "numbers.h"
 
 #include <QDialog>
@@ -12,7 +13,6 @@
 #include <optional>
 
 class QComboBox;
-class QKeyEvent;
 class QGridLayout;
 class QHBoxLayout;
 class QLabel;
@@ -33,7 +33,6 @@ QPushButton *Button(QWidget *parent, const char *name, const QString &text);
 QGridLayout *Grid();
 // "date  Выдано до: due date", the gap before the caption, left-aligned.
 QHBoxLayout *DatesRow(QWidget *date, QLabel *lblDateTo, QWidget *dateTo, int gap);
-
 
 // The interest periods, carrying INPERIOD 1 to 4, in the current language.
 void FillPeriod(QComboBox *list, qint64 id);

@@ -142,19 +142,27 @@ QString StoredDebtDescription(const QString &readable)
     return EncodeStoredText(CutUtf8(readable, kDescriptionBytes));
 }
 
-qint64 InsertDebt(int operType, const DebtValues &v)
+namespace {
+
+// One open debt row. A remainder left by a partial repayment carries the
+// head of its chain in OPERID (chainHead > 0); a new debt has none.
+qint64 InsertOpenDebt(int operType, const DebtValues &v, qint64 chainHead)
 {
-    CheckKind(operType);
     const DebtSide side = PrincipalSide(operType);
+    const bool chained = chainHead > 0;
     Statement st(conn(),
-                 QStringLiteral("INSERT INTO OPERATION (DEBTSTATE, INPERIOD, FINESUM, PERCENTDEBT, DATETO, ISDEBT, ") +
-                     side.rate + QStringLiteral(", ") + side.currency +
+                 QStringLiteral("INSERT INTO OPERATION (") + (chained ? QStringLiteral("OPERID, ") : QString()) +
+                     QStringLiteral("DEBTSTATE, INPERIOD, FINESUM, PERCENTDEBT, DATETO, ISDEBT, ") + side.rate +
+                     QStringLiteral(", ") + side.currency +
                      QStringLiteral(", SUMTO, SUMFROM, OPERDATE, OPERTYPE, DESCRIPTION, ACCOUNTID, ARTICLEID, PROJECTID, "
-                                    "CONTRAGENTID, OUSERID, EDITOUSERID, EDITDATE) VALUES (:DEBTSTATE, :INPERIOD, "
-                                    ":FINESUM, :PERCENTDEBT, :DATETO, 1, :") +
-                     side.rate + QStringLiteral(", :") + side.currency +
+                                    "CONTRAGENTID, OUSERID, EDITOUSERID, EDITDATE) VALUES (") +
+                     (chained ? QStringLiteral(":OPERID, ") : QString()) +
+                     QStringLiteral(":DEBTSTATE, :INPERIOD, :FINESUM, :PERCENTDEBT, :DATETO, 1, :") + side.rate +
+                     QStringLiteral(", :") + side.currency +
                      QStringLiteral(", :SUMTO, :SUMFROM, :OPERDATE, :OPERTYPE, :DESCRIPTION, :ACCOUNTID, :ARTICLEID, "
                                     ":PROJECTID, :CONTRAGENTID, :OUSERID, :EDITOUSERID, :EDITDATE)"));
+    if (chained)
+        st.bindInt("OPERID", chainHead);
     st.bindInt("DEBTSTATE", DebtOpen);
     st.bindInt("INPERIOD", v.periodKind);
     st.bindDouble("FINESUM", RoundTo(v.fine, 2));
@@ -175,6 +183,14 @@ qint64 InsertDebt(int operType, const DebtValues &v)
     st.bindInt("EDITOUSERID", state().CurrentUserID);
     st.bindText("EDITDATE", EditDateNow());
     return st.execInsert("OPERATION");
+}
+
+} // namespace
+
+qint64 InsertDebt(int operType, const DebtValues &v)
+{
+    CheckKind(operType);
+    return InsertOpenDebt(operType, v, 0);
 }
 
 void UpdateDebt(int operType, qint64 id, const DebtValues &v)
@@ -270,38 +286,22 @@ qint64 PartialRepayDebt(int operType, qint64 id, const PartialValues &v)
     // paid is in PAYSUM alone.
     WriteRepayment(row, DebtPartlyRepaid, v.payDate, v.rate, row.principal(), v.paySum);
 
-    const DebtSide side = PrincipalSide(operType);
-    Statement st(conn(),
-                 QStringLiteral("INSERT INTO OPERATION (OPERID, DEBTSTATE, INPERIOD, FINESUM, PERCENTDEBT, DATETO, "
-                                "ISDEBT, ") +
-                     side.rate + QStringLiteral(", ") + side.currency +
-                     QStringLiteral(", SUMTO, SUMFROM, OPERDATE, OPERTYPE, DESCRIPTION, ACCOUNTID, ARTICLEID, PROJECTID, "
-                                    "CONTRAGENTID, OUSERID, EDITOUSERID, EDITDATE) VALUES (:OPERID, :DEBTSTATE, "
-                                    ":INPERIOD, :FINESUM, :PERCENTDEBT, :DATETO, 1, :") +
-                     side.rate + QStringLiteral(", :") + side.currency +
-                     QStringLiteral(", :SUMTO, :SUMFROM, :OPERDATE, :OPERTYPE, :DESCRIPTION, :ACCOUNTID, :ARTICLEID, "
-                                    ":PROJECTID, :CONTRAGENTID, :OUSERID, :EDITOUSERID, :EDITDATE)"));
-    st.bindInt("OPERID", row.chainHead());
-    st.bindInt("DEBTSTATE", DebtOpen);
-    st.bindInt("INPERIOD", v.periodKind);
-    st.bindDouble("FINESUM", RoundTo(v.fine, 2));
-    st.bindDouble("PERCENTDEBT", RoundTo(v.percent, 2));
-    st.bindDate("DATETO", v.newDueDate);
-    st.bindDouble(side.rate, RoundTo(v.rate, 4));
-    st.bindInt(side.currency, row.currency());
-    st.bindDouble("SUMFROM", operType == DebtOwedToUs ? RoundTo(v.newSum, 2) : 0.0);
-    st.bindDouble("SUMTO", operType == DebtOurs ? RoundTo(v.newSum, 2) : 0.0);
-    st.bindDate("OPERDATE", v.payDate);
-    st.bindInt("OPERTYPE", operType);
-    st.bindText("DESCRIPTION", StoredDebtDescription(v.description));
-    st.bindInt("ACCOUNTID", v.accountId);
-    st.bindInt("ARTICLEID", v.articleId);
-    st.bindInt("PROJECTID", v.projectId);
-    st.bindInt("CONTRAGENTID", v.contragentId);
-    st.bindInt("OUSERID", state().CurrentUserID);
-    st.bindInt("EDITOUSERID", state().CurrentUserID);
-    st.bindText("EDITDATE", EditDateNow());
-    const qint64 newId = st.execInsert("OPERATION");
+    // The rest is a new open debt on the pay date, in the debt's currency.
+    DebtValues rest;
+    rest.issueDate = v.payDate;
+    rest.dueDate = v.newDueDate;
+    rest.description = v.description;
+    rest.accountId = v.accountId;
+    rest.articleId = v.articleId;
+    rest.projectId = v.projectId;
+    rest.contragentId = v.contragentId;
+    rest.currencyId = row.currency();
+    rest.periodKind = v.periodKind;
+    rest.sum = v.newSum;
+    rest.rate = v.rate;
+    rest.percent = v.percent;
+    rest.fine = v.fine;
+    const qint64 newId = InsertOpenDebt(operType, rest, row.chainHead());
     tr.commit();
     return newId;
 }

@@ -54,6 +54,70 @@ QString TodayText(int plusDays = 0)
     return DateText(QDate::currentDate().addDays(plusDays));
 }
 
+// The debt of this kind, or none; a read error is shown and reads as none.
+std::optional<DebtRow> ShownRowOfKind(qint64 id, int kind)
+{
+    try {
+        return RowOfKind(id, kind);
+    } catch (const std::exception &e) {
+        ShowErrorMessage(e);
+        return std::nullopt;
+    }
+}
+
+// A command allowed by its own right and the tested one, with any error
+// shown at this boundary.
+template <class Step>
+DebtNext RunAllowed(const DebtContext &ctx, int kind, const QString &base, const QString &tested, Step step)
+{
+    if (!Allowed(ctx, kind, base, tested))
+        return DebtNext::Nothing();
+    try {
+        return step();
+    } catch (const std::exception &e) {
+        ShowErrorMessage(e);
+        return DebtNext::Nothing();
+    }
+}
+
+// A booking that fails reports only kErrorText; done, the debt reloads.
+template <class Booking>
+DebtNext BookAndReload(const DebtContext &ctx, Booking booking)
+{
+    qint64 reloadId = 0;
+    try {
+        reloadId = booking();
+    } catch (const std::exception &) {
+        ui().message(ctx.parent, kErrorText);
+        return DebtNext::Nothing();
+    }
+    return DebtNext::Reload(reloadId);
+}
+
+// A stored debt shown read-only in its dialog, when the command is allowed.
+template <class Dialog, class Prepare>
+void ShowDebtView(const DebtContext &ctx, const QString &command, qint64 id, Prepare prepare)
+{
+    if (!ctx.enabled(command))
+        return;
+    try {
+        const auto row = id > 0 ? ReadDebtRow(id) : std::nullopt;
+        if (!row)
+            return;
+        Dialog dlg(ctx.parent);
+        prepare(dlg, *row);
+        ui().execDialog(&dlg);
+    } catch (const std::exception &e) {
+        ShowErrorMessage(e);
+    }
+}
+
+void Disable(std::initializer_list<QWidget *> widgets)
+{
+    for (QWidget *w : widgets)
+        w->setEnabled(false);
+}
+
 } // namespace
 
 QString DebtCommandName(int kind, const QString &base)
@@ -63,9 +127,7 @@ QString DebtCommandName(int kind, const QString &base)
 
 DebtNext NewDebtCommand(const DebtContext &ctx, int kind)
 {
-    if (!Allowed(ctx, kind, QStringLiteral("ActionNewDebt"), QStringLiteral("ActionNewDebt")))
-        return DebtNext::Nothing();
-    try {
+    return RunAllowed(ctx, kind, QStringLiteral("ActionNewDebt"), QStringLiteral("ActionNewDebt"), [&] {
         TDebtForm dlg(ctx.parent);
         dlg.edtDate->setText(TodayText());
         dlg.edtDateTo->setText(TodayText(7));
@@ -73,10 +135,7 @@ DebtNext NewDebtCommand(const DebtContext &ctx, int kind)
         if (ui().execDialog(&dlg) != QDialog::Accepted)
             return DebtNext::Nothing();
         return DebtNext::Reload(InsertDebt(kind, dlg.values()));
-    } catch (const std::exception &e) {
-        ShowErrorMessage(e);
-        return DebtNext::Nothing();
-    }
+    });
 }
 
 DebtNext EditDebtCommand(const DebtContext &ctx, int kind, qint64 currentId, bool &titleClicked)
@@ -85,13 +144,7 @@ DebtNext EditDebtCommand(const DebtContext &ctx, int kind, qint64 currentId, boo
         titleClicked = false;
         return DebtNext::Nothing();
     }
-    std::optional<DebtRow> row;
-    try {
-        row = RowOfKind(currentId, kind);
-    } catch (const std::exception &e) {
-        ShowErrorMessage(e);
-        return DebtNext::Nothing();
-    }
+    const auto row = ShownRowOfKind(currentId, kind);
     if (!row)
         return DebtNext::Nothing();
     switch (StateOf(*row)) {
@@ -110,9 +163,7 @@ DebtNext EditDebtCommand(const DebtContext &ctx, int kind, qint64 currentId, boo
 
 DebtNext EditOpenDebt(const DebtContext &ctx, int kind, qint64 currentId)
 {
-    if (!Allowed(ctx, kind, QStringLiteral("ActionEditDebt"), QStringLiteral("ActionEditDebt")))
-        return DebtNext::Nothing();
-    try {
+    return RunAllowed(ctx, kind, QStringLiteral("ActionEditDebt"), QStringLiteral("ActionEditDebt"), [&] {
         const auto row = RowOfKind(currentId, kind);
         if (!row || StateOf(*row) != DebtOpen)
             return DebtNext::Nothing();
@@ -122,17 +173,11 @@ DebtNext EditOpenDebt(const DebtContext &ctx, int kind, qint64 currentId)
         if (ui().execDialog(&dlg) != QDialog::Accepted)
             return DebtNext::Nothing();
         const DebtValues v = dlg.values();
-        try {
+        return BookAndReload(ctx, [&] {
             UpdateDebt(kind, row->id, v);
-        } catch (const std::exception &) {
-            ui().message(ctx.parent, kErrorText);
-            return DebtNext::Nothing();
-        }
-        return DebtNext::Reload(row->id);
-    } catch (const std::exception &e) {
-        ShowErrorMessage(e);
-        return DebtNext::Nothing();
-    }
+            return row->id;
+        });
+    });
 }
 
 DebtNext DeleteDebtCommand(const DebtContext &ctx, int kind, const DebtListView &list)
@@ -142,13 +187,7 @@ DebtNext DeleteDebtCommand(const DebtContext &ctx, int kind, const DebtListView 
     if (list.rowCount <= 0 || list.currentIndex < 0 || list.currentIndex >= list.rowCount || !list.idAt)
         return DebtNext::Nothing();
     const qint64 id = list.idAt(list.currentIndex);
-    std::optional<DebtRow> row;
-    try {
-        row = RowOfKind(id, kind);
-    } catch (const std::exception &e) {
-        ShowErrorMessage(e);
-        return DebtNext::Nothing();
-    }
+    const auto row = ShownRowOfKind(id, kind);
     if (!row)
         return DebtNext::Nothing();
     // The prompt shows the description as stored, leading blanks included.
@@ -172,43 +211,30 @@ DebtNext DeleteDebtCommand(const DebtContext &ctx, int kind, const DebtListView 
 
 DebtNext LiquidateDebtCommand(const DebtContext &ctx, int kind, qint64 currentId)
 {
-    if (!Allowed(ctx, kind, QStringLiteral("ActionLiquidateDebt"), QStringLiteral("ActionEditDebt")))
-        return DebtNext::Nothing();
-    try {
+    return RunAllowed(ctx, kind, QStringLiteral("ActionLiquidateDebt"), QStringLiteral("ActionEditDebt"), [&] {
         const auto row = RowOfKind(currentId, kind);
         if (!row || StateOf(*row) > DebtOpen)
             return DebtNext::Nothing();
         TLiquidateDebtForm dlg(ctx.parent);
         dlg.LoadRow(*row, row->rate());
         dlg.edtReturnDate->setText(TodayText());
-        for (QWidget *w : std::initializer_list<QWidget *>{dlg.edtDate, dlg.edtDateTo, dlg.edtDescription, dlg.edtSum,
-                                                             dlg.edtArticle, dlg.edtProject, dlg.edtContragent,
-                                                             dlg.edtAccount, dlg.edtPercent, dlg.edtFineSum,
-                                                             dlg.edtToPay})
-            w->setEnabled(false);
+        Disable({dlg.edtDate, dlg.edtDateTo, dlg.edtDescription, dlg.edtSum, dlg.edtArticle, dlg.edtProject,
+                 dlg.edtContragent, dlg.edtAccount, dlg.edtPercent, dlg.edtFineSum, dlg.edtToPay});
         if (ui().execDialog(&dlg) != QDialog::Accepted)
             return DebtNext::Nothing();
         const QDate payDate = dlg.edtReturnDate->date();
         const double rate = ParseNumberOr(dlg.edtRate->text(), 0.0);
         const double toPay = ParseNumberOr(dlg.edtToPay->text(), 0.0);
-        try {
+        return BookAndReload(ctx, [&] {
             LiquidateDebt(kind, row->id, payDate, rate, toPay);
-        } catch (const std::exception &) {
-            ui().message(ctx.parent, kErrorText);
-            return DebtNext::Nothing();
-        }
-        return DebtNext::Reload(row->id);
-    } catch (const std::exception &e) {
-        ShowErrorMessage(e);
-        return DebtNext::Nothing();
-    }
+            return row->id;
+        });
+    });
 }
 
 DebtNext PartialDebtCommand(const DebtContext &ctx, int kind, qint64 currentId)
 {
-    if (!Allowed(ctx, kind, QStringLiteral("ActionPartialDebt"), QStringLiteral("ActionEditDebt")))
-        return DebtNext::Nothing();
-    try {
+    return RunAllowed(ctx, kind, QStringLiteral("ActionPartialDebt"), QStringLiteral("ActionEditDebt"), [&] {
         const auto row = RowOfKind(currentId, kind);
         if (!row || StateOf(*row) > DebtOpen)
             return DebtNext::Nothing();
@@ -216,84 +242,43 @@ DebtNext PartialDebtCommand(const DebtContext &ctx, int kind, qint64 currentId)
         dlg.LoadRow(*row, row->rate());
         dlg.edtReturnDate->setText(TodayText());
         dlg.edtNewDateTo->setText(TodayText(7));
-        for (QWidget *w : std::initializer_list<QWidget *>{dlg.edtDate, dlg.edtDateTo, dlg.edtDescription, dlg.edtSum,
-                                                             dlg.edtPercentSum, dlg.edtFineSum, dlg.edtToPay,
-                                                             dlg.edtNewSum})
-            w->setEnabled(false);
+        Disable({dlg.edtDate, dlg.edtDateTo, dlg.edtDescription, dlg.edtSum, dlg.edtPercentSum, dlg.edtFineSum,
+                 dlg.edtToPay, dlg.edtNewSum});
         if (ui().execDialog(&dlg) != QDialog::Accepted)
             return DebtNext::Nothing();
         const PartialValues v = dlg.values();
-        qint64 newId = 0;
-        try {
-            newId = PartialRepayDebt(kind, row->id, v);
-        } catch (const std::exception &) {
-            ui().message(ctx.parent, kErrorText);
-            return DebtNext::Nothing();
-        }
-        return DebtNext::Reload(newId);
-    } catch (const std::exception &e) {
-        ShowErrorMessage(e);
-        return DebtNext::Nothing();
-    }
+        return BookAndReload(ctx, [&] { return PartialRepayDebt(kind, row->id, v); });
+    });
 }
 
 void ViewRepaidDebt(const DebtContext &ctx, qint64 id)
 {
-    if (!ctx.enabled(QStringLiteral("ActionEditDebt")))
-        return;
-    try {
-        const auto row = id > 0 ? ReadDebtRow(id) : std::nullopt;
-        if (!row)
-            return;
-        TLiquidateDebtForm dlg(ctx.parent);
-        dlg.LoadRow(*row, row->repaymentRate());
-        dlg.edtReturnDate->setText(DateText(row->returnDate));
-        for (QWidget *w : std::initializer_list<QWidget *>{dlg.edtDate, dlg.edtDateTo, dlg.edtReturnDate, dlg.edtRate,
-                                                             dlg.edtDescription, dlg.edtSum, dlg.edtArticle,
-                                                             dlg.edtProject, dlg.edtContragent, dlg.edtAccount,
-                                                             dlg.edtPercent, dlg.edtFineSum, dlg.edtToPay})
-            w->setEnabled(false);
-        ui().execDialog(&dlg);
-    } catch (const std::exception &e) {
-        ShowErrorMessage(e);
-    }
+    ShowDebtView<TLiquidateDebtForm>(ctx, QStringLiteral("ActionEditDebt"), id, [](auto &dlg, const DebtRow &row) {
+        dlg.LoadRow(row, row.repaymentRate());
+        dlg.edtReturnDate->setText(DateText(row.returnDate));
+        Disable({dlg.edtDate, dlg.edtDateTo, dlg.edtReturnDate, dlg.edtRate, dlg.edtDescription, dlg.edtSum,
+                 dlg.edtArticle, dlg.edtProject, dlg.edtContragent, dlg.edtAccount, dlg.edtPercent, dlg.edtFineSum,
+                 dlg.edtToPay});
+    });
 }
 
 void ViewPartlyRepaidDebt(const DebtContext &ctx, qint64 id)
 {
-    if (!ctx.enabled(QStringLiteral("ActionEditDebt")))
-        return;
-    try {
-        const auto row = id > 0 ? ReadDebtRow(id) : std::nullopt;
-        if (!row)
-            return;
-        TPartialDebtForm dlg(ctx.parent);
-        dlg.edtReturnDate->setText(DateText(row->returnDate));
-        dlg.LoadRow(*row, row->repaymentRate());
+    ShowDebtView<TPartialDebtForm>(ctx, QStringLiteral("ActionEditDebt"), id, [](auto &dlg, const DebtRow &row) {
+        dlg.edtReturnDate->setText(DateText(row.returnDate));
+        dlg.LoadRow(row, row.repaymentRate());
         dlg.MakeView();
-        dlg.PaidSum = row->paySum;
-        ui().execDialog(&dlg);
-    } catch (const std::exception &e) {
-        ShowErrorMessage(e);
-    }
+        dlg.PaidSum = row.paySum;
+    });
 }
 
 void ViewOpenDebt(const DebtContext &ctx, qint64 id)
 {
-    if (!ctx.enabled(QStringLiteral("ActionEditOperation")))
-        return;
-    try {
-        const auto row = id > 0 ? ReadDebtRow(id) : std::nullopt;
-        if (!row)
-            return;
-        TDebtForm dlg(ctx.parent);
-        dlg.LoadRow(*row);
-        SetDebtCaption(dlg, row->operType, false);
+    ShowDebtView<TDebtForm>(ctx, QStringLiteral("ActionEditOperation"), id, [](auto &dlg, const DebtRow &row) {
+        dlg.LoadRow(row);
+        SetDebtCaption(dlg, row.operType, false);
         dlg.MakeView();
-        ui().execDialog(&dlg);
-    } catch (const std::exception &e) {
-        ShowErrorMessage(e);
-    }
+    });
 }
 
 namespace {

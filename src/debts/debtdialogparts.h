@@ -1,14 +1,22 @@
 #pragma once
+// The debt dialogs' frame and the pieces only they use; labels, lists, pick
+// buttons, the numeric key rule and the decimals-on-leave rule come from the
+// shared entry fields.
+#include "debtbookings.h"
 #include "entryfields.h"
-// Pieces the three debt dialogs share: labelled controls built the same way,
-// the numeric entry rule, the period list and number reading.
-#include <QObject>
+#include "numbers.h"
+
+#include <QDialog>
 #include <QString>
+
+#include <initializer_list>
 #include <optional>
 
 class QComboBox;
-class QKeyEvent;
+class QGridLayout;
+class QHBoxLayout;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QPushButton;
 class QWidget;
@@ -16,23 +24,15 @@ class TDateEdit;
 
 namespace debtui {
 
-QLabel *BlueLabel(const QString &text, QWidget *parent, const char *name);
-// A plain edit, or a right-aligned number edit that takes no paste or drop.
+// A shared entry field; a number field is 110 wide here.
 QLineEdit *Edit(QWidget *parent, const char *name, bool numeric);
-QComboBox *List(QWidget *parent, const char *name);
-QPushButton *PickButton(QWidget *parent, const char *name, const QString &hint);
 // A date that can only be picked from the calendar (its text is set by code).
 TDateEdit *PickOnlyDate(QWidget *parent, const char *name);
 QPushButton *Button(QWidget *parent, const char *name, const QString &text);
-
-// The numeric entry rule: digits, Backspace, Enter and one decimal
-// separator (',' and '.' both give '.'). True when the key is refused.
-bool NumericKeyPress(QLineEdit *field, QKeyEvent *key);
-
-// A number field's value (AmountOf) comes from the shared entry fields.
-// Rewrites the field as its value with the decimals ("0.00" for empty or
-// "."); a text that is no number stays as typed.
-void Normalise(QLineEdit *field, int decimals);
+// The dialogs' grid spacing.
+QGridLayout *Grid();
+// "date  Выдано до: due date", the gap before the caption, left-aligned.
+QHBoxLayout *DatesRow(QWidget *date, QLabel *lblDateTo, QWidget *dateTo, int gap);
 
 // The interest periods, carrying INPERIOD 1 to 4, in the current language.
 void FillPeriod(QComboBox *list, qint64 id);
@@ -40,3 +40,88 @@ void FillPeriod(QComboBox *list, qint64 id);
 QString PerDayText(const QString &currencyCode);
 
 } // namespace debtui
+
+// The frame of the three debt dialogs: OK (the default) and Cancel under the
+// content, the Tab chain, the numeric key filter and a step run once on the
+// first show. The dialogs write nothing; their callers read them after OK.
+class TDebtDialog : public QDialog {
+    Q_OBJECT
+public:
+    QPushButton *btnOK = nullptr, *btnCancel = nullptr;
+
+protected:
+    TDebtDialog(QWidget *parent, const QString &name, const QString &title);
+
+    // OK (the default, accepting) and Cancel, made after every field so
+    // that the first field made takes the focus on opening.
+    void MakeButtons();
+    // Puts the content over the OK/Cancel row and chains Tab through `order`.
+    void Arrange(QLayout *content, std::initializer_list<QWidget *> order);
+    // These fields take only what the numeric key filter lets in.
+    void FilterNumericKeys(std::initializer_list<QLineEdit *> fields);
+    // Runs once, on the first show, before the dialog appears.
+    virtual void FirstShow() = 0;
+    // Shows the message, puts the focus on the field; false.
+    bool Refuse(const QString &message, QWidget *focus);
+    // The interest rate and the fine keep their text as typed; one that is no
+    // number would only fail after OK, so it is refused here. Empty or a lone
+    // separator stays refused as well: it is no figure to store.
+    bool TermsRefused(std::initializer_list<QLineEdit *> terms);
+
+    void showEvent(QShowEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    bool m_shown = false;
+};
+
+// What the debt dialog and the partial repayment dialog share: the debt's
+// dates (the due date kept after the issue date), description, sum, rate,
+// interest terms and the four reference lists with their pickers.
+class TDebtTermsDialog : public TDebtDialog {
+    Q_OBJECT
+public:
+    QLabel *lblDate, *lblDateTo, *lblDescription, *lbSum, *lbRate, *lblCurrency, *lblPercent, *lblP, *lblSumInDay,
+        *lblArticle, *lblProject, *lblContragent, *lblAccount;
+    TDateEdit *edtDate, *edtDateTo;
+    QLineEdit *edtDescription, *edtSum, *edtRate, *edtPercent;
+    QComboBox *cmbPeriod, *cmbArticles, *cmbProjects, *cmbContragents, *cmbAccounts;
+    QPushButton *btnRef1, *btnRef2, *btnRef3, *btnRef4;
+
+    void FillArticles(qint64 id);
+    void FillProjects(qint64 id);
+    void FillContragents(qint64 id);
+    void FillAccounts(qint64 id);
+    void FillPeriod(qint64 id);
+
+public slots:
+    void edtDateChange();
+    void edtDateToChange();
+    void btnRef1Click();
+    void btnRef2Click();
+    void btnRef3Click();
+    void btnRef4Click();
+
+protected:
+    TDebtTermsDialog(QWidget *parent, const QString &name, const QString &title);
+
+    // The stored debt's description, references, period, dates, sum, interest
+    // rate and the currency rate to show.
+    void LoadTerms(const DebtRow &row, double rate);
+    // Locks the shared inputs and hides the pickers.
+    void LockTerms();
+    // The English captions of the shared fields.
+    void TranslateTerms();
+    // The description, references, period and interest rate after OK.
+    template <class Values>
+    void ReadTerms(Values &v) const
+    {
+        v.description = edtDescription->text();
+        v.accountId = ChosenListId(cmbAccounts);
+        v.articleId = ChosenListId(cmbArticles);
+        v.projectId = ChosenListId(cmbProjects);
+        v.periodKind = static_cast<int>(ChosenListId(cmbPeriod));
+        v.contragentId = ChosenListId(cmbContragents);
+        v.percent = ParseNumber(edtPercent->text()).value_or(0.0);
+    }
+};

@@ -6,10 +6,8 @@
 #include "printpreview.h"
 #include "printtemplate.h"
 #include "programstate.h"
-#include "uiseam.h"
 
 #include <QDir>
-#include <QGuiApplication>
 
 QString DebtTemplatePath(bool ours, int languageId)
 {
@@ -118,18 +116,5 @@ void PrintDebtList(TMainForm &form, bool ours)
     data.Rows = DebtListModel(form, ours);
     data.Ours = ours;
     data.LanguageID = state().CurrentLanguageID;
-    TPreparedReport report;
-    try {
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-        report = PrepareDebtReport(data);
-        QGuiApplication::restoreOverrideCursor();
-    } catch (const TPrintError &e) {
-        QGuiApplication::restoreOverrideCursor();
-        ui().message(&form, PrintErrorText(e), UiSeam::Icon::Error);
-        return;
-    } catch (...) {
-        QGuiApplication::restoreOverrideCursor();
-        throw;
-    }
-    ShowReportPreview(&form, report);
+    PrepareAndPreview(&form, [&data] { return PrepareDebtReport(data); });
 }

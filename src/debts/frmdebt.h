@@ -2,34 +2,19 @@
 // The dialog of one debt: entry, correction and the read-only view. It does
 // not know which kind of debt it shows and writes nothing: the caller sets
 // its values, shows it through ui().execDialog and reads values() after OK.
-#include "debtbookings.h"
+#include "debtdialogparts.h"
 
-#include <QDialog>
-
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class TDateEdit;
-
-class TDebtForm : public QDialog {
+class TDebtForm : public TDebtTermsDialog {
     Q_OBJECT
 public:
     explicit TDebtForm(QWidget *parent = nullptr);
 
-    QLabel *lblDate, *lblDateTo, *lblDescription, *lbSum, *lbRate, *lblCurrency, *lblPercent, *lblP,
-        *lblFineSum, *lblSumInDay, *lblArticle, *lblProject, *lblContragent, *lblAccount;
-    TDateEdit *edtDate, *edtDateTo;
-    QLineEdit *edtDescription, *edtSum, *edtRate, *edtPercent, *edtFineSum;
-    QComboBox *cmbCurrency, *cmbPeriod, *cmbArticles, *cmbProjects, *cmbContragents, *cmbAccounts;
-    QPushButton *btnRef, *btnRef1, *btnRef2, *btnRef3, *btnRef4, *btnOK, *btnCancel;
+    QLabel *lblFineSum;
+    QLineEdit *edtFineSum;
+    QComboBox *cmbCurrency;
+    QPushButton *btnRef;
 
-    void FillArticles(qint64 id);
-    void FillProjects(qint64 id);
-    void FillContragents(qint64 id);
-    void FillAccounts(qint64 id);
     void FillCurrency(qint64 id);
-    void FillPeriod(qint64 id);
     void SetTranslate();
 
     // Fills the dialog from a stored debt (edit and views).
@@ -41,22 +26,14 @@ public:
 
 public slots:
     void cmbCurrencyChange();
-    void edtDateChange();
-    void edtDateToChange();
     void edtSumEditingDone();
     void edtRateEditingDone();
     void btnRefClick();
-    void btnRef1Click();
-    void btnRef2Click();
-    void btnRef3Click();
-    void btnRef4Click();
     void done(int r) override;
 
 protected:
-    void showEvent(QShowEvent *e) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    void FirstShow() override;
 
 private:
     bool FormClose();
-    bool m_shown = false;
 };

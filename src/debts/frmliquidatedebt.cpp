@@ -10,70 +10,55 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 using namespace debtui;
 
-TLiquidateDebtForm::TLiquidateDebtForm(QWidget *parent) : QDialog(parent)
+TLiquidateDebtForm::TLiquidateDebtForm(QWidget *parent)
+    : TDebtDialog(parent, QStringLiteral("LiquidateDebtForm"), QStringLiteral("Погашение долга"))
 {
-    setObjectName(QStringLiteral("LiquidateDebtForm"));
-    setWindowTitle(QStringLiteral("Погашение долга"));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-
-    lblDate = BlueLabel(QStringLiteral("Дата:"), this, "lblDate");
+    lblDate = MakeBlueLabel(QStringLiteral("Дата:"), this, "lblDate");
     edtDate = Edit(this, "edtDate", false);
-    lblDateTo = BlueLabel(QStringLiteral("Выдано до:"), this, "lblDateTo");
+    lblDateTo = MakeBlueLabel(QStringLiteral("Выдано до:"), this, "lblDateTo");
     edtDateTo = Edit(this, "edtDateTo", false);
     for (QLineEdit *e : {edtDate, edtDateTo})
         e->setFixedWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("00.00.00000")) + 12);
-    lblDescription = BlueLabel(QStringLiteral("Описание:"), this, "lblDescription");
+    lblDescription = MakeBlueLabel(QStringLiteral("Описание:"), this, "lblDescription");
     edtDescription = Edit(this, "edtDescription", false);
-    lblReturnDate = BlueLabel(QStringLiteral("Дата оплаты:"), this, "lblReturnDate");
+    lblReturnDate = MakeBlueLabel(QStringLiteral("Дата оплаты:"), this, "lblReturnDate");
     edtReturnDate = PickOnlyDate(this, "edtReturnDate");
-    lbSum = BlueLabel(QStringLiteral("Сумма:"), this, "lbSum");
+    lbSum = MakeBlueLabel(QStringLiteral("Сумма:"), this, "lbSum");
     edtSum = Edit(this, "edtSum", true);
-    lblCurr = BlueLabel(QString(), this, "lblCurr");
-    lbRate = BlueLabel(QStringLiteral("Курс:"), this, "lbRate");
+    lblCurr = MakeBlueLabel(QString(), this, "lblCurr");
+    lbRate = MakeBlueLabel(QStringLiteral("Курс:"), this, "lbRate");
     edtRate = Edit(this, "edtRate", true);
-    lblCurrency = BlueLabel(QString(), this, "lblCurrency");
-    lblPercent = BlueLabel(QStringLiteral("Наросло процентов:"), this, "lblPercent");
+    lblCurrency = MakeBlueLabel(QString(), this, "lblCurrency");
+    lblPercent = MakeBlueLabel(QStringLiteral("Наросло процентов:"), this, "lblPercent");
     edtPercent = Edit(this, "edtPercent", true);
-    lblCurr1 = BlueLabel(QString(), this, "lblCurr1");
-    lblFineSum = BlueLabel(QStringLiteral("Штрафные санкции:"), this, "lblFineSum");
+    lblCurr1 = MakeBlueLabel(QString(), this, "lblCurr1");
+    lblFineSum = MakeBlueLabel(QStringLiteral("Штрафные санкции:"), this, "lblFineSum");
     edtFineSum = Edit(this, "edtFineSum", true);
-    lblCurr2 = BlueLabel(QString(), this, "lblCurr2");
-    lblToPay = BlueLabel(QStringLiteral("Итого к оплате:"), this, "lblToPay");
+    lblCurr2 = MakeBlueLabel(QString(), this, "lblCurr2");
+    lblToPay = MakeBlueLabel(QStringLiteral("Итого к оплате:"), this, "lblToPay");
     edtToPay = Edit(this, "edtToPay", true);
-    lblCurr3 = BlueLabel(QString(), this, "lblCurr3");
-    lblArticle = BlueLabel(QStringLiteral("Статья:"), this, "lblArticle");
+    lblCurr3 = MakeBlueLabel(QString(), this, "lblCurr3");
+    lblArticle = MakeBlueLabel(QStringLiteral("Статья:"), this, "lblArticle");
     edtArticle = Edit(this, "edtArticle", false);
-    lblProject = BlueLabel(QStringLiteral("Проект:"), this, "lblProject");
+    lblProject = MakeBlueLabel(QStringLiteral("Проект:"), this, "lblProject");
     edtProject = Edit(this, "edtProject", false);
-    lblContragent = BlueLabel(QStringLiteral("Контрагент:"), this, "lblContragent");
+    lblContragent = MakeBlueLabel(QStringLiteral("Контрагент:"), this, "lblContragent");
     edtContragent = Edit(this, "edtContragent", false);
-    lblAccount = BlueLabel(QStringLiteral("Счет:"), this, "lblAccount");
+    lblAccount = MakeBlueLabel(QStringLiteral("Счет:"), this, "lblAccount");
     edtAccount = Edit(this, "edtAccount", false);
-    btnOK = Button(this, "btnOK", QStringLiteral("ОК"));
-    btnOK->setDefault(true);
-    btnCancel = Button(this, "btnCancel", QStringLiteral("Отмена"));
 
-    auto *grid = new QGridLayout;
-    grid->setHorizontalSpacing(8);
-    grid->setVerticalSpacing(6);
+    MakeButtons();
+
+    auto *grid = Grid();
     int r = 0;
-    auto *dates = new QHBoxLayout;
-    dates->addWidget(edtDate);
-    dates->addSpacing(16);
-    dates->addWidget(lblDateTo);
-    dates->addSpacing(4);
-    dates->addWidget(edtDateTo);
-    dates->addStretch(1);
     grid->addWidget(lblDate, r, 0);
-    grid->addLayout(dates, r, 1, 1, 2);
+    grid->addLayout(DatesRow(edtDate, lblDateTo, edtDateTo, 16), r, 1, 1, 2);
     ++r;
     grid->addWidget(lblDescription, r, 0);
     grid->addWidget(edtDescription, r, 1, 1, 2);
@@ -100,27 +85,13 @@ TLiquidateDebtForm::TLiquidateDebtForm(QWidget *parent) : QDialog(parent)
         ++r;
     }
     grid->setColumnStretch(2, 1);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(12, 12, 12, 12);
-    outer->addLayout(grid);
-    outer->addSpacing(8);
-    outer->addLayout(buttons);
+    Arrange(grid, {edtDescription, edtReturnDate->Edit, edtSum,     edtRate,       edtPercent,
+                   edtFineSum,     btnOK,               btnCancel,  edtDate,       edtDateTo,
+                   edtToPay,       edtArticle,          edtProject, edtContragent, edtAccount});
 
-    QWidget *order[] = {edtDescription, edtReturnDate->Edit, edtSum, edtRate, edtPercent,
-                        edtFineSum,     btnOK,               btnCancel, edtDate, edtDateTo,
-                        edtToPay,       edtArticle,          edtProject, edtContragent, edtAccount};
-    for (size_t i = 0; i + 1 < std::size(order); ++i)
-        setTabOrder(order[i], order[i + 1]);
-
-    edtRate->installEventFilter(this);
+    FilterNumericKeys({edtRate});
     connect(edtReturnDate->Edit, &QLineEdit::textChanged, this, &TLiquidateDebtForm::edtReturnDateChange);
     connect(edtRate, &QLineEdit::editingFinished, this, &TLiquidateDebtForm::edtRateEditingDone);
-    connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
     lblCurrency->setText(GetCurrencyUnit(2));
     edtRate->setText(FormatFixed(GetCurrencyRate(2), 4));
@@ -180,16 +151,7 @@ void TLiquidateDebtForm::edtReturnDateChange()
 
 void TLiquidateDebtForm::edtRateEditingDone()
 {
-    Normalise(edtRate, 4);
-}
-
-bool TLiquidateDebtForm::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::KeyPress) {
-        if (auto *field = qobject_cast<QLineEdit *>(watched))
-            return NumericKeyPress(field, static_cast<QKeyEvent *>(event));
-    }
-    return QDialog::eventFilter(watched, event);
+    NormaliseAmount(edtRate, 4);
 }
 
 void TLiquidateDebtForm::done(int r)
@@ -197,22 +159,17 @@ void TLiquidateDebtForm::done(int r)
     if (r == QDialog::Accepted) {
         const auto rate = AmountOf(edtRate->text());
         if (!rate || *rate == 0.0) {
-            ui().message(this, state().msgInputRate);
-            edtRate->setFocus();
+            Refuse(state().msgInputRate, edtRate);
             return;
         }
     }
     QDialog::done(r);
 }
 
-void TLiquidateDebtForm::showEvent(QShowEvent *e)
+void TLiquidateDebtForm::FirstShow()
 {
-    if (!m_shown) {
-        m_shown = true;
-        Recompute();
-        SetTranslate();
-    }
-    QDialog::showEvent(e);
+    Recompute();
+    SetTranslate();
 }
 
 void TLiquidateDebtForm::SetTranslate()

@@ -3,16 +3,9 @@
 // interest, the fine and the amount to pay. It writes nothing; the booking
 // reads the payment date, the rate and the amount to pay after OK, and the
 // views of repaid debts show it with every input locked.
-#include "debtbookings.h"
+#include "debtdialogparts.h"
 
-#include <QDialog>
-
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class TDateEdit;
-
-class TLiquidateDebtForm : public QDialog {
+class TLiquidateDebtForm : public TDebtDialog {
     Q_OBJECT
 public:
     explicit TLiquidateDebtForm(QWidget *parent = nullptr);
@@ -23,7 +16,6 @@ public:
     QLineEdit *edtDate, *edtDateTo, *edtDescription, *edtSum, *edtRate, *edtPercent, *edtFineSum, *edtToPay,
         *edtArticle, *edtProject, *edtContragent, *edtAccount;
     TDateEdit *edtReturnDate;
-    QPushButton *btnOK, *btnCancel;
 
     // The debt's terms, set by the caller before showing.
     double Percent = 0;
@@ -43,9 +35,5 @@ public slots:
     void done(int r) override;
 
 protected:
-    void showEvent(QShowEvent *e) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
-private:
-    bool m_shown = false;
+    void FirstShow() override;
 };

@@ -3,30 +3,17 @@
 // paid now and the rest offered as a new debt with terms of its own. It
 // writes nothing; the booking reads values() after OK, and the views of
 // partly repaid debts show it with every input locked.
-#include "debtbookings.h"
+#include "debtdialogparts.h"
 
-#include <QDialog>
-
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class TDateEdit;
-
-class TPartialDebtForm : public QDialog {
+class TPartialDebtForm : public TDebtTermsDialog {
     Q_OBJECT
 public:
     explicit TPartialDebtForm(QWidget *parent = nullptr);
 
-    QLabel *lblSumToPay1, *lblCurr5, *lblReturnDate, *lblNewDateTo, *lblDate, *lblDateTo, *lblDescription, *lbSum,
-        *lblCurr4, *lbRate, *lblCurrency, *lblPercent, *lblP, *lblFine, *lblSumInDay, *lblArticle, *lblProject,
-        *lblContragent, *lblAccount, *lblPercentForPeriod, *lblCurr1, *lblFineSum, *lblCurr2, *lblSumToPay,
-        *lblCurr3, *lbNewSum, *lblCurr6;
-    QLineEdit *edtPaySum, *edtDescription, *edtSum, *edtRate, *edtPercent, *edtFine, *edtPercentSum, *edtFineSum,
-        *edtToPay, *edtNewSum;
-    TDateEdit *edtReturnDate, *edtNewDateTo, *edtDate, *edtDateTo;
-    QComboBox *cmbPeriod, *cmbArticles, *cmbProjects, *cmbContragents, *cmbAccounts;
-    QPushButton *btnRef1, *btnRef2, *btnRef3, *btnRef4, *btnOK, *btnCancel;
+    QLabel *lblSumToPay1, *lblCurr5, *lblReturnDate, *lblNewDateTo, *lblCurr4, *lblFine, *lblPercentForPeriod,
+        *lblCurr1, *lblFineSum, *lblCurr2, *lblSumToPay, *lblCurr3, *lbNewSum, *lblCurr6;
+    QLineEdit *edtPaySum, *edtFine, *edtPercentSum, *edtFineSum, *edtToPay, *edtNewSum;
+    TDateEdit *edtReturnDate, *edtNewDateTo;
 
     // The current debt's terms (never the edits of the new debt's terms).
     double Percent = 0;
@@ -34,11 +21,6 @@ public:
     double FinePerDay = 0;
     double PaidSum = 0; // put into the pay sum on show (the views)
 
-    void FillArticles(qint64 id);
-    void FillProjects(qint64 id);
-    void FillContragents(qint64 id);
-    void FillAccounts(qint64 id);
-    void FillPeriod(qint64 id);
     void SetTranslate();
 
     // Fills the dialog from a stored debt by the calling order; `rate` is
@@ -51,24 +33,16 @@ public:
     PartialValues values() const;
 
 public slots:
-    void edtDateChange();
-    void edtDateToChange();
     void edtReturnDateChange();
     void edtPaySumChange();
     void edtPaySumEditingDone();
     void edtRateEditingDone();
     void edtSumEditingDone();
-    void btnRef1Click();
-    void btnRef2Click();
-    void btnRef3Click();
-    void btnRef4Click();
     void done(int r) override;
 
 protected:
-    void showEvent(QShowEvent *e) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    void FirstShow() override;
 
 private:
     void ShowAmounts(const DebtAmounts &a);
-    bool m_shown = false;
 };

@@ -3,16 +3,9 @@
 // input. It only edits values; the page's command reads and stores them.
 #include "debtquery.h"
 
-#include <QDialog>
+#include "frmselect.h"
 
-class QCheckBox;
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class TDateEdit;
-
-class TSelectDebtForm : public QDialog {
+class TSelectDebtForm : public TFilterDialog {
     Q_OBJECT
 public:
     explicit TSelectDebtForm(QWidget *parent = nullptr);
@@ -23,17 +16,10 @@ public:
     TDebtFilter Values() const;
     void SetEnglish();
 
-    void FillArticles(qint64 id);
-    void FillProjects(qint64 id);
-    void FillContragents(qint64 id);
     void FillAccounts(qint64 id);
 
-    QCheckBox *Interval, *IsDescription, *IsArticle, *IsProject, *IsContragent, *IsAccount;
-    TDateEdit *DateFrom, *DateTo;
-    QLabel *lbl;
-    QLineEdit *edtOperDesc;
-    QComboBox *cmbArticles, *cmbProjects, *cmbContragents, *cmbAccounts;
-    QPushButton *btnOK, *btnCancel;
+    QCheckBox *IsAccount;
+    QComboBox *cmbAccounts;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -41,5 +27,5 @@ protected:
 private:
     void EnableInputs();
     void IntervalChange();
-    void btnOKClick();
+    void btnOKClick() override;
 };

@@ -4,6 +4,7 @@
 #include "dateedit.h"
 #include "dberror.h"
 #include "dmunit.h"
+#include "importparts.h"
 #include "programstate.h"
 #include "refbooks.h"
 #include "statement.h"
@@ -12,7 +13,6 @@
 #include "xmlexchange.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QComboBox>
 #include <QCompleter>
 #include <QDir>
@@ -292,22 +292,14 @@ void TExportForm::btnExportClick()
         ui().message(this, QStringLiteral("Необходимо выбрать оперции для экспорта !!!"));
         return;
     }
-    const bool gui = qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr;
-    if (gui)
-        QApplication::setOverrideCursor(Qt::BusyCursor);
-    try {
+    const bool written = RunBusy([&] {
         QDate from, to;
         ReadPeriod(from, to);
         const QSet<qint64> ids(ticked.begin(), ticked.end());
         WriteExchangeFile(QDir::fromNativeSeparators(edtPath->text()), ExportRecords(from, to, ChosenAccount(), ids));
-    } catch (const std::exception &e) {
-        if (gui)
-            QApplication::restoreOverrideCursor();
-        ShowErrorMessage(e);
+    });
+    if (!written)
         return;
-    }
-    if (gui)
-        QApplication::restoreOverrideCursor();
     ui().message(this, QStringLiteral("Экспорт операций успешно завершен !!!"));
 }
 

@@ -1,11 +1,11 @@
 #include "frmimport.h"
 
 #include "common.h"
+#include "importparts.h"
 #include "programstate.h"
 #include "uiseam.h"
 #include "xmlexchange.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -20,32 +20,11 @@ TImportForm::TImportForm(QWidget *parent) : QDialog(parent)
     setObjectName(QStringLiteral("TImportForm"));
     setWindowTitle(QStringLiteral("Импорт операций"));
     setFixedSize(497, 97);
-    auto *box = new QGroupBox(this);
-    box->setObjectName(QStringLiteral("GroupBox2"));
-    lblCatalog = new QLabel(QStringLiteral("Файл:"), box);
-    lblCatalog->setObjectName(QStringLiteral("lblCatalog"));
-    lblCatalog->setStyleSheet(QStringLiteral("color: #0000FF;"));
-    edtPath = new QLineEdit(box);
-    edtPath->setObjectName(QStringLiteral("edtPath"));
-    edtPath->setEnabled(false);
-    btnRef = new QToolButton(box);
-    btnRef->setObjectName(QStringLiteral("btnRef"));
-    btnRef->setText(QStringLiteral("..."));
-    btnRef->setFixedSize(21, 21);
+    QGroupBox *box = MakeFileBox(this, lblCatalog, edtPath, btnRef);
     btnRef->setFocusPolicy(Qt::NoFocus);
-    auto *row = new QHBoxLayout(box);
-    row->setContentsMargins(6, 4, 6, 4);
-    row->addWidget(lblCatalog);
-    row->addWidget(edtPath, 1);
-    row->addWidget(btnRef);
-    btnImport = new QPushButton(QStringLiteral("Импорт"), this);
-    btnImport->setObjectName(QStringLiteral("btnImport"));
-    btnClose = new QPushButton(QStringLiteral("Закрыть"), this);
-    btnClose->setObjectName(QStringLiteral("btnClose"));
-    for (auto *b : {btnImport, btnClose}) {
-        b->setFixedSize(115, 25);
-        b->setAutoDefault(false);
-    }
+    box->layout()->setContentsMargins(6, 4, 6, 4);
+    btnImport = MakeImportButton(this, "btnImport", QStringLiteral("Импорт"));
+    btnClose = MakeImportButton(this, "btnClose", QStringLiteral("Закрыть"));
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(btnImport);
     buttons->addStretch(1);
@@ -68,20 +47,12 @@ void TImportForm::showEvent(QShowEvent *event)
 
 void TImportForm::SetTranslate()
 {
-    if (!state().isEnglish())
-        return;
-    setWindowTitle(QStringLiteral("Import"));
-    lblCatalog->setText(QStringLiteral("File:"));
-    btnImport->setText(QStringLiteral("Import"));
-    btnClose->setText(QStringLiteral("Close"));
+    TranslateImportWindow(this, lblCatalog, btnImport, btnClose);
 }
 
 void TImportForm::btnRefClick()
 {
-    const QString file = ui().openFileName(this, windowTitle(), QDir(QDir::currentPath()).filePath(QStringLiteral("export.xml")),
-                                           QStringLiteral("XML files (*.xml)"));
-    if (!file.isEmpty())
-        edtPath->setText(QDir::toNativeSeparators(file));
+    ChooseImportFile(this, edtPath, QStringLiteral("export.xml"), QStringLiteral("XML files (*.xml)"));
 }
 
 void TImportForm::btnImportClick()
@@ -90,18 +61,7 @@ void TImportForm::btnImportClick()
         ui().message(this, QStringLiteral("Необходимо выбрать файл экспорта: export.xml !!!"));
         return;
     }
-    const bool gui = qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr;
-    if (gui)
-        QApplication::setOverrideCursor(Qt::BusyCursor);
-    try {
-        ImportExchangeFile(QDir::fromNativeSeparators(edtPath->text()));
-    } catch (const std::exception &e) {
-        if (gui)
-            QApplication::restoreOverrideCursor();
-        ShowErrorMessage(e);
+    if (!RunBusy([this] { ImportExchangeFile(QDir::fromNativeSeparators(edtPath->text())); }))
         return;
-    }
-    if (gui)
-        QApplication::restoreOverrideCursor();
     ui().message(this, QStringLiteral("Импорт операций успешно завершен !!!"));
 }

@@ -1,6 +1,7 @@
 #include "frmimportbank.h"
 
 #include "common.h"
+#include "importparts.h"
 #include "programstate.h"
 #include "uiseam.h"
 
@@ -21,22 +22,7 @@ TImportBankForm::TImportBankForm(QWidget *parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("Импорт операций из интернет-банка"));
     resize(1033, 501);
 
-    auto *fileBox = new QGroupBox(this);
-    fileBox->setObjectName(QStringLiteral("GroupBox2"));
-    lblCatalog = new QLabel(QStringLiteral("Файл:"), fileBox);
-    lblCatalog->setObjectName(QStringLiteral("lblCatalog"));
-    lblCatalog->setStyleSheet(QStringLiteral("color: #0000FF;"));
-    edtPath = new QLineEdit(fileBox);
-    edtPath->setObjectName(QStringLiteral("edtPath"));
-    edtPath->setEnabled(false);
-    btnRef = new QToolButton(fileBox);
-    btnRef->setObjectName(QStringLiteral("btnRef"));
-    btnRef->setText(QStringLiteral("..."));
-    btnRef->setFixedSize(21, 21);
-    auto *fileRow = new QHBoxLayout(fileBox);
-    fileRow->addWidget(lblCatalog);
-    fileRow->addWidget(edtPath, 1);
-    fileRow->addWidget(btnRef);
+    QGroupBox *fileBox = MakeFileBox(this, lblCatalog, edtPath, btnRef);
 
     auto *listBox = new QGroupBox(this);
     listBox->setObjectName(QStringLiteral("GroupBox1"));
@@ -54,11 +40,7 @@ TImportBankForm::TImportBankForm(QWidget *parent) : QDialog(parent)
     listLayout->addWidget(ListViewDocs);
 
     auto button = [this](const char *name, const char *text) {
-        auto *b = new QPushButton(QString::fromUtf8(text), this);
-        b->setObjectName(QLatin1String(name));
-        b->setFixedSize(115, 25);
-        b->setAutoDefault(false);
-        return b;
+        return MakeImportButton(this, name, QString::fromUtf8(text));
     };
     btnFill = button("btnFill", "Заполнить список");
     btnCheckAll = button("btnCheckAll", "Отметить все");
@@ -92,21 +74,12 @@ void TImportBankForm::showEvent(QShowEvent *event)
 
 void TImportBankForm::SetTranslate()
 {
-    if (!state().isEnglish())
-        return;
-    setWindowTitle(QStringLiteral("Import"));
-    lblCatalog->setText(QStringLiteral("File:"));
-    btnImport->setText(QStringLiteral("Import"));
-    btnClose->setText(QStringLiteral("Close"));
+    TranslateImportWindow(this, lblCatalog, btnImport, btnClose);
 }
 
 void TImportBankForm::btnRefClick()
 {
-    const QString file = ui().openFileName(this, windowTitle(),
-                                           QDir(QDir::currentPath()).filePath(QStringLiteral("kl_to_1c.txt")),
-                                           QStringLiteral("TXT files (*.txt)"));
-    if (!file.isEmpty())
-        edtPath->setText(QDir::toNativeSeparators(file));
+    ChooseImportFile(this, edtPath, QStringLiteral("kl_to_1c.txt"), QStringLiteral("TXT files (*.txt)"));
 }
 
 void TImportBankForm::btnFillClick()

@@ -113,28 +113,17 @@ void TEntryDialog::setDateText(const QString &text)
 
 void TEntryDialog::btnRef1Click()
 {
-    const qint64 previous = ChosenListId(cmbArticles);
-    const auto picked = PickArticle(this, previous);
-    FillArticles(picked ? *picked : previous);
-    cmbArticles->setFocus();
+    RepickList(this, cmbArticles, ChoiceBook::Articles, PickArticle);
 }
 
 void TEntryDialog::btnRef2Click()
 {
-    const qint64 previous = ChosenListId(cmbProjects);
-    const auto picked = PickProject(this, previous);
-    FillProjects(picked ? *picked : previous);
-    if (picked)
-        ProjectPicked(*picked);
-    cmbProjects->setFocus();
+    RepickList(this, cmbProjects, ChoiceBook::Projects, PickProject, [this](qint64 id) { ProjectPicked(id); });
 }
 
 void TEntryDialog::btnRef3Click()
 {
-    const qint64 previous = ChosenListId(cmbContragents);
-    const auto picked = PickContragent(this, previous);
-    FillContragents(picked ? *picked : previous);
-    cmbContragents->setFocus();
+    RepickList(this, cmbContragents, ChoiceBook::Contragents, PickContragent);
 }
 
 bool TEntryDialog::Refuse(const QString &message, QWidget *focus)

@@ -156,6 +156,17 @@ void FillChoosing(QComboBox *list, ChoiceBook book, qint64 id)
     ChooseListItem(list, id > 0 ? id : 1);
 }
 
+void RepickList(QWidget *parent, QComboBox *list, ChoiceBook book, ReferencePicker pick,
+                const std::function<void(qint64)> &picked)
+{
+    const qint64 previous = ChosenListId(list);
+    const auto id = pick(parent, previous);
+    FillChoosing(list, book, id ? *id : previous);
+    if (id && picked)
+        picked(*id);
+    list->setFocus();
+}
+
 // ---- numeric fields -------------------------------------------------------------
 
 std::optional<double> AmountOf(const QString &text)

@@ -9,6 +9,7 @@
 #include <QDateEdit>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class QCheckBox;
@@ -60,6 +61,13 @@ void ChooseListItem(QComboBox *list, qint64 id);
 qint64 ChosenListId(const QComboBox *list);
 // Refill the list and choose the item carrying the id (id <= 0: id 1).
 void FillChoosing(QComboBox *list, ChoiceBook book, qint64 id);
+// The "..." beside a list: opens the reference book on the chosen row,
+// refills the list choosing the picked row (the previous one when nothing
+// was picked), runs `picked` for a row the user picked, and then gives the
+// list the focus (so a field the focus leaves sees what `picked` set).
+using ReferencePicker = std::optional<qint64> (*)(QWidget *parent, qint64 currentId);
+void RepickList(QWidget *parent, QComboBox *list, ChoiceBook book, ReferencePicker pick,
+                const std::function<void(qint64)> &picked = {});
 
 // ---- numeric fields -------------------------------------------------------------
 

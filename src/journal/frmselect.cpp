@@ -17,32 +17,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-
-QComboBox *list(QWidget *parent, const char *name)
-{
-    auto *c = new QComboBox(parent);
-    c->setObjectName(QString::fromLatin1(name));
-    c->setEditable(false);
-    c->setMinimumWidth(260);
-    return c;
-}
-
-QCheckBox *check(QWidget *parent, const char *name, const char *caption)
-{
-    auto *c = new QCheckBox(QString::fromUtf8(caption), parent);
-    c->setObjectName(QString::fromLatin1(name));
-    return c;
-}
-
-void fill(QComboBox *box, ChoiceBook book, qint64 id)
-{
-    FillChoiceList(box, book);
-    box->setCurrentIndex(box->findData(id > 0 ? id : 1));
-}
-
-} // namespace
-
 void SelectItemById(QComboBox *box, qint64 id, int fallbackPosition)
 {
     const int i = box->findData(id);
@@ -52,37 +26,58 @@ void SelectItemById(QComboBox *box, qint64 id, int fallbackPosition)
         box->setCurrentIndex(fallbackPosition < box->count() ? fallbackPosition : -1);
 }
 
-TSelectForm::TSelectForm(QWidget *parent) : QDialog(parent)
+// ---- the frame -------------------------------------------------------------------
+
+TFilterDialog::TFilterDialog(QWidget *parent, const QString &name, bool editableLists)
+    : QDialog(parent), m_editableLists(editableLists)
 {
-    setObjectName(QStringLiteral("SelectForm"));
+    setObjectName(name);
     setWindowTitle(QStringLiteral("Выборка"));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+}
 
-    Interval = check(this, "Interval", "Интервал с:");
-    IsDescription = check(this, "IsDescription", "Описание:");
-    IsArticle = check(this, "IsArticle", "Статья:");
-    IsProject = check(this, "IsProject", "Проект:");
-    IsContragent = check(this, "IsContragent", "Контрагент:");
-    IsOperType = check(this, "IsOperType", "Тип операции:");
-    IsOperKind = check(this, "IsOperKind", "Вид операции:");
-    IsCurrency = check(this, "IsCurrency", "Валюта:");
+QCheckBox *TFilterDialog::MakeSwitch(const char *name, const char *caption)
+{
+    auto *c = new QCheckBox(QString::fromUtf8(caption), this);
+    c->setObjectName(QString::fromLatin1(name));
+    return c;
+}
 
+QComboBox *TFilterDialog::MakeList(const char *name)
+{
+    auto *c = new QComboBox(this);
+    c->setObjectName(QString::fromLatin1(name));
+    c->setEditable(m_editableLists);
+    if (m_editableLists)
+        c->setInsertPolicy(QComboBox::NoInsert);
+    c->setMinimumWidth(260);
+    return c;
+}
+
+void TFilterDialog::MakeSharedSwitches()
+{
+    Interval = MakeSwitch("Interval", "Интервал с:");
+    IsDescription = MakeSwitch("IsDescription", "Описание:");
+    IsArticle = MakeSwitch("IsArticle", "Статья:");
+    IsProject = MakeSwitch("IsProject", "Проект:");
+    IsContragent = MakeSwitch("IsContragent", "Контрагент:");
+}
+
+void TFilterDialog::MakeSharedInputs()
+{
     DateFrom = new TDateEdit(QStringLiteral("DateFrom"), this);
     DateTo = new TDateEdit(QStringLiteral("DateTo"), this);
     lbl = new QLabel(QStringLiteral("по:"), this);
     lbl->setObjectName(QStringLiteral("lbl"));
     edtOperDesc = new QLineEdit(this);
     edtOperDesc->setObjectName(QStringLiteral("edtOperDesc"));
-    cmbArticles = list(this, "cmbArticles");
-    cmbProjects = list(this, "cmbProjects");
-    cmbContragents = list(this, "cmbContragents");
-    cmbOperTypes = list(this, "cmbOperTypes");
-    cmbOperTypes->addItems({QStringLiteral("Приход"), QStringLiteral("Расход"), QStringLiteral("Конвертация"),
-                            QStringLiteral("Перевод")});
-    cmbOperKindes = list(this, "cmbOperKindes");
-    cmbOperKindes->addItems({QStringLiteral("Не учитывать планируемые"), QStringLiteral("Только планируемые")});
-    cmbCurrencies = list(this, "cmbCurrencies");
+    cmbArticles = MakeList("cmbArticles");
+    cmbProjects = MakeList("cmbProjects");
+    cmbContragents = MakeList("cmbContragents");
+}
 
+void TFilterDialog::Arrange(std::initializer_list<std::pair<QCheckBox *, QWidget *>> rows)
+{
     QHBoxLayout *buttons = MakeOkCancelRow(this, btnOK, btnCancel, false);
 
     auto *grid = new QGridLayout;
@@ -95,58 +90,56 @@ TSelectForm::TSelectForm(QWidget *parent) : QDialog(parent)
     int row = 0;
     grid->addWidget(Interval, row, 0);
     grid->addLayout(dates, row++, 1);
-    grid->addWidget(IsDescription, row, 0);
-    grid->addWidget(edtOperDesc, row++, 1);
-    grid->addWidget(IsArticle, row, 0);
-    grid->addWidget(cmbArticles, row++, 1);
-    grid->addWidget(IsProject, row, 0);
-    grid->addWidget(cmbProjects, row++, 1);
-    grid->addWidget(IsContragent, row, 0);
-    grid->addWidget(cmbContragents, row++, 1);
-    grid->addWidget(IsOperType, row, 0);
-    grid->addWidget(cmbOperTypes, row++, 1);
-    grid->addWidget(IsOperKind, row, 0);
-    grid->addWidget(cmbOperKindes, row++, 1);
-    grid->addWidget(IsCurrency, row, 0);
-    grid->addWidget(cmbCurrencies, row++, 1);
+    const std::pair<QCheckBox *, QWidget *> shared[] = {{IsDescription, edtOperDesc},
+                                                        {IsArticle, cmbArticles},
+                                                        {IsProject, cmbProjects},
+                                                        {IsContragent, cmbContragents}};
+    for (const auto &[box, input] : shared) {
+        grid->addWidget(box, row, 0);
+        grid->addWidget(input, row++, 1);
+    }
+    for (const auto &[box, input] : rows) {
+        grid->addWidget(box, row, 0);
+        grid->addWidget(input, row++, 1);
+    }
     auto *v = new QVBoxLayout(this);
     v->addLayout(grid);
     v->addSpacing(8);
     v->addLayout(buttons);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
-    for (QCheckBox *c : {Interval, IsDescription, IsArticle, IsProject, IsContragent, IsOperType, IsOperKind, IsCurrency})
-        connect(c, &QCheckBox::toggled, this, &TSelectForm::EnableInputs);
-    connect(btnOK, &QPushButton::clicked, this, &TSelectForm::btnOKClick);
+    connect(btnOK, &QPushButton::clicked, this, &TFilterDialog::btnOKClick);
+}
 
+void TFilterDialog::FillList(QComboBox *list, ChoiceBook book, qint64 id)
+{
+    FillChoiceList(list, book);
+    list->setCurrentIndex(list->findData(id > 0 ? id : 1));
+}
+
+void TFilterDialog::FillArticles(qint64 id)
+{
+    FillList(cmbArticles, ChoiceBook::Articles, id);
+}
+
+void TFilterDialog::FillProjects(qint64 id)
+{
+    FillList(cmbProjects, ChoiceBook::Projects, id);
+}
+
+void TFilterDialog::FillContragents(qint64 id)
+{
+    FillList(cmbContragents, ChoiceBook::Contragents, id);
+}
+
+void TFilterDialog::FillSharedLists()
+{
     FillArticles(1);
     FillProjects(1);
     FillContragents(1);
-    FillCurrencies(1);
-    EnableInputs();
 }
 
-void TSelectForm::FillArticles(qint64 id)
-{
-    fill(cmbArticles, ChoiceBook::Articles, id);
-}
-
-void TSelectForm::FillProjects(qint64 id)
-{
-    fill(cmbProjects, ChoiceBook::Projects, id);
-}
-
-void TSelectForm::FillContragents(qint64 id)
-{
-    fill(cmbContragents, ChoiceBook::Contragents, id);
-}
-
-void TSelectForm::FillCurrencies(qint64 id)
-{
-    fill(cmbCurrencies, ChoiceBook::CurrenciesByName, id);
-}
-
-void TSelectForm::EnableInputs()
+void TFilterDialog::EnableSharedInputs()
 {
     DateFrom->setEnabled(Interval->isChecked());
     DateTo->setEnabled(Interval->isChecked());
@@ -154,6 +147,63 @@ void TSelectForm::EnableInputs()
     cmbArticles->setEnabled(IsArticle->isChecked());
     cmbProjects->setEnabled(IsProject->isChecked());
     cmbContragents->setEnabled(IsContragent->isChecked());
+}
+
+void TFilterDialog::TranslateShared()
+{
+    setWindowTitle(QStringLiteral("Filter"));
+    Interval->setText(QStringLiteral("Period from:"));
+    lbl->setText(QStringLiteral("to:"));
+    IsDescription->setText(QStringLiteral("Description:"));
+    IsArticle->setText(QStringLiteral("Item:"));
+    IsProject->setText(QStringLiteral("Project:"));
+    IsContragent->setText(QStringLiteral("Contractor:"));
+}
+
+bool TFilterDialog::DescriptionGiven()
+{
+    if (IsDescription->isChecked() && edtOperDesc->text().isEmpty()) {
+        ui().message(this, state().msgInputDescription);
+        edtOperDesc->setFocus();
+        return false;
+    }
+    return true;
+}
+
+// ---- the journal filter ------------------------------------------------------------
+
+TSelectForm::TSelectForm(QWidget *parent) : TFilterDialog(parent, QStringLiteral("SelectForm"), false)
+{
+    MakeSharedSwitches();
+    IsOperType = MakeSwitch("IsOperType", "Тип операции:");
+    IsOperKind = MakeSwitch("IsOperKind", "Вид операции:");
+    IsCurrency = MakeSwitch("IsCurrency", "Валюта:");
+
+    MakeSharedInputs();
+    cmbOperTypes = MakeList("cmbOperTypes");
+    cmbOperTypes->addItems({QStringLiteral("Приход"), QStringLiteral("Расход"), QStringLiteral("Конвертация"),
+                            QStringLiteral("Перевод")});
+    cmbOperKindes = MakeList("cmbOperKindes");
+    cmbOperKindes->addItems({QStringLiteral("Не учитывать планируемые"), QStringLiteral("Только планируемые")});
+    cmbCurrencies = MakeList("cmbCurrencies");
+    Arrange({{IsOperType, cmbOperTypes}, {IsOperKind, cmbOperKindes}, {IsCurrency, cmbCurrencies}});
+
+    for (QCheckBox *c : {Interval, IsDescription, IsArticle, IsProject, IsContragent, IsOperType, IsOperKind, IsCurrency})
+        connect(c, &QCheckBox::toggled, this, &TSelectForm::EnableInputs);
+
+    FillSharedLists();
+    FillCurrencies(1);
+    EnableInputs();
+}
+
+void TSelectForm::FillCurrencies(qint64 id)
+{
+    FillList(cmbCurrencies, ChoiceBook::CurrenciesByName, id);
+}
+
+void TSelectForm::EnableInputs()
+{
+    EnableSharedInputs();
     cmbOperTypes->setEnabled(IsOperType->isChecked());
     cmbOperKindes->setEnabled(IsOperKind->isChecked());
     cmbCurrencies->setEnabled(IsCurrency->isChecked());
@@ -207,13 +257,7 @@ TJournalFilter TSelectForm::Values() const
 
 void TSelectForm::SetEnglish()
 {
-    setWindowTitle(QStringLiteral("Filter"));
-    Interval->setText(QStringLiteral("Period from:"));
-    lbl->setText(QStringLiteral("to:"));
-    IsDescription->setText(QStringLiteral("Description:"));
-    IsArticle->setText(QStringLiteral("Item:"));
-    IsProject->setText(QStringLiteral("Project:"));
-    IsContragent->setText(QStringLiteral("Contractor:"));
+    TranslateShared();
     IsCurrency->setText(QStringLiteral("Currency:"));
     IsOperType->setText(QStringLiteral("Operation type:"));
     IsOperKind->setText(QStringLiteral("Operation kind:"));
@@ -253,10 +297,7 @@ void TSelectForm::btnOKClick()
         DateFrom->setFocus();
         return;
     }
-    if (IsDescription->isChecked() && edtOperDesc->text().isEmpty()) {
-        ui().message(this, state().msgInputDescription);
-        edtOperDesc->setFocus();
+    if (!DescriptionGiven())
         return;
-    }
     accept();
 }

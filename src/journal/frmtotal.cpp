@@ -1,4 +1,6 @@
 #include "frmtotal.h"
+
+#include "frmbuttons.h"
 #include "programstate.h"
 
 #include <QHBoxLayout>
@@ -57,23 +59,7 @@ TTotalForm::TTotalForm(QWidget *parent) : QDialog(parent)
     TotalGrid->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     TotalGrid->setItemDelegate(new TotalDelegate(this));
 
-    Panel = new QWidget(this);
-    Panel->setObjectName(QStringLiteral("Panel"));
-    Panel->setFixedHeight(54);
-    btnOK = new QPushButton(QStringLiteral("OK"), Panel);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setDefault(true);
-    connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
-    auto *ph = new QHBoxLayout(Panel);
-    ph->addStretch(1);
-    ph->addWidget(btnOK);
-    ph->addStretch(1);
-
-    auto *v = new QVBoxLayout(this);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(0);
-    v->addWidget(TotalGrid, 1);
-    v->addWidget(Panel);
+    ArrangeGridOverOkPanel(this, TotalGrid, Panel, btnOK);
 }
 
 TTotalForm::~TTotalForm()

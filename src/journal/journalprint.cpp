@@ -4,11 +4,9 @@
 #include "numbers.h"
 #include "printpreview.h"
 #include "programstate.h"
-#include "uiseam.h"
 #include "userparam.h"
 
 #include <QDir>
-#include <QGuiApplication>
 
 const QString kJournalDataSet = QStringLiteral("frDBDataSet");
 const QString kCurrencyDataSet = QStringLiteral("frDBDataSetCurr");
@@ -199,18 +197,5 @@ void PrintJournalList(TMainForm &form)
     const qint64 account = data.AccountID;
     data.Sum = [&form, account](qint64 currency, bool income) { return form.GetTotalSum(account, currency, income); };
 
-    TPreparedReport report;
-    try {
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-        report = PrepareJournalReport(data);
-        QGuiApplication::restoreOverrideCursor();
-    } catch (const TPrintError &e) {
-        QGuiApplication::restoreOverrideCursor();
-        ui().message(&form, PrintErrorText(e), UiSeam::Icon::Error);
-        return;
-    } catch (...) {
-        QGuiApplication::restoreOverrideCursor();
-        throw;
-    }
-    ShowReportPreview(&form, report);
+    PrepareAndPreview(&form, [&data] { return PrepareJournalReport(data); });
 }

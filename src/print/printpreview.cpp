@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QPrinter>
 #include <QToolBar>
 
@@ -60,4 +61,22 @@ int ShowReportPreview(QWidget *parent, const TPreparedReport &report)
     ApplyTemplatePage(report.Template, printer);
     TPrintPreviewForm form(&printer, report, parent);
     return ui().execDialog(&form);
+}
+
+void PrepareAndPreview(QWidget *parent, const std::function<TPreparedReport()> &prepare)
+{
+    TPreparedReport report;
+    try {
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        report = prepare();
+        QGuiApplication::restoreOverrideCursor();
+    } catch (const TPrintError &e) {
+        QGuiApplication::restoreOverrideCursor();
+        ui().message(parent, PrintErrorText(e), UiSeam::Icon::Error);
+        return;
+    } catch (...) {
+        QGuiApplication::restoreOverrideCursor();
+        throw;
+    }
+    ShowReportPreview(parent, report);
 }

@@ -5,6 +5,8 @@
 
 #include <QPrintPreviewDialog>
 
+#include <functional>
+
 class TPrintPreviewForm : public QPrintPreviewDialog {
     Q_OBJECT
 public:
@@ -27,3 +29,8 @@ private:
 // Prepares nothing: shows an already prepared report. Returns the window's
 // result code.
 int ShowReportPreview(QWidget *parent, const TPreparedReport &report);
+
+// Prepares the report under the wait cursor and previews it; a template
+// that cannot be read or laid out is reported and nothing is shown. Other
+// errors go to the caller, with the cursor restored.
+void PrepareAndPreview(QWidget *parent, const std::function<TPreparedReport()> &prepare);

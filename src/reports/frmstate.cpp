@@ -1,7 +1,9 @@
 #include "frmstate.h"
+
 #include "accountstate.h"
 #include "dateedit.h"
 #include "dberror.h"
+#include "frmbuttons.h"
 #include "programstate.h"
 #include "stategrid.h"
 #include "textutil.h"
@@ -109,23 +111,7 @@ TStateForm::TStateForm(QWidget *parent) : QDialog(parent)
     // This window keeps the toolkit's default font and its own row height.
     TotalGrid->verticalHeader()->setDefaultSectionSize(17);
 
-    Panel = new QWidget(this);
-    Panel->setObjectName(QStringLiteral("Panel"));
-    Panel->setFixedHeight(54);
-    btnOK = new QPushButton(QStringLiteral("OK"), Panel);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setDefault(true);
-    connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
-    auto *ph = new QHBoxLayout(Panel);
-    ph->addStretch(1);
-    ph->addWidget(btnOK);
-    ph->addStretch(1);
-
-    auto *v = new QVBoxLayout(this);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(0);
-    v->addWidget(TotalGrid, 1);
-    v->addWidget(Panel);
+    ArrangeGridOverOkPanel(this, TotalGrid, Panel, btnOK);
 }
 
 void TStateForm::Fill(qint64 accountId, const QDate &from, const QDate &to)

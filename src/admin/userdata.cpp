@@ -18,10 +18,10 @@ QByteArray storedLogin(const QString &typed)
 
 } // namespace
 
-const RefBookSpec &UserBook()
+const RefBookDef &UserBook()
 {
-    static const RefBookSpec b = [] {
-        RefBookSpec s;
+    static const RefBookDef b = [] {
+        RefBookDef s;
         s.objectName = QStringLiteral("UserListForm");
         // Only the administrator reaches the list; it tests no rights.
         s.checkRights = false;

@@ -8,7 +8,7 @@
 #include <QByteArray>
 #include <QString>
 
-const RefBookSpec &UserBook();
+const RefBookDef &UserBook();
 
 // Typed texts cut to their stored length in UTF-8 bytes, never inside a
 // character: name 255, login 45, password 10.

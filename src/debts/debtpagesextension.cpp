@@ -32,7 +32,7 @@ void SetUpColumns(TMainPage *page, bool ours)
         int width;
         const char *sortFrom;
         const char *sortTo;
-    } spec[] = {{"PIC", 34, "", ""},
+    } columnDefs[] = {{"PIC", 34, "", ""},
                 {"STATE", 100, "DEBTSTATE", "DEBTSTATE"},
                 {"OPERDATE", 100, "OPERDATE", "OPERDATE"},
                 {"DESCRIPTIONDECODE", 200, "DESCRIPTION", "DESCRIPTION"},
@@ -59,20 +59,20 @@ void SetUpColumns(TMainPage *page, bool ours)
                 {"EDITOUSERDESC", 150, "EDITOUSERDESC", "EDITOUSERDESC"},
                 {"EDITDATE", 150, "EDITDATE", "EDITDATE"}};
     const QString curr = ours ? QStringLiteral("CURRTODESC") : QStringLiteral("CURRFROMDESC");
-    const size_t n = std::min(page->Columns.size(), std::size(spec));
+    const size_t n = std::min(page->Columns.size(), std::size(columnDefs));
     for (size_t i = 0; i < n; ++i) {
         TGridColumn &c = page->Columns[i];
-        const bool currency = !*spec[i].field;
-        c.FieldName = currency ? curr : QString::fromLatin1(spec[i].field);
-        c.SortField = currency ? curr : QString::fromLatin1(ours ? spec[i].sortTo : spec[i].sortFrom);
-        c.Width = spec[i].width;
+        const bool currency = !*columnDefs[i].field;
+        c.FieldName = currency ? curr : QString::fromLatin1(columnDefs[i].field);
+        c.SortField = currency ? curr : QString::fromLatin1(ours ? columnDefs[i].sortTo : columnDefs[i].sortFrom);
+        c.Width = columnDefs[i].width;
         c.IconColumn = i == 0;
         if (c.FieldName == QLatin1String("OPERDATE") || c.FieldName == QLatin1String("DATETO") ||
             c.FieldName == QLatin1String("RETURNDATE"))
             c.Align = Qt::AlignCenter;
         else if (i >= 4 && i <= 16 && !currency && c.FieldName != QLatin1String("INPERIODDESC"))
             c.Align = Qt::AlignRight | Qt::AlignVCenter;
-        page->SetColumnWidth(int(i), spec[i].width);
+        page->SetColumnWidth(int(i), columnDefs[i].width);
     }
 }
 

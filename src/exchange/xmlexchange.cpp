@@ -154,7 +154,7 @@ namespace {
 
 QString ExportSql(bool oneAccount)
 {
-    // The same rows as the Part's statement, read with their names in one pass.
+    // The chosen operations with the names of their reference rows, read in one pass.
     return QStringLiteral(
                "SELECT OPERATION.*, A.DESCRIPTION AS ACCOUNTDESC, TA.DESCRIPTION AS TACCOUNTDESC, "
                "CT.DESCRIPTION AS CURRTODESC, CT.RATE AS CURRTORATE, CT.CURRUNIT AS CURRTOUNIT, "

@@ -26,7 +26,7 @@ public:
     explicit TTotalForm(QWidget *parent = nullptr);
     ~TTotalForm() override;
 
-    // The grid in the spec's terms: row 0 is the fixed title row, rows 1..
+    // The grid in its own terms: row 0 is the fixed title row, rows 1..
     // the currencies. Clear empties it down to the title row.
     void Clear();
     void AddColumn(int width, Qt::Alignment textAlign, const QString &title);

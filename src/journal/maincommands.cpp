@@ -1,8 +1,8 @@
 #include "maincommands.h"
 
-const std::vector<TCommandSpec> &MainCommandSpecs()
+const std::vector<TCommandDef> &MainCommandDefs()
 {
-    static const std::vector<TCommandSpec> specs = {
+    static const std::vector<TCommandDef> defs = {
         {"ActionShowAccounts", "Счета", 10, ""},
         {"ActionShowArticles", "Статьи", 28, ""},
         {"ActionShowProjects", "Проекты", 29, ""},
@@ -65,7 +65,7 @@ const std::vector<TCommandSpec> &MainCommandSpecs()
         {"ActionCalculateReport", "Расчитать", 17, "Расчитать отчет"},
         {"ActionRefreshReport", "Обновить", 36, "Обновить данные"},
     };
-    return specs;
+    return defs;
 }
 
 const std::vector<TRightsGroup> &MainRightsGroups()

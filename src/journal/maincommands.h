@@ -5,14 +5,14 @@
 #include <QString>
 #include <vector>
 
-struct TCommandSpec {
+struct TCommandDef {
     const char *Name;
     const char *Caption;
     int Icon; // -1: none
     const char *Hint;
 };
 
-const std::vector<TCommandSpec> &MainCommandSpecs();
+const std::vector<TCommandDef> &MainCommandDefs();
 
 // Commands of each page with their registry names, grouped as the rights
 // step groups them; each group is followed by its separator.

@@ -131,14 +131,14 @@ QWidget *tabPage(QTabWidget *tabs, const char *name, const char *caption)
 
 void TMainForm::BuildActions()
 {
-    for (const TCommandSpec &spec : MainCommandSpecs()) {
-        auto *a = new QAction(QString::fromUtf8(spec.Caption), this);
-        a->setObjectName(QString::fromLatin1(spec.Name));
-        if (spec.Icon >= 0)
-            a->setIcon(dm->ImageList.icon(spec.Icon));
-        if (*spec.Hint) {
-            a->setToolTip(QString::fromUtf8(spec.Hint));
-            a->setStatusTip(QString::fromUtf8(spec.Hint));
+    for (const TCommandDef &def : MainCommandDefs()) {
+        auto *a = new QAction(QString::fromUtf8(def.Caption), this);
+        a->setObjectName(QString::fromLatin1(def.Name));
+        if (def.Icon >= 0)
+            a->setIcon(dm->ImageList.icon(def.Icon));
+        if (*def.Hint) {
+            a->setToolTip(QString::fromUtf8(def.Hint));
+            a->setStatusTip(QString::fromUtf8(def.Hint));
         }
         a->setIconVisibleInMenu(true);
         const QString name = a->objectName();

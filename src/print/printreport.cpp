@@ -298,7 +298,7 @@ QFont qfont(const TPrintFont &f)
 }
 
 // Cells of one laid-out row before they get their place.
-struct CellSpec {
+struct CellLayout {
     double Weight = 1;
     Qt::Alignment Align = Qt::AlignLeft;
     bool Wrap = true;
@@ -403,9 +403,9 @@ private:
         return std::max(fm.height(), r.height()) / m_pxPerMm;
     }
 
-    std::vector<CellSpec> specs(const TPreparedRow &r) const
+    std::vector<CellLayout> cellLayouts(const TPreparedRow &r) const
     {
-        std::vector<CellSpec> out;
+        std::vector<CellLayout> out;
         const TPrintFont band = bandFont(r);
         if (r.Type == TPreparedRow::Kind::Static) {
             const TTemplateRow &row = templateRow(r);
@@ -423,7 +423,7 @@ private:
         const TTemplateBlock &b = m_tpl.Body[size_t(r.Block)];
         for (size_t i = 0; i < b.Columns.size(); ++i) {
             const TTemplateCell &c = b.Columns[i];
-            CellSpec s{c.Weight, c.Align, c.Wrap, c.Font.over(band), r.Cells.value(int(i))};
+            CellLayout s{c.Weight, c.Align, c.Wrap, c.Font.over(band), r.Cells.value(int(i))};
             if (r.Type == TPreparedRow::Kind::TableHeader) {
                 s.Font.Bold = 1;
                 s.Wrap = true;
@@ -443,13 +443,13 @@ private:
         const bool table = isTable(r);
         const double padX = table ? kCellPadX : 0;
         const double padY = table ? kCellPadY : kLinePadY;
-        const std::vector<CellSpec> cells = specs(r);
+        const std::vector<CellLayout> cells = cellLayouts(r);
         double total = 0;
-        for (const CellSpec &c : cells)
+        for (const CellLayout &c : cells)
             total += c.Weight;
         const double width = rowWidth(r);
         double h = 0;
-        for (const CellSpec &c : cells)
+        for (const CellLayout &c : cells)
             h = std::max(h, textHeight(c.Text, c.Font, width * c.Weight / total - 2 * padX, c.Wrap));
         m_heights.emplace(&r, h + 2 * padY);
         return h + 2 * padY;
@@ -472,13 +472,13 @@ private:
         const double padX = table ? kCellPadX : 0;
         const double padY = table ? kCellPadY : kLinePadY;
         const bool borders = table && m_tpl.Body[size_t(r.Block)].Borders;
-        const std::vector<CellSpec> cells = specs(r);
+        const std::vector<CellLayout> cells = cellLayouts(r);
         double total = 0;
-        for (const CellSpec &c : cells)
+        for (const CellLayout &c : cells)
             total += c.Weight;
         const double width = rowWidth(r);
         double x = m_left;
-        for (const CellSpec &c : cells) {
+        for (const CellLayout &c : cells) {
             const double w = width * c.Weight / total;
             TPrintItem item;
             item.Rect = QRectF(x, y, w, height);

@@ -26,10 +26,10 @@ const QString &CheckedGroupTable(const QString &table)
 
 } // namespace
 
-const RefBookSpec &ContragentBook()
+const RefBookDef &ContragentBook()
 {
-    static const RefBookSpec b = [] {
-        RefBookSpec s;
+    static const RefBookDef b = [] {
+        RefBookDef s;
         s.objectName = QStringLiteral("ContragentListForm");
         s.noAccessText = GroupText::AccessDenied;
         s.table = QStringLiteral("CONTRAGENT");

@@ -4,7 +4,7 @@
 // Row 0 is the root group, row 1 a permanent contragent.
 #include "refbookdata.h"
 
-const RefBookSpec &ContragentBook();
+const RefBookDef &ContragentBook();
 
 // The contragent list: contragents only, of one group (all when groupId <= 0),
 // whose name contains the search text (none when it is empty); the text is

@@ -118,7 +118,7 @@ void PicDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, c
 
 // ---------------------------------------------------------------- window
 
-TRefListForm::TRefListForm(const RefBookSpec &book, QWidget *parent) : QDialog(parent), m_book(book)
+TRefListForm::TRefListForm(const RefBookDef &book, QWidget *parent) : QDialog(parent), m_book(book)
 {
     setObjectName(book.objectName);
     setWindowTitle(book.caption);
@@ -478,7 +478,7 @@ bool TRefListForm::eventFilter(QObject *watched, QEvent *event)
 
 // ---------------------------------------------------------------- name-only books
 
-TNameOnlyListForm::TNameOnlyListForm(const RefBookSpec &book, const NameOnlyBook &card, QWidget *parent)
+TNameOnlyListForm::TNameOnlyListForm(const RefBookDef &book, const NameOnlyBook &card, QWidget *parent)
     : TRefListForm(book, parent), m_card(card)
 {
     GetRecords(0, QStringLiteral("DESCRIPTION"), QStringLiteral("ASC"));

@@ -3,7 +3,7 @@
 // with their author and last editor, sorting by title click, the Enter /
 // Insert / Delete / Left / Right keys, the rights of the window and of its
 // commands, the delete flow and the picker protocol. What differs between the
-// books is their RefBookSpec and their card; a book's window only supplies the
+// books is their RefBookDef and their card; a book's window only supplies the
 // card (newRecord / editRecord).
 #include "refbookdata.h"
 
@@ -54,7 +54,7 @@ public:
 class TRefListForm : public QDialog {
     Q_OBJECT
 public:
-    TRefListForm(const RefBookSpec &book, QWidget *parent = nullptr);
+    TRefListForm(const RefBookDef &book, QWidget *parent = nullptr);
 
     // Picker protocol and sort state, as callers and handlers use them.
     bool SelectMode = false;
@@ -82,7 +82,7 @@ public:
     void ActionDeleteExecute();
     void ActionRefreshExecute();
 
-    const RefBookSpec &book() const { return m_book; }
+    const RefBookDef &book() const { return m_book; }
     const RowSet &rows() const;
     int rowCount() const;
     int currentRow() const;
@@ -132,7 +132,7 @@ protected:
 private:
     void refuseAccess();
 
-    const RefBookSpec &m_book;
+    const RefBookDef &m_book;
     RefGridModel *m_model = nullptr;
     bool m_refused = false;
     QElapsedTimer m_lastTitleClick;
@@ -149,7 +149,7 @@ struct NameOnlyBook {
 
 class TNameOnlyListForm : public TRefListForm {
 public:
-    TNameOnlyListForm(const RefBookSpec &book, const NameOnlyBook &card, QWidget *parent);
+    TNameOnlyListForm(const RefBookDef &book, const NameOnlyBook &card, QWidget *parent);
 
 protected:
     void newRecord() override;

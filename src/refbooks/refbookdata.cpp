@@ -63,7 +63,7 @@ QString text(const char *s)
 
 } // namespace
 
-QStringList RefBookSpec::sortableFields() const
+QStringList RefBookDef::sortableFields() const
 {
     QStringList f;
     for (const auto &c : columns)
@@ -72,15 +72,15 @@ QStringList RefBookSpec::sortableFields() const
     return f;
 }
 
-bool RefBookSpec::isProtected(qint64 id) const
+bool RefBookDef::isProtected(qint64 id) const
 {
     return std::find(protectedIds.begin(), protectedIds.end(), id) != protectedIds.end();
 }
 
-const RefBookSpec &ArticleBook()
+const RefBookDef &ArticleBook()
 {
-    static const RefBookSpec b = [] {
-        RefBookSpec s;
+    static const RefBookDef b = [] {
+        RefBookDef s;
         s.objectName = QStringLiteral("ArticleListForm");
         s.table = QStringLiteral("ARTICLE");
         s.caption = text("Статьи");
@@ -94,10 +94,10 @@ const RefBookSpec &ArticleBook()
     return b;
 }
 
-const RefBookSpec &AccountBook()
+const RefBookDef &AccountBook()
 {
-    static const RefBookSpec b = [] {
-        RefBookSpec s;
+    static const RefBookDef b = [] {
+        RefBookDef s;
         s.objectName = QStringLiteral("AccountListForm");
         s.table = QStringLiteral("ACCOUNT");
         s.caption = text("Счета");
@@ -113,10 +113,10 @@ const RefBookSpec &AccountBook()
     return b;
 }
 
-const RefBookSpec &CurrencyBook()
+const RefBookDef &CurrencyBook()
 {
-    static const RefBookSpec b = [] {
-        RefBookSpec s;
+    static const RefBookDef b = [] {
+        RefBookDef s;
         s.objectName = QStringLiteral("CurrencyListForm");
         s.table = QStringLiteral("OCURRENCY");
         s.caption = text("Валюты");
@@ -139,10 +139,10 @@ const RefBookSpec &CurrencyBook()
     return b;
 }
 
-const RefBookSpec &ProjectBook()
+const RefBookDef &ProjectBook()
 {
-    static const RefBookSpec b = [] {
-        RefBookSpec s;
+    static const RefBookDef b = [] {
+        RefBookDef s;
         s.objectName = QStringLiteral("ProjectListForm");
         s.table = QStringLiteral("PROJECT");
         s.caption = text("Проекты");
@@ -186,7 +186,7 @@ int RowSet::rowOf(qint64 id) const
     return -1;
 }
 
-ListQuery RefListQuery(const RefBookSpec &book, const QString &sortField, const QString &sortOrder,
+ListQuery RefListQuery(const RefBookDef &book, const QString &sortField, const QString &sortOrder,
                        const QStringList &whereLines)
 {
     const QString &t = CheckedTable(book.table);
@@ -250,7 +250,7 @@ int GetReferenceCount(const QString &table, const QString &column, qint64 id)
     }
 }
 
-DeleteBlock CheckDeletable(const RefBookSpec &book, qint64 id)
+DeleteBlock CheckDeletable(const RefBookDef &book, qint64 id)
 {
     if (book.isProtected(id))
         return DeleteBlock::Protected;
@@ -263,12 +263,12 @@ DeleteBlock CheckDeletable(const RefBookSpec &book, qint64 id)
     return DeleteBlock::None;
 }
 
-QString InUseText(const RefBookSpec &book)
+QString InUseText(const RefBookDef &book)
 {
     return book.usageTextFixedRussian ? kHasReferencesRu : state().msgHasReferences;
 }
 
-void DeleteRefRow(const RefBookSpec &book, qint64 id)
+void DeleteRefRow(const RefBookDef &book, qint64 id)
 {
     Transaction tr(conn());
     for (const auto &d : book.deletes) {

@@ -26,7 +26,7 @@ struct RefLink {
 };
 
 // Everything in which one list window of the family differs from another.
-struct RefBookSpec {
+struct RefBookDef {
     QString objectName;        // component name; also the form name of the rights registry
     bool checkRights = true;   // false: every command is always available (users list)
     QString noAccessText;      // empty: the shared msgNoAccess
@@ -60,10 +60,10 @@ struct RefBookSpec {
     bool isProtected(qint64 id) const;
 };
 
-const RefBookSpec &ArticleBook();
-const RefBookSpec &AccountBook();
-const RefBookSpec &CurrencyBook();
-const RefBookSpec &ProjectBook();
+const RefBookDef &ArticleBook();
+const RefBookDef &AccountBook();
+const RefBookDef &CurrencyBook();
+const RefBookDef &ProjectBook();
 
 // The rows of a list query, read whole.
 struct RowSet {
@@ -87,7 +87,7 @@ struct ListQuery {
 // The book's list query ordered by sortField ("ASC" exactly ascends, anything
 // else descends); whereLines are fixed text with bound parameters only.
 // Throws DbError when sortField is not a field of the book's grid.
-ListQuery RefListQuery(const RefBookSpec &book, const QString &sortField, const QString &sortOrder,
+ListQuery RefListQuery(const RefBookDef &book, const QString &sortField, const QString &sortOrder,
                        const QStringList &whereLines = {});
 RowSet LoadRows(const ListQuery &query);
 
@@ -97,11 +97,11 @@ int GetReferenceCount(const QString &table, const QString &column, qint64 id);
 
 // Why a row may not be deleted.
 enum class DeleteBlock { None, Protected, InUse };
-DeleteBlock CheckDeletable(const RefBookSpec &book, qint64 id);
+DeleteBlock CheckDeletable(const RefBookDef &book, qint64 id);
 // The refusal text for a row in use, in the current language.
-QString InUseText(const RefBookSpec &book);
+QString InUseText(const RefBookDef &book);
 // Deletes the row and its dependent rows in one transaction. Throws DbError.
-void DeleteRefRow(const RefBookSpec &book, qint64 id);
+void DeleteRefRow(const RefBookDef &book, qint64 id);
 
 // The neighbour a list positions on after deleting row `row`: the next row,
 // or the previous one when it is the last; 0 when it is the only row.

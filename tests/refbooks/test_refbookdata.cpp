@@ -13,7 +13,7 @@
 
 namespace {
 
-const RefBookSpec *const kBooks[] = {&ArticleBook(), &AccountBook(), &CurrencyBook(), &ProjectBook()};
+const RefBookDef *const kBooks[] = {&ArticleBook(), &AccountBook(), &CurrencyBook(), &ProjectBook()};
 
 } // namespace
 
@@ -30,7 +30,7 @@ TOBRIX_BOTH_KINDS(RefBookData);
 TEST_P(RefBookData, EveryBookListsItsRowsInEitherOrderByEveryColumn)
 {
     FakeUi fake;
-    for (const RefBookSpec *book : kBooks) {
+    for (const RefBookDef *book : kBooks) {
         SCOPED_TRACE(book->table.toStdString());
         const qint64 b = InsertRow(book->table, QStringLiteral("ЯЯ последняя"));
         const qint64 a = InsertRow(book->table, QStringLiteral("  первая с пробелами"));
@@ -64,7 +64,7 @@ TEST_P(RefBookData, DeleteGuardsAndDeletes)
     FakeUi fake;
     struct Case {
         const char *what;
-        const RefBookSpec &book;
+        const RefBookDef &book;
         std::function<qint64()> row;
         DeleteBlock expect;
     };

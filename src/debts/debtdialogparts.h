@@ -7,6 +7,7 @@
 #include "numbers.h"
 
 #include <QDialog>
+#include <QLineEdit>
 #include <QString>
 
 #include <initializer_list>
@@ -17,7 +18,6 @@ class QGridLayout;
 class QHBoxLayout;
 class QLabel;
 class QLayout;
-class QLineEdit;
 class QPushButton;
 class QWidget;
 class TDateEdit;

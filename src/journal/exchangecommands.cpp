@@ -30,16 +30,6 @@ const QString kTransfer = QStringLiteral("ActionTransfer");
 const QString kCopy = QStringLiteral("ActionCopyOperation");
 const QString kEdit = QStringLiteral("ActionEditOperation");
 
-// A new or copied operation needs the selector's account.
-bool RequireAccount(const JournalContext &ctx)
-{
-    if (ctx.accountChosen())
-        return true;
-    ui().message(ctx.parent, English() ? QStringLiteral("Please select account !!!")
-                                       : QStringLiteral("Следует выбрать счет !!!"));
-    return false;
-}
-
 QString CurrencyName(qint64 id)
 {
     return GetDescriptionByID(QStringLiteral("OCURRENCY"), id);
@@ -200,7 +190,7 @@ JournalNext CopyTransfer(const JournalContext &ctx, const JournalRow &row, int l
     // A copy creates a transfer, so it needs that right as well as the copy.
     if (!ctx.enabled(kCopy) || !ctx.enabled(kTransfer) || row.id <= 0)
         return JournalNext::Nothing();
-    if (!RequireAccount(ctx))
+    if (!ctx.requireAccount())
         return JournalNext::Nothing();
     qint64 source = 0;
     const auto values = AskValues<TTransferForm>(
@@ -242,7 +232,7 @@ JournalNext ActionConvertExecute(const JournalContext &ctx)
 {
     if (!ctx.enabled(kConvert))
         return JournalNext::Nothing();
-    if (!RequireAccount(ctx))
+    if (!ctx.requireAccount())
         return JournalNext::Nothing();
     const auto values =
         AskValues<TConvertForm>(ctx, NothingStored, [](TConvertForm &dlg, int) { PrepareNew(dlg, 2, 0); });
@@ -257,7 +247,7 @@ JournalNext CopyConvert(const JournalContext &ctx, const JournalRow &row)
     // A copy creates a conversion, so it needs that right as well as the copy.
     if (!ctx.enabled(kCopy) || !ctx.enabled(kConvert) || row.id <= 0)
         return JournalNext::Nothing();
-    if (!RequireAccount(ctx))
+    if (!ctx.requireAccount())
         return JournalNext::Nothing();
     const auto values = AskValues<TConvertForm>(
         ctx, [&] { return ReadConversion(row.id).values; },
@@ -304,7 +294,7 @@ JournalNext ActionTransferExecute(const JournalContext &ctx)
 {
     if (!ctx.enabled(kTransfer))
         return JournalNext::Nothing();
-    if (!RequireAccount(ctx))
+    if (!ctx.requireAccount())
         return JournalNext::Nothing();
     const auto values = AskValues<TTransferForm>(ctx, NothingStored, [&](TTransferForm &dlg, int) {
         PrepareNew(dlg, 1, 1);

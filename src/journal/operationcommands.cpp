@@ -53,16 +53,6 @@ QString KindCommand(int operType)
     return operType == OperIncome ? QStringLiteral("ActionIncome") : QStringLiteral("ActionOutcome");
 }
 
-// A new or copied operation books on the selector's account, so it needs one.
-bool RequireAccount(const JournalContext &ctx)
-{
-    if (ctx.accountChosen())
-        return true;
-    ui().message(ctx.parent, English() ? QStringLiteral("Please select account !!!")
-                                       : QStringLiteral("Следует выбрать счет !!!"));
-    return false;
-}
-
 QString UnitLabelFor(qint64 currencyId)
 {
     return GetCurrencyUnit(currencyId == 1 || currencyId == 2 ? 2 : currencyId);
@@ -93,7 +83,7 @@ JournalNext NewOperation(const JournalContext &ctx, int operType)
 {
     if (!ctx.enabled(KindCommand(operType)))
         return JournalNext::Nothing();
-    if (!RequireAccount(ctx))
+    if (!ctx.requireAccount())
         return JournalNext::Nothing();
     try {
         TOperationForm dlg(ctx.parent);
@@ -119,7 +109,7 @@ JournalNext CopyOperation(const JournalContext &ctx, const JournalRow &row, int 
     // A copy creates a row of the kind, so it needs that kind's right too.
     if (!ctx.enabled(QStringLiteral("ActionCopyOperation")) || !ctx.enabled(KindCommand(operType)))
         return JournalNext::Nothing();
-    if (row.id <= 0 || !RequireAccount(ctx))
+    if (row.id <= 0 || !ctx.requireAccount())
         return JournalNext::Nothing();
     try {
         const StoredOperation stored = ReadStoredOperation(row.id);
@@ -212,6 +202,15 @@ JournalNext Call(const RowRoutine *routine, const JournalContext &ctx, const Jou
 }
 
 } // namespace
+
+bool JournalContext::requireAccount() const
+{
+    if (accountChosen())
+        return true;
+    ui().message(parent, English() ? QStringLiteral("Please select account !!!")
+                                   : QStringLiteral("Следует выбрать счет !!!"));
+    return false;
+}
 
 JournalRow ReadJournalRow(qint64 id)
 {

@@ -60,6 +60,9 @@ struct JournalContext {
 
     bool enabled(const QString &name) const { return commandEnabled && commandEnabled(name); }
     bool accountChosen() const { return accountId > 0; }
+    // A new or copied operation books on the selector's account: without
+    // one, asks for it (in the interface's language) and answers false.
+    bool requireAccount() const;
 };
 
 // The journal's current row. id 0: the list is empty.

@@ -123,6 +123,17 @@ void ShiftScramble(QByteArray &text, const QByteArray &key, bool toStored)
     }
 }
 
+QString StoredTextOfOldDescription(QByteArray bytes)
+{
+    ShiftScramble(bytes, programSettings().credentialKey, false);
+    qsizetype from = 0, to = bytes.size();
+    while (from < to && static_cast<unsigned char>(bytes[from]) < 33)
+        ++from;
+    while (to > from && static_cast<unsigned char>(bytes[to - 1]) < 33)
+        --to;
+    return DecodeCodePage(NegateText(bytes.mid(from, to - from)), programSettings().codePage);
+}
+
 void ScrambleExchangeText(const QByteArray &text, bool toExchange, QByteArray &result)
 {
     const int len = static_cast<int>(text.size() % 256);

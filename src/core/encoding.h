@@ -25,6 +25,12 @@ QByteArray EncodeCodePage(const QString &text, int codePage);
 // stored form.
 void ShiftScramble(QByteArray &text, const QByteArray &key, bool toStored);
 
+// Descriptions of older databases were kept in the credential scramble:
+// their stored-text form, taken byte for byte (unscrambled, trimmed of codes
+// below 33 at both ends, then encoded without a round trip through text, so
+// invalid UTF-8 and NUL bytes survive).
+QString StoredTextOfOldDescription(QByteArray scrambled);
+
 // Rolling-key shift of credentials that travel in exchange files.
 void ScrambleExchangeText(const QByteArray &text, bool toExchange, QByteArray &result);
 QByteArray ScrambleExchangeText(const QByteArray &text, bool toExchange);

@@ -268,18 +268,8 @@ void runStepI()
         }
     }
     Statement up(dm->ZConnection, QStringLiteral("UPDATE OPERATION SET DESCRIPTION=:DESCRIPTION WHERE ID=:ID"));
-    for (auto &[id, bytes] : rows) {
-        ShiftScramble(bytes, programSettings().credentialKey, false);
-        qsizetype from = 0, to = bytes.size();
-        while (from < to && static_cast<unsigned char>(bytes[from]) < 33)
-            ++from;
-        while (to > from && static_cast<unsigned char>(bytes[to - 1]) < 33)
-            --to;
-        // The stored-text encoding of these bytes, taken byte for byte (the
-        // same steps as EncodeStoredText without a round trip through text).
-        const QString stored = DecodeCodePage(NegateText(bytes.mid(from, to - from)), programSettings().codePage);
-        up.bindText("DESCRIPTION", stored).bindInt("ID", id).exec();
-    }
+    for (const auto &[id, bytes] : rows)
+        up.bindText("DESCRIPTION", StoredTextOfOldDescription(bytes)).bindInt("ID", id).exec();
 }
 
 void runFGHIRest()

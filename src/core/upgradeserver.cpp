@@ -279,16 +279,8 @@ void fillNewDescriptions()
         }
     }
     Statement up(conn(), QStringLiteral("UPDATE OPERATION SET NEWCOL=:NEWCOL WHERE ID=:ID"));
-    for (auto &[id, bytes] : rows) {
-        ShiftScramble(bytes, programSettings().credentialKey, false);
-        qsizetype from = 0, to = bytes.size();
-        while (from < to && static_cast<unsigned char>(bytes[from]) < 33)
-            ++from;
-        while (to > from && static_cast<unsigned char>(bytes[to - 1]) < 33)
-            --to;
-        const QString stored = DecodeCodePage(NegateText(bytes.mid(from, to - from)), programSettings().codePage);
-        up.bindText("NEWCOL", stored).bindInt("ID", id).exec();
-    }
+    for (const auto &[id, bytes] : rows)
+        up.bindText("NEWCOL", StoredTextOfOldDescription(bytes)).bindInt("ID", id).exec();
     tr.commit();
 }
 

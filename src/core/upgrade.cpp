@@ -2,7 +2,6 @@
 #include "dberror.h"
 #include "dmunit.h"
 #include "encoding.h"
-#include "programsettings.h"
 #include "rights.h"
 #include "scriptrunner.h"
 #include "statement.h"

@@ -2,7 +2,6 @@
 #include "dberror.h"
 #include "dmunit.h"
 #include "encoding.h"
-#include "programsettings.h"
 #include "rights.h"
 #include "statement.h"
 #include "textutil.h"

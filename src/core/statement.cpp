@@ -5,6 +5,22 @@
 
 #include <QSqlError>
 #include <QSqlRecord>
+#include <atomic>
+
+namespace {
+std::atomic<qint64> g_executed{0};
+std::atomic<qint64> g_prepared{0};
+} // namespace
+
+qint64 StatementsExecuted()
+{
+    return g_executed.load();
+}
+
+qint64 StatementsPrepared()
+{
+    return g_prepared.load();
+}
 
 Statement::Statement(Connection &conn, const QString &sql)
     : m_conn(conn), m_sql(sql), m_query(conn.db())
@@ -49,8 +65,14 @@ void Statement::prepareIfNeeded(const QString &sql)
     // in; once that ended the statement must be prepared again.
     if (m_prepared == sql && !sql.isEmpty() && !m_conn.isServer())
         return;
+    ++g_prepared;
     if (!m_query.prepare(sql))
         throw DbError(m_query.lastError().text(), sql);
+    if (m_prepared != sql) {
+        m_columns.clear();
+        m_columnsRead = false;
+        m_lookups.clear();
+    }
     m_prepared = sql;
 }
 
@@ -58,6 +80,7 @@ void Statement::run()
 {
     for (const auto &b : m_binds)
         m_query.bindValue(b.first, b.second);
+    ++g_executed;
     if (!m_query.exec())
         throw DbError(m_query.lastError().text(), m_prepared);
 }
@@ -106,9 +129,35 @@ int Statement::rowsAffected() const
     return m_query.numRowsAffected();
 }
 
+int Statement::columnIndex(const QString &column) const
+{
+    // Callers read the same few names row after row: an exact match of the
+    // name as asked comes first, the case-blind search only once per name.
+    for (const auto &l : m_lookups) {
+        if (l.first == column)
+            return l.second;
+    }
+    if (!m_columnsRead) {
+        const QSqlRecord rec = m_query.record();
+        for (int i = 0; i < rec.count(); ++i)
+            m_columns << rec.fieldName(i);
+        m_columnsRead = !m_columns.isEmpty();
+    }
+    int idx = -1;
+    for (int i = 0; i < m_columns.size(); ++i) {
+        if (m_columns.at(i).compare(column, Qt::CaseInsensitive) == 0) {
+            idx = i;
+            break;
+        }
+    }
+    if (idx >= 0)
+        m_lookups.emplace_back(column, idx);
+    return idx;
+}
+
 QVariant Statement::value(const QString &column) const
 {
-    const int idx = m_query.record().indexOf(column);
+    const int idx = columnIndex(column);
     if (idx < 0)
         throw DbError(QStringLiteral("Field \"%1\" not found").arg(column), m_prepared);
     return m_query.value(idx);

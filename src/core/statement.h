@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QSqlQuery>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <optional>
 #include <vector>
@@ -54,13 +55,25 @@ public:
 private:
     void prepareIfNeeded(const QString &sql);
     void run();
+    int columnIndex(const QString &column) const;
 
     Connection &m_conn;
     QString m_sql;
     QString m_prepared;
     QSqlQuery m_query;
     std::vector<std::pair<QString, QVariant>> m_binds;
+    // Column names as the result set gives them, read once per prepared
+    // text: QSqlQuery::record() copies the whole row, and the server driver
+    // asks the system tables about every decimal column each time.
+    mutable QStringList m_columns;
+    mutable bool m_columnsRead = false;
+    mutable std::vector<std::pair<QString, int>> m_lookups;
 };
 
 // A date column as a QDate, whatever form the driver returned it in.
 QDate dateFromVariant(const QVariant &v);
+
+// How many statements this process has executed and prepared: benchmarks
+// print them to show that a calculation's count does not grow with the data.
+qint64 StatementsExecuted();
+qint64 StatementsPrepared();

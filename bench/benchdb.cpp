@@ -1,0 +1,146 @@
+#include "benchdb.h"
+#include "dmunit.h"
+#include "journalgen.h"
+#include "programstate.h"
+#include "statement.h"
+#include "uiseam.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <cstdio>
+
+namespace {
+
+class ConsoleUi : public UiSeam {
+public:
+    void message(QWidget *, const QString &text, Icon, const QString &) override
+    {
+        std::fprintf(stderr, "message: %s\n", qPrintable(text));
+    }
+    bool confirm(QWidget *, const QString &, const QString &) override { return false; }
+    QString openFileName(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
+    QString saveFileName(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
+    QString folderName(QWidget *, const QString &, const QString &) override { return {}; }
+    bool openUrl(const QUrl &) override { return false; }
+    int execDialog(QDialog *) override { return 0; }
+};
+
+QString serverPassword()
+{
+    const QString pw = qEnvironmentVariable("TOBRIX_FB_PASSWORD");
+    return pw.isEmpty() ? QStringLiteral("masterkey") : pw;
+}
+
+bool createServerDatabase(const QString &path)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedChannels);
+    p.start(QStringLiteral("bash"), {QStringLiteral(TOBRIX_SOURCE_DIR "/scripts/firebird-test-server.sh"),
+                                     QStringLiteral("createdb"), path});
+    return p.waitForFinished(300000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+} // namespace
+
+BenchDb ParseBenchArgs(int argc, char **argv)
+{
+    BenchDb b;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray a = argv[i];
+        if (a == "--rows" && i + 1 < argc)
+            b.Rows = QByteArray(argv[++i]).toLongLong();
+        else if (a == "--kind" && i + 1 < argc)
+            b.Server = QByteArray(argv[++i]) == "firebird";
+        else if (a == "--db" && i + 1 < argc)
+            b.Path = QString::fromLocal8Bit(argv[++i]);
+        else if (a == "--reuse")
+            b.Reuse = true;
+        else
+            b.Rest << QString::fromLocal8Bit(a);
+    }
+    if (b.Path.isEmpty()) {
+        b.Path = b.Server ? QStringLiteral("/tmp/tobrix-bench/bench-%1.fdb").arg(b.Rows)
+                          : QStringLiteral("/tmp/tobrix-bench-%1.db3").arg(b.Rows);
+    }
+    return b;
+}
+
+qint64 OpenBenchDatabase(const BenchDb &b)
+{
+    SetProgramDefaults();
+    const bool generate = !(b.Reuse && QFile::exists(b.Path));
+    if (b.Server) {
+        if (generate) {
+            const QString dir = QFileInfo(b.Path).absolutePath();
+            if (!QDir(dir).exists()) {
+                QDir().mkpath(dir);
+                QFile::setPermissions(dir, QFileDevice::Permissions(0x7777));
+            }
+            if (!createServerDatabase(b.Path)) {
+                std::fprintf(stderr, "cannot create the server database %s\n", qPrintable(b.Path));
+                return -1;
+            }
+        }
+        state().DatabaseKind = QStringLiteral("FireBird");
+        CreateServerDataModule(QStringLiteral("localhost"), b.Path, QStringLiteral("SYSDBA"), serverPassword());
+    } else {
+        if (generate) {
+            QFile::remove(b.Path);
+            if (!QFile::copy(QStringLiteral(TOBRIX_DATA_DB), b.Path)) {
+                std::fprintf(stderr, "cannot copy %s to %s\n", TOBRIX_DATA_DB, qPrintable(b.Path));
+                return -1;
+            }
+            QFile::setPermissions(b.Path, QFile::ReadOwner | QFile::WriteOwner);
+        }
+        CreateDesktopDataModule(b.Path);
+    }
+    if (generate) {
+        TJournalGenOptions o;
+        o.Operations = b.Rows;
+        const double ms = TimeMs([&] { GenerateJournal(o); });
+        std::printf("generated %lld operations in %.1f s\n", b.Rows, ms / 1000);
+    }
+    Statement st(dm->ZConnection, QStringLiteral("SELECT COUNT(*) AS N FROM OPERATION"));
+    st.exec();
+    const qint64 n = st.next() ? st.toInt(QStringLiteral("N")) : 0;
+    std::printf("database %s (%s): %lld operation rows\n", qPrintable(b.Path),
+                b.Server ? "server" : "desktop", n);
+    return n;
+}
+
+QSqlDatabase RawBenchConnection(const BenchDb &b)
+{
+    const QString name = QStringLiteral("bench-raw");
+    if (QSqlDatabase::contains(name))
+        return QSqlDatabase::database(name);
+    QSqlDatabase db = QSqlDatabase::addDatabase(b.Server ? QStringLiteral("QIBASE") : QStringLiteral("QSQLITE"), name);
+    db.setDatabaseName(b.Path);
+    if (b.Server) {
+        db.setHostName(QStringLiteral("localhost"));
+        db.setUserName(QStringLiteral("SYSDBA"));
+        db.setPassword(serverPassword());
+        db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
+    }
+    if (!db.open())
+        std::fprintf(stderr, "raw connection failed\n");
+    return db;
+}
+
+void InstallConsoleUi()
+{
+    static ConsoleUi console;
+    setUi(&console);
+}
+
+long BenchRssMb()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &l : f.readAll().split('\n'))
+        if (l.startsWith("VmRSS:"))
+            return l.mid(6).trimmed().split(' ').first().toLong() / 1024;
+    return -1;
+}

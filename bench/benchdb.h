@@ -1,0 +1,46 @@
+#pragma once
+// What every benchmark program shares: a generated database of either kind
+// opened through the data module, a raw connection to the same data for the
+// least-SQL timings, a console UI seam and a timer that prints one line.
+//
+// Common options: --rows N  --kind sqlite|firebird  --db PATH  --reuse
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+struct BenchDb {
+    qint64 Rows = 100000;
+    bool Server = false;
+    QString Path;   // the database file (on this machine for the server kind)
+    bool Reuse = false;
+    QStringList Rest;   // arguments the common options did not take
+};
+
+// Reads the common options; the default path names the kind and the rows.
+BenchDb ParseBenchArgs(int argc, char **argv);
+
+// Opens dm on the database, generating the journal unless --reuse found the
+// file. Returns the number of OPERATION rows, or -1 after printing why not.
+qint64 OpenBenchDatabase(const BenchDb &b);
+
+// A second, plain connection to the same database, for the least SQL.
+QSqlDatabase RawBenchConnection(const BenchDb &b);
+
+// Installs a UI seam that prints messages and never waits for a person.
+void InstallConsoleUi();
+
+long BenchRssMb();
+
+// Milliseconds the step took.
+template <typename F>
+double TimeMs(F &&step);
+
+#include <QElapsedTimer>
+template <typename F>
+double TimeMs(F &&step)
+{
+    QElapsedTimer t;
+    t.start();
+    step();
+    return double(t.nsecsElapsed()) / 1e6;
+}

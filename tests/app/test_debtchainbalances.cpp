@@ -1,11 +1,11 @@
 // Debt chains against the money that moved. A chain is a debt given or taken,
 // repaid in part any number of times and perhaps in full at the end; after
 // every step the balance of its account, as each reader computes it (the
-// journal's totals, the state of accounts, the dynamics chart and the debt
-// page's totals), must equal principal out minus every payment in (the
-// mirror for our debts), interest and fine included. A partial repayment
-// that booked only the principal as repaid lost the interest and fine it
-// settled from every one of them.
+// journal's totals, the state of accounts, the dynamics chart, the debt
+// page's totals and a report's sums), must equal principal out minus every
+// payment in (the mirror for our debts), interest and fine included. A
+// partial repayment that booked only the principal as repaid lost the
+// interest and fine it settled from every one of them.
 #include "accountdynamics.h"
 #include "accountstate.h"
 #include "debtbookings.h"
@@ -13,6 +13,7 @@
 #include "dmunit.h"
 #include "journalquery.h"
 #include "numbers.h"
+#include "operationsums.h"
 #include "programstate.h"
 #include "statement.h"
 #include "testdb.h"
@@ -92,6 +93,18 @@ double DynamicsBalance(qint64 account, qint64 currency)
 {
     const std::vector<TDynamicPoint> points = ComputeDynamics(account, currency, 0, kLater, kLater);
     return points.empty() ? 0 : points.back().Balance;
+}
+
+// The sums a report calculation makes of the debt operation types over the
+// chain's account (its article, project and contragent are the first rows).
+double ReportSumsBalance(qint64 account, qint64 currency)
+{
+    const QString accounts = QString::number(account), first = QStringLiteral("1");
+    auto side = [&](bool arriving) {
+        return GetFilteredTotal(currency, arriving, true, {}, {}, accounts, first, first, first, true,
+                                QStringLiteral("6, 7"));
+    };
+    return side(true) - side(false);
 }
 
 // ---- the chains -------------------------------------------------------------
@@ -273,6 +286,7 @@ void ExpectEveryReaderShows(const ChainCase &c, qint64 account, double cash)
     EXPECT_NEAR(AccountStatementBalance(account, c.currency), cash, kCent) << "account statement";
     EXPECT_NEAR(DynamicsBalance(account, c.currency), cash, kCent) << "dynamics";
     EXPECT_NEAR(DebtPageBalance(c.kind, c.currency), cash, kCent) << "debt page totals";
+    EXPECT_NEAR(ReportSumsBalance(account, c.currency), cash, kCent) << "report sums";
 }
 
 } // namespace

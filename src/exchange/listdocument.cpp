@@ -21,18 +21,40 @@ QString HeaderCell(const TListColumn &c)
         .arg(c.Header);
 }
 
-QString BodyCell(const TListColumn &c, const QString &value)
+// Everything of a body cell before its value; the same for every row.
+QString BodyCellStart(const TListColumn &c)
 {
     return QStringLiteral("<td width=\"%1\" align=\"%2\" bgcolor=\"#FFFFFF\" style=\"font-family: "
                           "tahoma, verdana, Arial; font-size: 12px;\">")
-               .arg(c.BodyWidth)
-               .arg(c.Align)
-        + value.toHtmlEscaped() + QStringLiteral("</td>");
+        .arg(c.BodyWidth)
+        .arg(c.Align);
 }
 
-} // namespace
+// The text as HTML shows it literally (what QString::toHtmlEscaped gives),
+// appended without a copy when nothing needs escaping.
+void AppendEscaped(QString &out, const QString &text)
+{
+    const QChar *p = text.constData();
+    const qsizetype n = text.size();
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = p[i].unicode();
+        const char *entity = c == u'<' ? "&lt;" : c == u'>' ? "&gt;" : c == u'&' ? "&amp;" : c == u'"' ? "&quot;" : nullptr;
+        if (!entity)
+            continue;
+        out.append(p + from, i - from);
+        out.append(QLatin1String(entity));
+        from = i + 1;
+    }
+    out.append(p + from, n - from);
+}
 
-QStringList BuildListDocument(const TListDocument &doc)
+// The document's lines; with rowBlocks each table row is one entry whose
+// lines are joined by CR LF, so a writer that ends every entry with CR LF
+// writes the same bytes.
+// With rowBlocks each row's values are released once its block is built, so
+// the blocks take the memory of the values they replace.
+QStringList ListDocumentLines(TListDocument &doc, bool rowBlocks)
 {
     QStringList l;
     l << QStringLiteral("<html>") << QStringLiteral("<head>")
@@ -58,16 +80,61 @@ QStringList BuildListDocument(const TListDocument &doc)
     for (const auto &c : doc.Columns)
         l << HeaderCell(c);
     l << QStringLiteral("</tr>");
-    for (const auto &row : doc.Rows) {
-        l << QStringLiteral("<tr>");
-        for (size_t i = 0; i < doc.Columns.size(); ++i)
-            l << BodyCell(doc.Columns[i], i < size_t(row.size()) ? row[qsizetype(i)] : QString());
-        l << QStringLiteral("</tr>");
+
+    std::vector<QString> starts;
+    qsizetype fixed = 0;
+    for (const auto &c : doc.Columns) {
+        starts.push_back(BodyCellStart(c));
+        fixed += starts.back().size() + 7;
+    }
+    const QString end = QStringLiteral("</td>");
+    const QString crlf = QStringLiteral("\r\n");
+    for (auto &row : doc.Rows) {
+        if (!rowBlocks) {
+            l << QStringLiteral("<tr>");
+            for (size_t i = 0; i < starts.size(); ++i) {
+                QString cell = starts[i];
+                AppendEscaped(cell, i < size_t(row.size()) ? row[qsizetype(i)] : QString());
+                cell += end;
+                l << cell;
+            }
+            l << QStringLiteral("</tr>");
+            continue;
+        }
+        qsizetype size = fixed + 12;
+        for (const QString &v : row)
+            size += v.size();
+        QString block;
+        block.reserve(size + 16);
+        block += QLatin1String("<tr>");
+        for (size_t i = 0; i < starts.size(); ++i) {
+            block += crlf;
+            block += starts[i];
+            if (i < size_t(row.size()))
+                AppendEscaped(block, row[qsizetype(i)]);
+            block += end;
+        }
+        block += QLatin1String("\r\n</tr>");
+        l << block;
+        row = QStringList();
     }
     l << QStringLiteral("  </table>") << QStringLiteral("<br>");
     l << doc.Closing;
     l << QStringLiteral("</body>") << QStringLiteral("</html>");
     return l;
+}
+
+} // namespace
+
+QStringList BuildListDocument(const TListDocument &doc)
+{
+    TListDocument copy = doc;
+    return ListDocumentLines(copy, false);
+}
+
+QStringList BuildListDocumentBlocks(TListDocument &&doc)
+{
+    return ListDocumentLines(doc, true);
 }
 
 QString ListAmountText(double amount)

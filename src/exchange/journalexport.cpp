@@ -164,10 +164,10 @@ void ActionExportExecute(TMainForm &form)
     TListDocument doc = JournalExportDocument(
         state().isEnglish(), account, filter, JournalExportRows(*form.JournalModel()), form.QueryCurrency,
         [&](qint64 currency, bool income) { return form.GetTotalSum(account, currency, income); });
-    const QStringList lines = BuildListDocumentBlocks(std::move(doc));
+    const QByteArray bytes = BuildListDocumentBytes(std::move(doc));
     // The export walked the list to its end: the grid stands on the last row.
     if (form.DBGrid && form.JournalRowCount() > 0)
         form.DBGrid->selectRow(form.JournalRowCount() - 1);
     wait.release();
-    SaveAndOpenDocument(lines, QStringLiteral("operlist.xls"), OpenMode::Spreadsheet);
+    SaveAndOpenDocumentBytes(bytes, QStringLiteral("operlist.xls"), OpenMode::Spreadsheet);
 }

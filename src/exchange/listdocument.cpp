@@ -30,8 +30,23 @@ QString BodyCellStart(const TListColumn &c)
         .arg(c.Align);
 }
 
-// The text as HTML shows it literally (what QString::toHtmlEscaped gives),
-// appended without a copy when nothing needs escaping.
+// The text as HTML shows it literally (what QString::toHtmlEscaped gives).
+void AppendEscaped(QByteArray &out, const QString &text)
+{
+    const QByteArray u = text.toUtf8();
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < u.size(); ++i) {
+        const char c = u[i];
+        const char *entity = c == '<' ? "&lt;" : c == '>' ? "&gt;" : c == '&' ? "&amp;" : c == '"' ? "&quot;" : nullptr;
+        if (!entity)
+            continue;
+        out.append(u.constData() + from, i - from);
+        out.append(entity);
+        from = i + 1;
+    }
+    out.append(u.constData() + from, u.size() - from);
+}
+
 void AppendEscaped(QString &out, const QString &text)
 {
     const QChar *p = text.constData();
@@ -49,12 +64,7 @@ void AppendEscaped(QString &out, const QString &text)
     out.append(p + from, n - from);
 }
 
-// The document's lines; with rowBlocks each table row is one entry whose
-// lines are joined by CR LF, so a writer that ends every entry with CR LF
-// writes the same bytes.
-// With rowBlocks each row's values are released once its block is built, so
-// the blocks take the memory of the values they replace.
-QStringList ListDocumentLines(TListDocument &doc, bool rowBlocks)
+QStringList ListDocumentLines(const TListDocument &doc)
 {
     QStringList l;
     l << QStringLiteral("<html>") << QStringLiteral("<head>")
@@ -82,41 +92,17 @@ QStringList ListDocumentLines(TListDocument &doc, bool rowBlocks)
     l << QStringLiteral("</tr>");
 
     std::vector<QString> starts;
-    qsizetype fixed = 0;
-    for (const auto &c : doc.Columns) {
+    for (const auto &c : doc.Columns)
         starts.push_back(BodyCellStart(c));
-        fixed += starts.back().size() + 7;
-    }
-    const QString end = QStringLiteral("</td>");
-    const QString crlf = QStringLiteral("\r\n");
-    for (auto &row : doc.Rows) {
-        if (!rowBlocks) {
-            l << QStringLiteral("<tr>");
-            for (size_t i = 0; i < starts.size(); ++i) {
-                QString cell = starts[i];
-                AppendEscaped(cell, i < size_t(row.size()) ? row[qsizetype(i)] : QString());
-                cell += end;
-                l << cell;
-            }
-            l << QStringLiteral("</tr>");
-            continue;
-        }
-        qsizetype size = fixed + 12;
-        for (const QString &v : row)
-            size += v.size();
-        QString block;
-        block.reserve(size + 16);
-        block += QLatin1String("<tr>");
+    for (const auto &row : doc.Rows) {
+        l << QStringLiteral("<tr>");
         for (size_t i = 0; i < starts.size(); ++i) {
-            block += crlf;
-            block += starts[i];
-            if (i < size_t(row.size()))
-                AppendEscaped(block, row[qsizetype(i)]);
-            block += end;
+            QString cell = starts[i];
+            AppendEscaped(cell, i < size_t(row.size()) ? row[qsizetype(i)] : QString());
+            cell += QLatin1String("</td>");
+            l << cell;
         }
-        block += QLatin1String("\r\n</tr>");
-        l << block;
-        row = QStringList();
+        l << QStringLiteral("</tr>");
     }
     l << QStringLiteral("  </table>") << QStringLiteral("<br>");
     l << doc.Closing;
@@ -128,13 +114,54 @@ QStringList ListDocumentLines(TListDocument &doc, bool rowBlocks)
 
 QStringList BuildListDocument(const TListDocument &doc)
 {
-    TListDocument copy = doc;
-    return ListDocumentLines(copy, false);
+    return ListDocumentLines(doc);
 }
 
-QStringList BuildListDocumentBlocks(TListDocument &&doc)
+QByteArray BuildListDocumentBytes(TListDocument &&doc)
 {
-    return ListDocumentLines(doc, true);
+    // The lines around the table's rows come from the same builder; the
+    // rows go straight into UTF-8, each released once written.
+    std::vector<QStringList> rows = std::move(doc.Rows);
+    doc.Rows.clear();
+    const QStringList frame = ListDocumentLines(doc);
+    const qsizetype tableEnd = frame.indexOf(QStringLiteral("  </table>"));
+    QByteArray out;
+    auto line = [&out](const QString &l) {
+        out += l.toUtf8();
+        out += "\r\n";
+    };
+    std::vector<QByteArray> starts;
+    qsizetype fixed = 0;
+    for (const auto &c : doc.Columns) {
+        starts.push_back(BodyCellStart(c).toUtf8());
+        fixed += starts.back().size() + 7;
+    }
+    qsizetype estimate = 0;
+    for (const QString &l : frame)
+        estimate += l.size() * 2 + 2;
+    if (!rows.empty()) {
+        qsizetype values = 0;
+        for (const QString &v : rows.front())
+            values += v.size() * 2;
+        estimate += qsizetype(rows.size()) * (fixed + 12 + values + 8);
+    }
+    out.reserve(estimate);
+    for (qsizetype i = 0; i < tableEnd; ++i)
+        line(frame[i]);
+    for (auto &row : rows) {
+        out += "<tr>\r\n";
+        for (size_t i = 0; i < starts.size(); ++i) {
+            out += starts[i];
+            if (i < size_t(row.size()))
+                AppendEscaped(out, row[qsizetype(i)]);
+            out += "</td>\r\n";
+        }
+        out += "</tr>\r\n";
+        row = QStringList();
+    }
+    for (qsizetype i = tableEnd; i < frame.size(); ++i)
+        line(frame[i]);
+    return out;
 }
 
 QString ListAmountText(double amount)

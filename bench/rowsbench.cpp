@@ -79,11 +79,11 @@ std::pair<double, qint64> Step(F &&f, int repeats = kRepeats)
 
 // The least SQL: the same text on the plain connection, every value of
 // every row fetched. Returns the time; `rows` gets the row count.
-double RawSelect(QSqlDatabase &db, const TSqlText &q, long *rows = nullptr)
+double RawSelect(QSqlDatabase &db, const TSqlText &q, long *rows = nullptr, int repeats = kRepeats)
 {
     long n = 0;
     double ms = 1e300;
-    for (int repeat = 0; repeat < kRepeats; ++repeat) ms = std::min(ms, TimeMs([&] {
+    for (int repeat = 0; repeat < repeats; ++repeat) ms = std::min(ms, TimeMs([&] {
         n = 0;
         QSqlQuery r(db);
         r.setForwardOnly(true);
@@ -221,7 +221,8 @@ int main(int argc, char **argv)
         return 1;
     QSqlDatabase raw = RawBenchConnection(b);
     RegisterAllExtensions();
-    const QString docs = QDir::temp().filePath(QStringLiteral("rows-bench-docs"));
+    const QString docs = QDir::temp().filePath(
+        QStringLiteral("rows-bench-docs-%1-%2").arg(b.Server ? QStringLiteral("server") : QStringLiteral("desktop")).arg(b.Rows));
     QDir().mkpath(docs);
     SetDocumentFolder(docs);
     // Every list unfiltered, as a new database has them.
@@ -282,16 +283,24 @@ int main(int argc, char **argv)
         const TDebtFilter filter = ReadDebtFilter(DebtFilterRow(ours));
         TMainPage *p = ours ? form->DebtToPage : form->DebtPage;
         auto load = [&](const QString &what, const QString &field, const QString &order, bool refresh) {
-            auto [ms, st] = Step([&] {
-                if (refresh)
-                    ours ? form->ActionRefreshDebtToExecute() : form->ActionRefreshDebtExecute();
-                else if (ours)
-                    form->GetDebtToRecords(p->CurrentID(), field, order);
-                else
-                    form->GetDebtRecords(p->CurrentID(), field, order);
-            });
+            double ms = 1e300, least = 1e300;
+            qint64 st = 0;
             long rows = 0;
-            const double least = RawSelect(raw, DebtListQuery(ours, filter, field, order), &rows);
+            // Program and least SQL in turns, so that the machine's load
+            // falls on both alike.
+            for (int round = 0; round < kRepeats; ++round) {
+                const auto [m, s] = Step([&] {
+                    if (refresh)
+                        ours ? form->ActionRefreshDebtToExecute() : form->ActionRefreshDebtExecute();
+                    else if (ours)
+                        form->GetDebtToRecords(p->CurrentID(), field, order);
+                    else
+                        form->GetDebtRecords(p->CurrentID(), field, order);
+                }, 1);
+                ms = std::min(ms, m);
+                st = s;
+                least = std::min(least, RawSelect(raw, DebtListQuery(ours, filter, field, order), &rows, 1));
+            }
             Report(page + u' ' + what, ms, least, st, rows);
             if (rows != p->Model()->rowCount())
                 std::printf("  ROW COUNT DIFFERS: %d in the page\n", p->Model()->rowCount());
@@ -324,10 +333,17 @@ int main(int argc, char **argv)
     // ---- Journal ---------------------------------------------------------
     auto journal = [&](const QString &what, qint64 account, const QString &field, const QString &order,
                        const std::function<void()> &step) {
-        auto [ms, st] = Step(step);
         const TJournalFilter filter = ReadJournalFilter(1, account);
+        double ms = 1e300, least = 1e300;
+        qint64 st = 0;
         long rows = 0;
-        const double least = RawSelect(raw, Ordered(JournalQuery(filter, account), JournalOrderBy(field, order)), &rows);
+        for (int round = 0; round < kRepeats; ++round) {
+            const auto [m, s] = Step(step, 1);
+            ms = std::min(ms, m);
+            st = s;
+            least = std::min(least, RawSelect(raw, Ordered(JournalQuery(filter, account), JournalOrderBy(field, order)),
+                                              &rows, 1));
+        }
         Report(QStringLiteral("journal ") + what, ms, least, st, rows);
     };
     auto sorted = [&](qint64 account, const QString &field, const QString &order) {

@@ -67,9 +67,10 @@ QString WriteExchangeFile(const QString &folder, const std::vector<TExchangeReco
 qint64 GetIDByDescription(const QString &table, const QString &description);
 
 // Books the records in one transaction: either every record with its
-// reference rows and transfer legs is stored, or nothing is. A value that
-// does not convert throws DbError naming the record and the attribute.
-// Returns the number of operation rows written.
+// reference rows, transfer legs and commission rows is stored, or nothing
+// is. A value that does not convert, a number that is not finite and a kind
+// of operation the exchange does not carry throw DbError naming the record
+// and the attribute. Returns the number of OPERATION rows written.
 int ImportExchangeRecords(const std::vector<TExchangeRecord> &records);
 
 // Reads, parses and books a file. Errors (unreadable file, malformed XML,

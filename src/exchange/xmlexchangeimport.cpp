@@ -537,13 +537,16 @@ int ImportRun::book(const TExchangeRecord &rec, int number)
 
 } // namespace
 
-int ImportExchangeRecords(const std::vector<TExchangeRecord> &records)
+namespace {
+
+// Books what the feed hands over, in one transaction.
+int Book(const std::function<void(const std::function<void(const TExchangeRecord &)> &)> &feed)
 {
     Transaction tx(dm->ZConnection);
     ImportRun run;
     int written = 0;
     int number = 0;
-    for (const auto &rec : records) {
+    feed([&](const TExchangeRecord &rec) {
         ++number;
         try {
             written += run.book(rec, number);
@@ -552,9 +555,19 @@ int ImportExchangeRecords(const std::vector<TExchangeRecord> &records)
                 throw;
             throw DbError(QStringLiteral("Запись %1: %2").arg(number).arg(e.text()), e.sql());
         }
-    }
+    });
     tx.commit();
     return written;
+}
+
+} // namespace
+
+int ImportExchangeRecords(const std::vector<TExchangeRecord> &records)
+{
+    return Book([&](const auto &each) {
+        for (const auto &rec : records)
+            each(rec);
+    });
 }
 
 int ImportExchangeFile(const QString &path)
@@ -562,6 +575,7 @@ int ImportExchangeFile(const QString &path)
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         throw DbError(QStringLiteral("Не удалось открыть файл \"%1\": %2").arg(path, f.errorString()));
-    const QByteArray xml = f.readAll();
-    return ImportExchangeRecords(ParseExchangeDocument(xml));
+    // Records are booked as they are read; a fault further on in the file
+    // still rolls back every one of them.
+    return Book([&](const auto &each) { ReadExchangeRecords(f, each); });
 }

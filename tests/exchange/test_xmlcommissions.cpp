@@ -51,7 +51,7 @@ QStringList Rows()
                  QStringLiteral("SELECT O.*, A.DESCRIPTION AS N_A, TA.DESCRIPTION AS N_TA, AR.DESCRIPTION AS N_AR, "
                                 "PR.DESCRIPTION AS N_PR, CO.DESCRIPTION AS N_CO, CF.DESCRIPTION AS N_CF, "
                                 "CT.DESCRIPTION AS N_CT, U.DESCRIPTION AS N_U, EU.DESCRIPTION AS N_EU, "
-                                "P.OPERTYPE AS P_TYPE, PA.DESCRIPTION AS P_A, P.OPERNUMBER AS P_NUM "
+                                "P.OPERTYPE AS P_TYPE, PA.DESCRIPTION AS P_A, P.OPERNUMBER AS P_NUM, P.EDITDATE AS P_EDIT "
                                 "FROM OPERATION O LEFT JOIN ACCOUNT A ON A.ID = O.ACCOUNTID "
                                 "LEFT JOIN ACCOUNT TA ON TA.ID = O.TACCOUNTID LEFT JOIN ARTICLE AR ON AR.ID = O.ARTICLEID "
                                 "LEFT JOIN PROJECT PR ON PR.ID = O.PROJECTID "
@@ -68,8 +68,13 @@ QStringList Rows()
     QStringList out;
     while (st.next()) {
         QStringList r;
-        for (const QString &c : cols)
-            r << c + u'=' + (st.isNull(c) ? QStringLiteral("NULL") : st.value(c).toString());
+        // A transfer travels with one last-change text, its outgoing leg's:
+        // the incoming leg is compared by that one.
+        const bool incoming = st.toInt("OPERTYPE") == 5;
+        for (const QString &c : cols) {
+            const QString from = incoming && c == QLatin1String("EDITDATE") ? QStringLiteral("P_EDIT") : c;
+            r << c + u'=' + (st.isNull(from) ? QStringLiteral("NULL") : st.value(from).toString());
+        }
         out << r.join(u'|');
     }
     out.sort();
@@ -188,7 +193,7 @@ TEST_P(XmlCommissions, EveryKindWithCommissionsArrivesWithTheSameMoneyAndRows)
 
     const Snapshot imported = ImportIntoFresh(GetParam(), source.file);
     EXPECT_EQ(imported.balances, source.balances);
-    EXPECT_EQ(imported.rows, source.rows);
+    EXPECT_EQ(imported.rows.join(u'\n').toStdString(), source.rows.join(u'\n').toStdString());
     EXPECT_EQ(imported.file, source.file) << "exported again, the same file";
 }
 
@@ -224,7 +229,7 @@ TEST_P(XmlCommissions, OlderFileTransferMirrorsTheLeavingLegWithItsCommissions)
     }
     const Snapshot imported = ImportIntoFresh(GetParam(), WriteExchangeDocument(records));
     EXPECT_EQ(imported.balances, source.balances);
-    EXPECT_EQ(imported.rows, source.rows);
+    EXPECT_EQ(imported.rows.join(u'\n').toStdString(), source.rows.join(u'\n').toStdString());
 }
 
 TOBRIX_BOTH_KINDS(XmlCommissions);

@@ -111,6 +111,13 @@ TEST_P(XmlReference, VariedFixtureWritesTheKeptFile)
     const QByteArray kept = f.readAll();
     EXPECT_EQ(bytes.count("<RECORD"), 5);
     EXPECT_EQ(bytes, kept) << bytes.toStdString();
+
+    // The window's file, written a record at a time, holds the same bytes.
+    const QString path = WriteExchangeFile(TestTempDir(), from, to, -1, ids, QDate(2026, 12, 13));
+    EXPECT_TRUE(path.endsWith(QStringLiteral("/export13.12.2026.xml")));
+    QFile written(path);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), kept);
 }
 
 TOBRIX_BOTH_KINDS(XmlReference);

@@ -47,6 +47,26 @@ qint64 GetIDByDescription(const QString &table, const QString &description)
 
 namespace {
 
+// Attribute names and parameter names, made once per name rather than at
+// every read and bind of every record: the import meets them a million times.
+const QString &AttributeKey(const char *name)
+{
+    static QHash<const char *, QString> keys;
+    auto it = keys.find(name);
+    if (it == keys.end())
+        it = keys.insert(name, QString::fromLatin1(name));
+    return *it;
+}
+
+const QString &Param(const char *name)
+{
+    static QHash<const char *, QString> params;
+    auto it = params.find(name);
+    if (it == params.end())
+        it = params.insert(name, u':' + QString::fromLatin1(name));
+    return *it;
+}
+
 // Characters with codes up to 32 go at both ends.
 QString TrimLow(const QString &s)
 {
@@ -65,10 +85,10 @@ class RecordReader {
 public:
     RecordReader(const TExchangeRecord &rec, int number) : m_rec(rec), m_number(number) {}
 
-    QString text(const char *name) const { return AnsiNarrow(TrimLow(m_rec.value(QLatin1String(name)))); }
+    QString text(const char *name) const { return AnsiNarrow(TrimLow(m_rec.value(AttributeKey(name)))); }
     // A reference name as it is looked up and stored.
     QString name(const char *attr) const { return CutUtf8(text(attr), kNameBytes); }
-    QByteArray bytes(const char *name) const { return AnsiNarrowBytes(TrimLow(m_rec.value(QLatin1String(name)))); }
+    QByteArray bytes(const char *name) const { return AnsiNarrowBytes(TrimLow(m_rec.value(AttributeKey(name)))); }
 
     std::optional<double> real(const char *name) const
     {
@@ -145,25 +165,25 @@ using OptReal = std::optional<double>;
 void BindInt(Statement &st, const char *name, const OptInt &v)
 {
     if (v)
-        st.bindInt(name, *v);
+        st.bindInt(Param(name), *v);
     else
-        st.bindNull(name, QMetaType::LongLong);
+        st.bindNull(Param(name), QMetaType::LongLong);
 }
 
 void BindReal(Statement &st, const char *name, const OptReal &v)
 {
     if (v)
-        st.bindDouble(name, *v);
+        st.bindDouble(Param(name), *v);
     else
-        st.bindNull(name, QMetaType::Double);
+        st.bindNull(Param(name), QMetaType::Double);
 }
 
 void BindDate(Statement &st, const char *name, const std::optional<QDate> &v)
 {
     if (v)
-        st.bindDate(name, *v);
+        st.bindDate(Param(name), *v);
     else
-        st.bindNull(name, QMetaType::QDate);
+        st.bindNull(Param(name), QMetaType::QDate);
 }
 
 // The reference tables a record names.
@@ -318,12 +338,16 @@ qint64 ImportRun::insert(const RecordValues &v, const Leg &leg)
 {
     Statement &st = leg.operId ? m_insertLinked : m_insert;
     if (leg.operId)
-        st.bindInt("OPERID", *leg.operId);
+        st.bindInt(Param("OPERID"), *leg.operId);
     BindInt(st, "TACCOUNTID", leg.taccountId);
     BindInt(st, "ACCOUNTID", leg.accountId);
-    st.bindInt("ARTICLEID", v.article).bindInt("PROJECTID", v.project).bindInt("CONTRAGENTID", v.contragent);
-    st.bindText("DESCRIPTION", v.storedDescription).bindInt("OPERTYPE", leg.operType).bindDate("OPERDATE", v.operDate);
-    st.bindInt("OUSERID", v.user).bindInt("EDITOUSERID", v.editUser);
+    st.bindInt(Param("ARTICLEID"), v.article)
+        .bindInt(Param("PROJECTID"), v.project)
+        .bindInt(Param("CONTRAGENTID"), v.contragent);
+    st.bindText(Param("DESCRIPTION"), v.storedDescription)
+        .bindInt(Param("OPERTYPE"), leg.operType)
+        .bindDate(Param("OPERDATE"), v.operDate);
+    st.bindInt(Param("OUSERID"), v.user).bindInt(Param("EDITOUSERID"), v.editUser);
     BindInt(st, "CURRTOID", leg.currToId);
     BindInt(st, "CURRFROMID", leg.currFromId);
     BindReal(st, "SUMTO", leg.sumTo);
@@ -341,13 +365,13 @@ qint64 ImportRun::insert(const RecordValues &v, const Leg &leg)
     BindInt(st, "ISDEBT", v.isDebt ? OptInt(qint64(std::llround(*v.isDebt))) : OptInt());
     BindInt(st, "ISSIGN", v.isSign);
     BindInt(st, "ISSIGNTO", v.isSignTo);
-    st.bindText("OPERNUMBER", StoredOperationNumber(v.number));
+    st.bindText(Param("OPERNUMBER"), StoredOperationNumber(v.number));
     BindReal(st, "COMMISSION", v.commission);
     BindReal(st, "COMMISSIONTO", v.commissionTo);
     BindReal(st, "COMMISSIONSUM", v.commissionSum);
     BindReal(st, "COMMISSIONSUMTO", v.commissionSumTo);
     BindInt(st, "ISCOMMISSION", v.isCommission);
-    st.bindText("EDITDATE", v.editDate);
+    st.bindText(Param("EDITDATE"), v.editDate);
     const qint64 id = st.execInsert(QStringLiteral("OPERATION"));
     ++m_rows;
     return id;

@@ -492,9 +492,14 @@ std::vector<TExportItem> ExportCandidates(const QDate &from, const QDate &to, qi
     std::vector<TExportItem> items;
     const QString prefix = QStringLiteral(", счет: ");
     DateTexts dates;
+    QString text;
     while (st.next()) {
-        const QString text = dates.text(st.value(1)) + u' ' + DecodeStoredText(TextValue(st.value(2))) + prefix
-            + TextValue(st.value(3));
+        text.clear();
+        text += dates.text(st.value(1));
+        text += u' ';
+        text += DecodeStoredText(TextValue(st.value(2)));
+        text += prefix;
+        text += TextValue(st.value(3));
         items.push_back({st.value(0).toLongLong(), CutUtf8(text, 255)});
     }
     return items;

@@ -1,7 +1,7 @@
 #include "encoding.h"
 #include "programsettings.h"
 
-#include <QHash>
+#include <array>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -28,35 +28,48 @@ const char16_t kCp1251High[128] = {
     0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F,
 };
 
-const QHash<char16_t, unsigned char> &cp1251Reverse()
+// Characters of the upper half back to their bytes, 0 for none. A table
+// rather than a hash: stored descriptions consist of such characters, and
+// every list, export and import decodes them.
+constexpr char16_t kCp1251Top = 0x2200;
+const std::array<unsigned char, kCp1251Top> &cp1251Reverse()
 {
-    static const QHash<char16_t, unsigned char> map = [] {
-        QHash<char16_t, unsigned char> m;
+    static const std::array<unsigned char, kCp1251Top> table = [] {
+        std::array<unsigned char, kCp1251Top> t{};
         for (int i = 0; i < 128; ++i)
-            m.insert(kCp1251High[i], static_cast<unsigned char>(0x80 + i));
-        return m;
+            t[kCp1251High[i]] = static_cast<unsigned char>(0x80 + i);
+        return t;
     }();
-    return map;
+    return table;
+}
+
+} // namespace
+
+namespace {
+
+void NegateInPlace(QByteArray &bytes)
+{
+    for (char &c : bytes)
+        c = static_cast<char>((256 - static_cast<unsigned char>(c)) & 0xFF);
 }
 
 } // namespace
 
 QByteArray NegateText(const QByteArray &text)
 {
-    QByteArray out(text.size(), Qt::Uninitialized);
-    for (qsizetype i = 0; i < text.size(); ++i)
-        out[i] = static_cast<char>((256 - static_cast<unsigned char>(text[i])) & 0xFF);
+    QByteArray out = text;
+    NegateInPlace(out);
     return out;
 }
 
 QString DecodeCodePage(const QByteArray &bytes, int codePage)
 {
     if (codePage == 1251) {
-        QString out;
-        out.reserve(bytes.size());
+        QString out(bytes.size(), Qt::Uninitialized);
+        QChar *d = out.data();
         for (char ch : bytes) {
             const auto b = static_cast<unsigned char>(ch);
-            out.append(b < 0x80 ? QChar(b) : QChar(kCp1251High[b - 0x80]));
+            *d++ = b < 0x80 ? QChar(b) : QChar(kCp1251High[b - 0x80]);
         }
         return out;
     }
@@ -70,14 +83,12 @@ QByteArray EncodeCodePage(const QString &text, int codePage)
 {
     if (codePage == 1251) {
         const auto &rev = cp1251Reverse();
-        QByteArray out;
-        out.reserve(text.size());
+        QByteArray out(text.size(), Qt::Uninitialized);
+        char *d = out.data();
         for (QChar c : text) {
             const char16_t u = c.unicode();
-            if (u < 0x80)
-                out.append(static_cast<char>(u));
-            else
-                out.append(static_cast<char>(rev.value(u, '?')));
+            const unsigned char b = u < 0x80 ? static_cast<unsigned char>(u) : u < kCp1251Top ? rev[u] : 0;
+            *d++ = static_cast<char>(u < 0x80 || b ? b : '?');
         }
         return out;
     }
@@ -94,7 +105,10 @@ void EncodeStoredText(const QString &readable, QString &stored)
 
 void DecodeStoredText(const QString &stored, QString &readable)
 {
-    readable = QString::fromUtf8(NegateText(EncodeCodePage(stored, programSettings().codePage)));
+    // Every list and export decodes its descriptions: one buffer, negated in place.
+    QByteArray bytes = EncodeCodePage(stored, programSettings().codePage);
+    NegateInPlace(bytes);
+    readable = QString::fromUtf8(bytes);
 }
 
 QString EncodeStoredText(const QString &readable)

@@ -280,6 +280,18 @@ void runFGHIRest()
     runStepI();
 }
 
+// Indexes on the names that the exchange import looks up. Not tied to a
+// version: every database the upgrade knows gets them at start-up, and a
+// database that has them is not changed.
+Batch nameIndexes()
+{
+    Batch b;
+    for (const char *table : {"ACCOUNT", "ARTICLE", "PROJECT", "CONTRAGENT", "OUSER", "OCURRENCY"})
+        b << QStringLiteral("CREATE INDEX IF NOT EXISTS IX_%1_DESCRIPTION ON %1 (DESCRIPTION);")
+                 .arg(QLatin1String(table));
+    return b;
+}
+
 // The version as the last row of the ordered query; nullopt when the query
 // cannot be opened (above all: there is no VERSION table).
 std::optional<int> readVersion()
@@ -304,8 +316,8 @@ void UpgradeSQLiteDatabase()
         throw DbError(QStringLiteral("The data module is not created"));
     const std::optional<int> version = readVersion();
     const int v = version.value_or(-1);
-    if (version && (v < 2 || v > 6))
-        return; // 7 is current; 0 (empty table), 1 and unknown values are left alone
+    if (version && (v < 2 || v > 7))
+        return; // 0 (empty table), 1 and unknown values are left alone
 
     Transaction tr(dm->ZConnection);
     switch (v) {
@@ -340,6 +352,9 @@ void UpgradeSQLiteDatabase()
         runStepI();
         break;
     }
+    run(nameIndexes());
     tr.commit();
+    if (v == 7)
+        return; // current: nothing to tell
     ui().message(nullptr, QString::fromUtf8(v == -1 ? kUpgradeDoneFullMessage : kUpgradeDoneMessage));
 }

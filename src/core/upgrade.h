@@ -8,7 +8,9 @@
 //
 // On success the one message of the path is shown through the UI seam
 // (Russian in both languages: the interface language is not known yet).
-// A database at version 7 (or 0, 1, 8 ...) passes unchanged and silently.
+// Every version it knows (7 included) also gets the indexes on the names
+// that the exchange import looks up, when they are missing; version 7 then
+// passes silently. A database at version 0, 1, 8 ... passes unchanged.
 void UpgradeSQLiteDatabase();
 
 // The messages shown at the end of an upgrade.

@@ -341,6 +341,23 @@ void stepT(const QString &commissionToType)
     rebuildDescriptions(); // writes version 6
 }
 
+// Indexes on the names that the exchange import looks up, added to every
+// version the upgrade knows when they are missing. They only speed the
+// import up: a server that cannot build one (a key too long for a small
+// page size) starts without it.
+void nameIndexes()
+{
+    for (const char *table : {"ACCOUNT", "ARTICLE", "PROJECT", "CONTRAGENT", "OUSER", "OCURRENCY"}) {
+        const QString index = QStringLiteral("IX_%1_DESCRIPTION").arg(QLatin1String(table));
+        if (exists(QStringLiteral("SELECT 1 FROM RDB$INDICES WHERE RDB$INDEX_NAME = :N"), index))
+            continue;
+        try {
+            run(QStringLiteral("CREATE INDEX %1 ON %2 (DESCRIPTION)").arg(index, QLatin1String(table)));
+        } catch (const DbError &) {
+        }
+    }
+}
+
 int readVersion()
 {
     Statement st(conn(), QStringLiteral("SELECT INFO FROM VERSION ORDER BY INFO"));
@@ -371,9 +388,13 @@ void UpgradeFirebirdDatabase()
         case 5:
             stepT(QStringLiteral("decimal(10,8)"));
             break;
+        case 6:
+            nameIndexes();
+            return; // current: nothing to tell
         default:
-            return; // 6 is current; 2, 0 (an empty table) and unknown values are left alone
+            return; // 2, 0 (an empty table) and unknown values are left alone
         }
+        nameIndexes();
     } catch (const DbError &e) {
         if (e.sql().isEmpty())
             throw;

@@ -18,8 +18,10 @@
 // A failure leaves as DbError whose text is the server's message followed
 // by the failing statement; start-up shows it and ends. On success the
 // message "Обновление базы данных успешно завершено !!!" is shown (Russian in
-// both languages). Version 6, 2, 0 (an empty table) or any other value:
-// nothing runs and nothing is shown.
+// both languages). Versions 3 to 6 also get the indexes on the names that
+// the exchange import looks up, when they are missing; version 6 silently.
+// Version 2, 0 (an empty table) or any other value: nothing runs and
+// nothing is shown.
 void UpgradeFirebirdDatabase();
 
 // The statement of the journal's export right on version 3, shown to the

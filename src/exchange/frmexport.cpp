@@ -296,7 +296,7 @@ void TExportForm::btnExportClick()
         QDate from, to;
         ReadPeriod(from, to);
         const QSet<qint64> ids(ticked.begin(), ticked.end());
-        WriteExchangeFile(QDir::fromNativeSeparators(edtPath->text()), ExportRecords(from, to, ChosenAccount(), ids));
+        WriteExchangeFile(QDir::fromNativeSeparators(edtPath->text()), from, to, ChosenAccount(), ids);
     });
     if (!written)
         return;

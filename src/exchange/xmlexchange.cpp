@@ -12,18 +12,37 @@
 #include "textutil.h"
 #include "transaction.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QLocale>
 #include <QSaveFile>
+#include <QSqlRecord>
 #include <QXmlStreamReader>
 #include <algorithm>
+#include <array>
+#include <functional>
 #include <optional>
 
 // ---- text form ------------------------------------------------------------------
 
+namespace {
+
+bool IsAscii(const QString &text)
+{
+    for (QChar c : text)
+        if (c.unicode() >= 0x80)
+            return false;
+    return true;
+}
+
+} // namespace
+
 QString AnsiWiden(const QString &text)
 {
+    // Amounts, dates and Latin names stand as themselves: no copy for them.
+    if (IsAscii(text))
+        return text;
     return DecodeCodePage(text.toUtf8(), programSettings().codePage);
 }
 
@@ -64,10 +83,25 @@ const QStringList &ExchangeAttributes()
 
 namespace {
 
-QString EscapeAttribute(const QString &v)
+using RecordValues = std::array<QString, 42>;
+
+bool NeedsEscape(const QString &v)
 {
-    QString out;
-    out.reserve(v.size());
+    for (QChar c : v) {
+        switch (c.unicode()) {
+        case '\t': case '\n': case '\r': case '"': case '&': case '<': case '>': return true;
+        default: break;
+        }
+    }
+    return false;
+}
+
+void AppendEscaped(QString &out, const QString &v)
+{
+    if (!NeedsEscape(v)) {
+        out += v;
+        return;
+    }
     for (QChar c : v) {
         switch (c.unicode()) {
         case '\t': out += QLatin1String("&#x9;"); break;
@@ -80,34 +114,99 @@ QString EscapeAttribute(const QString &v)
         default: out += c;
         }
     }
-    return out;
 }
+
+// Writes the document a record at a time, so that no export holds its
+// whole file in memory.
+class ExchangeWriter {
+public:
+    explicit ExchangeWriter(QIODevice &device) : m_device(device)
+    {
+        m_names.reserve(ExchangeAttributes().size());
+        for (const QString &n : ExchangeAttributes())
+            m_names.push_back(u' ' + n + QStringLiteral("=\""));
+        m_bytes.append("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<RUZIZEZOZ>\r\n");
+    }
+
+    void record(const RecordValues &values)
+    {
+        if (!m_any)
+            m_bytes.append("  <OPERATION>\r\n");
+        m_any = true;
+        m_line = QStringLiteral("    <RECORD");
+        for (size_t i = 0; i < values.size(); ++i) {
+            m_line += m_names[i];
+            AppendEscaped(m_line, values[i]);
+            m_line += u'"';
+        }
+        m_line += QLatin1String("/>\r\n");
+        m_bytes += m_line.toUtf8();
+        if (m_bytes.size() > (1 << 20))
+            flush();
+    }
+
+    // Closes the document; false when the device refused a write.
+    bool finish()
+    {
+        m_bytes.append(m_any ? "  </OPERATION>\r\n" : "  <OPERATION/>\r\n");
+        m_bytes.append("</RUZIZEZOZ>\r\n");
+        flush();
+        return m_ok;
+    }
+
+private:
+    void flush()
+    {
+        if (m_device.write(m_bytes) != m_bytes.size())
+            m_ok = false;
+        m_bytes.clear();
+    }
+
+    QIODevice &m_device;
+    std::vector<QString> m_names;
+    QString m_line;
+    QByteArray m_bytes;
+    bool m_any = false;
+    bool m_ok = true;
+};
 
 } // namespace
 
 QByteArray WriteExchangeDocument(const std::vector<TExchangeRecord> &records)
 {
-    QString s = QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<RUZIZEZOZ>\r\n");
-    if (records.empty()) {
-        s += QStringLiteral("  <OPERATION/>\r\n");
-    } else {
-        s += QStringLiteral("  <OPERATION>\r\n");
-        for (const auto &r : records) {
-            s += QStringLiteral("    <RECORD");
-            for (const QString &name : ExchangeAttributes())
-                s += u' ' + name + QStringLiteral("=\"") + EscapeAttribute(r.value(name)) + u'"';
-            s += QStringLiteral("/>\r\n");
-        }
-        s += QStringLiteral("  </OPERATION>\r\n");
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    ExchangeWriter w(buffer);
+    RecordValues values;
+    const QStringList &names = ExchangeAttributes();
+    for (const auto &r : records) {
+        for (int i = 0; i < names.size(); ++i)
+            values[size_t(i)] = r.value(names[i]);
+        w.record(values);
     }
-    s += QStringLiteral("</RUZIZEZOZ>\r\n");
-    return s.toUtf8();
+    w.finish();
+    return bytes;
 }
 
-std::vector<TExchangeRecord> ParseExchangeDocument(const QByteArray &xml)
+namespace {
+
+// The name of the attribute at `position`, shared by every record read:
+// the writer's order is tried first, so a file of ours costs no allocation
+// per name.
+QString SharedName(QStringView name, qsizetype position)
 {
-    std::vector<TExchangeRecord> records;
-    QXmlStreamReader r(xml);
+    const QStringList &names = ExchangeAttributes();
+    if (position < names.size() && names[position] == name)
+        return names[position];
+    for (const QString &n : names)
+        if (n == name)
+            return n;
+    return name.toString();
+}
+
+void ReadRecords(QXmlStreamReader &r, const std::function<void(const TExchangeRecord &)> &each)
+{
     auto fail = [&](const QString &why) {
         throw DbError(QStringLiteral("Ошибка в файле обмена (строка %1, позиция %2): %3")
                           .arg(r.lineNumber())
@@ -116,6 +215,7 @@ std::vector<TExchangeRecord> ParseExchangeDocument(const QByteArray &xml)
     };
     int depth = 0;
     bool inOperation = false;
+    TExchangeRecord rec;
     while (!r.atEnd()) {
         const auto t = r.readNext();
         if (t == QXmlStreamReader::DTD)
@@ -127,10 +227,11 @@ std::vector<TExchangeRecord> ParseExchangeDocument(const QByteArray &xml)
             if (depth == 2)
                 inOperation = r.name() == QLatin1String("OPERATION");
             else if (depth == 3 && inOperation) {
-                TExchangeRecord rec;
-                for (const auto &a : r.attributes())
-                    rec.insert(a.qualifiedName().toString(), a.value().toString());
-                records.push_back(std::move(rec));
+                rec.clear();
+                const QXmlStreamAttributes attributes = r.attributes();
+                for (qsizetype i = 0; i < attributes.size(); ++i)
+                    rec.insert(SharedName(attributes[i].qualifiedName(), i), attributes[i].value().toString());
+                each(rec);
             }
         } else if (t == QXmlStreamReader::EndElement) {
             if (depth == 2)
@@ -140,6 +241,21 @@ std::vector<TExchangeRecord> ParseExchangeDocument(const QByteArray &xml)
     }
     if (r.hasError())
         fail(r.errorString());
+}
+
+} // namespace
+
+void ReadExchangeRecords(QIODevice &device, const std::function<void(const TExchangeRecord &)> &each)
+{
+    QXmlStreamReader r(&device);
+    ReadRecords(r, each);
+}
+
+std::vector<TExchangeRecord> ParseExchangeDocument(const QByteArray &xml)
+{
+    std::vector<TExchangeRecord> records;
+    QXmlStreamReader r(xml);
+    ReadRecords(r, [&](const TExchangeRecord &rec) { records.push_back(rec); });
     return records;
 }
 
@@ -152,11 +268,26 @@ QString ExchangeFileName(const QString &folder, const QDate &day)
 
 namespace {
 
+const QString kExportConditions = QStringLiteral(
+    "WHERE (OPERATION.OPERTYPE<>5) AND (OPERATION.ISCOMMISSION<>1) "
+    "AND (OPERATION.OPERDATE<=:DATETO) AND (OPERATION.OPERDATE>=:DATEFROM)%1 "
+    "ORDER BY OPERATION.OPERDATE, OPERATION.ID");
+
+QString Conditions(bool oneAccount)
+{
+    return kExportConditions.arg(oneAccount ? QStringLiteral(" AND (OPERATION.ACCOUNTID=:ACCOUNTID)") : QString());
+}
+
 QString ExportSql(bool oneAccount)
 {
-    // The chosen operations with the names of their reference rows, read in one pass.
+    // The chosen operations with the names of their reference rows, read in
+    // one pass. A transfer travels as its outgoing leg, which holds only the
+    // leaving side: the arriving currency, sum and rate come from its
+    // incoming leg (IL), so a transfer between currencies arrives whole.
     return QStringLiteral(
                "SELECT OPERATION.*, A.DESCRIPTION AS ACCOUNTDESC, TA.DESCRIPTION AS TACCOUNTDESC, "
+               "CASE WHEN IL.ID IS NULL THEN OPERATION.SUMTO ELSE IL.SUMTO END AS ARRIVINGSUM, "
+               "CASE WHEN IL.ID IS NULL THEN OPERATION.RATETO ELSE IL.RATETO END AS ARRIVINGRATE, "
                "CT.DESCRIPTION AS CURRTODESC, CT.RATE AS CURRTORATE, CT.CURRUNIT AS CURRTOUNIT, "
                "CF.DESCRIPTION AS CURRFROMDESC, CF.RATE AS CURRFROMRATE, CF.CURRUNIT AS CURRFROMUNIT, "
                "AR.DESCRIPTION AS ARTICLEDESC, PR.DESCRIPTION AS PROJECTDESC, "
@@ -165,18 +296,28 @@ QString ExportSql(bool oneAccount)
                "FROM OPERATION "
                "LEFT OUTER JOIN ACCOUNT A ON A.ID = OPERATION.ACCOUNTID "
                "LEFT OUTER JOIN ACCOUNT TA ON TA.ID = OPERATION.TACCOUNTID "
-               "LEFT OUTER JOIN OCURRENCY CT ON CT.ID = OPERATION.CURRTOID "
+               "LEFT OUTER JOIN OPERATION IL ON IL.ID = OPERATION.OPERID AND OPERATION.OPERTYPE = 4 "
+               "AND IL.OPERTYPE = 5 "
+               "LEFT OUTER JOIN OCURRENCY CT ON CT.ID = "
+               "CASE WHEN IL.ID IS NULL THEN OPERATION.CURRTOID ELSE IL.CURRTOID END "
                "LEFT OUTER JOIN OCURRENCY CF ON CF.ID = OPERATION.CURRFROMID "
                "LEFT OUTER JOIN ARTICLE AR ON AR.ID = OPERATION.ARTICLEID "
                "LEFT OUTER JOIN PROJECT PR ON PR.ID = OPERATION.PROJECTID "
                "LEFT OUTER JOIN CONTRAGENT CO ON CO.ID = OPERATION.CONTRAGENTID "
                "LEFT OUTER JOIN OUSER U ON U.ID = OPERATION.OUSERID "
-               "LEFT OUTER JOIN OUSER EU ON EU.ID = OPERATION.EDITOUSERID "
-               "WHERE (OPERATION.OPERTYPE<>5) AND (OPERATION.ISCOMMISSION<>1) "
-               "AND (OPERATION.OPERDATE<=:DATETO) AND (OPERATION.OPERDATE>=:DATEFROM)%3 "
-               "ORDER BY OPERATION.OPERDATE, OPERATION.ID")
-        .arg(RawBytesColumn(QStringLiteral("U.LOGIN")), RawBytesColumn(QStringLiteral("EU.LOGIN")),
-             oneAccount ? QStringLiteral(" AND (OPERATION.ACCOUNTID=:ACCOUNTID)") : QString());
+               "LEFT OUTER JOIN OUSER EU ON EU.ID = OPERATION.EDITOUSERID ")
+               .arg(RawBytesColumn(QStringLiteral("U.LOGIN")), RawBytesColumn(QStringLiteral("EU.LOGIN")))
+        + Conditions(oneAccount);
+}
+
+// The candidate list needs the account's name alone; the conditions and
+// order are the export's own, so the list offers exactly what it writes.
+QString CandidatesSql(bool oneAccount)
+{
+    return QStringLiteral("SELECT OPERATION.ID, OPERATION.OPERDATE, OPERATION.DESCRIPTION, "
+                          "A.DESCRIPTION AS ACCOUNTDESC FROM OPERATION "
+                          "LEFT OUTER JOIN ACCOUNT A ON A.ID = OPERATION.ACCOUNTID ")
+        + Conditions(oneAccount);
 }
 
 void RunExport(Statement &st, const QDate &from, const QDate &to, qint64 accountId)
@@ -187,57 +328,179 @@ void RunExport(Statement &st, const QDate &from, const QDate &to, qint64 account
     st.exec();
 }
 
-QString IntText(const Statement &st, const QString &c)
+// Texts of values in the forms of the file, from what the driver gives.
+QString IntText(const QVariant &v)
 {
-    return st.isNull(c) ? QString() : QString::number(st.toInt(c));
+    if (v.isNull())
+        return {};
+    bool ok = false;
+    const qint64 r = v.toLongLong(&ok);
+    return QString::number(ok ? r : qint64(v.toDouble()));
 }
 
-QString RealText(const Statement &st, const QString &c)
+QString RealText(const QVariant &v)
 {
-    if (st.isNull(c))
+    if (v.isNull())
         return {};
     // General format, 15 significant digits, '.' whatever the locale.
-    return QString::number(st.toDouble(c), 'g', 15);
+    return QString::number(v.toDouble(), 'g', 15);
 }
 
-QString DateValue(const Statement &st, const QString &c)
+QString DateValue(const QVariant &v)
 {
-    if (st.isNull(c))
-        return {};
-    const QDate d = st.toDate(c);
+    const QDate d = dateFromVariant(v);
     return d.isValid() ? DateText(d) : QString();
 }
 
-QString TextValue(const Statement &st, const QString &c)
+// Dates repeat from row to row: each distinct one is parsed and formatted
+// once per export.
+class DateTexts {
+public:
+    QString text(const QVariant &v)
+    {
+        if (v.isNull())
+            return {};
+        if (v.metaType().id() != QMetaType::QString)
+            return DateValue(v);
+        const QString raw = v.toString();
+        auto it = m_texts.constFind(raw);
+        if (it == m_texts.cend())
+            it = m_texts.insert(raw, DateValue(v));
+        return *it;
+    }
+
+private:
+    QHash<QString, QString> m_texts;
+};
+
+QString TextValue(const QVariant &v)
 {
-    return st.isNull(c) ? QString() : st.toText(c);
+    if (v.isNull())
+        return {};
+    if (v.metaType().id() == QMetaType::QByteArray)
+        return QString::fromUtf8(v.toByteArray());
+    return v.toString();
 }
 
 // A login travels unscrambled from its stored form and scrambled for the
 // exchange.
-QString LoginValue(const Statement &st, const QString &c)
+QString LoginValue(const QVariant &v)
 {
-    if (st.isNull(c))
+    if (v.isNull())
         return {};
-    QByteArray b = st.toBytes(c);
+    QByteArray b = v.metaType().id() == QMetaType::QString ? v.toString().toUtf8() : v.toByteArray();
     if (b.isEmpty())
         return {};
     ShiftScramble(b, programSettings().credentialKey, false);
     return AnsiWidenBytes(ScrambleExchangeText(b, true));
 }
 
+enum class Form { Int, Real, Date, Text, Description, Login, None };
+
+// Where each attribute comes from, in file order; looked up once per export.
+struct Source {
+    Form form;
+    QString column;
+};
+
+std::vector<Source> AttributeSources()
+{
+    static const QStringList reals = {"PAYSUM", "FINESUM", "SUMFROM", "RATEFROM", "COMMISSION", "CURRTORATE",
+                                      "PERCENTDEBT", "COMMISSIONTO", "CURRFROMRATE", "COMMISSIONSUM",
+                                      "COMMISSIONSUMTO"};
+    static const QStringList ints = {"ISDEBT", "ISSIGN", "INPERIOD", "ISSIGNTO", "OPERTYPE", "DEBTSTATE",
+                                     "ISCOMMISSION"};
+    static const QStringList dates = {"DATETO", "OPERDATE", "RETURNDATE"};
+    std::vector<Source> s;
+    for (const QString &a : ExchangeAttributes()) {
+        if (a == QLatin1String("PLAN"))
+            s.push_back({Form::Int, PlanColumn()});
+        else if (a == QLatin1String("SUMTO"))
+            s.push_back({Form::Real, QStringLiteral("ARRIVINGSUM")});
+        else if (a == QLatin1String("RATETO"))
+            s.push_back({Form::Real, QStringLiteral("ARRIVINGRATE")});
+        else if (a == QLatin1String("DESCRIPTION"))
+            s.push_back({Form::Description, a});
+        else if (a == QLatin1String("OUSERLOGIN") || a == QLatin1String("EDITOUSERLOGIN"))
+            s.push_back({Form::Login, a + QStringLiteral("RAW")});
+        else if (a == QLatin1String("OUSERPWD") || a == QLatin1String("EDITOUSERPWD"))
+            // Stored passwords are one-way hashes: no password leaves the database.
+            s.push_back({Form::None, {}});
+        else if (reals.contains(a))
+            s.push_back({Form::Real, a});
+        else if (ints.contains(a))
+            s.push_back({Form::Int, a});
+        else if (dates.contains(a))
+            s.push_back({Form::Date, a});
+        else
+            s.push_back({Form::Text, a});
+    }
+    return s;
+}
+
+using RecordValues = std::array<QString, 42>;
+
+// Reads the export statement's rows into the values of records, the
+// columns' places found once.
+class ExportRows {
+public:
+    explicit ExportRows(bool oneAccount) : m_st(dm->ZConnection, ExportSql(oneAccount)), m_sources(AttributeSources()) {}
+
+    void run(const QDate &from, const QDate &to, qint64 accountId)
+    {
+        RunExport(m_st, from, to, accountId);
+        const QSqlRecord rec = m_st.query().record();
+        m_id = rec.indexOf(QStringLiteral("ID"));
+        for (const Source &s : m_sources)
+            m_index.push_back(s.form == Form::None ? -1 : rec.indexOf(s.column));
+        for (size_t i = 0; i < m_sources.size(); ++i)
+            if (m_sources[i].form != Form::None && m_index[i] < 0)
+                throw DbError(QStringLiteral("Field \"%1\" not found").arg(m_sources[i].column), m_st.sql());
+    }
+    bool next() { return m_st.next(); }
+    qint64 id() const { return m_st.value(m_id).toLongLong(); }
+    void read(RecordValues &out)
+    {
+        for (size_t i = 0; i < m_sources.size(); ++i) {
+            const QVariant v = m_index[i] < 0 ? QVariant() : m_st.value(m_index[i]);
+            switch (m_sources[i].form) {
+            case Form::Int: out[i] = AnsiWiden(IntText(v)); break;
+            case Form::Real: out[i] = AnsiWiden(RealText(v)); break;
+            case Form::Date: out[i] = AnsiWiden(m_dates.text(v)); break;
+            case Form::Text: out[i] = AnsiWiden(TextValue(v)); break;
+            case Form::Description: out[i] = AnsiWiden(DecodeStoredText(TextValue(v))); break;
+            case Form::Login: out[i] = LoginValue(v); break;
+            case Form::None: out[i].clear(); break;
+            }
+        }
+    }
+
+private:
+    Statement m_st;
+    std::vector<Source> m_sources;
+    std::vector<int> m_index;
+    int m_id = -1;
+    DateTexts m_dates;
+};
+
 } // namespace
 
 std::vector<TExportItem> ExportCandidates(const QDate &from, const QDate &to, qint64 accountId)
 {
-    Statement st(dm->ZConnection, ExportSql(accountId > 0));
+    Statement st(dm->ZConnection, CandidatesSql(accountId > 0));
     RunExport(st, from, to, accountId);
     std::vector<TExportItem> items;
+    const QString prefix = QStringLiteral(", счет: ");
+    DateTexts dates;
+    QString text;
     while (st.next()) {
-        const QString text = DateValue(st, QStringLiteral("OPERDATE")) + u' '
-            + DecodeStoredText(TextValue(st, QStringLiteral("DESCRIPTION"))) + QStringLiteral(", счет: ")
-            + TextValue(st, QStringLiteral("ACCOUNTDESC"));
-        items.push_back({st.toInt(QStringLiteral("ID")), CutUtf8(text, 255)});
+        text.clear();
+        text += dates.text(st.value(1));
+        text += u' ';
+        text += DecodeStoredText(TextValue(st.value(2)));
+        text += prefix;
+        text += TextValue(st.value(3));
+        items.push_back({st.value(0).toLongLong(), CutUtf8(text, 255)});
     }
     return items;
 }
@@ -247,375 +510,41 @@ std::vector<TExchangeRecord> ExportRecords(const QDate &from, const QDate &to, q
 {
     // The chosen ids are matched here rather than pasted into an IN list:
     // the server kind limits the length of such a list.
-    Statement st(dm->ZConnection, ExportSql(accountId > 0));
-    RunExport(st, from, to, accountId);
+    ExportRows rows(accountId > 0);
+    rows.run(from, to, accountId);
     std::vector<TExchangeRecord> out;
-    const QString plan = PlanColumn();
-    while (st.next()) {
-        if (!ids.contains(st.toInt(QStringLiteral("ID"))))
+    RecordValues values;
+    const QStringList &names = ExchangeAttributes();
+    while (rows.next()) {
+        if (!ids.contains(rows.id()))
             continue;
-        QHash<QString, QString> v;
-        v["PLAN"] = IntText(st, plan);
-        for (const char *c : {"SUMTO", "PAYSUM", "RATETO", "FINESUM", "SUMFROM", "RATEFROM", "COMMISSION",
-                              "CURRTORATE", "PERCENTDEBT", "COMMISSIONTO", "CURRFROMRATE", "COMMISSIONSUM",
-                              "COMMISSIONSUMTO"})
-            v[c] = RealText(st, c);
-        for (const char *c : {"ISDEBT", "ISSIGN", "INPERIOD", "ISSIGNTO", "OPERTYPE", "DEBTSTATE", "ISCOMMISSION"})
-            v[c] = IntText(st, c);
-        for (const char *c : {"DATETO", "OPERDATE", "RETURNDATE"})
-            v[c] = DateValue(st, c);
-        for (const char *c : {"EDITDATE", "OUSERDESC", "CURRTODESC", "CURRTOUNIT", "OPERNUMBER", "ACCOUNTDESC",
-                              "ARTICLEDESC", "PROJECTDESC", "CURRFROMDESC", "CURRFROMUNIT", "TACCOUNTDESC",
-                              "EDITOUSERDESC", "CONTRAGENTDESC"})
-            v[c] = TextValue(st, c);
-        v["DESCRIPTION"] = DecodeStoredText(TextValue(st, QStringLiteral("DESCRIPTION")));
+        rows.read(values);
         TExchangeRecord rec;
-        for (auto it = v.cbegin(); it != v.cend(); ++it)
-            rec.insert(it.key(), AnsiWiden(it.value()));
-        rec["OUSERLOGIN"] = LoginValue(st, QStringLiteral("OUSERLOGINRAW"));
-        rec["EDITOUSERLOGIN"] = LoginValue(st, QStringLiteral("EDITOUSERLOGINRAW"));
-        // Stored passwords are one-way hashes: no password leaves the database.
-        rec["OUSERPWD"] = QString();
-        rec["EDITOUSERPWD"] = QString();
+        for (int i = 0; i < names.size(); ++i)
+            rec.insert(names[i], values[size_t(i)]);
         out.push_back(std::move(rec));
     }
     return out;
 }
 
-QString WriteExchangeFile(const QString &folder, const std::vector<TExchangeRecord> &records, const QDate &day)
+QString WriteExchangeFile(const QString &folder, const QDate &from, const QDate &to, qint64 accountId,
+                          const QSet<qint64> &ids, const QDate &day)
 {
     const QString path = ExchangeFileName(folder, day);
-    const QByteArray bytes = WriteExchangeDocument(records);
     QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+    if (!f.open(QIODevice::WriteOnly))
+        throw DbError(QStringLiteral("Не удалось записать файл \"%1\": %2").arg(path, f.errorString()));
+    ExchangeWriter w(f);
+    ExportRows rows(accountId > 0);
+    rows.run(from, to, accountId);
+    RecordValues values;
+    while (rows.next()) {
+        if (!ids.contains(rows.id()))
+            continue;
+        rows.read(values);
+        w.record(values);
+    }
+    if (!w.finish() || !f.commit())
         throw DbError(QStringLiteral("Не удалось записать файл \"%1\": %2").arg(path, f.errorString()));
     return path;
-}
-
-// ---- import ---------------------------------------------------------------------
-
-qint64 GetIDByDescription(const QString &table, const QString &description)
-{
-    Statement st(dm->ZConnection, QStringLiteral("SELECT ID FROM %1 WHERE DESCRIPTION = :DESCRIPTION ORDER BY ID")
-                                      .arg(CheckedTable(table)));
-    st.bindText("DESCRIPTION", description).exec();
-    return st.next() ? st.toInt(QStringLiteral("ID")) : -1;
-}
-
-namespace {
-
-// Characters with codes up to 32 go at both ends.
-QString TrimLow(const QString &s)
-{
-    qsizetype b = 0, e = s.size();
-    while (b < e && s[b].unicode() <= 32)
-        ++b;
-    while (e > b && s[e - 1].unicode() <= 32)
-        --e;
-    return s.mid(b, e - b);
-}
-
-class RecordReader {
-public:
-    RecordReader(const TExchangeRecord &rec, int number) : m_rec(rec), m_number(number) {}
-
-    QString text(const char *name) const { return AnsiNarrow(TrimLow(m_rec.value(QLatin1String(name)))); }
-    QByteArray bytes(const char *name) const { return AnsiNarrowBytes(TrimLow(m_rec.value(QLatin1String(name)))); }
-
-    std::optional<double> real(const char *name) const
-    {
-        const QString t = text(name);
-        if (t.isEmpty())
-            return std::nullopt;
-        bool ok = false;
-        const double v = QLocale::c().toDouble(t, &ok);
-        if (!ok)
-            fail(name, t, QStringLiteral("не является числом"));
-        return v;
-    }
-    double requiredReal(const char *name) const
-    {
-        const auto v = real(name);
-        if (!v)
-            fail(name, {}, QStringLiteral("не является числом"));
-        return *v;
-    }
-    std::optional<qint64> integer(const char *name) const
-    {
-        const QString t = text(name);
-        if (t.isEmpty())
-            return std::nullopt;
-        bool ok = false;
-        const qint64 v = t.toLongLong(&ok);
-        if (!ok)
-            fail(name, t, QStringLiteral("не является целым числом"));
-        return v;
-    }
-    std::optional<QDate> date(const char *name) const
-    {
-        const QString t = text(name);
-        if (t.isEmpty())
-            return std::nullopt;
-        const QDate d = DateFromText(t);
-        if (!d.isValid())
-            fail(name, t, QStringLiteral("не является датой"));
-        return d;
-    }
-    [[noreturn]] void fail(const char *name, const QString &value, const QString &why) const
-    {
-        throw DbError(QStringLiteral("Запись %1, атрибут %2: значение \"%3\" %4")
-                          .arg(m_number)
-                          .arg(QLatin1String(name), value, why));
-    }
-    int number() const { return m_number; }
-
-private:
-    const TExchangeRecord &m_rec;
-    int m_number;
-};
-
-qint64 FindOrCreate(const QString &table, const QString &name, const std::function<void(Statement &)> &extra,
-                    const QString &insertSql)
-{
-    const qint64 id = GetIDByDescription(table, name);
-    if (id != -1)
-        return id;
-    Statement st(dm->ZConnection, insertSql);
-    st.bindText("DESCRIPTION", name)
-        .bindInt("OUSERID", state().CurrentUserID)
-        .bindInt("EDITOUSERID", state().CurrentUserID)
-        .bindText("EDITDATE", EditDateNow());
-    if (extra)
-        extra(st);
-    return st.execInsert(table);
-}
-
-qint64 SimpleRow(const QString &table, const QString &name)
-{
-    return FindOrCreate(table, name, {},
-                        QStringLiteral("INSERT INTO %1 (DESCRIPTION, OUSERID, EDITOUSERID, EDITDATE) "
-                                       "VALUES (:DESCRIPTION, :OUSERID, :EDITOUSERID, :EDITDATE)")
-                            .arg(CheckedTable(table)));
-}
-
-qint64 UserRow(const RecordReader &r, const char *nameAttr, const char *loginAttr, const char *pwdAttr)
-{
-    return FindOrCreate(
-        QStringLiteral("OUSER"), r.text(nameAttr),
-        [&](Statement &st) {
-            QByteArray login = ScrambleExchangeText(r.bytes(loginAttr), false);
-            ShiftScramble(login, programSettings().credentialKey, true);
-            // A password known from the file is stored only as a hash; without
-            // one the user cannot log in until the administrator sets it.
-            const QByteArray plain = ScrambleExchangeText(r.bytes(pwdAttr), false);
-            const QByteArray pwd = plain.isEmpty() ? QByteArray("") : HashPassword(QString::fromUtf8(plain));
-            st.bindBytes("LOGIN", login).bindBytes("PWD", pwd);
-        },
-        QStringLiteral("INSERT INTO OUSER (DESCRIPTION, OUSERID, EDITOUSERID, EDITDATE, LOGIN, PWD) "
-                       "VALUES (:DESCRIPTION, :OUSERID, :EDITOUSERID, :EDITDATE, :LOGIN, :PWD)"));
-}
-
-qint64 CurrencyRow(const RecordReader &r, const char *nameAttr, const char *rateAttr, const char *unitAttr)
-{
-    return FindOrCreate(
-        QStringLiteral("OCURRENCY"), r.text(nameAttr),
-        [&](Statement &st) {
-            st.bindDouble("RATE", r.requiredReal(rateAttr))
-                .bindText("CURRUNIT", r.text(unitAttr))
-                .bindNull("RATEINVERT", QMetaType::Int);
-        },
-        QStringLiteral("INSERT INTO OCURRENCY (DESCRIPTION, OUSERID, EDITOUSERID, EDITDATE, RATE, CURRUNIT, "
-                       "RATEINVERT) VALUES (:DESCRIPTION, :OUSERID, :EDITOUSERID, :EDITDATE, :RATE, :CURRUNIT, "
-                       ":RATEINVERT)"));
-}
-
-using OptInt = std::optional<qint64>;
-using OptReal = std::optional<double>;
-
-void BindInt(Statement &st, const char *name, const OptInt &v)
-{
-    if (v)
-        st.bindInt(name, *v);
-    else
-        st.bindNull(name, QMetaType::LongLong);
-}
-
-void BindReal(Statement &st, const char *name, const OptReal &v)
-{
-    if (v)
-        st.bindDouble(name, *v);
-    else
-        st.bindNull(name, QMetaType::Double);
-}
-
-void BindDate(Statement &st, const char *name, const std::optional<QDate> &v)
-{
-    if (v)
-        st.bindDate(name, *v);
-    else
-        st.bindNull(name, QMetaType::QDate);
-}
-
-struct Leg {
-    OptInt accountId, taccountId, currToId, currFromId, operId;
-    OptReal sumTo, sumFrom, rateTo, rateFrom;
-    qint64 operType = 0;
-};
-
-QString OperationInsertSql(bool withOperId)
-{
-    return QStringLiteral("INSERT INTO OPERATION (%1TACCOUNTID, ACCOUNTID, ARTICLEID, PROJECTID, CONTRAGENTID, "
-                          "DESCRIPTION, OPERTYPE, OPERDATE, OUSERID, EDITOUSERID, CURRTOID, CURRFROMID, SUMTO, "
-                          "SUMFROM, RATETO, RATEFROM, %2, PAYSUM, DATETO, FINESUM, INPERIOD, DEBTSTATE, "
-                          "RETURNDATE, PERCENTDEBT, ISDEBT, ISSIGN, ISSIGNTO, OPERNUMBER, COMMISSION, "
-                          "COMMISSIONTO, COMMISSIONSUM, COMMISSIONSUMTO, ISCOMMISSION, EDITDATE) VALUES "
-                          "(%3:TACCOUNTID, :ACCOUNTID, :ARTICLEID, :PROJECTID, :CONTRAGENTID, :DESCRIPTION, "
-                          ":OPERTYPE, :OPERDATE, :OUSERID, :EDITOUSERID, :CURRTOID, :CURRFROMID, :SUMTO, "
-                          ":SUMFROM, :RATETO, :RATEFROM, :PLAN, :PAYSUM, :DATETO, :FINESUM, :INPERIOD, "
-                          ":DEBTSTATE, :RETURNDATE, :PERCENTDEBT, :ISDEBT, :ISSIGN, :ISSIGNTO, :OPERNUMBER, "
-                          ":COMMISSION, :COMMISSIONTO, :COMMISSIONSUM, :COMMISSIONSUMTO, :ISCOMMISSION, "
-                          ":EDITDATE)")
-        .arg(withOperId ? QStringLiteral("OPERID, ") : QString(), PlanColumn(),
-             withOperId ? QStringLiteral(":OPERID, ") : QString());
-}
-
-int ImportRecord(const TExchangeRecord &rec, int number)
-{
-    const RecordReader r(rec, number);
-    // The nine keys, in the order the names are looked up and created.
-    const qint64 account = SimpleRow(QStringLiteral("ACCOUNT"), r.text("ACCOUNTDESC"));
-    const QString tname = r.text("TACCOUNTDESC");
-    const OptInt taccount = tname.isEmpty() ? OptInt() : OptInt(SimpleRow(QStringLiteral("ACCOUNT"), tname));
-    const qint64 article = SimpleRow(QStringLiteral("ARTICLE"), r.text("ARTICLEDESC"));
-    const qint64 project = SimpleRow(QStringLiteral("PROJECT"), r.text("PROJECTDESC"));
-    const qint64 contragent = FindOrCreate(
-        QStringLiteral("CONTRAGENT"), r.text("CONTRAGENTDESC"),
-        [](Statement &st) { st.bindInt("ISGROUP", 0).bindInt("PARENTID", 0); },
-        QStringLiteral("INSERT INTO CONTRAGENT (ISGROUP, PARENTID, DESCRIPTION, OUSERID, EDITOUSERID, EDITDATE) "
-                       "VALUES (:ISGROUP, :PARENTID, :DESCRIPTION, :OUSERID, :EDITOUSERID, :EDITDATE)"));
-    const qint64 user = UserRow(r, "OUSERDESC", "OUSERLOGIN", "OUSERPWD");
-    const qint64 editUser = UserRow(r, "EDITOUSERDESC", "EDITOUSERLOGIN", "EDITOUSERPWD");
-    const OptInt currTo = r.text("CURRTODESC").isEmpty()
-        ? OptInt()
-        : OptInt(CurrencyRow(r, "CURRTODESC", "CURRTORATE", "CURRTOUNIT"));
-    const OptInt currFrom = r.text("CURRFROMDESC").isEmpty()
-        ? OptInt()
-        : OptInt(CurrencyRow(r, "CURRFROMDESC", "CURRFROMRATE", "CURRFROMUNIT"));
-
-    const OptInt operType = r.integer("OPERTYPE");
-    if (!operType)
-        r.fail("OPERTYPE", {}, QStringLiteral("не является целым числом"));
-    const auto operDate = r.date("OPERDATE");
-    if (!operDate)
-        r.fail("OPERDATE", {}, QStringLiteral("не является датой"));
-
-    // Values shared by both legs, converted before anything of the operation
-    // is written.
-    const QString description = EncodeStoredText(r.text("DESCRIPTION"));
-    const OptInt plan = r.integer("PLAN"), inPeriod = r.integer("INPERIOD"), debtState = r.integer("DEBTSTATE"),
-                 isSign = r.integer("ISSIGN"), isSignTo = r.integer("ISSIGNTO"),
-                 isCommission = r.integer("ISCOMMISSION");
-    const OptReal paySum = r.real("PAYSUM"), fineSum = r.real("FINESUM"), percentDebt = r.real("PERCENTDEBT"),
-                  isDebt = r.real("ISDEBT"), commission = r.real("COMMISSION"),
-                  commissionTo = r.real("COMMISSIONTO"), commissionSum = r.real("COMMISSIONSUM"),
-                  commissionSumTo = r.real("COMMISSIONSUMTO");
-    const auto dateTo = r.date("DATETO"), returnDate = r.date("RETURNDATE");
-    const QString operNumber = r.text("OPERNUMBER"), editDate = r.text("EDITDATE");
-
-    auto insert = [&](const Leg &leg) {
-        Statement st(dm->ZConnection, OperationInsertSql(leg.operId.has_value()));
-        if (leg.operId)
-            st.bindInt("OPERID", *leg.operId);
-        BindInt(st, "TACCOUNTID", leg.taccountId);
-        BindInt(st, "ACCOUNTID", leg.accountId);
-        st.bindInt("ARTICLEID", article).bindInt("PROJECTID", project).bindInt("CONTRAGENTID", contragent);
-        st.bindText("DESCRIPTION", description).bindInt("OPERTYPE", leg.operType).bindDate("OPERDATE", *operDate);
-        st.bindInt("OUSERID", user).bindInt("EDITOUSERID", editUser);
-        BindInt(st, "CURRTOID", leg.currToId);
-        BindInt(st, "CURRFROMID", leg.currFromId);
-        BindReal(st, "SUMTO", leg.sumTo);
-        BindReal(st, "SUMFROM", leg.sumFrom);
-        BindReal(st, "RATETO", leg.rateTo);
-        BindReal(st, "RATEFROM", leg.rateFrom);
-        BindInt(st, "PLAN", plan);
-        BindReal(st, "PAYSUM", paySum);
-        BindDate(st, "DATETO", dateTo);
-        BindReal(st, "FINESUM", fineSum);
-        BindInt(st, "INPERIOD", inPeriod);
-        BindInt(st, "DEBTSTATE", debtState);
-        BindDate(st, "RETURNDATE", returnDate);
-        BindReal(st, "PERCENTDEBT", percentDebt);
-        BindInt(st, "ISDEBT", isDebt ? OptInt(qint64(std::llround(*isDebt))) : OptInt());
-        BindInt(st, "ISSIGN", isSign);
-        BindInt(st, "ISSIGNTO", isSignTo);
-        st.bindText("OPERNUMBER", operNumber);
-        BindReal(st, "COMMISSION", commission);
-        BindReal(st, "COMMISSIONTO", commissionTo);
-        BindReal(st, "COMMISSIONSUM", commissionSum);
-        BindReal(st, "COMMISSIONSUMTO", commissionSumTo);
-        BindInt(st, "ISCOMMISSION", isCommission);
-        st.bindText("EDITDATE", editDate);
-        return st.execInsert(QStringLiteral("OPERATION"));
-    };
-
-    Leg out;
-    out.operType = *operType;
-    out.accountId = account;
-    out.taccountId = taccount;
-    out.currToId = currTo;
-    out.currFromId = currFrom;
-    out.sumTo = r.real("SUMTO");
-    out.sumFrom = r.real("SUMFROM");
-    out.rateTo = r.real("RATETO");
-    out.rateFrom = r.real("RATEFROM");
-    const qint64 outId = insert(out);
-    if (*operType != 4)
-        return 1;
-
-    // The incoming leg: the sides swapped, pointing at the outgoing leg.
-    Leg in;
-    in.operType = 5;
-    in.operId = outId;
-    in.accountId = taccount;
-    in.taccountId = account;
-    in.currToId = currFrom;
-    in.currFromId = currTo;
-    in.sumTo = out.sumFrom;
-    in.sumFrom = out.sumTo;
-    in.rateTo = out.rateFrom;
-    in.rateFrom = out.rateTo;
-    const qint64 inId = insert(in);
-    Statement up(dm->ZConnection, QStringLiteral("UPDATE OPERATION SET OPERID = :OPERID WHERE OPERATION.ID = :ID"));
-    up.bindInt("OPERID", inId).bindInt("ID", outId).exec();
-    return 2;
-}
-
-} // namespace
-
-int ImportExchangeRecords(const std::vector<TExchangeRecord> &records)
-{
-    Transaction tx(dm->ZConnection);
-    int written = 0;
-    int number = 0;
-    for (const auto &rec : records) {
-        ++number;
-        try {
-            written += ImportRecord(rec, number);
-        } catch (const DbError &e) {
-            if (e.text().startsWith(QStringLiteral("Запись ")))
-                throw;
-            throw DbError(QStringLiteral("Запись %1: %2").arg(number).arg(e.text()), e.sql());
-        }
-    }
-    tx.commit();
-    return written;
-}
-
-int ImportExchangeFile(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        throw DbError(QStringLiteral("Не удалось открыть файл \"%1\": %2").arg(path, f.errorString()));
-    const QByteArray xml = f.readAll();
-    return ImportExchangeRecords(ParseExchangeDocument(xml));
 }

@@ -8,7 +8,10 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
+
+class QIODevice;
 
 // ---- the file's text form -------------------------------------------------
 
@@ -35,6 +38,8 @@ QByteArray WriteExchangeDocument(const std::vector<TExchangeRecord> &records);
 // with a DTD is refused (no entity of any kind is expanded from outside);
 // a malformed document throws DbError naming the line and column.
 std::vector<TExchangeRecord> ParseExchangeDocument(const QByteArray &xml);
+// The same, record by record as the device is read: no file is held whole.
+void ReadExchangeRecords(QIODevice &device, const std::function<void(const TExchangeRecord &)> &each);
 
 // "export13.12.2026.xml" in the folder.
 QString ExchangeFileName(const QString &folder, const QDate &day);
@@ -55,10 +60,11 @@ std::vector<TExportItem> ExportCandidates(const QDate &from, const QDate &to, qi
 std::vector<TExchangeRecord> ExportRecords(const QDate &from, const QDate &to, qint64 accountId,
                                            const QSet<qint64> &ids);
 
-// Writes the records into the day's file of the folder (replacing it).
-// Returns the path; a file that cannot be written throws DbError.
-QString WriteExchangeFile(const QString &folder, const std::vector<TExchangeRecord> &records,
-                          const QDate &day = QDate::currentDate());
+// Writes the records of the chosen operations among the candidates into
+// the day's file of the folder (replacing it), a record at a time. Returns
+// the path; a file that cannot be written throws DbError.
+QString WriteExchangeFile(const QString &folder, const QDate &from, const QDate &to, qint64 accountId,
+                          const QSet<qint64> &ids, const QDate &day = QDate::currentDate());
 
 // ---- import ---------------------------------------------------------------
 
@@ -67,9 +73,10 @@ QString WriteExchangeFile(const QString &folder, const std::vector<TExchangeReco
 qint64 GetIDByDescription(const QString &table, const QString &description);
 
 // Books the records in one transaction: either every record with its
-// reference rows and transfer legs is stored, or nothing is. A value that
-// does not convert throws DbError naming the record and the attribute.
-// Returns the number of operation rows written.
+// reference rows, transfer legs and commission rows is stored, or nothing
+// is. A value that does not convert, a number that is not finite and a kind
+// of operation the exchange does not carry throw DbError naming the record
+// and the attribute. Returns the number of OPERATION rows written.
 int ImportExchangeRecords(const std::vector<TExchangeRecord> &records);
 
 // Reads, parses and books a file. Errors (unreadable file, malformed XML,

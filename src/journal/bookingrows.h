@@ -85,15 +85,15 @@ struct CommissionMoney {
     double base = 0;
 };
 // Writes the commission row of a main row when its amount, rounded to
-// cents, is not 0; the references, date and plan flag come from the main
-// row's values. Runs inside the caller's transaction.
+// cents, is not 0 (true then); the references, date and plan flag come from
+// the main row's values. Runs inside the caller's transaction.
 template <class Values>
-void WriteCommissionWhenDue(const CommissionMoney &money, qint64 parentId, qint64 accountId, const QString &number,
+bool WriteCommissionWhenDue(const CommissionMoney &money, qint64 parentId, qint64 accountId, const QString &number,
                             const Values &v)
 {
     const double amount = RoundTo(money.amount, 2);
     if (amount == 0.0)
-        return;
+        return false;
     CommissionRow c;
     c.parentId = parentId;
     c.rowType = money.rowType;
@@ -109,4 +109,5 @@ void WriteCommissionWhenDue(const CommissionMoney &money, qint64 parentId, qint6
     c.projectId = v.projectId;
     c.contragentId = v.contragentId;
     InsertCommissionRow(c);
+    return true;
 }

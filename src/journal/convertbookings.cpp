@@ -162,7 +162,7 @@ void BindExchangeCommissionSettings(Statement &st, const ExchangeValues &v)
     st.bindDouble("COMMISSIONSUMTO", RoundTo(v.commissionSumTo, 2));
 }
 
-void WriteSideCommission(bool leavingSide, qint64 parentId, qint64 accountId, const ExchangeValues &v,
+bool WriteSideCommission(bool leavingSide, qint64 parentId, qint64 accountId, const ExchangeValues &v,
                          const QString &number)
 {
     CommissionMoney m;
@@ -172,7 +172,7 @@ void WriteSideCommission(bool leavingSide, qint64 parentId, qint64 accountId, co
     m.amount = leavingSide ? v.commissionSum : v.commissionSumTo;
     m.percent = leavingSide ? v.commission : v.commissionTo;
     m.base = leavingSide ? v.sumFrom : v.sumTo;
-    WriteCommissionWhenDue(m, parentId, accountId, number, v);
+    return WriteCommissionWhenDue(m, parentId, accountId, number, v);
 }
 
 qint64 InsertConversion(qint64 accountId, const ExchangeValues &v)

@@ -84,8 +84,9 @@ StoredExchange ReadStoredExchange(qint64 id);
 // The commission row of one side of a conversion or transfer, when that
 // side's commission amount is not 0. The leaving side books against the
 // leaving direction unless `isSign`; the arriving side along the arriving
-// direction unless `isSignTo`. Runs inside the caller's transaction.
-void WriteSideCommission(bool leavingSide, qint64 parentId, qint64 accountId, const ExchangeValues &v,
+// direction unless `isSignTo`. Runs inside the caller's transaction; true
+// when a row was written.
+bool WriteSideCommission(bool leavingSide, qint64 parentId, qint64 accountId, const ExchangeValues &v,
                          const QString &number);
 
 // Description and number as a conversion or transfer stores them.

@@ -44,10 +44,10 @@ void BindCommissionSettings(Statement &st, const OperationValues &v)
     st.bindDouble("COMMISSION", RoundTo(v.commission, 2));
 }
 
-// Writes the commission row of an income or outcome when it carries a
-// commission amount.
-void WriteCommissionOf(int operType, qint64 parentId, qint64 accountId, const OperationValues &v,
-                       const QString &number)
+} // namespace
+
+bool WriteIncomeOutcomeCommission(int operType, qint64 parentId, qint64 accountId, const OperationValues &v,
+                                  const QString &number)
 {
     CommissionMoney m;
     m.rowType = CommissionRowType(operType == OperIncome, v.isSign);
@@ -56,10 +56,8 @@ void WriteCommissionOf(int operType, qint64 parentId, qint64 accountId, const Op
     m.amount = v.commissionSum;
     m.percent = v.commission;
     m.base = v.sum;
-    WriteCommissionWhenDue(m, parentId, accountId, number, v);
+    return WriteCommissionWhenDue(m, parentId, accountId, number, v);
 }
-
-} // namespace
 
 double GetProjectCommission(qint64 projectId)
 {
@@ -134,7 +132,12 @@ qint64 InsertCommissionRow(const CommissionRow &row)
 
 QString NewCommissionNumber(const QString &parentNumber)
 {
-    return parentNumber + u'/' + QString::number(GetRecordCount("OPERATION") + 1);
+    return CommissionNumber(parentNumber, GetRecordCount("OPERATION"));
+}
+
+QString CommissionNumber(const QString &parentNumber, qint64 operationRows)
+{
+    return parentNumber + u'/' + QString::number(operationRows + 1);
 }
 
 qint64 InsertIncomeOutcome(int operType, qint64 accountId, const OperationValues &v)
@@ -162,7 +165,7 @@ qint64 InsertIncomeOutcome(int operType, qint64 accountId, const OperationValues
     st.bindInt("ACCOUNTID", accountId);
     st.bindInt("OUSERID", state().CurrentUserID);
     const qint64 id = st.execInsert("OPERATION");
-    WriteCommissionOf(operType, id, accountId, v, NewCommissionNumber(StoredOperationNumber(v.number)));
+    WriteIncomeOutcomeCommission(operType, id, accountId, v, NewCommissionNumber(StoredOperationNumber(v.number)));
     tr.commit();
     return id;
 }
@@ -202,7 +205,7 @@ qint64 UpdateIncomeOutcome(int operType, qint64 id, const OperationValues &v)
     st.exec();
     DeleteRowsBelongingTo(id);
 
-    WriteCommissionOf(operType, id, before.accountId, v, commissionNumber);
+    WriteIncomeOutcomeCommission(operType, id, before.accountId, v, commissionNumber);
     tr.commit();
     return id;
 }

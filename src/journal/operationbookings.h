@@ -82,6 +82,15 @@ qint64 InsertCommissionRow(const CommissionRow &row);
 // The number a new commission row gets: the parent's number, "/" and the
 // row count of OPERATION plus one (counted after the parent was written).
 QString NewCommissionNumber(const QString &parentNumber);
+// The same number from a count the caller keeps (a bulk writer counts once
+// and adds the rows it writes).
+QString CommissionNumber(const QString &parentNumber, qint64 operationRows);
+
+// The commission row of an income or outcome when its commission sum,
+// rounded to cents, is not 0; true when a row was written. Runs inside the
+// caller's transaction.
+bool WriteIncomeOutcomeCommission(int operType, qint64 parentId, qint64 accountId, const OperationValues &v,
+                                  const QString &number);
 
 // New income or outcome (also what a copy writes) on the account, with its
 // commission row when the commission sum is not 0. Returns the new row's id.

@@ -160,6 +160,11 @@ void expectVersion6(int layout)
         EXPECT_EQ(declared("OPERATION", c), "decimal(10,8)") << c;
     EXPECT_EQ(declared("OPERATION", "COMMISSIONTO"), layout == 5 ? "decimal(10,8)" : "decimal(15,2)");
     EXPECT_EQ(declared("OPERATION", "DESCRIPTION"), "varchar(255) UTF8");
+    // The names the exchange import looks up are indexed.
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME IN ('IX_ACCOUNT_DESCRIPTION', "
+                     "'IX_ARTICLE_DESCRIPTION', 'IX_PROJECT_DESCRIPTION', 'IX_CONTRAGENT_DESCRIPTION', "
+                     "'IX_OUSER_DESCRIPTION', 'IX_OCURRENCY_DESCRIPTION')"),
+              6);
     EXPECT_EQ(declared("OPERATION", "COMMISSIONSUM"), "decimal(15,2)");
 
     // Descriptions: unscrambled, trimmed, in the stored-text encoding, once.

@@ -25,6 +25,20 @@ protected:
 
     void open(const QString &path) { CreateDesktopDataModule(path); }
 
+    // The indexes on the names the exchange import looks up.
+    qint64 nameIndexes()
+    {
+        return scalar("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name IN ('IX_ACCOUNT_DESCRIPTION', "
+                      "'IX_ARTICLE_DESCRIPTION', 'IX_PROJECT_DESCRIPTION', 'IX_CONTRAGENT_DESCRIPTION', "
+                      "'IX_OUSER_DESCRIPTION', 'IX_OCURRENCY_DESCRIPTION')");
+    }
+    static QString withoutNameIndexes(const QString &dump)
+    {
+        QStringList lines = dump.split(u'\n');
+        lines.removeIf([](const QString &l) { return l.startsWith("index IX_") && l.contains("_DESCRIPTION:"); });
+        return lines.join(u'\n');
+    }
+
     qint64 scalar(const QString &sql)
     {
         Statement st(dm->ZConnection, sql);
@@ -37,7 +51,8 @@ struct StartCase {
     const char *name;
     int layout;          // schema layout of the fixture
     const char *tamper;  // extra SQL on the fixture
-    const char *message; // nullptr: nothing runs, no message
+    const char *message; // nullptr: no message
+    bool known = true;   // a version the upgrade knows: it gets the name indexes
 };
 
 const StartCase kStarts[] = {
@@ -49,9 +64,9 @@ const StartCase kStarts[] = {
     {"Version6", 6, "", kUpgradeDoneMessage},
     {"Version7", 7, "", nullptr},
     // an empty table reads as 0; like 1 and 8 it is left alone, whatever the layout
-    {"EmptyVersionTable", 6, "DELETE FROM VERSION;", nullptr},
-    {"Version1", 2, "UPDATE VERSION SET INFO = 1;", nullptr},
-    {"Version8", 7, "UPDATE VERSION SET INFO = 8;", nullptr},
+    {"EmptyVersionTable", 6, "DELETE FROM VERSION;", nullptr, false},
+    {"Version1", 2, "UPDATE VERSION SET INFO = 1;", nullptr, false},
+    {"Version8", 7, "UPDATE VERSION SET INFO = 8;", nullptr, false},
 };
 
 void PrintTo(const StartCase &c, std::ostream *os)
@@ -74,10 +89,21 @@ TEST_P(UpgradeFrom, EndsAtTheCurrentSchema)
 
     if (!c.message) {
         EXPECT_TRUE(fake.messages.isEmpty());
-        EXPECT_EQ(DumpDesktopDatabase(), before) << "nothing may change";
+        if (!c.known) {
+            EXPECT_EQ(DumpDesktopDatabase(), before) << "nothing may change";
+            return;
+        }
+        // The current version gets the name indexes it lacks, and nothing else.
+        EXPECT_EQ(nameIndexes(), 6);
+        EXPECT_EQ(withoutNameIndexes(DumpDesktopDatabase()), before);
+        const QString indexed = DumpDesktopDatabase();
+        UpgradeSQLiteDatabase();
+        EXPECT_EQ(DumpDesktopDatabase(), indexed) << "a second start changes nothing";
+        EXPECT_TRUE(fake.messages.isEmpty());
         return;
     }
     EXPECT_EQ(fake.messages, QStringList{QString::fromUtf8(c.message)});
+    EXPECT_EQ(nameIndexes(), 6);
 
     // The version-7 tables and columns, nothing more, nothing less.
     EXPECT_EQ(ActualSchemaColumns(), ExpectedSchemaColumns(false));

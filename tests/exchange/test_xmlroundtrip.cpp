@@ -9,32 +9,13 @@
 #include "statement.h"
 #include "testdb.h"
 #include "xmlexchange.h"
+#include "xmltestutil.h"
 
 #include <QSqlRecord>
 #include <QVariantMap>
 #include <gtest/gtest.h>
 
 namespace {
-
-qint64 Insert(const QString &table, const QVariantMap &values)
-{
-    QStringList cols, params;
-    for (auto it = values.cbegin(); it != values.cend(); ++it) {
-        cols << (it.key() == QLatin1String("PLAN") ? PlanColumn() : it.key());
-        params << u':' + it.key();
-    }
-    Statement st(dm->ZConnection,
-                 QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, cols.join(u','), params.join(u',')));
-    for (auto it = values.cbegin(); it != values.cend(); ++it) {
-        if (it.value().typeId() == QMetaType::QDate)
-            st.bindDate(it.key(), it.value().toDate());
-        else if (it.value().typeId() == QMetaType::QByteArray)
-            st.bindBytes(it.key(), it.value().toByteArray());
-        else
-            st.bind(it.key(), it.value());
-    }
-    return st.execInsert(table);
-}
 
 QVariantMap Row(const QString &sql, qint64 id)
 {
@@ -93,13 +74,14 @@ TEST_P(XmlRoundTrip, TransferLegsRelinkedNamesFoundOrCreated)
                                                {"DESCRIPTION", EncodeStoredText(" Премия \"Q1\" ")}});
     const qint64 out = Insert("OPERATION", {{"OPERTYPE", 4}, {"OPERDATE", kDay.addDays(1)}, {"ACCOUNTID", 1},
                                             {"TACCOUNTID", cash}, {"ARTICLEID", 2}, {"PROJECTID", 1},
-                                            {"CONTRAGENTID", 1}, {"CURRFROMID", 1}, {"CURRTOID", 2},
-                                            {"SUMFROM", 1000.0}, {"SUMTO", 10.0}, {"RATEFROM", 1.0},
-                                            {"RATETO", 100.0}, {"COMMISSION", 1.5}, {"ISSIGN", 1}, {"PLAN", 0},
-                                            {"ISCOMMISSION", 0}, {"OUSERID", 1}, {"EDITOUSERID", 1},
+                                            {"CONTRAGENTID", 1}, {"CURRFROMID", 1}, {"SUMFROM", 1000.0},
+                                            {"SUMTO", 0.0}, {"RATEFROM", 1.0}, {"COMMISSION", 1.5}, {"ISSIGN", 1},
+                                            {"PLAN", 0}, {"ISCOMMISSION", 0}, {"OUSERID", 1}, {"EDITOUSERID", 1},
                                             {"DESCRIPTION", EncodeStoredText("Перевод в кассу")}});
+    // Each leg holds its own side, as the transfer dialog books them.
     const qint64 in = Insert("OPERATION", {{"OPERTYPE", 5}, {"OPERDATE", kDay.addDays(1)}, {"ACCOUNTID", cash},
-                                           {"TACCOUNTID", 1}, {"OPERID", out}, {"ISCOMMISSION", 0}, {"PLAN", 0}});
+                                           {"TACCOUNTID", 1}, {"OPERID", out}, {"ISCOMMISSION", 0}, {"PLAN", 0},
+                                           {"CURRTOID", 2}, {"SUMTO", 10.0}, {"RATETO", 100.0}, {"SUMFROM", 0.0}});
     Statement link(dm->ZConnection, "UPDATE OPERATION SET OPERID = :O WHERE ID = :ID");
     link.bindInt("O", in).bindInt("ID", out).exec();
     Insert("OPERATION", {{"OPERTYPE", 2}, {"OPERDATE", kDay}, {"ACCOUNTID", 1}, {"ISCOMMISSION", 1},
@@ -122,6 +104,11 @@ TEST_P(XmlRoundTrip, TransferLegsRelinkedNamesFoundOrCreated)
     EXPECT_EQ(records[0].value("CURRFROMDESC"), QString());
     EXPECT_EQ(records[0].value("OUSERPWD"), QString()); // no password travels
     EXPECT_EQ(AnsiNarrowBytes(records[0].value("OUSERLOGIN")), ScrambleExchangeText("buh", true));
+    // The transfer's record carries the arriving side of its incoming leg.
+    EXPECT_EQ(AnsiNarrow(records[1].value("SUMTO")), QStringLiteral("10"));
+    EXPECT_EQ(AnsiNarrow(records[1].value("RATETO")), QStringLiteral("100"));
+    EXPECT_EQ(AnsiNarrow(records[1].value("SUMFROM")), QStringLiteral("1000"));
+    EXPECT_FALSE(records[1].value("CURRTODESC").isEmpty());
     const QByteArray file = WriteExchangeDocument(records);
 
     // Receiving database: a fresh one of the same kind.
@@ -181,25 +168,31 @@ TEST_P(XmlRoundTrip, TransferLegsRelinkedNamesFoundOrCreated)
     // Stored in the stored-text encoding, the blanks at both ends trimmed.
     EXPECT_EQ(DecodeStoredText(OperDesc(rows[0].first)), QStringLiteral("Премия \"Q1\""));
 
-    const QVariantMap o = Row("SELECT * FROM OPERATION WHERE ID = :ID", rows[1].first);
-    const QVariantMap i = Row("SELECT * FROM OPERATION WHERE ID = :ID", rows[2].first);
+    // The legs in either order of keys: found by their kinds.
+    const qint64 outId = rows[1].second == 4 ? rows[1].first : rows[2].first;
+    const qint64 inId = rows[1].second == 4 ? rows[2].first : rows[1].first;
+    const QVariantMap o = Row("SELECT * FROM OPERATION WHERE ID = :ID", outId);
+    const QVariantMap i = Row("SELECT * FROM OPERATION WHERE ID = :ID", inId);
     EXPECT_EQ(o["OPERTYPE"].toInt(), 4);
     EXPECT_EQ(i["OPERTYPE"].toInt(), 5);
-    EXPECT_EQ(o["OPERID"].toLongLong(), rows[2].first);
-    EXPECT_EQ(i["OPERID"].toLongLong(), rows[1].first);
+    EXPECT_EQ(o["OPERID"].toLongLong(), inId);
+    EXPECT_EQ(i["OPERID"].toLongLong(), outId);
     EXPECT_EQ(o["ACCOUNTID"].toLongLong(), 1);
     EXPECT_EQ(o["TACCOUNTID"].toLongLong(), newCash);
     EXPECT_EQ(i["ACCOUNTID"].toLongLong(), newCash);
     EXPECT_EQ(i["TACCOUNTID"].toLongLong(), 1);
-    EXPECT_EQ(i["CURRTOID"].toLongLong(), 1);
-    EXPECT_EQ(i["CURRFROMID"].toLongLong(), 2);
-    EXPECT_DOUBLE_EQ(i["SUMTO"].toDouble(), 1000.0);
-    EXPECT_DOUBLE_EQ(i["SUMFROM"].toDouble(), 10.0);
-    EXPECT_DOUBLE_EQ(i["RATETO"].toDouble(), 1.0);
-    EXPECT_DOUBLE_EQ(i["RATEFROM"].toDouble(), 100.0);
+    EXPECT_EQ(o["CURRFROMID"].toLongLong(), 1);
+    EXPECT_TRUE(o["CURRTOID"].isNull());
+    EXPECT_DOUBLE_EQ(o["SUMFROM"].toDouble(), 1000.0);
+    EXPECT_DOUBLE_EQ(o["SUMTO"].toDouble(), 0.0);
+    EXPECT_EQ(i["CURRTOID"].toLongLong(), 2);
+    EXPECT_TRUE(i["CURRFROMID"].isNull());
+    EXPECT_DOUBLE_EQ(i["SUMTO"].toDouble(), 10.0);
+    EXPECT_DOUBLE_EQ(i["SUMFROM"].toDouble(), 0.0);
+    EXPECT_DOUBLE_EQ(i["RATETO"].toDouble(), 100.0);
     EXPECT_DOUBLE_EQ(i["COMMISSION"].toDouble(), 1.5); // not swapped
     EXPECT_EQ(i["ISSIGN"].toInt(), 1);
-    EXPECT_EQ(DecodeStoredText(OperDesc(rows[2].first)), QStringLiteral("Перевод в кассу"));
+    EXPECT_EQ(DecodeStoredText(OperDesc(inId)), QStringLiteral("Перевод в кассу"));
 
     // A second import books the operations again and creates no reference row.
     const qint64 articles = Count("ARTICLE"), users = Count("OUSER"), currencies = Count("OCURRENCY");
@@ -232,6 +225,22 @@ TEST_P(XmlRoundTrip, MalformedFileChangesNothingAndSaysWhere)
         {"new currency without a rate", "<RECORD OPERTYPE=\"1\" OPERDATE=\"05.03.2026\" CURRTODESC=\"GBP\"/>",
          "Запись 2, атрибут CURRTORATE"},
         {"not well-formed", "<RECORD OPERTYPE=\"1\" OPERDATE=05.03.2026/>", "строка"},
+        // What no dialog can enter.
+        {"infinite amount", "<RECORD OPERTYPE=\"1\" OPERDATE=\"05.03.2026\" SUMTO=\"inf\"/>",
+         "Запись 2, атрибут SUMTO: значение \"inf\" не является числом"},
+        {"amount not a number", "<RECORD OPERTYPE=\"2\" OPERDATE=\"05.03.2026\" SUMFROM=\"nan\"/>",
+         "Запись 2, атрибут SUMFROM: значение \"nan\" не является числом"},
+        {"commission beyond any double", "<RECORD OPERTYPE=\"1\" OPERDATE=\"05.03.2026\" COMMISSIONSUM=\"1e999\"/>",
+         "Запись 2, атрибут COMMISSIONSUM"},
+        {"new currency at an infinite rate",
+         "<RECORD OPERTYPE=\"1\" OPERDATE=\"05.03.2026\" CURRTODESC=\"GBP\" CURRTORATE=\"-inf\"/>",
+         "Запись 2, атрибут CURRTORATE: значение \"-inf\" не является числом"},
+        {"operation kind no page shows", "<RECORD OPERTYPE=\"99\" OPERDATE=\"05.03.2026\"/>",
+         "Запись 2, атрибут OPERTYPE: значение \"99\" не является видом операции"},
+        {"incoming leg by itself", "<RECORD OPERTYPE=\"5\" OPERDATE=\"05.03.2026\"/>",
+         "Запись 2, атрибут OPERTYPE: значение \"5\" не является видом операции"},
+        {"commission row by itself", "<RECORD OPERTYPE=\"2\" OPERDATE=\"05.03.2026\" ISCOMMISSION=\"1\"/>",
+         "Запись 2, атрибут ISCOMMISSION: значение \"1\" не является видом операции"},
     };
     for (const auto &c : cases) {
         const QByteArray xml = (QStringLiteral("<RUZIZEZOZ><OPERATION>") + good + c.second
@@ -274,6 +283,39 @@ TEST_P(XmlRoundTrip, KnownPasswordFromAnOlderFileIsStoredAsHash)
     ASSERT_TRUE(u.next());
     EXPECT_TRUE(IsPasswordHash(u.toBytes("P")));
     EXPECT_TRUE(CheckLogin("kassa", "pw1"));
+}
+
+TEST_P(XmlRoundTrip, OverlongTextsAreCutAtACharacterBoundary)
+{
+    state().CurrentUserID = 1;
+    // Two bytes a letter: 255 bytes end inside the 128th one.
+    const QString longName(300, QChar(0x0416));        // Ж
+    const QString longDescription(100000, QChar(0x0414)); // Д
+    TExchangeRecord r;
+    r["OPERTYPE"] = "1";
+    r["OPERDATE"] = "05.03.2026";
+    r["ACCOUNTDESC"] = AnsiWiden(longName);
+    r["ARTICLEDESC"] = AnsiWiden(longName);
+    r["DESCRIPTION"] = AnsiWiden(longDescription);
+    r["OPERNUMBER"] = AnsiWiden(QString(30, QChar(0x2116))); // №, three bytes
+    r["OUSERDESC"] = AnsiWiden(QStringLiteral("Администратор"));
+    r["EDITOUSERDESC"] = r["OUSERDESC"];
+    const qint64 accounts = Count("ACCOUNT");
+    EXPECT_EQ(ImportExchangeRecords({r, r}), 2);
+    EXPECT_EQ(Count("ACCOUNT"), accounts + 1) << "the second record finds the cut name";
+    const qint64 account = GetIDByDescription("ACCOUNT", longName.left(127));
+    ASSERT_GT(account, 0);
+    EXPECT_GT(GetIDByDescription("ARTICLE", longName.left(127)), 0);
+
+    Statement st(dm->ZConnection, QStringLiteral("SELECT DESCRIPTION, OPERNUMBER FROM OPERATION WHERE ACCOUNTID = :A"));
+    st.bindInt("A", account).exec();
+    int n = 0;
+    while (st.next()) {
+        ++n;
+        EXPECT_EQ(DecodeStoredText(st.toText("DESCRIPTION")), longDescription.left(127));
+        EXPECT_EQ(st.toText("OPERNUMBER"), QString(8, QChar(0x2116)));
+    }
+    EXPECT_EQ(n, 2);
 }
 
 TOBRIX_BOTH_KINDS(XmlRoundTrip);

@@ -1,0 +1,323 @@
+// Times the XML exchange on a generated database against the least SQL in
+// one process: the export's candidate list and its file (the raw SELECT of
+// the same rows, plus writing the same bytes), and the import of that file
+// into a fresh database (a prepared insert loop of the same rows).
+// Built by the normal build, never run by the tests.
+//
+//   xmlbench [--rows N] [--kind sqlite|firebird] [--db FILE] [--reuse] [--repeat R]
+//
+// Read-only steps run R times (3) and the fastest run counts; the import
+// runs once.
+#include "benchdb.h"
+#include "dialect.h"
+#include "dmunit.h"
+#include "programstate.h"
+#include "statement.h"
+#include "xmlexchange.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+const QDate kFrom(2000, 1, 1), kTo(2100, 12, 31);
+
+struct Counted {
+    double ms = 0;
+    qint64 executed = 0, prepared = 0;
+};
+
+// The machine is shared: every read-only step runs this often and its
+// fastest run counts, for the program and the least SQL alike.
+int g_repeats = 3;
+
+template <typename F>
+double Fastest(F &&step)
+{
+    double best = TimeMs(step);
+    for (int i = 1; i < g_repeats; ++i)
+        best = std::min(best, TimeMs(step));
+    return best;
+}
+
+// Statement counts of one run, time of the fastest.
+template <typename F>
+Counted Measure(F &&step, bool repeat = true)
+{
+    const qint64 e0 = StatementsExecuted(), p0 = StatementsPrepared();
+    Counted c;
+    c.ms = TimeMs(step);
+    c.executed = StatementsExecuted() - e0;
+    c.prepared = StatementsPrepared() - p0;
+    if (repeat)
+        c.ms = std::min(c.ms, Fastest(step));
+    return c;
+}
+
+void Row(const char *what, qint64 n, const Counted &program, double least, const char *leastWhat)
+{
+    std::printf("| %-34s | %9lld | %10.1f | %10.1f | %-34s | %6.2fx | %9lld | %8lld |\n", what, n, program.ms, least,
+                leastWhat, least > 0 ? program.ms / least : 0.0, program.executed, program.prepared);
+    std::fflush(stdout);
+}
+
+void Fail(const QSqlQuery &q)
+{
+    std::fprintf(stderr, "raw SQL failed: %s\n", qPrintable(q.lastError().text()));
+    std::exit(1);
+}
+
+QString PlanName(bool server)
+{
+    return server ? QStringLiteral("OPLAN") : QStringLiteral("PLAN");
+}
+
+// The least SQL for the candidate list: the same rows with the account's
+// name, every value read once.
+double RawCandidates(QSqlDatabase &raw, qint64 &rows)
+{
+    return Fastest([&] {
+        QSqlQuery q(raw);
+        q.setForwardOnly(true);
+        q.prepare(QStringLiteral("SELECT O.ID, O.OPERDATE, O.DESCRIPTION, A.DESCRIPTION FROM OPERATION O "
+                                 "LEFT OUTER JOIN ACCOUNT A ON A.ID = O.ACCOUNTID "
+                                 "WHERE (O.OPERTYPE<>5) AND (O.ISCOMMISSION<>1) AND (O.OPERDATE<=:T) "
+                                 "AND (O.OPERDATE>=:F) ORDER BY O.OPERDATE, O.ID"));
+        q.bindValue(QStringLiteral(":T"), kTo);
+        q.bindValue(QStringLiteral(":F"), kFrom);
+        if (!q.exec())
+            Fail(q);
+        rows = 0;
+        while (q.next()) {
+            for (int i = 0; i < 4; ++i)
+                q.value(i);
+            ++rows;
+        }
+    });
+}
+
+// The least SQL for the file: every column the records need, with every
+// name joined in, each value read once.
+double RawRecords(QSqlDatabase &raw, bool server)
+{
+    return Fastest([&] {
+        QSqlQuery q(raw);
+        q.setForwardOnly(true);
+        q.prepare(QStringLiteral(
+                      "SELECT O.*, A.DESCRIPTION, TA.DESCRIPTION, CT.DESCRIPTION, CT.RATE, CT.CURRUNIT, "
+                      "CF.DESCRIPTION, CF.RATE, CF.CURRUNIT, AR.DESCRIPTION, PR.DESCRIPTION, CO.DESCRIPTION, "
+                      "U.DESCRIPTION, U.LOGIN, EU.DESCRIPTION, EU.LOGIN, IL.SUMTO, IL.RATETO FROM OPERATION O "
+                      "LEFT OUTER JOIN ACCOUNT A ON A.ID = O.ACCOUNTID "
+                      "LEFT OUTER JOIN ACCOUNT TA ON TA.ID = O.TACCOUNTID "
+                      "LEFT OUTER JOIN OPERATION IL ON IL.ID = O.OPERID AND O.OPERTYPE = 4 AND IL.OPERTYPE = 5 "
+                      "LEFT OUTER JOIN OCURRENCY CT ON CT.ID = CASE WHEN IL.ID IS NULL THEN O.CURRTOID ELSE IL.CURRTOID END "
+                      "LEFT OUTER JOIN OCURRENCY CF ON CF.ID = O.CURRFROMID "
+                      "LEFT OUTER JOIN ARTICLE AR ON AR.ID = O.ARTICLEID "
+                      "LEFT OUTER JOIN PROJECT PR ON PR.ID = O.PROJECTID "
+                      "LEFT OUTER JOIN CONTRAGENT CO ON CO.ID = O.CONTRAGENTID "
+                      "LEFT OUTER JOIN OUSER U ON U.ID = O.OUSERID "
+                      "LEFT OUTER JOIN OUSER EU ON EU.ID = O.EDITOUSERID "
+                      "WHERE (O.OPERTYPE<>5) AND (O.ISCOMMISSION<>1) AND (O.OPERDATE<=:T) AND (O.OPERDATE>=:F) "
+                      "ORDER BY O.OPERDATE, O.ID"));
+        q.bindValue(QStringLiteral(":T"), kTo);
+        q.bindValue(QStringLiteral(":F"), kFrom);
+        if (!q.exec())
+            Fail(q);
+        int columns = -1;
+        while (q.next()) {
+            if (columns < 0)
+                columns = q.record().count();
+            for (int i = 0; i < columns; ++i)
+                q.value(i);
+        }
+    });
+    Q_UNUSED(server);
+}
+
+double WriteBytes(const QString &path, const QByteArray &bytes)
+{
+    return Fastest([&] {
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+    });
+}
+
+// The rows the import writes, as plain values: what a prepared insert loop
+// binds. Keys are those of the shipped and generated reference rows.
+const QStringList kInsertColumns = {"TACCOUNTID", "ACCOUNTID", "ARTICLEID", "PROJECTID", "CONTRAGENTID",
+                                    "DESCRIPTION", "OPERTYPE", "OPERDATE", "OUSERID", "EDITOUSERID", "CURRTOID",
+                                    "CURRFROMID", "SUMTO", "SUMFROM", "RATETO", "RATEFROM", "PLAN", "PAYSUM",
+                                    "DATETO", "FINESUM", "INPERIOD", "DEBTSTATE", "RETURNDATE", "PERCENTDEBT",
+                                    "ISDEBT", "ISSIGN", "ISSIGNTO", "OPERNUMBER", "COMMISSION", "COMMISSIONTO",
+                                    "COMMISSIONSUM", "COMMISSIONSUMTO", "ISCOMMISSION", "EDITDATE"};
+
+void AddPlainRows(const TExchangeRecord &r, std::vector<QVariantList> &rows)
+{
+    {
+        QVariantList v;
+        for (const QString &c : kInsertColumns) {
+            const QString t = AnsiNarrow(r.value(c));
+            if (c.endsWith(QLatin1String("ID")))
+                v << QVariant(qint64(1));
+            else if (c == QLatin1String("OPERDATE") || c == QLatin1String("DATETO") || c == QLatin1String("RETURNDATE"))
+                v << (t.isEmpty() ? QVariant(QMetaType(QMetaType::QDate)) : QVariant(QDate::fromString(t, "dd.MM.yyyy")));
+            else if (c == QLatin1String("DESCRIPTION") || c == QLatin1String("OPERNUMBER") || c == QLatin1String("EDITDATE"))
+                v << t;
+            else
+                v << (t.isEmpty() ? QVariant(QMetaType(QMetaType::Double)) : QVariant(t.toDouble()));
+        }
+        rows.push_back(v);
+        if (r.value(QStringLiteral("OPERTYPE")) == QLatin1String("4")) {
+            v[6] = 5;
+            rows.push_back(v);
+        }
+    }
+}
+
+double InsertLoop(QSqlDatabase &raw, bool server, const std::vector<QVariantList> &rows)
+{
+    QStringList cols = kInsertColumns, params;
+    cols.replace(cols.indexOf(QStringLiteral("PLAN")), PlanName(server));
+    for (int i = 0; i < kInsertColumns.size(); ++i)
+        params << QStringLiteral("?");
+    return TimeMs([&] {
+        raw.transaction();
+        QSqlQuery q(raw);
+        if (!q.prepare(QStringLiteral("INSERT INTO OPERATION (%1) VALUES (%2)").arg(cols.join(u','), params.join(u','))))
+            Fail(q);
+        for (const auto &row : rows) {
+            for (int i = 0; i < row.size(); ++i)
+                q.bindValue(i, row[i]);
+            if (!q.exec())
+                Fail(q);
+        }
+        raw.commit();
+    });
+}
+
+void CloseRaw(QSqlDatabase &db)
+{
+    db.close();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("bench-raw"));
+}
+
+// An empty database of the kind beside the generated one (shipped rows and
+// the generator's reference rows, no operations).
+BenchDb EmptyTarget(const BenchDb &src, const char *role)
+{
+    BenchDb t = src;
+    t.Rows = 0;
+    t.Reuse = false;
+    t.Path = src.Server ? QStringLiteral("/tmp/tobrix-bench/xml%1-%2.fdb").arg(QLatin1String(role)).arg(src.Rows)
+                        : QStringLiteral("/tmp/tobrix-xml%1-%2.db3").arg(QLatin1String(role)).arg(src.Rows);
+    return t;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    BenchDb b = ParseBenchArgs(argc, argv);
+    const qsizetype repeats = b.Rest.indexOf(QStringLiteral("--repeat"));
+    if (repeats >= 0 && repeats + 1 < b.Rest.size()) {
+        g_repeats = std::max(1, b.Rest[repeats + 1].toInt());
+        b.Rest.remove(repeats, 2);
+    }
+    if (!b.Rest.isEmpty()) {
+        std::fprintf(stderr, "usage: xmlbench [--rows N] [--kind sqlite|firebird] [--db FILE] [--reuse] [--repeat R]\n");
+        return 2;
+    }
+    QCoreApplication app(argc, argv);
+    InstallConsoleUi();
+    if (OpenBenchDatabase(b) < 0)
+        return 1;
+    state().CurrentUserID = 1;
+    QSqlDatabase raw = RawBenchConnection(b);
+    const QString folder = QDir::temp().filePath(QStringLiteral("tobrix-xmlbench"));
+    QDir().mkpath(folder);
+
+    std::printf("| %-34s | %9s | %10s | %10s | %-34s | %7s | %9s | %8s |\n", "work", "rows", "program ms",
+                "least ms", "least SQL", "ratio", "executed", "prepared");
+    std::printf("|---|---|---|---|---|---|---|---|\n");
+
+    // Warm both connections' caches alike before anything is timed.
+    qint64 rawRows = 0;
+    RawCandidates(raw, rawRows);
+
+    std::vector<TExportItem> items;
+    const Counted candidates = Measure([&] { items = ExportCandidates(kFrom, kTo, -1); });
+    const double leastCandidates = RawCandidates(raw, rawRows);
+    if (qint64(items.size()) != rawRows)
+        std::fprintf(stderr, "candidate count %zu differs from the raw %lld\n", items.size(), rawRows);
+    Row("export: candidate list", qint64(items.size()), candidates, leastCandidates, "raw SELECT");
+
+    QSet<qint64> ids;
+    ids.reserve(qsizetype(items.size()));
+    for (const auto &i : items)
+        ids.insert(i.ID);
+    items.clear();
+    items.shrink_to_fit();
+    QString path;
+    const Counted exported = Measure([&] { path = WriteExchangeFile(folder, kFrom, kTo, -1, ids); });
+    QByteArray bytes;
+    {
+        QFile f(path);
+        f.open(QIODevice::ReadOnly);
+        bytes = f.readAll();
+    }
+    const double leastRecords = RawRecords(raw, b.Server);
+    const double leastWrite = WriteBytes(QDir(folder).filePath(QStringLiteral("raw.xml")), bytes);
+    Row("export: records and file", qint64(ids.size()), exported, leastRecords + leastWrite,
+        "raw SELECT + writing the bytes");
+    std::printf("  file: %.1f MB (raw SELECT %.1f ms, writing %.1f ms)\n", bytes.size() / 1e6, leastRecords, leastWrite);
+    ids.clear();
+
+    CloseRaw(raw);
+    FreeDataModule();
+
+    bytes.clear();
+    bytes.squeeze();
+    // The rows of the file as plain values, and the time reading the file
+    // takes by itself.
+    std::vector<QVariantList> plain;
+    qint64 records = 0;
+    const double parseMs = TimeMs([&] {
+        QFile f(path);
+        f.open(QIODevice::ReadOnly);
+        ReadExchangeRecords(f, [&](const TExchangeRecord &r) { ++records; });
+    });
+    {
+        QFile f(path);
+        f.open(QIODevice::ReadOnly);
+        ReadExchangeRecords(f, [&](const TExchangeRecord &r) { AddPlainRows(r, plain); });
+    }
+
+    const BenchDb target = EmptyTarget(b, "import");
+    if (OpenBenchDatabase(target) < 0)
+        return 1;
+    state().CurrentUserID = 1;
+    int written = 0;
+    const Counted imported = Measure([&] { written = ImportExchangeFile(path); }, false);
+    FreeDataModule();
+
+    const BenchDb loopTarget = EmptyTarget(b, "loop");
+    if (OpenBenchDatabase(loopTarget) < 0)
+        return 1;
+    FreeDataModule();
+    QSqlDatabase loopDb = RawBenchConnection(loopTarget);
+    const double leastImport = InsertLoop(loopDb, b.Server, plain);
+    CloseRaw(loopDb);
+    Row("import: reading and booking the file", written, imported, leastImport, "prepared insert loop");
+    std::printf("  records %lld, rows written %d, insert loop rows %zu, reading the file alone %.1f ms, RSS %ld MB\n",
+                records, written, plain.size(), parseMs, BenchRssMb());
+    return 0;
+}

@@ -1,0 +1,605 @@
+// Booking an exchange file: names found or created, operations inserted with
+// their transfer legs and the commission rows the bookings write.
+#include "xmlexchange.h"
+
+#include "bookingrows.h"
+#include "common.h"
+#include "convertbookings.h"
+#include "dberror.h"
+#include "dialect.h"
+#include "dmunit.h"
+#include "encoding.h"
+#include "login.h"
+#include "programsettings.h"
+#include "programstate.h"
+#include "statement.h"
+#include "textutil.h"
+#include "transaction.h"
+
+#include <QFile>
+#include <QLocale>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace {
+
+// Widths of the text columns on the server kind; cut here as every other
+// writer cuts, so a file books alike on both kinds.
+constexpr int kNameBytes = 255;
+constexpr int kUnitBytes = 25;
+constexpr int kEditDateBytes = 50;
+
+QString LookupSql(const QString &table)
+{
+    return QStringLiteral("SELECT ID FROM %1 WHERE DESCRIPTION = :DESCRIPTION ORDER BY ID").arg(CheckedTable(table));
+}
+
+} // namespace
+
+qint64 GetIDByDescription(const QString &table, const QString &description)
+{
+    Statement st(dm->ZConnection, LookupSql(table));
+    st.bindText("DESCRIPTION", description).exec();
+    return st.next() ? st.toInt(QStringLiteral("ID")) : -1;
+}
+
+namespace {
+
+// Attribute names and parameter names, made once per name rather than at
+// every read and bind of every record: the import meets them a million times.
+const QString &AttributeKey(const char *name)
+{
+    static QHash<const char *, QString> keys;
+    auto it = keys.find(name);
+    if (it == keys.end())
+        it = keys.insert(name, QString::fromLatin1(name));
+    return *it;
+}
+
+const QString &Param(const char *name)
+{
+    static QHash<const char *, QString> params;
+    auto it = params.find(name);
+    if (it == params.end())
+        it = params.insert(name, u':' + QString::fromLatin1(name));
+    return *it;
+}
+
+// Characters with codes up to 32 go at both ends.
+QString TrimLow(const QString &s)
+{
+    qsizetype b = 0, e = s.size();
+    while (b < e && s[b].unicode() <= 32)
+        ++b;
+    while (e > b && s[e - 1].unicode() <= 32)
+        --e;
+    return s.mid(b, e - b);
+}
+
+const QString kNotANumber = QStringLiteral("не является числом");
+const QString kNotExchanged = QStringLiteral("не является видом операции, который переносит обмен");
+
+class RecordReader {
+public:
+    RecordReader(const TExchangeRecord &rec, int number) : m_rec(rec), m_number(number) {}
+
+    QString text(const char *name) const { return AnsiNarrow(TrimLow(m_rec.value(AttributeKey(name)))); }
+    // A reference name as it is looked up and stored.
+    QString name(const char *attr) const { return CutUtf8(text(attr), kNameBytes); }
+    QByteArray bytes(const char *name) const { return AnsiNarrowBytes(TrimLow(m_rec.value(AttributeKey(name)))); }
+
+    std::optional<double> real(const char *name) const
+    {
+        const QString t = text(name);
+        if (t.isEmpty())
+            return std::nullopt;
+        bool ok = false;
+        const double v = QLocale::c().toDouble(t, &ok);
+        // No dialog enters an infinity or a NaN, and no balance survives one.
+        if (!ok || !std::isfinite(v))
+            fail(name, t, kNotANumber);
+        return v;
+    }
+    double requiredReal(const char *name) const
+    {
+        const auto v = real(name);
+        if (!v)
+            fail(name, {}, kNotANumber);
+        return *v;
+    }
+    std::optional<qint64> integer(const char *name) const
+    {
+        const QString t = text(name);
+        if (t.isEmpty())
+            return std::nullopt;
+        bool ok = false;
+        const qint64 v = t.toLongLong(&ok);
+        if (!ok)
+            fail(name, t, QStringLiteral("не является целым числом"));
+        return v;
+    }
+    std::optional<QDate> date(const char *name) const
+    {
+        const QString t = text(name);
+        if (t.isEmpty())
+            return std::nullopt;
+        const QDate d = DateFromText(t);
+        if (!d.isValid())
+            fail(name, t, QStringLiteral("не является датой"));
+        return d;
+    }
+    [[noreturn]] void fail(const char *name, const QString &value, const QString &why) const
+    {
+        throw DbError(QStringLiteral("Запись %1, атрибут %2: значение \"%3\" %4")
+                          .arg(m_number)
+                          .arg(QLatin1String(name), value, why));
+    }
+
+private:
+    const TExchangeRecord &m_rec;
+    int m_number;
+};
+
+// The operations a file carries: the outgoing leg stands for its transfer,
+// and commission rows travel as their parent's settings.
+bool ExchangedType(qint64 type)
+{
+    switch (type) {
+    case OperIncome:
+    case OperOutcome:
+    case OperConvert:
+    case OperTransferFrom:
+    case OperDebtGiven:
+    case OperDebtTaken:
+        return true;
+    default:
+        return false;
+    }
+}
+
+using OptInt = std::optional<qint64>;
+using OptReal = std::optional<double>;
+
+void BindInt(Statement &st, const char *name, const OptInt &v)
+{
+    if (v)
+        st.bindInt(Param(name), *v);
+    else
+        st.bindNull(Param(name), QMetaType::LongLong);
+}
+
+void BindReal(Statement &st, const char *name, const OptReal &v)
+{
+    if (v)
+        st.bindDouble(Param(name), *v);
+    else
+        st.bindNull(Param(name), QMetaType::Double);
+}
+
+void BindDate(Statement &st, const char *name, const std::optional<QDate> &v)
+{
+    if (v)
+        st.bindDate(Param(name), *v);
+    else
+        st.bindNull(Param(name), QMetaType::QDate);
+}
+
+// The reference tables a record names.
+enum RefTable { RefAccount, RefArticle, RefProject, RefContragent, RefUser, RefCurrency, RefTables };
+
+struct RefDef {
+    const char *table;
+    const char *createSql;
+};
+const RefDef kRefs[RefTables] = {
+    {"ACCOUNT", "INSERT INTO ACCOUNT (DESCRIPTION, OUSERID, EDITOUSERID, EDITDATE) "
+                "VALUES (:DESCRIPTION, :OUSERID, :EDITOUSERID, :EDITDATE)"},
+    {"ARTICLE", "INSERT INTO ARTICLE (DESCRIPTION, OUSERID, EDITOUSERID, EDITDATE) "
+                "VALUES (:DESCRIPTION, :OUSERID, :EDITOUSERID, :EDITDATE)"},
+    {"PROJECT", "INSERT INTO PROJECT (DESCRIPTION, OUSERID, EDITOUSERID, EDITDATE) "
+                "VALUES (:DESCRIPTION, :OUSERID, :EDITOUSERID, :EDITDATE)"},
+    {"CONTRAGENT", "INSERT INTO CONTRAGENT (ISGROUP, PARENTID, DESCRIPTION, OUSERID, EDITOUSERID, EDITDATE) "
+                   "VALUES (:ISGROUP, :PARENTID, :DESCRIPTION, :OUSERID, :EDITOUSERID, :EDITDATE)"},
+    {"OUSER", "INSERT INTO OUSER (DESCRIPTION, OUSERID, EDITOUSERID, EDITDATE, LOGIN, PWD) "
+              "VALUES (:DESCRIPTION, :OUSERID, :EDITOUSERID, :EDITDATE, :LOGIN, :PWD)"},
+    {"OCURRENCY", "INSERT INTO OCURRENCY (DESCRIPTION, OUSERID, EDITOUSERID, EDITDATE, RATE, CURRUNIT, RATEINVERT) "
+                  "VALUES (:DESCRIPTION, :OUSERID, :EDITOUSERID, :EDITDATE, :RATE, :CURRUNIT, :RATEINVERT)"},
+};
+
+QString OperationInsertSql(bool withOperId)
+{
+    return QStringLiteral("INSERT INTO OPERATION (%1TACCOUNTID, ACCOUNTID, ARTICLEID, PROJECTID, CONTRAGENTID, "
+                          "DESCRIPTION, OPERTYPE, OPERDATE, OUSERID, EDITOUSERID, CURRTOID, CURRFROMID, SUMTO, "
+                          "SUMFROM, RATETO, RATEFROM, %2, PAYSUM, DATETO, FINESUM, INPERIOD, DEBTSTATE, "
+                          "RETURNDATE, PERCENTDEBT, ISDEBT, ISSIGN, ISSIGNTO, OPERNUMBER, COMMISSION, "
+                          "COMMISSIONTO, COMMISSIONSUM, COMMISSIONSUMTO, ISCOMMISSION, EDITDATE) VALUES "
+                          "(%3:TACCOUNTID, :ACCOUNTID, :ARTICLEID, :PROJECTID, :CONTRAGENTID, :DESCRIPTION, "
+                          ":OPERTYPE, :OPERDATE, :OUSERID, :EDITOUSERID, :CURRTOID, :CURRFROMID, :SUMTO, "
+                          ":SUMFROM, :RATETO, :RATEFROM, :PLAN, :PAYSUM, :DATETO, :FINESUM, :INPERIOD, "
+                          ":DEBTSTATE, :RETURNDATE, :PERCENTDEBT, :ISDEBT, :ISSIGN, :ISSIGNTO, :OPERNUMBER, "
+                          ":COMMISSION, :COMMISSIONTO, :COMMISSIONSUM, :COMMISSIONSUMTO, :ISCOMMISSION, "
+                          ":EDITDATE)")
+        .arg(withOperId ? QStringLiteral("OPERID, ") : QString(), PlanColumn(),
+             withOperId ? QStringLiteral(":OPERID, ") : QString());
+}
+
+// The columns one OPERATION row of a record takes from the record alone.
+struct RecordValues {
+    qint64 operType = 0;
+    QDate operDate;
+    qint64 account = 0, article = 0, project = 0, contragent = 0, user = 0, editUser = 0;
+    OptInt taccount, currTo, currFrom;
+    QString readableDescription, storedDescription, number, editDate;
+    OptInt plan, inPeriod, debtState, isSign, isSignTo, isCommission;
+    OptReal sumTo, sumFrom, rateTo, rateFrom;
+    OptReal paySum, fineSum, percentDebt, isDebt, commission, commissionTo, commissionSum, commissionSumTo;
+    std::optional<QDate> dateTo, returnDate;
+};
+
+// What differs between the legs of a transfer.
+struct Leg {
+    qint64 operType = 0;
+    OptInt accountId, taccountId, currToId, currFromId, operId;
+    OptReal sumTo, sumFrom, rateTo, rateFrom;
+};
+
+// One import: its statements prepared once and the keys of the names met,
+// both kept until the last record is booked.
+class ImportRun {
+public:
+    ImportRun()
+        : m_insert(dm->ZConnection, OperationInsertSql(false)),
+          m_insertLinked(dm->ZConnection, OperationInsertSql(true)),
+          m_link(dm->ZConnection, QStringLiteral("UPDATE OPERATION SET OPERID = :OPERID WHERE OPERATION.ID = :ID"))
+    {
+        for (int t = 0; t < RefTables; ++t) {
+            m_lookup[t] = std::make_unique<Statement>(dm->ZConnection, LookupSql(QLatin1String(kRefs[t].table)));
+            m_create[t] = std::make_unique<Statement>(dm->ZConnection, QLatin1String(kRefs[t].createSql));
+        }
+        // Commission numbers count the journal's rows; counted once, then
+        // every row this import writes is added.
+        m_rows = GetRecordCount(QStringLiteral("OPERATION"));
+    }
+
+    int book(const TExchangeRecord &rec, int number);
+
+private:
+    qint64 key(RefTable t, const QString &name, const std::function<void(Statement &)> &extra = {});
+    qint64 userKey(const RecordReader &r, const char *nameAttr, const char *loginAttr, const char *pwdAttr);
+    qint64 currencyKey(const RecordReader &r, const char *nameAttr, const char *rateAttr, const char *unitAttr);
+    qint64 insert(const RecordValues &v, const Leg &leg);
+    int commissions(const RecordValues &v, qint64 id);
+    int transfer(const RecordValues &v);
+    QString commissionNumber(const RecordValues &v) const
+    {
+        return CommissionNumber(StoredOperationNumber(v.number), m_rows);
+    }
+    int counted(bool written)
+    {
+        m_rows += written ? 1 : 0;
+        return written ? 1 : 0;
+    }
+
+    std::unique_ptr<Statement> m_lookup[RefTables];
+    std::unique_ptr<Statement> m_create[RefTables];
+    QHash<QString, qint64> m_keys[RefTables];
+    Statement m_insert, m_insertLinked, m_link;
+    qint64 m_rows = 0;
+};
+
+qint64 ImportRun::key(RefTable t, const QString &name, const std::function<void(Statement &)> &extra)
+{
+    const auto known = m_keys[t].constFind(name);
+    if (known != m_keys[t].cend())
+        return *known;
+    Statement &look = *m_lookup[t];
+    look.bindText("DESCRIPTION", name).exec();
+    qint64 id = look.next() ? look.toInt(QStringLiteral("ID")) : -1;
+    look.finish();
+    if (id == -1) {
+        Statement &st = *m_create[t];
+        st.bindText("DESCRIPTION", name)
+            .bindInt("OUSERID", state().CurrentUserID)
+            .bindInt("EDITOUSERID", state().CurrentUserID)
+            .bindText("EDITDATE", EditDateNow());
+        if (extra)
+            extra(st);
+        id = st.execInsert(QLatin1String(kRefs[t].table));
+    }
+    m_keys[t].insert(name, id);
+    return id;
+}
+
+qint64 ImportRun::userKey(const RecordReader &r, const char *nameAttr, const char *loginAttr, const char *pwdAttr)
+{
+    return key(RefUser, r.name(nameAttr), [&](Statement &st) {
+        QByteArray login = ScrambleExchangeText(r.bytes(loginAttr), false);
+        ShiftScramble(login, programSettings().credentialKey, true);
+        // A password known from the file is stored only as a hash; without
+        // one the user cannot log in until the administrator sets it.
+        const QByteArray plain = ScrambleExchangeText(r.bytes(pwdAttr), false);
+        const QByteArray pwd = plain.isEmpty() ? QByteArray("") : HashPassword(QString::fromUtf8(plain));
+        st.bindBytes("LOGIN", login).bindBytes("PWD", pwd);
+    });
+}
+
+qint64 ImportRun::currencyKey(const RecordReader &r, const char *nameAttr, const char *rateAttr, const char *unitAttr)
+{
+    return key(RefCurrency, r.name(nameAttr), [&](Statement &st) {
+        st.bindDouble("RATE", r.requiredReal(rateAttr))
+            .bindText("CURRUNIT", CutUtf8(r.text(unitAttr), kUnitBytes))
+            .bindNull("RATEINVERT", QMetaType::Int);
+    });
+}
+
+qint64 ImportRun::insert(const RecordValues &v, const Leg &leg)
+{
+    Statement &st = leg.operId ? m_insertLinked : m_insert;
+    if (leg.operId)
+        st.bindInt(Param("OPERID"), *leg.operId);
+    BindInt(st, "TACCOUNTID", leg.taccountId);
+    BindInt(st, "ACCOUNTID", leg.accountId);
+    st.bindInt(Param("ARTICLEID"), v.article)
+        .bindInt(Param("PROJECTID"), v.project)
+        .bindInt(Param("CONTRAGENTID"), v.contragent);
+    st.bindText(Param("DESCRIPTION"), v.storedDescription)
+        .bindInt(Param("OPERTYPE"), leg.operType)
+        .bindDate(Param("OPERDATE"), v.operDate);
+    st.bindInt(Param("OUSERID"), v.user).bindInt(Param("EDITOUSERID"), v.editUser);
+    BindInt(st, "CURRTOID", leg.currToId);
+    BindInt(st, "CURRFROMID", leg.currFromId);
+    BindReal(st, "SUMTO", leg.sumTo);
+    BindReal(st, "SUMFROM", leg.sumFrom);
+    BindReal(st, "RATETO", leg.rateTo);
+    BindReal(st, "RATEFROM", leg.rateFrom);
+    BindInt(st, "PLAN", v.plan);
+    BindReal(st, "PAYSUM", v.paySum);
+    BindDate(st, "DATETO", v.dateTo);
+    BindReal(st, "FINESUM", v.fineSum);
+    BindInt(st, "INPERIOD", v.inPeriod);
+    BindInt(st, "DEBTSTATE", v.debtState);
+    BindDate(st, "RETURNDATE", v.returnDate);
+    BindReal(st, "PERCENTDEBT", v.percentDebt);
+    BindInt(st, "ISDEBT", v.isDebt ? OptInt(qint64(std::llround(*v.isDebt))) : OptInt());
+    BindInt(st, "ISSIGN", v.isSign);
+    BindInt(st, "ISSIGNTO", v.isSignTo);
+    st.bindText(Param("OPERNUMBER"), StoredOperationNumber(v.number));
+    BindReal(st, "COMMISSION", v.commission);
+    BindReal(st, "COMMISSIONTO", v.commissionTo);
+    BindReal(st, "COMMISSIONSUM", v.commissionSum);
+    BindReal(st, "COMMISSIONSUMTO", v.commissionSumTo);
+    BindInt(st, "ISCOMMISSION", v.isCommission);
+    st.bindText(Param("EDITDATE"), v.editDate);
+    const qint64 id = st.execInsert(QStringLiteral("OPERATION"));
+    ++m_rows;
+    return id;
+}
+
+// The values the commission writers of the bookings take, from the record.
+template <class Values>
+void SharedBookingValues(const RecordValues &v, Values &b)
+{
+    b.date = v.operDate;
+    b.number = v.number;
+    b.description = v.readableDescription;
+    b.articleId = v.article;
+    b.projectId = v.project;
+    b.contragentId = v.contragent;
+    b.plan = v.plan.value_or(0) == 1;
+    b.commission = v.commission.value_or(0);
+    b.commissionSum = v.commissionSum.value_or(0);
+    b.isSign = v.isSign.value_or(0) == 1;
+}
+
+ExchangeValues BothSides(const RecordValues &v)
+{
+    ExchangeValues e;
+    SharedBookingValues(v, e);
+    e.currencyFromId = v.currFrom.value_or(0);
+    e.sumFrom = v.sumFrom.value_or(0);
+    e.rateFrom = v.rateFrom.value_or(0);
+    e.currencyToId = v.currTo.value_or(0);
+    e.sumTo = v.sumTo.value_or(0);
+    e.rateTo = v.rateTo.value_or(0);
+    e.commissionTo = v.commissionTo.value_or(0);
+    e.commissionSumTo = v.commissionSumTo.value_or(0);
+    e.isSignTo = v.isSignTo.value_or(0) == 1;
+    e.destinationAccountId = v.taccount.value_or(0);
+    return e;
+}
+
+// The commission rows of an income, outcome or conversion, as its booking
+// writes them; returns how many were written.
+int ImportRun::commissions(const RecordValues &v, qint64 id)
+{
+    if (v.operType == OperIncome || v.operType == OperOutcome) {
+        const bool income = v.operType == OperIncome;
+        OperationValues o;
+        SharedBookingValues(v, o);
+        o.currencyId = (income ? v.currTo : v.currFrom).value_or(0);
+        o.sum = (income ? v.sumTo : v.sumFrom).value_or(0);
+        o.rate = (income ? v.rateTo : v.rateFrom).value_or(0);
+        return counted(WriteIncomeOutcomeCommission(int(v.operType), id, v.account, o, commissionNumber(v)));
+    }
+    if (v.operType == OperConvert) {
+        const ExchangeValues e = BothSides(v);
+        const int leaving = counted(WriteSideCommission(true, id, v.account, e, commissionNumber(v)));
+        return leaving + counted(WriteSideCommission(false, id, v.account, e, commissionNumber(v)));
+    }
+    return 0;
+}
+
+// Both legs of a transfer, each with its commission row, in the order the
+// transfer dialog books a new one: the incoming leg first.
+int ImportRun::transfer(const RecordValues &v)
+{
+    // Files of older versions carry the leaving leg alone; the arriving leg
+    // then mirrors it.
+    const bool arrivingCarried = v.currTo.has_value();
+    ExchangeValues e = BothSides(v);
+    Leg in;
+    in.operType = OperTransferTo;
+    in.accountId = v.taccount;
+    in.taccountId = v.account;
+    if (arrivingCarried) {
+        in.currToId = v.currTo;
+        in.sumTo = v.sumTo;
+        in.rateTo = v.rateTo;
+        in.sumFrom = 0.0;
+    } else {
+        in.currToId = v.currFrom;
+        in.currFromId = v.currTo;
+        in.sumTo = v.sumFrom;
+        in.sumFrom = v.sumTo;
+        in.rateTo = v.rateFrom;
+        in.rateFrom = v.rateTo;
+        e.currencyToId = v.currFrom.value_or(0);
+        e.sumTo = v.sumFrom.value_or(0);
+        e.rateTo = v.rateFrom.value_or(0);
+    }
+    Leg out;
+    out.operType = OperTransferFrom;
+    out.accountId = v.account;
+    out.taccountId = v.taccount;
+    out.currFromId = v.currFrom;
+    out.sumFrom = v.sumFrom;
+    out.rateFrom = v.rateFrom;
+    if (arrivingCarried) {
+        // The leaving leg keeps no arriving side, as the dialog writes it.
+        out.sumTo = 0.0;
+    } else {
+        out.currToId = v.currTo;
+        out.sumTo = v.sumTo;
+        out.rateTo = v.rateTo;
+    }
+
+    const qint64 inId = insert(v, in);
+    int written = 1 + counted(WriteSideCommission(false, inId, v.taccount.value_or(0), e, commissionNumber(v)));
+    out.operId = inId;
+    const qint64 outId = insert(v, out);
+    m_link.bindInt("OPERID", outId).bindInt("ID", inId).exec();
+    written += 1 + counted(WriteSideCommission(true, outId, v.account, e, commissionNumber(v)));
+    return written;
+}
+
+int ImportRun::book(const TExchangeRecord &rec, int number)
+{
+    const RecordReader r(rec, number);
+    RecordValues v;
+    // The nine keys, in the order the names are looked up and created.
+    v.account = key(RefAccount, r.name("ACCOUNTDESC"));
+    const QString tname = r.name("TACCOUNTDESC");
+    if (!tname.isEmpty())
+        v.taccount = key(RefAccount, tname);
+    v.article = key(RefArticle, r.name("ARTICLEDESC"));
+    v.project = key(RefProject, r.name("PROJECTDESC"));
+    v.contragent = key(RefContragent, r.name("CONTRAGENTDESC"),
+                       [](Statement &st) { st.bindInt("ISGROUP", 0).bindInt("PARENTID", 0); });
+    v.user = userKey(r, "OUSERDESC", "OUSERLOGIN", "OUSERPWD");
+    v.editUser = userKey(r, "EDITOUSERDESC", "EDITOUSERLOGIN", "EDITOUSERPWD");
+    if (!r.text("CURRTODESC").isEmpty())
+        v.currTo = currencyKey(r, "CURRTODESC", "CURRTORATE", "CURRTOUNIT");
+    if (!r.text("CURRFROMDESC").isEmpty())
+        v.currFrom = currencyKey(r, "CURRFROMDESC", "CURRFROMRATE", "CURRFROMUNIT");
+
+    const OptInt operType = r.integer("OPERTYPE");
+    if (!operType)
+        r.fail("OPERTYPE", {}, QStringLiteral("не является целым числом"));
+    if (!ExchangedType(*operType))
+        r.fail("OPERTYPE", r.text("OPERTYPE"), kNotExchanged);
+    v.operType = *operType;
+    const auto operDate = r.date("OPERDATE");
+    if (!operDate)
+        r.fail("OPERDATE", {}, QStringLiteral("не является датой"));
+    v.operDate = *operDate;
+
+    v.readableDescription = r.text("DESCRIPTION");
+    v.storedDescription = StoredOperationDescription(v.readableDescription);
+    v.number = r.text("OPERNUMBER");
+    v.editDate = CutUtf8(r.text("EDITDATE"), kEditDateBytes);
+    v.plan = r.integer("PLAN");
+    v.inPeriod = r.integer("INPERIOD");
+    v.debtState = r.integer("DEBTSTATE");
+    v.isSign = r.integer("ISSIGN");
+    v.isSignTo = r.integer("ISSIGNTO");
+    v.isCommission = r.integer("ISCOMMISSION");
+    // A commission row comes with its parent's settings, never by itself.
+    if (v.isCommission.value_or(0) != 0)
+        r.fail("ISCOMMISSION", r.text("ISCOMMISSION"), kNotExchanged);
+    v.paySum = r.real("PAYSUM");
+    v.fineSum = r.real("FINESUM");
+    v.percentDebt = r.real("PERCENTDEBT");
+    v.isDebt = r.real("ISDEBT");
+    v.commission = r.real("COMMISSION");
+    v.commissionTo = r.real("COMMISSIONTO");
+    v.commissionSum = r.real("COMMISSIONSUM");
+    v.commissionSumTo = r.real("COMMISSIONSUMTO");
+    v.dateTo = r.date("DATETO");
+    v.returnDate = r.date("RETURNDATE");
+    v.sumTo = r.real("SUMTO");
+    v.sumFrom = r.real("SUMFROM");
+    v.rateTo = r.real("RATETO");
+    v.rateFrom = r.real("RATEFROM");
+
+    if (v.operType == OperTransferFrom)
+        return transfer(v);
+    Leg row;
+    row.operType = v.operType;
+    row.accountId = v.account;
+    row.taccountId = v.taccount;
+    row.currToId = v.currTo;
+    row.currFromId = v.currFrom;
+    row.sumTo = v.sumTo;
+    row.sumFrom = v.sumFrom;
+    row.rateTo = v.rateTo;
+    row.rateFrom = v.rateFrom;
+    const qint64 id = insert(v, row);
+    return 1 + commissions(v, id);
+}
+
+} // namespace
+
+namespace {
+
+// Books what the feed hands over, in one transaction.
+int Book(const std::function<void(const std::function<void(const TExchangeRecord &)> &)> &feed)
+{
+    Transaction tx(dm->ZConnection);
+    ImportRun run;
+    int written = 0;
+    int number = 0;
+    feed([&](const TExchangeRecord &rec) {
+        ++number;
+        try {
+            written += run.book(rec, number);
+        } catch (const DbError &e) {
+            if (e.text().startsWith(QStringLiteral("Запись ")))
+                throw;
+            throw DbError(QStringLiteral("Запись %1: %2").arg(number).arg(e.text()), e.sql());
+        }
+    });
+    tx.commit();
+    return written;
+}
+
+} // namespace
+
+int ImportExchangeRecords(const std::vector<TExchangeRecord> &records)
+{
+    return Book([&](const auto &each) {
+        for (const auto &rec : records)
+            each(rec);
+    });
+}
+
+int ImportExchangeFile(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw DbError(QStringLiteral("Не удалось открыть файл \"%1\": %2").arg(path, f.errorString()));
+    // Records are booked as they are read; a fault further on in the file
+    // still rolls back every one of them.
+    return Book([&](const auto &each) { ReadExchangeRecords(f, each); });
+}

@@ -1,0 +1,123 @@
+// The exchange file of a varied fixture, byte for byte, against the file
+// kept beside this test: a faster export must write the same bytes, on
+// either kind. Set TOBRIX_WRITE_REFERENCE=1 to write the kept file anew
+// after a deliberate change of the format.
+#include "dmunit.h"
+#include "encoding.h"
+#include "login.h"
+#include "programsettings.h"
+#include "programstate.h"
+#include "statement.h"
+#include "testdb.h"
+#include "xmlexchange.h"
+#include "xmltestutil.h"
+
+#include <QFile>
+#include <QSet>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kReference = QStringLiteral(TOBRIX_SOURCE_DIR "/tests/exchange/xmlexport_reference.xml");
+
+QVariant None()
+{
+    return QVariant(QMetaType(QMetaType::Int));
+}
+
+// Every value form of the file: Cyrillic and escaped names, removed
+// references, a created user's login, currencies with their current rates,
+// both sides of a transfer between currencies, commission settings, debt
+// columns, small rates, planned rows; and rows that are not written
+// (incoming leg, commission row, a day outside the period).
+void BuildFixture()
+{
+    state().CurrentUserID = 1;
+    const qint64 cash = Insert("ACCOUNT", {{"DESCRIPTION", "Касса №2"}});
+    const qint64 odd = Insert("ACCOUNT", {{"DESCRIPTION", "Счет \"USD\" & <co>"}});
+    const qint64 eur = Insert("OCURRENCY", {{"DESCRIPTION", "EUR"}, {"RATE", 95.5}, {"CURRUNIT", "евро"}});
+    const qint64 jpy = Insert("OCURRENCY", {{"DESCRIPTION", "JPY"}, {"RATE", 0.6125}, {"CURRUNIT", "RUB/100 JPY"}});
+    const qint64 article = Insert("ARTICLE", {{"DESCRIPTION", "Зарплата & \"бонус\""}});
+    const qint64 project = Insert("PROJECT", {{"DESCRIPTION", "Проект\tA"}});
+    const qint64 contragent =
+        Insert("CONTRAGENT", {{"DESCRIPTION", "ООО «Ромашка»"}, {"ISGROUP", 0}, {"PARENTID", 0}});
+    QByteArray login = "buh";
+    ShiftScramble(login, programSettings().credentialKey, true);
+    const qint64 buh = Insert("OUSER", {{"DESCRIPTION", "Бухгалтер"}, {"LOGIN", login}, {"PWD", QByteArray("x")}});
+
+    const QDate d(2026, 3, 5);
+    auto op = [&](QVariantMap m) {
+        for (const auto &[k, v] : {std::pair<QString, QVariant>{"ISCOMMISSION", 0}, {"PLAN", 0},
+                                   {"OUSERID", 1}, {"EDITOUSERID", 1}, {"ARTICLEID", 1}, {"PROJECTID", 1},
+                                   {"CONTRAGENTID", 1}, {"EDITDATE", "05.03.2026 10:00:00"}})
+            if (!m.contains(k))
+                m.insert(k, v);
+        return Insert("OPERATION", m);
+    };
+    const qint64 income = op({{"OPERTYPE", 1}, {"OPERDATE", d}, {"ACCOUNTID", 1}, {"ARTICLEID", article},
+                              {"PROJECTID", project}, {"CONTRAGENTID", contragent}, {"CURRTOID", eur},
+                              {"SUMTO", 1500.0}, {"SUMFROM", 0.0}, {"RATETO", 90.25}, {"OUSERID", buh},
+                              {"OPERNUMBER", "A-1"}, {"COMMISSION", 1.5}, {"COMMISSIONSUM", 22.5}, {"ISSIGN", 0},
+                              {"DESCRIPTION", EncodeStoredText(" Премия \"Q1\" ")}});
+    op({{"OPERTYPE", 2}, {"OPERDATE", d}, {"ACCOUNTID", 1}, {"ISCOMMISSION", 1}, {"OPERID", income},
+        {"CURRTOID", eur}, {"SUMTO", 22.5}, {"RATETO", 90.25}, {"DESCRIPTION", EncodeStoredText("Комиссия")}});
+    op({{"OPERTYPE", 2}, {"OPERDATE", d.addDays(1)}, {"ACCOUNTID", cash}, {"CURRFROMID", 1}, {"SUMFROM", 27.3},
+        {"SUMTO", 0.0}, {"RATEFROM", 1.0}, {"PLAN", 1}, {"ISSIGN", 1}, {"COMMISSION", 0.0125},
+        {"COMMISSIONSUM", 0.0}, {"EDITOUSERID", buh}, {"OPERNUMBER", ""},
+        {"DESCRIPTION", EncodeStoredText("строка1\nстрока2\t<x> & 'y'")}});
+    op({{"OPERTYPE", 3}, {"OPERDATE", d.addDays(2)}, {"ACCOUNTID", odd}, {"CURRFROMID", 1}, {"SUMFROM", 9000.0},
+        {"RATEFROM", 1.0}, {"CURRTOID", eur}, {"SUMTO", 95.0}, {"RATETO", 94.7368}, {"COMMISSIONTO", 0.5},
+        {"COMMISSIONSUMTO", 0.48}, {"ISSIGNTO", 1}, {"COMMISSION", 1.0}, {"COMMISSIONSUM", 90.0}, {"ISSIGN", 0},
+        {"DESCRIPTION", EncodeStoredText("Обмен")}});
+    const qint64 out = op({{"OPERTYPE", 4}, {"OPERDATE", d.addDays(3)}, {"ACCOUNTID", 1}, {"TACCOUNTID", cash},
+                           {"CURRFROMID", jpy}, {"SUMFROM", 10000.0}, {"RATEFROM", 0.6125}, {"SUMTO", 0.0},
+                           {"COMMISSIONSUMTO", 1.8}, {"COMMISSIONTO", 2.0}, {"ISSIGNTO", 0},
+                           {"DESCRIPTION", EncodeStoredText("Перевод в евро")}});
+    const qint64 in = op({{"OPERTYPE", 5}, {"OPERDATE", d.addDays(3)}, {"ACCOUNTID", cash}, {"TACCOUNTID", 1},
+                          {"OPERID", out}, {"CURRTOID", eur}, {"SUMTO", 64.13}, {"RATETO", 95.5}, {"SUMFROM", 0.0},
+                          {"COMMISSIONSUMTO", 1.8}, {"COMMISSIONTO", 2.0}, {"ISSIGNTO", 0},
+                          {"DESCRIPTION", EncodeStoredText("Перевод в евро")}});
+    Statement link(dm->ZConnection, QStringLiteral("UPDATE OPERATION SET OPERID = :O WHERE ID = :ID"));
+    link.bindInt("O", in).bindInt("ID", out).exec();
+    // Removed article and users; debt columns; a rate in the exponent form.
+    op({{"OPERTYPE", 1}, {"OPERDATE", QDate(2026, 3, 31)}, {"ACCOUNTID", cash}, {"ARTICLEID", 999},
+        {"OUSERID", 999}, {"EDITOUSERID", 998}, {"CURRTOID", 2}, {"SUMTO", 0.01}, {"RATETO", 0.00001},
+        {"DATETO", QDate(2026, 6, 30)}, {"RETURNDATE", QDate(2026, 7, 1)}, {"PERCENTDEBT", 12.5},
+        {"INPERIOD", 3}, {"FINESUM", 0.5}, {"PAYSUM", 100.25}, {"DEBTSTATE", 1}, {"ISDEBT", 0},
+        {"PLAN", None()}, {"EDITDATE", None()}, {"OPERNUMBER", "№ 7/2"}, {"DESCRIPTION", None()}});
+    op({{"OPERTYPE", 1}, {"OPERDATE", QDate(2026, 4, 1)}, {"ACCOUNTID", 1}, {"CURRTOID", 1}, {"SUMTO", 5.0}});
+}
+
+} // namespace
+
+class XmlReference : public BothKinds {};
+
+TEST_P(XmlReference, VariedFixtureWritesTheKeptFile)
+{
+    BuildFixture();
+    const QDate from(2026, 3, 1), to(2026, 3, 31);
+    QSet<qint64> ids;
+    for (const auto &item : ExportCandidates(from, to, -1))
+        ids.insert(item.ID);
+    const QByteArray bytes = WriteExchangeDocument(ExportRecords(from, to, -1, ids));
+
+    if (qEnvironmentVariable("TOBRIX_WRITE_REFERENCE") == QLatin1String("1") && !server()) {
+        QFile out(kReference);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+    }
+    QFile f(kReference);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << kReference.toStdString();
+    const QByteArray kept = f.readAll();
+    EXPECT_EQ(bytes.count("<RECORD"), 5);
+    EXPECT_EQ(bytes, kept) << bytes.toStdString();
+
+    // The window's file, written a record at a time, holds the same bytes.
+    const QString path = WriteExchangeFile(TestTempDir(), from, to, -1, ids, QDate(2026, 12, 13));
+    EXPECT_TRUE(path.endsWith(QStringLiteral("/export13.12.2026.xml")));
+    QFile written(path);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), kept);
+}
+
+TOBRIX_BOTH_KINDS(XmlReference);

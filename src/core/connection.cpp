@@ -87,6 +87,7 @@ void Connection::beginReadIfNeeded()
     bool applied = false;
     if (!BeginServerTransaction(d, ServerTransactionMode::Read, &applied))
         throw DbError(d.lastError().text());
+    m_followsTransactions = applied;
     if (!applied) {
         // A snapshot kept open would show the data of this moment for ever.
         d.commit();
@@ -116,7 +117,7 @@ void Connection::beginTransaction()
         bool ok = false;
         if (isServer()) {
             endRead();
-            ok = BeginServerTransaction(d, ServerTransactionMode::Write, nullptr);
+            ok = BeginServerTransaction(d, ServerTransactionMode::Write, &m_followsTransactions);
         } else {
             ok = d.transaction();
         }

@@ -52,12 +52,16 @@ public:
     // prepared again at every execution (no read transaction could be had).
     bool readsPrepareEachTime() const { return isServer() && !m_readMode; }
 
-    // Changes whenever the server transaction that statements run in ends.
-    // The server driver ties a prepared statement to the transaction it was
-    // prepared in (it keeps that transaction's handle), so a statement
-    // prepared under an older serial is prepared again. Never changes on the
-    // desktop kind.
+    // Changes whenever the server transaction that statements run in ends
+    // (never on the desktop kind): a result set opened under an older serial
+    // can no longer be fetched.
     quint64 transactionSerial() const { return m_serial; }
+    // Whether a statement prepared in an ended transaction can run in the
+    // present one. The server driver keeps the handle of the transaction a
+    // statement was prepared in; only the program's client library
+    // functions (transactionmode.h) let it run on, otherwise it is prepared
+    // again.
+    bool statementsOutliveTransactions() const { return !isServer() || m_followsTransactions; }
 
     StatementCache &statements() { return *m_statements; }
     std::shared_ptr<StatementCache> sharedStatements() { return m_statements; }
@@ -79,6 +83,7 @@ private:
     bool m_rollbackOnly = false;
     bool m_readOpen = false;
     bool m_readMode = true; // cleared when the driver ignored the read mode
+    bool m_followsTransactions = false;
     quint64 m_serial = 1;
     QHash<QString, qint64> m_lastIds;
     std::shared_ptr<StatementCache> m_statements = std::make_shared<StatementCache>();

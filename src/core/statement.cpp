@@ -104,7 +104,8 @@ void Statement::prepareIfNeeded(const QString &sql)
         let();
     if (!m_ps)
         m_ps = m_cache->acquire(m_conn.db(), sql);
-    const bool fresh = m_ps->prepared && m_ps->serial == m_conn.transactionSerial() &&
+    const bool fresh = m_ps->prepared &&
+                       (m_ps->serial == m_conn.transactionSerial() || m_conn.statementsOutliveTransactions()) &&
                        !(m_conn.transactionDepth() == 0 && m_conn.readsPrepareEachTime());
     if (fresh)
         return;

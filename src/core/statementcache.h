@@ -18,7 +18,9 @@ struct PreparedStatement {
     QString sql;
     QSqlQuery query;
     bool prepared = false;
-    // The connection's transaction serial when it was prepared (Connection).
+    // The connection's transaction serial when it was prepared: where
+    // statements do not outlive transactions it is prepared again under a
+    // newer one (Connection::statementsOutliveTransactions).
     quint64 serial = 0;
     bool inUse = false;
     // Dropped instead of kept when its Statement lets go of it.

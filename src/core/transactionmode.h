@@ -15,9 +15,12 @@ enum class ServerTransactionMode {
 };
 
 // Begins the driver's transaction on the server connection `db` in `mode`.
-// Returns false when the driver could not begin one (its lastError() says
-// why). *applied tells whether the mode reached the client library; when it
-// did not, the transaction has the server's defaults.
+// From then on, a statement prepared in an earlier transaction of the same
+// connection runs in this one (see transactionmode.cpp). Returns false when
+// the driver could not begin one (its lastError() says why). *applied tells
+// whether the program's client library functions are in use; when they are
+// not, the transaction has the server's defaults and a statement stays tied
+// to the transaction it was prepared in.
 bool BeginServerTransaction(QSqlDatabase &db, ServerTransactionMode mode, bool *applied);
 
 // How many transactions this process has begun on any server connection,

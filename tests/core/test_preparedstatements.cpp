@@ -37,31 +37,42 @@ std::unique_ptr<Connection> secondServerConnection(const QString &name)
 
 class PreparedStatements : public BothKinds {};
 
-TEST_P(PreparedStatements, ATextRunByManyStatementsIsPreparedOncePerTransaction)
+TEST_P(PreparedStatements, ATextRunByManyStatementsIsPreparedOnce)
 {
     const QString sql = "SELECT ID, SUMTO, RATETO FROM OPERATION WHERE ID = :ID";
-    one(dm->ZConnection, "SELECT COUNT(*) FROM ARTICLE"); // the read transaction is open
     const qint64 before = StatementsPrepared();
     for (int i = 0; i < 20; ++i) {
         Statement st(dm->ZConnection, sql);
         st.bindInt("ID", i).exec();
         while (st.next())
             st.toDouble("SUMTO");
+        if (i % 5 == 0) {
+            // Bookings in between end the transactions reads run in.
+            Transaction tr(dm->ZConnection);
+            addArticle(dm->ZConnection, QString::number(i));
+            tr.commit();
+        }
     }
-    EXPECT_EQ(StatementsPrepared() - before, 1);
+    EXPECT_EQ(StatementsPrepared() - before, 2); // the select and the insert
+}
 
-    // A booking in between: at most one more preparation, then none again.
+TEST_P(PreparedStatements, AStatementPreparedEarlierRunsInTheTransactionOfTheMoment)
+{
+    const QString count = "SELECT COUNT(*) FROM ARTICLE WHERE DESCRIPTION = 'mine'";
+    EXPECT_EQ(one(dm->ZConnection, count), 0);
     {
         Transaction tr(dm->ZConnection);
-        addArticle(dm->ZConnection, "a");
+        addArticle(dm->ZConnection, "mine");
+        // Prepared before the transaction began, it must see its own row.
+        EXPECT_EQ(one(dm->ZConnection, count), 1);
+    } // rolled back
+    EXPECT_EQ(one(dm->ZConnection, count), 0);
+    {
+        Transaction tr(dm->ZConnection);
+        addArticle(dm->ZConnection, "mine");
         tr.commit();
     }
-    const qint64 afterWrite = StatementsPrepared();
-    for (int i = 0; i < 20; ++i) {
-        Statement st(dm->ZConnection, sql);
-        st.bindInt("ID", i).exec();
-    }
-    EXPECT_LE(StatementsPrepared() - afterWrite, 1);
+    EXPECT_EQ(one(dm->ZConnection, count), 1);
 }
 
 TEST_P(PreparedStatements, TheSameTextNestedKeepsBothResults)

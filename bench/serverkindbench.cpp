@@ -16,6 +16,7 @@
 #include "operationbookings.h"
 #include "programstate.h"
 #include "statement.h"
+#include "transaction.h"
 #include "transactionmode.h"
 #include "transferbookings.h"
 
@@ -31,9 +32,11 @@ struct Counts {
     qint64 Prepared = StatementsPrepared(), Executed = StatementsExecuted(), Transactions = ServerTransactionsBegun();
 };
 
-void row(const char *what, qint64 rows, double ms, double rawMs, const Counts &before, int times = 1)
+// `before` and `after` enclose the program's step only: the raw connection's
+// transactions pass through the same client library.
+void row(const char *what, qint64 rows, double ms, double rawMs, const Counts &before, const Counts &now,
+         int times = 1)
 {
-    const Counts now;
     const double per = double(times);
     std::printf("| %-40s | %7lld | %9.1f | %9.1f | %5.1fx | %8.1f | %8.1f | %6.1f |\n", what, rows, ms / per,
                 rawMs / per, rawMs > 0 ? ms / rawMs : 0.0, double(now.Prepared - before.Prepared) / per,
@@ -109,13 +112,14 @@ int main(int argc, char **argv)
         form->show();
         form->AfterShowReload();
     });
-    row("main window opens with its lists", form->JournalRowCount(), open, 0, c);
+    row("main window opens with its lists", form->JournalRowCount(), open, 0, c, Counts());
 
     c = Counts();
     const double all = TimeMs([&] { form->ActionNullAccountExecute(); });
+    Counts after;
     qint64 rawRows = 0;
     const double rawAll = rawRead(raw, JournalQuery(TJournalFilter{}, -1), &rawRows);
-    row("journal of all accounts", form->JournalRowCount(), all, rawAll, c);
+    row("journal of all accounts", form->JournalRowCount(), all, rawAll, c, after);
     if (rawRows != form->JournalRowCount())
         std::printf("  (raw read %lld rows)\n", rawRows);
 
@@ -125,45 +129,48 @@ int main(int argc, char **argv)
         for (int i = 0; i < bookings; ++i)
             InsertIncomeOutcome(OperIncome, 1, income(i));
     });
+    after = Counts();
     // The least SQL for the same rows: the income, the row count for the
     // commission's number and the commission row, in one transaction.
     const double rawBook = TimeMs([&] {
-        QSqlQuery ins(raw), count(raw), com(raw);
         const QString ret = b.Server ? QStringLiteral(" RETURNING ID") : QString();
-        raw.transaction();
-        ins.prepare("INSERT INTO OPERATION (OPERTYPE, OPERDATE, OPERNUMBER, DESCRIPTION, ACCOUNTID, CURRTOID, SUMTO, "
-                    "SUMFROM, RATETO, COMMISSION, COMMISSIONSUM, ISSIGN, ISCOMMISSION, OUSERID, EDITOUSERID) VALUES "
-                    "(1, :D, :N, :T, 1, 1, :S, 0, 1, 1.5, 1.5, 0, 0, 1, 1)" + ret);
-        count.prepare("SELECT COUNT(*) FROM OPERATION");
-        com.prepare("INSERT INTO OPERATION (OPERTYPE, OPERDATE, OPERNUMBER, DESCRIPTION, ACCOUNTID, CURRTOID, SUMTO, "
-                    "SUMFROM, RATETO, ISCOMMISSION, OPERID, OUSERID, EDITOUSERID) VALUES "
-                    "(1, :D, :N, :T, 1, 1, 1.5, 0, 1, 1, :P, 1, 1)");
-        raw.commit();
         for (int i = 0; i < bookings; ++i) {
+            // The driver runs a statement in the transaction it was prepared
+            // in: a plain connection prepares within each transaction.
             raw.transaction();
+            QSqlQuery ins(raw), count(raw), com(raw);
+            ins.prepare("INSERT INTO OPERATION (OPERTYPE, OPERDATE, OPERNUMBER, DESCRIPTION, ACCOUNTID, CURRTOID, "
+                        "SUMTO, SUMFROM, RATETO, COMMISSION, COMMISSIONSUM, ISSIGN, ISCOMMISSION, OUSERID, "
+                        "EDITOUSERID) VALUES (1, :D, :N, :T, 1, 1, :S, 0, 1, 1.5, 1.5, 0, 0, 1, 1)" + ret);
             ins.bindValue(":D", QDate(2026, 6, 1));
             ins.bindValue(":N", QString::number(i));
             ins.bindValue(":T", QStringLiteral("raw income %1").arg(i));
             ins.bindValue(":S", 100.0 + i);
-            ins.exec();
+            if (!ins.exec())
+                std::fprintf(stderr, "raw: %s\n", qPrintable(ins.lastError().text()));
             qint64 id = 0;
             if (b.Server && ins.next())
                 id = ins.value(0).toLongLong();
             else
                 id = ins.lastInsertId().toLongLong();
             ins.finish();
+            count.prepare("SELECT COUNT(*) FROM OPERATION");
             count.exec();
             const qint64 rows = count.next() ? count.value(0).toLongLong() : 0;
             count.finish();
+            com.prepare("INSERT INTO OPERATION (OPERTYPE, OPERDATE, OPERNUMBER, DESCRIPTION, ACCOUNTID, CURRTOID, "
+                        "SUMTO, SUMFROM, RATETO, ISCOMMISSION, OPERID, OUSERID, EDITOUSERID) VALUES "
+                        "(1, :D, :N, :T, 1, 1, 1.5, 0, 1, 1, :P, 1, 1)");
             com.bindValue(":D", QDate(2026, 6, 1));
             com.bindValue(":N", QStringLiteral("%1/%2").arg(i).arg(rows + 1));
             com.bindValue(":T", QStringLiteral("raw commission %1").arg(i));
             com.bindValue(":P", id);
-            com.exec();
+            if (!com.exec())
+                std::fprintf(stderr, "raw: %s\n", qPrintable(com.lastError().text()));
             raw.commit();
         }
     });
-    row("income with a commission (each)", n, book, rawBook, c, bookings);
+    row("income with a commission (each)", n, book, rawBook, c, after, bookings);
 
     c = Counts();
     const double transfers = TimeMs([&] {
@@ -182,19 +189,56 @@ int main(int argc, char **argv)
             InsertTransfer(1, v, FirstLeg::Incoming);
         }
     });
-    row("transfer with two commissions (each)", n, transfers, 0, c, bookings);
+    row("transfer with two commissions (each)", n, transfers, 0, c, Counts(), bookings);
 
     c = Counts();
-    const double count = TimeMs([&] { GetRecordCount(QStringLiteral("OPERATION")); });
+    const double count = TimeMs([&] {
+        for (int i = 0; i < bookings; ++i)
+            GetRecordCount(QStringLiteral("OPERATION"));
+    });
+    after = Counts();
     const double rawCount = TimeMs([&] {
         raw.transaction();
         QSqlQuery s(raw);
-        s.exec("SELECT COUNT(*) FROM OPERATION");
-        s.next();
+        s.setForwardOnly(true);
+        s.prepare("SELECT COUNT(*) FROM OPERATION");
+        for (int i = 0; i < bookings; ++i) {
+            s.exec();
+            s.next();
+        }
         s.finish();
         raw.commit();
     });
-    row("row count of OPERATION (the numbering)", n, count, rawCount, c);
+    row("row count of OPERATION (the numbering)", n, count, rawCount, c, after, bookings);
+
+    // What a booking's transaction costs by itself.
+    c = Counts();
+    const double empty = TimeMs([&] {
+        for (int i = 0; i < bookings; ++i) {
+            GetRecordCount(QStringLiteral("OUSER")); // a read before, as in a window
+            Transaction tr(dm->ZConnection);
+            Statement st(dm->ZConnection, QStringLiteral("UPDATE OUSER SET EDITOUSERID = EDITOUSERID WHERE ID = 1"));
+            st.exec();
+            tr.commit();
+        }
+    });
+    after = Counts();
+    const double rawEmpty = TimeMs([&] {
+        for (int i = 0; i < bookings; ++i) {
+            raw.transaction();
+            QSqlQuery s(raw);
+            s.exec("SELECT COUNT(*) FROM OUSER");
+            s.next();
+            s.finish();
+            raw.commit();
+            raw.transaction();
+            QSqlQuery u(raw);
+            if (!u.exec("UPDATE OUSER SET EDITOUSERID = EDITOUSERID WHERE ID = 1"))
+                std::fprintf(stderr, "raw: %s\n", qPrintable(u.lastError().text()));
+            raw.commit();
+        }
+    });
+    row("a read, then a one-row write (each)", n, empty, rawEmpty, c, after, bookings);
 
     delete form;
     FreeDataModule();

@@ -1,5 +1,6 @@
 #include "connection.h"
 #include "dberror.h"
+#include "transactionmode.h"
 
 #include <QFileInfo>
 #include <QSqlError>
@@ -53,22 +54,76 @@ QSqlDatabase &Connection::db()
 
 void Connection::close()
 {
+    m_statements->clear();
     if (QSqlDatabase::contains(m_name)) {
-        if (m_db.isOpen())
+        if (m_db.isOpen()) {
+            // The server refuses to detach while a transaction is open.
+            if (m_depth > 0)
+                m_db.rollback();
+            else if (m_readOpen)
+                m_db.commit();
             m_db.close();
+        }
         m_db = QSqlDatabase();
         QSqlDatabase::removeDatabase(m_name);
     }
     m_depth = 0;
     m_rollbackOnly = false;
+    m_readOpen = false;
+    transactionEnded();
+}
+
+void Connection::transactionEnded()
+{
+    if (isServer())
+        ++m_serial;
+}
+
+void Connection::beginReadIfNeeded()
+{
+    if (!isServer() || m_depth > 0 || m_readOpen || !m_readMode)
+        return;
+    QSqlDatabase &d = db();
+    bool applied = false;
+    if (!BeginServerTransaction(d, ServerTransactionMode::Read, &applied))
+        throw DbError(d.lastError().text());
+    m_followsTransactions = applied;
+    if (!applied) {
+        // A snapshot kept open would show the data of this moment for ever.
+        d.commit();
+        m_readMode = false;
+        return;
+    }
+    m_readOpen = true;
+    transactionEnded();
+}
+
+void Connection::endRead()
+{
+    if (!m_readOpen)
+        return;
+    m_readOpen = false;
+    transactionEnded();
+    // Nothing was written in it; a failure here is the connection's, and
+    // the next statement reports it.
+    if (!m_db.commit())
+        m_db.rollback();
 }
 
 void Connection::beginTransaction()
 {
     if (m_depth == 0) {
         QSqlDatabase &d = db();
-        if (!d.transaction())
+        bool ok = false;
+        if (isServer()) {
+            endRead();
+            ok = BeginServerTransaction(d, ServerTransactionMode::Write, &m_followsTransactions);
+        } else {
+            ok = d.transaction();
+        }
+        if (!ok)
             throw DbError(d.lastError().text());
+        transactionEnded();
         m_rollbackOnly = false;
     }
     ++m_depth;
@@ -83,13 +138,13 @@ void Connection::commitTransaction()
         return;
     }
     QSqlDatabase &d = db();
+    m_depth = 0;
+    transactionEnded();
     if (m_rollbackOnly) {
         d.rollback();
-        m_depth = 0;
         m_rollbackOnly = false;
         throw DbError(QStringLiteral("The transaction was rolled back by an inner failure"));
     }
-    m_depth = 0;
     if (!d.commit()) {
         const QString text = d.lastError().text();
         d.rollback();
@@ -108,5 +163,6 @@ void Connection::rollbackTransaction()
     }
     m_depth = 0;
     m_rollbackOnly = false;
+    transactionEnded();
     db().rollback();
 }

@@ -23,9 +23,20 @@ qint64 StatementsPrepared()
 }
 
 Statement::Statement(Connection &conn, const QString &sql)
-    : m_conn(conn), m_sql(sql), m_query(conn.db())
+    : m_conn(conn), m_cache(conn.sharedStatements()), m_sql(sql)
 {
-    m_query.setForwardOnly(true);
+}
+
+Statement::~Statement()
+{
+    let();
+}
+
+void Statement::let()
+{
+    if (m_ps)
+        m_cache->release(m_ps);
+    m_ps = nullptr;
 }
 
 Statement &Statement::bind(const QString &name, const QVariant &value)
@@ -59,34 +70,79 @@ Statement &Statement::bindNull(const QString &name, QMetaType::Type type)
     return bind(name, QVariant(QMetaType(type)));
 }
 
+namespace {
+
+QString firstWord(const QString &sql)
+{
+    int i = 0;
+    const int n = sql.size();
+    while (i < n && (sql.at(i).isSpace() || sql.at(i) == u'('))
+        ++i;
+    int j = i;
+    while (j < n && sql.at(j).isLetter())
+        ++j;
+    return sql.mid(i, j - i).toUpper();
+}
+
+} // namespace
+
+bool IsReadingSql(const QString &sql)
+{
+    const QString w = firstWord(sql);
+    return w == u"SELECT" || w == u"WITH";
+}
+
+bool IsSchemaSql(const QString &sql)
+{
+    static const QStringList words = {"CREATE", "ALTER", "DROP", "RECREATE", "COMMENT", "GRANT", "REVOKE", "SET"};
+    return words.contains(firstWord(sql));
+}
+
 void Statement::prepareIfNeeded(const QString &sql)
 {
-    // Firebird ties a prepared statement to the transaction it was prepared
-    // in; once that ended the statement must be prepared again.
-    if (m_prepared == sql && !sql.isEmpty() && !m_conn.isServer())
+    if (m_ps && m_ps->sql != sql)
+        let();
+    if (!m_ps)
+        m_ps = m_cache->acquire(m_conn.db(), sql);
+    const bool fresh = m_ps->prepared &&
+                       (m_ps->serial == m_conn.transactionSerial() || m_conn.statementsOutliveTransactions()) &&
+                       !(m_conn.transactionDepth() == 0 && m_conn.readsPrepareEachTime());
+    if (fresh)
         return;
     ++g_prepared;
-    if (!m_query.prepare(sql))
-        throw DbError(m_query.lastError().text(), sql);
-    if (m_prepared != sql) {
-        m_columns.clear();
-        m_columnsRead = false;
-        m_lookups.clear();
-    }
-    m_prepared = sql;
+    m_ps->prepared = false;
+    if (!m_ps->query.prepare(sql))
+        throw DbError(m_ps->query.lastError().text(), sql);
+    m_ps->prepared = true;
+    m_ps->serial = m_conn.transactionSerial();
 }
 
 void Statement::run()
 {
+    QSqlQuery &q = m_ps->query;
     for (const auto &b : m_binds)
-        m_query.bindValue(b.first, b.second);
+        q.bindValue(b.first, b.second);
     ++g_executed;
-    if (!m_query.exec())
-        throw DbError(m_query.lastError().text(), m_prepared);
+    m_runSerial = m_conn.transactionSerial();
+    if (!q.exec())
+        throw DbError(q.lastError().text(), m_ps->sql);
 }
 
 void Statement::exec()
 {
+    if (IsSchemaSql(m_sql)) {
+        let();
+        m_conn.statements().clear();
+    }
+    if (m_conn.isServer() && m_conn.transactionDepth() == 0 && !IsReadingSql(m_sql)) {
+        // Committed at once, as the driver would have done on its own.
+        Transaction tr(m_conn);
+        prepareIfNeeded(m_sql);
+        run();
+        tr.commit();
+        return;
+    }
+    m_conn.beginReadIfNeeded();
     prepareIfNeeded(m_sql);
     run();
 }
@@ -95,20 +151,20 @@ qint64 Statement::execInsert(const QString &table)
 {
     qint64 id = 0;
     if (m_conn.isServer()) {
-        // The driver treats INSERT ... RETURNING as a select and would keep
-        // its own transaction open; run it in ours so it is committed now.
+        // The driver treats INSERT ... RETURNING as a select: read the key
+        // inside the transaction that wrote the row.
         Transaction tr(m_conn);
         prepareIfNeeded(m_sql + QStringLiteral(" RETURNING ID"));
         run();
-        if (!m_query.next())
-            throw DbError(QStringLiteral("The insert returned no key"), m_prepared);
-        id = m_query.value(0).toLongLong();
-        m_query.finish();
+        if (!m_ps->query.next())
+            throw DbError(QStringLiteral("The insert returned no key"), m_ps->sql);
+        id = m_ps->query.value(0).toLongLong();
+        m_ps->query.finish();
         tr.commit();
     } else {
         prepareIfNeeded(m_sql);
         run();
-        id = m_query.lastInsertId().toLongLong();
+        id = m_ps->query.lastInsertId().toLongLong();
     }
     m_conn.rememberInsert(table, id);
     return id;
@@ -116,42 +172,68 @@ qint64 Statement::execInsert(const QString &table)
 
 bool Statement::next()
 {
-    return m_query.next();
+    if (!m_ps)
+        return false;
+    // Rows of a transaction that has ended can no longer be fetched; the
+    // driver would only say that its handle is invalid.
+    if (m_runSerial != m_conn.transactionSerial() && m_ps->query.isActive() && m_ps->query.isSelect())
+        throw DbError(QStringLiteral("Rows were read after their transaction had ended"), m_ps->sql);
+    return m_ps->query.next();
 }
 
 bool Statement::first()
 {
-    return m_query.next();
+    return next();
 }
 
 int Statement::rowsAffected() const
 {
-    return m_query.numRowsAffected();
+    return executed().query.numRowsAffected();
+}
+
+const PreparedStatement &Statement::executed() const
+{
+    if (!m_ps)
+        throw DbError(QStringLiteral("The statement has not been executed"), m_sql);
+    return *m_ps;
+}
+
+QSqlQuery &Statement::query()
+{
+    return const_cast<PreparedStatement &>(executed()).query;
+}
+
+const QStringList &Statement::columnNames() const
+{
+    auto &ps = const_cast<PreparedStatement &>(executed());
+    if (!ps.columnsRead) {
+        const QSqlRecord rec = ps.query.record();
+        for (int i = 0; i < rec.count(); ++i)
+            ps.columns << rec.fieldName(i);
+        ps.columnsRead = !ps.columns.isEmpty();
+    }
+    return ps.columns;
 }
 
 int Statement::columnIndex(const QString &column) const
 {
+    auto &ps = const_cast<PreparedStatement &>(executed());
     // Callers read the same few names row after row: an exact match of the
     // name as asked comes first, the case-blind search only once per name.
-    for (const auto &l : m_lookups) {
+    for (const auto &l : ps.lookups) {
         if (l.first == column)
             return l.second;
     }
-    if (!m_columnsRead) {
-        const QSqlRecord rec = m_query.record();
-        for (int i = 0; i < rec.count(); ++i)
-            m_columns << rec.fieldName(i);
-        m_columnsRead = !m_columns.isEmpty();
-    }
+    const QStringList &names = columnNames();
     int idx = -1;
-    for (int i = 0; i < m_columns.size(); ++i) {
-        if (m_columns.at(i).compare(column, Qt::CaseInsensitive) == 0) {
+    for (int i = 0; i < names.size(); ++i) {
+        if (names.at(i).compare(column, Qt::CaseInsensitive) == 0) {
             idx = i;
             break;
         }
     }
     if (idx >= 0)
-        m_lookups.emplace_back(column, idx);
+        ps.lookups.emplace_back(column, idx);
     return idx;
 }
 
@@ -159,13 +241,13 @@ QVariant Statement::value(const QString &column) const
 {
     const int idx = columnIndex(column);
     if (idx < 0)
-        throw DbError(QStringLiteral("Field \"%1\" not found").arg(column), m_prepared);
-    return m_query.value(idx);
+        throw DbError(QStringLiteral("Field \"%1\" not found").arg(column), m_sql);
+    return m_ps->query.value(idx);
 }
 
 QVariant Statement::value(int index) const
 {
-    return m_query.value(index);
+    return executed().query.value(index);
 }
 
 bool Statement::isNull(const QString &column) const
@@ -218,7 +300,7 @@ QByteArray Statement::toBytes(const QString &column) const
 
 void Statement::finish()
 {
-    m_query.finish();
+    let();
 }
 
 QDate dateFromVariant(const QVariant &v)

@@ -2,6 +2,14 @@
 // One SQL statement on a Connection. Values are always bound by name (never
 // pasted into the text); errors are thrown as DbError. Reading converts the
 // drivers' differences (SQLite dates come back as text) in one place.
+//
+// The text is prepared once per connection and kept (StatementCache), so
+// creating a Statement for a text that ran before costs no preparation. On
+// the server kind a read outside a Transaction guard runs in the
+// connection's read transaction; any other statement outside a guard runs
+// in a write transaction of its own.
+#include "statementcache.h"
+
 #include <QByteArray>
 #include <QDate>
 #include <QSqlQuery>
@@ -16,6 +24,7 @@ class Connection;
 class Statement {
 public:
     Statement(Connection &conn, const QString &sql);
+    ~Statement();
     Statement(const Statement &) = delete;
     Statement &operator=(const Statement &) = delete;
 
@@ -48,27 +57,37 @@ public:
     QByteArray toBytes(const QString &column) const;
     QVariant value(int index) const;
 
+    // The result's column names, as the driver gives them.
+    const QStringList &columnNames() const;
+
+    // Ends the result set; the prepared text stays ready for its next run.
     void finish();
     const QString &sql() const { return m_sql; }
-    QSqlQuery &query() { return m_query; }
+    // The driver's query of the last execution.
+    QSqlQuery &query();
 
 private:
     void prepareIfNeeded(const QString &sql);
     void run();
+    void let();
     int columnIndex(const QString &column) const;
+    const PreparedStatement &executed() const;
 
     Connection &m_conn;
+    std::shared_ptr<StatementCache> m_cache;
     QString m_sql;
-    QString m_prepared;
-    QSqlQuery m_query;
     std::vector<std::pair<QString, QVariant>> m_binds;
-    // Column names as the result set gives them, read once per prepared
-    // text: QSqlQuery::record() copies the whole row, and the server driver
-    // asks the system tables about every decimal column each time.
-    mutable QStringList m_columns;
-    mutable bool m_columnsRead = false;
-    mutable std::vector<std::pair<QString, int>> m_lookups;
+    PreparedStatement *m_ps = nullptr;
+    // The connection's transaction serial when the result set was opened.
+    quint64 m_runSerial = 0;
 };
+
+// Whether the text only reads (SELECT or WITH): on the server kind such a
+// statement runs in the read transaction, anything else in a write one.
+bool IsReadingSql(const QString &sql);
+// Whether the text changes the schema: prepared statements are dropped
+// first, since they hold the objects they name and remember their columns.
+bool IsSchemaSql(const QString &sql);
 
 // A date column as a QDate, whatever form the driver returned it in.
 QDate dateFromVariant(const QVariant &v);

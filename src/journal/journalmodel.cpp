@@ -86,9 +86,9 @@ bool ReadJournalRecord(qint64 id, TJournalRecord &record)
     if (!st.next())
         return false;
     record.Fields.clear();
-    const QSqlRecord rec = st.query().record();
-    for (int i = 0; i < rec.count(); ++i)
-        record.Fields.insert(rec.fieldName(i).toUpper(), st.value(i));
+    const QStringList &names = st.columnNames();
+    for (int i = 0; i < names.size(); ++i)
+        record.Fields.insert(names.at(i).toUpper(), st.value(i));
     // The planned flag under one name on both kinds.
     if (record.Fields.contains(QStringLiteral("OPLAN")))
         record.Fields.insert(QStringLiteral("PLAN"), record.Fields.value(QStringLiteral("OPLAN")));

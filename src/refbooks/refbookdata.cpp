@@ -223,13 +223,13 @@ RowSet LoadRows(const ListQuery &query)
         st.bind(name, v);
     st.exec();
     RowSet rs;
-    const QSqlRecord rec = st.query().record();
-    for (int i = 0; i < rec.count(); ++i)
-        rs.fields << rec.fieldName(i).toUpper();
+    const int columns = int(st.columnNames().size());
+    for (const QString &name : st.columnNames())
+        rs.fields << name.toUpper();
     while (st.next()) {
         std::vector<QVariant> row;
-        row.reserve(size_t(rec.count()));
-        for (int i = 0; i < rec.count(); ++i)
+        row.reserve(size_t(columns));
+        for (int i = 0; i < columns; ++i)
             row.push_back(st.value(i));
         rs.rows.push_back(std::move(row));
     }

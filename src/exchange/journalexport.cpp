@@ -148,7 +148,7 @@ void ActionExportExecute(TMainForm &form)
     form.QueryCurrency = JournalExportCurrencies(filter);
     const TListDocument doc = JournalExportDocument(
         state().isEnglish(), account, filter, JournalExportRows(*form.JournalModel()), form.QueryCurrency,
-        [&](qint64 currency, bool income) { return form.GetTotalSum(account, currency, income); });
+        JournalTotalSums(state().CurrentUserID, account));
     const QStringList lines = BuildListDocument(doc);
     // The export walked the list to its end: the grid stands on the last row.
     if (form.DBGrid && form.JournalRowCount() > 0)

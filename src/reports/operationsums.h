@@ -57,3 +57,8 @@ QString InClause(const QString &column, const QString &idList);
 // Line 1 of a sum at the operations' rates: the sum expression for the pair
 // (currency, target). needsRate tells whether it holds :RATE.
 QString ConvertedSumLine(qint64 currencyId, qint64 toCurrencyId, bool isIncome, bool *needsRate);
+
+// The date column as a condition "up to a date" names it. On the desktop
+// kind a unary plus keeps SQLite off the date index: over most of a large
+// journal a row lookup per index entry is several times slower than a scan.
+QString UpToDateColumn();

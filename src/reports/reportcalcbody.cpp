@@ -13,6 +13,8 @@
 #include "textutil.h"
 
 #include <QSet>
+#include <QStringList>
+#include <algorithm>
 #include <map>
 #include <tuple>
 
@@ -156,13 +158,23 @@ void Calculation::readSums()
     if (ReportMatchesNothing(filters))
         return;
     for (const bool income : {true, false}) {
-        const QString curr = income ? QStringLiteral("CURRTOID") : QStringLiteral("CURRFROMID");
+        // Grouped only by what the layout shows: a dimension it does not
+        // show is read as Any.
+        const QString curr = QStringLiteral("OPERATION.") + (income ? QStringLiteral("CURRTOID") : QStringLiteral("CURRFROMID"));
+        QStringList groups;
+        if (d.SHOWPROJECTS == 1)
+            groups << QStringLiteral("OPERATION.PROJECTID");
+        if (d.SHOWARTICLES == 1)
+            groups << QStringLiteral("OPERATION.ARTICLEID");
+        groups << curr;
         Statement st(dm->ZConnection,
-                     QStringLiteral("SELECT OPERATION.PROJECTID AS P, OPERATION.ARTICLEID AS A, OPERATION.%1 AS C, ")
-                             .arg(curr) +
+                     QStringLiteral("SELECT %1 AS P, %2 AS A, %3 AS C, ")
+                             .arg(d.SHOWPROJECTS == 1 ? QStringLiteral("OPERATION.PROJECTID") : QString::number(Any),
+                                  d.SHOWARTICLES == 1 ? QStringLiteral("OPERATION.ARTICLEID") : QString::number(Any),
+                                  curr) +
                          ReportSideSumsColumns(income, withRates()) +
                          QStringLiteral(" FROM OPERATION WHERE (1=1)") + ReportFilterConditions(filters) +
-                         QStringLiteral(" GROUP BY OPERATION.PROJECTID, OPERATION.ARTICLEID, OPERATION.%1").arg(curr));
+                         QStringLiteral(" GROUP BY ") + groups.join(QStringLiteral(", ")));
         BindReportPeriod(st, filters);
         st.exec();
         auto &side = sums[income ? 1 : 0];
@@ -170,7 +182,12 @@ void Calculation::readSums()
             const qint64 p = st.toInt(QStringLiteral("P")), a = st.toInt(QStringLiteral("A"));
             const qint64 c = st.toInt(QStringLiteral("C"));
             const ReportSideSums s = ReadReportSideSums(st, withRates());
+            // Each distinct cell the group belongs to, once.
+            std::vector<Cell> cells;
             for (const Cell &cell : {Cell{p, a}, Cell{p, Any}, Cell{Any, a}, Cell{Any, Any}})
+                if (std::find(cells.begin(), cells.end(), cell) == cells.end())
+                    cells.push_back(cell);
+            for (const Cell &cell : cells)
                 side[cell][c].add(s);
         }
     }

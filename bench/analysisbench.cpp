@@ -178,18 +178,18 @@ int main(int argc, char **argv)
     const QString upTo = UpToDateColumn() + QStringLiteral("<=:D");
     Row("dynamics, one account, 365 days", [&] { ComputeDynamics(1, 1, 1, QDate(2025, 1, 1), QDate(2025, 12, 31)); },
         [&] {
-            RawSides(QStringLiteral("OPERDATE"), QStringLiteral("ACCOUNTID=1 AND ") + upTo,
+            RawSides(GroupColumn(QStringLiteral("OPERDATE")), QStringLiteral("ACCOUNTID=1 AND ") + upTo,
                      {{"D", QDate(2025, 12, 31)}});
         });
     Row("dynamics, all accounts, 30 days, stored rates",
         [&] { ComputeDynamics(-1, 2, 0, QDate(2025, 6, 1), QDate(2025, 6, 30)); },
         [&] {
-            RawSides(QStringLiteral("OPERDATE"), upTo, {{"D", QDate(2025, 6, 30)}}, QStringLiteral(", SUM(SUMTO*RATETO)"),
+            RawSides(GroupColumn(QStringLiteral("OPERDATE")), upTo, {{"D", QDate(2025, 6, 30)}}, QStringLiteral(", SUM(SUMTO*RATETO)"),
                      QStringLiteral(", SUM(SUMFROM*RATEFROM)"));
         });
     Row("accounts state on a date", [&] { ReadAccountsState(QStringLiteral("30.06.2025")); },
         [&] {
-            RawSides(QStringLiteral("ACCOUNTID"), upTo, {{"D", QDate(2025, 6, 30)}});
+            RawSides(GroupColumn(QStringLiteral("ACCOUNTID")), upTo, {{"D", QDate(2025, 6, 30)}});
             RawSides(QString(), upTo, {{"D", QDate(2025, 6, 30)}});
         });
     Row("account state over a period", [&] { ReadAccountState(1, QDate(2025, 1, 1), QDate(2025, 6, 30)); },

@@ -46,7 +46,7 @@ DaySums ReadDaySums(qint64 accountId, bool income, const QDate &last)
                       .arg(curr, amount, amt, rate, UpToDateColumn());
     if (accountId >= 0)
         sql += QStringLiteral(" AND OPERATION.ACCOUNTID=:ACCOUNTID");
-    sql += QStringLiteral(" GROUP BY OPERATION.OPERDATE, OPERATION.%1").arg(curr);
+    sql += QStringLiteral(" GROUP BY %1, OPERATION.%2").arg(GroupColumn(QStringLiteral("OPERATION.OPERDATE")), curr);
     Statement st(dm->ZConnection, sql);
     st.bindDate(QStringLiteral("TODATE"), last);
     if (accountId >= 0)

@@ -55,7 +55,7 @@ SideTotals ReadSideTotals(bool income, bool byAccount, const QDate &upTo)
                  QStringLiteral("SELECT %1 AS A, OPERATION.%2 AS C, SUM(OPERATION.%3) AS TOTAL FROM OPERATION "
                                 "WHERE %4<=:TODATE GROUP BY %5OPERATION.%2")
                      .arg(account, curr, amount, UpToDateColumn(),
-                          byAccount ? QStringLiteral("OPERATION.ACCOUNTID, ") : QString()));
+                          byAccount ? GroupColumn(QStringLiteral("OPERATION.ACCOUNTID")) + QStringLiteral(", ") : QString()));
     st.bindDate(QStringLiteral("TODATE"), upTo);
     st.exec();
     SideTotals totals;

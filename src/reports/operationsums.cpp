@@ -145,6 +145,11 @@ QString UpToDateColumn()
     return state().isServer() ? QStringLiteral("OPERATION.OPERDATE") : QStringLiteral("+OPERATION.OPERDATE");
 }
 
+QString GroupColumn(const QString &column)
+{
+    return state().isServer() ? column : u'+' + column;
+}
+
 std::vector<qint64> ParseIdList(const QString &text)
 {
     std::vector<qint64> ids;

@@ -56,18 +56,20 @@ void RunRaw(const QString &sql, const QVariantMap &binds = {})
         std::printf(" ");
 }
 
-// The better of two runs: the first one also warms the file cache.
-double Best(const std::function<void()> &step)
-{
-    return std::min(TimeMs(step), TimeMs(step));
-}
-
 void Row(const char *work, const std::function<void()> &program, const std::function<void()> &least)
 {
     const qint64 before = StatementsExecuted();
-    program();
+    program(); // also warms the file cache
     const qint64 statements = StatementsExecuted() - before;
-    const double p = Best(program), l = Best(least);
+    // The best of a few alternating runs: on a shared machine one run of a
+    // few milliseconds says little.
+    double p = 1e300, l = 1e300, spent = 0;
+    for (int run = 0; run < 7 && (run < 2 || spent < 3000); ++run) {
+        const double tp = TimeMs(program), tl = TimeMs(least);
+        p = std::min(p, tp);
+        l = std::min(l, tl);
+        spent += tp + tl;
+    }
     std::printf("| %-44s | %8lld | %9.1f | %9.1f | %6.2fx | %5lld |\n", work, rows, p, l, l > 0 ? p / l : 0.0,
                 statements);
     std::fflush(stdout);

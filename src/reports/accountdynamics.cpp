@@ -34,32 +34,52 @@ struct Sums {
 // Side, currency and day of the rows up to the last day, one grouped pass.
 using DaySums = std::map<QDate, std::map<qint64, Sums>>;
 
-DaySums ReadDaySums(qint64 accountId, bool income, const QDate &last)
+// Which sums the conversion needs: the rate products only at the stored
+// rates, the quotients only into currency 2.
+struct Needed {
+    bool timesRate = false, byRate = false;
+};
+
+// The rows before the first day come as one group per currency, dated the
+// day before it; the days of the chart one group per day and currency.
+DaySums ReadDaySums(qint64 accountId, bool income, const QDate &first, const QDate &last, Needed needed)
 {
     const QString curr = income ? QStringLiteral("CURRTOID") : QStringLiteral("CURRFROMID");
     const QString amount = income ? QStringLiteral("SUMTO") : QStringLiteral("SUMFROM");
     const QString rate = income ? QStringLiteral("RATETO") : QStringLiteral("RATEFROM");
     const QString amt = QStringLiteral("CAST(OPERATION.%1 AS DOUBLE PRECISION)").arg(amount);
-    QString sql = QStringLiteral("SELECT OPERATION.OPERDATE AS D, OPERATION.%1 AS C, COUNT(*) AS N, "
-                                 "SUM(OPERATION.%2) AS S, SUM(%3*OPERATION.%4) AS SR, "
-                                 "SUM(%3/NULLIF(OPERATION.%4, 0)) AS SD FROM OPERATION WHERE %5<=:TODATE")
-                      .arg(curr, amount, amt, rate, UpToDateColumn());
-    if (accountId >= 0)
-        sql += QStringLiteral(" AND OPERATION.ACCOUNTID=:ACCOUNTID");
-    sql += QStringLiteral(" GROUP BY %1, OPERATION.%2").arg(GroupColumn(QStringLiteral("OPERATION.OPERDATE")), curr);
-    Statement st(dm->ZConnection, sql);
-    st.bindDate(QStringLiteral("TODATE"), last);
-    if (accountId >= 0)
-        st.bindInt(QStringLiteral("ACCOUNTID"), accountId);
-    st.exec();
+    QString columns = QStringLiteral("OPERATION.%1 AS C, COUNT(*) AS N, SUM(OPERATION.%2) AS S").arg(curr, amount);
+    if (needed.timesRate)
+        columns += QStringLiteral(", SUM(%1*OPERATION.%2) AS SR").arg(amt, rate);
+    if (needed.byRate)
+        columns += QStringLiteral(", SUM(%1/NULLIF(OPERATION.%2, 0)) AS SD").arg(amt, rate);
+    const QString account = accountId >= 0 ? QStringLiteral(" AND OPERATION.ACCOUNTID=:ACCOUNTID") : QString();
     DaySums days;
-    while (st.next()) {
-        Sums s;
-        s.Count = st.toInt(QStringLiteral("N"));
-        s.Sum = st.toDouble(QStringLiteral("S"));
-        s.SumTimesRate = st.toDouble(QStringLiteral("SR"));
-        s.SumByRate = st.toDouble(QStringLiteral("SD"));
-        days[st.toDate(QStringLiteral("D"))][st.toInt(QStringLiteral("C"))].add(s);
+    for (const bool before : {true, false}) {
+        const QString sql =
+            before ? QStringLiteral("SELECT %1 FROM OPERATION WHERE %2<:FROMDATE%3 GROUP BY OPERATION.%4")
+                         .arg(columns, UpToDateColumn(), account, curr)
+                   : QStringLiteral("SELECT OPERATION.OPERDATE AS D, %1 FROM OPERATION WHERE OPERATION.OPERDATE>=:FROMDATE "
+                                    "AND OPERATION.OPERDATE<=:TODATE%2 GROUP BY OPERATION.OPERDATE, OPERATION.%3")
+                         .arg(columns, account, curr);
+        Statement st(dm->ZConnection, sql);
+        st.bindDate(QStringLiteral("FROMDATE"), first);
+        if (!before)
+            st.bindDate(QStringLiteral("TODATE"), last);
+        if (accountId >= 0)
+            st.bindInt(QStringLiteral("ACCOUNTID"), accountId);
+        st.exec();
+        while (st.next()) {
+            Sums s;
+            s.Count = st.toInt(QStringLiteral("N"));
+            s.Sum = st.toDouble(QStringLiteral("S"));
+            if (needed.timesRate)
+                s.SumTimesRate = st.toDouble(QStringLiteral("SR"));
+            if (needed.byRate)
+                s.SumByRate = st.toDouble(QStringLiteral("SD"));
+            const QDate day = before ? first.addDays(-1) : st.toDate(QStringLiteral("D"));
+            days[day][st.toInt(QStringLiteral("C"))].add(s);
+        }
     }
     return days;
 }
@@ -115,8 +135,9 @@ std::vector<TDynamicPoint> ComputeDynamics(qint64 accountId, qint64 toCurrencyId
     DaySums sides[2];
     std::optional<QString> failure;
     try {
-        sides[0] = ReadDaySums(accountId, false, last);
-        sides[1] = ReadDaySums(accountId, true, last);
+        const Needed needed{rateMode == 0, rateMode == 0 && toCurrencyId == 2};
+        sides[0] = ReadDaySums(accountId, false, from, last, needed);
+        sides[1] = ReadDaySums(accountId, true, from, last, needed);
     } catch (const std::exception &e) {
         failure = QString::fromUtf8(e.what());
         sides[0].clear();

@@ -82,6 +82,7 @@ private:
     std::vector<Currency> currencies;
     std::vector<std::pair<qint64, QString>> articles; // by DESCRIPTION
     std::map<qint64, double> rates;
+    QString reportCurrencyCode;
     std::map<qint64, QString> contragents;
     std::map<Cell, CurrencySums> sums[2]; // [income]
     std::vector<OperationRow> operations;
@@ -142,15 +143,20 @@ ReportTable Calculation::run()
 
 void Calculation::readItems()
 {
-    for (const auto &[id, code] : ReadNames(QStringLiteral("OCURRENCY"), filters.Currencies, QStringLiteral("ID")))
-        currencies.push_back({id, code});
-    articles = ReadNames(QStringLiteral("ARTICLE"), filters.Articles, QStringLiteral("DESCRIPTION"));
-    if (toCurr()) {
-        Statement st(dm->ZConnection, QStringLiteral("SELECT ID, RATE FROM OCURRENCY"));
-        st.exec();
-        while (st.next())
-            rates[st.toInt(QStringLiteral("ID"))] = st.toDouble(QStringLiteral("RATE"));
+    // Every currency once: the included ones are the columns, the rates and
+    // the report currency's code serve the conversions.
+    Statement st(dm->ZConnection, QStringLiteral("SELECT ID, DESCRIPTION, RATE FROM OCURRENCY ORDER BY ID"));
+    st.exec();
+    while (st.next()) {
+        const qint64 id = st.toInt(QStringLiteral("ID"));
+        const QString code = st.toText(QStringLiteral("DESCRIPTION"));
+        rates[id] = st.toDouble(QStringLiteral("RATE"));
+        if (id == d.REPORTCURRID)
+            reportCurrencyCode = code;
+        if (currencySet.contains(id))
+            currencies.push_back({id, code});
     }
+    articles = ReadNames(QStringLiteral("ARTICLE"), filters.Articles, QStringLiteral("DESCRIPTION"));
 }
 
 void Calculation::readSums()
@@ -263,7 +269,7 @@ void Calculation::writePeriodRow()
     for (const Currency &c : currencies)
         table.addColumn({c.Code, 80, true});
     if (toCurr()) {
-        const QString code = GetDescriptionByID(QStringLiteral("OCURRENCY"), d.REPORTCURRID);
+        const QString &code = reportCurrencyCode;
         rateColumn = table.addColumn({ReportLang("за 1 ", "for 1 ") + code, 80, true});
         totalColumn = table.addColumn({ReportLang("итог в  ", "total in  ") + code, 80, true});
     }

@@ -13,6 +13,7 @@
 #include "textutil.h"
 
 #include <QStringList>
+#include <array>
 
 // ---- Definition and filters -----------------------------------------------
 
@@ -143,14 +144,42 @@ void ReportPeriod(int periodFlag, int lastDays, const QDate &dateFrom, const QDa
     }
 }
 
+// The five lists of IncludedIds from one statement: on the server every
+// statement is a round trip of its own.
+static std::array<QList<qint64>, 5> AllIncludedIds(qint64 reportId)
+{
+    static const char *names[][4] = {
+        {"ACCOUNT", "ACCOUNTPARAM", "ACCOUNTID", "ACCOUNTFLAG"},
+        {"ARTICLE", "ARTICLEPARAM", "ARTICLEID", "ARTICLEFLAG"},
+        {"PROJECT", "PROJECTPARAM", "PROJECTID", "PROJECTFLAG"},
+        {"CONTRAGENT", "CONTRAGENTPARAM", "CONTRAGENTID", "CONTRAGENTFLAG"},
+        {"OCURRENCY", "CURRENCYPARAM", "CURRENCYID", "CURRENCYFLAG"},
+    };
+    QStringList parts;
+    for (int k = 0; k < 5; ++k)
+        parts << QStringLiteral("SELECT %1 AS K, T.ID AS ID FROM %2 T WHERE NOT EXISTS (SELECT 1 FROM %3 P "
+                                "WHERE P.REPORTID=:REPORTID%1 AND P.%4=T.ID AND P.%5=1)")
+                     .arg(QString::number(k), QLatin1String(names[k][0]), QLatin1String(names[k][1]),
+                          QLatin1String(names[k][2]), QLatin1String(names[k][3]));
+    Statement st(dm->ZConnection, parts.join(QStringLiteral(" UNION ALL ")) + QStringLiteral(" ORDER BY 1, 2"));
+    for (int k = 0; k < 5; ++k)
+        st.bindInt(QStringLiteral("REPORTID") + QString::number(k), reportId);
+    st.exec();
+    std::array<QList<qint64>, 5> lists;
+    while (st.next())
+        lists[size_t(st.toInt(QStringLiteral("K")))].append(st.toInt(QStringLiteral("ID")));
+    return lists;
+}
+
 ReportFilters BuildReportFilters(const ReportCalcDefinition &def, const QDate &today)
 {
     ReportFilters f;
-    f.Accounts = IncludedIds(def.ID, ReportItemKind::Account);
-    f.Articles = IncludedIds(def.ID, ReportItemKind::Article);
-    f.Projects = IncludedIds(def.ID, ReportItemKind::Project);
-    f.Contragents = IncludedIds(def.ID, ReportItemKind::Contragent);
-    f.Currencies = IncludedIds(def.ID, ReportItemKind::Currency);
+    const auto lists = AllIncludedIds(def.ID);
+    f.Accounts = lists[size_t(ReportItemKind::Account)];
+    f.Articles = lists[size_t(ReportItemKind::Article)];
+    f.Projects = lists[size_t(ReportItemKind::Project)];
+    f.Contragents = lists[size_t(ReportItemKind::Contragent)];
+    f.Currencies = lists[size_t(ReportItemKind::Currency)];
     f.OperTypes = OperTypeList(def);
     ReportPeriod(def.PERIODFLAG, def.LASTDAYS, def.DATEFROM, def.DATETO, today, f.AllTime, f.From, f.To);
     f.IncludePlanned = def.PLANFLAG == 1;

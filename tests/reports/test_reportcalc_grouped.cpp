@@ -109,6 +109,14 @@ TEST_P(ReportGrouped, EveryLayoutAndConversionGivesTheReferenceTable)
             const QString what = QStringLiteral("definition %1 (sides %2, layout %3)").arg(n).arg(sides).arg(layout);
             const QDate today = ids.Last.addDays(5);
             const ReportCalcDefinition def = ReadReportCalcDefinition(id);
+            // The filters read every exclusion list at once; each must be the
+            // list of its kind read alone.
+            const ReportFilters f = BuildReportFilters(def, today);
+            EXPECT_EQ(f.Accounts, IncludedIds(id, ReportItemKind::Account)) << what.toStdString();
+            EXPECT_EQ(f.Articles, IncludedIds(id, ReportItemKind::Article)) << what.toStdString();
+            EXPECT_EQ(f.Projects, IncludedIds(id, ReportItemKind::Project)) << what.toStdString();
+            EXPECT_EQ(f.Contragents, IncludedIds(id, ReportItemKind::Contragent)) << what.toStdString();
+            EXPECT_EQ(f.Currencies, IncludedIds(id, ReportItemKind::Currency)) << what.toStdString();
             ExpectSameTable(CalculateReport(def, today), ReferenceReport(def, today), what, server());
             ++n;
         }

@@ -203,8 +203,7 @@ double GetTotalSumDebt(int debtRow, int operType, qint64 currencyId, bool arrivi
 void ShowDebtTotals(TMainForm &form, bool ours)
 {
     const int row = DebtFilterRow(ours), type = DebtOperType(ours);
-    const std::vector<TCurrencyTotal> totals = DebtTotals(
-        [row, type](qint64 currency, bool arriving) { return GetTotalSumDebt(row, type, currency, arriving); });
+    const std::vector<TCurrencyTotal> totals = DebtTotals(DebtTotalSums(row, type));
     TTotalForm totalForm(nullptr);
     FillTotalForm(totalForm, totals);
     ui().execDialog(&totalForm);

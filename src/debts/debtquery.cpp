@@ -273,3 +273,16 @@ std::vector<TCurrencyTotal> DebtTotals(const TSumFunction &sum)
         t.Balance = RoundTo(sum(t.CurrencyID, true) - sum(t.CurrencyID, false), 2);
     return out;
 }
+
+TSumFunction DebtTotalSums(int debtRow, int operType)
+{
+    try {
+        TSqlText where = DebtFilterLines(ReadDebtFilter(debtRow));
+        where.Sql.prepend(QStringLiteral(" AND (OPERATION.OPERTYPE=:OPERTYPE)"));
+        where.Binds.emplace_back(QStringLiteral("OPERTYPE"), QVariant(operType));
+        return GroupedSideSums(where.Sql, where.Binds);
+    } catch (const std::exception &e) {
+        ShowErrorMessage(e);
+        return [](qint64, bool) { return 0.0; };
+    }
+}

@@ -66,3 +66,7 @@ double DebtTotalSum(int debtRow, int operType, qint64 currencyId, bool arriving)
 // One balance (arriving minus leaving, rounded to 2 decimals) for every
 // currency in the order of its ID; `sum` gives one side's sum.
 std::vector<TCurrencyTotal> DebtTotals(const TSumFunction &sum);
+
+// DebtTotalSum for every currency at once: two grouped statements whatever
+// the number of currencies. A failure is shown and every sum is 0.
+TSumFunction DebtTotalSums(int debtRow, int operType);

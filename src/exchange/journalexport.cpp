@@ -163,7 +163,7 @@ void ActionExportExecute(TMainForm &form)
     // at a million rows memory, not arithmetic, is what costs.
     TListDocument doc = JournalExportDocument(
         state().isEnglish(), account, filter, JournalExportRows(*form.JournalModel()), form.QueryCurrency,
-        [&](qint64 currency, bool income) { return form.GetTotalSum(account, currency, income); });
+        JournalTotalSums(state().CurrentUserID, account));
     const QByteArray bytes = BuildListDocumentBytes(std::move(doc));
     // The export walked the list to its end: the grid stands on the last row.
     if (form.DBGrid && form.JournalRowCount() > 0)

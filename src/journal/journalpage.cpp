@@ -210,9 +210,8 @@ void FillTotalForm(TTotalForm &form, const std::vector<TCurrencyTotal> &totals)
 void TMainForm::ActionShowTotalExecute()
 {
     const qint64 account = GetAccountID();
-    const std::vector<TCurrencyTotal> totals = JournalTotals(
-        state().CurrentUserID, account,
-        [this, account](qint64 currency, bool income) { return GetTotalSum(account, currency, income); });
+    const std::vector<TCurrencyTotal> totals =
+        JournalTotals(state().CurrentUserID, account, JournalTotalSums(state().CurrentUserID, account));
     TTotalForm form(nullptr);
     FillTotalForm(form, totals);
     ui().execDialog(&form);

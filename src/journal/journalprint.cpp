@@ -195,7 +195,7 @@ void PrintJournalList(TMainForm &form)
     data.AccountID = form.GetAccountID();
     data.LanguageID = state().CurrentLanguageID;
     const qint64 account = data.AccountID;
-    data.Sum = [&form, account](qint64 currency, bool income) { return form.GetTotalSum(account, currency, income); };
+    data.Sum = JournalTotalSums(data.UserID, account);
 
     PrepareAndPreview(&form, [&data] { return PrepareJournalReport(data); });
 }

@@ -1,4 +1,5 @@
 #include "journalquery.h"
+#include "common.h"
 #include "dberror.h"
 #include "dialect.h"
 #include "dmunit.h"
@@ -7,6 +8,8 @@
 #include "textutil.h"
 
 #include <QDate>
+#include <map>
+#include <memory>
 
 namespace {
 
@@ -223,4 +226,41 @@ std::vector<TCurrencyTotal> JournalTotals(int userId, qint64 accountId, const TS
         out.push_back(t);
     }
     return out;
+}
+
+TSumFunction GroupedSideSums(const QString &conditions, const TBindList &binds)
+{
+    auto sums = std::make_shared<std::map<std::pair<qint64, bool>, double>>();
+    for (const bool income : {true, false}) {
+        const QString side = income ? QStringLiteral("TO") : QStringLiteral("FROM");
+        Statement st(dm->ZConnection, QStringLiteral("SELECT OPERATION.CURR%1ID AS C, SUM(OPERATION.SUM%1) AS TOTAL "
+                                                     "FROM OPERATION WHERE (1=1)")
+                                              .arg(side) +
+                                          conditions + QStringLiteral("\nGROUP BY OPERATION.CURR%1ID").arg(side));
+        for (const auto &[name, value] : binds)
+            st.bind(name, value);
+        st.exec();
+        while (st.next())
+            (*sums)[{st.toInt("C"), income}] = st.toDouble("TOTAL");
+    }
+    return [sums](qint64 currencyId, bool income) {
+        const auto it = sums->find({currencyId, income});
+        return it == sums->end() ? 0.0 : it->second;
+    };
+}
+
+TSumFunction JournalTotalSums(int userId, qint64 accountId)
+{
+    try {
+        const TJournalFilter filter = ReadJournalFilter(userId, accountId);
+        TSqlText where = JournalFilterLines(filter, false);
+        if (accountId > 0) {
+            where.Sql.prepend(QStringLiteral(" AND (OPERATION.ACCOUNTID=:ACCOUNTID)"));
+            where.Binds.emplace_back(QStringLiteral("ACCOUNTID"), QVariant(accountId));
+        }
+        return GroupedSideSums(where.Sql, where.Binds);
+    } catch (const std::exception &e) {
+        ShowErrorMessage(e);
+        return [](qint64, bool) { return 0.0; };
+    }
 }

@@ -66,3 +66,13 @@ struct TCurrencyTotal {
 // Errors of the currency list are thrown.
 using TSumFunction = std::function<double(qint64 currencyId, bool income)>;
 std::vector<TCurrencyTotal> JournalTotals(int userId, qint64 accountId, const TSumFunction &sum);
+
+// Every currency's sums of both sides of the rows that the conditions (each
+// starting with "AND") keep, from one grouped statement per side, as a sum
+// function. Database errors are thrown.
+TSumFunction GroupedSideSums(const QString &conditions, const TBindList &binds);
+
+// JournalTotalSum for every currency at once: two grouped statements
+// whatever the number of currencies. A failure is shown and every sum is 0,
+// as a failing sum always counted.
+TSumFunction JournalTotalSums(int userId, qint64 accountId);

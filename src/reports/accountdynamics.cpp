@@ -1,9 +1,14 @@
 #include "accountdynamics.h"
+#include "common.h"
+#include "dberror.h"
 #include "dmunit.h"
 #include "numbers.h"
 #include "operationsums.h"
 #include "statement.h"
 #include "textutil.h"
+
+#include <map>
+#include <optional>
 
 int DynamicsBarCount(const QDate &from, const QDate &to)
 {
@@ -11,31 +16,160 @@ int DynamicsBarCount(const QDate &from, const QDate &to)
     return static_cast<int>(days < 0 ? 0 : days) + 1;
 }
 
+namespace {
+
+// One side's rows of one currency, as GetAccountTotalSumConverted adds them.
+struct Sums {
+    qint64 Count = 0;
+    double Sum = 0, SumTimesRate = 0, SumByRate = 0;
+    void add(const Sums &o)
+    {
+        Count += o.Count;
+        Sum += o.Sum;
+        SumTimesRate += o.SumTimesRate;
+        SumByRate += o.SumByRate;
+    }
+};
+
+// Side, currency and day of the rows up to the last day, one grouped pass.
+using DaySums = std::map<QDate, std::map<qint64, Sums>>;
+
+// Which sums the conversion needs: the rate products only at the stored
+// rates, the quotients only into currency 2.
+struct Needed {
+    bool timesRate = false, byRate = false;
+};
+
+// The rows before the first day come as one group per currency, dated the
+// day before it; the days of the chart one group per day and currency.
+DaySums ReadDaySums(qint64 accountId, bool income, const QDate &first, const QDate &last, Needed needed)
+{
+    const QString curr = income ? QStringLiteral("CURRTOID") : QStringLiteral("CURRFROMID");
+    const QString amount = income ? QStringLiteral("SUMTO") : QStringLiteral("SUMFROM");
+    const QString rate = income ? QStringLiteral("RATETO") : QStringLiteral("RATEFROM");
+    const QString amt = QStringLiteral("CAST(OPERATION.%1 AS DOUBLE PRECISION)").arg(amount);
+    QString columns = QStringLiteral("OPERATION.%1 AS C, COUNT(*) AS N, SUM(OPERATION.%2) AS S").arg(curr, amount);
+    if (needed.timesRate)
+        columns += QStringLiteral(", SUM(%1*OPERATION.%2) AS SR").arg(amt, rate);
+    if (needed.byRate)
+        columns += QStringLiteral(", SUM(%1/NULLIF(OPERATION.%2, 0)) AS SD").arg(amt, rate);
+    const QString account = accountId >= 0 ? QStringLiteral(" AND OPERATION.ACCOUNTID=:ACCOUNTID") : QString();
+    DaySums days;
+    for (const bool before : {true, false}) {
+        const QString sql =
+            before ? QStringLiteral("SELECT %1 FROM OPERATION WHERE %2<:FROMDATE%3 GROUP BY OPERATION.%4")
+                         .arg(columns, UpToDateColumn(), account, curr)
+                   : QStringLiteral("SELECT OPERATION.OPERDATE AS D, %1 FROM OPERATION WHERE OPERATION.OPERDATE>=:FROMDATE "
+                                    "AND OPERATION.OPERDATE<=:TODATE%2 GROUP BY OPERATION.OPERDATE, OPERATION.%3")
+                         .arg(columns, account, curr);
+        Statement st(dm->ZConnection, sql);
+        st.bindDate(QStringLiteral("FROMDATE"), first);
+        if (!before)
+            st.bindDate(QStringLiteral("TODATE"), last);
+        if (accountId >= 0)
+            st.bindInt(QStringLiteral("ACCOUNTID"), accountId);
+        st.exec();
+        while (st.next()) {
+            Sums s;
+            s.Count = st.toInt(QStringLiteral("N"));
+            s.Sum = st.toDouble(QStringLiteral("S"));
+            if (needed.timesRate)
+                s.SumTimesRate = st.toDouble(QStringLiteral("SR"));
+            if (needed.byRate)
+                s.SumByRate = st.toDouble(QStringLiteral("SD"));
+            const QDate day = before ? first.addDays(-1) : st.toDate(QStringLiteral("D"));
+            days[day][st.toInt(QStringLiteral("C"))].add(s);
+        }
+    }
+    return days;
+}
+
+} // namespace
+
+static double ConvertedRunningSum(qint64 currencyId, qint64 toCurrencyId, int rateMode, qint64 count, double sum,
+                           double sumTimesRate, double sumByRate, const std::function<double(qint64)> &rate)
+{
+    if (count == 0)
+        return 0.0; // no row: no figure, whatever the rates
+    if (rateMode == 1)
+        return ConvertAmountOrThrow(currencyId, toCurrencyId, sum, rate(currencyId), rate(toCurrencyId));
+    if (rateMode != 0)
+        return 0.0;
+    const qint64 c = currencyId, r = toCurrencyId;
+    if (c == r)
+        return sum;
+    if (r == 1 && c > 1)
+        return sumTimesRate;
+    if (r == 2 && c == 1)
+        return sumByRate;
+    if (r < 2 || c < 1)
+        throw DbError(QStringLiteral("No conversion from currency %1 into currency %2").arg(c).arg(r));
+    const double target = rate(r);
+    if (target == 0)
+        return 0.0; // every row divides by nothing: no figure
+    return (c == 1 ? sum : sumTimesRate) / target;
+}
+
 std::vector<TDynamicPoint> ComputeDynamics(qint64 accountId, qint64 toCurrencyId, int rateMode, const QDate &from,
                                            const QDate &to, const std::function<void(int)> &progress)
 {
     // Every currency counts, not only the one the chart is drawn in.
     std::vector<qint64> currencies;
+    std::map<qint64, double> rates;
     {
-        Statement st(dm->ZConnection, QStringLiteral("SELECT * FROM OCURRENCY ORDER BY DESCRIPTION"));
+        Statement st(dm->ZConnection, QStringLiteral("SELECT ID, RATE FROM OCURRENCY ORDER BY DESCRIPTION"));
         st.exec();
-        while (st.next())
+        while (st.next()) {
             currencies.push_back(st.toInt(QStringLiteral("ID")));
+            rates[currencies.back()] = st.toDouble(QStringLiteral("RATE"));
+        }
     }
+    const auto rate = [&rates](qint64 c) {
+        const auto it = rates.find(c);
+        return it == rates.end() ? 0.0 : it->second;
+    };
     const int bars = DynamicsBarCount(from, to);
+    const QDate last = from.addDays(bars - 1);
+    // Both sides from one grouped pass each; a failure is shown once and the
+    // chart goes on with 0, as a failing sum always did.
+    DaySums sides[2];
+    std::optional<QString> failure;
+    try {
+        const Needed needed{rateMode == 0, rateMode == 0 && toCurrencyId == 2};
+        sides[0] = ReadDaySums(accountId, false, from, last, needed);
+        sides[1] = ReadDaySums(accountId, true, from, last, needed);
+    } catch (const std::exception &e) {
+        failure = QString::fromUtf8(e.what());
+        sides[0].clear();
+        sides[1].clear();
+    }
+    std::map<qint64, Sums> running[2];
+    DaySums::const_iterator next[2] = {sides[0].cbegin(), sides[1].cbegin()};
     std::vector<TDynamicPoint> points;
     points.reserve(bars);
     QDate day = from;
     for (int i = 1; i <= bars; ++i) {
-        const QString dayText = DateText(day);
-        double arrivals = 0, departures = 0;
-        for (qint64 c : currencies) {
-            arrivals += GetAccountTotalSumConverted(accountId, c, true, dayText, rateMode, toCurrencyId);
-            departures += GetAccountTotalSumConverted(accountId, c, false, dayText, rateMode, toCurrencyId);
+        double balance[2] = {0, 0}; // [0] departures, [1] arrivals
+        for (int s = 0; s < 2; ++s) {
+            for (; next[s] != sides[s].cend() && next[s]->first <= day; ++next[s])
+                for (const auto &[currency, sums] : next[s]->second)
+                    running[s][currency].add(sums);
+            for (qint64 c : currencies) {
+                const auto it = running[s].find(c);
+                if (it == running[s].end())
+                    continue;
+                try {
+                    balance[s] += ConvertedRunningSum(c, toCurrencyId, rateMode, it->second.Count, it->second.Sum,
+                                                      it->second.SumTimesRate, it->second.SumByRate, rate);
+                } catch (const std::exception &e) {
+                    if (!failure)
+                        failure = QString::fromUtf8(e.what());
+                }
+            }
         }
         TDynamicPoint p;
         p.Day = day;
-        p.Balance = RoundTo(arrivals - departures, 2);
+        p.Balance = RoundTo(balance[1] - balance[0], 2);
         // A balance that rounds to zero is no debt: green.
         p.Color = p.Balance < 0 ? DynamicsRed : DynamicsGreen;
         if (p.Balance == 0)
@@ -45,9 +179,10 @@ std::vector<TDynamicPoint> ComputeDynamics(qint64 accountId, qint64 toCurrencyId
         if (progress)
             progress(i);
     }
+    if (failure)
+        ShowErrorMessage(*failure);
     return points;
 }
-
 QString DynamicsTitle(const QString &accountName, const QString &fromText, const QString &toText, bool english)
 {
     QString name = accountName;

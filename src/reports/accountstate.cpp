@@ -1,4 +1,5 @@
 #include "accountstate.h"
+#include "common.h"
 #include "dberror.h"
 #include "dmunit.h"
 #include "numbers.h"
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
+#include <map>
 
 std::vector<TStateCurrency> ReadStateCurrencies()
 {
@@ -38,11 +40,51 @@ int FigureColor(double value)
     return value < 0.0 ? statecolor::Red : statecolor::Black;
 }
 
+namespace {
+
+// Sums of one side by the columns named, of the rows that the condition
+// keeps: one grouped statement. A failure is shown once by the caller.
+using SideTotals = std::map<std::pair<qint64, qint64>, double>; // (account or 0, currency)
+
+SideTotals ReadSideTotals(bool income, bool byAccount, const QDate &upTo)
+{
+    const QString curr = income ? QStringLiteral("CURRTOID") : QStringLiteral("CURRFROMID");
+    const QString amount = income ? QStringLiteral("SUMTO") : QStringLiteral("SUMFROM");
+    const QString account = byAccount ? QStringLiteral("OPERATION.ACCOUNTID") : QStringLiteral("0");
+    Statement st(dm->ZConnection,
+                 QStringLiteral("SELECT %1 AS A, OPERATION.%2 AS C, SUM(OPERATION.%3) AS TOTAL FROM OPERATION "
+                                "WHERE %4<=:TODATE GROUP BY %5OPERATION.%2")
+                     .arg(account, curr, amount, UpToDateColumn(),
+                          byAccount ? GroupColumn(QStringLiteral("OPERATION.ACCOUNTID")) + QStringLiteral(", ") : QString()));
+    st.bindDate(QStringLiteral("TODATE"), upTo);
+    st.exec();
+    SideTotals totals;
+    while (st.next())
+        totals[{st.toInt(QStringLiteral("A")), st.toInt(QStringLiteral("C"))}] += st.toDouble(QStringLiteral("TOTAL"));
+    return totals;
+}
+
+double Get(const SideTotals &t, qint64 account, qint64 currency)
+{
+    const auto it = t.find({account, currency});
+    return it == t.end() ? 0.0 : it->second;
+}
+
+QDate StateDate(const QString &text)
+{
+    const QDate d = DateFromText(text.trimmed());
+    if (!d.isValid())
+        throw DbError(QStringLiteral("'%1' is not a valid date").arg(text));
+    return d;
+}
+
+} // namespace
+
 TAccountsState ReadAccountsState(const QString &dateText)
 {
     TAccountsState s;
     s.Currencies = ReadStateCurrencies();
-    Statement st(dm->ZConnection, QStringLiteral("SELECT * FROM ACCOUNT ORDER BY DESCRIPTION"));
+    Statement st(dm->ZConnection, QStringLiteral("SELECT ID, DESCRIPTION FROM ACCOUNT ORDER BY DESCRIPTION"));
     st.exec();
     while (st.next()) {
         TAccountsStateRow row;
@@ -50,25 +92,84 @@ TAccountsState ReadAccountsState(const QString &dateText)
         row.Name = st.toText(QStringLiteral("DESCRIPTION"));
         s.Rows.push_back(std::move(row));
     }
+    // Four grouped statements whatever the number of accounts and currencies;
+    // the totals are read from the journal itself, rows of accounts that are
+    // no longer in the list included. A failing read is shown and counts 0.
+    SideTotals in, out, totalIn, totalOut;
+    try {
+        const QDate upTo = StateDate(dateText);
+        in = ReadSideTotals(true, true, upTo);
+        out = ReadSideTotals(false, true, upTo);
+        totalIn = ReadSideTotals(true, false, upTo);
+        totalOut = ReadSideTotals(false, false, upTo);
+    } catch (const std::exception &e) {
+        ShowErrorMessage(e);
+        in.clear(), out.clear(), totalIn.clear(), totalOut.clear();
+    }
     for (TAccountsStateRow &row : s.Rows)
         for (const TStateCurrency &c : s.Currencies)
-            row.Balances.push_back(AccountBalance(row.AccountID, c.ID, dateText));
+            row.Balances.push_back(Get(in, row.AccountID, c.ID) - Get(out, row.AccountID, c.ID));
     for (const TStateCurrency &c : s.Currencies)
-        s.Totals.push_back(AccountBalance(-1, c.ID, dateText));
+        s.Totals.push_back(Get(totalIn, 0, c.ID) - Get(totalOut, 0, c.ID));
     return s;
 }
 
 std::vector<TAccountStateRow> ReadAccountState(qint64 accountId, const QDate &from, const QDate &to)
 {
-    const QString df = DateText(from), dt = DateText(to), d0 = DateText(from.addDays(-1));
+    // Per side one grouped statement gives the three figures of every
+    // currency: before the period, in it, and up to its end.
+    struct Figures {
+        double Start = 0, Movement = 0, End = 0;
+    };
+    std::map<qint64, Figures> sides[2]; // [income]
+    try {
+        for (const bool income : {true, false}) {
+            const QString curr = income ? QStringLiteral("CURRTOID") : QStringLiteral("CURRFROMID");
+            const QString amount = income ? QStringLiteral("OPERATION.SUMTO") : QStringLiteral("OPERATION.SUMFROM");
+            QString sql = QStringLiteral("SELECT OPERATION.%1 AS C, "
+                                         "SUM(CASE WHEN OPERATION.OPERDATE<=:STARTDATE THEN %2 END) AS S0, "
+                                         "SUM(CASE WHEN OPERATION.OPERDATE>=:FROMDATE AND OPERATION.OPERDATE<=:TODATE "
+                                         "THEN %2 END) AS SM, "
+                                         "SUM(CASE WHEN OPERATION.OPERDATE<=:TODATE THEN %2 END) AS SE "
+                                         "FROM OPERATION WHERE %3<=:LASTDATE")
+                              .arg(curr, amount, UpToDateColumn());
+            if (accountId >= 0)
+                sql += QStringLiteral(" AND OPERATION.ACCOUNTID=:ACCOUNTID");
+            sql += QStringLiteral(" GROUP BY OPERATION.%1").arg(curr);
+            Statement st(dm->ZConnection, sql);
+            const QDate start = StateDate(DateText(from.addDays(-1))), end = StateDate(DateText(to));
+            st.bindDate(QStringLiteral("STARTDATE"), start);
+            st.bindDate(QStringLiteral("FROMDATE"), StateDate(DateText(from)));
+            st.bindDate(QStringLiteral("TODATE"), end);
+            st.bindDate(QStringLiteral("LASTDATE"), qMax(start, end)); // a period given backwards still has a start
+            if (accountId >= 0)
+                st.bindInt(QStringLiteral("ACCOUNTID"), accountId);
+            st.exec();
+            while (st.next()) {
+                Figures &f = sides[income ? 1 : 0][st.toInt(QStringLiteral("C"))];
+                f.Start = st.toDouble(QStringLiteral("S0"));
+                f.Movement = st.toDouble(QStringLiteral("SM"));
+                f.End = st.toDouble(QStringLiteral("SE"));
+            }
+        }
+    } catch (const std::exception &e) {
+        ShowErrorMessage(e);
+        sides[0].clear();
+        sides[1].clear();
+    }
+    const auto figures = [&sides](bool income, qint64 c) {
+        const auto &side = sides[income ? 1 : 0];
+        const auto it = side.find(c);
+        return it == side.end() ? Figures{} : it->second;
+    };
     std::vector<TAccountStateRow> rows;
     for (const TStateCurrency &c : ReadStateCurrencies()) {
+        const Figures in = figures(true, c.ID), out = figures(false, c.ID);
         TAccountStateRow r;
         r.Currency = c.DESCRIPTION;
-        r.Start = AccountBalance(accountId, c.ID, d0);
-        r.Movement = GetAccountPeriodSum(accountId, c.ID, true, df, dt) -
-                     GetAccountPeriodSum(accountId, c.ID, false, df, dt);
-        r.End = AccountBalance(accountId, c.ID, dt);
+        r.Start = in.Start - out.Start;
+        r.Movement = in.Movement - out.Movement;
+        r.End = in.End - out.End;
         rows.push_back(r);
     }
     return rows;

@@ -140,6 +140,16 @@ double ConvertedSum(Query q, const QString &plainLine, qint64 currencyId, qint64
 
 } // namespace
 
+QString UpToDateColumn()
+{
+    return state().isServer() ? QStringLiteral("OPERATION.OPERDATE") : QStringLiteral("+OPERATION.OPERDATE");
+}
+
+QString GroupColumn(const QString &column)
+{
+    return state().isServer() ? column : u'+' + column;
+}
+
 std::vector<qint64> ParseIdList(const QString &text)
 {
     std::vector<qint64> ids;
@@ -213,7 +223,7 @@ double GetAccountTotalSum(qint64 accountId, qint64 currencyId, bool isIncome, co
             q.account = accountId;
         }
         conds << QStringLiteral("(OPERATION.%1=:CURRENCYID)").arg(QLatin1String(s.currency))
-              << QStringLiteral("(OPERATION.OPERDATE<=:TODATE)");
+              << QStringLiteral("(%1<=:TODATE)").arg(UpToDateColumn());
         q.lines.last() += u' ' + conds.join(QStringLiteral(" AND "));
         q.lines << QStringLiteral("GROUP BY %1").arg(QLatin1String(s.currency));
         q.currency = currencyId;
@@ -278,7 +288,7 @@ double GetAccountTotalSumConverted(qint64 accountId, qint64 currencyId, bool isI
         const Side &s = SideOf(isIncome);
         Query q;
         q.lines << QStringLiteral("WHERE (OPERATION.%1=:CURRENCYID)").arg(QLatin1String(s.currency))
-                << QStringLiteral("AND (OPERATION.OPERDATE<=:TODATE)");
+                << QStringLiteral("AND (%1<=:TODATE)").arg(UpToDateColumn());
         q.currency = currencyId;
         q.to = DateArg(toDate);
         if (accountId >= 0) {

@@ -57,3 +57,12 @@ QString InClause(const QString &column, const QString &idList);
 // Line 1 of a sum at the operations' rates: the sum expression for the pair
 // (currency, target). needsRate tells whether it holds :RATE.
 QString ConvertedSumLine(qint64 currencyId, qint64 toCurrencyId, bool isIncome, bool *needsRate);
+
+// The date column as a condition "up to a date" names it. On the desktop
+// kind a unary plus keeps SQLite off the date index: over most of a large
+// journal a row lookup per index entry is several times slower than a scan.
+QString UpToDateColumn();
+// A column as a grouped read over most of the journal groups by it: on the
+// desktop kind with a unary plus, so that SQLite sorts the rows of one scan
+// instead of walking an index on the column with a row lookup per entry.
+QString GroupColumn(const QString &column);

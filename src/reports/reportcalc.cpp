@@ -7,11 +7,13 @@
 #include "encoding.h"
 #include "numbers.h"
 #include "programstate.h"
+#include "reportcalcsql.h"
 #include "reportdefinition.h"
 #include "statement.h"
 #include "textutil.h"
 
 #include <QStringList>
+#include <array>
 
 // ---- Definition and filters -----------------------------------------------
 
@@ -142,14 +144,42 @@ void ReportPeriod(int periodFlag, int lastDays, const QDate &dateFrom, const QDa
     }
 }
 
+// The five lists of IncludedIds from one statement: on the server every
+// statement is a round trip of its own.
+static std::array<QList<qint64>, 5> AllIncludedIds(qint64 reportId)
+{
+    static const char *names[][4] = {
+        {"ACCOUNT", "ACCOUNTPARAM", "ACCOUNTID", "ACCOUNTFLAG"},
+        {"ARTICLE", "ARTICLEPARAM", "ARTICLEID", "ARTICLEFLAG"},
+        {"PROJECT", "PROJECTPARAM", "PROJECTID", "PROJECTFLAG"},
+        {"CONTRAGENT", "CONTRAGENTPARAM", "CONTRAGENTID", "CONTRAGENTFLAG"},
+        {"OCURRENCY", "CURRENCYPARAM", "CURRENCYID", "CURRENCYFLAG"},
+    };
+    QStringList parts;
+    for (int k = 0; k < 5; ++k)
+        parts << QStringLiteral("SELECT %1 AS K, T.ID AS ID FROM %2 T WHERE NOT EXISTS (SELECT 1 FROM %3 P "
+                                "WHERE P.REPORTID=:REPORTID%1 AND P.%4=T.ID AND P.%5=1)")
+                     .arg(QString::number(k), QLatin1String(names[k][0]), QLatin1String(names[k][1]),
+                          QLatin1String(names[k][2]), QLatin1String(names[k][3]));
+    Statement st(dm->ZConnection, parts.join(QStringLiteral(" UNION ALL ")) + QStringLiteral(" ORDER BY 1, 2"));
+    for (int k = 0; k < 5; ++k)
+        st.bindInt(QStringLiteral("REPORTID") + QString::number(k), reportId);
+    st.exec();
+    std::array<QList<qint64>, 5> lists;
+    while (st.next())
+        lists[size_t(st.toInt(QStringLiteral("K")))].append(st.toInt(QStringLiteral("ID")));
+    return lists;
+}
+
 ReportFilters BuildReportFilters(const ReportCalcDefinition &def, const QDate &today)
 {
     ReportFilters f;
-    f.Accounts = IncludedIds(def.ID, ReportItemKind::Account);
-    f.Articles = IncludedIds(def.ID, ReportItemKind::Article);
-    f.Projects = IncludedIds(def.ID, ReportItemKind::Project);
-    f.Contragents = IncludedIds(def.ID, ReportItemKind::Contragent);
-    f.Currencies = IncludedIds(def.ID, ReportItemKind::Currency);
+    const auto lists = AllIncludedIds(def.ID);
+    f.Accounts = lists[size_t(ReportItemKind::Account)];
+    f.Articles = lists[size_t(ReportItemKind::Article)];
+    f.Projects = lists[size_t(ReportItemKind::Project)];
+    f.Contragents = lists[size_t(ReportItemKind::Contragent)];
+    f.Currencies = lists[size_t(ReportItemKind::Currency)];
     f.OperTypes = OperTypeList(def);
     ReportPeriod(def.PERIODFLAG, def.LASTDAYS, def.DATEFROM, def.DATETO, today, f.AllTime, f.From, f.To);
     f.IncludePlanned = def.PLANFLAG == 1;
@@ -173,9 +203,23 @@ QString ReportNoRateText()
     return QStringLiteral("?");
 }
 
-static QString Lang(const char *ru, const char *en)
+QString ReportLang(const char *ru, const char *en)
 {
     return state().CurrentLanguageID == 2 ? QString::fromUtf8(en) : QString::fromUtf8(ru);
+}
+
+static QString Lang(const char *ru, const char *en)
+{
+    return ReportLang(ru, en);
+}
+
+QString ReportPeriodCaption(const ReportFilters &f)
+{
+    if (f.AllTime)
+        return Lang("за все время работы", "for all time");
+    return state().CurrentLanguageID == 2
+               ? QStringLiteral("period from %1 to %2").arg(DateText(f.From), DateText(f.To))
+               : QString::fromUtf8("за период с %1 по %2").arg(DateText(f.From), DateText(f.To));
 }
 
 QString LabelProjectTotal() { return Lang("всего по проекту", "project total"); }
@@ -187,11 +231,9 @@ QString LabelArticle() { return Lang("в т.ч. по статье", "total item"
 
 // ---- Sums and counts --------------------------------------------------------
 
-namespace {
-
 // Ids are integers read from our own tables, so the IN lists are built from
 // numbers only; no outside text reaches the statement.
-QString InList(const QList<qint64> &ids)
+QString ReportIdList(const QList<qint64> &ids)
 {
     QStringList parts;
     for (qint64 id : ids)
@@ -199,7 +241,7 @@ QString InList(const QList<qint64> &ids)
     return parts.join(QStringLiteral(", "));
 }
 
-QString InList(const QList<int> &ids)
+QString ReportIdList(const QList<int> &ids)
 {
     QStringList parts;
     for (int id : ids)
@@ -207,7 +249,7 @@ QString InList(const QList<int> &ids)
     return parts.join(QStringLiteral(", "));
 }
 
-bool MatchesNothing(const ReportFilters &f)
+bool ReportMatchesNothing(const ReportFilters &f)
 {
     return f.Accounts.isEmpty() || f.Articles.isEmpty() || f.Projects.isEmpty() || f.Contragents.isEmpty() ||
            f.OperTypes.isEmpty();
@@ -215,28 +257,30 @@ bool MatchesNothing(const ReportFilters &f)
 
 // The filter conditions after a WHERE that already holds one condition.
 // A row without a PLAN value (debt rows are written so) counts as actual.
-QString FilterConditions(const ReportFilters &f)
+QString ReportFilterConditions(const ReportFilters &f)
 {
     QString s;
     if (!f.AllTime)
         s += QStringLiteral(" AND (OPERATION.OPERDATE<=:TODATE) AND (OPERATION.OPERDATE>=:FROMDATE)");
     if (!f.IncludePlanned)
         s += QStringLiteral(" AND (COALESCE(OPERATION.%1,0)=0)").arg(PlanColumn());
-    s += QStringLiteral(" AND (OPERATION.ACCOUNTID IN (%1))").arg(InList(f.Accounts));
-    s += QStringLiteral(" AND (OPERATION.ARTICLEID IN (%1))").arg(InList(f.Articles));
-    s += QStringLiteral(" AND (OPERATION.PROJECTID IN (%1))").arg(InList(f.Projects));
-    s += QStringLiteral(" AND (OPERATION.CONTRAGENTID IN (%1))").arg(InList(f.Contragents));
-    s += QStringLiteral(" AND (OPERATION.OPERTYPE IN (%1))").arg(InList(f.OperTypes));
+    s += QStringLiteral(" AND (OPERATION.ACCOUNTID IN (%1))").arg(ReportIdList(f.Accounts));
+    s += QStringLiteral(" AND (OPERATION.ARTICLEID IN (%1))").arg(ReportIdList(f.Articles));
+    s += QStringLiteral(" AND (OPERATION.PROJECTID IN (%1))").arg(ReportIdList(f.Projects));
+    s += QStringLiteral(" AND (OPERATION.CONTRAGENTID IN (%1))").arg(ReportIdList(f.Contragents));
+    s += QStringLiteral(" AND (OPERATION.OPERTYPE IN (%1))").arg(ReportIdList(f.OperTypes));
     return s;
 }
 
-void BindPeriod(Statement &st, const ReportFilters &f)
+void BindReportPeriod(Statement &st, const ReportFilters &f)
 {
     if (!f.AllTime) {
         st.bindDate(QStringLiteral("FROMDATE"), f.From);
         st.bindDate(QStringLiteral("TODATE"), f.To);
     }
 }
+
+namespace {
 
 struct SideNames {
     QString curr, sum, rate;
@@ -251,15 +295,15 @@ SideNames Side(bool income)
 
 double ReportSideTotal(qint64 currency, bool income, const ReportFilters &f)
 {
-    if (MatchesNothing(f))
+    if (ReportMatchesNothing(f))
         return 0;
     const SideNames s = Side(income);
     Statement st(dm->ZConnection, QStringLiteral("SELECT SUM(OPERATION.%1) AS S FROM OPERATION WHERE "
                                                  "(OPERATION.%2=:CURR)")
                                           .arg(s.sum, s.curr) +
-                                      FilterConditions(f));
+                                      ReportFilterConditions(f));
     st.bindInt(QStringLiteral("CURR"), currency);
-    BindPeriod(st, f);
+    BindReportPeriod(st, f);
     st.exec();
     return st.next() ? st.toDouble(QStringLiteral("S")) : 0.0;
 }
@@ -280,7 +324,7 @@ std::optional<double> ReportSideTotalConverted(qint64 currency, bool income, con
             return std::nullopt;
         }
     }
-    if (MatchesNothing(f))
+    if (ReportMatchesNothing(f))
         return 0.0;
     // Stored rates, row by row. A side in currency 1 or 2 stores the rate of
     // currency 2, any other side its own currency's rate.
@@ -310,9 +354,9 @@ std::optional<double> ReportSideTotalConverted(qint64 currency, bool income, con
     Statement st(dm->ZConnection, QStringLiteral("SELECT SUM(%1) AS S, %2 AS BAD FROM OPERATION WHERE "
                                                  "(OPERATION.%3=:CURR)")
                                           .arg(expr, bad, s.curr) +
-                                      FilterConditions(f));
+                                      ReportFilterConditions(f));
     st.bindInt(QStringLiteral("CURR"), currency);
-    BindPeriod(st, f);
+    BindReportPeriod(st, f);
     st.exec();
     if (!st.next())
         return 0.0;
@@ -328,14 +372,14 @@ std::optional<double> ReportSideTotalConverted(qint64 currency, bool income, con
 
 int ReportOperationCount(const QList<qint64> &currencies, bool income, const ReportFilters &f)
 {
-    if (currencies.isEmpty() || MatchesNothing(f))
+    if (currencies.isEmpty() || ReportMatchesNothing(f))
         return 0;
     const SideNames s = Side(income);
     Statement st(dm->ZConnection, QStringLiteral("SELECT COUNT(*) AS CNT FROM OPERATION WHERE "
                                                  "(OPERATION.%1 IN (%2))")
-                                          .arg(s.curr, InList(currencies)) +
-                                      FilterConditions(f));
-    BindPeriod(st, f);
+                                          .arg(s.curr, ReportIdList(currencies)) +
+                                      ReportFilterConditions(f));
+    BindReportPeriod(st, f);
     st.exec();
     return st.next() ? int(st.toInt(QStringLiteral("CNT"))) : 0;
 }
@@ -343,9 +387,14 @@ int ReportOperationCount(const QList<qint64> &currencies, bool income, const Rep
 std::optional<ReportConversion> ConvertOperationSide(double amount, qint64 op, double storedRate, qint64 t,
                                                      int rateFlag)
 {
+    return ConvertOperationSideAt(amount, op, storedRate, t, rateFlag, GetCurrencyRate);
+}
+
+std::optional<ReportConversion> ConvertOperationSideAt(double amount, qint64 op, double storedRate, qint64 t,
+                                                       int rateFlag, const ReportRateLookup &r)
+{
     if (op == t)
         return ReportConversion{1.0, amount};
-    auto r = [](qint64 c) { return GetCurrencyRate(c); };
     const bool current = rateFlag == 1;
     // Base-currency value of one unit of each side. A side in 1 or 2 stores
     // currency 2's rate; currency 2 into a currency above 2 always takes the
@@ -363,6 +412,73 @@ std::optional<ReportConversion> ConvertOperationSide(double amount, qint64 op, d
     if (vOp == 0 || vT == 0)
         return std::nullopt;
     return ReportConversion{vT / vOp, amount * vOp / vT};
+}
+
+// ---- Figures added up in memory ---------------------------------------------
+
+QString ReportSideSumsColumns(bool income, bool withRates)
+{
+    const SideNames s = Side(income);
+    QString cols = QStringLiteral("COUNT(*) AS N, SUM(OPERATION.%1) AS S").arg(s.sum);
+    if (withRates)
+        // The same row expressions as ReportSideTotalConverted's, so that
+        // each kind rounds every row as it always did.
+        cols += QStringLiteral(", SUM(%1*%2) AS SR, SUM(CASE WHEN %2<>0 THEN %1/%2 ELSE 0 END) AS SD, "
+                               "SUM(CASE WHEN (%2 IS NULL OR %2=0) AND %1<>0 THEN 1 ELSE 0 END) AS BAD")
+                    .arg(s.sum, s.rate);
+    return cols;
+}
+
+ReportSideSums ReadReportSideSums(const Statement &st, bool withRates)
+{
+    ReportSideSums r;
+    r.Count = st.toInt(QStringLiteral("N"));
+    r.Sum = st.toDouble(QStringLiteral("S"));
+    if (withRates) {
+        r.SumTimesRate = st.toDouble(QStringLiteral("SR"));
+        r.SumByRate = st.toDouble(QStringLiteral("SD"));
+        r.NoRate = st.toInt(QStringLiteral("BAD"));
+    }
+    return r;
+}
+
+std::optional<double> ConvertReportSideSums(const ReportSideSums &a, qint64 currency, qint64 toCurrency,
+                                            int rateMode, const ReportRateLookup &rate)
+{
+    if (currency == toCurrency)
+        return a.Sum;
+    if (rateMode == 1) {
+        if (a.Sum == 0)
+            return 0.0;
+        try {
+            return ConvertAmountOrThrow(currency, toCurrency, a.Sum, currency == 1 ? 1.0 : rate(currency),
+                                        toCurrency == 1 ? 1.0 : rate(toCurrency));
+        } catch (const DbError &) {
+            return std::nullopt;
+        }
+    }
+    double sum = a.SumTimesRate;
+    double divisor = 1.0;
+    bool dividesByRow = false;
+    if (toCurrency == 1) {
+    } else if (toCurrency == 2 && currency == 1) {
+        sum = a.SumByRate;
+        dividesByRow = true;
+    } else if (toCurrency == 2) {
+        divisor = rate(2);
+    } else if (currency == 1) {
+        sum = a.Sum;
+        divisor = rate(toCurrency);
+    } else {
+        divisor = rate(toCurrency);
+    }
+    if (dividesByRow && a.NoRate > 0)
+        return std::nullopt;
+    if (sum == 0)
+        return 0.0;
+    if (divisor == 0)
+        return std::nullopt;
+    return sum / divisor;
 }
 
 // ---- The result table -------------------------------------------------------
@@ -402,359 +518,4 @@ void ReportTable::tagRow(int row, int tag)
         cell.Tag = tag;
 }
 
-// ---- The calculation ------------------------------------------------------------
 
-namespace {
-
-enum class Figure { Income, Outlay, Combined };
-
-struct Currency {
-    qint64 ID;
-    QString Code;
-};
-
-// One scope of the body: one project, or every included project.
-struct Scope {
-    bool WithProjects = false;
-    QList<qint64> Projects;
-    QString Name;
-    int IncomeCount = 0, OutlayCount = 0;
-};
-
-class Calculation {
-public:
-    Calculation(const ReportCalcDefinition &def, const QDate &today) : d(def), today(today) {}
-
-    ReportTable run();
-
-private:
-    const ReportCalcDefinition &d;
-    QDate today;
-    ReportFilters filters;
-    std::vector<Currency> currencies;
-    std::vector<std::pair<qint64, QString>> articles; // by DESCRIPTION
-    ReportTable table;
-    int rateColumn = -1, totalColumn = -1;
-
-    bool toCurr() const { return d.TOCURR == 1; }
-    static int CurrencyColumn(size_t i) { return 3 + int(i); }
-
-    void readItems();
-    void writePeriodRow();
-    void writeBody();
-    void writeScope(Scope &scope);
-    void writeFigures(int row, Figure fig, const ReportFilters &f, int tag);
-    void writeSummary(int row, const QString &label, const QString &name, Figure fig, const ReportFilters &f,
-                      int tag);
-    void combinedArticles(const Scope &scope);
-    void oneSide(bool income, const Scope &scope);
-    void dividedSides(const Scope &scope);
-    void sideBlock(bool income, const Scope &scope);
-    void sideOperationRows(bool income, const ReportFilters &f);
-    void combinedOperationRows(const ReportFilters &f);
-    int startOperationRow(Statement &st);
-    void writeConversion(int row, double amount, qint64 op, double storedRate);
-};
-
-ReportTable Calculation::run()
-{
-    filters = BuildReportFilters(d, today);
-    table.Caption = d.DESCRIPTION;
-    table.addColumn({DateText(today), 120, true});
-    table.addColumn({d.DESCRIPTION, 200, false});
-    table.addColumn({QStringLiteral(" "), 150, false});
-    table.addRow(); // the title row
-    readItems();
-    writePeriodRow();
-    writeBody();
-    if (d.SHOWCONTRAGENTS == 0)
-        table.Columns[2].Width = 0; // hidden, its cells keep their texts
-    return table;
-}
-
-void Calculation::readItems()
-{
-    if (!filters.Currencies.isEmpty()) {
-        Statement st(dm->ZConnection, QStringLiteral("SELECT ID, DESCRIPTION FROM OCURRENCY WHERE OCURRENCY.ID IN "
-                                                     "(%1) ORDER BY ID")
-                                              .arg(InList(filters.Currencies)));
-        st.exec();
-        while (st.next())
-            currencies.push_back({st.toInt(QStringLiteral("ID")), st.toText(QStringLiteral("DESCRIPTION"))});
-    }
-    if (!filters.Articles.isEmpty()) {
-        Statement st(dm->ZConnection, QStringLiteral("SELECT ID, DESCRIPTION FROM ARTICLE WHERE ARTICLE.ID IN "
-                                                     "(%1) ORDER BY DESCRIPTION")
-                                              .arg(InList(filters.Articles)));
-        st.exec();
-        while (st.next())
-            articles.emplace_back(st.toInt(QStringLiteral("ID")), st.toText(QStringLiteral("DESCRIPTION")));
-    }
-}
-
-void Calculation::writePeriodRow()
-{
-    const int row = table.addRow();
-    if (filters.AllTime)
-        table.setText(row, 1, Lang("за все время работы", "for all time"));
-    else
-        table.setText(row, 1, state().CurrentLanguageID == 2
-                                  ? QStringLiteral("period from %1 to %2").arg(DateText(filters.From), DateText(filters.To))
-                                  : QString::fromUtf8("за период с %1 по %2").arg(DateText(filters.From), DateText(filters.To)));
-    for (const Currency &c : currencies)
-        table.addColumn({c.Code, 80, true});
-    if (toCurr()) {
-        const QString code = GetDescriptionByID(QStringLiteral("OCURRENCY"), d.REPORTCURRID);
-        rateColumn = table.addColumn({Lang("за 1 ", "for 1 ") + code, 80, true});
-        totalColumn = table.addColumn({Lang("итог в  ", "total in  ") + code, 80, true});
-    }
-    const bool in = d.INCOMEFLAG == 1, out = d.OUTCOMEFLAG == 1;
-    if (in && out)
-        writeFigures(row, Figure::Combined, filters, TagNone);
-    else if (in || out)
-        writeFigures(row, in ? Figure::Income : Figure::Outlay, filters, TagNone);
-}
-
-// Currency cells and, with the conversion, the total cell of a summary row.
-void Calculation::writeFigures(int row, Figure fig, const ReportFilters &f, int tag)
-{
-    double total = 0;
-    bool totalKnown = true;
-    for (size_t i = 0; i < currencies.size(); ++i) {
-        const qint64 c = currencies[i].ID;
-        double v = 0;
-        if (fig != Figure::Outlay)
-            v += ReportSideTotal(c, true, f);
-        if (fig != Figure::Income)
-            v -= ReportSideTotal(c, false, f);
-        table.setText(row, CurrencyColumn(i), ReportAmountText(v));
-    }
-    if (!toCurr())
-        return;
-    for (const Currency &c : currencies) {
-        if (fig != Figure::Outlay) {
-            const auto v = ReportSideTotalConverted(c.ID, true, f, d.REPORTCURRID, d.RATEFLAG);
-            totalKnown = totalKnown && v.has_value();
-            total += v.value_or(0);
-        }
-        if (fig != Figure::Income) {
-            const auto v = ReportSideTotalConverted(c.ID, false, f, d.REPORTCURRID, d.RATEFLAG);
-            totalKnown = totalKnown && v.has_value();
-            total -= v.value_or(0);
-        }
-    }
-    table.setText(row, totalColumn, totalKnown ? ReportAmountText(total) : ReportNoRateText());
-    (void)tag;
-}
-
-void Calculation::writeSummary(int row, const QString &label, const QString &name, Figure fig,
-                               const ReportFilters &f, int tag)
-{
-    table.setText(row, 0, label);
-    table.setText(row, 1, name);
-    writeFigures(row, fig, f, tag);
-    if (tag != TagNone)
-        table.tagRow(row, tag);
-}
-
-void Calculation::writeBody()
-{
-    if (d.SHOWPROJECTS == 1) {
-        if (filters.Projects.isEmpty())
-            return;
-        Statement st(dm->ZConnection, QStringLiteral("SELECT ID, DESCRIPTION FROM PROJECT WHERE PROJECT.ID IN "
-                                                     "(%1) ORDER BY DESCRIPTION")
-                                              .arg(InList(filters.Projects)));
-        st.exec();
-        std::vector<std::pair<qint64, QString>> projects;
-        while (st.next())
-            projects.emplace_back(st.toInt(QStringLiteral("ID")), st.toText(QStringLiteral("DESCRIPTION")));
-        for (const auto &[id, name] : projects) {
-            Scope scope{true, {id}, name};
-            writeScope(scope);
-        }
-    } else {
-        Scope scope{false, filters.Projects, QString()};
-        writeScope(scope);
-    }
-}
-
-void Calculation::writeScope(Scope &scope)
-{
-    const ReportFilters f = filters.withProjects(scope.Projects);
-    scope.IncomeCount = ReportOperationCount(filters.Currencies, true, f);
-    scope.OutlayCount = ReportOperationCount(filters.Currencies, false, f);
-    const bool in = d.INCOMEFLAG == 1, out = d.OUTCOMEFLAG == 1;
-    if (in && out && scope.IncomeCount + scope.OutlayCount > 0) {
-        if (scope.WithProjects) {
-            table.addRow();
-            writeSummary(table.addRow(), LabelProjectTotal(), scope.Name, Figure::Combined, f, TagNone);
-        }
-        if (d.DEVIDEINCOME == 0 && d.SHOWARTICLES == 1)
-            combinedArticles(scope);
-        if (d.DEVIDEINCOME == 1)
-            dividedSides(scope);
-    } else if (in && !out) {
-        oneSide(true, scope);
-    } else if (!in && out) {
-        oneSide(false, scope);
-    }
-}
-
-void Calculation::combinedArticles(const Scope &scope)
-{
-    const ReportFilters f = filters.withProjects(scope.Projects);
-    for (const auto &[id, name] : articles) {
-        const ReportFilters fa = f.withArticles({id});
-        const int count = ReportOperationCount(filters.Currencies, true, fa) +
-                          ReportOperationCount(filters.Currencies, false, fa);
-        if (count <= 0)
-            continue;
-        writeSummary(table.addRow(), LabelArticle(), name, Figure::Combined, fa, TagCombinedArticle);
-        if (d.SHOWOPERATIONS == 1)
-            combinedOperationRows(fa);
-    }
-}
-
-void Calculation::oneSide(bool income, const Scope &scope)
-{
-    if ((income ? scope.IncomeCount : scope.OutlayCount) <= 0)
-        return;
-    table.addRow();
-    if (scope.WithProjects)
-        writeSummary(table.addRow(), LabelProjectTotal(), scope.Name, income ? Figure::Income : Figure::Outlay,
-                     filters.withProjects(scope.Projects), TagNone);
-    sideBlock(income, scope);
-}
-
-void Calculation::dividedSides(const Scope &scope)
-{
-    if (scope.IncomeCount > 0) {
-        if (!scope.WithProjects)
-            table.addRow();
-        sideBlock(true, scope);
-    }
-    if (scope.OutlayCount > 0) {
-        if (!scope.WithProjects)
-            table.addRow();
-        sideBlock(false, scope);
-    }
-}
-
-void Calculation::sideBlock(bool income, const Scope &scope)
-{
-    const ReportFilters f = filters.withProjects(scope.Projects);
-    const Figure fig = income ? Figure::Income : Figure::Outlay;
-    const QString label = scope.WithProjects ? (income ? LabelProjectIncome() : LabelProjectOutlay())
-                                             : (income ? LabelTotalIncome() : LabelTotalOutlay());
-    writeSummary(table.addRow(), label, scope.Name, fig, f, TagNone);
-    if (d.SHOWARTICLES == 1) {
-        for (const auto &[id, name] : articles) {
-            const ReportFilters fa = f.withArticles({id});
-            if (ReportOperationCount(filters.Currencies, income, fa) <= 0)
-                continue;
-            writeSummary(table.addRow(), LabelArticle(), name, fig, fa,
-                         income ? TagIncomeArticle : TagOutlayArticle);
-            if (d.SHOWOPERATIONS == 1)
-                sideOperationRows(income, fa);
-        }
-    } else if (d.SHOWOPERATIONS == 1) {
-        sideOperationRows(income, f);
-    }
-}
-
-static QString OperationListSql(const QString &firstCondition, const ReportFilters &f)
-{
-    return QStringLiteral("SELECT * FROM OPERATION WHERE ") + firstCondition + FilterConditions(f) +
-           QStringLiteral(" ORDER BY OPERATION.OPERDATE, OPERATION.ID");
-}
-
-int Calculation::startOperationRow(Statement &st)
-{
-    const int row = table.addRow();
-    table.setText(row, 0, DateText(st.toDate(QStringLiteral("OPERDATE"))));
-    QString description = DecodeStoredText(st.toText(QStringLiteral("DESCRIPTION")));
-    qsizetype lead = 0;
-    while (lead < description.size() && description.at(lead) == u' ')
-        ++lead;
-    table.setText(row, 1, description.mid(lead));
-    table.setText(row, 2, GetDescriptionByID(QStringLiteral("CONTRAGENT"), st.toInt(QStringLiteral("CONTRAGENTID"))));
-    return row;
-}
-
-void Calculation::writeConversion(int row, double amount, qint64 op, double storedRate)
-{
-    const auto conv = ConvertOperationSide(amount, op, storedRate, d.REPORTCURRID, d.RATEFLAG);
-    table.setText(row, rateColumn, conv ? ReportRateText(conv->Rate) : ReportNoRateText());
-    table.setText(row, totalColumn, conv ? ReportAmountText(conv->Total) : ReportNoRateText());
-}
-
-void Calculation::sideOperationRows(bool income, const ReportFilters &f)
-{
-    if (MatchesNothing(f) || filters.Currencies.isEmpty())
-        return;
-    const SideNames s = Side(income);
-    Statement st(dm->ZConnection,
-                 OperationListSql(QStringLiteral("(OPERATION.%1 IN (%2))").arg(s.curr, InList(filters.Currencies)), f));
-    BindPeriod(st, f);
-    st.exec();
-    while (st.next()) {
-        const int row = startOperationRow(st);
-        const qint64 op = st.toInt(s.curr);
-        const double amount = income ? st.toDouble(s.sum) : -st.toDouble(s.sum);
-        for (size_t i = 0; i < currencies.size(); ++i)
-            if (currencies[i].ID == op)
-                table.setText(row, CurrencyColumn(i), ReportAmountText(amount));
-        if (toCurr() && op > 0)
-            writeConversion(row, amount, op, st.toDouble(s.rate));
-    }
-}
-
-void Calculation::combinedOperationRows(const ReportFilters &f)
-{
-    if (MatchesNothing(f))
-        return;
-    Statement st(dm->ZConnection, OperationListSql(QStringLiteral("(1=1)"), f));
-    BindPeriod(st, f);
-    st.exec();
-    while (st.next()) {
-        const int row = startOperationRow(st);
-        const qint64 to = st.toInt(QStringLiteral("CURRTOID"));
-        const qint64 from = st.toInt(QStringLiteral("CURRFROMID"));
-        const double sumTo = st.toDouble(QStringLiteral("SUMTO"));
-        const double sumFrom = -st.toDouble(QStringLiteral("SUMFROM"));
-        // The leaving side is written last: with both sides in one currency
-        // (a repaid debt) its amount is the one that stands.
-        for (size_t i = 0; i < currencies.size(); ++i) {
-            if (currencies[i].ID == to)
-                table.setText(row, CurrencyColumn(i), ReportAmountText(sumTo));
-            if (currencies[i].ID == from)
-                table.setText(row, CurrencyColumn(i), ReportAmountText(sumFrom));
-        }
-        if (!toCurr())
-            continue;
-        if (st.toInt(QStringLiteral("OPERTYPE")) == 3) {
-            // A conversion shows its own figure: the arriving amount minus the
-            // leaving amount, both in the report currency; no single rate.
-            const auto in = ConvertOperationSide(sumTo, to, st.toDouble(QStringLiteral("RATETO")), d.REPORTCURRID,
-                                                 d.RATEFLAG);
-            const auto out = ConvertOperationSide(sumFrom, from, st.toDouble(QStringLiteral("RATEFROM")),
-                                                  d.REPORTCURRID, d.RATEFLAG);
-            table.setText(row, totalColumn,
-                          in && out ? ReportAmountText(in->Total + out->Total) : ReportNoRateText());
-            continue;
-        }
-        if (to > 0)
-            writeConversion(row, sumTo, to, st.toDouble(QStringLiteral("RATETO")));
-        if (from > 0)
-            writeConversion(row, sumFrom, from, st.toDouble(QStringLiteral("RATEFROM")));
-    }
-}
-
-} // namespace
-
-ReportTable CalculateReport(const ReportCalcDefinition &def, const QDate &today)
-{
-    Calculation calc(def, today);
-    return calc.run();
-}

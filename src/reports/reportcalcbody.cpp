@@ -1,0 +1,501 @@
+// The report table from a constant number of statements: the journal is
+// read once per side, grouped by project, article and currency, and once
+// more for the operation rows when they are shown; every cell is then added
+// up in memory. The layout rules are those of the per-figure routines in
+// reportcalc.cpp, which stay as the plain statement of each figure.
+#include "reportcalc.h"
+
+#include "common.h"
+#include "dmunit.h"
+#include "encoding.h"
+#include "reportcalcsql.h"
+#include "statement.h"
+#include "textutil.h"
+
+#include <QSet>
+#include <QStringList>
+#include <algorithm>
+#include <map>
+#include <tuple>
+
+namespace {
+
+enum class Figure { Income, Outlay, Combined };
+
+constexpr qint64 Any = -1; // every included project or article
+
+struct Currency {
+    qint64 ID;
+    QString Code;
+};
+
+// Where a figure is added up: one project or Any, one article or Any.
+struct Cell {
+    qint64 Project = Any, Article = Any;
+    auto operator<=>(const Cell &) const = default;
+};
+
+using CurrencySums = std::map<qint64, ReportSideSums>;
+
+struct OperationRow {
+    QDate Date;
+    QString Description;
+    qint64 Contragent = 0, CurrTo = 0, CurrFrom = 0;
+    double SumTo = 0, SumFrom = 0, RateTo = 0, RateFrom = 0;
+    int Type = 0;
+};
+
+// One scope of the body: one project, or every included project.
+struct Scope {
+    bool WithProjects = false;
+    qint64 Project = Any;
+    QString Name;
+    qint64 IncomeCount = 0, OutlayCount = 0;
+};
+
+std::vector<std::pair<qint64, QString>> ReadNames(const QString &table, const QList<qint64> &ids,
+                                                  const QString &order)
+{
+    std::vector<std::pair<qint64, QString>> list;
+    if (ids.isEmpty())
+        return list;
+    // Table and order come from the fixed calls below, ids are numbers.
+    Statement st(dm->ZConnection, QStringLiteral("SELECT ID, DESCRIPTION FROM %1 WHERE %1.ID IN (%2) ORDER BY %3")
+                                      .arg(table, ReportIdList(ids), order));
+    st.exec();
+    while (st.next())
+        list.emplace_back(st.toInt(QStringLiteral("ID")), st.toText(QStringLiteral("DESCRIPTION")));
+    return list;
+}
+
+class Calculation {
+public:
+    Calculation(const ReportCalcDefinition &def, const QDate &today) : d(def), today(today) {}
+
+    ReportTable run();
+
+private:
+    const ReportCalcDefinition &d;
+    QDate today;
+    ReportFilters filters;
+    QSet<qint64> currencySet;
+    std::vector<Currency> currencies;
+    std::vector<std::pair<qint64, QString>> articles; // by DESCRIPTION
+    std::map<qint64, double> rates;
+    QString reportCurrencyCode;
+    std::map<qint64, QString> contragents;
+    std::map<Cell, CurrencySums> sums[2]; // [income]
+    std::vector<OperationRow> operations;
+    std::map<Cell, std::vector<int>> operationsOf; // in date and ID order
+    ReportTable table;
+    int rateColumn = -1, totalColumn = -1;
+
+    bool toCurr() const { return d.TOCURR == 1; }
+    bool withRates() const { return toCurr() && d.RATEFLAG != 1; }
+    static int CurrencyColumn(size_t i) { return 3 + int(i); }
+    double rate(qint64 c) const
+    {
+        const auto it = rates.find(c);
+        return it == rates.end() ? 0.0 : it->second;
+    }
+
+    void readItems();
+    void readSums();
+    void readOperations();
+    const ReportSideSums &sideSums(bool income, const Cell &cell, qint64 currency) const;
+    qint64 count(bool income, const Cell &cell) const;
+
+    void writePeriodRow();
+    void writeBody();
+    void writeScope(Scope &scope);
+    void writeFigures(int row, Figure fig, const Cell &cell);
+    void writeSummary(int row, const QString &label, const QString &name, Figure fig, const Cell &cell, int tag);
+    void combinedArticles(const Scope &scope);
+    void oneSide(bool income, const Scope &scope);
+    void dividedSides(const Scope &scope);
+    void sideBlock(bool income, const Scope &scope);
+    void sideOperationRows(bool income, const Cell &cell);
+    void combinedOperationRows(const Cell &cell);
+    int startOperationRow(const OperationRow &op);
+    void writeConversion(int row, double amount, qint64 op, double storedRate);
+};
+
+ReportTable Calculation::run()
+{
+    filters = BuildReportFilters(d, today);
+    for (qint64 c : filters.Currencies)
+        currencySet.insert(c);
+    table.Caption = d.DESCRIPTION;
+    table.addColumn({DateText(today), 120, true});
+    table.addColumn({d.DESCRIPTION, 200, false});
+    table.addColumn({QStringLiteral(" "), 150, false});
+    table.addRow(); // the title row
+    readItems();
+    readSums();
+    if (d.SHOWOPERATIONS == 1)
+        readOperations();
+    writePeriodRow();
+    writeBody();
+    if (d.SHOWCONTRAGENTS == 0)
+        table.Columns[2].Width = 0; // hidden, its cells keep their texts
+    return table;
+}
+
+void Calculation::readItems()
+{
+    // Every currency once: the included ones are the columns, the rates and
+    // the report currency's code serve the conversions.
+    Statement st(dm->ZConnection, QStringLiteral("SELECT ID, DESCRIPTION, RATE FROM OCURRENCY ORDER BY ID"));
+    st.exec();
+    while (st.next()) {
+        const qint64 id = st.toInt(QStringLiteral("ID"));
+        const QString code = st.toText(QStringLiteral("DESCRIPTION"));
+        rates[id] = st.toDouble(QStringLiteral("RATE"));
+        if (id == d.REPORTCURRID)
+            reportCurrencyCode = code;
+        if (currencySet.contains(id))
+            currencies.push_back({id, code});
+    }
+    articles = ReadNames(QStringLiteral("ARTICLE"), filters.Articles, QStringLiteral("DESCRIPTION"));
+}
+
+void Calculation::readSums()
+{
+    if (ReportMatchesNothing(filters))
+        return;
+    for (const bool income : {true, false}) {
+        // Grouped only by what the layout shows: a dimension it does not
+        // show is read as Any.
+        const QString curr = QStringLiteral("OPERATION.") + (income ? QStringLiteral("CURRTOID") : QStringLiteral("CURRFROMID"));
+        QStringList groups;
+        if (d.SHOWPROJECTS == 1)
+            groups << QStringLiteral("OPERATION.PROJECTID");
+        if (d.SHOWARTICLES == 1)
+            groups << QStringLiteral("OPERATION.ARTICLEID");
+        groups << curr;
+        Statement st(dm->ZConnection,
+                     QStringLiteral("SELECT %1 AS P, %2 AS A, %3 AS C, ")
+                             .arg(d.SHOWPROJECTS == 1 ? QStringLiteral("OPERATION.PROJECTID") : QString::number(Any),
+                                  d.SHOWARTICLES == 1 ? QStringLiteral("OPERATION.ARTICLEID") : QString::number(Any),
+                                  curr) +
+                         ReportSideSumsColumns(income, withRates()) +
+                         QStringLiteral(" FROM OPERATION WHERE (1=1)") + ReportFilterConditions(filters) +
+                         QStringLiteral(" GROUP BY ") + groups.join(QStringLiteral(", ")));
+        BindReportPeriod(st, filters);
+        st.exec();
+        auto &side = sums[income ? 1 : 0];
+        while (st.next()) {
+            const qint64 p = st.toInt(QStringLiteral("P")), a = st.toInt(QStringLiteral("A"));
+            const qint64 c = st.toInt(QStringLiteral("C"));
+            const ReportSideSums s = ReadReportSideSums(st, withRates());
+            // Each distinct cell the group belongs to, once.
+            std::vector<Cell> cells;
+            for (const Cell &cell : {Cell{p, a}, Cell{p, Any}, Cell{Any, a}, Cell{Any, Any}})
+                if (std::find(cells.begin(), cells.end(), cell) == cells.end())
+                    cells.push_back(cell);
+            for (const Cell &cell : cells)
+                side[cell][c].add(s);
+        }
+    }
+}
+
+void Calculation::readOperations()
+{
+    if (ReportMatchesNothing(filters))
+        return;
+    {
+        Statement st(dm->ZConnection, QStringLiteral("SELECT ID, DESCRIPTION FROM CONTRAGENT"));
+        st.exec();
+        while (st.next())
+            contragents[st.toInt(QStringLiteral("ID"))] = st.toText(QStringLiteral("DESCRIPTION"));
+    }
+    Statement st(dm->ZConnection,
+                 QStringLiteral("SELECT OPERATION.ID, OPERATION.OPERDATE, OPERATION.DESCRIPTION, OPERATION.CONTRAGENTID, "
+                                "OPERATION.PROJECTID, OPERATION.ARTICLEID, OPERATION.OPERTYPE, OPERATION.CURRTOID, "
+                                "OPERATION.CURRFROMID, OPERATION.SUMTO, OPERATION.SUMFROM, OPERATION.RATETO, "
+                                "OPERATION.RATEFROM FROM OPERATION WHERE (1=1)") +
+                     ReportFilterConditions(filters) + QStringLiteral(" ORDER BY OPERATION.OPERDATE, OPERATION.ID"));
+    BindReportPeriod(st, filters);
+    st.exec();
+    while (st.next()) {
+        OperationRow op;
+        op.Date = st.toDate(QStringLiteral("OPERDATE"));
+        op.Description = DecodeStoredText(st.toText(QStringLiteral("DESCRIPTION")));
+        op.Contragent = st.toInt(QStringLiteral("CONTRAGENTID"));
+        op.Type = int(st.toInt(QStringLiteral("OPERTYPE")));
+        op.CurrTo = st.toInt(QStringLiteral("CURRTOID"));
+        op.CurrFrom = st.toInt(QStringLiteral("CURRFROMID"));
+        op.SumTo = st.toDouble(QStringLiteral("SUMTO"));
+        op.SumFrom = st.toDouble(QStringLiteral("SUMFROM"));
+        op.RateTo = st.toDouble(QStringLiteral("RATETO"));
+        op.RateFrom = st.toDouble(QStringLiteral("RATEFROM"));
+        const qint64 p = st.toInt(QStringLiteral("PROJECTID")), a = st.toInt(QStringLiteral("ARTICLEID"));
+        const int index = int(operations.size());
+        operations.push_back(std::move(op));
+        for (const Cell &cell : {Cell{p, a}, Cell{p, Any}, Cell{Any, a}, Cell{Any, Any}})
+            operationsOf[cell].push_back(index);
+    }
+}
+
+const ReportSideSums &Calculation::sideSums(bool income, const Cell &cell, qint64 currency) const
+{
+    static const ReportSideSums none;
+    const auto &side = sums[income ? 1 : 0];
+    const auto it = side.find(cell);
+    if (it == side.end())
+        return none;
+    const auto c = it->second.find(currency);
+    return c == it->second.end() ? none : c->second;
+}
+
+// Rows of the cell whose side is in one of the report's currencies.
+qint64 Calculation::count(bool income, const Cell &cell) const
+{
+    const auto &side = sums[income ? 1 : 0];
+    const auto it = side.find(cell);
+    if (it == side.end())
+        return 0;
+    qint64 n = 0;
+    for (const auto &[currency, s] : it->second)
+        if (currencySet.contains(currency))
+            n += s.Count;
+    return n;
+}
+
+void Calculation::writePeriodRow()
+{
+    const int row = table.addRow();
+    table.setText(row, 1, ReportPeriodCaption(filters));
+    for (const Currency &c : currencies)
+        table.addColumn({c.Code, 80, true});
+    if (toCurr()) {
+        const QString &code = reportCurrencyCode;
+        rateColumn = table.addColumn({ReportLang("за 1 ", "for 1 ") + code, 80, true});
+        totalColumn = table.addColumn({ReportLang("итог в  ", "total in  ") + code, 80, true});
+    }
+    const bool in = d.INCOMEFLAG == 1, out = d.OUTCOMEFLAG == 1;
+    if (in && out)
+        writeFigures(row, Figure::Combined, Cell{});
+    else if (in || out)
+        writeFigures(row, in ? Figure::Income : Figure::Outlay, Cell{});
+}
+
+// Currency cells and, with the conversion, the total cell of a summary row.
+void Calculation::writeFigures(int row, Figure fig, const Cell &cell)
+{
+    for (size_t i = 0; i < currencies.size(); ++i) {
+        const qint64 c = currencies[i].ID;
+        double v = 0;
+        if (fig != Figure::Outlay)
+            v += sideSums(true, cell, c).Sum;
+        if (fig != Figure::Income)
+            v -= sideSums(false, cell, c).Sum;
+        table.setText(row, CurrencyColumn(i), ReportAmountText(v));
+    }
+    if (!toCurr())
+        return;
+    const ReportRateLookup lookup = [this](qint64 c) { return rate(c); };
+    double total = 0;
+    bool totalKnown = true;
+    for (const Currency &c : currencies) {
+        if (fig != Figure::Outlay) {
+            const auto v = ConvertReportSideSums(sideSums(true, cell, c.ID), c.ID, d.REPORTCURRID, d.RATEFLAG, lookup);
+            totalKnown = totalKnown && v.has_value();
+            total += v.value_or(0);
+        }
+        if (fig != Figure::Income) {
+            const auto v = ConvertReportSideSums(sideSums(false, cell, c.ID), c.ID, d.REPORTCURRID, d.RATEFLAG, lookup);
+            totalKnown = totalKnown && v.has_value();
+            total -= v.value_or(0);
+        }
+    }
+    table.setText(row, totalColumn, totalKnown ? ReportAmountText(total) : ReportNoRateText());
+}
+
+void Calculation::writeSummary(int row, const QString &label, const QString &name, Figure fig, const Cell &cell,
+                               int tag)
+{
+    table.setText(row, 0, label);
+    table.setText(row, 1, name);
+    writeFigures(row, fig, cell);
+    if (tag != TagNone)
+        table.tagRow(row, tag);
+}
+
+void Calculation::writeBody()
+{
+    if (d.SHOWPROJECTS == 1) {
+        for (const auto &[id, name] :
+             ReadNames(QStringLiteral("PROJECT"), filters.Projects, QStringLiteral("DESCRIPTION"))) {
+            Scope scope{true, id, name};
+            writeScope(scope);
+        }
+    } else {
+        Scope scope{false, Any, QString()};
+        writeScope(scope);
+    }
+}
+
+void Calculation::writeScope(Scope &scope)
+{
+    scope.IncomeCount = count(true, Cell{scope.Project, Any});
+    scope.OutlayCount = count(false, Cell{scope.Project, Any});
+    const bool in = d.INCOMEFLAG == 1, out = d.OUTCOMEFLAG == 1;
+    if (in && out && scope.IncomeCount + scope.OutlayCount > 0) {
+        if (scope.WithProjects) {
+            table.addRow();
+            writeSummary(table.addRow(), LabelProjectTotal(), scope.Name, Figure::Combined, Cell{scope.Project, Any},
+                         TagNone);
+        }
+        if (d.DEVIDEINCOME == 0 && d.SHOWARTICLES == 1)
+            combinedArticles(scope);
+        if (d.DEVIDEINCOME == 1)
+            dividedSides(scope);
+    } else if (in && !out) {
+        oneSide(true, scope);
+    } else if (!in && out) {
+        oneSide(false, scope);
+    }
+}
+
+void Calculation::combinedArticles(const Scope &scope)
+{
+    for (const auto &[id, name] : articles) {
+        const Cell cell{scope.Project, id};
+        if (count(true, cell) + count(false, cell) <= 0)
+            continue;
+        writeSummary(table.addRow(), LabelArticle(), name, Figure::Combined, cell, TagCombinedArticle);
+        if (d.SHOWOPERATIONS == 1)
+            combinedOperationRows(cell);
+    }
+}
+
+void Calculation::oneSide(bool income, const Scope &scope)
+{
+    if ((income ? scope.IncomeCount : scope.OutlayCount) <= 0)
+        return;
+    table.addRow();
+    if (scope.WithProjects)
+        writeSummary(table.addRow(), LabelProjectTotal(), scope.Name, income ? Figure::Income : Figure::Outlay,
+                     Cell{scope.Project, Any}, TagNone);
+    sideBlock(income, scope);
+}
+
+void Calculation::dividedSides(const Scope &scope)
+{
+    if (scope.IncomeCount > 0) {
+        if (!scope.WithProjects)
+            table.addRow();
+        sideBlock(true, scope);
+    }
+    if (scope.OutlayCount > 0) {
+        if (!scope.WithProjects)
+            table.addRow();
+        sideBlock(false, scope);
+    }
+}
+
+void Calculation::sideBlock(bool income, const Scope &scope)
+{
+    const Figure fig = income ? Figure::Income : Figure::Outlay;
+    const QString label = scope.WithProjects ? (income ? LabelProjectIncome() : LabelProjectOutlay())
+                                             : (income ? LabelTotalIncome() : LabelTotalOutlay());
+    writeSummary(table.addRow(), label, scope.Name, fig, Cell{scope.Project, Any}, TagNone);
+    if (d.SHOWARTICLES == 1) {
+        for (const auto &[id, name] : articles) {
+            const Cell cell{scope.Project, id};
+            if (count(income, cell) <= 0)
+                continue;
+            writeSummary(table.addRow(), LabelArticle(), name, fig, cell, income ? TagIncomeArticle : TagOutlayArticle);
+            if (d.SHOWOPERATIONS == 1)
+                sideOperationRows(income, cell);
+        }
+    } else if (d.SHOWOPERATIONS == 1) {
+        sideOperationRows(income, Cell{scope.Project, Any});
+    }
+}
+
+int Calculation::startOperationRow(const OperationRow &op)
+{
+    const int row = table.addRow();
+    table.setText(row, 0, DateText(op.Date));
+    qsizetype lead = 0;
+    while (lead < op.Description.size() && op.Description.at(lead) == u' ')
+        ++lead;
+    table.setText(row, 1, op.Description.mid(lead));
+    const auto name = contragents.find(op.Contragent);
+    table.setText(row, 2, name == contragents.end() ? QString() : name->second);
+    return row;
+}
+
+void Calculation::writeConversion(int row, double amount, qint64 op, double storedRate)
+{
+    const auto conv = ConvertOperationSideAt(amount, op, storedRate, d.REPORTCURRID, d.RATEFLAG,
+                                             [this](qint64 c) { return rate(c); });
+    table.setText(row, rateColumn, conv ? ReportRateText(conv->Rate) : ReportNoRateText());
+    table.setText(row, totalColumn, conv ? ReportAmountText(conv->Total) : ReportNoRateText());
+}
+
+void Calculation::sideOperationRows(bool income, const Cell &cell)
+{
+    const auto list = operationsOf.find(cell);
+    if (list == operationsOf.end())
+        return;
+    for (int index : list->second) {
+        const OperationRow &o = operations[size_t(index)];
+        const qint64 op = income ? o.CurrTo : o.CurrFrom;
+        if (!currencySet.contains(op))
+            continue;
+        const int row = startOperationRow(o);
+        const double amount = income ? o.SumTo : -o.SumFrom;
+        for (size_t i = 0; i < currencies.size(); ++i)
+            if (currencies[i].ID == op)
+                table.setText(row, CurrencyColumn(i), ReportAmountText(amount));
+        if (toCurr() && op > 0)
+            writeConversion(row, amount, op, income ? o.RateTo : o.RateFrom);
+    }
+}
+
+void Calculation::combinedOperationRows(const Cell &cell)
+{
+    const auto list = operationsOf.find(cell);
+    if (list == operationsOf.end())
+        return;
+    for (int index : list->second) {
+        const OperationRow &o = operations[size_t(index)];
+        const int row = startOperationRow(o);
+        const qint64 to = o.CurrTo, from = o.CurrFrom;
+        const double sumTo = o.SumTo, sumFrom = -o.SumFrom;
+        // The leaving side is written last: with both sides in one currency
+        // (a repaid debt) its amount is the one that stands.
+        for (size_t i = 0; i < currencies.size(); ++i) {
+            if (currencies[i].ID == to)
+                table.setText(row, CurrencyColumn(i), ReportAmountText(sumTo));
+            if (currencies[i].ID == from)
+                table.setText(row, CurrencyColumn(i), ReportAmountText(sumFrom));
+        }
+        if (!toCurr())
+            continue;
+        if (o.Type == 3) {
+            // A conversion shows its own figure: the arriving amount minus the
+            // leaving amount, both in the report currency; no single rate.
+            const ReportRateLookup lookup = [this](qint64 c) { return rate(c); };
+            const auto in = ConvertOperationSideAt(sumTo, to, o.RateTo, d.REPORTCURRID, d.RATEFLAG, lookup);
+            const auto out = ConvertOperationSideAt(sumFrom, from, o.RateFrom, d.REPORTCURRID, d.RATEFLAG, lookup);
+            table.setText(row, totalColumn, in && out ? ReportAmountText(in->Total + out->Total) : ReportNoRateText());
+            continue;
+        }
+        if (to > 0)
+            writeConversion(row, sumTo, to, o.RateTo);
+        if (from > 0)
+            writeConversion(row, sumFrom, from, o.RateFrom);
+    }
+}
+
+} // namespace
+
+ReportTable CalculateReport(const ReportCalcDefinition &def, const QDate &today)
+{
+    Calculation calc(def, today);
+    return calc.run();
+}

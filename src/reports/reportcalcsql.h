@@ -1,0 +1,62 @@
+#pragma once
+// The pieces the report's figures are made of, shared by the per-figure
+// routines of reportcalc.h and the table's grouped calculation.
+#include "reportcalc.h"
+
+#include <functional>
+#include <optional>
+
+class Statement;
+
+// "1, 2, 3": numbers only, so no outside text reaches a statement.
+QString ReportIdList(const QList<qint64> &ids);
+QString ReportIdList(const QList<int> &ids);
+// Whether an empty id list makes the filters match no row at all.
+bool ReportMatchesNothing(const ReportFilters &f);
+// The filter conditions after a WHERE that already holds one condition;
+// BindReportPeriod binds the dates they name.
+QString ReportFilterConditions(const ReportFilters &f);
+void BindReportPeriod(Statement &st, const ReportFilters &f);
+
+// A text of the interface language (Russian or English).
+QString ReportLang(const char *ru, const char *en);
+// The period row's text: "за все время работы" or "за период с .. по ..".
+QString ReportPeriodCaption(const ReportFilters &f);
+
+using ReportRateLookup = std::function<double(qint64 currency)>;
+
+// ConvertOperationSide with the current rates taken from `rate`.
+std::optional<ReportConversion> ConvertOperationSideAt(double amount, qint64 opCurrency, double storedRate,
+                                                       qint64 reportCurrency, int rateFlag,
+                                                       const ReportRateLookup &rate);
+
+// One side's figures of a set of rows in one currency: what the sums of
+// ReportSideTotal and ReportSideTotalConverted read, so that they can be
+// added up in memory over any project or article.
+struct ReportSideSums {
+    qint64 Count = 0;
+    double Sum = 0;          // SUM(amount)
+    double SumTimesRate = 0; // SUM(amount*stored rate)
+    double SumByRate = 0;    // SUM(amount/stored rate) over rates other than 0
+    qint64 NoRate = 0;       // rows with an amount and a stored rate of 0 or none
+
+    void add(const ReportSideSums &o)
+    {
+        Count += o.Count;
+        Sum += o.Sum;
+        SumTimesRate += o.SumTimesRate;
+        SumByRate += o.SumByRate;
+        NoRate += o.NoRate;
+    }
+};
+
+// The SELECT list of those figures for a side, and the row's values from a
+// statement that selected it. Without `withRates` only the count and the
+// plain sum are read (the rate products can overflow a server's decimals
+// where nobody asked for them).
+QString ReportSideSumsColumns(bool income, bool withRates);
+ReportSideSums ReadReportSideSums(const Statement &st, bool withRates);
+
+// ReportSideTotalConverted from the figures of the rows.
+std::optional<double> ConvertReportSideSums(const ReportSideSums &sums, qint64 currency, qint64 toCurrency,
+                                            int rateMode, const ReportRateLookup &rate);

@@ -1,0 +1,372 @@
+// The report table computed the obvious way: a sum, a count or a list
+// statement for every cell and every row, straight from the definition.
+// Slow, but plainly right; the grouped calculation must give the same table.
+#include "reportreference.h"
+
+#include "common.h"
+#include "dmunit.h"
+#include "encoding.h"
+#include "reportcalcsql.h"
+#include "statement.h"
+#include "textutil.h"
+
+// ---- The calculation ------------------------------------------------------------
+
+namespace {
+
+enum class Figure { Income, Outlay, Combined };
+
+struct SideNames {
+    QString curr, sum, rate;
+};
+SideNames Side(bool income)
+{
+    return income ? SideNames{QStringLiteral("CURRTOID"), QStringLiteral("SUMTO"), QStringLiteral("RATETO")}
+                  : SideNames{QStringLiteral("CURRFROMID"), QStringLiteral("SUMFROM"), QStringLiteral("RATEFROM")};
+}
+
+struct Currency {
+    qint64 ID;
+    QString Code;
+};
+
+// One scope of the body: one project, or every included project.
+struct Scope {
+    bool WithProjects = false;
+    QList<qint64> Projects;
+    QString Name;
+    int IncomeCount = 0, OutlayCount = 0;
+};
+
+class Reference {
+public:
+    Reference(const ReportCalcDefinition &def, const QDate &today) : d(def), today(today) {}
+
+    ReportTable run();
+
+private:
+    const ReportCalcDefinition &d;
+    QDate today;
+    ReportFilters filters;
+    std::vector<Currency> currencies;
+    std::vector<std::pair<qint64, QString>> articles; // by DESCRIPTION
+    ReportTable table;
+    int rateColumn = -1, totalColumn = -1;
+
+    bool toCurr() const { return d.TOCURR == 1; }
+    static int CurrencyColumn(size_t i) { return 3 + int(i); }
+
+    void readItems();
+    void writePeriodRow();
+    void writeBody();
+    void writeScope(Scope &scope);
+    void writeFigures(int row, Figure fig, const ReportFilters &f, int tag);
+    void writeSummary(int row, const QString &label, const QString &name, Figure fig, const ReportFilters &f,
+                      int tag);
+    void combinedArticles(const Scope &scope);
+    void oneSide(bool income, const Scope &scope);
+    void dividedSides(const Scope &scope);
+    void sideBlock(bool income, const Scope &scope);
+    void sideOperationRows(bool income, const ReportFilters &f);
+    void combinedOperationRows(const ReportFilters &f);
+    int startOperationRow(Statement &st);
+    void writeConversion(int row, double amount, qint64 op, double storedRate);
+};
+
+ReportTable Reference::run()
+{
+    filters = BuildReportFilters(d, today);
+    table.Caption = d.DESCRIPTION;
+    table.addColumn({DateText(today), 120, true});
+    table.addColumn({d.DESCRIPTION, 200, false});
+    table.addColumn({QStringLiteral(" "), 150, false});
+    table.addRow(); // the title row
+    readItems();
+    writePeriodRow();
+    writeBody();
+    if (d.SHOWCONTRAGENTS == 0)
+        table.Columns[2].Width = 0; // hidden, its cells keep their texts
+    return table;
+}
+
+void Reference::readItems()
+{
+    if (!filters.Currencies.isEmpty()) {
+        Statement st(dm->ZConnection, QStringLiteral("SELECT ID, DESCRIPTION FROM OCURRENCY WHERE OCURRENCY.ID IN "
+                                                     "(%1) ORDER BY ID")
+                                              .arg(ReportIdList(filters.Currencies)));
+        st.exec();
+        while (st.next())
+            currencies.push_back({st.toInt(QStringLiteral("ID")), st.toText(QStringLiteral("DESCRIPTION"))});
+    }
+    if (!filters.Articles.isEmpty()) {
+        Statement st(dm->ZConnection, QStringLiteral("SELECT ID, DESCRIPTION FROM ARTICLE WHERE ARTICLE.ID IN "
+                                                     "(%1) ORDER BY DESCRIPTION")
+                                              .arg(ReportIdList(filters.Articles)));
+        st.exec();
+        while (st.next())
+            articles.emplace_back(st.toInt(QStringLiteral("ID")), st.toText(QStringLiteral("DESCRIPTION")));
+    }
+}
+
+void Reference::writePeriodRow()
+{
+    const int row = table.addRow();
+    table.setText(row, 1, ReportPeriodCaption(filters));
+    for (const Currency &c : currencies)
+        table.addColumn({c.Code, 80, true});
+    if (toCurr()) {
+        const QString code = GetDescriptionByID(QStringLiteral("OCURRENCY"), d.REPORTCURRID);
+        rateColumn = table.addColumn({ReportLang("за 1 ", "for 1 ") + code, 80, true});
+        totalColumn = table.addColumn({ReportLang("итог в  ", "total in  ") + code, 80, true});
+    }
+    const bool in = d.INCOMEFLAG == 1, out = d.OUTCOMEFLAG == 1;
+    if (in && out)
+        writeFigures(row, Figure::Combined, filters, TagNone);
+    else if (in || out)
+        writeFigures(row, in ? Figure::Income : Figure::Outlay, filters, TagNone);
+}
+
+// Currency cells and, with the conversion, the total cell of a summary row.
+void Reference::writeFigures(int row, Figure fig, const ReportFilters &f, int tag)
+{
+    double total = 0;
+    bool totalKnown = true;
+    for (size_t i = 0; i < currencies.size(); ++i) {
+        const qint64 c = currencies[i].ID;
+        double v = 0;
+        if (fig != Figure::Outlay)
+            v += ReportSideTotal(c, true, f);
+        if (fig != Figure::Income)
+            v -= ReportSideTotal(c, false, f);
+        table.setText(row, CurrencyColumn(i), ReportAmountText(v));
+    }
+    if (!toCurr())
+        return;
+    for (const Currency &c : currencies) {
+        if (fig != Figure::Outlay) {
+            const auto v = ReportSideTotalConverted(c.ID, true, f, d.REPORTCURRID, d.RATEFLAG);
+            totalKnown = totalKnown && v.has_value();
+            total += v.value_or(0);
+        }
+        if (fig != Figure::Income) {
+            const auto v = ReportSideTotalConverted(c.ID, false, f, d.REPORTCURRID, d.RATEFLAG);
+            totalKnown = totalKnown && v.has_value();
+            total -= v.value_or(0);
+        }
+    }
+    table.setText(row, totalColumn, totalKnown ? ReportAmountText(total) : ReportNoRateText());
+    (void)tag;
+}
+
+void Reference::writeSummary(int row, const QString &label, const QString &name, Figure fig,
+                               const ReportFilters &f, int tag)
+{
+    table.setText(row, 0, label);
+    table.setText(row, 1, name);
+    writeFigures(row, fig, f, tag);
+    if (tag != TagNone)
+        table.tagRow(row, tag);
+}
+
+void Reference::writeBody()
+{
+    if (d.SHOWPROJECTS == 1) {
+        if (filters.Projects.isEmpty())
+            return;
+        Statement st(dm->ZConnection, QStringLiteral("SELECT ID, DESCRIPTION FROM PROJECT WHERE PROJECT.ID IN "
+                                                     "(%1) ORDER BY DESCRIPTION")
+                                              .arg(ReportIdList(filters.Projects)));
+        st.exec();
+        std::vector<std::pair<qint64, QString>> projects;
+        while (st.next())
+            projects.emplace_back(st.toInt(QStringLiteral("ID")), st.toText(QStringLiteral("DESCRIPTION")));
+        for (const auto &[id, name] : projects) {
+            Scope scope{true, {id}, name};
+            writeScope(scope);
+        }
+    } else {
+        Scope scope{false, filters.Projects, QString()};
+        writeScope(scope);
+    }
+}
+
+void Reference::writeScope(Scope &scope)
+{
+    const ReportFilters f = filters.withProjects(scope.Projects);
+    scope.IncomeCount = ReportOperationCount(filters.Currencies, true, f);
+    scope.OutlayCount = ReportOperationCount(filters.Currencies, false, f);
+    const bool in = d.INCOMEFLAG == 1, out = d.OUTCOMEFLAG == 1;
+    if (in && out && scope.IncomeCount + scope.OutlayCount > 0) {
+        if (scope.WithProjects) {
+            table.addRow();
+            writeSummary(table.addRow(), LabelProjectTotal(), scope.Name, Figure::Combined, f, TagNone);
+        }
+        if (d.DEVIDEINCOME == 0 && d.SHOWARTICLES == 1)
+            combinedArticles(scope);
+        if (d.DEVIDEINCOME == 1)
+            dividedSides(scope);
+    } else if (in && !out) {
+        oneSide(true, scope);
+    } else if (!in && out) {
+        oneSide(false, scope);
+    }
+}
+
+void Reference::combinedArticles(const Scope &scope)
+{
+    const ReportFilters f = filters.withProjects(scope.Projects);
+    for (const auto &[id, name] : articles) {
+        const ReportFilters fa = f.withArticles({id});
+        const int count = ReportOperationCount(filters.Currencies, true, fa) +
+                          ReportOperationCount(filters.Currencies, false, fa);
+        if (count <= 0)
+            continue;
+        writeSummary(table.addRow(), LabelArticle(), name, Figure::Combined, fa, TagCombinedArticle);
+        if (d.SHOWOPERATIONS == 1)
+            combinedOperationRows(fa);
+    }
+}
+
+void Reference::oneSide(bool income, const Scope &scope)
+{
+    if ((income ? scope.IncomeCount : scope.OutlayCount) <= 0)
+        return;
+    table.addRow();
+    if (scope.WithProjects)
+        writeSummary(table.addRow(), LabelProjectTotal(), scope.Name, income ? Figure::Income : Figure::Outlay,
+                     filters.withProjects(scope.Projects), TagNone);
+    sideBlock(income, scope);
+}
+
+void Reference::dividedSides(const Scope &scope)
+{
+    if (scope.IncomeCount > 0) {
+        if (!scope.WithProjects)
+            table.addRow();
+        sideBlock(true, scope);
+    }
+    if (scope.OutlayCount > 0) {
+        if (!scope.WithProjects)
+            table.addRow();
+        sideBlock(false, scope);
+    }
+}
+
+void Reference::sideBlock(bool income, const Scope &scope)
+{
+    const ReportFilters f = filters.withProjects(scope.Projects);
+    const Figure fig = income ? Figure::Income : Figure::Outlay;
+    const QString label = scope.WithProjects ? (income ? LabelProjectIncome() : LabelProjectOutlay())
+                                             : (income ? LabelTotalIncome() : LabelTotalOutlay());
+    writeSummary(table.addRow(), label, scope.Name, fig, f, TagNone);
+    if (d.SHOWARTICLES == 1) {
+        for (const auto &[id, name] : articles) {
+            const ReportFilters fa = f.withArticles({id});
+            if (ReportOperationCount(filters.Currencies, income, fa) <= 0)
+                continue;
+            writeSummary(table.addRow(), LabelArticle(), name, fig, fa,
+                         income ? TagIncomeArticle : TagOutlayArticle);
+            if (d.SHOWOPERATIONS == 1)
+                sideOperationRows(income, fa);
+        }
+    } else if (d.SHOWOPERATIONS == 1) {
+        sideOperationRows(income, f);
+    }
+}
+
+static QString OperationListSql(const QString &firstCondition, const ReportFilters &f)
+{
+    return QStringLiteral("SELECT * FROM OPERATION WHERE ") + firstCondition + ReportFilterConditions(f) +
+           QStringLiteral(" ORDER BY OPERATION.OPERDATE, OPERATION.ID");
+}
+
+int Reference::startOperationRow(Statement &st)
+{
+    const int row = table.addRow();
+    table.setText(row, 0, DateText(st.toDate(QStringLiteral("OPERDATE"))));
+    QString description = DecodeStoredText(st.toText(QStringLiteral("DESCRIPTION")));
+    qsizetype lead = 0;
+    while (lead < description.size() && description.at(lead) == u' ')
+        ++lead;
+    table.setText(row, 1, description.mid(lead));
+    table.setText(row, 2, GetDescriptionByID(QStringLiteral("CONTRAGENT"), st.toInt(QStringLiteral("CONTRAGENTID"))));
+    return row;
+}
+
+void Reference::writeConversion(int row, double amount, qint64 op, double storedRate)
+{
+    const auto conv = ConvertOperationSide(amount, op, storedRate, d.REPORTCURRID, d.RATEFLAG);
+    table.setText(row, rateColumn, conv ? ReportRateText(conv->Rate) : ReportNoRateText());
+    table.setText(row, totalColumn, conv ? ReportAmountText(conv->Total) : ReportNoRateText());
+}
+
+void Reference::sideOperationRows(bool income, const ReportFilters &f)
+{
+    if (ReportMatchesNothing(f) || filters.Currencies.isEmpty())
+        return;
+    const SideNames s = Side(income);
+    Statement st(dm->ZConnection,
+                 OperationListSql(QStringLiteral("(OPERATION.%1 IN (%2))").arg(s.curr, ReportIdList(filters.Currencies)), f));
+    BindReportPeriod(st, f);
+    st.exec();
+    while (st.next()) {
+        const int row = startOperationRow(st);
+        const qint64 op = st.toInt(s.curr);
+        const double amount = income ? st.toDouble(s.sum) : -st.toDouble(s.sum);
+        for (size_t i = 0; i < currencies.size(); ++i)
+            if (currencies[i].ID == op)
+                table.setText(row, CurrencyColumn(i), ReportAmountText(amount));
+        if (toCurr() && op > 0)
+            writeConversion(row, amount, op, st.toDouble(s.rate));
+    }
+}
+
+void Reference::combinedOperationRows(const ReportFilters &f)
+{
+    if (ReportMatchesNothing(f))
+        return;
+    Statement st(dm->ZConnection, OperationListSql(QStringLiteral("(1=1)"), f));
+    BindReportPeriod(st, f);
+    st.exec();
+    while (st.next()) {
+        const int row = startOperationRow(st);
+        const qint64 to = st.toInt(QStringLiteral("CURRTOID"));
+        const qint64 from = st.toInt(QStringLiteral("CURRFROMID"));
+        const double sumTo = st.toDouble(QStringLiteral("SUMTO"));
+        const double sumFrom = -st.toDouble(QStringLiteral("SUMFROM"));
+        // The leaving side is written last: with both sides in one currency
+        // (a repaid debt) its amount is the one that stands.
+        for (size_t i = 0; i < currencies.size(); ++i) {
+            if (currencies[i].ID == to)
+                table.setText(row, CurrencyColumn(i), ReportAmountText(sumTo));
+            if (currencies[i].ID == from)
+                table.setText(row, CurrencyColumn(i), ReportAmountText(sumFrom));
+        }
+        if (!toCurr())
+            continue;
+        if (st.toInt(QStringLiteral("OPERTYPE")) == 3) {
+            // A conversion shows its own figure: the arriving amount minus the
+            // leaving amount, both in the report currency; no single rate.
+            const auto in = ConvertOperationSide(sumTo, to, st.toDouble(QStringLiteral("RATETO")), d.REPORTCURRID,
+                                                 d.RATEFLAG);
+            const auto out = ConvertOperationSide(sumFrom, from, st.toDouble(QStringLiteral("RATEFROM")),
+                                                  d.REPORTCURRID, d.RATEFLAG);
+            table.setText(row, totalColumn,
+                          in && out ? ReportAmountText(in->Total + out->Total) : ReportNoRateText());
+            continue;
+        }
+        if (to > 0)
+            writeConversion(row, sumTo, to, st.toDouble(QStringLiteral("RATETO")));
+        if (from > 0)
+            writeConversion(row, sumFrom, from, st.toDouble(QStringLiteral("RATEFROM")));
+    }
+}
+
+} // namespace
+
+ReportTable ReferenceReport(const ReportCalcDefinition &def, const QDate &today)
+{
+    Reference calc(def, today);
+    return calc.run();
+}

@@ -1,0 +1,139 @@
+// The grouped report calculation against the obvious one, a statement per
+// cell: on a varied journal, every layout, every conversion, periods, plan
+// rows and exclusions must give the very same table.
+#include "programstate.h"
+#include "reportcalctest.h"
+#include "reportreference.h"
+#include "statement.h"
+#include "testdb.h"
+#include "variedjournal.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+
+namespace {
+
+class ReportGrouped : public BothKinds {
+protected:
+    void SetUp() override
+    {
+        BothKinds::SetUp();
+        state().CurrentLanguageID = 1;
+    }
+};
+TOBRIX_BOTH_KINDS(ReportGrouped);
+
+// A cell of a converted sum whose exact value is a half cent may round either
+// way on the desktop kind: SQLite adds doubles in the order it reads them, so
+// a sum of the same rows in another grouping can differ in the last bits.
+// The server adds exact decimals. Everything else must be the same text.
+bool SameCell(const QString &got, const QString &want, bool exact)
+{
+    if (got == want || exact)
+        return got == want;
+    auto number = [](QString t, bool *ok) { return t.remove(u' ').replace(u',', u'.').toDouble(ok); };
+    bool okGot = false, okWant = false;
+    const double g = number(got, &okGot), w = number(want, &okWant);
+    return okGot && okWant && std::fabs(g - w) < 0.0100001;
+}
+
+void ExpectSameTable(const ReportTable &got, const ReportTable &want, const QString &what, bool exact)
+{
+    ASSERT_EQ(got.columnCount(), want.columnCount()) << what.toStdString();
+    for (int c = 0; c < want.columnCount(); ++c) {
+        EXPECT_EQ(got.Columns[c].Title, want.Columns[c].Title) << what.toStdString() << " column " << c;
+        EXPECT_EQ(got.Columns[c].Width, want.Columns[c].Width) << what.toStdString() << " column " << c;
+    }
+    ASSERT_EQ(got.rowCount(), want.rowCount()) << what.toStdString();
+    for (int r = 0; r < want.rowCount(); ++r) {
+        for (int c = 0; c < want.columnCount(); ++c) {
+            EXPECT_TRUE(SameCell(got.text(r, c), want.text(r, c), exact))
+                << what.toStdString() << " row " << r << " column " << c << ": " << got.text(r, c).toStdString()
+                << " instead of " << want.text(r, c).toStdString();
+            EXPECT_EQ(got.tag(r, c), want.tag(r, c)) << what.toStdString() << " row " << r << " column " << c;
+        }
+    }
+}
+
+struct Conversion {
+    int toCurr, reportCurrency, rateFlag; // reportCurrency: index into the journal's currencies
+};
+
+} // namespace
+
+TEST_P(ReportGrouped, EveryLayoutAndConversionGivesTheReferenceTable)
+{
+    const VariedIds ids = VariedJournal();
+    const Conversion conversions[] = {{0, 1, 1}, {1, 0, 1}, {1, 0, 0}, {1, 1, 1}, {1, 1, 0},
+                                      {1, 2, 1}, {1, 2, 0}, {1, 3, 0}, {1, 3, 1}};
+    int n = 0;
+    // Every side choice with every layout; the server, slow with the
+    // reference's thousands of statements, takes each layout once.
+    for (int sides = 0; sides < 3; ++sides)
+        for (int layout = 0; layout < 16; ++layout) {
+            if (server() && layout % 3 != sides)
+                continue;
+            const Conversion &conv = conversions[n % std::size(conversions)];
+            QVariantMap columns{{"INCOMEFLAG", sides != 2 ? 1 : 0},
+                                {"OUTCOMEFLAG", sides != 1 ? 1 : 0},
+                                {"SHOWPROJECTS", layout & 1},
+                                {"DEVIDEINCOME", (layout >> 1) & 1},
+                                {"SHOWARTICLES", (layout >> 2) & 1},
+                                {"SHOWOPERATIONS", (layout >> 3) & 1},
+                                {"SHOWCONTRAGENTS", n % 2},
+                                {"PLANFLAG", (n / 2) % 2},
+                                {"TOCURR", conv.toCurr},
+                                {"REPORTCURRID", ids.Currencies[conv.reportCurrency]},
+                                {"RATEFLAG", conv.rateFlag}};
+            if (n % 3 == 1) {
+                columns["PERIODFLAG"] = 4;
+                columns["DATEFROM"] = ids.First.addDays(10);
+                columns["DATETO"] = ids.Last.addDays(-20);
+            } else if (n % 3 == 2) {
+                columns["PERIODFLAG"] = 3;
+                columns["LASTDAYS"] = 30;
+            }
+            if (n % 4 == 3)
+                columns["OPERCONVERTFLAG"] = 0;
+            const qint64 id = AddReport(columns);
+            // Exclusions of every kind on some of the definitions.
+            if (n % 5 == 1) {
+                Exclude(ReportItemKind::Account, id, ids.Accounts[1]);
+                Exclude(ReportItemKind::Article, id, ids.Articles[2]);
+            } else if (n % 5 == 2) {
+                Exclude(ReportItemKind::Project, id, ids.Projects[0]);
+                Exclude(ReportItemKind::Contragent, id, ids.Contragents[2]);
+            } else if (n % 5 == 3) {
+                Exclude(ReportItemKind::Currency, id, ids.Currencies[1]);
+            }
+            const QString what = QStringLiteral("definition %1 (sides %2, layout %3)").arg(n).arg(sides).arg(layout);
+            const QDate today = ids.Last.addDays(5);
+            const ReportCalcDefinition def = ReadReportCalcDefinition(id);
+            // The filters read every exclusion list at once; each must be the
+            // list of its kind read alone.
+            const ReportFilters f = BuildReportFilters(def, today);
+            EXPECT_EQ(f.Accounts, IncludedIds(id, ReportItemKind::Account)) << what.toStdString();
+            EXPECT_EQ(f.Articles, IncludedIds(id, ReportItemKind::Article)) << what.toStdString();
+            EXPECT_EQ(f.Projects, IncludedIds(id, ReportItemKind::Project)) << what.toStdString();
+            EXPECT_EQ(f.Contragents, IncludedIds(id, ReportItemKind::Contragent)) << what.toStdString();
+            EXPECT_EQ(f.Currencies, IncludedIds(id, ReportItemKind::Currency)) << what.toStdString();
+            ExpectSameTable(CalculateReport(def, today), ReferenceReport(def, today), what, server());
+            ++n;
+        }
+}
+
+TEST_P(ReportGrouped, StatementsDoNotGrowWithTheRows)
+{
+    const VariedIds ids = VariedJournal();
+    const qint64 id = AddReport({{"TOCURR", 1}, {"REPORTCURRID", ids.Currencies[2]}, {"RATEFLAG", 0},
+                                 {"DEVIDEINCOME", 1}});
+    const ReportCalcDefinition def = ReadReportCalcDefinition(id);
+    const qint64 before = StatementsExecuted();
+    const ReportTable small = CalculateReport(def, ids.Last);
+    const qint64 few = StatementsExecuted() - before;
+    VariedJournal(); // as many rows again, on new accounts, articles and projects
+    const qint64 again = StatementsExecuted();
+    const ReportTable large = CalculateReport(def, ids.Last);
+    EXPECT_GT(large.rowCount(), small.rowCount());
+    EXPECT_EQ(StatementsExecuted() - again, few);
+}

@@ -6,8 +6,10 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMenu>
+#include <QStyle>
 #include <QToolButton>
 #include <QWidgetAction>
+#include <algorithm>
 
 TDateEdit::TDateEdit(const QString &name, QWidget *parent) : QWidget(parent)
 {
@@ -18,7 +20,7 @@ TDateEdit::TDateEdit(const QString &name, QWidget *parent) : QWidget(parent)
     Edit->setObjectName(name);
     Edit->setPlaceholderText(QStringLiteral("дд.мм.гггг"));
     Edit->setMaxLength(10);
-    Edit->setFixedWidth(Edit->fontMetrics().horizontalAdvance(QStringLiteral("00.00.00000")) + 12);
+    fitEdit();
     Button = new QToolButton(this);
     Button->setObjectName(name + QStringLiteral("Button"));
     Button->setText(QStringLiteral("…"));
@@ -27,6 +29,25 @@ TDateEdit::TDateEdit(const QString &name, QWidget *parent) : QWidget(parent)
     h->addWidget(Button);
     setFocusProxy(Edit);
     connect(Button, &QToolButton::clicked, this, &TDateEdit::showCalendar);
+}
+
+void TDateEdit::fitEdit()
+{
+    // Room for a date or the placeholder, whichever is wider, inside the
+    // frame and the edit's own margins, with the cursor after it: no more,
+    // so that the calendar button beside it stays clear of the date.
+    const QFontMetrics fm = Edit->fontMetrics();
+    const int text = std::max(fm.horizontalAdvance(QStringLiteral("00.00.0000")),
+                              fm.horizontalAdvance(Edit->placeholderText()));
+    const int frame = Edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, Edit);
+    Edit->setFixedWidth(text + 2 * frame + 2 * 2 + 3);
+}
+
+void TDateEdit::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        fitEdit();
 }
 
 QString TDateEdit::text() const

@@ -18,6 +18,10 @@ public:
     QLineEdit *Edit = nullptr;
     QToolButton *Button = nullptr;
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     void showCalendar();
+    void fitEdit();
 };

@@ -13,6 +13,18 @@
 #include <QTableView>
 #include <QToolTip>
 #include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Qt lays text out in fractions of a pixel and elides a text that is wider
+// than its room by any fraction: round up, and keep a pixel in hand.
+int TextWidth(const QFont &font, const QString &text)
+{
+    return int(std::ceil(QFontMetricsF(font).horizontalAdvance(text))) + 1;
+}
+
+} // namespace
 
 int HeaderWidthFor(const QHeaderView *header, const QString &title, bool sortPicture)
 {
@@ -32,7 +44,8 @@ int HeaderWidthFor(const QHeaderView *header, const QString &title, bool sortPic
     }
     if (opt.text.isEmpty() && !sortPicture)
         return 0;
-    return header->style()->sizeFromContents(QStyle::CT_HeaderSection, &opt, QSize(), header).width();
+    // The style counts whole pixels; the title is laid out in fractions.
+    return header->style()->sizeFromContents(QStyle::CT_HeaderSection, &opt, QSize(), header).width() + 1;
 }
 
 int CellWidthFor(const QAbstractItemView *view, const QString &text)
@@ -42,7 +55,7 @@ int CellWidthFor(const QAbstractItemView *view, const QString &text)
     // The view draws the text inside a focus margin on both sides, and a
     // table's grid line takes a pixel of the section.
     const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
-    return view->fontMetrics().horizontalAdvance(text) + 2 * margin + 1;
+    return TextWidth(view->font(), text) + 2 * margin + 1;
 }
 
 void GrowColumn(QTableView *view, int column, const TColumnFit &fit)
@@ -58,9 +71,8 @@ void GrowColumn(QTableView *view, int column, const TColumnFit &fit)
             fit.Title ? model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString() : QString();
         need = HeaderWidthFor(header, title, fit.SortPicture);
     }
-    // Measured once per distinct text: a grid of amounts repeats few lengths.
-    const QFontMetrics fm = view->fontMetrics();
-    int longest = 0;
+    const QFontMetricsF fm(view->font());
+    double longest = 0;
     for (const QString &t : fit.Texts)
         longest = std::max(longest, fm.horizontalAdvance(t));
     if (fit.Contents) {
@@ -73,8 +85,10 @@ void GrowColumn(QTableView *view, int column, const TColumnFit &fit)
                 longest = std::max(longest, fm.horizontalAdvance(t));
         }
     }
-    if (longest > 0)
-        need = std::max(need, CellWidthFor(view, QStringLiteral("0")) - fm.horizontalAdvance(u'0') + longest);
+    if (longest > 0) {
+        const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+        need = std::max(need, int(std::ceil(longest)) + 1 + 2 * margin + 1);
+    }
     if (need > header->sectionSize(column))
         header->resizeSection(column, need);
 }
@@ -141,7 +155,7 @@ int ButtonWidthFor(const QWidget *button)
     const QStyle *s = b->style();
     QString text = b->text();
     text.remove(QRegularExpression(QStringLiteral("&(?!&)")));
-    int contents = b->fontMetrics().horizontalAdvance(text);
+    int contents = TextWidth(b->font(), text);
     // The picture and the text are centred together, two pixels apart.
     if (!b->icon().isNull())
         contents += b->iconSize().width() + 4;

@@ -15,6 +15,7 @@
 #include <QTextDocument>
 #include <QToolBar>
 #include <QToolButton>
+#include <cmath>
 #include <map>
 
 namespace {
@@ -43,11 +44,18 @@ QString Finding(const QWidget *window, const QWidget *w, const QString &text, in
     return QStringLiteral("%1: \"%2\" needs %3 px, has %4").arg(Name(window, w), text).arg(need).arg(room);
 }
 
-int Widest(const QFontMetrics &fm, const QString &text)
+// Qt lays text out in fractions of a pixel and elides a text whose natural
+// width exceeds its room by any fraction: measure so, rounded up.
+int Advance(const QFont &font, const QString &text)
+{
+    return int(std::ceil(QFontMetricsF(font).horizontalAdvance(text)));
+}
+
+int Widest(const QFont &font, const QString &text)
 {
     int w = 0;
     for (const QString &line : text.split(u'\n'))
-        w = std::max(w, fm.horizontalAdvance(line));
+        w = std::max(w, Advance(font, line));
     return w;
 }
 
@@ -76,7 +84,7 @@ void CheckLabel(const QWidget *window, const QLabel *l, QStringList &out)
     int indent = l->indent();
     if (indent < 0)
         indent = l->frameWidth() > 0 ? fm.horizontalAdvance(u'x') / 2 : 0;
-    const int need = Widest(fm, text);
+    const int need = Widest(l->font(), text);
     if (need > room.width() - indent)
         out << Finding(window, l, text, need, room.width() - indent);
     // A line a few pixels lower than its font loses no more than descenders.
@@ -94,8 +102,7 @@ void CheckButton(const QWidget *window, const QAbstractButton *b, QStringList &o
     if (text.trimmed().isEmpty())
         return;
     const QStyle *s = b->style();
-    const QFontMetrics fm = b->fontMetrics();
-    const int textWidth = Widest(fm, text);
+    const int textWidth = Widest(b->font(), text);
     if (qobject_cast<const QCheckBox *>(b) || qobject_cast<const QRadioButton *>(b)) {
         const bool check = qobject_cast<const QCheckBox *>(b) != nullptr;
         const int indicator = s->pixelMetric(check ? QStyle::PM_IndicatorWidth : QStyle::PM_ExclusiveIndicatorWidth, nullptr, b) +
@@ -133,7 +140,7 @@ void CheckGroupBox(const QWidget *window, const QGroupBox *g, QStringList &out)
     const QString text = Shown(g->title(), true);
     if (text.trimmed().isEmpty())
         return;
-    int need = g->fontMetrics().horizontalAdvance(text) + 12;
+    int need = Advance(g->font(), text) + 12;
     if (g->isCheckable())
         need += g->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, g) +
                 g->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, g);
@@ -154,7 +161,7 @@ void CheckTabs(const QWidget *window, const QTabBar *bar, QStringList &out)
             continue;
         }
         const int icon = bar->tabIcon(i).isNull() ? 0 : bar->iconSize().width() + 4;
-        const int need = bar->fontMetrics().horizontalAdvance(text);
+        const int need = Advance(bar->font(), text);
         const int room = r.width() - space - icon;
         if (need > room)
             out << Finding(window, bar, text, need, room);
@@ -173,7 +180,7 @@ void CheckLineEdit(const QWidget *window, const QLineEdit *e, QStringList &out)
     int room = e->width() - m.left() - m.right() - 2 * 2; // the edit's own 2-pixel margins
     if (e->hasFrame())
         room -= 2 * e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, e);
-    const int need = e->fontMetrics().horizontalAdvance(text);
+    const int need = Advance(e->font(), text);
     if (need > room)
         out << Finding(window, e, text, need, room);
 }
@@ -189,7 +196,6 @@ void CheckHeader(const QWidget *window, const QHeaderView *h, QStringList &out)
     // A section over the selected row is drawn bold.
     QFont bold = h->font();
     bold.setBold(true);
-    const QFontMetrics fm(bold);
     for (int c = 0; c < h->count(); ++c) {
         if (h->isSectionHidden(c) || h->sectionSize(c) == 0)
             continue;
@@ -199,7 +205,7 @@ void CheckHeader(const QWidget *window, const QHeaderView *h, QStringList &out)
         const QVariant deco = m->headerData(c, Qt::Horizontal, Qt::DecorationRole);
         const bool icon = deco.isValid() && (!deco.value<QIcon>().isNull() || !deco.value<QPixmap>().isNull());
         const int room = h->sectionSize(c) - 2 * margin - (icon ? iconExtent + margin : 0);
-        const int need = fm.horizontalAdvance(title);
+        const int need = Advance(bold, title);
         if (need > room)
             out << QStringLiteral("%1, column %2: \"%3\" needs %4 px, has %5")
                        .arg(Name(window, h->parentWidget() ? h->parentWidget() : h))
@@ -287,7 +293,7 @@ QStringList TextsCutInColumn(const QTableView *view, int column, const QStringLi
     QStringList out;
     const int room = CellRoom(view, column);
     for (const QString &t : texts) {
-        const int need = view->fontMetrics().horizontalAdvance(t);
+        const int need = Advance(view->font(), t);
         if (need > room)
             out << QStringLiteral("%1, column %2: \"%3\" needs %4 px, has %5")
                        .arg(view->objectName())

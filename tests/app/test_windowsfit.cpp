@@ -197,18 +197,20 @@ TEST_P(WindowsFit, DebtGridsShowTitlesStatesAndAmountsWhole)
         ASSERT_GE(state, 0);
         const QStringList states = {DebtStateName(1, language), DebtStateName(2, language),
                                     DebtStateName(3, language), DebtOverdueWord(language)};
-        EXPECT_EQ(TextsCutInColumn(grid, state, states), QStringList());
+        const QStringList statesCut = TextsCutInColumn(grid, state, states);
+        EXPECT_TRUE(statesCut.isEmpty()) << statesCut.join(u'\n').toStdString();
         QList<int> whole;
         for (const char *f : {"OPERDATE", "SFROM", "PERCENT", "PERCENTSUM", "SFINE", "TOTALFINE", "STOPAY", "STO",
                               "DATETO", "RETURNDATE"})
             whole << page->ColumnOfField(QLatin1String(f));
-        EXPECT_EQ(CutCells(grid, whole), QStringList());
+        const QStringList cellsCut = CutCells(grid, whole);
+        EXPECT_TRUE(cellsCut.isEmpty()) << cellsCut.join(u'\n').toStdString();
         // The titles, the sort picture of the sorted column included.
         QStringList titles;
         for (const QString &t : CutTexts(&main))
             if (t.contains(grid->objectName()))
                 titles << t;
-        EXPECT_EQ(titles, QStringList());
+        EXPECT_TRUE(titles.isEmpty()) << titles.join(u'\n').toStdString();
         // Any column may come to carry the sort picture.
         for (int c = 0; c < int(page->Columns.size()); ++c) {
             if (page->Columns[size_t(c)].SortField.isEmpty())
@@ -218,7 +220,7 @@ TEST_P(WindowsFit, DebtGridsShowTitlesStatesAndAmountsWhole)
                 if (t.contains(grid->objectName()))
                     titles << t;
         }
-        EXPECT_EQ(titles, QStringList());
+        EXPECT_TRUE(titles.isEmpty()) << titles.join(u'\n').toStdString();
     }
 }
 

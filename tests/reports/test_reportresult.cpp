@@ -125,8 +125,10 @@ TEST_F(ReportResult, AmountsAndTitlesShowWholeInBothLanguages)
             if (form.Table().Columns[size_t(c)].RightAlign)
                 amounts << c;
         ASSERT_GE(amounts.size(), 3);
-        EXPECT_EQ(CutCells(grid, amounts), QStringList());
-        EXPECT_EQ(CutTexts(&form), QStringList());
+        const QStringList cellsCut = CutCells(grid, amounts);
+        EXPECT_TRUE(cellsCut.isEmpty()) << cellsCut.join(u'\n').toStdString();
+        const QStringList textsCut = CutTexts(&form);
+        EXPECT_TRUE(textsCut.isEmpty()) << textsCut.join(u'\n').toStdString();
 
         // A column the person narrows keeps the whole amount in its tool tip.
         int c = -1, row = -1;

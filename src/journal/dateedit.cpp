@@ -1,4 +1,5 @@
 #include "dateedit.h"
+#include "programstate.h"
 #include "textutil.h"
 
 #include <QCalendarWidget>
@@ -18,7 +19,7 @@ TDateEdit::TDateEdit(const QString &name, QWidget *parent) : QWidget(parent)
     h->setSpacing(1);
     Edit = new QLineEdit(this);
     Edit->setObjectName(name);
-    Edit->setPlaceholderText(QStringLiteral("дд.мм.гггг"));
+    Edit->setPlaceholderText(DatePlaceholder());
     Edit->setMaxLength(10);
     fitEdit();
     Button = new QToolButton(this);
@@ -29,6 +30,11 @@ TDateEdit::TDateEdit(const QString &name, QWidget *parent) : QWidget(parent)
     h->addWidget(Button);
     setFocusProxy(Edit);
     connect(Button, &QToolButton::clicked, this, &TDateEdit::showCalendar);
+}
+
+QString DatePlaceholder()
+{
+    return state().isEnglish() ? QStringLiteral("dd.mm.yyyy") : QStringLiteral("дд.мм.гггг");
 }
 
 void TDateEdit::fitEdit()
@@ -45,6 +51,10 @@ void TDateEdit::fitEdit()
 
 void TDateEdit::changeEvent(QEvent *event)
 {
+    if (event->type() == QEvent::LanguageChange) {
+        Edit->setPlaceholderText(DatePlaceholder());
+        fitEdit();
+    }
     QWidget::changeEvent(event);
     if (event->type() == QEvent::FontChange)
         fitEdit();

@@ -7,6 +7,9 @@
 class QLineEdit;
 class QToolButton;
 
+// The hint an empty date field shows, in the interface language.
+QString DatePlaceholder();
+
 class TDateEdit : public QWidget {
     Q_OBJECT
 public:

@@ -38,9 +38,6 @@ public:
     // Where the export writes "accountreport.xls": the program's folder.
     QString ExportFolder;
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     bool m_settingDate = false;
 };

@@ -26,6 +26,8 @@ TDateEdit::TDateEdit(const QString &name, QWidget *parent) : QWidget(parent)
     Button->setObjectName(name + QStringLiteral("Button"));
     Button->setText(QStringLiteral("…"));
     Button->setFocusPolicy(Qt::NoFocus);
+    // Just the ellipsis: the field beside it takes the room.
+    Button->setFixedWidth(Button->fontMetrics().horizontalAdvance(Button->text()) + 12);
     h->addWidget(Edit);
     h->addWidget(Button);
     setFocusProxy(Edit);

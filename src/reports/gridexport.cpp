@@ -88,15 +88,19 @@ QString DocumentFolder()
 
 QString SaveDocument(const QStringList &lines, const QString &folder, const QString &fileName)
 {
+    QByteArray bytes;
+    for (const QString &line : lines) {
+        bytes += line.toUtf8();
+        bytes += "\r\n";
+    }
+    return SaveDocumentBytes(bytes, folder, fileName);
+}
+
+QString SaveDocumentBytes(const QByteArray &bytes, const QString &folder, const QString &fileName)
+{
     const QString path = QDir(folder).filePath(fileName);
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw DbError(QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
-    for (const QString &line : lines) {
-        file.write(line.toUtf8());
-        file.write("\r\n");
-    }
-    if (!file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         throw DbError(QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
     return path;
 }
@@ -111,6 +115,13 @@ void OpenDocument(const QString &path, OpenMode mode)
 QString SaveAndOpenDocument(const QStringList &lines, const QString &fileName, OpenMode mode)
 {
     const QString path = SaveDocument(lines, DocumentFolder(), fileName);
+    OpenDocument(path, mode);
+    return path;
+}
+
+QString SaveAndOpenDocumentBytes(const QByteArray &bytes, const QString &fileName, OpenMode mode)
+{
+    const QString path = SaveDocumentBytes(bytes, DocumentFolder(), fileName);
     OpenDocument(path, mode);
     return path;
 }

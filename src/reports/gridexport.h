@@ -4,6 +4,7 @@
 // step that saves such a document in the program's folder and opens it.
 // The caller describes its grid and chooses each cell's format; nothing here
 // needs a widget.
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -39,6 +40,9 @@ QString DocumentFolder();
 // mark, replacing the file. Returns the full path; throws DbError when the
 // file cannot be written.
 QString SaveDocument(const QStringList &lines, const QString &folder, const QString &fileName);
+// The same for a document already in its bytes (UTF-8, every line ending
+// with CR LF): long lists are built that way, without a second copy.
+QString SaveDocumentBytes(const QByteArray &bytes, const QString &folder, const QString &fileName);
 
 enum class OpenMode { Shell, Spreadsheet };
 // Opens the written file with the desktop. Spreadsheet opening hands the
@@ -49,3 +53,4 @@ void OpenDocument(const QString &path, OpenMode mode);
 
 // Save in the program's folder and open: the one step every export uses.
 QString SaveAndOpenDocument(const QStringList &lines, const QString &fileName, OpenMode mode);
+QString SaveAndOpenDocumentBytes(const QByteArray &bytes, const QString &fileName, OpenMode mode);

@@ -2,6 +2,7 @@
 
 #include "common.h"
 #include "debtlists.h"
+#include "debtmath.h"
 #include "debtprint.h"
 #include "dmunit.h"
 #include "encoding.h"
@@ -22,6 +23,13 @@ namespace {
 
 TMainPage *PageOf(const TMainForm &form, bool ours) { return ours ? form.DebtToPage : form.DebtPage; }
 TSortState &SortOf(TMainForm &form, bool ours) { return ours ? form.DebtToSort : form.DebtSort; }
+
+// Every state text a debt may show, the overdue word included.
+QStringList DebtStateTexts(int languageId)
+{
+    return {DebtStateName(1, languageId), DebtStateName(2, languageId), DebtStateName(3, languageId),
+            DebtOverdueWord(languageId)};
+}
 
 // Widths and sort names of the debt grids; the frame built the columns with
 // their titles, which its translation step keeps setting.
@@ -72,6 +80,11 @@ void SetUpColumns(TMainPage *page, bool ours)
             c.Align = Qt::AlignCenter;
         else if (i >= 4 && i <= 16 && !currency && c.FieldName != QLatin1String("INPERIODDESC"))
             c.Align = Qt::AlignRight | Qt::AlignVCenter;
+        // Dates and amounts show whole, and the state column every state
+        // word it may come to show; descriptions and names keep their width.
+        c.WholeContents = c.Align != (Qt::AlignLeft | Qt::AlignVCenter) && !currency;
+        if (c.FieldName == QLatin1String("STATE"))
+            c.WholeTexts = [] { return DebtStateTexts(state().CurrentLanguageID); };
         page->SetColumnWidth(int(i), columnDefs[i].width);
     }
 }

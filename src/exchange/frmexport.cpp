@@ -6,6 +6,7 @@
 #include "dmunit.h"
 #include "importparts.h"
 #include "programstate.h"
+#include "qttextfit.h"
 #include "refbooks.h"
 #include "statement.h"
 #include "textutil.h"
@@ -50,7 +51,6 @@ QPushButton *RowButton(const QString &name, const QString &text, QWidget *parent
     b->setObjectName(name);
     b->setFixedSize(115, 25);
     b->setAutoDefault(false);
-    // The fixed button width must hold "Заполнить список" with its icon.
     QFont f = b->font();
     f.setPointSize(8);
     b->setFont(f);
@@ -149,6 +149,10 @@ void TExportForm::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     SetTranslate();
+    // The buttons keep their width unless a caption with its picture needs more.
+    for (QPushButton *b : {btnFill, btnCheckAll, btnUnCheckAll, btnExport, btnClose})
+        GrowButton(b);
+    GrowToLayout(this);
 }
 
 void TExportForm::SetTranslate()

@@ -3,6 +3,7 @@
 #include "common.h"
 #include "importparts.h"
 #include "programstate.h"
+#include "qttextfit.h"
 #include "uiseam.h"
 
 #include <QDir>
@@ -70,6 +71,8 @@ void TImportBankForm::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     SetTranslate();
+    for (QPushButton *b : {btnFill, btnCheckAll, btnUnCheckAll, btnImport, btnClose})
+        GrowButton(b);
 }
 
 void TImportBankForm::SetTranslate()

@@ -7,8 +7,10 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMenu>
+#include <QStyle>
 #include <QToolButton>
 #include <QWidgetAction>
+#include <algorithm>
 
 TDateEdit::TDateEdit(const QString &name, QWidget *parent) : QWidget(parent)
 {
@@ -19,11 +21,13 @@ TDateEdit::TDateEdit(const QString &name, QWidget *parent) : QWidget(parent)
     Edit->setObjectName(name);
     Edit->setPlaceholderText(DatePlaceholder());
     Edit->setMaxLength(10);
-    Edit->setFixedWidth(Edit->fontMetrics().horizontalAdvance(QStringLiteral("00.00.00000")) + 12);
+    fitEdit();
     Button = new QToolButton(this);
     Button->setObjectName(name + QStringLiteral("Button"));
     Button->setText(QStringLiteral("…"));
     Button->setFocusPolicy(Qt::NoFocus);
+    // Just the ellipsis: the field beside it takes the room.
+    Button->setFixedWidth(Button->fontMetrics().horizontalAdvance(Button->text()) + 12);
     h->addWidget(Edit);
     h->addWidget(Button);
     setFocusProxy(Edit);
@@ -35,11 +39,27 @@ QString DatePlaceholder()
     return state().isEnglish() ? QStringLiteral("dd.mm.yyyy") : QStringLiteral("дд.мм.гггг");
 }
 
+void TDateEdit::fitEdit()
+{
+    // Room for a date or the placeholder, whichever is wider, inside the
+    // frame and the edit's own margins, with the cursor after it: no more,
+    // so that the calendar button beside it stays clear of the date.
+    const QFontMetrics fm = Edit->fontMetrics();
+    const int text = std::max(fm.horizontalAdvance(QStringLiteral("00.00.0000")),
+                              fm.horizontalAdvance(Edit->placeholderText()));
+    const int frame = Edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, Edit);
+    Edit->setFixedWidth(text + 2 * frame + 2 * 2 + 3);
+}
+
 void TDateEdit::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::LanguageChange)
+    if (event->type() == QEvent::LanguageChange) {
         Edit->setPlaceholderText(DatePlaceholder());
+        fitEdit();
+    }
     QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        fitEdit();
 }
 
 QString TDateEdit::text() const

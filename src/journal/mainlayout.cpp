@@ -38,6 +38,14 @@ TGridColumn col(const char *field, const char *title, int width, Qt::Alignment a
     return c;
 }
 
+// An amount shows whole: its column grows to the longest one.
+TGridColumn amountCol(const char *field, const char *title, int width, const char *sortField)
+{
+    TGridColumn c = col(field, title, width, kRight, sortField);
+    c.WholeContents = true;
+    return c;
+}
+
 TGridColumn iconCol(const char *field, const char *title, int width)
 {
     TGridColumn c = col(field, title, width, kCenter, "");
@@ -54,9 +62,9 @@ std::vector<TGridColumn> journalColumns()
         col("OPERDATE", "Дата", 80, kCenter, "OPERDATE"),
         col("OPERNUMBER", "№", 40, kLeft, "OPERNUMBER"),
         col("DESCRIPTIONDECODE", "Описание операции", 200, kLeft, "DESCRIPTION"),
-        col("STO", "Доход", 80, kRight, "SUMTO"),
+        amountCol("STO", "Доход", 80, "SUMTO"),
         col("CURRTODESC", "", 40, kLeft, "CURRTODESC"),
-        col("SFROM", "Расход", 80, kRight, "SUMFROM"),
+        amountCol("SFROM", "Расход", 80, "SUMFROM"),
         col("CURRFROMDESC", "", 40, kLeft, "CURRFROMDESC"),
         col("ARTICLEDESC", "Статья", 150, kLeft, "ARTICLEDESC"),
         col("PROJECTDESC", "Проект", 150, kLeft, "PROJECTDESC"),

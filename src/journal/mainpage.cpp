@@ -1,5 +1,6 @@
 #include "mainpage.h"
 #include "dmunit.h"
+#include "qttextfit.h"
 
 #include <QHeaderView>
 #include <QPainter>
@@ -67,7 +68,7 @@ void TGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
     TMainPage *page = model ? model->Page() : nullptr;
     if (!page || index.column() >= int(page->Columns.size()) ||
         !page->Columns[size_t(index.column())].IconColumn) {
-        QStyledItemDelegate::paint(painter, option, index);
+        TAmountDelegate::paint(painter, option, index);
         return;
     }
     painter->fillRect(option.rect, Qt::white);
@@ -113,6 +114,25 @@ void TMainPage::SetModel(TGridModel *model)
     }
     if (old && old != model)
         old->deleteLater();
+    // New rows or titles (a reload, a translation) may need wider columns.
+    connect(model, &QAbstractItemModel::modelReset, this, &TMainPage::FitColumns);
+    connect(model, &QAbstractItemModel::headerDataChanged, this, &TMainPage::FitColumns);
+    FitColumns();
+}
+
+void TMainPage::FitColumns()
+{
+    GrowColumns(Grid, [this](int c) {
+        TColumnFit fit;
+        if (c >= int(Columns.size()))
+            return fit;
+        const TGridColumn &col = Columns[size_t(c)];
+        fit.SortPicture = !col.SortField.isEmpty();
+        fit.Contents = col.WholeContents;
+        if (col.WholeTexts)
+            fit.Texts = col.WholeTexts();
+        return fit;
+    });
 }
 
 void TMainPage::Load(qint64 id, const QString &sortField, const QString &sortOrder)
@@ -198,6 +218,7 @@ void TMainPage::SetGridMetrics(int fontSize, int rowHeight)
     Grid->setFont(f);
     Grid->verticalHeader()->setMinimumSectionSize(1);
     Grid->verticalHeader()->setDefaultSectionSize(rowHeight);
+    FitColumns();
 }
 
 void TMainPage::SetColumnWidth(int column, int width)

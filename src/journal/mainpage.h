@@ -7,7 +7,8 @@
 #include <QAbstractTableModel>
 #include <QObject>
 #include <QString>
-#include <QStyledItemDelegate>
+#include <QStringList>
+#include "qttextfit.h"
 #include <functional>
 #include <vector>
 
@@ -37,6 +38,11 @@ struct TGridColumn {
     QString SortField;
     bool IconColumn = false; // painted by the page: an icon on white
     bool TitleAlignCenter = false;
+    // Texts the column shows whole, growing from its width when they need
+    // more: every cell's text (amounts, dates), and texts that may come
+    // (the state words), asked in the current language.
+    bool WholeContents = false;
+    std::function<QStringList()> WholeTexts;
 };
 
 // Grid model of a page. Subclasses hold the rows; the base answers the
@@ -76,10 +82,11 @@ public:
 };
 
 // Draws icon columns the journal way: white cell, the icon at the top,
-// centred horizontally. Other cells keep the default painting.
-class TGridDelegate : public QStyledItemDelegate {
+// centred horizontally. Other cells keep the default painting, amounts
+// never losing their right end.
+class TGridDelegate : public TAmountDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    using TAmountDelegate::TAmountDelegate;
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
                const QModelIndex &index) const override;
 };
@@ -132,6 +139,9 @@ public:
     int ColumnWidth(int column) const;
     void SetColumnVisible(int column, bool visible);
     void SetTitle(int column, const QString &title);
+    // Grows each column to its title (with room for the sort picture when
+    // it sorts) and to the texts it shows whole; never narrows one.
+    void FitColumns();
 
 private:
     TGridModel *m_model = nullptr;

@@ -442,6 +442,20 @@ void TRefListForm::FormShow()
         f.setPointSize(state().GridFontSize);
         DBGrid->setFont(f);
     }
+    fitTexts();
+}
+
+void TRefListForm::fitTexts()
+{
+    FitListGridTitles(DBGrid);
+    // A picker is narrow, but never so narrow that a command of its tool
+    // bar falls into the overflow menu.
+    if (SelectMode) {
+        m_layout->activate();
+        const int need = ToolBar->sizeHint().width() + (width() - ToolBar->width());
+        if (need > width())
+            resize(need, height());
+    }
 }
 
 void TRefListForm::SetTranslate()

@@ -119,6 +119,7 @@ protected:
 
     // Select mode, the name column widened and the columns after it hidden.
     void narrowForPicker();
+    void fitTexts();
     // The one loader: runs the query, shows an error as an empty list.
     void loadRows(qint64 id, const ListQuery &query);
     // The delete flow with its confirmation text taken from the current row.

@@ -1,4 +1,5 @@
 #include "listgrid.h"
+#include "qttextfit.h"
 
 #include "common.h"
 #include "dmunit.h"
@@ -37,6 +38,20 @@ void ConfigureListGrid(QTableView *grid, QAbstractItemModel *model, const std::v
     grid->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     for (int i = 0; i < int(columns.size()); ++i)
         grid->setColumnWidth(i, columns[size_t(i)].width);
+    // Titles change with the language, and rows with every reload.
+    QObject::connect(model, &QAbstractItemModel::headerDataChanged, grid, [grid] { FitListGridTitles(grid); });
+    QObject::connect(model, &QAbstractItemModel::modelReset, grid, [grid] { FitListGridTitles(grid); });
+    FitListGridTitles(grid);
+}
+
+void FitListGridTitles(QTableView *grid)
+{
+    // Any titled column may come to carry the sort picture.
+    GrowColumns(grid, [grid](int c) {
+        TColumnFit fit;
+        fit.SortPicture = !grid->model()->headerData(c, Qt::Horizontal).toString().trimmed().isEmpty();
+        return fit;
+    });
 }
 
 void AttachPopupMenu(QAbstractScrollArea *view, QMenu *menu)

@@ -23,6 +23,10 @@ QAction *MakeListAction(QObject *owner, const char *name, const QString &caption
 // The grid of whole rows: read-only, single selection, no row header, left
 // aligned titles, the columns at their widths.
 void ConfigureListGrid(QTableView *grid, QAbstractItemModel *model, const std::vector<GridColumn> &columns);
+// Grows every column to its title, with room for the sort picture; the
+// grid calls it itself when its titles or rows change, a window after it
+// changed the grid's font.
+void FitListGridTitles(QTableView *grid);
 
 // The pop-up menu opens where the view is right-clicked.
 void AttachPopupMenu(QAbstractScrollArea *view, QMenu *menu);

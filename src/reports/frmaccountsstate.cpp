@@ -102,6 +102,7 @@ void TAccountsStateForm::Fill(const QString &dateText)
     for (const TAccountsStateRow &row : s.Rows)
         addRow(row.Name, statecolor::Yellow, row.Balances);
     addRow(en ? QStringLiteral("TOTAL:") : QStringLiteral("ИТОГО:"), statecolor::SteelBlue, s.Totals);
+    TotalGrid->FitColumns();
 }
 
 void TAccountsStateForm::edtDateToAcceptDate(const QDate &date)
@@ -131,6 +132,7 @@ void TAccountsStateForm::FormShow()
         f.setPointSize(state().GridFontSize);
         TotalGrid->setFont(f);
     }
+    TotalGrid->FitColumns();
 }
 
 void TAccountsStateForm::SetTranslate()

@@ -2,6 +2,7 @@
 
 #include "common.h"
 #include "programstate.h"
+#include "qttextfit.h"
 #include "uiseam.h"
 
 #include <QDate>
@@ -134,6 +135,10 @@ TCalculateReportForm::TCalculateReportForm(ReportTable table, QWidget *parent) :
     StringGridReport->horizontalHeader()->setHighlightSections(false);
     StringGridReport->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     StringGridReport->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // An amount never reads as a smaller one: its column grows to the
+    // longest amount, and one the person narrows loses its left digits
+    // with the whole value in the tool tip.
+    StringGridReport->setItemDelegate(new TAmountDelegate(StringGridReport));
     const ReportTable &t = m_model->Table();
     for (int c = 0; c < t.columnCount(); ++c) {
         StringGridReport->setColumnWidth(c, t.Columns[c].Width);
@@ -199,6 +204,13 @@ void TCalculateReportForm::FormShow()
         StringGridReport->verticalHeader()->setMinimumSectionSize(1);
         StringGridReport->verticalHeader()->setDefaultSectionSize(state().GridRowHeight);
     }
+    // Names and contragents (columns 1 and 2) keep their widths; dates,
+    // labels and amounts show whole in the grid's font.
+    GrowColumns(StringGridReport, [](int c) {
+        TColumnFit fit;
+        fit.Contents = c != 1 && c != 2;
+        return fit;
+    });
 }
 
 GridDumpSource TCalculateReportForm::DumpSource() const

@@ -133,7 +133,8 @@ TReportForm::TReportForm(QWidget *parent) : QDialog(parent)
         Make<QCheckBox>(GroupBoxAdditional, "CheckBoxPlanFlag", QStringLiteral("Учитывать планируемые операции"));
     CheckBoxPlanFlag->setGeometry(10, 18, 330, 20);
     CheckBoxToCurr = Make<QCheckBox>(GroupBoxAdditional, "CheckBoxToCurr", QStringLiteral("Пересчет в"));
-    CheckBoxToCurr->setGeometry(10, 55, 100, 20);
+    // Clear of the currency list beside it.
+    CheckBoxToCurr->setGeometry(10, 55, 94, 20);
     cmbRateCurrency = Make<QComboBox>(GroupBoxAdditional, "cmbRateCurrency");
     cmbRateCurrency->setGeometry(105, 53, 92, 24);
     btnRateFlag1 = Make<QRadioButton>(GroupBoxAdditional, "btnRateFlag1", QStringLiteral("по текущему курсу"));

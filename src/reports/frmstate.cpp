@@ -5,6 +5,7 @@
 #include "dberror.h"
 #include "frmbuttons.h"
 #include "programstate.h"
+#include "qttextfit.h"
 #include "stategrid.h"
 #include "textutil.h"
 #include "uiseam.h"
@@ -100,6 +101,13 @@ void TPeriodForm::FormShow()
     lblDateTo->setText(QStringLiteral("to:"));
 }
 
+void TPeriodForm::showEvent(QShowEvent *event)
+{
+    // The texts are final now, in either language.
+    GrowToLayout(this);
+    QDialog::showEvent(event);
+}
+
 TStateForm::TStateForm(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("StateForm"));
@@ -135,6 +143,8 @@ void TStateForm::Fill(qint64 accountId, const QDate &from, const QDate &to)
         }
     }
     setWindowTitle(AccountStateCaption(accountId, DateText(from), DateText(to), en));
+    TotalGrid->FitColumns();
+    WidenToGrid(this, TotalGrid);
 }
 
 void ShowAccountState(QWidget *parent, qint64 accountId, const QDate &from, const QDate &to)

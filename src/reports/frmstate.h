@@ -20,6 +20,9 @@ public:
     QLabel *lblDateFrom = nullptr, *lblDateTo = nullptr;
     TDateEdit *edtDateFrom = nullptr, *edtDateTo = nullptr;
     QPushButton *btnOK = nullptr, *btnCancel = nullptr;
+
+protected:
+    void showEvent(QShowEvent *event) override;
 };
 
 class TStateForm : public QDialog {

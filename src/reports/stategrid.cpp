@@ -1,16 +1,17 @@
 #include "stategrid.h"
+#include "qttextfit.h"
 
 #include <QHeaderView>
 #include <QStyledItemDelegate>
 
 namespace {
 
-class StateGridDelegate : public QStyledItemDelegate {
+class StateGridDelegate : public TAmountDelegate {
 public:
-    explicit StateGridDelegate(TStateGrid *grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+    explicit StateGridDelegate(TStateGrid *grid) : TAmountDelegate(grid), m_grid(grid) {}
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
     {
-        QStyledItemDelegate::initStyleOption(option, index);
+        TAmountDelegate::initStyleOption(option, index);
         const int row = index.row() + 1;
         if (!m_grid->Object(index.column(), row))
             return;
@@ -62,6 +63,16 @@ void TStateGrid::AddColumn(int width, Qt::Alignment cellAlign, const QString &ti
     h->setData(Qt::UserRole, int(cellAlign | Qt::AlignVCenter));
     setHorizontalHeaderItem(c, h);
     setColumnWidth(c, width);
+}
+
+void TStateGrid::FitColumns()
+{
+    GrowColumns(this, [this](int c) {
+        TColumnFit fit;
+        const auto *h = horizontalHeaderItem(c);
+        fit.Contents = h && (h->data(Qt::UserRole).toInt() & Qt::AlignRight);
+        return fit;
+    });
 }
 
 int TStateGrid::AddRow()

@@ -8,6 +8,7 @@
 #include "fakeui.h"
 #include "testdb.h"
 
+#include <QToolBar>
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
@@ -17,6 +18,7 @@
 #include <QStyleOptionViewItem>
 #include <QTest>
 #include <QToolButton>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -222,7 +224,7 @@ TEST_P(UserRight, ThePickerChoosesTheUserAndLocksTheAdministrator)
         fake->onDialog("UserListForm", [&, id, ok](QDialog *d) {
             auto *list = static_cast<TUserListForm *>(d);
             EXPECT_TRUE(list->SelectMode);
-            EXPECT_EQ(list->width(), 330);
+            EXPECT_EQ(list->width(), std::max(330, list->ToolBar->sizeHint().width()));
             EXPECT_TRUE(list->DBGrid->isColumnHidden(2) && list->DBGrid->isColumnHidden(4));
             EXPECT_EQ(list->currentId(), e->GetUserID()) << "positioned on the user shown";
             if (!ok) {

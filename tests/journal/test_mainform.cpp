@@ -183,10 +183,13 @@ TEST_F(MainFormTest, WithoutSettingsFileNothingIsReadAndCloseWritesTheKeys)
     EXPECT_EQ(state().RateDecimals, 4);
     EXPECT_FALSE(f.CheckBoxShowAccountColumn->isChecked());
     EXPECT_EQ(f.JournalPage->ColumnWidth(3), 200);
+    // "Дата и время записи" with the sort picture needs more than its 150.
+    const int lastWidth = f.JournalPage->ColumnWidth(15);
+    EXPECT_GT(lastWidth, 150);
     f.close();
     const QStringList lines = ReadSettings().split('\n', Qt::SkipEmptyParts);
     QStringList expected = {"[MainForm]"};
-    const int widths[] = {34, 80, 40, 200, 80, 40, 80, 40, 150, 150, 150, 150, 150, 150, 150, 150};
+    const int widths[] = {34, 80, 40, 200, 80, 40, 80, 40, 150, 150, 150, 150, 150, 150, 150, lastWidth};
     for (int i = 0; i < 16; ++i)
         expected << QStringLiteral("GridCol%1=%2").arg(i).arg(widths[i]);
     expected << "ShowAccountInList=0" << "GridFontSize=8";
@@ -195,14 +198,14 @@ TEST_F(MainFormTest, WithoutSettingsFileNothingIsReadAndCloseWritesTheKeys)
 
 TEST_F(MainFormTest, WriterKeepsOtherKeysAndUpdatesInPlace)
 {
-    WriteSettings("[Other]\nA=1\n[MainForm]\nRateDigit=1\nGridCol3=90\nExport=0\n");
+    WriteSettings("[Other]\nA=1\n[MainForm]\nRateDigit=1\nGridCol3=190\nExport=0\n");
     TMainForm &f = Open();
-    EXPECT_EQ(f.JournalPage->ColumnWidth(3), 90);
-    f.JournalPage->SetColumnWidth(3, 120);
+    EXPECT_EQ(f.JournalPage->ColumnWidth(3), 190);
+    f.JournalPage->SetColumnWidth(3, 220);
     f.close();
     const QStringList lines = ReadSettings().split('\n', Qt::SkipEmptyParts);
     ASSERT_GE(lines.size(), 7);
-    EXPECT_EQ(lines.mid(0, 6), QStringList({"[Other]", "A=1", "[MainForm]", "RateDigit=1", "GridCol3=120", "Export=0"}));
+    EXPECT_EQ(lines.mid(0, 6), QStringList({"[Other]", "A=1", "[MainForm]", "RateDigit=1", "GridCol3=220", "Export=0"}));
     EXPECT_EQ(lines.size(), 6 + 17);
     EXPECT_EQ(lines.last(), "GridFontSize=8");
 }

@@ -8,6 +8,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QPrinter>
 #include <atomic>
 #include <gtest/gtest.h>
 
@@ -344,6 +345,46 @@ TEST(PrintValues, EachValueIsAskedOnceWhatEverThePaper)
 }
 
 // ---- Pages ---------------------------------------------------------------------------
+
+TEST(PrintPages, TextsThatDoNotShowWholeAreFound)
+{
+    // One cell on A5 portrait (128 mm between the margins), in a table of
+    // the given width; whether the layer finds its text cut.
+    const QString longWord = QStringLiteral("Internationalisation");
+    const QString amount = QStringLiteral("99 999 999.99");
+    const QString manyWords = QStringLiteral("a b c d e f g h");
+    const QString tall = QString(QStringLiteral("word ")).repeated(4000);
+    const struct {
+        const char *width;
+        bool wrap;
+        QString text;
+        bool cut;
+    } cases[] = {
+        {"10%", true, longWord, true},    // a word wider than its cell runs into the next
+        {"100%", true, longWord, false},
+        {"10%", true, manyWords, false},  // words wrap onto lines
+        {"10%", false, amount, true},     // a single line is painted elided
+        {"50%", false, amount, false},
+        {"100%", true, tall, true},       // taller than a page: cut at its foot
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 %2 %3").arg(QLatin1String(c.width)).arg(c.wrap).arg(c.text.left(20)).toStdString());
+        const QString xml = report(QStringLiteral("<table dataset=\"rows\" header=\"none\" width=\"%1\">"
+                                                  "<column wrap=\"%2\">[TEXT]</column></table>")
+                                       .arg(QLatin1String(c.width), c.wrap ? QStringLiteral("true") : QStringLiteral("false")));
+        const TPreparedReport rep = PrepareReport(parse(xml), rowsSource(1, [&c](int) { return c.text; }));
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        ApplyTemplatePage(rep.Template, printer);
+        const TPrintDocument doc = LayoutReport(rep, DevicePaperMm(printer), printer);
+        int cut = 0;
+        for (const TCutText &t : TextsThatDoNotFit(doc, printer)) {
+            EXPECT_EQ(t.Item.Band, "detail") << "only the cell in question: " << t.Item.Text.toStdString();
+            cut += t.Item.Band == QLatin1String("detail");
+        }
+        EXPECT_EQ(cut > 0, c.cut);
+    }
+}
 
 TEST(PrintPages, LongTableRepeatsItsHeaderAndNumbersThePages)
 {

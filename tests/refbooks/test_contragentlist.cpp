@@ -25,6 +25,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -355,7 +356,8 @@ TEST_F(Contragents, PickerKeepsTheDateBesideTheName)
     fake.onDialog("ContragentListForm", [&](QDialog *dlg) {
         auto &f = static_cast<TContragentListForm &>(*dlg);
         QApplication::processEvents();
-        EXPECT_EQ(f.width(), 543);
+        // 543 pixels, wider only as far as its tool bar needs to show every command.
+        EXPECT_EQ(f.width(), std::max(543, f.ToolBar->sizeHint().width()));
         EXPECT_EQ(f.DBGrid->columnWidth(1), 200);
         for (int col = 2; col <= 4; ++col)
             EXPECT_TRUE(f.DBGrid->isColumnHidden(col)) << col;

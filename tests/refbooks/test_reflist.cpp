@@ -22,6 +22,7 @@
 #include <QWindow>
 #include <QToolBar>
 #include <QToolButton>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -324,7 +325,8 @@ TEST_F(RefList, PickerNarrowsPositionsAndReturnsTheChoice)
         auto &f = static_cast<TRefListForm &>(*d);
         EXPECT_TRUE(f.SelectMode);
         EXPECT_EQ(f.currentId(), eur) << "positioned on the caller's choice";
-        EXPECT_EQ(f.width(), 330);
+        // 330 pixels, wider only as far as its tool bar needs to show every command.
+        EXPECT_EQ(f.width(), std::max(330, f.ToolBar->sizeHint().width()));
         EXPECT_EQ(f.DBGrid->columnWidth(1), 272);
         EXPECT_FALSE(f.DBGrid->isColumnHidden(1));
         for (int c = 2; c <= 6; ++c)

@@ -9,6 +9,7 @@
 #include "programstate.h"
 #include "reportextension.h"
 #include "testdb.h"
+#include "textfit.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -20,6 +21,8 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <gtest/gtest.h>
 
 namespace {
@@ -101,6 +104,49 @@ TEST_F(ReportResult, WindowShowsTheTable)
     EXPECT_EQ(form.StringGridReport->columnWidth(0), 120);
     EXPECT_EQ(form.StringGridReport->columnWidth(2), 0);
     EXPECT_EQ(form.StringGridReport->verticalHeader()->defaultSectionSize(), 18);
+}
+
+TEST_F(ReportResult, AmountsAndTitlesShowWholeInBothLanguages)
+{
+    Op({{"OPERDATE", QDate(2024, 3, 3)}, {"DESCRIPTION", "Крупный заказ"}, {"CURRTOID", 1}, {"SUMTO", 52455398.66},
+        {"RATETO", 30.0}});
+    Op({{"OPERTYPE", 2}, {"OPERDATE", QDate(2024, 3, 4)}, {"DESCRIPTION", "Возврат"}, {"ARTICLEID", 2},
+        {"CURRFROMID", 1}, {"SUMFROM", 99999999.99}, {"RATEFROM", 30.0}});
+    const qint64 id = AddReport({{"DEVIDEINCOME", 1}});
+    for (int language : {1, 2}) {
+        SCOPED_TRACE(language);
+        state().CurrentLanguageID = language;
+        TCalculateReportForm form(Calc(id));
+        form.show();
+        QCoreApplication::processEvents();
+        QTableView *grid = form.StringGridReport;
+        QList<int> amounts;
+        for (int c = 0; c < form.Table().columnCount(); ++c)
+            if (form.Table().Columns[size_t(c)].RightAlign)
+                amounts << c;
+        ASSERT_GE(amounts.size(), 3);
+        const QStringList cellsCut = CutCells(grid, amounts);
+        EXPECT_TRUE(cellsCut.isEmpty()) << cellsCut.join(u'\n').toStdString();
+        const QStringList textsCut = CutTexts(&form);
+        EXPECT_TRUE(textsCut.isEmpty()) << textsCut.join(u'\n').toStdString();
+
+        // A column the person narrows keeps the whole amount in its tool tip.
+        int c = -1, row = -1;
+        for (int col : amounts)
+            for (int r = 0; r < grid->model()->rowCount(); ++r)
+                if (grid->model()->index(r, col).data().toString().contains(QLatin1String("455"))) {
+                    c = col;
+                    row = r;
+                }
+        ASSERT_GE(row, 0);
+        grid->setColumnWidth(c, 30);
+        grid->scrollTo(grid->model()->index(row, c));
+        const QRect cell = grid->visualRect(grid->model()->index(row, c));
+        QHelpEvent tip(QEvent::ToolTip, cell.center(), grid->viewport()->mapToGlobal(cell.center()));
+        QCoreApplication::sendEvent(grid->viewport(), &tip);
+        EXPECT_EQ(QToolTip::text(), grid->model()->index(row, c).data().toString());
+        QToolTip::hideText();
+    }
 }
 
 TEST_F(ReportResult, ExportButtonsWriteAndOpenTheDocuments)

@@ -70,12 +70,16 @@ int FakeUi::execDialog(QDialog *dialog)
 {
     dialogsShown << dialog->objectName();
     auto it = m_scripts.find(dialog->objectName());
-    if (it == m_scripts.end() || it->second.empty()) {
+    DialogScript script;
+    if (it != m_scripts.end() && !it->second.empty()) {
+        script = std::move(it->second.front());
+        it->second.pop_front();
+    } else if (anyDialog) {
+        script = anyDialog;
+    } else {
         ADD_FAILURE() << "No script for dialog " << dialog->objectName().toStdString();
         return QDialog::Rejected;
     }
-    DialogScript script = std::move(it->second.front());
-    it->second.pop_front();
     // Let show handlers run as they would when the dialog appears.
     dialog->setResult(0);
     dialog->show();

@@ -38,6 +38,9 @@ public:
     std::vector<QUrl> openedUrls;
     QStringList dialogsShown; // objectNames of dialogs shown modally
     bool openUrlResult = true;
+    // Runs every dialog that has no script of its own (a walk over all
+    // windows); without it such a dialog is a test failure.
+    DialogScript anyDialog;
 
 private:
     std::map<QString, std::deque<DialogScript>> m_scripts;

@@ -1,0 +1,200 @@
+#include "qttextfit.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QLayout>
+#include <QPixmap>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionHeader>
+#include <QTableView>
+#include <QToolTip>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Qt lays text out in fractions of a pixel and elides a text that is wider
+// than its room by any fraction: round up, and keep a pixel in hand.
+int TextWidth(const QFont &font, const QString &text)
+{
+    return int(std::ceil(QFontMetricsF(font).horizontalAdvance(text))) + 1;
+}
+
+} // namespace
+
+int HeaderWidthFor(const QHeaderView *header, const QString &title, bool sortPicture)
+{
+    QStyleOptionHeader opt;
+    opt.initFrom(header);
+    opt.orientation = header->orientation();
+    // A section over a selected row is drawn bold: measure it so.
+    QFont bold = header->font();
+    bold.setBold(true);
+    opt.fontMetrics = QFontMetrics(bold);
+    opt.text = title.trimmed().isEmpty() ? QString() : title;
+    if (sortPicture) {
+        const int extent = header->style()->pixelMetric(QStyle::PM_SmallIconSize, &opt, header);
+        QPixmap room(extent, extent);
+        room.fill(Qt::transparent);
+        opt.icon = QIcon(room);
+    }
+    if (opt.text.isEmpty() && !sortPicture)
+        return 0;
+    // The style counts whole pixels; the title is laid out in fractions.
+    return header->style()->sizeFromContents(QStyle::CT_HeaderSection, &opt, QSize(), header).width() + 1;
+}
+
+int CellWidthFor(const QAbstractItemView *view, const QString &text)
+{
+    if (text.isEmpty())
+        return 0;
+    // The view draws the text inside a focus margin on both sides, and a
+    // table's grid line takes a pixel of the section.
+    const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+    return TextWidth(view->font(), text) + 2 * margin + 1;
+}
+
+void GrowColumn(QTableView *view, int column, const TColumnFit &fit)
+{
+    const QAbstractItemModel *model = view->model();
+    QHeaderView *header = view->horizontalHeader();
+    if (!model || column < 0 || column >= model->columnCount() || view->isColumnHidden(column) ||
+        header->sectionSize(column) == 0)
+        return;
+    int need = 0;
+    if (fit.Title || fit.SortPicture) {
+        const QString title =
+            fit.Title ? model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString() : QString();
+        need = HeaderWidthFor(header, title, fit.SortPicture);
+    }
+    const QFontMetricsF fm(view->font());
+    double longest = 0;
+    for (const QString &t : fit.Texts)
+        longest = std::max(longest, fm.horizontalAdvance(t));
+    if (fit.Contents) {
+        const int rows = model->rowCount();
+        const int first = rows > kMeasuredRows ? std::max(0, view->rowAt(0)) : 0;
+        const int last = std::min(rows, first + kMeasuredRows);
+        for (int r = first; r < last; ++r) {
+            const QString t = model->data(model->index(r, column), Qt::DisplayRole).toString();
+            if (!t.isEmpty())
+                longest = std::max(longest, fm.horizontalAdvance(t));
+        }
+    }
+    if (longest > 0) {
+        const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+        need = std::max(need, int(std::ceil(longest)) + 1 + 2 * margin + 1);
+    }
+    if (need > header->sectionSize(column))
+        header->resizeSection(column, need);
+}
+
+void GrowColumns(QTableView *view, const std::function<TColumnFit(int column)> &rule)
+{
+    if (!view->model())
+        return;
+    const int n = view->model()->columnCount();
+    for (int c = 0; c < n; ++c)
+        GrowColumn(view, c, rule(c));
+}
+
+int GridWidthFor(const QTableView *view)
+{
+    const QHeaderView *h = view->horizontalHeader();
+    int w = h->length() + 2 * view->frameWidth();
+    if (view->verticalHeader()->isVisibleTo(view))
+        w += view->verticalHeader()->width();
+    // Rows that do not fit the height bring a vertical scroll bar, which
+    // takes its width from the columns.
+    const int rowsHeight = view->verticalHeader()->length() + (h->isVisibleTo(view) ? h->height() : 0);
+    if (view->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff &&
+        rowsHeight > view->height() - 2 * view->frameWidth())
+        w += view->verticalScrollBar()->sizeHint().width();
+    return w;
+}
+
+void WidenToGrid(QWidget *window, const QTableView *view)
+{
+    if (window->layout())
+        window->layout()->activate();
+    const int extra = window->width() - view->width();
+    const int need = GridWidthFor(view) + std::max(0, extra);
+    if (need <= window->width())
+        return;
+    if (window->minimumWidth() == window->maximumWidth())
+        window->setFixedWidth(need);
+    else
+        window->resize(need, window->height());
+}
+
+void GrowToLayout(QWidget *window)
+{
+    QLayout *layout = window->layout();
+    if (!layout)
+        return;
+    layout->invalidate();
+    layout->activate();
+    const QSize need = layout->minimumSize().expandedTo(window->size());
+    if (need == window->size())
+        return;
+    if (window->minimumSize() == window->maximumSize())
+        window->setFixedSize(need);
+    else
+        window->resize(need);
+}
+
+int ButtonWidthFor(const QWidget *button)
+{
+    const auto *b = qobject_cast<const QAbstractButton *>(button);
+    if (!b)
+        return button->width();
+    const QStyle *s = b->style();
+    QString text = b->text();
+    text.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+    int contents = TextWidth(b->font(), text);
+    // The picture and the text are centred together, two pixels apart.
+    if (!b->icon().isNull())
+        contents += b->iconSize().width() + 4;
+    const int frame = s->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, b);
+    const int margin = s->pixelMetric(QStyle::PM_ButtonMargin, nullptr, b);
+    return contents + 2 * frame + margin;
+}
+
+void GrowButton(QWidget *button)
+{
+    const int need = ButtonWidthFor(button);
+    if (need <= button->width())
+        return;
+    if (button->minimumWidth() == button->maximumWidth())
+        button->setFixedWidth(need);
+    else
+        button->setMinimumWidth(need);
+}
+
+// ---- TAmountDelegate ---------------------------------------------------------------------
+
+void TAmountDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (option->displayAlignment & Qt::AlignRight)
+        option->textElideMode = Qt::ElideLeft;
+}
+
+bool TAmountDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                                const QModelIndex &index)
+{
+    // A tool tip of the model's own comes first.
+    if (event && event->type() == QEvent::ToolTip && index.isValid() &&
+        index.data(Qt::ToolTipRole).toString().isEmpty()) {
+        const QString text = index.data(Qt::DisplayRole).toString();
+        if (!text.trimmed().isEmpty()) {
+            QToolTip::showText(event->globalPos(), text, view);
+            return true;
+        }
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
+}

@@ -1,0 +1,68 @@
+#pragma once
+// Texts that fit. The widths a window starts with are good for the common
+// case; a title, a translation or an amount longer than that must still
+// show whole. Grids grow a column (never narrow it) to its title and to the
+// texts it has to show whole; windows of a fixed size grow to what their
+// layout needs once their texts are set.
+#include <QStringList>
+#include <QStyledItemDelegate>
+#include <functional>
+
+class QAbstractItemView;
+class QHeaderView;
+class QTableView;
+class QWidget;
+
+// Width a header section needs to show the title whole; `sortPicture`
+// leaves room for the picture a sorted column carries beside its title.
+int HeaderWidthFor(const QHeaderView *header, const QString &title, bool sortPicture);
+// Width a cell of the view needs to show the text whole in the view's font.
+int CellWidthFor(const QAbstractItemView *view, const QString &text);
+
+// A grid of a million rows is not read whole to size a column: the rows
+// from the first one in view, this many, are measured.
+constexpr int kMeasuredRows = 2000;
+
+// What a column must show whole.
+struct TColumnFit {
+    bool Title = true;       // the title the model gives the column
+    bool SortPicture = false; // with room for the sort picture
+    bool Contents = false;   // the text of the cells (of the rows in view
+                             // and after them, up to kMeasuredRows)
+    QStringList Texts;       // texts the column may come to show (states, labels)
+};
+
+// Grows the column to what `fit` asks; a hidden or zero-width column (one
+// the window hides on purpose) stays as it is.
+void GrowColumn(QTableView *view, int column, const TColumnFit &fit);
+// Grows every column by the rule the function gives for it.
+void GrowColumns(QTableView *view, const std::function<TColumnFit(int column)> &rule);
+
+// The width a grid needs to show all its columns without a horizontal
+// scroll bar, its frame and a vertical scroll bar included.
+int GridWidthFor(const QTableView *view);
+// Widens a window by what its grid lacks to show all columns; a fixed-size
+// window stays fixed at the new width.
+void WidenToGrid(QWidget *window, const QTableView *view);
+
+// Grows a window to at least what its layout needs (after its texts were
+// set or translated); a fixed-size window stays fixed at the new size.
+void GrowToLayout(QWidget *window);
+
+// Width a push button needs to show its text and picture whole.
+int ButtonWidthFor(const QWidget *button);
+// Widens the button to that when it is narrower (a fixed width stays fixed).
+void GrowButton(QWidget *button);
+
+// The delegate of grids of amounts: a right-aligned text that does not fit
+// its cell loses its left part, never its right one ("…455 398.66" rather
+// than "52 455 …"), and every cell's whole text is its tool tip.
+class TAmountDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
+};

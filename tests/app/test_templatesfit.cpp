@@ -1,0 +1,161 @@
+// Every printout template, in its language, with its values at their
+// widest: each column title and each value shows whole in its cell, as the
+// printing layer measures it for the PDF writer.
+#include "debtmath.h"
+#include "printreport.h"
+#include "printtemplate.h"
+
+#include <QDate>
+#include <QDir>
+#include <QPrinter>
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <map>
+
+namespace {
+
+// What a name of the templates can show at its widest. Amounts go up to
+// tens of millions, negative where a total can be; names are long ones
+// made of ordinary words; the program's own words come all of them.
+QVariantList WidestValues(const QString &name, bool en)
+{
+    const QVariant amount(99999999.99), negative(-99999999.99);
+    static const std::map<QString, std::pair<QStringList, QStringList>> texts = {
+        {"OperName",
+         {{"Приход", "Расход", "Конвертация", "Перевод", "Долги"},
+          {"Income", "Outlay", "Exchange", "Transfer", "Credit"}}},
+        {"OperDesc",
+         {{"Оплата по договору поставки оборудования и консультационных услуг за декабрь"},
+          {"Payment under the contract for the supply of equipment and consulting services"}}},
+        {"Period", {{"с 01.12.2026 по 28.12.2026", "за все время работы"}, {"from 01.12.2026 to 28.12.2026", "for all time"}}},
+        {"Account", {{"Расчетный счет в банке поставщика", "(по всем счетам)"}, {"Settlement account at the bank", "(all accounts)"}}},
+        {"Article", {{"Консультационные услуги", "(по всем статьям)"}, {"Consulting services", "(all items)"}}},
+        {"Project", {{"Строительство склада", "(по всем проектам)"}, {"Warehouse construction", "(all projects)"}}},
+        {"Contragent",
+         {{"Общество с ограниченной ответственностью", "(по всем контрагентам)"},
+          {"Limited liability company", "(all contractors)"}}},
+        {"ARTICLEDESC", {{"Консультационные услуги"}, {"Consulting services"}}},
+        {"PROJECTDESC", {{"Строительство склада"}, {"Warehouse construction"}}},
+        {"CONTRAGENTDESC", {{"Общество с ограниченной ответственностью"}, {"Limited liability company"}}},
+        {"ACCOUNTDESC", {{"Расчетный счет в банке"}, {"Settlement account"}}},
+        {"CURRDESC", {{"RUB", "USD", "EUR"}, {"RUB", "USD", "EUR"}}},
+        {"CURRTODESC", {{"RUB", "USD", "EUR"}, {"RUB", "USD", "EUR"}}},
+        {"CURRFROMDESC", {{"RUB", "USD", "EUR"}, {"RUB", "USD", "EUR"}}},
+        // A commission row's number: its parent's number, "/" and a count.
+        {"OPERNUMBER", {{"100001", "100001/100002"}, {"100001", "100001/100002"}}},
+        {"RETURNDATE", {{"28.12.2026"}, {"28.12.2026"}}},
+        {"SUMTOF", {{"99 999 999.99"}, {"99 999 999.99"}}},
+        {"SUMFROMF", {{"99 999 999.99"}, {"99 999 999.99"}}},
+    };
+    const auto t = texts.find(name);
+    QVariantList out;
+    if (t != texts.end()) {
+        for (const QString &s : en ? t->second.second : t->second.first)
+            out << s;
+        return out;
+    }
+    const int lang = en ? 2 : 1;
+    if (name == QLatin1String("OperState")) {
+        for (int s = 1; s <= 3; ++s)
+            out << DebtStateName(s, lang);
+        out << DebtOverdueWord(lang);
+    } else if (name == QLatin1String("InPeriodDesc")) {
+        for (int p = 1; p <= 4; ++p)
+            out << DebtPeriodText(p, lang);
+    } else if (name == QLatin1String("OPERDATE") || name == QLatin1String("DATETO")) {
+        out << QDate(2026, 12, 28);
+    } else if (name == QLatin1String("BALANCE")) {
+        out << negative << amount;
+    } else if (name == QLatin1String("PERCENTDEBT")) {
+        out << 100.0 << 36.5;
+    } else if (QStringList{"INCOME", "OUTCOME", "SUMFROM", "SUMTO", "PAYSUM", "FINESUM", "PercentSum", "TotalFine",
+                           "SToPay"}
+                   .contains(name)) {
+        out << amount;
+    }
+    return out;
+}
+
+// Every table's data set holds one record per value: record r shows the
+// r-th value of each name (the last one again when a name has fewer).
+TReportSource WidestSource(const TReportTemplate &tpl, bool en)
+{
+    TReportSource s;
+    auto value = [en](const QString &name, int record) -> std::optional<QVariant> {
+        const QVariantList values = WidestValues(name, en);
+        if (values.isEmpty())
+            return std::nullopt;
+        return values.at(std::clamp(record, 0, int(values.size()) - 1));
+    };
+    for (const TTemplateBlock &b : tpl.Body)
+        if (b.Kind == TTemplateBlock::Type::Table)
+            s.DataSets[b.DataSet] = TReportDataSet{
+                [] { return 5; }, [value](int record, const QString &field) { return value(field, record); }};
+    s.GetValue = [value](const QString &name, const TReportCursor &cursor) -> std::optional<QVariant> {
+        // Outside a table the first value; inside, the record's one.
+        int record = 0;
+        for (const QString &ds : {QStringLiteral("frDBDataSet"), QStringLiteral("frDBDataSetCurr"),
+                                  QStringLiteral("frDBDataSetDebt"), QStringLiteral("frDBDataSetDebtTo")})
+            record = std::max(record, cursor.Record(ds));
+        return value(name, record);
+    };
+    return s;
+}
+
+QStringList Templates()
+{
+    const QDir dir(QStringLiteral(TOBRIX_SOURCE_DIR "/Reports"));
+    return dir.entryList({QStringLiteral("*.lrf")}, QDir::Files, QDir::Name);
+}
+
+std::vector<std::string> TemplateNames()
+{
+    std::vector<std::string> out;
+    for (const QString &t : Templates())
+        out.push_back(t.toStdString());
+    return out;
+}
+
+class TemplateFits : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(TemplateFits, EveryTitleAndValueShowsWhole)
+{
+    const QString file = QString::fromStdString(GetParam());
+    const bool en = file.endsWith(QLatin1String("en.lrf"));
+    const TReportTemplate tpl = LoadReportTemplate(QStringLiteral(TOBRIX_SOURCE_DIR "/Reports/") + file);
+    const TPreparedReport rep = PrepareReport(tpl, WidestSource(tpl, en));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    ApplyTemplatePage(tpl, printer);
+    const TPrintDocument doc = LayoutReport(rep, DevicePaperMm(printer), printer);
+    ASSERT_FALSE(doc.Pages.empty());
+    QStringList cut;
+    for (const TCutText &c : TextsThatDoNotFit(doc, printer))
+        cut << QStringLiteral("%1: \"%2\" needs %3 x %4 mm, has %5 x %6 mm")
+                   .arg(c.Item.Band, c.Item.Text)
+                   .arg(c.Need.width(), 0, 'f', 1)
+                   .arg(c.Need.height(), 0, 'f', 1)
+                   .arg(c.Item.TextRect.width(), 0, 'f', 1)
+                   .arg(c.Item.TextRect.height(), 0, 'f', 1);
+    cut.removeDuplicates();
+    EXPECT_TRUE(cut.isEmpty()) << file.toStdString() << ":\n" << cut.join(u'\n').toStdString();
+}
+
+std::string TemplateName(const ::testing::TestParamInfo<std::string> &info)
+{
+    std::string n = info.param;
+    std::replace(n.begin(), n.end(), '.', '_');
+    return n;
+}
+
+INSTANTIATE_TEST_SUITE_P(Reports, TemplateFits, ::testing::ValuesIn(TemplateNames()), TemplateName);
+
+TEST(TemplateFitsSet, AllSixTemplatesAreChecked)
+{
+    // The list above comes from the folder: an empty folder would check nothing.
+    EXPECT_EQ(Templates(),
+              (QStringList{"debt.lrf", "debten.lrf", "debtto.lrf", "debttoen.lrf", "operationlist.lrf",
+                           "operationlisten.lrf"}));
+}
+
+} // namespace

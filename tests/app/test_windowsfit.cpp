@@ -1,0 +1,232 @@
+// Every window the main window opens, in both languages, at the size it
+// starts with: each label, button, check box, tab, entry field and column
+// title shows its whole text, no tool bar command hides in the overflow
+// menu, and no widget covers another. The walk opens each command's
+// window, the card behind each list's "Add" and the picker behind each
+// "..." button.
+#include "../debts/debttestutil.h"
+#include "../journal/mainformfixture.h"
+#include "textfit.h"
+
+#include "debtextension.h"
+#include "debtmath.h"
+#include "dmunit.h"
+#include "encoding.h"
+#include "exchangeextension.h"
+#include "mainpage.h"
+#include "programstate.h"
+#include "reportextension.h"
+#include "statement.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QPixmap>
+#include <QScreen>
+#include <QTabWidget>
+#include <QTableView>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The commands whose windows are walked; deleting, exporting and leaving
+// change things and open nothing to look at.
+const char *const kCommands[] = {
+    "ActionShowAccounts", "ActionShowArticles", "ActionShowProjects", "ActionShowContragents",
+    "ActionShowUsers", "ActionShowCurrency", "ActionShowAccountsState", "ActionShowDynamic",
+    "ActionShowUserRights", "ActionSetLanguage", "ActionSaveToXML", "ActionLoadFromXML",
+    "ActionLoadFromBank", "ActionShowAbout", "ActionShowForms", "ActionShowActions",
+    "ActionSelectAccount", "ActionIncome", "ActionOutcome", "ActionConvert",
+    "ActionTransfer", "ActionEditOperation", "ActionShowState", "ActionShowTotal",
+    "ActionSelect", "ActionPrintList", "ActionNewDebt", "ActionEditDebt",
+    "ActionLiquidateDebt", "ActionPartialDebt", "ActionShowTotalDebtFrom", "ActionSelectDebt",
+    "ActionPrintDebt", "ActionNewDebtTo", "ActionEditDebtTo", "ActionLiquidateDebtTo",
+    "ActionPartialDebtTo", "ActionShowTotalDebtTo", "ActionSelectDebtTo", "ActionPrintDebtTo",
+    "ActionNewReport",
+};
+
+class WindowsFit : public MainFormTest, public ::testing::WithParamInterface<int> {
+protected:
+    void SetUp() override
+    {
+        MainFormTest::SetUp();
+        if (IsSkipped())
+            return;
+        RegisterDebtPagesExtension();
+        RegisterDebtCommandsExtension();
+        RegisterReportListExtension();
+        RegisterReportCalcExtension();
+        RegisterReportStateExtension();
+        RegisterExchangeExtension();
+        // The printouts read their templates from the working folder.
+        previous = QDir::currentPath();
+        QDir().mkpath(dir + QStringLiteral("/Reports"));
+        const QDir reports(QStringLiteral(TOBRIX_SOURCE_DIR "/Reports"));
+        for (const QString &f : reports.entryList({QStringLiteral("*.lrf")}))
+            QFile::copy(reports.filePath(f), dir + QStringLiteral("/Reports/") + f);
+        QDir::setCurrent(dir);
+
+        // A row on every page, in every state, with amounts of tens of millions.
+        const QDate today = QDate::currentDate();
+        TestDebt d;
+        d.Sum = 52455398.66;
+        d.Percent = 36.5;
+        d.Fine = 1250.5;
+        d.OperDate = today.addDays(-30);
+        d.DateTo = today.addDays(30);
+        for (int s = 1; s <= 3; ++s) {
+            d.State = s;
+            InsertDebt(d);
+        }
+        d.DateTo = today.addDays(-2); // overdue
+        d.State = 1;
+        InsertDebt(d);
+        d.Type = 7;
+        InsertDebt(d);
+        Statement(dm->ZConnection,
+                  "INSERT INTO OPERATION (OPERTYPE, OPERDATE, OPERNUMBER, DESCRIPTION, ACCOUNTID, ARTICLEID, "
+                  "PROJECTID, CONTRAGENTID, CURRTOID, SUMTO, RATETO, CURRFROMID, SUMFROM, RATEFROM, ISCOMMISSION, "
+                  "OUSERID, EDITOUSERID, EDITDATE) VALUES (1, :D, '1', :DESC, 1, 1, 1, 1, 1, 52455398.66, 1, 0, 0, "
+                  "1, 0, 1, 1, '01.03.2026 10:00:00')")
+            .bindDate("D", today)
+            .bindText("DESC", EncodeStoredText(QStringLiteral("Крупный заказ")))
+            .exec();
+    }
+    void TearDown() override
+    {
+        if (!previous.isEmpty())
+            QDir::setCurrent(previous);
+        MainFormTest::TearDown();
+    }
+
+    // Checks the dialog, then what opens from it: the card of a list's
+    // "Add", the pickers of its "..." buttons.
+    int Look(QDialog *d)
+    {
+        ProcessEvents();
+        found << CutTexts(d);
+        Shoot(d);
+        if (depth < 2) {
+            ++depth;
+            if (auto *add = d->findChild<QAction *>(QStringLiteral("ActionNew")); add && add->isEnabled())
+                add->trigger();
+            for (QAbstractButton *b : d->findChildren<QAbstractButton *>())
+                if (b->text() == QLatin1String("...") && b->isVisible() && b->isEnabled())
+                    b->click();
+            --depth;
+        }
+        // The period dialog leads on to the state window.
+        return d->objectName() == QLatin1String("PeriodForm") ? QDialog::Accepted : QDialog::Rejected;
+    }
+
+    // With TOBRIX_WINDOW_SHOTS naming a folder, every window looked at is
+    // also saved as a picture there, for a person to look at.
+    void Shoot(QWidget *w)
+    {
+        const QString folder = qEnvironmentVariable("TOBRIX_WINDOW_SHOTS");
+        if (folder.isEmpty())
+            return;
+        QDir().mkpath(folder);
+        const QString name = QStringLiteral("%1-%2").arg(state().CurrentLanguageID == 2 ? "en" : "ru", w->objectName());
+        QString file = QDir(folder).filePath(name + QStringLiteral(".png"));
+        for (int n = 2; QFile::exists(file); ++n)
+            file = QDir(folder).filePath(QStringLiteral("%1-%2.png").arg(name).arg(n));
+        w->grab().save(file);
+    }
+
+    QString previous;
+    QStringList found;
+    int depth = 0;
+};
+
+TEST_P(WindowsFit, EveryTextShowsWhole)
+{
+    const int language = GetParam();
+    TMainForm &main = Open(1, language);
+    fake->defaultConfirm = false;
+    fake->anyDialog = [this](QDialog *d) { return Look(d); };
+
+    auto *pages = main.findChild<QTabWidget *>();
+    ASSERT_NE(pages, nullptr);
+    // The main window starts wide enough for the journal's tool bar, but
+    // never wider than the screen: on a screen narrower than that (the
+    // headless one is 800 pixels) the overflow menu is the only way.
+    const bool screenTooNarrow = main.screen() && main.width() >= main.screen()->availableGeometry().width();
+    for (int i = 0; i < pages->count(); ++i) {
+        pages->setCurrentIndex(i);
+        ProcessEvents();
+        for (const QString &f : CutTexts(&main))
+            if (!screenTooNarrow || !f.contains(QLatin1String("overflow")))
+                found << f;
+        Shoot(&main);
+    }
+    for (const char *command : kCommands) {
+        // Each command from the page it belongs to.
+        for (int i = 0; i < pages->count(); ++i) {
+            pages->setCurrentIndex(i);
+            if (QAction *a = main.Action(QLatin1String(command)); a && a->isEnabled())
+                break;
+        }
+        main.Execute(QLatin1String(command));
+        ProcessEvents();
+    }
+    EXPECT_GE(fake->dialogsShown.size(), 40) << fake->dialogsShown.join(u' ').toStdString();
+    found.removeDuplicates();
+    EXPECT_TRUE(found.isEmpty()) << found.join(u'\n').toStdString();
+}
+
+// The debt grids: every title and every state word whole, dates and
+// amounts whole.
+TEST_P(WindowsFit, DebtGridsShowTitlesStatesAndAmountsWhole)
+{
+    const int language = GetParam();
+    TMainForm &main = Open(1, language);
+    for (TMainPage *page : {main.DebtPage, main.DebtToPage}) {
+        SCOPED_TRACE(page->FormName.toStdString());
+        QTableView *grid = page->Grid;
+        auto *pages = main.findChild<QTabWidget *>();
+        QWidget *tab = grid;
+        while (tab && pages->indexOf(tab) < 0)
+            tab = tab->parentWidget();
+        ASSERT_NE(tab, nullptr);
+        pages->setCurrentWidget(tab);
+        ProcessEvents();
+        const int state = page->ColumnOfField(QStringLiteral("STATE"));
+        ASSERT_GE(state, 0);
+        const QStringList states = {DebtStateName(1, language), DebtStateName(2, language),
+                                    DebtStateName(3, language), DebtOverdueWord(language)};
+        const QStringList statesCut = TextsCutInColumn(grid, state, states);
+        EXPECT_TRUE(statesCut.isEmpty()) << statesCut.join(u'\n').toStdString();
+        QList<int> whole;
+        for (const char *f : {"OPERDATE", "SFROM", "PERCENT", "PERCENTSUM", "SFINE", "TOTALFINE", "STOPAY", "STO",
+                              "DATETO", "RETURNDATE"})
+            whole << page->ColumnOfField(QLatin1String(f));
+        const QStringList cellsCut = CutCells(grid, whole);
+        EXPECT_TRUE(cellsCut.isEmpty()) << cellsCut.join(u'\n').toStdString();
+        // The titles, the sort picture of the sorted column included.
+        QStringList titles;
+        for (const QString &t : CutTexts(&main))
+            if (t.contains(grid->objectName()))
+                titles << t;
+        EXPECT_TRUE(titles.isEmpty()) << titles.join(u'\n').toStdString();
+        // Any column may come to carry the sort picture.
+        for (int c = 0; c < int(page->Columns.size()); ++c) {
+            if (page->Columns[size_t(c)].SortField.isEmpty())
+                continue;
+            page->SetSort(page->Columns[size_t(c)].SortField, QStringLiteral("ASC"), c);
+            for (const QString &t : CutTexts(&main))
+                if (t.contains(grid->objectName()))
+                    titles << t;
+        }
+        EXPECT_TRUE(titles.isEmpty()) << titles.join(u'\n').toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, WindowsFit, ::testing::Values(1, 2),
+                         [](const ::testing::TestParamInfo<int> &i) {
+                             return std::string(i.param == 1 ? "Russian" : "English");
+                         });
+
+} // namespace

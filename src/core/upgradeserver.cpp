@@ -359,6 +359,8 @@ void UpgradeFirebirdDatabase()
         throw DbError(QStringLiteral("The data module is not created"));
     try {
         const int v = readVersion();
+        if (v > kServerSchemaVersion)
+            throw DbError(NewerDatabaseMessage(dm->ZConnection.database(), v, kServerSchemaVersion));
         switch (v) {
         case 3:
             stepS1();
@@ -372,7 +374,7 @@ void UpgradeFirebirdDatabase()
             stepT(QStringLiteral("decimal(10,8)"));
             break;
         default:
-            return; // 6 is current; 2, 0 (an empty table) and unknown values are left alone
+            return; // 6 is current; 2, 1 and 0 (an empty table) are left alone
         }
     } catch (const DbError &e) {
         if (e.sql().isEmpty())

@@ -18,8 +18,9 @@
 // A failure leaves as DbError whose text is the server's message followed
 // by the failing statement; start-up shows it and ends. On success the
 // message "Обновление базы данных успешно завершено !!!" is shown (Russian in
-// both languages). Version 6, 2, 0 (an empty table) or any other value:
-// nothing runs and nothing is shown.
+// both languages). Version 6, 2, 1 or 0 (an empty table): nothing runs and
+// nothing is shown. A version above 6 comes from a newer release and is
+// refused before anything is written (NewerDatabaseMessage, upgrade.h).
 void UpgradeFirebirdDatabase();
 
 // The statement of the journal's export right on version 3, shown to the

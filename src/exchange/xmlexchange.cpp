@@ -1,4 +1,5 @@
 #include "xmlexchange.h"
+#include "filewrite.h"
 
 #include "common.h"
 #include "dberror.h"
@@ -15,7 +16,6 @@
 #include <QDir>
 #include <QFile>
 #include <QLocale>
-#include <QSaveFile>
 #include <QXmlStreamReader>
 #include <algorithm>
 #include <optional>
@@ -286,9 +286,7 @@ QString WriteExchangeFile(const QString &folder, const std::vector<TExchangeReco
 {
     const QString path = ExchangeFileName(folder, day);
     const QByteArray bytes = WriteExchangeDocument(records);
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        throw DbError(QStringLiteral("Не удалось записать файл \"%1\": %2").arg(path, f.errorString()));
+    WriteWholeFile(path, bytes);
     return path;
 }
 

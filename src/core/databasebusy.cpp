@@ -1,6 +1,6 @@
 #include "databasebusy.h"
-#include "connection.h"
 
+#include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
@@ -15,44 +15,44 @@ bool isLockError(const QSqlError &e)
     return ok && (code % 256 == 5 || code % 256 == 6);
 }
 
-int busyTimeout(QSqlQuery &q)
-{
-    return q.exec(QStringLiteral("PRAGMA busy_timeout")) && q.next() ? q.value(0).toInt() : 0;
-}
+const QString kProbeConnection = QStringLiteral("tobrix-lock-probe");
 
-void setBusyTimeout(QSqlQuery &q, int ms)
+DesktopLockProbe probe(QSqlDatabase &db)
 {
-    q.exec(QStringLiteral("PRAGMA busy_timeout=%1").arg(ms));
+    DesktopLockProbe r;
+    QSqlQuery q(db);
+    if (q.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+        q.exec(QStringLiteral("ROLLBACK"));
+        return r;
+    }
+    if (!isLockError(q.lastError()))
+        return r;
+    r.free = false;
+    // Past a pending writer the stored language can still be read; past an
+    // exclusive lock nothing can, and nothing is waited for.
+    q.exec(QStringLiteral("PRAGMA busy_timeout=0"));
+    if (q.exec(QStringLiteral("SELECT ID FROM OLANGUAGE WHERE ISMAIN = 1 ORDER BY ID")) && q.next()) {
+        const int id = q.value(0).toInt();
+        r.languageId = id == 1 || id == 2 ? id : 0;
+    }
+    return r;
 }
 
 } // namespace
 
-bool DesktopDatabaseIsFree(Connection &connection, int waitMs)
+DesktopLockProbe ProbeDesktopDatabase(const QString &path, int waitMs)
 {
-    QSqlQuery q(connection.db());
-    const int usual = busyTimeout(q);
-    setBusyTimeout(q, waitMs);
-    const bool free = q.exec(QStringLiteral("BEGIN IMMEDIATE"));
-    const QSqlError error = q.lastError();
-    if (free)
-        q.exec(QStringLiteral("ROLLBACK"));
-    setBusyTimeout(q, usual);
-    // Only the lock is this probe's question: a read-only file or one that
-    // is no database is met, and reported, by the statements that need it.
-    return free || !isLockError(error);
-}
-
-int StoredLanguageWithoutWaiting(Connection &connection)
-{
-    QSqlQuery q(connection.db());
-    const int usual = busyTimeout(q);
-    setBusyTimeout(q, 0);
-    int id = 0;
-    if (q.exec(QStringLiteral("SELECT ID FROM OLANGUAGE WHERE ISMAIN = 1 ORDER BY ID")) && q.next())
-        id = q.value(0).toInt();
-    q.finish();
-    setBusyTimeout(q, usual);
-    return id == 1 || id == 2 ? id : 0;
+    DesktopLockProbe r;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kProbeConnection);
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(waitMs));
+        if (db.open())
+            r = probe(db);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(kProbeConnection);
+    return r;
 }
 
 QString DatabaseInUseMessage(const QString &absolutePath, int languageId)

@@ -2,24 +2,25 @@
 // A desktop database that another program holds locked. SQLite makes every
 // statement wait for a lock (Qt's default: five seconds each), which during
 // start-up adds up to a long dark pause and ends in an English engine error.
-// Start-up instead asks once, briefly, whether it could write, and ends with
-// a plain message when it could not; afterwards the usual wait applies, so
-// two programs working on one file still wait briefly for each other.
+// Start-up instead asks once, briefly, on a connection of its own and before
+// the program's connection reads anything, whether it could write; when it
+// could not, it ends with a plain message. The program's connection keeps
+// its usual wait, so two programs working on one file still wait briefly for
+// each other.
 #include <QString>
-
-class Connection;
 
 // How long start-up waits for another program's lock.
 constexpr int kStartupLockWaitMs = 3000;
 
-// True when a writer could start on the desktop database within waitMs
-// (nothing is written: the probe is rolled back). False only when another
-// program holds the file locked.
-bool DesktopDatabaseIsFree(Connection &connection, int waitMs = kStartupLockWaitMs);
+struct DesktopLockProbe {
+    bool free = true;   // a writer could start within the wait (and was rolled back)
+    int languageId = 0; // when not free: the stored interface language, 0 when unreadable
+};
 
-// The interface language stored in the database (1 or 2), read without
-// waiting for locks; 0 when it cannot be read now.
-int StoredLanguageWithoutWaiting(Connection &connection);
+// Asks whether a writer could start on the database file within waitMs.
+// Nothing is written. Only a lock answers "not free": a file that cannot be
+// opened or is no database is left to the statements that need it.
+DesktopLockProbe ProbeDesktopDatabase(const QString &path, int waitMs = kStartupLockWaitMs);
 
 // The message for a database file in use by another program: in the given
 // interface language, or in both when it is not known (0).

@@ -149,11 +149,10 @@ int RunProgram(const MainWindowFactory &createMainWindow, const QString &databas
             if (!OpenDesktopDatabase(databasePath))
                 return 1;
             // Another program holding the file: a short wait, then a plain
-            // message, before anything is read or written.
-            if (!DesktopDatabaseIsFree(dm->ZConnection)) {
-                ui().message(nullptr,
-                             DatabaseInUseMessage(QFileInfo(databasePath).absoluteFilePath(),
-                                                  StoredLanguageWithoutWaiting(dm->ZConnection)),
+            // message, before the program's connection reads or writes.
+            const DesktopLockProbe lock = ProbeDesktopDatabase(databasePath);
+            if (!lock.free) {
+                ui().message(nullptr, DatabaseInUseMessage(QFileInfo(databasePath).absoluteFilePath(), lock.languageId),
                              UiSeam::Icon::Error);
                 FreeDataModule();
                 return 1;

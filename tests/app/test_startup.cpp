@@ -329,7 +329,7 @@ TEST_F(Startup, DatabaseLockedByAnotherProgramIsNamedWithinSecondsAndLeftAlone)
 
 TEST_F(Startup, ALockReleasedWithinTheWaitIsWaitedFor)
 {
-    // Two programs on one file wait briefly for each other, as before.
+    // Another program that lets go within the wait does not stop the start.
     placeDatabase(QStringLiteral(TOBRIX_DATA_DB));
     std::atomic<bool> locked{false};
     std::thread other([&] {
@@ -349,16 +349,13 @@ TEST_F(Startup, ALockReleasedWithinTheWaitIsWaitedFor)
     });
     while (!locked)
         std::this_thread::yield();
-    CreateDesktopDataModule(dbPath());
-    QSqlQuery q(dm->ZConnection.db());
-    ASSERT_TRUE(q.exec(QStringLiteral("PRAGMA busy_timeout")) && q.next());
-    const int usual = q.value(0).toInt();
-    q.finish();
-    EXPECT_TRUE(DesktopDatabaseIsFree(dm->ZConnection));
+    QElapsedTimer clock;
+    clock.start();
+    const DesktopLockProbe probe = ProbeDesktopDatabase(dbPath());
+    const qint64 waited = clock.elapsed();
     other.join();
-    ASSERT_TRUE(q.exec(QStringLiteral("PRAGMA busy_timeout")) && q.next());
-    EXPECT_EQ(q.value(0).toInt(), usual) << "ordinary statements keep their usual wait";
-    EXPECT_GE(usual, 1000);
+    EXPECT_TRUE(probe.free);
+    EXPECT_GE(waited, 500) << "it waited for the other program";
 }
 
 TEST(StartupOptions, CommandLineSelectsTheDatabaseKind)

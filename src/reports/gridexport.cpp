@@ -90,7 +90,7 @@ QString SaveDocument(const QStringList &lines, const QString &folder, const QStr
     return path;
 }
 
-QString NotOpenedMessage(const QString &path)
+static QString NotOpenedMessage(const QString &path)
 {
     const QString native = QDir::toNativeSeparators(path);
     return state().isEnglish()

@@ -49,8 +49,6 @@ enum class OpenMode { Shell, Spreadsheet };
 // found; in both modes, since a page that silently does not appear is as
 // lost as a workbook.
 void OpenDocument(const QString &path, OpenMode mode);
-// The message for a written file that nothing could open.
-QString NotOpenedMessage(const QString &path);
 
 // Save in the working folder and open: the one step every export uses.
 QString SaveAndOpenDocument(const QStringList &lines, const QString &fileName, OpenMode mode);

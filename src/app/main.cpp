@@ -4,6 +4,7 @@
 #include "programsettings.h"
 #include "programstate.h"
 #include "qtuiseam.h"
+#include "qtwindowrules.h"
 #include "startup.h"
 
 #include <QApplication>
@@ -84,6 +85,7 @@ int main(int argc, char *argv[])
     SetProgramDefaults();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tobrix Pro"));
+    InstallWindowRules();
     LoadProgramSettings();
     QtUiSeam seam;
     setUi(&seam);

@@ -111,6 +111,13 @@ QString DecodeStoredText(const QString &stored)
     return s;
 }
 
+QString DecodeStoredTextOrEmpty(const QString &stored)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString readable = utf8(NegateText(EncodeCodePage(stored, programSettings().codePage)));
+    return utf8.hasError() ? QString() : readable;
+}
+
 void ShiftScramble(QByteArray &text, const QByteArray &key, bool toStored)
 {
     if (key.isEmpty())

@@ -14,6 +14,10 @@ void EncodeStoredText(const QString &readable, QString &stored);
 void DecodeStoredText(const QString &stored, QString &readable);
 QString EncodeStoredText(const QString &readable);
 QString DecodeStoredText(const QString &stored);
+// For a text shown to be edited again (a saved filter's description): a
+// stored form that does not decode to valid UTF-8 shows as empty rather than
+// as replacement characters that a save would then store.
+QString DecodeStoredTextOrEmpty(const QString &stored);
 
 // Single-byte code page used by the stored-text encoding: every byte maps to
 // its own character and back (0x98 <-> U+0098). 1251 has a table of our own;

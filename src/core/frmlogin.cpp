@@ -79,7 +79,7 @@ TLoginForm::TLoginForm(QWidget *parent) : QDialog(parent)
     m_infoTop = 5;
     img_info->setPixmap(m_panel);
 
-    state().CurrentLanguageID = GetMainLanguageID();
+    SetCurrentLanguage(GetMainLanguageID());
     const AdminLogin admin = ReadAdminLogin();
     m_firstRun = admin == AdminLogin::Empty;
     const bool serverElsewhere = state().isServer() && state().IsLocalServer != QLatin1String("0");

@@ -5,6 +5,12 @@
 #include "statement.h"
 #include "transaction.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+#include <QLibraryInfo>
+#include <QTranslator>
+#include <memory>
+
 int GetMainLanguageID()
 {
     try {
@@ -30,6 +36,51 @@ bool SetMainLanguage(int oldId, int newId)
         ShowErrorMessage(e);
         return false;
     }
-    state().CurrentLanguageID = newId;
+    SetCurrentLanguage(newId);
     return true;
+}
+
+namespace {
+
+// Qt's catalogue of its own texts for a language; English needs none.
+std::unique_ptr<QTranslator> &ToolkitTranslator()
+{
+    static std::unique_ptr<QTranslator> translator;
+    return translator;
+}
+
+} // namespace
+
+QLocale InterfaceLocale()
+{
+    return state().isEnglish() ? QLocale(QLocale::English, QLocale::UnitedKingdom)
+                               : QLocale(QLocale::Russian, QLocale::Russia);
+}
+
+void SetCurrentLanguage(int id)
+{
+    state().CurrentLanguageID = id;
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app)
+        return;
+    std::unique_ptr<QTranslator> &current = ToolkitTranslator();
+    bool announced = false;
+    if (current) {
+        announced = QCoreApplication::removeTranslator(current.get());
+        current.reset();
+    }
+    if (!state().isEnglish()) {
+        auto next = std::make_unique<QTranslator>();
+        if (next->load(InterfaceLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                       QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+            announced = QCoreApplication::installTranslator(next.get()) || announced;
+            current = std::move(next);
+        }
+    }
+    // Installing or removing a catalogue already announces the change; a
+    // switch without one (no catalogue found) must still reach the windows.
+    if (!announced) {
+        QEvent change(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(app, &change);
+    }
 }

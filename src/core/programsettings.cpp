@@ -32,7 +32,12 @@ void LoadProgramSettings(const QString &folder)
     const QString site = ini.value(QStringLiteral("MakerSite")).toString();
     if (!site.isEmpty())
         s.makerSite = site;
+    // "MakerNotice" gives one text for both languages; a language's own key wins.
     const QString notice = ini.value(QStringLiteral("MakerNotice")).toString();
-    if (!notice.isEmpty())
-        s.makerNotice = notice;
+    const QString noticeRu = ini.value(QStringLiteral("MakerNoticeRu")).toString();
+    const QString noticeEn = ini.value(QStringLiteral("MakerNoticeEn")).toString();
+    if (!noticeRu.isEmpty() || !notice.isEmpty())
+        s.makerNoticeRu = noticeRu.isEmpty() ? notice : noticeRu;
+    if (!noticeEn.isEmpty() || !notice.isEmpty())
+        s.makerNoticeEn = noticeEn.isEmpty() ? notice : noticeEn;
 }

@@ -9,7 +9,12 @@ struct ProgramSettings {
     int codePage = 1251;             // single-byte code page of the stored-text encoding
     QByteArray credentialKey = "TBRX"; // four upper-case Latin letters; never change for a live database
     QString makerSite = QStringLiteral("https://tobrix.example/");
-    QString makerNotice = QStringLiteral("© Tobrix Pro developers");
+    // The maker's notice of the About window, one per interface language.
+    QString makerNoticeRu = QStringLiteral("© Разработчики Tobrix Pro");
+    QString makerNoticeEn = QStringLiteral("© Tobrix Pro developers");
+
+    // The notice in the interface language (2 English, otherwise Russian).
+    const QString &makerNotice(int languageId) const { return languageId == 2 ? makerNoticeEn : makerNoticeRu; }
 };
 
 ProgramSettings &programSettings();

@@ -32,7 +32,7 @@ bool QtUiSeam::confirm(QWidget *parent, const QString &text, const QString &titl
     box.setIcon(QMessageBox::Question);
     box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
     box.setDefaultButton(QMessageBox::No);
-    // No Qt translations are loaded: name the answers in the interface's language.
+    // The answers in the interface's language, whether or not Qt's catalogue for it is installed.
     if (!state().isEnglish()) {
         box.button(QMessageBox::Yes)->setText(QStringLiteral("Да"));
         box.button(QMessageBox::No)->setText(QStringLiteral("Нет"));

@@ -1,4 +1,5 @@
 #include "debtdialogparts.h"
+#include "frmtaborder.h"
 
 #include "common.h"
 #include "dateedit.h"
@@ -113,9 +114,7 @@ void TDebtDialog::Arrange(QLayout *content, std::initializer_list<QWidget *> ord
     outer->addSpacing(8);
     outer->addLayout(buttons);
 
-    const auto *w = order.begin();
-    for (size_t i = 0; i + 1 < order.size(); ++i)
-        setTabOrder(w[i], w[i + 1]);
+    SetTabChain(QList<QWidget *>(order));
 }
 
 void TDebtDialog::FilterNumericKeys(std::initializer_list<QLineEdit *> fields)

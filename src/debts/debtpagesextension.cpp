@@ -174,7 +174,7 @@ void SelectDebtFilter(TMainForm &form, bool ours)
         return;
     const int row = DebtFilterRow(ours);
     const TDebtFilter saved = ReadDebtFilter(row);
-    QString readable = DecodeStoredText(saved.OPERDESC);
+    QString readable = DecodeStoredTextOrEmpty(saved.OPERDESC);
     int lead = 0;
     while (lead < readable.size() && readable.at(lead) <= QLatin1Char(' '))
         ++lead;

@@ -1,4 +1,5 @@
 #include "dateedit.h"
+#include "programstate.h"
 #include "textutil.h"
 
 #include <QCalendarWidget>
@@ -16,7 +17,7 @@ TDateEdit::TDateEdit(const QString &name, QWidget *parent) : QWidget(parent)
     h->setSpacing(1);
     Edit = new QLineEdit(this);
     Edit->setObjectName(name);
-    Edit->setPlaceholderText(QStringLiteral("дд.мм.гггг"));
+    Edit->setPlaceholderText(DatePlaceholder());
     Edit->setMaxLength(10);
     Edit->setFixedWidth(Edit->fontMetrics().horizontalAdvance(QStringLiteral("00.00.00000")) + 12);
     Button = new QToolButton(this);
@@ -27,6 +28,18 @@ TDateEdit::TDateEdit(const QString &name, QWidget *parent) : QWidget(parent)
     h->addWidget(Button);
     setFocusProxy(Edit);
     connect(Button, &QToolButton::clicked, this, &TDateEdit::showCalendar);
+}
+
+QString DatePlaceholder()
+{
+    return state().isEnglish() ? QStringLiteral("dd.mm.yyyy") : QStringLiteral("дд.мм.гггг");
+}
+
+void TDateEdit::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        Edit->setPlaceholderText(DatePlaceholder());
+    QWidget::changeEvent(event);
 }
 
 QString TDateEdit::text() const

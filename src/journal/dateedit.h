@@ -7,6 +7,9 @@
 class QLineEdit;
 class QToolButton;
 
+// The hint an empty date field shows, in the interface language.
+QString DatePlaceholder();
+
 class TDateEdit : public QWidget {
     Q_OBJECT
 public:
@@ -17,6 +20,9 @@ public:
     QDate date() const; // invalid when empty or not a date
     QLineEdit *Edit = nullptr;
     QToolButton *Button = nullptr;
+
+protected:
+    void changeEvent(QEvent *event) override;
 
 private:
     void showCalendar();

@@ -67,11 +67,11 @@ QString TAboutForm::AboutText(int languageId)
     if (languageId == 1)
         return QStringLiteral("Многовалютная финансовая система - \r\nTobrix Pro (версия ") + s.ProgramVersion +
                ending + QStringLiteral("Разработка и поддержка:\r\n") + ps.makerSite + QStringLiteral("\r\n") +
-               ps.makerNotice;
+               ps.makerNotice(1);
     if (languageId == 2)
         return QStringLiteral("Multicurrency financial system - \r\nTobrix Pro (version ") + s.ProgramVersion +
                ending + QStringLiteral("Development and support:\r\n") + ps.makerSite + QStringLiteral("\r\n") +
-               ps.makerNotice;
+               ps.makerNotice(2);
     return {};
 }
 

@@ -1,4 +1,5 @@
 #include "frmconvert.h"
+#include "frmtaborder.h"
 #include "entryfields.h"
 
 #include "common.h"
@@ -158,9 +159,7 @@ QList<QWidget *> TConvertForm::TabChain() const
 
 void TConvertForm::ApplyTabChain()
 {
-    const QList<QWidget *> chain = TabChain();
-    for (qsizetype i = 0; i + 1 < chain.size(); ++i)
-        setTabOrder(chain[i], chain[i + 1]);
+    SetTabChain(TabChain());
 }
 
 void TConvertForm::FormCreate()

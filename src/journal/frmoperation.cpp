@@ -1,4 +1,5 @@
 #include "frmoperation.h"
+#include "frmtaborder.h"
 #include "entryfields.h"
 
 #include "common.h"
@@ -71,11 +72,9 @@ TOperationForm::TOperationForm(QWidget *parent) : TEntryDialog(parent, 24)
     LayOutDialog(grid);
 
     // Tab order: description first, the date, plan and number last.
-    QWidget *order[] = {edtDescription, edtSum,  cmbCurrency, edtCommission,  IsSign,
-                        edtCommissionSum, edtRate, cmbArticles, cmbProjects,   cmbContragents,
-                        btnOK,          btnCancel, edtDate,   CheckBoxPlan,   edtOperNumber};
-    for (size_t i = 0; i + 1 < std::size(order); ++i)
-        setTabOrder(order[i], order[i + 1]);
+    SetTabChain({edtDescription, edtSum, cmbCurrency, edtCommission, IsSign, edtCommissionSum, edtRate,
+                 cmbArticles, cmbProjects, cmbContragents, btnOK, btnCancel, edtDate, CheckBoxPlan,
+                 edtOperNumber});
     edtDescription->setFocus();
 
     for (QLineEdit *e : {edtSum, edtCommission, edtCommissionSum, edtRate})

@@ -162,7 +162,7 @@ void TMainForm::ActionSelectExecute()
         start.ARTICLEID = start.PROJECTID = start.CONTRAGENTID = start.CURRENCYID = 1;
     } else {
         start = ReadJournalFilter(user, account);
-        description = stripLeading(DecodeStoredText(start.OPERDESC));
+        description = stripLeading(DecodeStoredTextOrEmpty(start.OPERDESC));
     }
 
     TSelectForm dlg(this);

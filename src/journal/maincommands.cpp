@@ -1,25 +1,27 @@
 #include "maincommands.h"
 
+#include <cstring>
+
 const std::vector<TCommandDef> &MainCommandDefs()
 {
     static const std::vector<TCommandDef> defs = {
-        {"ActionShowAccounts", "Счета", 10, ""},
-        {"ActionShowArticles", "Статьи", 28, ""},
-        {"ActionShowProjects", "Проекты", 29, ""},
-        {"ActionShowContragents", "Контрагенты", 7, ""},
+        {"ActionShowAccounts", "Счета", 10, "Справочник счета"},
+        {"ActionShowArticles", "Статьи", 28, "Справочник статьи"},
+        {"ActionShowProjects", "Проекты", 29, "Справочник проекты"},
+        {"ActionShowContragents", "Контрагенты", 7, "Справочник контрагенты"},
         {"ActionShowUsers", "Пользователи", 6, ""},
-        {"ActionShowCurrency", "Валюты", 14, ""},
+        {"ActionShowCurrency", "Валюты", 14, "Справочник Валюты"},
         {"ActionShowOperations", "Операци", -1, ""},
-        {"ActionShowAccountsState", "Остатки по счетам на дату", 32, ""},
-        {"ActionShowDynamic", "Динамика счета за период", 32, ""},
+        {"ActionShowAccountsState", "Остатки по счетам на дату", 32, "Показать остатки по счетам на дату"},
+        {"ActionShowDynamic", "Динамика счета за период", 32, "Отчет динамики счета за период"},
         {"ActionShowUserRights", "Права доступа", 30, ""},
-        {"ActionSetLanguage", "Язык", 30, ""},
+        {"ActionSetLanguage", "Язык", 30, "Установить язык"},
         {"ActionSaveToXML", "Экспорт операций", 30, "Экспорт операций в XML файл"},
         {"ActionLoadFromXML", "Импорт операций", 30, "Импорт операций из XML файла"},
-        {"ActionLoadFromBank", "Загрузить выписку из интернет-банка", 30, ""},
+        {"ActionLoadFromBank", "Загрузить выписку из интернет-банка", 30, "Загрузить выписку из интернет-банка"},
         {"ActionShowAbout", "О программе...", 11, ""},
-        {"ActionShowForms", "Формы", -1, ""},
-        {"ActionShowActions", "Действия форм", -1, ""},
+        {"ActionShowForms", "Формы", -1, "Список форм приложения"},
+        {"ActionShowActions", "Действия форм", -1, "Действия форм приложения"},
         {"ActionSelectAccount", "...", -1, "Выбрать счет"},
         {"ActionNullAccount", "X", -1, "Очистить счет"},
 
@@ -96,4 +98,12 @@ const std::vector<TRightsGroup> &MainRightsGroups()
         {"MainForm3", {{"Print", "ActionPrintDebtTo"}, {"Export", "ActionExportDebtTo"}}, "btnSep34"},
     };
     return groups;
+}
+
+int MainCommandIcon(const char *name)
+{
+    for (const TCommandDef &d : MainCommandDefs())
+        if (std::strcmp(d.Name, name) == 0)
+            return d.Icon;
+    return -1;
 }

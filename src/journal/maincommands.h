@@ -13,6 +13,8 @@ struct TCommandDef {
 };
 
 const std::vector<TCommandDef> &MainCommandDefs();
+// The icon of a command, for buttons elsewhere that do the same (-1: none).
+int MainCommandIcon(const char *name);
 
 // Commands of each page with their registry names, grouped as the rights
 // step groups them; each group is followed by its separator.

@@ -1,4 +1,6 @@
 #include "frmaccountdynamic.h"
+#include "chartaxis.h"
+#include "entryfields.h"
 #include "common.h"
 #include "dmunit.h"
 #include "programstate.h"
@@ -70,14 +72,8 @@ TAccountDynamicForm::TAccountDynamicForm(QWidget *parent) : QDialog(parent)
     lblTo = BlueLabel(QStringLiteral("lblTo"), QStringLiteral("по:"), PanelTop);
     lblAccount = BlueLabel(QStringLiteral("lblAccount"), QStringLiteral("Счет:"), PanelTop);
     lblCurrency = BlueLabel(QStringLiteral("lblCurrency"), QStringLiteral("Валюта:"), PanelTop);
-    auto dateField = [this](const char *name) {
-        auto *e = new QDateEdit(PanelTop);
-        e->setObjectName(QLatin1String(name));
-        e->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-        e->setCalendarPopup(true);
-        e->installEventFilter(this); // no typing: the calendar only
-        return e;
-    };
+    // No typing: the calendar only.
+    auto dateField = [this](const char *name) { return new TCalendarDateEdit(PanelTop, QLatin1String(name)); };
     edtDateFrom = dateField("edtDateFrom");
     edtDateTo = dateField("edtDateTo");
     cmbAccounts = new QComboBox(PanelTop);
@@ -148,6 +144,10 @@ TAccountDynamicForm::TAccountDynamicForm(QWidget *parent) : QDialog(parent)
     Chart->addAxis(AxisSum, Qt::AlignLeft);
     BarSeries->attachAxis(AxisDate);
     BarSeries->attachAxis(AxisSum);
+    // Without bars an axis has nothing to mark and its title would stand
+    // alone in a corner: the axes appear with the first build.
+    AxisDate->setVisible(false);
+    AxisSum->setVisible(false);
 
     PanelCenter = new QWidget(this);
     PanelCenter->setObjectName(QStringLiteral("PanelCenter"));
@@ -197,14 +197,6 @@ TAccountDynamicForm::TAccountDynamicForm(QWidget *parent) : QDialog(parent)
     connect(btnRef, &QPushButton::clicked, this, guarded(&TAccountDynamicForm::btnRefClick));
     connect(cmbAccounts, &QComboBox::currentIndexChanged, this, guarded(&TAccountDynamicForm::cmbAccountsChange));
     connect(cmbCurrency, &QComboBox::currentIndexChanged, this, guarded(&TAccountDynamicForm::cmbAccountsChange));
-}
-
-bool TAccountDynamicForm::eventFilter(QObject *watched, QEvent *event)
-{
-    if ((watched == edtDateFrom || watched == edtDateTo) &&
-        (event->type() == QEvent::KeyPress || event->type() == QEvent::Wheel))
-        return true;
-    return QDialog::eventFilter(watched, event);
 }
 
 void TAccountDynamicForm::FillAccounts(qint64 id)
@@ -328,11 +320,19 @@ void TAccountDynamicForm::btnDoClick()
     BarSeries->append(set);
     AxisDate->clear();
     AxisDate->append(labels);
-    // Zero always on the axis; a little room above and below the bars for their values.
+    // Zero always on the axis; a little room above and below the bars for
+    // their values, then widened to round marks.
     double pad = (hi - lo) * 0.35;
     if (pad == 0)
         pad = 1;
-    AxisSum->setRange(lo < 0 ? lo - pad : 0, hi + pad);
+    const TAxisScale scale = RoundAxisScale(lo < 0 ? lo - pad : 0, hi + pad);
+    AxisSum->setRange(scale.Min, scale.Max);
+    AxisSum->setTickType(QValueAxis::TicksDynamic);
+    AxisSum->setTickAnchor(0);
+    AxisSum->setTickInterval(scale.Step);
+    AxisSum->setLabelFormat(QStringLiteral("%.") + QString::number(scale.Decimals) + QStringLiteral("f"));
+    AxisDate->setVisible(true);
+    AxisSum->setVisible(true);
 }
 
 void ShowAccountDynamic(QWidget *parent)

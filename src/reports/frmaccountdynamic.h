@@ -53,9 +53,6 @@ public:
     QBarSeries *BarSeries = nullptr;
     QBarCategoryAxis *AxisDate = nullptr;
     QValueAxis *AxisSum = nullptr;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
 };
 
 // The main window's command: the chart on the first day of this month to today.

@@ -1,4 +1,6 @@
 #include "frmaccountsstate.h"
+#include "entryfields.h"
+#include "maincommands.h"
 #include "gridexport.h"
 #include "common.h"
 #include "dberror.h"
@@ -32,12 +34,9 @@ TAccountsStateForm::TAccountsStateForm(QWidget *parent) : QDialog(parent)
     lblDate = new QLabel(QStringLiteral("На дату:"), Panel1);
     lblDate->setObjectName(QStringLiteral("lblDate"));
     lblDate->setStyleSheet(QStringLiteral("color: #0000FF;"));
-    edtDateTo = new QDateEdit(Panel1);
-    edtDateTo->setObjectName(QStringLiteral("edtDateTo"));
-    edtDateTo->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    edtDateTo->setCalendarPopup(true);
-    // The date changes only through the calendar: keys and the wheel are eaten.
-    edtDateTo->installEventFilter(this);
+    // The date changes only through the calendar; Tab, Enter and Escape still
+    // do what they do everywhere.
+    edtDateTo = new TCalendarDateEdit(Panel1, QStringLiteral("edtDateTo"));
     edtDateTo->setContextMenuPolicy(Qt::NoContextMenu);
     connect(edtDateTo, &QDateEdit::dateChanged, this, [this](const QDate &d) {
         if (!m_settingDate)
@@ -58,7 +57,7 @@ TAccountsStateForm::TAccountsStateForm(QWidget *parent) : QDialog(parent)
     btnExportExcel->setObjectName(QStringLiteral("btnExportExcel"));
     btnExportExcel->setAutoDefault(false);
     if (dm)
-        btnExportExcel->setIcon(dm->ImageList.icon(36));
+        btnExportExcel->setIcon(dm->ImageList.icon(MainCommandIcon("ActionExport")));
     connect(btnExportExcel, &QPushButton::clicked, this, [this] {
         // The export's errors stay inside the window.
         try {
@@ -78,13 +77,6 @@ TAccountsStateForm::TAccountsStateForm(QWidget *parent) : QDialog(parent)
     v->addWidget(Panel1);
     v->addWidget(TotalGrid, 1);
     v->addWidget(Panel);
-}
-
-bool TAccountsStateForm::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == edtDateTo && (event->type() == QEvent::KeyPress || event->type() == QEvent::Wheel))
-        return true;
-    return QDialog::eventFilter(watched, event);
 }
 
 void TAccountsStateForm::Fill(const QString &dateText)

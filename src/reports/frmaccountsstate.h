@@ -36,9 +36,6 @@ public:
     QWidget *Panel = nullptr;
     QPushButton *btnExportExcel = nullptr;
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     bool m_settingDate = false;
 };

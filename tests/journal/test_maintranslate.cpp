@@ -172,3 +172,33 @@ TEST_F(MainFormTest, ServerKindCaptionsEndInN)
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Tobrix Pro - многовалютная финансовая система (версия 2.51 N)"));
     state().DatabaseKind = QStringLiteral("SQLite");
 }
+
+// The commands of the reference books, the analysis and the service menus
+// keep their Russian hints in both languages; none is empty (an action
+// without a hint shows its caption as tool tip and nothing in the status bar).
+TEST_F(MainFormTest, MenuCommandsCarryTheirHintsInBothLanguages)
+{
+    const std::pair<const char *, const char *> hints[] = {
+        {"ActionShowAccounts", "Справочник счета"},
+        {"ActionShowArticles", "Справочник статьи"},
+        {"ActionShowProjects", "Справочник проекты"},
+        {"ActionShowContragents", "Справочник контрагенты"},
+        {"ActionShowCurrency", "Справочник Валюты"},
+        {"ActionShowDynamic", "Отчет динамики счета за период"},
+        {"ActionShowAccountsState", "Показать остатки по счетам на дату"},
+        {"ActionShowForms", "Список форм приложения"},
+        {"ActionShowActions", "Действия форм приложения"},
+        {"ActionLoadFromBank", "Загрузить выписку из интернет-банка"},
+        {"ActionSetLanguage", "Установить язык"},
+    };
+    for (int language : {1, 2}) {
+        SCOPED_TRACE(language);
+        TMainForm &f = Open(1, language);
+        for (const auto &[name, text] : hints) {
+            SCOPED_TRACE(name);
+            QAction *a = f.Action(QString::fromLatin1(name));
+            EXPECT_EQ(a->toolTip(), QString::fromUtf8(text));
+            EXPECT_EQ(a->statusTip(), QString::fromUtf8(text));
+        }
+    }
+}

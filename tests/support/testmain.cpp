@@ -1,5 +1,6 @@
 // Test entry: a QApplication on the offscreen platform and a scripted UI seam.
 #include "fakeui.h"
+#include "qtwindowrules.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
@@ -9,6 +10,8 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
                                                                     : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
+    // The program's own rules for every window, as its start installs them.
+    InstallWindowRules();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

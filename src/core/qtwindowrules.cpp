@@ -1,0 +1,70 @@
+#include "qtwindowrules.h"
+#include "frmtaborder.h"
+#include "languages.h"
+
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QDateTimeEdit>
+#include <QDialog>
+#include <QEvent>
+#include <QPointer>
+
+namespace {
+
+bool ShowsDates(const QWidget *w)
+{
+    return qobject_cast<const QDateTimeEdit *>(w) || qobject_cast<const QCalendarWidget *>(w);
+}
+
+void UseInterfaceLocale(QWidget *w)
+{
+    const QLocale locale = InterfaceLocale();
+    if (w->locale() != locale)
+        w->setLocale(locale);
+    // A date field's calendar pop-up is a window of its own and does not
+    // inherit the field's locale.
+    if (auto *edit = qobject_cast<QDateTimeEdit *>(w); edit && edit->calendarPopup()
+        && edit->calendarWidget()->locale() != locale)
+        edit->calendarWidget()->setLocale(locale);
+}
+
+class WindowRules : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        // Sent once the window's own show handler has run, so fields that
+        // handler shows or hides are placed where the user sees them.
+        case QEvent::ShowToParent:
+            if (auto *dialog = qobject_cast<QDialog *>(watched))
+                SettleTabOrder(dialog);
+            break;
+        case QEvent::Polish:
+            if (auto *w = qobject_cast<QWidget *>(watched); w && ShowsDates(w))
+                UseInterfaceLocale(w);
+            break;
+        case QEvent::LanguageChange:
+            if (watched == QCoreApplication::instance())
+                for (QWidget *w : QApplication::allWidgets())
+                    if (ShowsDates(w))
+                        UseInterfaceLocale(w);
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+void InstallWindowRules()
+{
+    static QPointer<WindowRules> rules;
+    if (rules || !qApp)
+        return;
+    rules = new WindowRules(qApp);
+    qApp->installEventFilter(rules);
+}

@@ -1,0 +1,35 @@
+#include "chartaxis.h"
+
+#include <algorithm>
+#include <cmath>
+
+TAxisScale RoundAxisScale(double lo, double hi, int maxMarks)
+{
+    if (!(hi > lo))
+        hi = lo + 1;
+    maxMarks = std::max(maxMarks, 1);
+    const double rough = (hi - lo) / maxMarks;
+    double power = std::pow(10.0, std::floor(std::log10(rough)));
+    double step = power;
+    // The smallest round step that keeps the marks within the limit.
+    for (;;) {
+        bool found = false;
+        for (double m : {1.0, 2.0, 5.0}) {
+            const double s = m * power;
+            if (std::floor(lo / s) * s + maxMarks * s >= hi - s * 1e-9) {
+                step = s;
+                found = true;
+                break;
+            }
+        }
+        if (found)
+            break;
+        power *= 10;
+    }
+    TAxisScale scale;
+    scale.Step = step;
+    scale.Min = std::floor(lo / step + 1e-9) * step;
+    scale.Max = std::ceil(hi / step - 1e-9) * step;
+    scale.Decimals = step >= 1 ? 0 : int(std::ceil(-std::log10(step) - 1e-9));
+    return scale;
+}

@@ -1,0 +1,14 @@
+#pragma once
+// The value axis of a chart marked at round numbers: a step of 1, 2 or 5
+// times a power of ten and a range that begins and ends on a mark, so the
+// marks read 0, 500 000 000, 1 000 000 000 instead of the raw extremes.
+
+struct TAxisScale {
+    double Min = 0;
+    double Max = 1;
+    double Step = 1;
+    int Decimals = 0; // enough to tell neighbouring marks apart
+};
+
+// A scale that holds lo..hi (lo <= hi) with at most maxMarks intervals.
+TAxisScale RoundAxisScale(double lo, double hi, int maxMarks = 8);

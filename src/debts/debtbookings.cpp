@@ -282,26 +282,30 @@ qint64 PartialRepayDebt(int operType, qint64 id, const PartialValues &v)
         throw DbError(QStringLiteral("A partial repayment must leave a part of the debt"));
     Transaction tr(conn());
     const DebtRow row = RowInState(operType, id, DebtOpen);
-    // The repaid row holds its own principal on the repayment side; what was
-    // paid is in PAYSUM alone.
-    WriteRepayment(row, DebtPartlyRepaid, v.payDate, v.rate, row.principal(), v.paySum);
+    // The repayment side gets what was owed at the pay date (the pay sum
+    // plus the rest carried on), not the principal: the rest leaves the
+    // account again as the new row's principal, so interest and fine settled
+    // so far stay in the balance. PAYSUM holds what was actually paid.
+    const double paid = RoundTo(v.paySum, 2);
+    const double rest = RoundTo(v.newSum, 2);
+    WriteRepayment(row, DebtPartlyRepaid, v.payDate, v.rate, RoundTo(paid + rest, 2), paid);
 
     // The rest is a new open debt on the pay date, in the debt's currency.
-    DebtValues rest;
-    rest.issueDate = v.payDate;
-    rest.dueDate = v.newDueDate;
-    rest.description = v.description;
-    rest.accountId = v.accountId;
-    rest.articleId = v.articleId;
-    rest.projectId = v.projectId;
-    rest.contragentId = v.contragentId;
-    rest.currencyId = row.currency();
-    rest.periodKind = v.periodKind;
-    rest.sum = v.newSum;
-    rest.rate = v.rate;
-    rest.percent = v.percent;
-    rest.fine = v.fine;
-    const qint64 newId = InsertOpenDebt(operType, rest, row.chainHead());
+    DebtValues remainder;
+    remainder.issueDate = v.payDate;
+    remainder.dueDate = v.newDueDate;
+    remainder.description = v.description;
+    remainder.accountId = v.accountId;
+    remainder.articleId = v.articleId;
+    remainder.projectId = v.projectId;
+    remainder.contragentId = v.contragentId;
+    remainder.currencyId = row.currency();
+    remainder.periodKind = v.periodKind;
+    remainder.sum = rest;
+    remainder.rate = v.rate;
+    remainder.percent = v.percent;
+    remainder.fine = v.fine;
+    const qint64 newId = InsertOpenDebt(operType, remainder, row.chainHead());
     tr.commit();
     return newId;
 }

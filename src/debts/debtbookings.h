@@ -108,7 +108,10 @@ struct PartialValues {
     qint64 accountId = 1, articleId = 1, projectId = 1, contragentId = 1;
     int periodKind = 1;
 };
-// The open debt becomes partly repaid (its own principal on the repayment
-// side, the amount paid in PAYSUM) and what is still owed continues as a new
-// open debt of the chain. Both rows or neither. Returns the new row's key.
+// The open debt becomes partly repaid and what is still owed (`newSum`)
+// continues as a new open debt of the chain. The repaid row's repayment side
+// gets the amount to pay at the pay date (pay sum + newSum), PAYSUM the pay
+// sum: the account's balance over a chain is then principal out minus every
+// payment in, however often it was repaid in part. Both rows or neither.
+// Returns the new row's key.
 qint64 PartialRepayDebt(int operType, qint64 id, const PartialValues &v);

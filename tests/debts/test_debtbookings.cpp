@@ -213,7 +213,9 @@ TEST_P(DebtBookings, PartialRepaymentClosesTheRowAndContinuesTheRestInTheChain)
     EXPECT_EQ(r["DEBTSTATE"].toInt(), 3);
     EXPECT_DOUBLE_EQ(r["PAYSUM"].toDouble(), 400.0);
     EXPECT_EQ(D(r["RETURNDATE"]), today);
-    EXPECT_DOUBLE_EQ(r["SUMTO"].toDouble(), 1000.0); // its own principal, not the amount paid
+    // What was owed at the pay date: the pay sum and the rest carried on.
+    EXPECT_DOUBLE_EQ(r["SUMTO"].toDouble(), 1025.0);
+    EXPECT_DOUBLE_EQ(r["SUMFROM"].toDouble(), 1000.0);
     EXPECT_DOUBLE_EQ(r["RATETO"].toDouble(), 1.0);
     EXPECT_EQ(r["CURRTOID"].toInt(), 1);
     EXPECT_DOUBLE_EQ(r["PERCENTDEBT"].toDouble(), 36.5); // the new terms go to the remainder only
@@ -261,7 +263,8 @@ TEST_P(DebtBookings, PartialRepaymentOfOurDebtFillsTheMirrorSides)
     v.description = QStringLiteral("x");
     const qint64 rest = PartialRepayDebt(DebtOurs, id, v);
     const QVariantMap r = DebtRaw(id);
-    EXPECT_DOUBLE_EQ(r["SUMFROM"].toDouble(), 1000.0);
+    EXPECT_DOUBLE_EQ(r["SUMFROM"].toDouble(), 1010.0);
+    EXPECT_DOUBLE_EQ(r["PAYSUM"].toDouble(), 10.0);
     EXPECT_EQ(r["CURRFROMID"].toInt(), 2);
     EXPECT_DOUBLE_EQ(r["RATEFROM"].toDouble(), 31.0);
     EXPECT_DOUBLE_EQ(r["SUMTO"].toDouble(), 1000.0);

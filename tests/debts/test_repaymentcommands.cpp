@@ -232,6 +232,9 @@ TEST_F(DebtCommands, PartialRepaymentThroughTheDialogAndItsView)
     ASSERT_TRUE(next.reload);
     EXPECT_NE(next.positionId, id); // the remainder becomes current
     EXPECT_EQ(DebtRaw(id)["DEBTSTATE"].toInt(), 3);
+    EXPECT_DOUBLE_EQ(DebtRaw(id)["PAYSUM"].toDouble(), 400);
+    // Repaid what was owed on the day, 625 of it carried on as a new debt.
+    EXPECT_DOUBLE_EQ(DebtRaw(id)["SUMTO"].toDouble(), 1025);
     EXPECT_DOUBLE_EQ(DebtRaw(next.positionId)["SUMFROM"].toDouble(), 625);
 
     // The view shows what the repayment saw, locked, and writes nothing.

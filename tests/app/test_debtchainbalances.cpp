@@ -1,0 +1,340 @@
+// Debt chains against the money that moved. A chain is a debt given or taken,
+// repaid in part any number of times and perhaps in full at the end; after
+// every step the balance of its account, as each reader computes it (the
+// journal's totals, the state of accounts, the dynamics chart, the debt
+// page's totals and a report's sums), must equal principal out minus every
+// payment in (the mirror for our debts), interest and fine included. A
+// partial repayment that booked only the principal as repaid lost the
+// interest and fine it settled from every one of them.
+#include "accountdynamics.h"
+#include "accountstate.h"
+#include "debtbookings.h"
+#include "debtquery.h"
+#include "dmunit.h"
+#include "journalquery.h"
+#include "numbers.h"
+#include "operationsums.h"
+#include "programstate.h"
+#include "statement.h"
+#include "testdb.h"
+#include "textutil.h"
+
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace {
+
+// ---- the readers, each called the way its window calls it -------------------
+
+// Figures are shown to the cent; sums of binary fractions differ from the
+// written amount far below that.
+constexpr double kCent = 0.001;
+
+// A date after every step: the date-bound readers then see the whole chain.
+const QDate kLater(2026, 12, 31);
+
+double FigureOf(const std::vector<TCurrencyTotal> &totals, qint64 currency)
+{
+    for (const TCurrencyTotal &t : totals)
+        if (t.CurrencyID == currency)
+            return t.Balance;
+    ADD_FAILURE() << "no row for currency " << currency;
+    return 0;
+}
+
+double JournalTotalsBalance(qint64 account, qint64 currency)
+{
+    const int user = state().CurrentUserID;
+    return FigureOf(JournalTotals(user, account,
+                                  [=](qint64 c, bool income) { return JournalTotalSum(user, account, c, income); }),
+                    currency);
+}
+
+double DebtPageBalance(int kind, qint64 currency)
+{
+    const bool ours = kind == DebtOurs;
+    const int row = DebtFilterRow(ours), type = DebtOperType(ours);
+    return FigureOf(DebtTotals([=](qint64 c, bool arriving) { return DebtTotalSum(row, type, c, arriving); }),
+                    currency);
+}
+
+double CurrencyRowOf(const std::vector<TStateCurrency> &currencies, const std::vector<double> &figures,
+                     qint64 currency)
+{
+    for (size_t i = 0; i < currencies.size() && i < figures.size(); ++i)
+        if (currencies[i].ID == currency)
+            return figures[i];
+    ADD_FAILURE() << "no column for currency " << currency;
+    return 0;
+}
+
+double AccountsStateBalance(qint64 account, qint64 currency)
+{
+    const TAccountsState s = ReadAccountsState(DateText(kLater));
+    for (const TAccountsStateRow &r : s.Rows)
+        if (r.AccountID == account)
+            return CurrencyRowOf(s.Currencies, r.Balances, currency);
+    ADD_FAILURE() << "no row for account " << account;
+    return 0;
+}
+
+double AccountStatementBalance(qint64 account, qint64 currency)
+{
+    const std::vector<TStateCurrency> currencies = ReadStateCurrencies();
+    std::vector<double> ends;
+    for (const TAccountStateRow &r : ReadAccountState(account, QDate(2026, 1, 1), kLater))
+        ends.push_back(r.End);
+    return CurrencyRowOf(currencies, ends, currency);
+}
+
+// The chart in the chain's own currency at the operations' rates: each case
+// keeps one currency per account, so nothing else is converted into it.
+double DynamicsBalance(qint64 account, qint64 currency)
+{
+    const std::vector<TDynamicPoint> points = ComputeDynamics(account, currency, 0, kLater, kLater);
+    return points.empty() ? 0 : points.back().Balance;
+}
+
+// The sums a report calculation makes of the debt operation types over the
+// chain's account (its article, project and contragent are the first rows).
+double ReportSumsBalance(qint64 account, qint64 currency)
+{
+    const QString accounts = QString::number(account), first = QStringLiteral("1");
+    auto side = [&](bool arriving) {
+        return GetFilteredTotal(currency, arriving, true, {}, {}, accounts, first, first, first, true,
+                                QStringLiteral("6, 7"));
+    };
+    return side(true) - side(false);
+}
+
+// ---- the chains -------------------------------------------------------------
+
+struct Step {
+    bool full;     // repaid in full, else in part
+    QDate pay;
+    double amount; // the pay sum, or for a full repayment the amount to pay the dialog shows
+    QDate newDue;  // of the remainder (partial only)
+};
+
+struct Chain {
+    double principal;
+    double percent;
+    int period; // 1 day, 2 week, 3 month, 4 year
+    double fine;
+    QDate issue, due;
+    std::vector<Step> steps;
+};
+
+struct ChainCase {
+    const char *name;
+    int kind;
+    qint64 currency;
+    double rate;
+    std::vector<Chain> chains; // booked one after the other on one account
+    double cash;               // what finally moved on the account
+};
+
+Step Part(QDate pay, double sum, QDate newDue) { return {false, pay, sum, newDue}; }
+Step Full(QDate pay, double toPay) { return {true, pay, toPay, {}}; }
+QDate Day(int m, int d) { return QDate(2026, m, d); }
+
+const std::vector<ChainCase> &Cases()
+{
+    static const std::vector<ChainCase> cases = {
+        // The two debts of the report: A 2000 at 36.5 % a year with a fine of
+        // 5 a day, repaid one day late with 2035; B 1000 at 36.5 % a year,
+        // 400 (of 1009.00 owed), 300 (of 634.49, fine included) and the rest
+        // 335.16. The page used to show 35.67.
+        {"OwedToUsIssueExampleTwoDebts",
+         DebtOwedToUs,
+         1,
+         1,
+         {{2000, 36.5, 4, 5, Day(1, 1), Day(1, 15), {Full(Day(1, 16), 2035.00)}},
+          {1000,
+           36.5,
+           4,
+           2,
+           Day(1, 1),
+           Day(1, 20),
+           {Part(Day(1, 10), 400, Day(2, 8)), Part(Day(2, 11), 300, Day(2, 18)), Full(Day(2, 13), 335.16)}}},
+         70.16},
+        // Interest alone, one partial repayment: 1060 owed, 500 paid.
+        {"OwedToUsOnePartialWithInterest",
+         DebtOwedToUs,
+         1,
+         1,
+         {{1000, 12, 3, 0, Day(3, 1), Day(4, 1), {Part(Day(3, 16), 500, Day(4, 16))}}},
+         -500},
+        // A fine alone, two partial repayments: 815 then 624 owed.
+        {"OwedToUsTwoPartialsWithFine",
+         DebtOwedToUs,
+         1,
+         1,
+         {{800,
+           0,
+           3,
+           3,
+           Day(3, 1),
+           Day(3, 5),
+           {Part(Day(3, 10), 200, Day(3, 12)), Part(Day(3, 15), 100, Day(3, 25))}}},
+         -500},
+        {"OwedToUsTwoPartialsThenFullInDollars",
+         DebtOwedToUs,
+         2,
+         90,
+         {{1500,
+           24,
+           4,
+           1,
+           Day(2, 1),
+           Day(3, 1),
+           {Part(Day(2, 11), 500, Day(2, 21)), Part(Day(2, 26), 300, Day(3, 10)), Full(Day(3, 20), 745.31)}}},
+         45.31},
+        // The report's debt of ours: 500 at 10 % a month, 100 paid after ten
+        // days (516.67 owed), the rest 416.67 the same day. The page showed 0.
+        {"OursIssueExample",
+         DebtOurs,
+         1,
+         1,
+         {{500, 10, 3, 0, Day(4, 1), Day(4, 30), {Part(Day(4, 11), 100, Day(4, 20)), Full(Day(4, 11), 416.67)}}},
+         -16.67},
+        {"OursOnePartialWithFineInDollars",
+         DebtOurs,
+         2,
+         90,
+         {{2000, 0, 3, 10, Day(5, 1), Day(5, 10), {Part(Day(5, 13), 1000, Day(5, 31))}}},
+         1000},
+        {"OursTwoPartialsThenFullWithInterestAndFine",
+         DebtOurs,
+         1,
+         1,
+         {{3000,
+           1,
+           2,
+           4,
+           Day(6, 1),
+           Day(6, 15),
+           {Part(Day(6, 8), 1000, Day(6, 20)), Part(Day(6, 22), 1000, Day(6, 30)), Full(Day(7, 2), 1102.01)}}},
+         -102.01},
+    };
+    return cases;
+}
+
+qint64 AddAccount(const QString &name)
+{
+    Statement st(dm->ZConnection,
+                 QStringLiteral("INSERT INTO ACCOUNT (DESCRIPTION, OUSERID, EDITOUSERID) VALUES (:D, 1, 1)"));
+    st.bindText("D", name);
+    return st.execInsert(QStringLiteral("ACCOUNT"));
+}
+
+// The page's totals count only this account's debts: the page's own filter.
+void FilterDebtPageOnAccount(int kind, qint64 account)
+{
+    TDebtFilter f;
+    f.ISACCOUNT = 1;
+    f.ACCOUNTID = account;
+    StoreDebtFilter(DebtFilterRow(kind == DebtOurs), f);
+}
+
+// Books the step on the chain's open row as the repayment dialogs do: the
+// amount to pay at the pay date from the row's own terms, the remainder's
+// principal as that amount minus the pay sum. Returns the chain's open row
+// after the step (0 once repaid in full) and the money that arrived (a
+// negative figure: left).
+qint64 BookStep(const ChainCase &c, qint64 open, const Step &s, double *moved)
+{
+    const auto row = ReadDebtRow(open);
+    EXPECT_TRUE(row.has_value());
+    if (!row)
+        return 0;
+    const DebtAmounts a =
+        DebtAmountsAt(row->operDate, row->dateTo, s.pay, row->principal(), row->percent, row->inPeriod, row->fine);
+    const double toPay = RoundTo(a.toPay, 2);
+    const double sign = c.kind == DebtOwedToUs ? 1 : -1;
+    if (s.full) {
+        EXPECT_NEAR(toPay, s.amount, kCent) << "the amount to pay of the case";
+        LiquidateDebt(c.kind, open, s.pay, c.rate, toPay);
+        *moved = sign * toPay;
+        return 0;
+    }
+    PartialValues v;
+    v.payDate = s.pay;
+    v.newDueDate = s.newDue;
+    v.description = row->shownDescription();
+    v.rate = c.rate;
+    v.paySum = s.amount;
+    v.newSum = RoundTo(toPay - s.amount, 2);
+    v.percent = row->percent;
+    v.fine = row->fine;
+    v.periodKind = row->inPeriod;
+    v.accountId = row->accountId;
+    v.articleId = row->articleId;
+    v.projectId = row->projectId;
+    v.contragentId = row->contragentId;
+    const qint64 rest = PartialRepayDebt(c.kind, open, v);
+    // What the repaid row keeps for its views: the amount paid alone.
+    EXPECT_NEAR(ReadDebtRow(open)->paySum, s.amount, kCent);
+    *moved = sign * s.amount;
+    return rest;
+}
+
+void ExpectEveryReaderShows(const ChainCase &c, qint64 account, double cash)
+{
+    EXPECT_NEAR(JournalTotalsBalance(account, c.currency), cash, kCent) << "journal totals";
+    EXPECT_NEAR(AccountsStateBalance(account, c.currency), cash, kCent) << "state of accounts";
+    EXPECT_NEAR(AccountStatementBalance(account, c.currency), cash, kCent) << "account statement";
+    EXPECT_NEAR(DynamicsBalance(account, c.currency), cash, kCent) << "dynamics";
+    EXPECT_NEAR(DebtPageBalance(c.kind, c.currency), cash, kCent) << "debt page totals";
+    EXPECT_NEAR(ReportSumsBalance(account, c.currency), cash, kCent) << "report sums";
+}
+
+} // namespace
+
+class DebtChainBalances : public BothKinds {
+protected:
+    void SetUp() override
+    {
+        BothKinds::SetUp();
+        if (IsSkipped() || HasFailure())
+            return;
+        state().CurrentUserID = 1;
+    }
+};
+
+TEST_P(DebtChainBalances, EveryReaderShowsTheCashThatMovedAfterEachStep)
+{
+    for (const ChainCase &c : Cases()) {
+        SCOPED_TRACE(c.name);
+        const qint64 account = AddAccount(QString::fromLatin1(c.name));
+        FilterDebtPageOnAccount(c.kind, account);
+        double cash = 0;
+        int stepNo = 0;
+        for (const Chain &ch : c.chains) {
+            DebtValues d;
+            d.issueDate = ch.issue;
+            d.dueDate = ch.due;
+            d.description = QStringLiteral("Заём");
+            d.accountId = account;
+            d.currencyId = c.currency;
+            d.periodKind = ch.period;
+            d.sum = ch.principal;
+            d.rate = c.rate;
+            d.percent = ch.percent;
+            d.fine = ch.fine;
+            qint64 open = InsertDebt(c.kind, d);
+            cash += c.kind == DebtOwedToUs ? -ch.principal : ch.principal;
+            ExpectEveryReaderShows(c, account, cash);
+            for (const Step &s : ch.steps) {
+                SCOPED_TRACE(testing::Message() << "step " << ++stepNo);
+                double moved = 0;
+                open = BookStep(c, open, s, &moved);
+                cash += moved;
+                ExpectEveryReaderShows(c, account, cash);
+            }
+        }
+        EXPECT_NEAR(cash, c.cash, kCent) << "the case's own figure";
+    }
+}
+
+TOBRIX_BOTH_KINDS(DebtChainBalances);

@@ -103,7 +103,7 @@ int main(int argc, char *argv[])
     state().DatabaseKind = options.databaseKind;
 
     RegisterAllExtensions();
-    const int rc = RunProgram([] { return new TMainForm; });
+    const int rc = RunProgram([] { return new TMainForm(nullptr, TFirstLists::AfterLogin); });
     setUi(nullptr);
     return rc;
 }

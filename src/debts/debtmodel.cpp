@@ -1,22 +1,13 @@
 #include "debtmodel.h"
 
+#include "common.h"
 #include "dmunit.h"
 #include "numbers.h"
 #include "programstate.h"
-#include "statement.h"
+#include "rowreader.h"
 #include "textutil.h"
 
 #include <QPainter>
-
-namespace {
-
-QString DateOrText(const Statement &st, const QString &column)
-{
-    const QDate d = st.toDate(column);
-    return d.isValid() ? DateText(d) : st.toText(column).trimmed();
-}
-
-} // namespace
 
 QString DebtAmountText(double value)
 {
@@ -26,48 +17,76 @@ QString DebtAmountText(double value)
 std::vector<TDebtRecord> ReadDebtRecords(Connection &conn, const TSqlText &query, bool ours)
 {
     std::vector<TDebtRecord> rows;
-    Statement st(conn, query.Sql);
-    for (const auto &[name, value] : query.Binds)
-        st.bind(name, value);
-    st.exec();
-    while (st.next()) {
-        TDebtRecord r;
-        TDebtRow &d = r.Row;
-        d.ID = st.toInt(QStringLiteral("ID"));
+    TRowReader r(conn, query);
+    const int cId = r.Column(QStringLiteral("ID")), cSumFrom = r.Column(QStringLiteral("SUMFROM")),
+              cSumTo = r.Column(QStringLiteral("SUMTO")), cOperDate = r.Column(QStringLiteral("OPERDATE")),
+              cDateTo = r.Column(QStringLiteral("DATETO")), cReturn = r.Column(QStringLiteral("RETURNDATE")),
+              cPercent = r.Column(QStringLiteral("PERCENTDEBT")), cPeriod = r.Column(QStringLiteral("INPERIOD")),
+              cFine = r.Column(QStringLiteral("FINESUM")), cPaid = r.Column(QStringLiteral("PAYSUM")),
+              cState = r.Column(QStringLiteral("DEBTSTATE")), cDesc = r.Column(QStringLiteral("DESCRIPTION")),
+              cOperId = r.Column(QStringLiteral("OPERID")), cEditDate = r.Column(QStringLiteral("EDITDATE")),
+              cUser = r.Column(QStringLiteral("OUSERID")), cEditUser = r.Column(QStringLiteral("EDITOUSERID")),
+              cCurrTo = r.Column(QStringLiteral("CURRTOID")), cCurrFrom = r.Column(QStringLiteral("CURRFROMID")),
+              cRateFrom = r.Column(QStringLiteral("RATEFROM")), cRateTo = r.Column(QStringLiteral("RATETO")),
+              cArticle = r.Column(QStringLiteral("ARTICLEID")), cProject = r.Column(QStringLiteral("PROJECTID")),
+              cContragent = r.Column(QStringLiteral("CONTRAGENTID")), cAccount = r.Column(QStringLiteral("ACCOUNTID")),
+              cTAccount = ours ? r.Column(QStringLiteral("TACCOUNTID")) : -1,
+              cAccountDesc = r.Column(QStringLiteral("ACCOUNTDESC")),
+              cArticleDesc = r.Column(QStringLiteral("ARTICLEDESC")),
+              cProjectDesc = r.Column(QStringLiteral("PROJECTDESC")),
+              cContragentDesc = r.Column(QStringLiteral("CONTRAGENTDESC")),
+              cCurrDesc = r.Column(ours ? QStringLiteral("CURRTODESC") : QStringLiteral("CURRFROMDESC")),
+              cUserDesc = r.Column(QStringLiteral("OUSERDESC")),
+              cEditUserDesc = r.Column(QStringLiteral("EDITOUSERDESC"));
+    // A page repeats a few hundred names many thousand times: equal names
+    // share one string.
+    QHash<QString, QString> names;
+    auto name = [&](int column) {
+        const QString t = r.Text(column);
+        if (t.isEmpty())
+            return t;
+        auto it = names.constFind(t);
+        return it != names.constEnd() ? *it : *names.insert(t, t);
+    };
+    while (r.Next()) {
+        TDebtRecord &rec = rows.emplace_back();
+        TDebtRow &d = rec.Row;
+        d.ID = r.Int(cId);
         d.OperType = ours ? 7 : 6;
-        d.SumFrom = st.toDouble(QStringLiteral("SUMFROM"));
-        d.SumTo = st.toDouble(QStringLiteral("SUMTO"));
-        d.OperDate = st.toDate(QStringLiteral("OPERDATE"));
-        d.DateTo = st.toDate(QStringLiteral("DATETO"));
-        d.ReturnDate = DateOrText(st, QStringLiteral("RETURNDATE"));
-        d.PercentDebt = st.toDouble(QStringLiteral("PERCENTDEBT"));
-        d.InPeriod = int(st.toInt(QStringLiteral("INPERIOD")));
-        d.FineSum = st.toDouble(QStringLiteral("FINESUM"));
-        d.PaySum = st.toDouble(QStringLiteral("PAYSUM"));
-        d.DebtState = int(st.toInt(QStringLiteral("DEBTSTATE")));
-        d.Description = st.toText(QStringLiteral("DESCRIPTION"));
-        d.OperID = st.toInt(QStringLiteral("OPERID"));
-        r.EDITDATE = st.toText(QStringLiteral("EDITDATE"));
-        r.OUSERID = st.toInt(QStringLiteral("OUSERID"));
-        r.EDITOUSERID = st.toInt(QStringLiteral("EDITOUSERID"));
-        r.CURRTOID = st.toInt(QStringLiteral("CURRTOID"));
-        r.CURRFROMID = st.toInt(QStringLiteral("CURRFROMID"));
-        r.RATEFROM = st.toDouble(QStringLiteral("RATEFROM"));
-        r.RATETO = st.toDouble(QStringLiteral("RATETO"));
-        r.ARTICLEID = st.toInt(QStringLiteral("ARTICLEID"));
-        r.PROJECTID = st.toInt(QStringLiteral("PROJECTID"));
-        r.CONTRAGENTID = st.toInt(QStringLiteral("CONTRAGENTID"));
-        r.ACCOUNTID = st.toInt(QStringLiteral("ACCOUNTID"));
+        d.SumFrom = r.Double(cSumFrom);
+        d.SumTo = r.Double(cSumTo);
+        d.OperDate = r.Date(cOperDate);
+        d.DateTo = r.Date(cDateTo);
+        // A date as "dd.MM.yyyy"; anything else as the text it is.
+        const QDate returned = r.Date(cReturn);
+        d.ReturnDate = returned.isValid() ? DateText(returned) : r.Text(cReturn).trimmed();
+        d.PercentDebt = r.Double(cPercent);
+        d.InPeriod = int(r.Int(cPeriod));
+        d.FineSum = r.Double(cFine);
+        d.PaySum = r.Double(cPaid);
+        d.DebtState = int(r.Int(cState));
+        d.Description = r.Text(cDesc);
+        d.OperID = r.Int(cOperId);
+        rec.EDITDATE = r.Text(cEditDate);
+        rec.OUSERID = r.Int(cUser);
+        rec.EDITOUSERID = r.Int(cEditUser);
+        rec.CURRTOID = r.Int(cCurrTo);
+        rec.CURRFROMID = r.Int(cCurrFrom);
+        rec.RATEFROM = r.Double(cRateFrom);
+        rec.RATETO = r.Double(cRateTo);
+        rec.ARTICLEID = r.Int(cArticle);
+        rec.PROJECTID = r.Int(cProject);
+        rec.CONTRAGENTID = r.Int(cContragent);
+        rec.ACCOUNTID = r.Int(cAccount);
         if (ours)
-            r.TACCOUNTID = st.toInt(QStringLiteral("TACCOUNTID"));
-        r.ACCOUNTDESC = st.toText(QStringLiteral("ACCOUNTDESC"));
-        r.ARTICLEDESC = st.toText(QStringLiteral("ARTICLEDESC"));
-        r.PROJECTDESC = st.toText(QStringLiteral("PROJECTDESC"));
-        r.CONTRAGENTDESC = st.toText(QStringLiteral("CONTRAGENTDESC"));
-        r.CURRDESC = st.toText(ours ? QStringLiteral("CURRTODESC") : QStringLiteral("CURRFROMDESC"));
-        r.OUSERDESC = st.toText(QStringLiteral("OUSERDESC"));
-        r.EDITOUSERDESC = st.toText(QStringLiteral("EDITOUSERDESC"));
-        rows.push_back(std::move(r));
+            rec.TACCOUNTID = r.Int(cTAccount);
+        rec.ACCOUNTDESC = name(cAccountDesc);
+        rec.ARTICLEDESC = name(cArticleDesc);
+        rec.PROJECTDESC = name(cProjectDesc);
+        rec.CONTRAGENTDESC = name(cContragentDesc);
+        rec.CURRDESC = name(cCurrDesc);
+        rec.OUSERDESC = name(cUserDesc);
+        rec.EDITOUSERDESC = name(cEditUserDesc);
     }
     return rows;
 }
@@ -151,6 +170,7 @@ void TDebtModel::Load(Connection &conn, const TSqlText &query)
     }
     beginResetModel();
     m_rows = std::move(rows);
+    m_chainDates.reset();
     endResetModel();
 }
 
@@ -158,7 +178,34 @@ void TDebtModel::Clear()
 {
     beginResetModel();
     m_rows.clear();
+    m_chainDates.reset();
     endResetModel();
+}
+
+QString TDebtModel::ChainIssueDate(qint64 operId) const
+{
+    if (!m_chainDates) {
+        QHash<qint64, QString> dates;
+        // A join on the key, not IN (subquery): the server would run the
+        // subquery once per row of the table.
+        TSqlText q;
+        q.Sql = QStringLiteral("SELECT DISTINCT F.ID, F.OPERDATE FROM OPERATION D JOIN OPERATION F ON F.ID = D.OPERID "
+                               "WHERE D.OPERTYPE = :OPERTYPE");
+        q.Binds.emplace_back(QStringLiteral("OPERTYPE"), QVariant(DebtOperType(m_ours)));
+        // As the single lookup did: an error is shown and the dates stay
+        // empty (painting must not throw).
+        try {
+            TRowReader r(dm->ZConnection, q);
+            const int cId = r.Column(QStringLiteral("ID")), cDate = r.Column(QStringLiteral("OPERDATE"));
+            while (r.Next())
+                dates.insert(r.Int(cId), DateText(r.Date(cDate)));
+        } catch (const std::exception &e) {
+            dates.clear();
+            ShowErrorMessage(e);
+        }
+        m_chainDates = std::move(dates);
+    }
+    return m_chainDates->value(operId);
 }
 
 int TDebtModel::rowCount(const QModelIndex &parent) const
@@ -213,7 +260,8 @@ QVariant TDebtModel::Cell(int row, const TGridColumn &column, int role) const
     if (f == QLatin1String("STATE"))
         return DebtStateText(d, lang, CurrentNow());
     if (f == QLatin1String("DESCRIPTIONDECODE"))
-        return DebtDescriptionText(d, lang);
+        return DebtDescriptionText(d.Description, d.OperID != 0, d.OperID ? ChainIssueDate(d.OperID) : QString(),
+                                   lang);
     if (role == Qt::ToolTipRole)
         return {};
     if (f == QLatin1String("OPERDATE"))

@@ -6,6 +6,7 @@
 #include "debtquery.h"
 #include "mainpage.h"
 
+#include <QHash>
 #include <QIcon>
 #include <optional>
 #include <vector>
@@ -60,6 +61,12 @@ public:
     const TDebtRecord *Record(int row) const;
     const std::vector<TDebtRecord> &Records() const { return m_rows; }
 
+    // The issue date ("dd.MM.yyyy") of the first debt of a chain, for the
+    // description of its remainder rows. The dates of every chain on the
+    // page are read in one statement when the first is needed; empty when
+    // the row is gone.
+    QString ChainIssueDate(qint64 operId) const;
+
     // Role answering whether the state cell is painted red (overdue).
     static constexpr int OverdueRole = Qt::UserRole + 1;
 
@@ -71,6 +78,7 @@ private:
     QDateTime CurrentNow() const;
     bool m_ours;
     std::vector<TDebtRecord> m_rows;
+    mutable std::optional<QHash<qint64, QString>> m_chainDates;
 };
 
 // Paints the debt grids: the state icon on white, the overdue state on red.

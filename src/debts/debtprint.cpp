@@ -74,7 +74,10 @@ std::optional<QVariant> DebtPrintValue(const TDebtPrintData &d, const QString &n
     const QDateTime now = d.Now.isValid() ? d.Now : QDateTime::currentDateTime();
     switch (which) {
     case 0: return QVariant(DebtStateText(rec->Row, d.LanguageID, now));
-    case 1: return QVariant(DebtDescriptionText(rec->Row, d.LanguageID));
+    case 1: // the chains' dates are read once for the whole list
+        return QVariant(DebtDescriptionText(rec->Row.Description, rec->Row.OperID != 0,
+                                            rec->Row.OperID ? d.Rows->ChainIssueDate(rec->Row.OperID) : QString(),
+                                            d.LanguageID));
     case 2: return QVariant(DebtPeriodText(rec->Row.InPeriod, d.LanguageID));
     case 3: return QVariant(DebtFigures(rec->Row, now).Interest);
     case 4: return QVariant(DebtFigures(rec->Row, now).Fine);

@@ -19,7 +19,7 @@ QString FilterValue(bool on, const char *table, qint64 id, const QString &all)
 
 } // namespace
 
-QStringList DebtExportCells(const TDebtRecord &r, bool en, const QDateTime &now)
+QStringList DebtExportCells(const TDebtRecord &r, bool en, const QDateTime &now, const TChainDate &chainDate)
 {
     const int lang = en ? 2 : 1;
     const TDebtRow &d = r.Row;
@@ -27,7 +27,8 @@ QStringList DebtExportCells(const TDebtRecord &r, bool en, const QDateTime &now)
     const QString &curr = r.CURRDESC;
     return {DebtStateText(d, lang, now),
             DateCell(d.OperDate),
-            DebtDescriptionText(d, lang),
+            chainDate ? DebtDescriptionText(d.Description, d.OperID != 0, d.OperID ? chainDate(d.OperID) : QString(), lang)
+                      : DebtDescriptionText(d, lang),
             ListAmountText(DebtPrincipal(d)),
             curr,
             ListAmountText(d.PercentDebt),
@@ -51,7 +52,7 @@ QStringList DebtExportCells(const TDebtRecord &r, bool en, const QDateTime &now)
 }
 
 TListDocument DebtExportDocument(bool en, const TDebtFilter &f, const std::vector<TDebtRecord> &rows,
-                                 const QDateTime &now)
+                                 const QDateTime &now, const TChainDate &chainDate)
 {
     TListDocument doc;
     if (f.INTERVAL == 1)
@@ -112,7 +113,7 @@ TListDocument DebtExportDocument(bool en, const TDebtFilter &f, const std::vecto
     }
 
     for (const auto &r : rows)
-        doc.Rows.push_back(DebtExportCells(r, en, now));
+        doc.Rows.push_back(DebtExportCells(r, en, now, chainDate));
     return doc;
 }
 
@@ -133,10 +134,11 @@ void ActionExportDebtExecute(TMainForm &form, bool ours)
     const TDebtFilter filter = ReadDebtFilter(DebtFilterRow(ours));
     // One moment for every row, the one the grid shows its values for.
     const QDateTime now = model->Now.isValid() ? model->Now : QDateTime::currentDateTime();
-    const QStringList lines = BuildListDocument(DebtExportDocument(state().isEnglish(), filter, model->Records(), now));
+    const QByteArray bytes = BuildListDocumentBytes(DebtExportDocument(
+        state().isEnglish(), filter, model->Records(), now, [model](qint64 id) { return model->ChainIssueDate(id); }));
     // The export walked the list to its end: the grid stands on the last row.
     if (TMainPage *page = ours ? form.DebtToPage : form.DebtPage; page && model->rowCount() > 0)
         page->LocateLast();
     wait.release();
-    SaveAndOpenDocument(lines, QStringLiteral("debt.xls"), OpenMode::Spreadsheet);
+    SaveAndOpenDocumentBytes(bytes, QStringLiteral("debt.xls"), OpenMode::Spreadsheet);
 }

@@ -7,19 +7,25 @@
 #include "listdocument.h"
 
 #include <QDateTime>
+#include <functional>
 #include <vector>
 
 class TMainForm;
 
-// The 23 cell texts of one debt at the moment `now`; the description of a
-// remainder row looks its chain's first debt up in OPERATION.
-QStringList DebtExportCells(const TDebtRecord &record, bool english, const QDateTime &now);
+// The issue date of a chain's first debt by its ID ("dd.MM.yyyy").
+using TChainDate = std::function<QString(qint64 operId)>;
+
+// The 23 cell texts of one debt at the moment `now`. The description of a
+// remainder row takes its chain's issue date from `chainDate`, or without
+// one looks the chain's first debt up in OPERATION.
+QStringList DebtExportCells(const TDebtRecord &record, bool english, const QDateTime &now,
+                            const TChainDate &chainDate = {});
 
 // The whole document: caption and filter lines from the saved filter (names
 // looked up for the switches that are on), the columns and one row per
 // record, in the order given. No closing block.
 TListDocument DebtExportDocument(bool english, const TDebtFilter &filter, const std::vector<TDebtRecord> &rows,
-                                 const QDateTime &now);
+                                 const QDateTime &now, const TChainDate &chainDate = {});
 
 // The export command of a page: the rows its list holds, in its order,
 // written as "debt.xls" and opened. Runs only while the export command of

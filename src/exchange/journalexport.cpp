@@ -2,6 +2,7 @@
 
 #include "common.h"
 #include "dmunit.h"
+#include "encoding.h"
 #include "journalmodel.h"
 #include "programstate.h"
 #include "statement.h"
@@ -17,6 +18,16 @@ namespace {
 QString NameOrEmpty(const QString &table, int id)
 {
     return GetDescriptionByID(table, id);
+}
+
+// As the journal grid shows a description: decoded, leading blanks removed.
+QString ReadableDescription(const QString &stored)
+{
+    const QString s = DecodeStoredText(stored);
+    qsizetype i = 0;
+    while (i < s.size() && s[i].isSpace())
+        ++i;
+    return i ? s.mid(i) : s;
 }
 
 } // namespace
@@ -122,7 +133,9 @@ std::vector<TJournalExportRow> JournalExportRows(const TJournalModel &m)
         r.OperType = m.OperType(i);
         const QDate d = m.OperDate(i);
         r.OperDate = d.isValid() ? DateText(d) : QString();
-        r.Description = m.Description(i);
+        // Decoded here rather than through the grid's cache of shown rows,
+        // which would end up holding every row.
+        r.Description = ReadableDescription(m.StoredDescription(i));
         r.SumTo = m.SumTo(i);
         r.SumFrom = m.SumFrom(i);
         r.CurrToDesc = m.Name(i, QStringLiteral("CURRTODESC"));
@@ -146,13 +159,15 @@ void ActionExportExecute(TMainForm &form)
     const qint64 account = form.GetAccountID();
     const TJournalFilter filter = ReadJournalFilter(state().CurrentUserID, account);
     form.QueryCurrency = JournalExportCurrencies(filter);
-    const TListDocument doc = JournalExportDocument(
+    // The rows and their cells are released as the document takes shape:
+    // at a million rows memory, not arithmetic, is what costs.
+    TListDocument doc = JournalExportDocument(
         state().isEnglish(), account, filter, JournalExportRows(*form.JournalModel()), form.QueryCurrency,
         [&](qint64 currency, bool income) { return form.GetTotalSum(account, currency, income); });
-    const QStringList lines = BuildListDocument(doc);
+    const QByteArray bytes = BuildListDocumentBytes(std::move(doc));
     // The export walked the list to its end: the grid stands on the last row.
     if (form.DBGrid && form.JournalRowCount() > 0)
         form.DBGrid->selectRow(form.JournalRowCount() - 1);
     wait.release();
-    SaveAndOpenDocument(lines, QStringLiteral("operlist.xls"), OpenMode::Spreadsheet);
+    SaveAndOpenDocumentBytes(bytes, QStringLiteral("operlist.xls"), OpenMode::Spreadsheet);
 }

@@ -21,18 +21,50 @@ QString HeaderCell(const TListColumn &c)
         .arg(c.Header);
 }
 
-QString BodyCell(const TListColumn &c, const QString &value)
+// Everything of a body cell before its value; the same for every row.
+QString BodyCellStart(const TListColumn &c)
 {
     return QStringLiteral("<td width=\"%1\" align=\"%2\" bgcolor=\"#FFFFFF\" style=\"font-family: "
                           "tahoma, verdana, Arial; font-size: 12px;\">")
-               .arg(c.BodyWidth)
-               .arg(c.Align)
-        + value.toHtmlEscaped() + QStringLiteral("</td>");
+        .arg(c.BodyWidth)
+        .arg(c.Align);
 }
 
-} // namespace
+// The text as HTML shows it literally (what QString::toHtmlEscaped gives).
+void AppendEscaped(QByteArray &out, const QString &text)
+{
+    const QByteArray u = text.toUtf8();
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < u.size(); ++i) {
+        const char c = u[i];
+        const char *entity = c == '<' ? "&lt;" : c == '>' ? "&gt;" : c == '&' ? "&amp;" : c == '"' ? "&quot;" : nullptr;
+        if (!entity)
+            continue;
+        out.append(u.constData() + from, i - from);
+        out.append(entity);
+        from = i + 1;
+    }
+    out.append(u.constData() + from, u.size() - from);
+}
 
-QStringList BuildListDocument(const TListDocument &doc)
+void AppendEscaped(QString &out, const QString &text)
+{
+    const QChar *p = text.constData();
+    const qsizetype n = text.size();
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = p[i].unicode();
+        const char *entity = c == u'<' ? "&lt;" : c == u'>' ? "&gt;" : c == u'&' ? "&amp;" : c == u'"' ? "&quot;" : nullptr;
+        if (!entity)
+            continue;
+        out.append(p + from, i - from);
+        out.append(QLatin1String(entity));
+        from = i + 1;
+    }
+    out.append(p + from, n - from);
+}
+
+QStringList ListDocumentLines(const TListDocument &doc)
 {
     QStringList l;
     l << QStringLiteral("<html>") << QStringLiteral("<head>")
@@ -58,16 +90,78 @@ QStringList BuildListDocument(const TListDocument &doc)
     for (const auto &c : doc.Columns)
         l << HeaderCell(c);
     l << QStringLiteral("</tr>");
+
+    std::vector<QString> starts;
+    for (const auto &c : doc.Columns)
+        starts.push_back(BodyCellStart(c));
     for (const auto &row : doc.Rows) {
         l << QStringLiteral("<tr>");
-        for (size_t i = 0; i < doc.Columns.size(); ++i)
-            l << BodyCell(doc.Columns[i], i < size_t(row.size()) ? row[qsizetype(i)] : QString());
+        for (size_t i = 0; i < starts.size(); ++i) {
+            QString cell = starts[i];
+            AppendEscaped(cell, i < size_t(row.size()) ? row[qsizetype(i)] : QString());
+            cell += QLatin1String("</td>");
+            l << cell;
+        }
         l << QStringLiteral("</tr>");
     }
     l << QStringLiteral("  </table>") << QStringLiteral("<br>");
     l << doc.Closing;
     l << QStringLiteral("</body>") << QStringLiteral("</html>");
     return l;
+}
+
+} // namespace
+
+QStringList BuildListDocument(const TListDocument &doc)
+{
+    return ListDocumentLines(doc);
+}
+
+QByteArray BuildListDocumentBytes(TListDocument &&doc)
+{
+    // The lines around the table's rows come from the same builder; the
+    // rows go straight into UTF-8, each released once written.
+    std::vector<QStringList> rows = std::move(doc.Rows);
+    doc.Rows.clear();
+    const QStringList frame = ListDocumentLines(doc);
+    const qsizetype tableEnd = frame.indexOf(QStringLiteral("  </table>"));
+    QByteArray out;
+    auto line = [&out](const QString &l) {
+        out += l.toUtf8();
+        out += "\r\n";
+    };
+    std::vector<QByteArray> starts;
+    qsizetype fixed = 0;
+    for (const auto &c : doc.Columns) {
+        starts.push_back(BodyCellStart(c).toUtf8());
+        fixed += starts.back().size() + 7;
+    }
+    qsizetype estimate = 0;
+    for (const QString &l : frame)
+        estimate += l.size() * 2 + 2;
+    if (!rows.empty()) {
+        qsizetype values = 0;
+        for (const QString &v : rows.front())
+            values += v.size() * 2;
+        estimate += qsizetype(rows.size()) * (fixed + 12 + values + 8);
+    }
+    out.reserve(estimate);
+    for (qsizetype i = 0; i < tableEnd; ++i)
+        line(frame[i]);
+    for (auto &row : rows) {
+        out += "<tr>\r\n";
+        for (size_t i = 0; i < starts.size(); ++i) {
+            out += starts[i];
+            if (i < size_t(row.size()))
+                AppendEscaped(out, row[qsizetype(i)]);
+            out += "</td>\r\n";
+        }
+        out += "</tr>\r\n";
+        row = QStringList();
+    }
+    for (qsizetype i = tableEnd; i < frame.size(); ++i)
+        line(frame[i]);
+    return out;
 }
 
 QString ListAmountText(double amount)

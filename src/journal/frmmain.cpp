@@ -26,7 +26,7 @@
 #include <QTimer>
 #include <QToolBar>
 
-TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
+TMainForm::TMainForm(QWidget *parent, TFirstLists firstLists) : QMainWindow(parent), m_firstLists(firstLists)
 {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(CaptionText());
@@ -267,10 +267,14 @@ void TMainForm::FormCreate()
     ReportPage->SetSort(QStringLiteral("DESCRIPTION"), QStringLiteral("ASC"), 1);
     TitleClicked = false;
     RunGuarded([this] { FillAccounts(1); });
-    GetRecords(0, 1, Sort.Field, Sort.Order);
-    GetReportRecords(0, ReportSort.Field, ReportSort.Order);
-    GetDebtRecords(0, DebtSort.Field, DebtSort.Order);
-    GetDebtToRecords(0, DebtToSort.Field, DebtToSort.Order);
+    // Read as user 1 before anyone logged in, these lists would be replaced
+    // by the reload after the show before a person saw them.
+    if (m_firstLists == TFirstLists::AtCreate) {
+        GetRecords(0, 1, Sort.Field, Sort.Order);
+        GetReportRecords(0, ReportSort.Field, ReportSort.Order);
+        GetDebtRecords(0, DebtSort.Field, DebtSort.Order);
+        GetDebtToRecords(0, DebtToSort.Field, DebtToSort.Order);
+    }
     RunGuarded([this] { GetCurrencyRecord(); });
     StartupPending = true;
 }

@@ -44,13 +44,19 @@ struct TCurrencyRow {
     QString DESCRIPTION;
 };
 
+// When the window reads its lists for the first time. Start-up creates the
+// window before the login and has it read them once, for the user who
+// logged in, after the show; a window made without a login reads them as
+// it is created.
+enum class TFirstLists { AtCreate, AfterLogin };
+
 // Fills the totals window in the journal's layout (the debt pages use it too).
 void FillTotalForm(TTotalForm &form, const std::vector<TCurrencyTotal> &totals);
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
 public:
-    explicit TMainForm(QWidget *parent = nullptr);
+    explicit TMainForm(QWidget *parent = nullptr, TFirstLists firstLists = TFirstLists::AtCreate);
     ~TMainForm() override;
 
     static QString CaptionText();
@@ -199,6 +205,7 @@ private:
     QHash<QString, QAction *> m_actionByName;
     QHash<QString, THandler> m_handlers;
     bool m_shownOnce = false;
+    TFirstLists m_firstLists = TFirstLists::AtCreate;
     qint64 m_journalAccount = 1; // the account the journal was last opened for
     int m_filterIcon = 22;
 };

@@ -5,6 +5,7 @@
 #include "dmunit.h"
 #include "encoding.h"
 #include "numbers.h"
+#include "rowreader.h"
 #include "statement.h"
 #include "textutil.h"
 
@@ -170,22 +171,6 @@ TextRef addText(QByteArray &texts, const char *bytes, int length)
     return r;
 }
 
-// "yyyy-MM-dd" (how the desktop kind stores dates) without the general
-// parser; anything else goes through it.
-qint32 julianOf(const char *s, int n)
-{
-    auto digit = [s](int i) { return s[i] >= '0' && s[i] <= '9'; };
-    if (n >= 10 && s[4] == '-' && s[7] == '-' && digit(0) && digit(1) && digit(2) && digit(3) && digit(5) &&
-        digit(6) && digit(8) && digit(9)) {
-        const QDate d((s[0] - '0') * 1000 + (s[1] - '0') * 100 + (s[2] - '0') * 10 + (s[3] - '0'),
-                      (s[5] - '0') * 10 + (s[6] - '0'), (s[8] - '0') * 10 + (s[9] - '0'));
-        if (d.isValid())
-            return qint32(d.toJulianDay());
-    }
-    const QDate d = dateFromVariant(QVariant(QString::fromUtf8(s, n)));
-    return d.isValid() ? qint32(d.toJulianDay()) : 0;
-}
-
 struct Columns {
     int ID, OperID, Account, Date, SumTo, SumFrom, Type, Plan, State, Comm, Desc, Number, Edit;
     int Names[TJournalModel::sCount];
@@ -215,16 +200,6 @@ Columns columnsOf(IndexOf idx)
     return c;
 }
 
-sqlite3 *sqliteHandle(Connection &conn)
-{
-    if (conn.isServer())
-        return nullptr;
-    const QVariant h = conn.db().driver()->handle();
-    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3 *const *>(h.constData());
-}
-
 // The desktop kind reads straight from SQLite: the driver's row of
 // QVariants per fetch costs several times the query itself.
 void readSqlite(sqlite3 *db, const TSqlText &query, Data &out)
@@ -233,43 +208,7 @@ void readSqlite(sqlite3 *db, const TSqlText &query, Data &out)
         sqlite3_stmt *p = nullptr;
         ~Stmt() { sqlite3_finalize(p); }
     } st;
-    const QByteArray sql = query.Sql.toUtf8();
-    if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &st.p, nullptr) != SQLITE_OK)
-        throw DbError(QString::fromUtf8(sqlite3_errmsg(db)), query.Sql);
-    for (const auto &[name, value] : query.Binds) {
-        const int i = sqlite3_bind_parameter_index(st.p, (":" + name.toUtf8()).constData());
-        if (i == 0)
-            continue;
-        int rc = SQLITE_OK;
-        switch (value.metaType().id()) {
-        case QMetaType::Int:
-        case QMetaType::LongLong:
-        case QMetaType::UInt:
-        case QMetaType::ULongLong:
-            rc = value.isNull() ? sqlite3_bind_null(st.p, i) : sqlite3_bind_int64(st.p, i, value.toLongLong());
-            break;
-        case QMetaType::Double:
-            rc = sqlite3_bind_double(st.p, i, value.toDouble());
-            break;
-        case QMetaType::QDate: {
-            const QByteArray d = value.toDate().toString(Qt::ISODate).toUtf8();
-            rc = value.toDate().isValid() ? sqlite3_bind_text(st.p, i, d.constData(), int(d.size()), SQLITE_TRANSIENT)
-                                          : sqlite3_bind_null(st.p, i);
-            break;
-        }
-        default: {
-            if (value.isNull()) {
-                rc = sqlite3_bind_null(st.p, i);
-                break;
-            }
-            const QByteArray t = value.toString().toUtf8();
-            rc = sqlite3_bind_text(st.p, i, t.constData(), int(t.size()), SQLITE_TRANSIENT);
-            break;
-        }
-        }
-        if (rc != SQLITE_OK)
-            throw DbError(QString::fromUtf8(sqlite3_errmsg(db)), query.Sql);
-    }
+    st.p = PrepareSqlite(db, query);
     QHash<QString, int> byName;
     for (int i = 0; i < sqlite3_column_count(st.p); ++i)
         byName.insert(QString::fromUtf8(sqlite3_column_name(st.p, i)).toUpper(), i);
@@ -297,7 +236,7 @@ void readSqlite(sqlite3 *db, const TSqlText &query, Data &out)
         r.AccountID = qint32(i64(c.Account));
         if (!isNull(c.Date)) {
             const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(st.p, c.Date));
-            r.OperDate = julianOf(t, sqlite3_column_bytes(st.p, c.Date));
+            r.OperDate = JulianDayOfText(t, sqlite3_column_bytes(st.p, c.Date));
         }
         if (isNull(c.SumTo))
             r.Flags |= TJournalModel::fSumToNull;
@@ -501,7 +440,7 @@ void TJournalModel::Clear()
 void TJournalModel::Load(Connection &conn, const TSqlText &query, const QString &sortField, const QString &sortOrder)
 {
     Data data;
-    if (sqlite3 *h = sqliteHandle(conn))
+    if (sqlite3 *h = SqliteHandle(conn))
         readSqlite(h, query, data);
     else
         readGeneric(conn, query, data);

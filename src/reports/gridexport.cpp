@@ -80,12 +80,17 @@ QString DocumentFolder()
 
 QString SaveDocument(const QStringList &lines, const QString &folder, const QString &fileName)
 {
-    const QString path = QDir(folder).filePath(fileName);
     QByteArray bytes;
     for (const QString &line : lines) {
         bytes += line.toUtf8();
         bytes += "\r\n";
     }
+    return SaveDocumentBytes(bytes, folder, fileName);
+}
+
+QString SaveDocumentBytes(const QByteArray &bytes, const QString &folder, const QString &fileName)
+{
+    const QString path = QDir(folder).filePath(fileName);
     WriteWholeFile(path, bytes);
     return path;
 }
@@ -107,6 +112,13 @@ void OpenDocument(const QString &path, OpenMode)
 QString SaveAndOpenDocument(const QStringList &lines, const QString &fileName, OpenMode mode)
 {
     const QString path = SaveDocument(lines, DocumentFolder(), fileName);
+    OpenDocument(path, mode);
+    return path;
+}
+
+QString SaveAndOpenDocumentBytes(const QByteArray &bytes, const QString &fileName, OpenMode mode)
+{
+    const QString path = SaveDocumentBytes(bytes, DocumentFolder(), fileName);
     OpenDocument(path, mode);
     return path;
 }

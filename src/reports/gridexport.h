@@ -4,6 +4,7 @@
 // step that saves such a document in the working folder and opens it.
 // The caller describes its grid and chooses each cell's format; nothing here
 // needs a widget.
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -38,6 +39,9 @@ QString DocumentFolder();
 // path and the cause (no space, no permission...) when the file cannot be
 // written, and the previous file then stays as it was.
 QString SaveDocument(const QStringList &lines, const QString &folder, const QString &fileName);
+// The same for a document already in its bytes (UTF-8, every line ending
+// with CR LF): long lists are built that way, without a second copy.
+QString SaveDocumentBytes(const QByteArray &bytes, const QString &folder, const QString &fileName);
 
 // How the caller means the file to be opened: a page for the browser or a
 // workbook for the spreadsheet program. Both go to the program the desktop
@@ -52,3 +56,4 @@ void OpenDocument(const QString &path, OpenMode mode);
 
 // Save in the working folder and open: the one step every export uses.
 QString SaveAndOpenDocument(const QStringList &lines, const QString &fileName, OpenMode mode);
+QString SaveAndOpenDocumentBytes(const QByteArray &bytes, const QString &fileName, OpenMode mode);

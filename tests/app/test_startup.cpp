@@ -15,6 +15,7 @@
 #include "statement.h"
 #include "testdb.h"
 #include "upgrade.h"
+#include "userparam.h"
 
 #include <QApplication>
 #include <QDir>
@@ -27,6 +28,8 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <functional>
+#include <memory>
 #include <gtest/gtest.h>
 #include <atomic>
 #include <chrono>
@@ -60,7 +63,7 @@ protected:
     void placeDatabase(const QString &source) { ASSERT_TRUE(QFile::copy(source, dbPath())); }
 
     // The program's own steps before the start-up sequence.
-    int start(const QString &kind = QStringLiteral("SQLite"))
+    int start(const QString &kind = QStringLiteral("SQLite"), TFirstLists lists = TFirstLists::AtCreate)
     {
         SetProgramDefaults();
         state().DatabaseKind = kind;
@@ -73,9 +76,9 @@ protected:
             QCoreApplication::quit();
         });
         fallback.start(20000);
-        return RunProgram([this]() -> QWidget * {
+        return RunProgram([this, lists]() -> QWidget * {
             ++mainWindowsCreated;
-            auto *w = new TMainForm;
+            auto *w = new TMainForm(nullptr, lists);
             mainWindow = w;
             return w;
         });
@@ -356,6 +359,60 @@ TEST_F(Startup, ALockReleasedWithinTheWaitIsWaitedFor)
     other.join();
     EXPECT_TRUE(probe.free);
     EXPECT_GE(waited, 500) << "it waited for the other program";
+}
+
+TEST_F(Startup, ListsAreReadOnceAfterTheLoginForTheUserWhoLoggedIn)
+{
+    const QString fixture = BuildLegacyDatabase(6);
+    ASSERT_FALSE(fixture.isEmpty());
+    placeDatabase(fixture);
+    FakeUi fake;
+    CreateDesktopDataModule(dbPath());
+    UpgradeSQLiteDatabase();
+    // Three incomes on account 1; the saved filter of user 2 keeps the one
+    // of article 2, user 1 has none.
+    for (int article : {1, 2, 1}) {
+        Statement st(dm->ZConnection, "INSERT INTO OPERATION (OPERTYPE, OPERDATE, ACCOUNTID, ARTICLEID, CURRTOID, "
+                                      "SUMTO, OUSERID, EDITOUSERID) VALUES (1, '2026-01-05', 1, :A, 1, 10, 1, 1)");
+        st.bindInt("A", article).exec();
+    }
+    TJournalFilter f;
+    f.ISARTICLE = 1;
+    f.ARTICLEID = 2;
+    StoreJournalFilter(2, 1, f, false);
+    FreeDataModule();
+
+    int rowsBeforeLogin = -1, rowsShown = -1;
+    bool shownBeforeReload = false;
+    fake.onDialog("LoginForm", [&](QDialog *dlg) {
+        auto *d = static_cast<TLoginForm *>(dlg);
+        auto *w = qobject_cast<TMainForm *>(mainWindow.data());
+        EXPECT_NE(w, nullptr);
+        rowsBeforeLogin = w ? w->JournalRowCount() : -1;
+        d->edtLogin->setText("kassir");
+        d->edtPwd->setText("12345");
+        const int r = PressButton(d, "btnOK");
+        // Waits in the loop for the reload that follows the show, then
+        // looks at the journal and closes the window.
+        auto check = std::make_shared<std::function<void()>>();
+        *check = [&, check, w] {
+            if (w->StartupPending) {
+                shownBeforeReload = shownBeforeReload || w->isVisible();
+                QTimer::singleShot(0, w, *check);
+                return;
+            }
+            mainWindowSeen = w->isVisible();
+            rowsShown = w->JournalRowCount();
+            w->close();
+        };
+        QTimer::singleShot(0, w, *check);
+        return r;
+    });
+    EXPECT_EQ(start(QStringLiteral("SQLite"), TFirstLists::AfterLogin), 0);
+    EXPECT_TRUE(mainWindowSeen);
+    EXPECT_EQ(rowsBeforeLogin, 0) << "nothing read as user 1 before the login";
+    EXPECT_TRUE(shownBeforeReload) << "the window is on screen before its lists are read";
+    EXPECT_EQ(rowsShown, 1) << "the journal of the user who logged in, under that user's saved filter";
 }
 
 TEST(StartupOptions, CommandLineSelectsTheDatabaseKind)

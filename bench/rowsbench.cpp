@@ -1,0 +1,408 @@
+// Times the lists of the main window against the least SQL that yields the
+// same rows, in one process on the same data: start-up to the login window
+// and the first lists after the login, the two debt pages (load, sort,
+// refresh), the journal (load, sort, refresh, filter) and the journal and
+// debt exports (least SQL plus writing a file of the same size). Prints one
+// table with ratios and the statements each step ran.
+//
+//   rowsbench [--rows N] [--kind sqlite|firebird] [--db FILE] [--reuse]
+//
+// The bench changes saved filters, so it works on a copy of its own
+// (/tmp/rows-bench-N.db3 or /tmp/tobrix-bench/rows-bench-N.fdb by default).
+#include "benchdb.h"
+#include "debtlists.h"
+#include "debtquery.h"
+#include "dmunit.h"
+#include "extensions.h"
+#include "frmlogin.h"
+#include "frmmain.h"
+#include "gridexport.h"
+#include "journalmodel.h"
+#include "journalquery.h"
+#include "programstate.h"
+#include "statement.h"
+#include "upgrade.h"
+#include "upgradeserver.h"
+#include "userparam.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QTableView>
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+struct Line {
+    QString Work;
+    double Program = 0, Least = 0;
+    qint64 Statements = 0;
+    long Rows = -1;
+};
+std::vector<Line> g_lines;
+
+void Report(const QString &work, double program, double least, qint64 statements, long rows)
+{
+    g_lines.push_back({work, program, least, statements, rows});
+    if (least > 0)
+        std::printf("%-46s %9.1f ms  least %9.1f ms  %5.2fx  %4lld stmts  %ld rows\n", qPrintable(work), program, least,
+                    program / least, statements, rows);
+    else
+        std::printf("%-46s %9.1f ms  %4lld stmts\n", qPrintable(work), program, statements);
+    std::fflush(stdout);
+}
+
+// The machine is shared: every repeatable timing is the best of three.
+constexpr int kRepeats = 3;
+
+// Runs a program step and counts its statements (of one run).
+template <typename F>
+std::pair<double, qint64> Step(F &&f, int repeats = kRepeats)
+{
+    double best = 1e300;
+    qint64 statements = 0;
+    for (int i = 0; i < repeats; ++i) {
+        const qint64 before = StatementsExecuted();
+        best = std::min(best, TimeMs(f));
+        statements = StatementsExecuted() - before;
+    }
+    return {best, statements};
+}
+
+// The least SQL: the same text on the plain connection, every value of
+// every row fetched. Returns the time; `rows` gets the row count.
+double RawSelect(QSqlDatabase &db, const TSqlText &q, long *rows = nullptr, int repeats = kRepeats)
+{
+    long n = 0;
+    double ms = 1e300;
+    for (int repeat = 0; repeat < repeats; ++repeat) ms = std::min(ms, TimeMs([&] {
+        n = 0;
+        QSqlQuery r(db);
+        r.setForwardOnly(true);
+        if (!r.prepare(q.Sql)) {
+            std::fprintf(stderr, "raw prepare: %s\n", qPrintable(r.lastError().text()));
+            return;
+        }
+        for (const auto &[name, value] : q.Binds)
+            r.bindValue(u':' + name, value);
+        if (!r.exec()) {
+            std::fprintf(stderr, "raw exec: %s\n", qPrintable(r.lastError().text()));
+            return;
+        }
+        const int columns = r.record().count();
+        qint64 touched = 0;
+        while (r.next()) {
+            for (int i = 0; i < columns; ++i)
+                touched += r.value(i).isNull() ? 0 : 1;
+            ++n;
+        }
+        if (touched < 0)
+            std::printf("?");
+    }));
+    if (rows)
+        *rows = n;
+    return ms;
+}
+
+TSqlText Ordered(TSqlText q, const QString &orderBy)
+{
+    q.Sql += u'\n' + orderBy;
+    return q;
+}
+
+// The document of an export is built in memory and written at once,
+// replacing the file whole or not at all: the least of that is the file's
+// bytes put into fresh memory and written so.
+double WriteSameFile(const QString &written)
+{
+    QFile in(written);
+    if (!in.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray bytes = in.readAll();
+    const QString copy = written + QStringLiteral(".least");
+    double ms = 1e300;
+    for (int repeat = 0; repeat < kRepeats; ++repeat) ms = std::min(ms, TimeMs([&] {
+        QByteArray document(bytes.size(), Qt::Uninitialized);
+        std::memcpy(document.data(), bytes.constData(), size_t(bytes.size()));
+        QSaveFile out(copy);
+        if (out.open(QIODevice::WriteOnly)) {
+            out.write(document);
+            out.commit();
+        }
+    }));
+    QFile::remove(copy);
+    return ms;
+}
+
+// The totals of the journal export in the fewest statements: one grouped
+// sum per side.
+double RawJournalTotals(QSqlDatabase &db, const TJournalFilter &filter, qint64 account)
+{
+    double ms = 0;
+    for (const char *side : {"CURRTOID, SUM(OPERATION.SUMTO)", "CURRFROMID, SUM(OPERATION.SUMFROM)"}) {
+        TSqlText q;
+        q.Sql = QStringLiteral("SELECT OPERATION.%1 FROM OPERATION WHERE (1=1)").arg(QLatin1String(side));
+        if (account > 0) {
+            q.Sql += QStringLiteral(" AND (OPERATION.ACCOUNTID=:ACCOUNTID)");
+            q.Binds.emplace_back(QStringLiteral("ACCOUNTID"), QVariant(account));
+        }
+        const TSqlText lines = JournalFilterLines(filter, true);
+        q.Sql += lines.Sql + QStringLiteral(" GROUP BY 1");
+        q.Binds.insert(q.Binds.end(), lines.Binds.begin(), lines.Binds.end());
+        ms += RawSelect(db, q);
+    }
+    return ms;
+}
+
+QString CopyOrNew(const BenchDb &b)
+{
+    // The shared generated file of the same size, when there is one.
+    const QString shared = b.Server ? QStringLiteral("/tmp/tobrix-bench/bench-%1.fdb").arg(b.Rows)
+                                    : QStringLiteral("/tmp/tobrix-bench-%1.db3").arg(b.Rows);
+    if (!b.Reuse && QFile::exists(shared) && !QFile::exists(b.Path)) {
+        if (QFile::copy(shared, b.Path)) {
+            QFile::setPermissions(b.Path, QFileDevice::Permissions(0x6666));
+            std::printf("copied %s\n", qPrintable(shared));
+        }
+    }
+    return b.Path;
+}
+
+void PrintTable(const BenchDb &b, qint64 rows)
+{
+    std::printf("\n| work (%s, %lld operations) | program ms | least SQL ms | ratio | statements | rows |\n",
+                b.Server ? "server" : "desktop", rows);
+    std::printf("|---|---|---|---|---|---|\n");
+    for (const Line &l : g_lines) {
+        if (l.Least > 0)
+            std::printf("| %s | %.1f | %.1f | %.2fx | %lld | %ld |\n", qPrintable(l.Work), l.Program, l.Least,
+                        l.Program / l.Least, l.Statements, l.Rows);
+        else
+            std::printf("| %s | %.1f | - | - | %lld | %s |\n", qPrintable(l.Work), l.Program, l.Statements,
+                        l.Rows >= 0 ? qPrintable(QString::number(l.Rows)) : "-");
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    BenchDb b = ParseBenchArgs(argc, argv);
+    if (!b.Rest.isEmpty()) {
+        std::fprintf(stderr, "usage: rowsbench [--rows N] [--kind sqlite|firebird] [--db FILE] [--reuse]\n");
+        return 2;
+    }
+    bool ownPath = true;
+    for (int i = 1; i < argc; ++i)
+        if (QByteArray(argv[i]) == "--db")
+            ownPath = false;
+    if (ownPath)
+        b.Path = b.Server ? QStringLiteral("/tmp/tobrix-bench/rows-bench-%1.fdb").arg(b.Rows)
+                          : QStringLiteral("/tmp/rows-bench-%1.db3").arg(b.Rows);
+    if (!b.Server)
+        CopyOrNew(b);
+    if (QFile::exists(b.Path))
+        b.Reuse = true;
+
+    QApplication app(argc, argv);
+    InstallConsoleUi();
+    const qint64 operations = OpenBenchDatabase(b);
+    if (operations < 0)
+        return 1;
+    QSqlDatabase raw = RawBenchConnection(b);
+    RegisterAllExtensions();
+    const QString docs = QDir::temp().filePath(
+        QStringLiteral("rows-bench-docs-%1-%2").arg(b.Server ? QStringLiteral("server") : QStringLiteral("desktop")).arg(b.Rows));
+    QDir().mkpath(docs);
+    SetDocumentFolder(docs);
+    // Every list unfiltered, as a new database has them.
+    StoreDebtFilter(kDebtFromRow, TDebtFilter{});
+    StoreDebtFilter(kDebtToRow, TDebtFilter{});
+    for (qint64 account : {qint64(1), qint64(-1)}) {
+        bool found = false;
+        ReadJournalFilter(1, account, &found);
+        if (found)
+            StoreJournalFilter(1, account, TJournalFilter{}, true);
+    }
+
+    // ---- Start-up ------------------------------------------------------
+    state().CurrentLanguageID = 0;
+    state().CurrentUserID = 1;
+    TMainForm *form = nullptr;
+    auto [upgradeMs, upgradeSt] = Step([&] {
+        if (b.Server)
+            UpgradeFirebirdDatabase();
+        else
+            UpgradeSQLiteDatabase();
+    }, 1);
+    Report(QStringLiteral("start-up: schema upgrade check"), upgradeMs, 0, upgradeSt, -1);
+    auto [createMs, createSt] = Step([&] { form = new TMainForm(nullptr, TFirstLists::AfterLogin); }, 1);
+    Report(QStringLiteral("start-up: main window created"), createMs, 0, createSt, -1);
+    TLoginForm *login = nullptr;
+    auto [loginMs, loginSt] = Step([&] {
+        login = new TLoginForm;
+        login->show();
+        QCoreApplication::processEvents();
+    }, 1);
+    Report(QStringLiteral("start-up: login window shown"), loginMs, 0, loginSt, -1);
+    Report(QStringLiteral("**start-up to the login window**"), upgradeMs + createMs + loginMs, 0,
+           upgradeSt + createSt + loginSt, -1);
+    delete login;
+    state().CurrentLanguageID = 1;
+    form->resize(1280, 800);
+    auto [shownMs, shownSt] = Step([&] {
+        form->show();
+        // The reload runs from the message loop once the window is shown.
+        while (form->StartupPending)
+            QCoreApplication::processEvents();
+        form->DBGrid->grab();
+    }, 1);
+    Report(QStringLiteral("**after login to the idle main window**"), shownMs, 0, shownSt, form->JournalRowCount());
+
+    // What the window read at creation before: the same lists as user 1.
+    {
+        TMainForm *old = nullptr;
+        auto [oldMs, oldSt] = Step([&] { old = new TMainForm; }, 1);
+        Report(QStringLiteral("(lists read at creation, no longer done)"), oldMs, 0, oldSt, old->JournalRowCount());
+        delete old;
+    }
+
+    // ---- Debt pages ------------------------------------------------------
+    for (bool ours : {false, true}) {
+        const QString page = ours ? QStringLiteral("our debts") : QStringLiteral("debts owed to us");
+        const TDebtFilter filter = ReadDebtFilter(DebtFilterRow(ours));
+        TMainPage *p = ours ? form->DebtToPage : form->DebtPage;
+        auto load = [&](const QString &what, const QString &field, const QString &order, bool refresh) {
+            double ms = 1e300, least = 1e300;
+            qint64 st = 0;
+            long rows = 0;
+            // Program and least SQL in turns, so that the machine's load
+            // falls on both alike.
+            for (int round = 0; round < kRepeats; ++round) {
+                const auto [m, s] = Step([&] {
+                    if (refresh)
+                        ours ? form->ActionRefreshDebtToExecute() : form->ActionRefreshDebtExecute();
+                    else if (ours)
+                        form->GetDebtToRecords(p->CurrentID(), field, order);
+                    else
+                        form->GetDebtRecords(p->CurrentID(), field, order);
+                }, 1);
+                ms = std::min(ms, m);
+                st = s;
+                least = std::min(least, RawSelect(raw, DebtListQuery(ours, filter, field, order), &rows, 1));
+            }
+            Report(page + u' ' + what, ms, least, st, rows);
+            if (rows != p->Model()->rowCount())
+                std::printf("  ROW COUNT DIFFERS: %d in the page\n", p->Model()->rowCount());
+        };
+        const QString sum = ours ? QStringLiteral("SUMTO") : QStringLiteral("SUMFROM");
+        {
+            // The first screen: only the rows shown are worked out.
+            auto [ms, st] = Step([&] { p->Grid->grab(); });
+            Report(page + QStringLiteral(" paint the first screen"), ms, 0, st, -1);
+        }
+        load(QStringLiteral("load"), QStringLiteral("OPERDATE"), QStringLiteral("ASC"), false);
+        load(QStringLiteral("sort by description"), QStringLiteral("DESCRIPTION"), QStringLiteral("ASC"), false);
+        load(QStringLiteral("sort by contragent"), QStringLiteral("CONTRAGENTDESC"), QStringLiteral("ASC"), false);
+        load(QStringLiteral("sort by sum, descending"), sum, QStringLiteral("DESC"), false);
+        load(QStringLiteral("sort by return date"), QStringLiteral("RETURNDATE"), QStringLiteral("ASC"), false);
+        (ours ? form->DebtToSort : form->DebtSort) = {QStringLiteral("OPERDATE"), QStringLiteral("ASC"), 2};
+        load(QStringLiteral("refresh"), QStringLiteral("OPERDATE"), QStringLiteral("ASC"), true);
+
+        // The export of the page as it stands.
+        const QString file = QDir(docs).filePath(QStringLiteral("debt.xls"));
+        auto [ms, st] = Step([&] { form->Execute(ours ? QStringLiteral("ActionExportDebtTo")
+                                                      : QStringLiteral("ActionExportDebt")); });
+        long rows = 0;
+        const double least = RawSelect(raw, DebtListQuery(ours, filter, QStringLiteral("OPERDATE"), QStringLiteral("ASC")),
+                                       &rows) + WriteSameFile(file);
+        Report(page + QStringLiteral(" export (debt.xls, %1 MB)").arg(QFileInfo(file).size() >> 20), ms, least, st,
+               rows);
+    }
+
+    // ---- Journal ---------------------------------------------------------
+    auto journal = [&](const QString &what, qint64 account, const QString &field, const QString &order,
+                       const std::function<void()> &step) {
+        const TJournalFilter filter = ReadJournalFilter(1, account);
+        double ms = 1e300, least = 1e300;
+        qint64 st = 0;
+        long rows = 0;
+        for (int round = 0; round < kRepeats; ++round) {
+            const auto [m, s] = Step(step, 1);
+            ms = std::min(ms, m);
+            st = s;
+            least = std::min(least, RawSelect(raw, Ordered(JournalQuery(filter, account), JournalOrderBy(field, order)),
+                                              &rows, 1));
+        }
+        Report(QStringLiteral("journal ") + what, ms, least, st, rows);
+    };
+    auto sorted = [&](qint64 account, const QString &field, const QString &order) {
+        return [=] {
+            form->Sort.Field = field;
+            form->Sort.Order = order;
+            form->GetRecords(0, account, field, order);
+        };
+    };
+    const QString date = QStringLiteral("OPERDATE"), asc = QStringLiteral("ASC");
+    journal(QStringLiteral("load, account 1"), 1, date, asc, sorted(1, date, asc));
+
+    auto journalExport = [&](const QString &what, qint64 account) {
+        const QString file = QDir(docs).filePath(QStringLiteral("operlist.xls"));
+        auto [ms, st] = Step([&] { form->Execute(QStringLiteral("ActionExport")); });
+        const TJournalFilter filter = ReadJournalFilter(1, account);
+        long rows = 0;
+        const double least = RawSelect(raw, Ordered(JournalQuery(filter, account), JournalOrderBy(date, asc)), &rows) +
+                             RawJournalTotals(raw, filter, account) + WriteSameFile(file);
+        Report(QStringLiteral("journal export (operlist.xls, %1, %2 MB)").arg(what).arg(QFileInfo(file).size() >> 20),
+               ms, least, st, rows);
+    };
+    journalExport(QStringLiteral("account 1"), 1);
+
+    // The whole journal at every step is for the smaller sizes; above them
+    // the steps run on account 1, the window's first list.
+    const bool whole = operations <= 200000;
+    const qint64 acc = whole ? -1 : 1;
+    const QString which = whole ? QStringLiteral(", all accounts") : QStringLiteral(", account 1");
+    if (whole) {
+        form->cmbAccounts->setCurrentIndex(-1);
+        journal(QStringLiteral("load, all accounts"), -1, date, asc, sorted(-1, date, asc));
+        // The whole journal as a document is over a gigabyte at a million rows.
+        journalExport(QStringLiteral("all accounts"), -1);
+    }
+    journal(QStringLiteral("sort by article") + which, acc, QStringLiteral("ARTICLEDESC"), asc,
+            sorted(acc, QStringLiteral("ARTICLEDESC"), asc));
+    journal(QStringLiteral("sort by description") + which, acc, QStringLiteral("DESCRIPTION"), asc,
+            sorted(acc, QStringLiteral("DESCRIPTION"), asc));
+    journal(QStringLiteral("sort by income, descending") + which, acc, QStringLiteral("SUMTO"), QStringLiteral("DESC"),
+            sorted(acc, QStringLiteral("SUMTO"), QStringLiteral("DESC")));
+    journal(QStringLiteral("refresh") + which, acc, QStringLiteral("SUMTO"), QStringLiteral("DESC"),
+            [&] { form->ActionRefreshExecute(); });
+    {
+        TJournalFilter f;
+        f.ISINTERVAL = 1;
+        f.DATEFROM = QStringLiteral("01.01.2020");
+        f.DATETO = QStringLiteral("31.12.2021");
+        f.ISARTICLE = 1;
+        f.ARTICLEID = 3;
+        bool found = false;
+        ReadJournalFilter(1, acc, &found);
+        StoreJournalFilter(1, acc, f, found);
+        journal(QStringLiteral("filter: two years, one article") + which, acc, date, asc, sorted(acc, date, asc));
+        StoreJournalFilter(1, acc, TJournalFilter{}, true);
+    }
+
+    delete form;
+    PrintTable(b, operations);
+    FreeDataModule();
+    return 0;
+}

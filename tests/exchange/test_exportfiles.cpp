@@ -1,0 +1,300 @@
+// The journal and debt exports of a varied database, byte for byte against
+// documents kept beside this test: any change in how the rows are read,
+// sorted, formatted or written shows up as a difference.
+#include "../debts/debttestutil.h"
+#include "../journal/mainformfixture.h"
+#include "debtextension.h"
+#include "debtlists.h"
+#include "exchangeextension.h"
+#include "gridexport.h"
+#include "userparam.h"
+
+#include "dialect.h"
+#include "dmunit.h"
+#include "encoding.h"
+#include "mainextension.h"
+#include "programstate.h"
+#include "statement.h"
+#include "testdb.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The moment the debt figures are worked out for: the documents kept here
+// were written at it.
+const QDateTime kMoment(QDate(2026, 3, 31), QTime(12, 0));
+
+qint64 AddNamed(const char *table, const QString &name)
+{
+    Statement st(dm->ZConnection, QStringLiteral("INSERT INTO %1 (DESCRIPTION, OUSERID, EDITOUSERID) VALUES (:D, 1, 1)")
+                                      .arg(QLatin1String(table)));
+    st.bindText("D", name);
+    return st.execInsert(QString::fromLatin1(table));
+}
+
+struct Op {
+    int Type;
+    QDate Date;
+    QString Description;
+    qint64 Account, TAccount;
+    qint64 CurrFrom;
+    double SumFrom;
+    qint64 CurrTo;
+    double SumTo;
+    QVariant Article, Project, Contragent;
+    int Plan = 0;
+    qint64 OperID = 0;
+    int Commission = 0;
+};
+
+qint64 AddOperation(const Op &o)
+{
+    Statement st(dm->ZConnection,
+                 QStringLiteral("INSERT INTO OPERATION (OPERTYPE, OPERDATE, OPERNUMBER, DESCRIPTION, ACCOUNTID, "
+                                "TACCOUNTID, ARTICLEID, PROJECTID, CONTRAGENTID, CURRFROMID, SUMFROM, RATEFROM, "
+                                "CURRTOID, SUMTO, RATETO, %1, OPERID, ISCOMMISSION, OUSERID, EDITOUSERID, EDITDATE) "
+                                "VALUES (:T, :D, '7', :DESC, :ACC, :TACC, :ART, :PRJ, :CTR, :CF, :SF, 1, :CT, :ST, 1, "
+                                ":PLAN, :OPERID, :COMM, 1, 1, '02.03.2026 09:00:00')")
+                     .arg(PlanColumn()));
+    auto idOrNull = [](qint64 v) { return v ? QVariant(v) : QVariant(QMetaType(QMetaType::Int)); };
+    st.bindInt("T", o.Type)
+        .bindDate("D", o.Date)
+        .bindText("DESC", EncodeStoredText(o.Description))
+        .bindInt("ACC", o.Account)
+        .bind("TACC", idOrNull(o.TAccount))
+        .bind("ART", o.Article.isValid() ? o.Article : QVariant(QMetaType(QMetaType::Int)))
+        .bind("PRJ", o.Project.isValid() ? o.Project : QVariant(QMetaType(QMetaType::Int)))
+        .bind("CTR", o.Contragent.isValid() ? o.Contragent : QVariant(QMetaType(QMetaType::Int)))
+        .bindInt("CF", o.CurrFrom)
+        .bindDouble("SF", o.SumFrom)
+        .bindInt("CT", o.CurrTo)
+        .bindDouble("ST", o.SumTo)
+        .bindInt("PLAN", o.Plan)
+        .bind("OPERID", idOrNull(o.OperID))
+        .bindInt("COMM", o.Commission);
+    return st.execInsert(QStringLiteral("OPERATION"));
+}
+
+QByteArray ReadBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class ExportFiles : public MainFormTest {
+protected:
+    void SetUp() override
+    {
+        MainFormTest::SetUp();
+        if (IsSkipped())
+            return;
+        RegisterDebtPagesExtension();
+        RegisterExchangeExtension();
+        folder = QDir(TestTempDir()).filePath(QStringLiteral("exportfiles"));
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        SetDocumentFolder(folder);
+        Fill();
+    }
+    void TearDown() override
+    {
+        form.reset();
+        UnregisterMainExtension(QStringLiteral("exchange"));
+        UnregisterMainExtension(QStringLiteral("debtpages"));
+        SetDocumentFolder({});
+        MainFormTest::TearDown();
+    }
+
+    void Fill()
+    {
+        const qint64 bank = AddNamed("ACCOUNT", QStringLiteral("Банк <&> \"кавычки\""));
+        const qint64 eur = AddNamed("OCURRENCY", QStringLiteral("EUR"));
+        const qint64 art = AddNamed("ARTICLE", QStringLiteral("Аренда"));
+        const qint64 prj = AddNamed("PROJECT", QStringLiteral("Стройка"));
+        const qint64 ctr = AddNamed("CONTRAGENT", QStringLiteral("ООО \"Ромашка\" & Co"));
+
+        // Incomes, outcomes, a conversion, a transfer's two legs, a planned
+        // row, a commission row, amounts that group, round and vanish.
+        const qint64 income = AddOperation({1, QDate(2026, 1, 5), QStringLiteral("   Оплата аренды"), 1, 0, 0, 0, 1,
+                                            1234.5, 1, 1, 1});
+        AddOperation({2, QDate(2026, 1, 5), QStringLiteral("Комиссия банка"), 1, 0, 1, 12.34, 0, 0, 1, 1, 1, 0,
+                      income, 1});
+        AddOperation({2, QDate(2026, 1, 6), QStringLiteral("Покупка & <офис>  "), 1, 0, 2, 0.5, 0, 0, {}, {}, {}});
+        AddOperation({3, QDate(2026, 1, 7), QStringLiteral("Конвертация"), 1, 0, 1, 1000000, 2, 12345.678, art,
+                      prj, ctr});
+        const qint64 out = AddOperation({4, QDate(2026, 1, 8), QStringLiteral("Перевод в банк"), 1, bank, eur, 99.99,
+                                         0, 0, 1, 1, 1});
+        const qint64 in = AddOperation({5, QDate(2026, 1, 8), QStringLiteral("Перевод в банк"), bank, 1, 0, 0, eur,
+                                        99.99, 1, 1, 1, 0, out});
+        Statement(dm->ZConnection, QStringLiteral("UPDATE OPERATION SET OPERID=%1 WHERE ID=%2").arg(in).arg(out))
+            .exec();
+        AddOperation({1, QDate(2026, 2, 1), QStringLiteral("План: invoice №17"), bank, 0, 0, 0, 1,
+                      123456789012.34, art, prj, ctr, 1});
+        AddOperation({1, QDate(2026, 2, 2), QString(), 1, 0, 0, 0, 2, 0.004, 1, {}, ctr});
+        AddOperation({2, QDate(2025, 12, 31), QStringLiteral("Старый год"), bank, 0, 2, 1000, 0, 0, art, 1, 1});
+
+        // Debts of both kinds: open, overdue, repaid, a partial repayment's
+        // chain, rates by day, week, month and year, fines.
+        TestDebt d;
+        d.OperDate = QDate(2026, 3, 1);
+        d.DateTo = QDate(2026, 3, 20);
+        d.Description = QStringLiteral("  Заём Ивану");
+        d.Sum = 1000;
+        d.Percent = 36.5;
+        d.Fine = 5;
+        d.Paid = 400;
+        d.State = 3;
+        d.ReturnDate = QDate(2026, 3, 25);
+        const qint64 first = InsertDebt(d);
+        TestDebt rest = d;
+        rest.OperDate = QDate(2026, 3, 25);
+        rest.DateTo = QDate(2026, 3, 30);
+        rest.Description = QStringLiteral("остаток <долга>");
+        rest.Sum = 624;
+        rest.Percent = 1;
+        rest.InPeriod = 1;
+        rest.Fine = 0;
+        rest.Paid = 0;
+        rest.State = 1;
+        rest.ReturnDate = QDate();
+        rest.OperID = first;
+        InsertDebt(rest);
+        TestDebt repaid;
+        repaid.OperDate = QDate(2025, 11, 1);
+        repaid.DateTo = QDate(2026, 1, 1);
+        repaid.ReturnDate = QDate(2026, 1, 10);
+        repaid.State = 2;
+        repaid.Sum = 2500000.75;
+        repaid.Currency = eur;
+        repaid.Percent = 2;
+        repaid.InPeriod = 3;
+        repaid.Fine = 10;
+        repaid.Paid = 2600000;
+        repaid.Account = bank;
+        repaid.Article = art;
+        repaid.Contragent = ctr;
+        InsertDebt(repaid);
+        TestDebt open;
+        open.OperDate = QDate(2026, 3, 31);
+        open.DateTo = QDate(2026, 6, 30);
+        open.Description = QStringLiteral("Новый & открытый");
+        open.Sum = 50;
+        InsertDebt(open);
+        TestDebt ours;
+        ours.Type = 7;
+        ours.OperDate = QDate(2026, 2, 1);
+        ours.DateTo = QDate(2026, 3, 1);
+        ours.Description = QStringLiteral("Кредит банка");
+        ours.Sum = 300000;
+        ours.Currency = 2;
+        ours.Percent = 0.5;
+        ours.InPeriod = 2;
+        ours.Fine = 100;
+        ours.Account = bank;
+        ours.Project = prj;
+        InsertDebt(ours);
+        TestDebt ours2 = ours;
+        ours2.OperDate = QDate(2026, 3, 10);
+        ours2.DateTo = QDate(2026, 12, 31);
+        ours2.Description = QStringLiteral("Займ у партнёра");
+        ours2.Sum = 7777.77;
+        ours2.Currency = 1;
+        ours2.Percent = 0;
+        ours2.Fine = 0;
+        ours2.State = 2;
+        ours2.ReturnDate = QDate(2026, 3, 15);
+        ours2.Paid = 7777.77;
+        InsertDebt(ours2);
+
+        bankId = bank;
+        articleId = art;
+    }
+
+    // Runs the export command and compares its file with the kept document.
+    void ExpectDocument(const QString &command, const QString &fileName, const QString &kept)
+    {
+        const QString written = QDir(folder).filePath(fileName);
+        QFile::remove(written);
+        form->Execute(command);
+        const QByteArray actual = ReadBytes(written);
+        ASSERT_FALSE(actual.isEmpty()) << "nothing written by " << command.toStdString();
+        const QString keptPath = QStringLiteral(TOBRIX_SOURCE_DIR "/tests/exchange/data/") + kept;
+        const QByteArray expected = ReadBytes(keptPath);
+        if (actual == expected)
+            return;
+        // Kept after the run, for a look at what changed.
+        const QString diffs = QDir::temp().filePath(QStringLiteral("tobrix-export-diffs"));
+        QDir().mkpath(diffs);
+        const QString copy = QDir(diffs).filePath(kept);
+        QFile out(copy);
+        if (out.open(QIODevice::WriteOnly))
+            out.write(actual);
+        const QList<QByteArray> a = actual.split('\n'), e = expected.split('\n');
+        qsizetype i = 0;
+        while (i < a.size() && i < e.size() && a[i] == e[i])
+            ++i;
+        ADD_FAILURE() << kept.toStdString() << " differs from line " << i + 1 << ":\n  kept:    "
+                      << e.value(i).toStdString() << "\n  written: " << a.value(i).toStdString()
+                      << "\n(the written document is " << copy.toStdString() << ")";
+    }
+
+    void FixDebtMoment()
+    {
+        DebtListModel(*form, false)->Now = kMoment;
+        DebtListModel(*form, true)->Now = kMoment;
+    }
+
+    QString folder;
+    qint64 bankId = 0, articleId = 0;
+};
+
+} // namespace
+
+TEST_F(ExportFiles, JournalAndDebtDocumentsStayByteForByteTheSame)
+{
+    TMainForm &f = Open(1, 1);
+    FixDebtMoment();
+
+    // Every account, in the window's first order, then by income amount.
+    f.ActionNullAccountExecute();
+    ExpectDocument(QStringLiteral("ActionExport"), QStringLiteral("operlist.xls"), QStringLiteral("operlist-all-ru.xls"));
+    f.GridTitleClick(f.JournalPage, 4);
+    f.GridTitleClick(f.JournalPage, 4);
+    ExpectDocument(QStringLiteral("ActionExport"), QStringLiteral("operlist.xls"),
+                   QStringLiteral("operlist-all-bysum-ru.xls"));
+
+    // Both debt pages, each in an order of its own.
+    ExpectDocument(QStringLiteral("ActionExportDebt"), QStringLiteral("debt.xls"), QStringLiteral("debt-owed-ru.xls"));
+    f.GetDebtToRecords(0, QStringLiteral("SUMTO"), QStringLiteral("DESC"));
+    ExpectDocument(QStringLiteral("ActionExportDebtTo"), QStringLiteral("debt.xls"), QStringLiteral("debt-ours-ru.xls"));
+
+    // English, with saved filters: the journal of account 1 in January for
+    // one currency, the debts owed to us of one account and article.
+    state().CurrentLanguageID = 2;
+    TJournalFilter jf;
+    jf.ISINTERVAL = 1;
+    jf.DATEFROM = QStringLiteral("01.01.2026");
+    jf.DATETO = QStringLiteral("31.01.2026");
+    jf.ISCURRENCY = 1;
+    jf.CURRENCYID = 1;
+    StoreJournalFilter(1, 1, jf, false);
+    f.FillAccounts(1);
+    f.GetRecords(0, 1, f.Sort.Field, f.Sort.Order);
+    ExpectDocument(QStringLiteral("ActionExport"), QStringLiteral("operlist.xls"), QStringLiteral("operlist-acc1-en.xls"));
+
+    TDebtFilter df;
+    df.ISACCOUNT = 1;
+    df.ACCOUNTID = bankId;
+    df.ISARTICLE = 1;
+    df.ARTICLEID = articleId;
+    StoreDebtFilter(1, df);
+    f.GetDebtRecords(0, QStringLiteral("CONTRAGENTDESC"), QStringLiteral("ASC"));
+    ExpectDocument(QStringLiteral("ActionExportDebt"), QStringLiteral("debt.xls"), QStringLiteral("debt-owed-en.xls"));
+    StoreDebtFilter(1, TDebtFilter{});
+    f.GetDebtRecords(0, QStringLiteral("DESCRIPTION"), QStringLiteral("DESC"));
+    ExpectDocument(QStringLiteral("ActionExportDebt"), QStringLiteral("debt.xls"),
+                   QStringLiteral("debt-owed-bydesc-en.xls"));
+}

@@ -6,7 +6,9 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${TOBRIX_BUILD_DIR:-$ROOT/build}"
 WORK="${TOBRIX_WORK_DIR:-$ROOT/run}"
 
-bash "$ROOT/scripts/setup.sh"
+# The program and the database it starts on; the tests are the test
+# command's business.
+bash "$ROOT/scripts/setup.sh" tobrix shipped_database
 mkdir -p "$WORK"
 [[ -f "$WORK/data.db3" ]] || cp "$BUILD/data.db3" "$WORK/data.db3"
 if [[ -d "$ROOT/Reports" ]]; then

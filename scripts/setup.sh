@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing (Debian 12, as root) and builds. Safe to run again.
+#
+#   setup.sh                 builds everything: program, tests, benchmarks
+#   setup.sh TARGET...       builds these targets and what they need only
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${TOBRIX_BUILD_DIR:-$ROOT/build}"
@@ -28,4 +31,6 @@ export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/tobrix-ccache}"
 if [[ ! -f "$BUILD/build.ninja" ]]; then
   cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 fi
-cmake --build "$BUILD" --parallel "$(nproc)"
+targets=()
+for t in "$@"; do targets+=(--target "$t"); done
+cmake --build "$BUILD" --parallel "${TOBRIX_JOBS:-$(nproc)}" "${targets[@]}"

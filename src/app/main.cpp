@@ -8,6 +8,7 @@
 #include "startup.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -57,18 +58,27 @@ int SetServerPassword()
 
 int main(int argc, char *argv[])
 {
-    // Storing the server password needs no windows, so it also works on a
-    // machine without a display.
-    for (int i = 1; i < argc; ++i) {
-        if (std::string(argv[i]) == "--set-server-password") {
-            QCoreApplication core(argc, argv);
-            const StartupOptions options = ParseStartupOptions(QCoreApplication::arguments());
-            if (!options.error.isEmpty()) {
-                std::fprintf(stderr, "%s\n\n%s", qPrintable(options.error), qPrintable(StartupUsage()));
-                return 2;
-            }
-            return SetServerPassword();
-        }
+    // The command line is read before any application object exists: the
+    // help and the server password need no windows, so they work on a
+    // console without a display, where a QApplication could not start.
+    QStringList raw;
+    for (int i = 0; i < argc; ++i)
+        raw << QString::fromLocal8Bit(argv[i]);
+    const StartupOptions early = ParseStartupOptions(raw);
+    // The toolkit's own options ("-platform offscreen" ...) are not ours to
+    // judge; any other unknown argument is told here, on the console.
+    const bool toolkitOptions = std::any_of(raw.cbegin() + (raw.isEmpty() ? 0 : 1), raw.cend(), [](const QString &a) {
+        return a.startsWith(u'-') && !a.startsWith(QLatin1String("--")) && a != QLatin1String("-h");
+    });
+    if (early.help || (!early.error.isEmpty() && !toolkitOptions)) {
+        if (!early.error.isEmpty())
+            std::fprintf(stderr, "%s\n\n", qPrintable(early.error));
+        std::fprintf(early.help && early.error.isEmpty() ? stdout : stderr, "%s", qPrintable(StartupUsage()));
+        return early.help && early.error.isEmpty() ? 0 : 2;
+    }
+    if (early.error.isEmpty() && early.setServerPassword) {
+        QCoreApplication core(argc, argv);
+        return SetServerPassword();
     }
 
     // Program-wide defaults come first: everything after reads them.
@@ -80,6 +90,7 @@ int main(int argc, char *argv[])
     QtUiSeam seam;
     setUi(&seam);
 
+    // Read again without the toolkit's own options ("-platform" ...).
     const StartupOptions options = ParseStartupOptions(QApplication::arguments());
     if (options.help || !options.error.isEmpty()) {
         if (!options.error.isEmpty())
@@ -87,6 +98,8 @@ int main(int argc, char *argv[])
         std::fprintf(options.help ? stdout : stderr, "%s", qPrintable(StartupUsage()));
         return options.help ? 0 : 2;
     }
+    if (options.setServerPassword)
+        return SetServerPassword();
     state().DatabaseKind = options.databaseKind;
 
     RegisterAllExtensions();

@@ -1,4 +1,5 @@
 #include "programsettings.h"
+#include "workingfolder.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -15,7 +16,7 @@ void LoadProgramSettings(const QString &folder)
 {
     ProgramSettings &s = programSettings();
     s = ProgramSettings{};
-    const QString path = QDir(folder.isEmpty() ? QDir::currentPath() : folder).filePath("tobrix.ini");
+    const QString path = folder.isEmpty() ? WorkingFilePath(QStringLiteral("tobrix.ini")) : QDir(folder).filePath("tobrix.ini");
     if (!QFileInfo::exists(path))
         return;
     QSettings ini(path, QSettings::IniFormat);

@@ -2,10 +2,11 @@
 #include "programstate.h"
 
 #include <QApplication>
-#include <QDesktopServices>
+#include <QCursor>
 #include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 
 void QtUiSeam::message(QWidget *parent, const QString &text, Icon icon, const QString &title)
@@ -58,7 +59,33 @@ QString QtUiSeam::folderName(QWidget *parent, const QString &caption, const QStr
 
 bool QtUiSeam::openUrl(const QUrl &url)
 {
-    return QDesktopServices::openUrl(url);
+    if (Opener.isEmpty() || !url.isValid())
+        return false;
+    auto *opener = new QProcess;
+    opener->setProgram(Opener.first());
+    opener->setArguments(Opener.mid(1) << (url.isLocalFile() ? url.toLocalFile() : url.toString()));
+    opener->setStandardInputFile(QProcess::nullDevice());
+    opener->setStandardOutputFile(QProcess::nullDevice());
+    opener->setStandardErrorFile(QProcess::nullDevice());
+    const bool busy = qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr;
+    if (busy)
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    opener->start();
+    bool opened = false;
+    if (!opener->waitForStarted()) {
+        delete opener; // no opener on this system: nothing opened the file
+    } else if (opener->waitForFinished(OpenerWaitMs)) {
+        opened = opener->exitStatus() == QProcess::NormalExit && opener->exitCode() == 0;
+        delete opener;
+    } else {
+        // Still running: it is the program that took the file. Deleting the
+        // QProcess would kill it, so it goes when the program ends on its own.
+        opened = true;
+        QObject::connect(opener, &QProcess::finished, opener, &QObject::deleteLater);
+    }
+    if (busy)
+        QGuiApplication::restoreOverrideCursor();
+    return opened;
 }
 
 int QtUiSeam::execDialog(QDialog *dialog)

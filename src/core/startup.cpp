@@ -1,6 +1,7 @@
 #include "startup.h"
 #include "common.h"
 #include "connectionsettings.h"
+#include "databasebusy.h"
 #include "dmunit.h"
 #include "frmconnecttodb.h"
 #include "frmlogin.h"
@@ -63,6 +64,7 @@ QString StartupUsage()
                           "  --kind sqlite     the database file \"data.db3\" of this folder (the default)\n"
                           "  --kind firebird   a server database (same as --server), asked for in a dialog and\n"
                           "                    remembered in \"connection.ini\" of this folder\n"
+                          "  --help            this text\n"
                           "  --set-server-password\n"
                           "                    reads the server password from standard input and stores it,\n"
                           "                    encrypted, in \"connection.ini\" of this folder; then ends\n");
@@ -146,8 +148,18 @@ int RunProgram(const MainWindowFactory &createMainWindow, const QString &databas
         } else {
             if (!OpenDesktopDatabase(databasePath))
                 return 1;
+            // Another program holding the file: a short wait, then a plain
+            // message, before the program's connection reads or writes.
+            const DesktopLockProbe lock = ProbeDesktopDatabase(databasePath);
+            if (!lock.free) {
+                ui().message(nullptr, DatabaseInUseMessage(QFileInfo(databasePath).absoluteFilePath(), lock.languageId),
+                             UiSeam::Icon::Error);
+                FreeDataModule();
+                return 1;
+            }
             // Errors the upgrade does not absorb end start-up: it rolled back
-            // everything it did, so the file is as it was.
+            // everything it did, so the file is as it was. A database of a
+            // newer version ends start-up here too, untouched.
             UpgradeSQLiteDatabase();
         }
         mainWindow.reset(createMainWindow());

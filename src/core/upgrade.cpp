@@ -9,6 +9,7 @@
 #include "transaction.h"
 #include "uiseam.h"
 
+#include <QFileInfo>
 #include <QStringList>
 #include <QVariantMap>
 #include <optional>
@@ -16,6 +17,17 @@
 
 const char *const kUpgradeDoneFullMessage = "Обновление базы данных успешно завершено !!!! !!!!";
 const char *const kUpgradeDoneMessage = "Обновление базы данных успешно завершено !!!";
+
+QString NewerDatabaseMessage(const QString &file, int version, int knownVersion)
+{
+    return QStringLiteral("База данных %1 создана более новой версией программы: её версия %2, "
+                          "а эта программа знает версию %3. Файл не изменён, программа закрывается.\n\n"
+                          "The database %1 was made by a newer release of the program: its version is %2, "
+                          "this program knows version %3. The file was not changed; the program ends.")
+        .arg(file)
+        .arg(version)
+        .arg(knownVersion);
+}
 
 namespace {
 
@@ -316,8 +328,11 @@ void UpgradeSQLiteDatabase()
         throw DbError(QStringLiteral("The data module is not created"));
     const std::optional<int> version = readVersion();
     const int v = version.value_or(-1);
-    if (version && (v < 2 || v > 7))
-        return; // 0 (empty table), 1 and unknown values are left alone
+    if (version && v > kDesktopSchemaVersion)
+        throw DbError(NewerDatabaseMessage(QFileInfo(dm->ZConnection.database()).absoluteFilePath(), v,
+                                           kDesktopSchemaVersion));
+    if (version && v < 2)
+        return; // 0 (empty table) and 1 are left alone
 
     Transaction tr(dm->ZConnection);
     switch (v) {

@@ -1,4 +1,6 @@
 #pragma once
+#include <QString>
+
 // Brings a desktop database of an older schema version up to version 7.
 //
 // Every path runs as one transaction: when any statement fails, everything
@@ -10,8 +12,20 @@
 // (Russian in both languages: the interface language is not known yet).
 // Every version it knows (7 included) also gets the indexes on the names
 // that the exchange import looks up, when they are missing; version 7 then
-// passes silently. A database at version 0, 1, 8 ... passes unchanged.
+// passes silently, as do versions 0 and 1. One of a higher version was made
+// by a newer release, whose changes this program cannot know: it is refused
+// before anything is written (DbError with NewerDatabaseMessage), so
+// start-up ends with the file as it was.
 void UpgradeSQLiteDatabase();
+
+// The schema versions this program brings a database up to.
+constexpr int kDesktopSchemaVersion = 7;
+constexpr int kServerSchemaVersion = 6;
+
+// The refusal of a database of a newer version, naming the file, its
+// version and the one this program knows; in both languages, since the
+// interface language is stored in the very database that is refused.
+QString NewerDatabaseMessage(const QString &file, int version, int knownVersion);
 
 // The messages shown at the end of an upgrade.
 extern const char *const kUpgradeDoneFullMessage;

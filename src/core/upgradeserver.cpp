@@ -376,6 +376,8 @@ void UpgradeFirebirdDatabase()
         throw DbError(QStringLiteral("The data module is not created"));
     try {
         const int v = readVersion();
+        if (v > kServerSchemaVersion)
+            throw DbError(NewerDatabaseMessage(dm->ZConnection.database(), v, kServerSchemaVersion));
         switch (v) {
         case 3:
             stepS1();
@@ -392,7 +394,7 @@ void UpgradeFirebirdDatabase()
             nameIndexes();
             return; // current: nothing to tell
         default:
-            return; // 2, 0 (an empty table) and unknown values are left alone
+            return; // 2, 1 and 0 (an empty table) are left alone
         }
         nameIndexes();
     } catch (const DbError &e) {

@@ -20,8 +20,9 @@
 // message "Обновление базы данных успешно завершено !!!" is shown (Russian in
 // both languages). Versions 3 to 6 also get the indexes on the names that
 // the exchange import looks up, when they are missing; version 6 silently.
-// Version 2, 0 (an empty table) or any other value: nothing runs and
-// nothing is shown.
+// Version 2, 1 or 0 (an empty table): nothing runs and nothing is shown. A
+// version above 6 comes from a newer release and is refused before anything
+// is written (NewerDatabaseMessage, upgrade.h).
 void UpgradeFirebirdDatabase();
 
 // The statement of the journal's export right on version 3, shown to the

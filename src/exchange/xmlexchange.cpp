@@ -1,4 +1,5 @@
 #include "xmlexchange.h"
+#include "filewrite.h"
 
 #include "common.h"
 #include "dberror.h"
@@ -16,7 +17,6 @@
 #include <QDir>
 #include <QFile>
 #include <QLocale>
-#include <QSaveFile>
 #include <QSqlRecord>
 #include <QXmlStreamReader>
 #include <algorithm>
@@ -531,10 +531,12 @@ QString WriteExchangeFile(const QString &folder, const QDate &from, const QDate 
                           const QSet<qint64> &ids, const QDate &day)
 {
     const QString path = ExchangeFileName(folder, day);
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        throw DbError(QStringLiteral("Не удалось записать файл \"%1\": %2").arg(path, f.errorString()));
-    ExchangeWriter w(f);
+    // The document is streamed from the rows into memory, then written
+    // whole so that a failed write names its cause and keeps the old file.
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    ExchangeWriter w(buffer);
     ExportRows rows(accountId > 0);
     rows.run(from, to, accountId);
     RecordValues values;
@@ -544,7 +546,8 @@ QString WriteExchangeFile(const QString &folder, const QDate &from, const QDate 
         rows.read(values);
         w.record(values);
     }
-    if (!w.finish() || !f.commit())
-        throw DbError(QStringLiteral("Не удалось записать файл \"%1\": %2").arg(path, f.errorString()));
+    w.finish();
+    buffer.close();
+    WriteWholeFile(path, bytes);
     return path;
 }

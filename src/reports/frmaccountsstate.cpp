@@ -27,7 +27,6 @@ TAccountsStateForm::TAccountsStateForm(QWidget *parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("Остатки по счетам"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint);
     resize(462, 306);
-    ExportFolder = ProgramFolder();
 
     Panel1 = new QWidget(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
@@ -165,12 +164,8 @@ accountstate::TGridSnapshot TAccountsStateForm::Snapshot() const
 void TAccountsStateForm::btnExportExcelClick()
 {
     const std::vector<QString> lines = accountstate::ExportDocument(Snapshot());
-    const QString path = SaveDocument(QStringList(lines.begin(), lines.end()), ExportFolder,
-                                      QStringLiteral("accountreport.xls"));
-    // The desktop opens the file with the spreadsheet program it associates
-    // with ".xls"; the written file stays in any case.
-    if (!ui().openUrl(QUrl::fromLocalFile(path)))
-        ShowErrorMessage(QStringLiteral("Не удалось открыть файл \"%1\"").arg(path));
+    SaveAndOpenDocument(QStringList(lines.begin(), lines.end()), QStringLiteral("accountreport.xls"),
+                        OpenMode::Spreadsheet);
 }
 
 void ShowAccountsState(QWidget *parent, const QDate &date)

@@ -35,8 +35,6 @@ public:
     TStateGrid *TotalGrid = nullptr;
     QWidget *Panel = nullptr;
     QPushButton *btnExportExcel = nullptr;
-    // Where the export writes "accountreport.xls": the program's folder.
-    QString ExportFolder;
 
 private:
     bool m_settingDate = false;

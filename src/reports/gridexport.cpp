@@ -1,12 +1,12 @@
 #include "gridexport.h"
 
 #include "common.h"
-#include "dberror.h"
+#include "filewrite.h"
+#include "programstate.h"
 #include "uiseam.h"
+#include "workingfolder.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QSaveFile>
 #include <QUrl>
 
 static QString PrepareText(QString text, bool trimmed)
@@ -57,14 +57,6 @@ QStringList GridDumpLines(const GridDumpSource &grid, bool trimmed)
     return lines;
 }
 
-QString ProgramFolder()
-{
-    QString dir = QCoreApplication::applicationDirPath();
-    if (!dir.endsWith(u'/'))
-        dir += u'/';
-    return dir;
-}
-
 static QString &DocumentFolderOverride()
 {
     static QString folder;
@@ -80,7 +72,7 @@ QString DocumentFolder()
 {
     QString folder = DocumentFolderOverride();
     if (folder.isEmpty())
-        return ProgramFolder();
+        return WorkingFolder();
     if (!folder.endsWith(u'/'))
         folder += u'/';
     return folder;
@@ -99,17 +91,22 @@ QString SaveDocument(const QStringList &lines, const QString &folder, const QStr
 QString SaveDocumentBytes(const QByteArray &bytes, const QString &folder, const QString &fileName)
 {
     const QString path = QDir(folder).filePath(fileName);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw DbError(QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
+    WriteWholeFile(path, bytes);
     return path;
 }
 
-void OpenDocument(const QString &path, OpenMode mode)
+static QString NotOpenedMessage(const QString &path)
 {
-    const bool opened = ui().openUrl(QUrl::fromLocalFile(path));
-    if (!opened && mode == OpenMode::Spreadsheet)
-        ShowErrorMessage(QStringLiteral("No program could open %1").arg(QDir::toNativeSeparators(path)));
+    const QString native = QDir::toNativeSeparators(path);
+    return state().isEnglish()
+               ? QStringLiteral("The file was written, but no program could open it:\n%1").arg(native)
+               : QStringLiteral("Файл записан, но ни одна программа не смогла его открыть:\n%1").arg(native);
+}
+
+void OpenDocument(const QString &path, OpenMode)
+{
+    if (!ui().openUrl(QUrl::fromLocalFile(path)))
+        ShowErrorMessage(NotOpenedMessage(path));
 }
 
 QString SaveAndOpenDocument(const QStringList &lines, const QString &fileName, OpenMode mode)

@@ -1,7 +1,7 @@
 #pragma once
 // The grid dump: any string grid written as one bordered HTML table that a
 // browser or a spreadsheet program shows much as the window does, and the
-// step that saves such a document in the program's folder and opens it.
+// step that saves such a document in the working folder and opens it.
 // The caller describes its grid and chooses each cell's format; nothing here
 // needs a widget.
 #include <QByteArray>
@@ -29,28 +29,31 @@ struct GridDumpSource {
 // either way an empty text becomes " ". Texts are written as they stand.
 QStringList GridDumpLines(const GridDumpSource &grid, bool trimmed);
 
-// The folder of the program's executable, with a trailing separator.
-QString ProgramFolder();
-// Where SaveAndOpenDocument writes: the program's folder unless a test
-// gives a folder of its own (an empty text restores the program's folder).
+// Where SaveAndOpenDocument writes: the working folder (workingfolder.h),
+// unless a test gives a folder of its own (an empty text restores it).
 void SetDocumentFolder(const QString &folder);
 QString DocumentFolder();
 
 // Writes the lines, each ending with CR LF, as UTF-8 without a byte-order
-// mark, replacing the file. Returns the full path; throws DbError when the
-// file cannot be written.
+// mark, replacing the file. Returns the full path; throws DbError naming the
+// path and the cause (no space, no permission...) when the file cannot be
+// written, and the previous file then stays as it was.
 QString SaveDocument(const QStringList &lines, const QString &folder, const QString &fileName);
 // The same for a document already in its bytes (UTF-8, every line ending
 // with CR LF): long lists are built that way, without a second copy.
 QString SaveDocumentBytes(const QByteArray &bytes, const QString &folder, const QString &fileName);
 
+// How the caller means the file to be opened: a page for the browser or a
+// workbook for the spreadsheet program. Both go to the program the desktop
+// associates with the file (there is no automation of one particular
+// spreadsheet program here).
 enum class OpenMode { Shell, Spreadsheet };
-// Opens the written file with the desktop. Spreadsheet opening hands the
-// file to the program the desktop associates with it (there is no
-// automation of one particular spreadsheet program here) and reports a
-// failure; shell opening does not look at the outcome.
+// Opens the written file with the desktop. When nothing could open it, the
+// user is told so with the file's full path, so the written file can be
+// found; in both modes, since a page that silently does not appear is as
+// lost as a workbook.
 void OpenDocument(const QString &path, OpenMode mode);
 
-// Save in the program's folder and open: the one step every export uses.
+// Save in the working folder and open: the one step every export uses.
 QString SaveAndOpenDocument(const QStringList &lines, const QString &fileName, OpenMode mode);
 QString SaveAndOpenDocumentBytes(const QByteArray &bytes, const QString &fileName, OpenMode mode);

@@ -12,6 +12,7 @@
 #include "login.h"
 #include "programsettings.h"
 #include "programstate.h"
+#include "schemainfo.h"
 #include "startup.h"
 #include "statement.h"
 #include "testdb.h"
@@ -305,6 +306,36 @@ TEST_F(ServerStartup, FailingUpgradeShowsTheStatementAndEndsBeforeTheMainWindow)
     EXPECT_EQ(fake.dialogsShown, QStringList{"ConnectToDBForm"});
     EXPECT_EQ(mainWindowsCreated, 0);
     EXPECT_EQ(dm, nullptr);
+}
+
+TEST_F(ServerStartup, NewerServerDatabaseIsRefusedBeforeAnythingIsWritten)
+{
+    QString why;
+    const QString path = FreshServerDatabase(&why);
+    REQUIRE_DATABASE(path, why);
+    CreateServerDataModule(QStringLiteral("localhost"), path, QStringLiteral("SYSDBA"), TestServerPassword());
+    Statement(dm->ZConnection, "UPDATE VERSION SET INFO = 99").exec();
+    Statement(dm->ZConnection, "ALTER TABLE OUSER ADD NEWCOLUMN integer").exec();
+    const QString before = DumpServerDatabase();
+    FreeDataModule();
+
+    writeOldIni(path);
+    FakeUi fake;
+    scriptConnect(fake);
+    // Were it let through, this first login would rewrite OUSER.
+    scriptLogin(fake, "admin", "secret");
+    EXPECT_EQ(start(), 1);
+    ASSERT_EQ(fake.messages.size(), 1);
+    const QString m = fake.messages[0];
+    EXPECT_TRUE(m.contains(path)) << m.toStdString();
+    EXPECT_TRUE(m.contains("version is 99")) << m.toStdString();
+    EXPECT_TRUE(m.contains("knows version 6")) << m.toStdString();
+    EXPECT_EQ(fake.dialogsShown, QStringList{"ConnectToDBForm"}) << "no login";
+    EXPECT_EQ(mainWindowsCreated, 0);
+    EXPECT_EQ(dm, nullptr);
+
+    CreateServerDataModule(QStringLiteral("localhost"), path, QStringLiteral("SYSDBA"), TestServerPassword());
+    EXPECT_EQ(DumpServerDatabase(), before);
 }
 
 TEST_F(ServerStartup, DesktopKindNeverTouchesTheConnectionFile)

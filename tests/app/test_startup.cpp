@@ -1,5 +1,6 @@
 // The program's start-up as a whole, headless: the real main window, the
 // scripted login dialog, the message loop.
+#include "databasebusy.h"
 #include "dmunit.h"
 #include "fakeui.h"
 #include "fasthash.h"
@@ -18,14 +19,21 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QPointer>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <functional>
 #include <memory>
 #include <gtest/gtest.h>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -203,6 +211,154 @@ TEST_F(Startup, OlderDatabaseIsUpgradedAndItsUsersLogIn)
     st.exec();
     ASSERT_TRUE(st.next());
     EXPECT_TRUE(VerifyPasswordHash("12345", st.toBytes("P"))) << "the old password is a hash now";
+}
+
+QByteArray FileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+TEST_F(Startup, NewerDatabaseIsRefusedBeforeAnythingIsWritten)
+{
+    const struct {
+        int version;
+        const char *change; // what the newer release changed
+    } cases[] = {
+        {8, ""},
+        {99, "ALTER TABLE OUSER ADD NEWCOLUMN integer;"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.version);
+        QFile::remove(dbPath());
+        placeDatabase(QStringLiteral(TOBRIX_DATA_DB));
+        CreateDesktopDataModule(dbPath());
+        Statement(dm->ZConnection, QStringLiteral("UPDATE VERSION SET INFO = %1").arg(c.version)).exec();
+        if (*c.change)
+            Statement(dm->ZConnection, QString::fromLatin1(c.change).chopped(1)).exec();
+        FreeDataModule();
+        const QByteArray before = FileBytes(dbPath());
+
+        FakeUi fake;
+        // Were it let through, this first login would rewrite OUSER.
+        scriptLogin(fake, "admin", "secret");
+        mainWindowsCreated = 0;
+        EXPECT_EQ(start(), 1);
+        ASSERT_EQ(fake.messages.size(), 1);
+        const QString m = fake.messages[0];
+        EXPECT_TRUE(m.contains(QFileInfo(dbPath()).absoluteFilePath())) << m.toStdString();
+        EXPECT_TRUE(m.contains(QStringLiteral("версия %1").arg(c.version))) << m.toStdString();
+        EXPECT_TRUE(m.contains(QStringLiteral("version is %1").arg(c.version))) << m.toStdString();
+        EXPECT_TRUE(m.contains(QStringLiteral("knows version 7"))) << m.toStdString();
+        EXPECT_TRUE(fake.dialogsShown.isEmpty()) << "no login";
+        EXPECT_EQ(mainWindowsCreated, 0);
+        EXPECT_EQ(dm, nullptr);
+        EXPECT_TRUE(FileBytes(dbPath()) == before) << "the file stays byte for byte";
+        EXPECT_FALSE(QFile::exists(dbPath() + "-journal"));
+    }
+}
+
+// Another program on the same file, holding the lock of a writer.
+class LockHolder {
+public:
+    LockHolder(const QString &path, const QString &begin)
+    {
+        QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name());
+        d.setDatabaseName(path);
+        EXPECT_TRUE(d.open());
+        QSqlQuery q(d);
+        EXPECT_TRUE(q.exec(begin)) << q.lastError().text().toStdString();
+        EXPECT_TRUE(q.exec(QStringLiteral("UPDATE OUSER SET DESCRIPTION = 'held' WHERE ID = 1")));
+    }
+    ~LockHolder()
+    {
+        {
+            QSqlDatabase d = QSqlDatabase::database(name());
+            QSqlQuery(d).exec(QStringLiteral("ROLLBACK"));
+            d.close();
+        }
+        QSqlDatabase::removeDatabase(name());
+    }
+    static QString name() { return QStringLiteral("another-program"); }
+};
+
+TEST_F(Startup, DatabaseLockedByAnotherProgramIsNamedWithinSecondsAndLeftAlone)
+{
+    const struct {
+        const char *what;
+        const char *begin;
+        int storedLanguage;
+        bool russian, english; // the texts the message holds
+    } cases[] = {
+        // The stored language can still be read past a writer's pending lock.
+        {"pending writer, English interface", "BEGIN IMMEDIATE", 2, false, true},
+        {"pending writer, Russian interface", "BEGIN IMMEDIATE", 1, true, false},
+        // Nothing can be read past an exclusive lock: both languages.
+        {"exclusive lock", "BEGIN EXCLUSIVE", 1, true, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(dbPath());
+        placeDatabase(QStringLiteral(TOBRIX_DATA_DB));
+        CreateDesktopDataModule(dbPath());
+        Statement(dm->ZConnection, QStringLiteral("UPDATE OLANGUAGE SET ISMAIN = CASE WHEN ID = %1 THEN 1 ELSE 0 END")
+                                       .arg(c.storedLanguage))
+            .exec();
+        FreeDataModule();
+        const QByteArray before = FileBytes(dbPath());
+
+        FakeUi fake;
+        scriptLogin(fake, "admin", "secret");
+        mainWindowsCreated = 0;
+        QElapsedTimer clock;
+        {
+            LockHolder other(dbPath(), QString::fromLatin1(c.begin));
+            clock.start();
+            EXPECT_EQ(start(), 1);
+            EXPECT_LT(clock.elapsed(), 10000);
+        }
+        ASSERT_EQ(fake.messages.size(), 1);
+        const QString m = fake.messages[0];
+        EXPECT_TRUE(m.contains(QFileInfo(dbPath()).absoluteFilePath())) << m.toStdString();
+        EXPECT_EQ(m.contains(QStringLiteral("занят другой программой")), c.russian) << m.toStdString();
+        EXPECT_EQ(m.contains(QStringLiteral("Another program is using")), c.english) << m.toStdString();
+        EXPECT_FALSE(m.contains(QStringLiteral("database is locked")));
+        EXPECT_TRUE(fake.dialogsShown.isEmpty()) << "no login";
+        EXPECT_EQ(mainWindowsCreated, 0);
+        EXPECT_EQ(dm, nullptr);
+        EXPECT_TRUE(FileBytes(dbPath()) == before) << "nothing changed";
+    }
+}
+
+TEST_F(Startup, ALockReleasedWithinTheWaitIsWaitedFor)
+{
+    // Another program that lets go within the wait does not stop the start.
+    placeDatabase(QStringLiteral(TOBRIX_DATA_DB));
+    std::atomic<bool> locked{false};
+    std::thread other([&] {
+        {
+            QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("brief-writer"));
+            d.setDatabaseName(dbPath());
+            d.open();
+            QSqlQuery q(d);
+            q.exec(QStringLiteral("BEGIN EXCLUSIVE"));
+            locked = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+            q.exec(QStringLiteral("COMMIT"));
+            q.finish();
+            d.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("brief-writer"));
+    });
+    while (!locked)
+        std::this_thread::yield();
+    QElapsedTimer clock;
+    clock.start();
+    const DesktopLockProbe probe = ProbeDesktopDatabase(dbPath());
+    const qint64 waited = clock.elapsed();
+    other.join();
+    EXPECT_TRUE(probe.free);
+    EXPECT_GE(waited, 500) << "it waited for the other program";
 }
 
 TEST_F(Startup, ListsAreReadOnceAfterTheLoginForTheUserWhoLoggedIn)

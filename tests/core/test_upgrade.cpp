@@ -63,10 +63,9 @@ const StartCase kStarts[] = {
     {"Version5", 5, "", kUpgradeDoneMessage},
     {"Version6", 6, "", kUpgradeDoneMessage},
     {"Version7", 7, "", nullptr},
-    // an empty table reads as 0; like 1 and 8 it is left alone, whatever the layout
+    // an empty table reads as 0; like 1 it is left alone, whatever the layout
     {"EmptyVersionTable", 6, "DELETE FROM VERSION;", nullptr, false},
     {"Version1", 2, "UPDATE VERSION SET INFO = 1;", nullptr, false},
-    {"Version8", 7, "UPDATE VERSION SET INFO = 8;", nullptr, false},
 };
 
 void PrintTo(const StartCase &c, std::ostream *os)

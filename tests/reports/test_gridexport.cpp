@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -93,16 +94,28 @@ TEST(GridDump, SavedWithCrLfWithoutByteOrderMarkAndReplaced)
     EXPECT_THROW(SaveDocument({"x"}, folder + "/no/such/folder", "dump.html"), std::exception);
 }
 
-TEST(GridDump, OpeningReportsOnlyASpreadsheetFailure)
+TEST(GridDump, AFileNothingOpensIsNamedWithItsFullPath)
 {
     FakeUi fake;
     fake.openUrlResult = false;
-    OpenDocument("/tmp/report.html", OpenMode::Shell);
+    for (int language : {1, 2}) {
+        state().CurrentLanguageID = language;
+        for (const auto &[file, mode] : {std::pair{"/tmp/work/report.html", OpenMode::Shell},
+                                         std::pair{"/tmp/work/report.xls", OpenMode::Spreadsheet}}) {
+            fake.messages.clear();
+            OpenDocument(QString::fromLatin1(file), mode);
+            ASSERT_EQ(fake.messages.size(), 1) << file;
+            EXPECT_TRUE(fake.messages[0].contains(QString::fromLatin1(file))) << fake.messages[0].toStdString();
+            EXPECT_TRUE(fake.messages[0].startsWith(language == 2 ? QStringLiteral("The file was written")
+                                                                  : QStringLiteral("Файл записан")));
+            EXPECT_EQ(fake.openedUrls.back(), QUrl::fromLocalFile(QString::fromLatin1(file)));
+        }
+    }
+    fake.openUrlResult = true;
+    fake.messages.clear();
+    OpenDocument("/tmp/work/report.xls", OpenMode::Spreadsheet);
     EXPECT_TRUE(fake.messages.isEmpty());
-    OpenDocument("/tmp/report.xls", OpenMode::Spreadsheet);
-    ASSERT_EQ(fake.messages.size(), 1);
-    ASSERT_EQ(fake.openedUrls.size(), 2u);
-    EXPECT_EQ(fake.openedUrls[1], QUrl::fromLocalFile("/tmp/report.xls"));
+    state().CurrentLanguageID = 1;
 }
 
 TEST(GridDump, ReportCellRules)
@@ -142,9 +155,16 @@ TEST(GridDump, ReportCellRules)
     state().CurrentLanguageID = 1;
 }
 
-TEST(GridDump, DocumentsGoIntoTheProgramsFolder)
+TEST(GridDump, DocumentsGoIntoTheWorkingFolder)
 {
+    QTemporaryDir work;
+    ASSERT_TRUE(work.isValid());
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(work.path());
     SetDocumentFolder({});
-    EXPECT_EQ(DocumentFolder(), QCoreApplication::applicationDirPath() + "/");
-    EXPECT_EQ(ProgramFolder(), DocumentFolder());
+    const QString folder = DocumentFolder();
+    QDir::setCurrent(previous);
+    EXPECT_EQ(QDir(folder).canonicalPath(), QDir(work.path()).canonicalPath());
+    EXPECT_TRUE(folder.endsWith(u'/'));
+    EXPECT_NE(QDir(folder).canonicalPath(), QDir(QCoreApplication::applicationDirPath()).canonicalPath());
 }

@@ -6,6 +6,7 @@
 #include "dateedit.h"
 #include "frmaccountsstate.h"
 #include "frmstate.h"
+#include "gridexport.h"
 #include "programstate.h"
 #include "statefixture.h"
 #include "stategrid.h"
@@ -94,10 +95,11 @@ TEST_F(StateWindowTest, ExportWritesTheGridWithDecimalCommasAndOpensIt)
 {
     AddIncome(1, 1, 1234.5, Today);
     TAccountsStateForm w;
-    w.ExportFolder = TempFolder(QStringLiteral("export"));
+    const QString folder = TempFolder(QStringLiteral("export"));
+    SetDocumentFolder(folder);
     w.Fill(DateText(Today));
     w.btnExportExcel->click();
-    const QString path = QDir(w.ExportFolder).filePath(QStringLiteral("accountreport.xls"));
+    const QString path = QDir(folder).filePath(QStringLiteral("accountreport.xls"));
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(file.readAll());
@@ -116,8 +118,9 @@ TEST_F(StateWindowTest, ExportWritesTheGridWithDecimalCommasAndOpensIt)
     EXPECT_TRUE(QFile::exists(path));
 
     // A folder that cannot be written is reported, not thrown on.
-    w.ExportFolder = QStringLiteral("/nonexistent/folder");
+    SetDocumentFolder(QStringLiteral("/nonexistent/folder"));
     w.btnExportExcel->click();
+    SetDocumentFolder({});
     EXPECT_EQ(fake->messages.size(), 2);
 }
 

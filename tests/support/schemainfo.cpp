@@ -72,3 +72,51 @@ QString DumpDesktopDatabase()
     }
     return out.join('\n');
 }
+
+static QString ValueText(const QVariant &v)
+{
+    if (v.isNull())
+        return QStringLiteral("NULL");
+    if (v.metaType().id() == QMetaType::QByteArray)
+        return QStringLiteral("x'%1'").arg(QString::fromLatin1(v.toByteArray().toHex()));
+    return v.toString();
+}
+
+QStringList RowTexts(const QString &sql)
+{
+    QStringList out;
+    Statement st(dm->ZConnection, sql);
+    st.exec();
+    while (st.next()) {
+        QStringList r;
+        const int n = st.query().record().count();
+        for (int i = 0; i < n; ++i)
+            r << ValueText(st.value(i));
+        out << r.join(u'|');
+    }
+    return out;
+}
+
+QString DumpServerDatabase()
+{
+    QStringList out;
+    out << RowTexts("SELECT TRIM(RF.RDB$RELATION_NAME), TRIM(RF.RDB$FIELD_NAME), RF.RDB$FIELD_POSITION, F.RDB$FIELD_TYPE, "
+                "F.RDB$FIELD_PRECISION, F.RDB$FIELD_SCALE, F.RDB$CHARACTER_LENGTH, F.RDB$CHARACTER_SET_ID "
+                "FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
+                "JOIN RDB$RELATIONS R ON R.RDB$RELATION_NAME = RF.RDB$RELATION_NAME "
+                "WHERE COALESCE(R.RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1, 2");
+    const QStringList generators = RowTexts("SELECT TRIM(RDB$GENERATOR_NAME) FROM RDB$GENERATORS "
+                                        "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1");
+    for (const QString &g : generators)
+        out << g + " = " + RowTexts("SELECT GEN_ID(" + g + ", 0) FROM RDB$DATABASE").join(',');
+    out << RowTexts("SELECT TRIM(RDB$TRIGGER_NAME) FROM RDB$TRIGGERS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1");
+    const QStringList tables = RowTexts("SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS "
+                                    "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$VIEW_BLR IS NULL ORDER BY 1");
+    for (const QString &t : tables) {
+        QStringList all = RowTexts("SELECT * FROM " + t);
+        all.sort();
+        for (const QString &r : all)
+            out << t + ": " + r;
+    }
+    return out.join(u'\n');
+}

@@ -2,6 +2,7 @@
 // What a database holds, for comparisons: the tables and columns it has and
 // a full dump of a desktop file (schema text and every row).
 #include <QString>
+#include <QStringList>
 #include <map>
 #include <set>
 
@@ -17,3 +18,12 @@ SchemaColumns ActualSchemaColumns();
 // dm is on, as text: two dumps are equal exactly when the file holds the
 // same tables, columns, indexes and rows (values with their storage class).
 QString DumpDesktopDatabase();
+
+// The rows of a statement on dm, each as its values joined by '|' (NULL for
+// a null, x'..' for bytes).
+QStringList RowTexts(const QString &sql);
+
+// Every user table's columns with their declarations, every generator with
+// its value, every trigger, and every row of every table of the server
+// database dm is on: two dumps are equal exactly when nothing changed.
+QString DumpServerDatabase();

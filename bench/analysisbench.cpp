@@ -118,10 +118,8 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     const BenchDb b = ParseBenchArgs(argc, argv);
-    if (!b.Rest.isEmpty()) {
-        std::fprintf(stderr, "usage: analysisbench [--rows N] [--kind sqlite|firebird] [--db FILE] [--reuse]\n");
+    if (BenchUsageWanted(b, "analysisbench"))
         return 2;
-    }
     QApplication app(argc, argv);
     InstallConsoleUi();
     rows = OpenBenchDatabase(b);

@@ -67,6 +67,25 @@ BenchDb ParseBenchArgs(int argc, char **argv)
     return b;
 }
 
+std::optional<QString> TakeBenchOption(BenchDb &b, const QString &name)
+{
+    const qsizetype at = b.Rest.indexOf(name);
+    if (at < 0 || at + 1 >= b.Rest.size())
+        return std::nullopt;
+    const QString value = b.Rest.at(at + 1);
+    b.Rest.remove(at, 2);
+    return value;
+}
+
+bool BenchUsageWanted(const BenchDb &b, const char *program, const char *ownOptions, bool bad)
+{
+    if (b.Rest.isEmpty() && !bad)
+        return false;
+    std::fprintf(stderr, "usage: %s [--rows N] [--kind sqlite|firebird] [--db FILE] [--reuse]%s%s\n", program,
+                 *ownOptions ? " " : "", ownOptions);
+    return true;
+}
+
 qint64 OpenBenchDatabase(const BenchDb &b)
 {
     SetProgramDefaults();

@@ -7,6 +7,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 struct BenchDb {
     qint64 Rows = 100000;
@@ -18,6 +19,14 @@ struct BenchDb {
 
 // Reads the common options; the default path names the kind and the rows.
 BenchDb ParseBenchArgs(int argc, char **argv);
+
+// Takes "NAME VALUE" out of the arguments the common options left, for a
+// program's own options; empty when it is not there.
+std::optional<QString> TakeBenchOption(BenchDb &b, const QString &name);
+
+// Prints the program's usage (the common options and its own) when an
+// argument is left that nobody took, or when `bad` says a value is wrong.
+bool BenchUsageWanted(const BenchDb &b, const char *program, const char *ownOptions = "", bool bad = false);
 
 // Opens dm on the database, generating the journal unless --reuse found the
 // file. Returns the number of OPERATION rows, or -1 after printing why not.

@@ -42,22 +42,14 @@ struct Options {
 Options takeOptions(BenchDb &b)
 {
     Options o;
-    QStringList rest;
-    for (int i = 0; i < b.Rest.size(); ++i) {
-        const QString &a = b.Rest.at(i);
-        const bool hasValue = i + 1 < b.Rest.size();
-        if (a == u"--clients" && hasValue)
-            o.Clients = b.Rest.at(++i).toInt();
-        else if (a == u"--seconds" && hasValue)
-            o.Seconds = b.Rest.at(++i).toInt();
-        else if (a == u"--client" && hasValue)
-            o.Client = b.Rest.at(++i).toInt();
-        else if (a == u"--start-at" && hasValue)
-            o.StartAt = b.Rest.at(++i).toLongLong();
-        else
-            rest << a;
-    }
-    b.Rest = rest;
+    if (const auto v = TakeBenchOption(b, QStringLiteral("--clients")))
+        o.Clients = v->toInt();
+    if (const auto v = TakeBenchOption(b, QStringLiteral("--seconds")))
+        o.Seconds = v->toInt();
+    if (const auto v = TakeBenchOption(b, QStringLiteral("--client")))
+        o.Client = v->toInt();
+    if (const auto v = TakeBenchOption(b, QStringLiteral("--start-at")))
+        o.StartAt = v->toLongLong();
     return o;
 }
 
@@ -233,11 +225,8 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     BenchDb b = ParseBenchArgs(argc, argv);
     const Options o = takeOptions(b);
-    if (!b.Rest.isEmpty() || o.Clients < 1 || o.Seconds < 1) {
-        std::fprintf(stderr, "usage: concurrencybench [--rows N] [--kind firebird|sqlite] [--db FILE] [--reuse] "
-                             "[--clients 8] [--seconds 60]\n");
+    if (BenchUsageWanted(b, "concurrencybench", "[--clients 8] [--seconds 60]", o.Clients < 1 || o.Seconds < 1))
         return 2;
-    }
     InstallConsoleUi();
     if (o.Client >= 0)
         return runClient(b, o);

@@ -32,10 +32,8 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     const BenchDb b = ParseBenchArgs(argc, argv);
-    if (!b.Rest.isEmpty()) {
-        std::fprintf(stderr, "usage: journalbench [--rows N] [--kind sqlite|firebird] [--db FILE] [--reuse]\n");
+    if (BenchUsageWanted(b, "journalbench"))
         return 2;
-    }
     QApplication app(argc, argv);
     InstallConsoleUi();
     if (OpenBenchDatabase(b) < 0)

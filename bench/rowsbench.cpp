@@ -198,10 +198,8 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     BenchDb b = ParseBenchArgs(argc, argv);
-    if (!b.Rest.isEmpty()) {
-        std::fprintf(stderr, "usage: rowsbench [--rows N] [--kind sqlite|firebird] [--db FILE] [--reuse]\n");
+    if (BenchUsageWanted(b, "rowsbench"))
         return 2;
-    }
     bool ownPath = true;
     for (int i = 1; i < argc; ++i)
         if (QByteArray(argv[i]) == "--db")

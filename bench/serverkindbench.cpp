@@ -89,10 +89,8 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     const BenchDb b = ParseBenchArgs(argc, argv);
-    if (!b.Rest.isEmpty()) {
-        std::fprintf(stderr, "usage: serverkindbench [--rows N] [--kind sqlite|firebird] [--db FILE] [--reuse]\n");
+    if (BenchUsageWanted(b, "serverkindbench"))
         return 2;
-    }
     QApplication app(argc, argv);
     InstallConsoleUi();
     const qint64 n = OpenBenchDatabase(b);

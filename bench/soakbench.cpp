@@ -34,20 +34,12 @@ struct Options {
 Options takeOptions(BenchDb &b)
 {
     Options o;
-    QStringList rest;
-    for (int i = 0; i < b.Rest.size(); ++i) {
-        const QString &a = b.Rest.at(i);
-        const bool hasValue = i + 1 < b.Rest.size();
-        if (a == u"--statements" && hasValue)
-            o.Statements = b.Rest.at(++i).toLongLong();
-        else if (a == u"--clients" && hasValue)
-            o.Clients = b.Rest.at(++i).toInt();
-        else if (a == u"--client" && hasValue)
-            o.Client = b.Rest.at(++i).toInt();
-        else
-            rest << a;
-    }
-    b.Rest = rest;
+    if (const auto v = TakeBenchOption(b, QStringLiteral("--statements")))
+        o.Statements = v->toLongLong();
+    if (const auto v = TakeBenchOption(b, QStringLiteral("--clients")))
+        o.Clients = v->toInt();
+    if (const auto v = TakeBenchOption(b, QStringLiteral("--client")))
+        o.Client = v->toInt();
     return o;
 }
 
@@ -142,11 +134,8 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     BenchDb b = ParseBenchArgs(argc, argv);
     const Options o = takeOptions(b);
-    if (!b.Rest.isEmpty() || o.Statements < 1 || o.Clients < 1) {
-        std::fprintf(stderr, "usage: soakbench [--rows N] [--kind firebird|sqlite] [--db FILE] [--reuse] "
-                             "[--statements 100000] [--clients 1]\n");
+    if (BenchUsageWanted(b, "soakbench", "[--statements 100000] [--clients 1]", o.Statements < 1 || o.Clients < 1))
         return 2;
-    }
     InstallConsoleUi();
     if (o.Client >= 0 || o.Clients == 1)
         return runClient(b, Options{o.Statements, 1, std::max(0, o.Client)});

@@ -227,15 +227,10 @@ BenchDb EmptyTarget(const BenchDb &src, const char *role)
 int main(int argc, char **argv)
 {
     BenchDb b = ParseBenchArgs(argc, argv);
-    const qsizetype repeats = b.Rest.indexOf(QStringLiteral("--repeat"));
-    if (repeats >= 0 && repeats + 1 < b.Rest.size()) {
-        g_repeats = std::max(1, b.Rest[repeats + 1].toInt());
-        b.Rest.remove(repeats, 2);
-    }
-    if (!b.Rest.isEmpty()) {
-        std::fprintf(stderr, "usage: xmlbench [--rows N] [--kind sqlite|firebird] [--db FILE] [--reuse] [--repeat R]\n");
+    if (const auto repeats = TakeBenchOption(b, QStringLiteral("--repeat")))
+        g_repeats = std::max(1, repeats->toInt());
+    if (BenchUsageWanted(b, "xmlbench", "[--repeat R]"))
         return 2;
-    }
     QCoreApplication app(argc, argv);
     InstallConsoleUi();
     if (OpenBenchDatabase(b) < 0)

@@ -19,9 +19,11 @@ int HeaderWidthFor(const QHeaderView *header, const QString &title, bool sortPic
 // Width a cell of the view needs to show the text whole in the view's font.
 int CellWidthFor(const QAbstractItemView *view, const QString &text);
 
-// A grid of a million rows is not read whole to size a column: the rows
-// from the first one in view, this many, are measured.
-constexpr int kMeasuredRows = 2000;
+// A column is sized at every load, sort and refresh, so only what a screen
+// can show is measured: the rows from the first one in view, this many.
+// Reading more would format (and decode) rows nobody looks at; a longer
+// amount further down loses its left digits, its tooltip whole.
+constexpr int kMeasuredRows = 200;
 
 // What a column must show whole.
 struct TColumnFit {

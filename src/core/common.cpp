@@ -7,7 +7,6 @@
 #include "uiseam.h"
 
 #include <QSet>
-#include <QSqlRecord>
 #include <cmath>
 
 namespace {

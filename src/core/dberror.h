@@ -6,12 +6,17 @@
 // show its text (ShowErrorMessage); it never crosses the Qt event loop.
 class DbError : public std::runtime_error {
 public:
-    explicit DbError(const QString &text, const QString &sql = {})
-        : std::runtime_error(text.toStdString()), m_text(text), m_sql(sql) {}
+    explicit DbError(const QString &text, const QString &sql = {}, bool connectionLost = false)
+        : std::runtime_error(text.toStdString()), m_text(text), m_sql(sql), m_lost(connectionLost) {}
     const QString &text() const { return m_text; }
     const QString &sql() const { return m_sql; }
+    // The server connection is gone (network failure, shutdown, the
+    // attachment ended by the server): whatever was under way was not
+    // stored, and the next statement connects again.
+    bool connectionLost() const { return m_lost; }
 
 private:
     QString m_text;
     QString m_sql;
+    bool m_lost = false;
 };

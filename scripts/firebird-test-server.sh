@@ -5,14 +5,16 @@
 #                                          private server on 127.0.0.1:3050
 #   firebird-test-server.sh createdb PATH  create a database at PATH (a path on
 #                                          this machine) and load our schema
+#   firebird-test-server.sh dropdb PATH    drop the database at PATH
 #   firebird-test-server.sh stop           stop the server that start started
 #
 # Meant for Debian 12 with firebird3.0-server installed non-interactively:
 # such an install starts no server in a container and leaves the SYSDBA
 # password of /etc/firebird/3.0/SYSDBA.password out of the security database.
-# start and stop need root, createdb does not. Every subcommand may be
-# repeated: start on a running server and stop on a stopped one do nothing,
-# createdb on an existing database replaces it.
+# start and stop need root, createdb and dropdb do not. Every subcommand may
+# be repeated: start on a running server and stop on a stopped one do nothing,
+# createdb on an existing database replaces it, dropdb on a missing one does
+# nothing.
 #
 # Environment:
 #   TOBRIX_FB_PASSWORD  SYSDBA password (default masterkey)
@@ -262,6 +264,18 @@ cmd_createdb() {
     note "created $path"
 }
 
+cmd_dropdb() {
+    local path=${1:-}
+    [[ -n $path ]] || die "usage: $0 dropdb PATH"
+    path=$(realpath -m -- "$path")
+    [[ $path != *"'"* ]] || die "a database path may not hold a quote"
+    [[ -e $path ]] || return 0
+    WORK=$(mktemp -d)
+    trap 'rm -rf -- "$WORK"' EXIT
+    drop_database "localhost:$path" "$WORK/drop.sql" || die "cannot drop $path"
+    note "dropped $path"
+}
+
 case "${1:-}" in
 start) cmd_start ;;
 stop) cmd_stop ;;
@@ -269,8 +283,12 @@ createdb)
     shift
     cmd_createdb "$@"
     ;;
+dropdb)
+    shift
+    cmd_dropdb "$@"
+    ;;
 *)
-    echo "usage: $0 start | createdb PATH | stop" >&2
+    echo "usage: $0 start | createdb PATH | dropdb PATH | stop" >&2
     exit 2
     ;;
 esac

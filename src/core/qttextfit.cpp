@@ -48,16 +48,6 @@ int HeaderWidthFor(const QHeaderView *header, const QString &title, bool sortPic
     return header->style()->sizeFromContents(QStyle::CT_HeaderSection, &opt, QSize(), header).width() + 1;
 }
 
-int CellWidthFor(const QAbstractItemView *view, const QString &text)
-{
-    if (text.isEmpty())
-        return 0;
-    // The view draws the text inside a focus margin on both sides, and a
-    // table's grid line takes a pixel of the section.
-    const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
-    return TextWidth(view->font(), text) + 2 * margin + 1;
-}
-
 void GrowColumn(QTableView *view, int column, const TColumnFit &fit)
 {
     const QAbstractItemModel *model = view->model();

@@ -16,8 +16,6 @@ class QWidget;
 // Width a header section needs to show the title whole; `sortPicture`
 // leaves room for the picture a sorted column carries beside its title.
 int HeaderWidthFor(const QHeaderView *header, const QString &title, bool sortPicture);
-// Width a cell of the view needs to show the text whole in the view's font.
-int CellWidthFor(const QAbstractItemView *view, const QString &text);
 
 // A column is sized at every load, sort and refresh, so only what a screen
 // can show is measured: the rows from the first one in view, this many.

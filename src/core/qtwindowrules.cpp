@@ -1,5 +1,5 @@
 #include "qtwindowrules.h"
-#include "frmtaborder.h"
+#include "taborder.h"
 #include "languages.h"
 
 #include <QApplication>
@@ -28,6 +28,15 @@ void UseInterfaceLocale(QWidget *w)
         edit->calendarWidget()->setLocale(locale);
 }
 
+// The program's own windows, as against the dialogs Qt makes or lends (message
+// boxes, file and progress dialogs): those keep the order Qt gave them. Qt
+// names all its classes Q...; a dialog of Qt's type, or a bare QDialog, is
+// not one of ours.
+bool IsProgramDialog(const QDialog *dialog)
+{
+    return dialog->metaObject()->className()[0] != 'Q';
+}
+
 class WindowRules : public QObject {
 public:
     using QObject::QObject;
@@ -38,7 +47,7 @@ public:
         // Sent once the window's own show handler has run, so fields that
         // handler shows or hides are placed where the user sees them.
         case QEvent::ShowToParent:
-            if (auto *dialog = qobject_cast<QDialog *>(watched))
+            if (auto *dialog = qobject_cast<QDialog *>(watched); dialog && IsProgramDialog(dialog))
                 SettleTabOrder(dialog);
             break;
         case QEvent::Polish:

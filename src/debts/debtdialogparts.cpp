@@ -1,5 +1,5 @@
 #include "debtdialogparts.h"
-#include "frmtaborder.h"
+#include "taborder.h"
 
 #include "common.h"
 #include "dateedit.h"

@@ -6,6 +6,7 @@
 // painting draws the pages on a printer or into a PDF file.
 #include "printtemplate.h"
 
+#include <QFont>
 #include <QRectF>
 #include <QString>
 #include <QVariant>
@@ -100,16 +101,8 @@ struct TPrintDocument {
 // measured for the device that will be painted on.
 TPrintDocument LayoutReport(const TPreparedReport &report, const QSizeF &paperMm, const QPaintDevice &device);
 
-// A text of the page model that does not show whole in its box when it is
-// painted: a line wider than its box (painted elided), a word wider than a
-// wrapping box (it would run into the next cell), or lines taller than
-// the box. Need is the box the text asks for, in mm.
-struct TCutText {
-    int Page = 0;
-    TPrintItem Item;
-    QSizeF Need;
-};
-std::vector<TCutText> TextsThatDoNotFit(const TPrintDocument &doc, const QPaintDevice &device);
+// The font a text of the page model is measured and painted in.
+QFont PrintFont(const TPrintFont &f);
 
 // The paper of a template: its size in mm, turned by its orientation.
 QSizeF TemplatePaperMm(const TReportTemplate &tpl);

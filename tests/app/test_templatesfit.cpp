@@ -2,6 +2,7 @@
 // widest: each column title and each value shows whole in its cell, as the
 // printing layer measures it for the PDF writer.
 #include "debtmath.h"
+#include "printfit.h"
 #include "printreport.h"
 #include "printtemplate.h"
 

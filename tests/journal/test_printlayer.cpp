@@ -1,4 +1,5 @@
 // The printing layer on its own: templates, values, pages, PDF output.
+#include "printfit.h"
 #include "printreport.h"
 #include "printtemplate.h"
 #include "programstate.h"

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <atomic>
 #include <cstdio>
+#include <mutex>
 
 std::string KindName(const ::testing::TestParamInfo<TestKind> &info)
 {
@@ -39,11 +40,16 @@ bool ServerRequired()
            qEnvironmentVariable("TOBRIX_FB_TESTS") == QLatin1String("1");
 }
 
-QString FreshServerDatabase(QString *why, const QString &schemaScript)
+namespace {
+
+// The test server is shared by every test process, so each process drops the
+// databases it made and only those (their names hold its process id).
+std::mutex createdMutex;
+QStringList createdServerDatabases;
+
+// Runs a subcommand of the test server's script on a database path.
+bool RunServerScript(const QString &command, const QString &path, const QString &schemaScript, QString *output)
 {
-    static std::atomic<int> n{0};
-    const QString dir = QStringLiteral("/tmp/tobrix-fb-tests");
-    const QString path = QStringLiteral("%1/t%2-%3.fdb").arg(dir).arg(QCoreApplication::applicationPid()).arg(++n);
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
     if (!schemaScript.isEmpty()) {
@@ -51,14 +57,46 @@ QString FreshServerDatabase(QString *why, const QString &schemaScript)
         env.insert(QStringLiteral("TOBRIX_FB_SCHEMA"), schemaScript);
         p.setProcessEnvironment(env);
     }
-    p.start(QStringLiteral("bash"), {QStringLiteral(TOBRIX_SOURCE_DIR "/scripts/firebird-test-server.sh"),
-                                     QStringLiteral("createdb"), path});
-    if (!p.waitForFinished(120000) || p.exitCode() != 0) {
+    p.start(QStringLiteral("bash"), {QStringLiteral(TOBRIX_SOURCE_DIR "/scripts/firebird-test-server.sh"), command, path});
+    const bool ok = p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    if (output)
+        *output = QString::fromUtf8(p.readAll());
+    return ok;
+}
+
+} // namespace
+
+QString FreshServerDatabase(QString *why, const QString &schemaScript)
+{
+    static std::atomic<int> n{0};
+    const QString dir = QStringLiteral("/tmp/tobrix-fb-tests");
+    const QString path = QStringLiteral("%1/t%2-%3.fdb").arg(dir).arg(QCoreApplication::applicationPid()).arg(++n);
+    {
+        // Listed before it exists: a half-made database is dropped too.
+        std::lock_guard lock(createdMutex);
+        createdServerDatabases.append(path);
+    }
+    QString output;
+    if (!RunServerScript(QStringLiteral("createdb"), path, schemaScript, &output)) {
         if (why)
-            *why = QStringLiteral("cannot create a server database: ") + QString::fromUtf8(p.readAll());
+            *why = QStringLiteral("cannot create a server database: ") + output;
         return {};
     }
     return path;
+}
+
+void DropServerDatabases()
+{
+    QStringList paths;
+    {
+        std::lock_guard lock(createdMutex);
+        paths.swap(createdServerDatabases);
+    }
+    for (const QString &path : paths) {
+        QString output;
+        if (!RunServerScript(QStringLiteral("dropdb"), path, {}, &output))
+            std::fprintf(stderr, "cannot drop the test database %s: %s\n", qPrintable(path), qPrintable(output));
+    }
 }
 
 QString TestServerPassword()

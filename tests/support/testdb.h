@@ -21,6 +21,9 @@ QString FreshDesktopCopy();
 // its path, or an empty text with the reason in *why when the server cannot
 // be reached.
 QString FreshServerDatabase(QString *why, const QString &schemaScript = {});
+// Drops every server database this process created; the test entry calls it
+// once all tests have run and closed their connections.
+void DropServerDatabases();
 
 // The SYSDBA password of the test server.
 QString TestServerPassword();

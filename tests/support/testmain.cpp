@@ -1,6 +1,7 @@
 // Test entry: a QApplication on the offscreen platform and a scripted UI seam.
 #include "fakeui.h"
 #include "qtwindowrules.h"
+#include "testdb.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
@@ -13,5 +14,8 @@ int main(int argc, char **argv)
     // The program's own rules for every window, as its start installs them.
     InstallWindowRules();
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    CloseDatabase();
+    DropServerDatabases();
+    return result;
 }

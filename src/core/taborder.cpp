@@ -1,4 +1,4 @@
-#include "frmtaborder.h"
+#include "taborder.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>

@@ -1,5 +1,5 @@
 #pragma once
-// Small helpers shared by the journal tests: raw rows, counts, failing
+// Small helpers of the bookings' and the journal's tests: raw rows, counts, failing
 // triggers and command contexts.
 #include "operationcommands.h"
 

@@ -1,5 +1,5 @@
 #pragma once
-// Routines the journal's edit command routes to for debt rows. The journal
+// Routines the journal's edit command routes to for debt rows. The bookings
 // library cannot link the debts subsystem, so the debts plug their views in
 // here at run time (SetDebtViewRoutines); until they do, each does nothing.
 // (Conversions and transfers: exchangecommands.h.)

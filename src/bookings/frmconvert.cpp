@@ -1,5 +1,5 @@
 #include "frmconvert.h"
-#include "frmtaborder.h"
+#include "taborder.h"
 #include "entryfields.h"
 
 #include "common.h"

@@ -1,0 +1,19 @@
+#pragma once
+// Texts of a laid-out printout that would not show whole on paper.
+#include "printreport.h"
+
+#include <QSizeF>
+#include <vector>
+
+class QPaintDevice;
+
+// A text of the page model that does not show whole in its box when it is
+// painted: a line wider than its box (painted elided), a word wider than a
+// wrapping box (it would run into the next cell), or lines taller than
+// the box. Need is the box the text asks for, in mm.
+struct TCutText {
+    int Page = 0;
+    TPrintItem Item;
+    QSizeF Need;
+};
+std::vector<TCutText> TextsThatDoNotFit(const TPrintDocument &doc, const QPaintDevice &device);

@@ -1,7 +1,9 @@
 // Frame, filters, texts and conversions of the report calculation.
 #include "reportcalctest.h"
 
+#include "dmunit.h"
 #include "programstate.h"
+#include "statement.h"
 #include "sumsreference.h"
 #include "testdb.h"
 
@@ -337,7 +339,8 @@ TEST_P(ReportCalcDb, LargeAmountsAtStoredRatesAreTheSumToTheCent)
         long double expected;
     } cases[] = {{1, 1, toRoubles}, {2, eur, toDollars}};
     for (const Case &c : cases) {
-        const qint64 id = AddReport({{"TOCURR", 1}, {"RATEFLAG", 0}, {"REPORTCURRID", c.target}});
+        // Divided sides: the income list holds the included currency's rows only.
+        const qint64 id = AddReport({{"TOCURR", 1}, {"RATEFLAG", 0}, {"REPORTCURRID", c.target}, {"DEVIDEINCOME", 1}});
         Exclude(ReportItemKind::Currency, id, c.excluded);
         const ReportTable t = Calc(id);
         ASSERT_GT(t.rowCount(), 2) << "the body is written";

@@ -36,5 +36,3 @@ void LoadDebtList(TMainForm &form, bool ours, qint64 id, const QString &sortFiel
 // The page commands bound by the pages' installer.
 void SelectDebtFilter(TMainForm &form, bool ours);   // ActionSelectDebt(To)
 void ShowDebtTotals(TMainForm &form, bool ours);     // ActionShowTotalDebtFrom/To
-// The sum routine of the totals: an error is shown and counts 0.
-double GetTotalSumDebt(int debtRow, int operType, qint64 currencyId, bool arriving);

@@ -203,16 +203,6 @@ void SelectDebtFilter(TMainForm &form, bool ours)
     ReloadDebtList(form, ours, 0);
 }
 
-double GetTotalSumDebt(int debtRow, int operType, qint64 currencyId, bool arriving)
-{
-    try {
-        return DebtTotalSum(debtRow, operType, currencyId, arriving);
-    } catch (const std::exception &e) {
-        ShowErrorMessage(e);
-        return 0;
-    }
-}
-
 void ShowDebtTotals(TMainForm &form, bool ours)
 {
     const int row = DebtFilterRow(ours), type = DebtOperType(ours);

@@ -239,25 +239,6 @@ TSqlText DebtListQuery(bool ours, const TDebtFilter &filter, const QString &sort
     return t;
 }
 
-double DebtTotalSum(int debtRow, int operType, qint64 currencyId, bool arriving)
-{
-    const TDebtFilter filter = ReadDebtFilter(debtRow);
-    const TSqlText lines = DebtFilterLines(filter);
-    QString sql = arriving ? QStringLiteral("SELECT\nOPERATION.CURRTOID,\nSUM(OPERATION.SUMTO) AS TOTAL FROM OPERATION "
-                                            "WHERE (OPERATION.OPERTYPE=:OPERTYPE) AND (OPERATION.CURRTOID=:CURRENCYID)")
-                           : QStringLiteral("SELECT\nOPERATION.CURRFROMID,\nSUM(OPERATION.SUMFROM) AS TOTAL FROM OPERATION "
-                                            "WHERE (OPERATION.OPERTYPE=:OPERTYPE) AND (OPERATION.CURRFROMID=:CURRENCYID)");
-    sql += lines.Sql;
-    sql += arriving ? QStringLiteral("\nGROUP BY OPERATION.CURRTOID") : QStringLiteral("\nGROUP BY OPERATION.CURRFROMID");
-    Statement st(dm->ZConnection, sql);
-    st.bindInt(QStringLiteral("OPERTYPE"), operType).bindInt(QStringLiteral("CURRENCYID"), currencyId);
-    Bind(st, lines.Binds);
-    st.exec();
-    if (!st.next())
-        return 0;
-    return st.toDouble(QStringLiteral("TOTAL"));
-}
-
 std::vector<TCurrencyTotal> DebtTotals(const TSumFunction &sum)
 {
     std::vector<TCurrencyTotal> out;

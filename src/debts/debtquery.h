@@ -59,14 +59,12 @@ QString DebtSortExpression(bool ours, const QString &sortField);
 TSqlText DebtListQuery(bool ours, const TDebtFilter &filter, const QString &sortField,
                        const QString &sortOrder, qint64 onlyId = 0);
 
-// Sum of SUMTO (arriving side) or SUMFROM (leaving side) of the page's
-// rows in a currency under the saved filter of the DEBT row. Errors thrown.
-double DebtTotalSum(int debtRow, int operType, qint64 currencyId, bool arriving);
-
 // One balance (arriving minus leaving, rounded to 2 decimals) for every
 // currency in the order of its ID; `sum` gives one side's sum.
 std::vector<TCurrencyTotal> DebtTotals(const TSumFunction &sum);
 
-// DebtTotalSum for every currency at once: two grouped statements whatever
-// the number of currencies. A failure is shown and every sum is 0.
+// The sums of SUMTO (arriving side) and SUMFROM (leaving side) of a debt
+// page's rows under the saved filter of the DEBT row, for every currency at
+// once: two grouped statements whatever the number of currencies. A failure
+// is shown and every sum is 0.
 TSumFunction DebtTotalSums(int debtRow, int operType);

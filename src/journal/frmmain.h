@@ -138,7 +138,6 @@ public:
     void ActionRefreshReportExecute();
     void ActionSelectExecute();
     void ActionShowTotalExecute();
-    double GetTotalSum(qint64 accountId, qint64 currencyId, bool income);
 
     // Operation commands (frmmain_opcommands.cpp).
     void ActionIncomeExecute();

@@ -180,16 +180,6 @@ void TMainForm::ActionSelectExecute()
 
 // ---- Totals -------------------------------------------------------------------------
 
-double TMainForm::GetTotalSum(qint64 accountId, qint64 currencyId, bool income)
-{
-    try {
-        return JournalTotalSum(state().CurrentUserID, accountId, currencyId, income);
-    } catch (const std::exception &e) {
-        ShowErrorMessage(e);
-        return 0.0;
-    }
-}
-
 void FillTotalForm(TTotalForm &form, const std::vector<TCurrencyTotal> &totals)
 {
     const bool en = state().CurrentLanguageID == 2;

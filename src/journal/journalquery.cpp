@@ -179,27 +179,6 @@ TSqlText JournalRecordQuery(qint64 id)
     return t;
 }
 
-double JournalTotalSum(int userId, qint64 accountId, qint64 currencyId, bool income)
-{
-    const TJournalFilter filter = ReadJournalFilter(userId, accountId);
-    const QString side = income ? QStringLiteral("TO") : QStringLiteral("FROM");
-    QString sql = QStringLiteral("SELECT OPERATION.CURR%1ID, SUM(OPERATION.SUM%1) AS TOTAL FROM OPERATION WHERE ")
-                      .arg(side);
-    if (accountId > 0)
-        sql += QStringLiteral("(OPERATION.ACCOUNTID=:ACCOUNTID) AND ");
-    sql += QStringLiteral("(OPERATION.CURR%1ID=:CURRENCYID)").arg(side);
-    const TSqlText lines = JournalFilterLines(filter, false);
-    sql += lines.Sql + QStringLiteral("\nGROUP BY OPERATION.CURR%1ID").arg(side);
-    Statement st(dm->ZConnection, sql);
-    if (accountId > 0)
-        st.bindInt("ACCOUNTID", accountId);
-    st.bindInt("CURRENCYID", currencyId);
-    for (const auto &[name, value] : lines.Binds)
-        st.bind(name, value);
-    st.exec();
-    return st.next() ? st.toDouble("TOTAL") : 0.0;
-}
-
 std::vector<TCurrencyTotal> JournalTotals(int userId, qint64 accountId, const TSumFunction &sum)
 {
     bool found = false;

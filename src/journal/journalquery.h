@@ -42,11 +42,6 @@ QString JournalOrderBy(const QString &sortField, const QString &sortOrder);
 // The statement of one operation by ID with the journal's columns.
 TSqlText JournalRecordQuery(qint64 id);
 
-// Sum of SUMTO (income) or SUMFROM of the operations under the saved filter
-// of (user, account) in one currency; account 0 or less: all accounts.
-// Database errors are thrown.
-double JournalTotalSum(int userId, qint64 accountId, qint64 currencyId, bool income);
-
 // One row of the totals window.
 struct TCurrencyTotal {
     qint64 CurrencyID = 0;
@@ -66,7 +61,8 @@ std::vector<TCurrencyTotal> JournalTotals(int userId, qint64 accountId, const TS
 // function. Database errors are thrown.
 TSumFunction GroupedSideSums(const QString &conditions, const TBindList &binds);
 
-// JournalTotalSum for every currency at once: two grouped statements
-// whatever the number of currencies. A failure is shown and every sum is 0,
-// as a failing sum always counted.
+// The sums of both sides of the operations under the saved filter of (user,
+// account) for every currency at once (account 0 or less: all accounts):
+// two grouped statements whatever the number of currencies. A failure is
+// shown and every sum is 0.
 TSumFunction JournalTotalSums(int userId, qint64 accountId);

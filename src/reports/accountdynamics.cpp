@@ -18,7 +18,7 @@ int DynamicsBarCount(const QDate &from, const QDate &to)
 
 namespace {
 
-// One side's rows of one currency, as GetAccountTotalSumConverted adds them.
+// One side's rows of one currency: what the conversion of a running sum needs.
 struct Sums {
     qint64 Count = 0;
     double Sum = 0, SumTimesRate = 0, SumByRate = 0;
@@ -54,14 +54,16 @@ DaySums ReadDaySums(qint64 accountId, bool income, const QDate &first, const QDa
     if (needed.byRate)
         columns += QStringLiteral(", SUM(%1/NULLIF(OPERATION.%2, 0)) AS SD").arg(amt, rate);
     const QString account = accountId >= 0 ? QStringLiteral(" AND OPERATION.ACCOUNTID=:ACCOUNTID") : QString();
+    // Each side on the day its money moved (a debt's repayment on its pay day).
+    const QString day = SideDateColumn(income);
     DaySums days;
     for (const bool before : {true, false}) {
         const QString sql =
             before ? QStringLiteral("SELECT %1 FROM OPERATION WHERE %2<:FROMDATE%3 GROUP BY OPERATION.%4")
-                         .arg(columns, UpToDateColumn(), account, curr)
-                   : QStringLiteral("SELECT OPERATION.OPERDATE AS D, %1 FROM OPERATION WHERE OPERATION.OPERDATE>=:FROMDATE "
-                                    "AND OPERATION.OPERDATE<=:TODATE%2 GROUP BY OPERATION.OPERDATE, OPERATION.%3")
-                         .arg(columns, account, curr);
+                         .arg(columns, day, account, curr)
+                   : QStringLiteral("SELECT %4 AS D, %1 FROM OPERATION WHERE %4>=:FROMDATE "
+                                    "AND %4<=:TODATE%2 GROUP BY %4, OPERATION.%3")
+                         .arg(columns, account, curr, day);
         Statement st(dm->ZConnection, sql);
         st.bindDate(QStringLiteral("FROMDATE"), first);
         if (!before)

@@ -23,12 +23,6 @@ std::vector<TStateCurrency> ReadStateCurrencies()
     return list;
 }
 
-double AccountBalance(qint64 accountId, qint64 currencyId, const QString &dateText)
-{
-    return GetAccountTotalSum(accountId, currencyId, true, dateText) -
-           GetAccountTotalSum(accountId, currencyId, false, dateText);
-}
-
 QString FigureText(double value)
 {
     // Exactly zero leaves the cell empty; anything else is written.
@@ -54,7 +48,7 @@ SideTotals ReadSideTotals(bool income, bool byAccount, const QDate &upTo)
     Statement st(dm->ZConnection,
                  QStringLiteral("SELECT %1 AS A, OPERATION.%2 AS C, SUM(OPERATION.%3) AS TOTAL FROM OPERATION "
                                 "WHERE %4<=:TODATE GROUP BY %5OPERATION.%2")
-                     .arg(account, curr, amount, UpToDateColumn(),
+                     .arg(account, curr, amount, SideDateColumn(income),
                           byAccount ? GroupColumn(QStringLiteral("OPERATION.ACCOUNTID")) + QStringLiteral(", ") : QString()));
     st.bindDate(QStringLiteral("TODATE"), upTo);
     st.exec();
@@ -117,7 +111,8 @@ TAccountsState ReadAccountsState(const QString &dateText)
 std::vector<TAccountStateRow> ReadAccountState(qint64 accountId, const QDate &from, const QDate &to)
 {
     // Per side one grouped statement gives the three figures of every
-    // currency: before the period, in it, and up to its end.
+    // currency: before the period, in it, and up to its end, each side on
+    // the day its money moved.
     struct Figures {
         double Start = 0, Movement = 0, End = 0;
     };
@@ -126,13 +121,13 @@ std::vector<TAccountStateRow> ReadAccountState(qint64 accountId, const QDate &fr
         for (const bool income : {true, false}) {
             const QString curr = income ? QStringLiteral("CURRTOID") : QStringLiteral("CURRFROMID");
             const QString amount = income ? QStringLiteral("OPERATION.SUMTO") : QStringLiteral("OPERATION.SUMFROM");
+            const QString day = SideDateColumn(income);
             QString sql = QStringLiteral("SELECT OPERATION.%1 AS C, "
-                                         "SUM(CASE WHEN OPERATION.OPERDATE<=:STARTDATE THEN %2 END) AS S0, "
-                                         "SUM(CASE WHEN OPERATION.OPERDATE>=:FROMDATE AND OPERATION.OPERDATE<=:TODATE "
-                                         "THEN %2 END) AS SM, "
-                                         "SUM(CASE WHEN OPERATION.OPERDATE<=:TODATE THEN %2 END) AS SE "
+                                         "SUM(CASE WHEN %3<=:STARTDATE THEN %2 END) AS S0, "
+                                         "SUM(CASE WHEN %3>=:FROMDATE AND %3<=:TODATE THEN %2 END) AS SM, "
+                                         "SUM(CASE WHEN %3<=:TODATE THEN %2 END) AS SE "
                                          "FROM OPERATION WHERE %3<=:LASTDATE")
-                              .arg(curr, amount, UpToDateColumn());
+                              .arg(curr, amount, day);
             if (accountId >= 0)
                 sql += QStringLiteral(" AND OPERATION.ACCOUNTID=:ACCOUNTID");
             sql += QStringLiteral(" GROUP BY OPERATION.%1").arg(curr);

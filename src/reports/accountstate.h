@@ -26,10 +26,6 @@ struct TStateCurrency {
 // "SELECT * FROM OCURRENCY ORDER BY ID".
 std::vector<TStateCurrency> ReadStateCurrencies();
 
-// Arriving minus leaving amounts of the account (-1: all accounts) in the
-// currency, of every operation dated on or before the date text.
-double AccountBalance(qint64 accountId, qint64 currencyId, const QString &dateText);
-
 // The text of a figure: empty for exactly 0, else the grouped form.
 QString FigureText(double value);
 // Red for a figure below zero, else black.

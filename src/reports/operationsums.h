@@ -1,62 +1,17 @@
 #pragma once
-// Sums and counts over the operations journal for one currency and one side
-// of the money: the arriving side (CURRTOID, SUMTO, RATETO) or the leaving
-// side (CURRFROMID, SUMFROM, RATEFROM). A balance is arriving minus leaving;
-// callers make it from two calls.
-//
-// Every routine runs one statement and catches its own errors: the error is
-// shown (ShowErrorMessage) and the result is 0, so a report or chart goes on
-// with 0 for that figure. Dates are texts in the short date format
-// "dd.MM.yyyy", every bound inclusive. An account id below 0 means all
-// accounts.
-//
-// The id lists of the filtered routines are texts of comma-separated
-// integers, as the callers build them ("1, 2, 3"). Each element is checked to
-// be an integer and the IN clause is rebuilt from the numbers, so no caller's
-// text ever reaches the SQL; an empty list matches no row.
+// Pieces of the statements that read money out of the operations journal
+// for the analysis windows: which day a side of a row counts on, and how a
+// date or grouping column is written so that each kind plans the read well.
 #include <QString>
-#include <QtGlobal>
-#include <vector>
 
-double GetAccountTotalSum(qint64 accountId, qint64 currencyId, bool isIncome, const QString &toDate);
-double GetAccountPeriodSum(qint64 accountId, qint64 currencyId, bool isIncome, const QString &fromDate,
-                           const QString &toDate);
-
-double GetFilteredTotal(qint64 currencyId, bool isIncome, bool allTime, const QString &fromDate,
-                        const QString &toDate, const QString &accountIds, const QString &articleIds,
-                        const QString &projectIds, const QString &contragentIds, bool includePlanned,
-                        const QString &operTypes);
-
-// rateMode 1: the plain sum converted at the current rates; 0: every row
-// converted at the rate it carries (see the .cpp for the table). Any other
-// mode gives 0.
-double GetFilteredTotalConverted(qint64 currencyId, bool isIncome, bool allTime, const QString &fromDate,
-                                 const QString &toDate, const QString &accountIds,
-                                 const QString &articleIds, const QString &projectIds,
-                                 const QString &contragentIds, bool includePlanned, qint64 toCurrencyId,
-                                 int rateMode, const QString &operTypes);
-
-double GetAccountTotalSumConverted(qint64 accountId, qint64 currencyId, bool isIncome, const QString &toDate,
-                                   int rateMode, qint64 toCurrencyId);
-
-int GetFilteredOperationCount(const QString &currencyIds, bool isIncome, bool allTime, const QString &fromDate,
-                              const QString &toDate, const QString &accountIds, const QString &articleIds,
-                              const QString &projectIds, const QString &contragentIds, bool includePlanned,
-                              const QString &operTypes);
-
-// ---- Pieces the routines are made of, open for tests ----------------------
-
-// The integers of a comma-separated list; throws DbError when an element is
-// not an integer. Blanks around elements are allowed; an empty text is an
-// empty list.
-std::vector<qint64> ParseIdList(const QString &text);
-// "(OPERATION.<column> IN (1, 2))", or a clause matching no row for an empty
-// list (Firebird refuses "IN ()", SQLite matches nothing with it).
-QString InClause(const QString &column, const QString &idList);
-
-// Line 1 of a sum at the operations' rates: the sum expression for the pair
-// (currency, target). needsRate tells whether it holds :RATE.
-QString ConvertedSumLine(qint64 currencyId, qint64 toCurrencyId, bool isIncome, bool *needsRate);
+// The day a side's amount moved. A debt row holds its principal on one side
+// and, once repaid, the repayment on the other, both on one row: the
+// principal moved on OPERDATE, the repayment on RETURNDATE (a debt owed to
+// us is repaid on the arriving side, our debt on the leaving side). A
+// repayment side without a RETURNDATE counts on OPERDATE. Every figure of
+// money on a day or in a period dates a side by this; lists show the rows
+// as they are.
+QString SideDateColumn(bool isIncome);
 
 // The date column as a condition "up to a date" names it. On the desktop
 // kind a unary plus keeps SQLite off the date index: over most of a large

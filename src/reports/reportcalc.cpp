@@ -257,11 +257,11 @@ bool ReportMatchesNothing(const ReportFilters &f)
 
 // The filter conditions after a WHERE that already holds one condition.
 // A row without a PLAN value (debt rows are written so) counts as actual.
-QString ReportFilterConditions(const ReportFilters &f)
+QString ReportFilterConditions(const ReportFilters &f, const QString &dateColumn)
 {
     QString s;
     if (!f.AllTime)
-        s += QStringLiteral(" AND (OPERATION.OPERDATE<=:TODATE) AND (OPERATION.OPERDATE>=:FROMDATE)");
+        s += QStringLiteral(" AND (%1<=:TODATE) AND (%1>=:FROMDATE)").arg(dateColumn);
     if (!f.IncludePlanned)
         s += QStringLiteral(" AND (COALESCE(OPERATION.%1,0)=0)").arg(PlanColumn());
     s += QStringLiteral(" AND (OPERATION.ACCOUNTID IN (%1))").arg(ReportIdList(f.Accounts));
@@ -278,116 +278,6 @@ void BindReportPeriod(Statement &st, const ReportFilters &f)
         st.bindDate(QStringLiteral("FROMDATE"), f.From);
         st.bindDate(QStringLiteral("TODATE"), f.To);
     }
-}
-
-namespace {
-
-struct SideNames {
-    QString curr, sum, rate;
-};
-SideNames Side(bool income)
-{
-    return income ? SideNames{QStringLiteral("CURRTOID"), QStringLiteral("SUMTO"), QStringLiteral("RATETO")}
-                  : SideNames{QStringLiteral("CURRFROMID"), QStringLiteral("SUMFROM"), QStringLiteral("RATEFROM")};
-}
-
-} // namespace
-
-double ReportSideTotal(qint64 currency, bool income, const ReportFilters &f)
-{
-    if (ReportMatchesNothing(f))
-        return 0;
-    const SideNames s = Side(income);
-    Statement st(dm->ZConnection, QStringLiteral("SELECT SUM(OPERATION.%1) AS S FROM OPERATION WHERE "
-                                                 "(OPERATION.%2=:CURR)")
-                                          .arg(s.sum, s.curr) +
-                                      ReportFilterConditions(f));
-    st.bindInt(QStringLiteral("CURR"), currency);
-    BindReportPeriod(st, f);
-    st.exec();
-    return st.next() ? st.toDouble(QStringLiteral("S")) : 0.0;
-}
-
-std::optional<double> ReportSideTotalConverted(qint64 currency, bool income, const ReportFilters &f,
-                                               qint64 toCurrency, int rateMode)
-{
-    if (currency == toCurrency)
-        return ReportSideTotal(currency, income, f);
-    if (rateMode == 1) {
-        const double sum = ReportSideTotal(currency, income, f);
-        if (sum == 0)
-            return 0.0;
-        try {
-            return ConvertAmountOrThrow(currency, toCurrency, sum, currency == 1 ? 1.0 : GetCurrencyRate(currency),
-                                        toCurrency == 1 ? 1.0 : GetCurrencyRate(toCurrency));
-        } catch (const DbError &) {
-            return std::nullopt;
-        }
-    }
-    if (ReportMatchesNothing(f))
-        return 0.0;
-    // Stored rates, row by row. A side in currency 1 or 2 stores the rate of
-    // currency 2, any other side its own currency's rate.
-    const SideNames s = Side(income);
-    QString expr;
-    bool dividesByRow = false;
-    double divisor = 1.0;
-    if (toCurrency == 1) {
-        expr = s.sum + u'*' + s.rate;
-    } else if (toCurrency == 2 && currency == 1) {
-        expr = QStringLiteral("CASE WHEN %2<>0 THEN %1/%2 ELSE 0 END").arg(s.sum, s.rate);
-        dividesByRow = true;
-    } else if (toCurrency == 2) {
-        expr = s.sum + u'*' + s.rate;
-        divisor = GetCurrencyRate(2);
-    } else if (currency == 1) {
-        expr = s.sum;
-        divisor = GetCurrencyRate(toCurrency);
-    } else {
-        expr = s.sum + u'*' + s.rate;
-        divisor = GetCurrencyRate(toCurrency);
-    }
-    const QString bad = dividesByRow
-                            ? QStringLiteral("SUM(CASE WHEN (%1 IS NULL OR %1=0) AND %2<>0 THEN 1 ELSE 0 END)")
-                                  .arg(s.rate, s.sum)
-                            : QStringLiteral("0");
-    Statement st(dm->ZConnection, QStringLiteral("SELECT SUM(%1) AS S, %2 AS BAD FROM OPERATION WHERE "
-                                                 "(OPERATION.%3=:CURR)")
-                                          .arg(expr, bad, s.curr) +
-                                      ReportFilterConditions(f));
-    st.bindInt(QStringLiteral("CURR"), currency);
-    BindReportPeriod(st, f);
-    st.exec();
-    if (!st.next())
-        return 0.0;
-    const double sum = st.toDouble(QStringLiteral("S"));
-    if (st.toInt(QStringLiteral("BAD")) > 0)
-        return std::nullopt;
-    if (sum == 0)
-        return 0.0;
-    if (divisor == 0)
-        return std::nullopt;
-    return sum / divisor;
-}
-
-int ReportOperationCount(const QList<qint64> &currencies, bool income, const ReportFilters &f)
-{
-    if (currencies.isEmpty() || ReportMatchesNothing(f))
-        return 0;
-    const SideNames s = Side(income);
-    Statement st(dm->ZConnection, QStringLiteral("SELECT COUNT(*) AS CNT FROM OPERATION WHERE "
-                                                 "(OPERATION.%1 IN (%2))")
-                                          .arg(s.curr, ReportIdList(currencies)) +
-                                      ReportFilterConditions(f));
-    BindReportPeriod(st, f);
-    st.exec();
-    return st.next() ? int(st.toInt(QStringLiteral("CNT"))) : 0;
-}
-
-std::optional<ReportConversion> ConvertOperationSide(double amount, qint64 op, double storedRate, qint64 t,
-                                                     int rateFlag)
-{
-    return ConvertOperationSideAt(amount, op, storedRate, t, rateFlag, GetCurrencyRate);
 }
 
 std::optional<ReportConversion> ConvertOperationSideAt(double amount, qint64 op, double storedRate, qint64 t,
@@ -418,13 +308,20 @@ std::optional<ReportConversion> ConvertOperationSideAt(double amount, qint64 op,
 
 QString ReportSideSumsColumns(bool income, bool withRates)
 {
-    const SideNames s = Side(income);
+    struct {
+        QString sum, rate;
+    } s{income ? QStringLiteral("SUMTO") : QStringLiteral("SUMFROM"),
+        income ? QStringLiteral("RATETO") : QStringLiteral("RATEFROM")};
     QString cols = QStringLiteral("COUNT(*) AS N, SUM(OPERATION.%1) AS S").arg(s.sum);
     if (withRates)
-        // The same row expressions as ReportSideTotalConverted's, so that
-        // each kind rounds every row as it always did.
-        cols += QStringLiteral(", SUM(%1*%2) AS SR, SUM(CASE WHEN %2<>0 THEN %1/%2 ELSE 0 END) AS SD, "
-                               "SUM(CASE WHEN (%2 IS NULL OR %2=0) AND %1<>0 THEN 1 ELSE 0 END) AS BAD")
+        // Amounts go through double precision: on the server an amount
+        // times a rate in the columns' own fixed point overflows past about
+        // 9.2e8, where double precision keeps every cent.
+        cols += QStringLiteral(", SUM(CAST(OPERATION.%1 AS DOUBLE PRECISION)*OPERATION.%2) AS SR, "
+                               "SUM(CASE WHEN OPERATION.%2<>0 THEN CAST(OPERATION.%1 AS DOUBLE PRECISION)/OPERATION.%2 "
+                               "ELSE 0 END) AS SD, "
+                               "SUM(CASE WHEN (OPERATION.%2 IS NULL OR OPERATION.%2=0) AND OPERATION.%1<>0 THEN 1 ELSE 0 "
+                               "END) AS BAD")
                     .arg(s.sum, s.rate);
     return cols;
 }

@@ -66,17 +66,6 @@ QString ReportRateText(double value);
 // What a total or rate cell shows when a rate it divides by is 0.
 QString ReportNoRateText();
 
-// Sum of SUMTO over rows arriving in the currency (income) or of SUMFROM
-// over rows leaving in it, under the filters. Errors are thrown (DbError).
-double ReportSideTotal(qint64 currency, bool income, const ReportFilters &f);
-// The same sum in the target currency: rateMode 1 the current rates, any
-// other value the operations' stored rates row by row. Nothing when a rate
-// it divides by is 0.
-std::optional<double> ReportSideTotalConverted(qint64 currency, bool income, const ReportFilters &f,
-                                               qint64 toCurrency, int rateMode);
-// Rows whose arriving (income) or leaving currency is in the list.
-int ReportOperationCount(const QList<qint64> &currencies, bool income, const ReportFilters &f);
-
 // One side of an operation in the report currency: the rate is how many
 // units of the operation's currency make one unit of the report currency,
 // the total the amount divided by it. Nothing when a rate is 0.
@@ -84,8 +73,6 @@ struct ReportConversion {
     double Rate = 0;
     double Total = 0;
 };
-std::optional<ReportConversion> ConvertOperationSide(double amount, qint64 opCurrency, double storedRate,
-                                                     qint64 reportCurrency, int rateFlag);
 
 // ---- The result table ----------------------------------------------------
 // Cell tags: the kind of an article row, by which the window and the export

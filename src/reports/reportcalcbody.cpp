@@ -1,13 +1,14 @@
 // The report table from a constant number of statements: the journal is
 // read once per side, grouped by project, article and currency, and once
 // more for the operation rows when they are shown; every cell is then added
-// up in memory. The layout rules are those of the per-figure routines in
-// reportcalc.cpp, which stay as the plain statement of each figure.
+// up in memory. Each side of a row counts on the day its money moved
+// (SideDateColumn), in the sums and in the operation rows alike.
 #include "reportcalc.h"
 
 #include "common.h"
 #include "dmunit.h"
 #include "encoding.h"
+#include "operationsums.h"
 #include "reportcalcsql.h"
 #include "statement.h"
 #include "textutil.h"
@@ -38,7 +39,10 @@ struct Cell {
 using CurrencySums = std::map<qint64, ReportSideSums>;
 
 struct OperationRow {
+    qint64 Id = 0;
     QDate Date;
+    QDate DateTo, DateFrom; // the day each side's money moved
+    bool InTo = true, InFrom = true; // whether that side falls in the period
     QString Description;
     qint64 Contragent = 0, CurrTo = 0, CurrFrom = 0;
     double SumTo = 0, SumFrom = 0, RateTo = 0, RateFrom = 0;
@@ -116,7 +120,9 @@ private:
     void sideBlock(bool income, const Scope &scope);
     void sideOperationRows(bool income, const Cell &cell);
     void combinedOperationRows(const Cell &cell);
-    int startOperationRow(const OperationRow &op);
+    std::vector<int> listed(const Cell &cell, bool income) const;
+    std::vector<int> listedCombined(const Cell &cell) const;
+    int startOperationRow(const OperationRow &op, const QDate &shown);
     void writeConversion(int row, double amount, qint64 op, double storedRate);
 };
 
@@ -179,7 +185,8 @@ void Calculation::readSums()
                                   d.SHOWARTICLES == 1 ? QStringLiteral("OPERATION.ARTICLEID") : QString::number(Any),
                                   curr) +
                          ReportSideSumsColumns(income, withRates()) +
-                         QStringLiteral(" FROM OPERATION WHERE (1=1)") + ReportFilterConditions(filters) +
+                         QStringLiteral(" FROM OPERATION WHERE (1=1)") +
+                         ReportFilterConditions(filters, SideDateColumn(income)) +
                          QStringLiteral(" GROUP BY ") + groups.join(QStringLiteral(", ")));
         BindReportPeriod(st, filters);
         st.exec();
@@ -209,17 +216,36 @@ void Calculation::readOperations()
         while (st.next())
             contragents[st.toInt(QStringLiteral("ID"))] = st.toText(QStringLiteral("DESCRIPTION"));
     }
+    // A row is listed when one of its sides moved in the period; each side
+    // on its own day (ReportOperationSides).
+    ReportFilters items = filters;
+    items.AllTime = true;
+    const QString dateTo = SideDateColumn(true), dateFrom = SideDateColumn(false);
+    QString period;
+    if (!filters.AllTime)
+        period = QStringLiteral(" AND ((%1>=:FROMDATE AND %1<=:TODATE) OR (%2>=:FROMDATE AND %2<=:TODATE))")
+                     .arg(dateTo, dateFrom);
     Statement st(dm->ZConnection,
-                 QStringLiteral("SELECT OPERATION.ID, OPERATION.OPERDATE, OPERATION.DESCRIPTION, OPERATION.CONTRAGENTID, "
+                 QStringLiteral("SELECT OPERATION.ID, OPERATION.OPERDATE, %1 AS DTO, %2 AS DFROM, "
+                                "OPERATION.DESCRIPTION, OPERATION.CONTRAGENTID, "
                                 "OPERATION.PROJECTID, OPERATION.ARTICLEID, OPERATION.OPERTYPE, OPERATION.CURRTOID, "
                                 "OPERATION.CURRFROMID, OPERATION.SUMTO, OPERATION.SUMFROM, OPERATION.RATETO, "
-                                "OPERATION.RATEFROM FROM OPERATION WHERE (1=1)") +
-                     ReportFilterConditions(filters) + QStringLiteral(" ORDER BY OPERATION.OPERDATE, OPERATION.ID"));
+                                "OPERATION.RATEFROM FROM OPERATION WHERE (1=1)")
+                         .arg(dateTo, dateFrom) +
+                     ReportFilterConditions(items) + period + QStringLiteral(" ORDER BY OPERATION.OPERDATE, OPERATION.ID"));
     BindReportPeriod(st, filters);
     st.exec();
     while (st.next()) {
         OperationRow op;
+        op.Id = st.toInt(QStringLiteral("ID"));
         op.Date = st.toDate(QStringLiteral("OPERDATE"));
+        op.DateTo = st.toDate(QStringLiteral("DTO"));
+        op.DateFrom = st.toDate(QStringLiteral("DFROM"));
+        const auto inPeriod = [this](const QDate &d) {
+            return filters.AllTime || (d >= filters.From && d <= filters.To);
+        };
+        op.InTo = inPeriod(op.DateTo);
+        op.InFrom = inPeriod(op.DateFrom);
         op.Description = DecodeStoredText(st.toText(QStringLiteral("DESCRIPTION")));
         op.Contragent = st.toInt(QStringLiteral("CONTRAGENTID"));
         op.Type = int(st.toInt(QStringLiteral("OPERTYPE")));
@@ -415,10 +441,47 @@ void Calculation::sideBlock(bool income, const Scope &scope)
     }
 }
 
-int Calculation::startOperationRow(const OperationRow &op)
+// The cell's operations whose side moved in the period, by that side's day.
+std::vector<int> Calculation::listed(const Cell &cell, bool income) const
+{
+    std::vector<int> list;
+    const auto it = operationsOf.find(cell);
+    if (it == operationsOf.end())
+        return list;
+    for (int index : it->second)
+        if (income ? operations[size_t(index)].InTo : operations[size_t(index)].InFrom)
+            list.push_back(index);
+    std::stable_sort(list.begin(), list.end(), [this, income](int a, int b) {
+        const OperationRow &x = operations[size_t(a)], &y = operations[size_t(b)];
+        return std::tie(income ? x.DateTo : x.DateFrom, x.Id) < std::tie(income ? y.DateTo : y.DateFrom, y.Id);
+    });
+    return list;
+}
+
+// A row with both sides in the period stands on its own date; a debt row
+// with only one side in it, on that side's day.
+QDate CombinedDate(const OperationRow &o)
+{
+    return o.InTo && o.InFrom ? o.Date : (o.InTo ? o.DateTo : o.DateFrom);
+}
+
+std::vector<int> Calculation::listedCombined(const Cell &cell) const
+{
+    const auto it = operationsOf.find(cell);
+    if (it == operationsOf.end())
+        return {};
+    std::vector<int> list = it->second;
+    std::stable_sort(list.begin(), list.end(), [this](int a, int b) {
+        const OperationRow &x = operations[size_t(a)], &y = operations[size_t(b)];
+        return std::make_pair(CombinedDate(x), x.Id) < std::make_pair(CombinedDate(y), y.Id);
+    });
+    return list;
+}
+
+int Calculation::startOperationRow(const OperationRow &op, const QDate &shown)
 {
     const int row = table.addRow();
-    table.setText(row, 0, DateText(op.Date));
+    table.setText(row, 0, DateText(shown));
     qsizetype lead = 0;
     while (lead < op.Description.size() && op.Description.at(lead) == u' ')
         ++lead;
@@ -438,15 +501,12 @@ void Calculation::writeConversion(int row, double amount, qint64 op, double stor
 
 void Calculation::sideOperationRows(bool income, const Cell &cell)
 {
-    const auto list = operationsOf.find(cell);
-    if (list == operationsOf.end())
-        return;
-    for (int index : list->second) {
+    for (int index : listed(cell, income)) {
         const OperationRow &o = operations[size_t(index)];
         const qint64 op = income ? o.CurrTo : o.CurrFrom;
         if (!currencySet.contains(op))
             continue;
-        const int row = startOperationRow(o);
+        const int row = startOperationRow(o, income ? o.DateTo : o.DateFrom);
         const double amount = income ? o.SumTo : -o.SumFrom;
         for (size_t i = 0; i < currencies.size(); ++i)
             if (currencies[i].ID == op)
@@ -458,13 +518,11 @@ void Calculation::sideOperationRows(bool income, const Cell &cell)
 
 void Calculation::combinedOperationRows(const Cell &cell)
 {
-    const auto list = operationsOf.find(cell);
-    if (list == operationsOf.end())
-        return;
-    for (int index : list->second) {
+    for (int index : listedCombined(cell)) {
         const OperationRow &o = operations[size_t(index)];
-        const int row = startOperationRow(o);
-        const qint64 to = o.CurrTo, from = o.CurrFrom;
+        const int row = startOperationRow(o, CombinedDate(o));
+        // A side that moved outside the period is not shown.
+        const qint64 to = o.InTo ? o.CurrTo : 0, from = o.InFrom ? o.CurrFrom : 0;
         const double sumTo = o.SumTo, sumFrom = -o.SumFrom;
         // The leaving side is written last: with both sides in one currency
         // (a repaid debt) its amount is the one that stands.

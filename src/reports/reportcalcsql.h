@@ -1,6 +1,8 @@
 #pragma once
-// The pieces the report's figures are made of, shared by the per-figure
-// routines of reportcalc.h and the table's grouped calculation.
+// The pieces the report's figures are made of: the filters as SQL, the
+// side sums a grouped statement reads, and the report's currency conversion
+// rules, which live here once (ConvertReportSideSums for a sum of rows,
+// ConvertOperationSideAt for one row).
 #include "reportcalc.h"
 
 #include <functional>
@@ -14,8 +16,9 @@ QString ReportIdList(const QList<int> &ids);
 // Whether an empty id list makes the filters match no row at all.
 bool ReportMatchesNothing(const ReportFilters &f);
 // The filter conditions after a WHERE that already holds one condition;
-// BindReportPeriod binds the dates they name.
-QString ReportFilterConditions(const ReportFilters &f);
+// BindReportPeriod binds the dates they name. The period bounds the date
+// column given: a side's sums take that side's day (SideDateColumn).
+QString ReportFilterConditions(const ReportFilters &f, const QString &dateColumn = QStringLiteral("OPERATION.OPERDATE"));
 void BindReportPeriod(Statement &st, const ReportFilters &f);
 
 // A text of the interface language (Russian or English).
@@ -25,14 +28,14 @@ QString ReportPeriodCaption(const ReportFilters &f);
 
 using ReportRateLookup = std::function<double(qint64 currency)>;
 
-// ConvertOperationSide with the current rates taken from `rate`.
+// One side of an operation in the report currency, with the current rates
+// taken from `rate`.
 std::optional<ReportConversion> ConvertOperationSideAt(double amount, qint64 opCurrency, double storedRate,
                                                        qint64 reportCurrency, int rateFlag,
                                                        const ReportRateLookup &rate);
 
-// One side's figures of a set of rows in one currency: what the sums of
-// ReportSideTotal and ReportSideTotalConverted read, so that they can be
-// added up in memory over any project or article.
+// One side's figures of a set of rows in one currency, so that they can be
+// added up in memory over any project or article and then converted.
 struct ReportSideSums {
     qint64 Count = 0;
     double Sum = 0;          // SUM(amount)
@@ -57,6 +60,9 @@ struct ReportSideSums {
 QString ReportSideSumsColumns(bool income, bool withRates);
 ReportSideSums ReadReportSideSums(const Statement &st, bool withRates);
 
-// ReportSideTotalConverted from the figures of the rows.
+// A side's sum in the target currency: rateMode 1 the current rates, any
+// other value the operations' stored rates row by row (a side in currency 1
+// or 2 stores the rate of currency 2, any other side its own currency's).
+// Nothing when a rate it divides by is 0.
 std::optional<double> ConvertReportSideSums(const ReportSideSums &sums, qint64 currency, qint64 toCurrency,
                                             int rateMode, const ReportRateLookup &rate);

@@ -2,24 +2,29 @@
 // repaid in part any number of times and perhaps in full at the end; after
 // every step the balance of its account, as each reader computes it (the
 // journal's totals, the state of accounts, the dynamics chart, the debt
-// page's totals and a report's sums), must equal principal out minus every
-// payment in (the mirror for our debts), interest and fine included. A
-// partial repayment that booked only the principal as repaid lost the
-// interest and fine it settled from every one of them.
+// page's totals and a report), must equal principal out minus every payment
+// in (the mirror for our debts), interest and fine included. On every day
+// between the steps, the dated figures (state on a date, statement of a
+// period, the chart's bars, a report over a period) show the cash of that
+// day: a repayment counts on the day it was paid, not on the issue day.
 #include "accountdynamics.h"
 #include "accountstate.h"
+#include "common.h"
 #include "debtbookings.h"
 #include "debtquery.h"
 #include "dmunit.h"
 #include "journalquery.h"
 #include "numbers.h"
-#include "operationsums.h"
 #include "programstate.h"
+#include "reportcalc.h"
+#include "reportdefinition.h"
+#include "reportstore.h"
 #include "statement.h"
 #include "testdb.h"
 #include "textutil.h"
 
 #include <gtest/gtest.h>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -45,17 +50,14 @@ double FigureOf(const std::vector<TCurrencyTotal> &totals, qint64 currency)
 double JournalTotalsBalance(qint64 account, qint64 currency)
 {
     const int user = state().CurrentUserID;
-    return FigureOf(JournalTotals(user, account,
-                                  [=](qint64 c, bool income) { return JournalTotalSum(user, account, c, income); }),
-                    currency);
+    return FigureOf(JournalTotals(user, account, JournalTotalSums(user, account)), currency);
 }
 
 double DebtPageBalance(int kind, qint64 currency)
 {
     const bool ours = kind == DebtOurs;
     const int row = DebtFilterRow(ours), type = DebtOperType(ours);
-    return FigureOf(DebtTotals([=](qint64 c, bool arriving) { return DebtTotalSum(row, type, c, arriving); }),
-                    currency);
+    return FigureOf(DebtTotals(DebtTotalSums(row, type)), currency);
 }
 
 double CurrencyRowOf(const std::vector<TStateCurrency> &currencies, const std::vector<double> &figures,
@@ -68,9 +70,9 @@ double CurrencyRowOf(const std::vector<TStateCurrency> &currencies, const std::v
     return 0;
 }
 
-double AccountsStateBalance(qint64 account, qint64 currency)
+double AccountsStateBalance(qint64 account, qint64 currency, const QDate &day = kLater)
 {
-    const TAccountsState s = ReadAccountsState(DateText(kLater));
+    const TAccountsState s = ReadAccountsState(DateText(day));
     for (const TAccountsStateRow &r : s.Rows)
         if (r.AccountID == account)
             return CurrencyRowOf(s.Currencies, r.Balances, currency);
@@ -95,16 +97,61 @@ double DynamicsBalance(qint64 account, qint64 currency)
     return points.empty() ? 0 : points.back().Balance;
 }
 
-// The sums a report calculation makes of the debt operation types over the
-// chain's account (its article, project and contragent are the first rows).
-double ReportSumsBalance(qint64 account, qint64 currency)
+// A saved report of both sides over the account alone (every other account
+// excluded), in the account's currency; all time without bounds.
+qint64 SaveReportOnAccount(qint64 account, const QDate &from = {}, const QDate &to = {})
 {
-    const QString accounts = QString::number(account), first = QStringLiteral("1");
-    auto side = [&](bool arriving) {
-        return GetFilteredTotal(currency, arriving, true, {}, {}, accounts, first, first, first, true,
-                                QStringLiteral("6, 7"));
-    };
-    return side(true) - side(false);
+    TReportDefinition def;
+    def.Description = QStringLiteral("Счет");
+    def.PeriodFlag = from.isValid() ? 4 : 1;
+    def.DateFrom = from;
+    def.DateTo = to;
+    def.ShowProjects = 0;
+    def.DevideIncome = 0;
+    def.ShowOperations = 0;
+    def.ToCurr = 1;
+    def.ReportCurrID = 1;
+    def.RateFlag = 0;
+    const qint64 id = SaveReportDefinition(def, nullptr);
+    Statement st(dm->ZConnection, QStringLiteral("SELECT ID FROM ACCOUNT WHERE ID<>:ID"));
+    st.bindInt(QStringLiteral("ID"), account);
+    st.exec();
+    std::vector<qint64> others;
+    while (st.next())
+        others.push_back(st.toInt(QStringLiteral("ID")));
+    st.finish();
+    for (qint64 other : others)
+        InsertReportParam(TReportItemKind::Accounts, id, other);
+    return id;
+}
+
+double ReportAmount(const QString &text)
+{
+    QString t = text;
+    return t.remove(u' ').replace(u',', u'.').toDouble();
+}
+
+// The period row of the calculated report (what the result window shows
+// under the titles): income minus outlay in the currency's column.
+double ReportPeriodFigure(const ReportTable &t, qint64 currency)
+{
+    const QString code = GetDescriptionByID(QStringLiteral("OCURRENCY"), currency);
+    for (int c = 3; c < t.columnCount(); ++c)
+        if (t.Columns[size_t(c)].Title == code)
+            return ReportAmount(t.text(1, c));
+    ADD_FAILURE() << "no column for currency " << currency;
+    return 0;
+}
+
+// The report calculation as the result window gets it.
+ReportTable CalculateSaved(qint64 reportId)
+{
+    return CalculateReport(ReadReportCalcDefinition(reportId), QDate(2026, 12, 31));
+}
+
+double ReportBalance(qint64 account, qint64 currency)
+{
+    return ReportPeriodFigure(CalculateSaved(SaveReportOnAccount(account)), currency);
 }
 
 // ---- the chains -------------------------------------------------------------
@@ -141,11 +188,11 @@ QDate Day(int m, int d) { return QDate(2026, m, d); }
 const std::vector<ChainCase> &Cases()
 {
     static const std::vector<ChainCase> cases = {
-        // The two debts of the report: A 2000 at 36.5 % a year with a fine of
-        // 5 a day, repaid one day late with 2035; B 1000 at 36.5 % a year,
-        // 400 (of 1009.00 owed), 300 (of 634.49, fine included) and the rest
-        // 335.16. The page used to show 35.67.
-        {"OwedToUsIssueExampleTwoDebts",
+        // Two debts on one account: A 2000 at 36.5 % a year with a fine of 5
+        // a day, repaid one day late with 2035; B 1000 at 36.5 % a year, 400
+        // (of 1009.00 owed), 300 (of 634.49, fine included) and the rest
+        // 335.16.
+        {"OwedToUsTwoDebtsWithInterestAndFine",
          DebtOwedToUs,
          1,
          1,
@@ -190,9 +237,9 @@ const std::vector<ChainCase> &Cases()
            Day(3, 1),
            {Part(Day(2, 11), 500, Day(2, 21)), Part(Day(2, 26), 300, Day(3, 10)), Full(Day(3, 20), 745.31)}}},
          45.31},
-        // The report's debt of ours: 500 at 10 % a month, 100 paid after ten
-        // days (516.67 owed), the rest 416.67 the same day. The page showed 0.
-        {"OursIssueExample",
+        // Our debt of 500 at 10 % a month, 100 paid after ten days (516.67
+        // owed), the rest 416.67 the same day.
+        {"OursPartialThenFullOnOneDay",
          DebtOurs,
          1,
          1,
@@ -286,7 +333,7 @@ void ExpectEveryReaderShows(const ChainCase &c, qint64 account, double cash)
     EXPECT_NEAR(AccountStatementBalance(account, c.currency), cash, kCent) << "account statement";
     EXPECT_NEAR(DynamicsBalance(account, c.currency), cash, kCent) << "dynamics";
     EXPECT_NEAR(DebtPageBalance(c.kind, c.currency), cash, kCent) << "debt page totals";
-    EXPECT_NEAR(ReportSumsBalance(account, c.currency), cash, kCent) << "report sums";
+    EXPECT_NEAR(ReportBalance(account, c.currency), cash, kCent) << "report";
 }
 
 } // namespace
@@ -335,6 +382,89 @@ TEST_P(DebtChainBalances, EveryReaderShowsTheCashThatMovedAfterEachStep)
         }
         EXPECT_NEAR(cash, c.cash, kCent) << "the case's own figure";
     }
+}
+
+// The chain of a first day with the program: "Нам должны" 2000 issued on
+// 01.12 at 0.4 % a day from an account holding 36 210.00, 400 repaid on
+// 08.12 (2056.00 owed: the rest 1656.00 goes on as a new debt), the rest
+// repaid in full on 14.12 (1695.74 with six days of interest). Every dated
+// figure of every day around the chain is the cash of that day.
+TEST_P(DebtChainBalances, DatedFiguresShowTheCashOfEachDayAroundTheChain)
+{
+    const qint64 account = AddAccount(QStringLiteral("Касса"));
+    {
+        Statement st(dm->ZConnection,
+                     QStringLiteral("INSERT INTO OPERATION (OPERTYPE, OPERDATE, ACCOUNTID, ARTICLEID, PROJECTID, "
+                                    "CONTRAGENTID, CURRTOID, SUMTO, RATETO, OUSERID, EDITOUSERID) VALUES (1, :D, :A, "
+                                    "1, 1, 1, 1, 36210, 1, 1, 1)"));
+        st.bindDate(QStringLiteral("D"), QDate(2026, 11, 20)).bindInt(QStringLiteral("A"), account).exec();
+    }
+    const QDate issue(2026, 12, 1), part(2026, 12, 8), full(2026, 12, 14);
+    DebtValues d;
+    d.issueDate = issue;
+    d.dueDate = QDate(2026, 12, 31);
+    d.description = QStringLiteral("Заём");
+    d.accountId = account;
+    d.currencyId = 1;
+    d.periodKind = 1;
+    d.sum = 2000;
+    d.rate = 1;
+    d.percent = 0.4;
+    const qint64 first = InsertDebt(DebtOwedToUs, d);
+    double moved = 0;
+    const ChainCase terms{"FirstDay", DebtOwedToUs, 1, 1, {}, 0};
+    const qint64 rest = BookStep(terms, first, Part(part, 400, QDate(2026, 12, 31)), &moved);
+    ASSERT_NEAR(ReadDebtRow(rest)->principal(), 1656.00, kCent);
+    BookStep(terms, rest, Full(full, 1695.74), &moved);
+
+    const auto cash = [&](const QDate &day) {
+        double c = day >= QDate(2026, 11, 20) ? 36210.00 : 0;
+        if (day >= issue)
+            c -= 2000.00;
+        if (day >= part)
+            c += 400.00;
+        if (day >= full)
+            c += 1695.74;
+        return c;
+    };
+    const QDate first_day(2026, 11, 29), last_day(2026, 12, 16);
+    ASSERT_NEAR(cash(QDate(2026, 12, 5)), 34210.00, kCent);
+
+    // The chart, at both rate modes, one bar a day.
+    for (int mode : {0, 1}) {
+        const std::vector<TDynamicPoint> bars = ComputeDynamics(account, 1, mode, first_day, last_day);
+        ASSERT_EQ(int(bars.size()), int(first_day.daysTo(last_day)) + 1);
+        for (const TDynamicPoint &p : bars)
+            EXPECT_NEAR(p.Balance, cash(p.Day), kCent) << "bar of " << DateText(p.Day).toStdString() << ", mode " << mode;
+    }
+    for (QDate day = first_day; day <= last_day; day = day.addDays(1)) {
+        SCOPED_TRACE(DateText(day).toStdString());
+        EXPECT_NEAR(AccountsStateBalance(account, 1, day), cash(day), kCent) << "state of accounts";
+        // The statement from the issue day to this day, and of this day alone.
+        const auto statement = [&](const QDate &from) {
+            for (const TAccountStateRow &r : ReadAccountState(account, from, day))
+                if (r.Currency == GetDescriptionByID(QStringLiteral("OCURRENCY"), 1))
+                    return r;
+            ADD_FAILURE() << "no row of the currency";
+            return TAccountStateRow{};
+        };
+        for (const QDate &from : {issue, day}) {
+            const TAccountStateRow r = statement(from);
+            const double before = cash(from.addDays(-1));
+            EXPECT_NEAR(r.Start, before, kCent) << "start of the statement from " << DateText(from).toStdString();
+            EXPECT_NEAR(r.Movement, cash(day) - before, kCent) << "movement from " << DateText(from).toStdString();
+            EXPECT_NEAR(r.End, cash(day), kCent) << "end of the statement";
+        }
+        // A report over the day alone: its period row, and its total in the
+        // report currency, are the day's movement.
+        const ReportTable t = CalculateSaved(SaveReportOnAccount(account, day, day));
+        const double movement = cash(day) - cash(day.addDays(-1));
+        EXPECT_NEAR(ReportPeriodFigure(t, 1), movement, kCent) << "report's period row";
+        EXPECT_NEAR(ReportAmount(t.text(1, t.columnCount() - 1)), movement, kCent) << "report's total";
+    }
+    // A report from the issue day over the chain: what moved in the period.
+    const ReportTable chain = CalculateSaved(SaveReportOnAccount(account, issue, QDate(2026, 12, 10)));
+    EXPECT_NEAR(ReportPeriodFigure(chain, 1), cash(QDate(2026, 12, 10)) - cash(issue.addDays(-1)), kCent);
 }
 
 TOBRIX_BOTH_KINDS(DebtChainBalances);

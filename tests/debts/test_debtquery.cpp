@@ -6,6 +6,7 @@
 #include "dmunit.h"
 #include "encoding.h"
 #include "statement.h"
+#include "sumsreference.h"
 #include "testdb.h"
 
 #include <gtest/gtest.h>

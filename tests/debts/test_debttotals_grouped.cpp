@@ -5,6 +5,7 @@
 
 #include "dmunit.h"
 #include "statement.h"
+#include "sumsreference.h"
 #include "testdb.h"
 
 #include <gtest/gtest.h>

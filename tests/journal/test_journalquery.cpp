@@ -8,6 +8,7 @@
 #include "journalquery.h"
 #include "programstate.h"
 #include "statement.h"
+#include "sumsreference.h"
 #include "testdb.h"
 #include "userparam.h"
 

@@ -12,6 +12,7 @@
 #include "printpreview.h"
 #include "programstate.h"
 #include "statement.h"
+#include "sumsreference.h"
 #include "test_printutil.h"
 #include "userparam.h"
 

@@ -5,6 +5,7 @@
 #include "journalfixture.h"
 #include "journalquery.h"
 #include "statement.h"
+#include "sumsreference.h"
 #include "testdb.h"
 #include "userparam.h"
 

@@ -6,9 +6,14 @@
 #include "common.h"
 #include "dmunit.h"
 #include "encoding.h"
+#include "operationsums.h"
 #include "reportcalcsql.h"
 #include "statement.h"
+#include "sumsreference.h"
 #include "textutil.h"
+
+#include <algorithm>
+#include <tuple>
 
 // ---- The calculation ------------------------------------------------------------
 
@@ -69,7 +74,7 @@ private:
     void sideBlock(bool income, const Scope &scope);
     void sideOperationRows(bool income, const ReportFilters &f);
     void combinedOperationRows(const ReportFilters &f);
-    int startOperationRow(Statement &st);
+    int startOperationRow(Statement &st, const QDate &shown);
     void writeConversion(int row, double amount, qint64 op, double storedRate);
 };
 
@@ -275,16 +280,19 @@ void Reference::sideBlock(bool income, const Scope &scope)
     }
 }
 
-static QString OperationListSql(const QString &firstCondition, const ReportFilters &f)
+// The rows of a side list: those whose side moved in the period, by that
+// side's day.
+static QString SideListSql(bool income, const QString &firstCondition, const ReportFilters &f)
 {
-    return QStringLiteral("SELECT * FROM OPERATION WHERE ") + firstCondition + ReportFilterConditions(f) +
-           QStringLiteral(" ORDER BY OPERATION.OPERDATE, OPERATION.ID");
+    const QString day = SideDateColumn(income);
+    return QStringLiteral("SELECT OPERATION.*, %1 AS D FROM OPERATION WHERE ").arg(day) + firstCondition +
+           ReportFilterConditions(f, day) + QStringLiteral(" ORDER BY %1, OPERATION.ID").arg(day);
 }
 
-int Reference::startOperationRow(Statement &st)
+int Reference::startOperationRow(Statement &st, const QDate &shown)
 {
     const int row = table.addRow();
-    table.setText(row, 0, DateText(st.toDate(QStringLiteral("OPERDATE"))));
+    table.setText(row, 0, DateText(shown));
     QString description = DecodeStoredText(st.toText(QStringLiteral("DESCRIPTION")));
     qsizetype lead = 0;
     while (lead < description.size() && description.at(lead) == u' ')
@@ -307,11 +315,12 @@ void Reference::sideOperationRows(bool income, const ReportFilters &f)
         return;
     const SideNames s = Side(income);
     Statement st(dm->ZConnection,
-                 OperationListSql(QStringLiteral("(OPERATION.%1 IN (%2))").arg(s.curr, ReportIdList(filters.Currencies)), f));
+                 SideListSql(income, QStringLiteral("(OPERATION.%1 IN (%2))").arg(s.curr, ReportIdList(filters.Currencies)),
+                             f));
     BindReportPeriod(st, f);
     st.exec();
     while (st.next()) {
-        const int row = startOperationRow(st);
+        const int row = startOperationRow(st, st.toDate(QStringLiteral("D")));
         const qint64 op = st.toInt(s.curr);
         const double amount = income ? st.toDouble(s.sum) : -st.toDouble(s.sum);
         for (size_t i = 0; i < currencies.size(); ++i)
@@ -326,15 +335,44 @@ void Reference::combinedOperationRows(const ReportFilters &f)
 {
     if (ReportMatchesNothing(f))
         return;
-    Statement st(dm->ZConnection, OperationListSql(QStringLiteral("(1=1)"), f));
-    BindReportPeriod(st, f);
+    // Every row of the items over all time, each side kept when it moved in
+    // the period; a row stands on its own date when both sides did, else on
+    // the day of the side that did.
+    ReportFilters items = f;
+    items.AllTime = true;
+    Statement st(dm->ZConnection,
+                 QStringLiteral("SELECT OPERATION.ID, OPERATION.OPERDATE, %1 AS DTO, %2 AS DFROM FROM OPERATION WHERE (1=1)")
+                         .arg(SideDateColumn(true), SideDateColumn(false)) +
+                     ReportFilterConditions(items));
     st.exec();
+    struct Listed {
+        QDate shown;
+        qint64 id;
+        bool inTo, inFrom;
+    };
+    std::vector<Listed> rows;
+    const auto in = [&f](const QDate &d) { return f.AllTime || (d >= f.From && d <= f.To); };
     while (st.next()) {
-        const int row = startOperationRow(st);
-        const qint64 to = st.toInt(QStringLiteral("CURRTOID"));
-        const qint64 from = st.toInt(QStringLiteral("CURRFROMID"));
-        const double sumTo = st.toDouble(QStringLiteral("SUMTO"));
-        const double sumFrom = -st.toDouble(QStringLiteral("SUMFROM"));
+        const QDate to = st.toDate(QStringLiteral("DTO")), from = st.toDate(QStringLiteral("DFROM"));
+        const bool inTo = in(to), inFrom = in(from);
+        if (!inTo && !inFrom)
+            continue;
+        const QDate shown = inTo && inFrom ? st.toDate(QStringLiteral("OPERDATE")) : (inTo ? to : from);
+        rows.push_back({shown, st.toInt(QStringLiteral("ID")), inTo, inFrom});
+    }
+    st.finish();
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const Listed &a, const Listed &b) { return std::tie(a.shown, a.id) < std::tie(b.shown, b.id); });
+    for (const Listed &r : rows) {
+        Statement one(dm->ZConnection, QStringLiteral("SELECT * FROM OPERATION WHERE OPERATION.ID=:ID"));
+        one.bindInt(QStringLiteral("ID"), r.id);
+        one.exec();
+        one.next();
+        const int row = startOperationRow(one, r.shown);
+        const qint64 to = r.inTo ? one.toInt(QStringLiteral("CURRTOID")) : 0;
+        const qint64 from = r.inFrom ? one.toInt(QStringLiteral("CURRFROMID")) : 0;
+        const double sumTo = one.toDouble(QStringLiteral("SUMTO"));
+        const double sumFrom = -one.toDouble(QStringLiteral("SUMFROM"));
         // The leaving side is written last: with both sides in one currency
         // (a repaid debt) its amount is the one that stands.
         for (size_t i = 0; i < currencies.size(); ++i) {
@@ -345,21 +383,21 @@ void Reference::combinedOperationRows(const ReportFilters &f)
         }
         if (!toCurr())
             continue;
-        if (st.toInt(QStringLiteral("OPERTYPE")) == 3) {
+        if (one.toInt(QStringLiteral("OPERTYPE")) == 3) {
             // A conversion shows its own figure: the arriving amount minus the
             // leaving amount, both in the report currency; no single rate.
-            const auto in = ConvertOperationSide(sumTo, to, st.toDouble(QStringLiteral("RATETO")), d.REPORTCURRID,
-                                                 d.RATEFLAG);
-            const auto out = ConvertOperationSide(sumFrom, from, st.toDouble(QStringLiteral("RATEFROM")),
-                                                  d.REPORTCURRID, d.RATEFLAG);
+            const auto inRc = ConvertOperationSide(sumTo, to, one.toDouble(QStringLiteral("RATETO")), d.REPORTCURRID,
+                                                   d.RATEFLAG);
+            const auto outRc = ConvertOperationSide(sumFrom, from, one.toDouble(QStringLiteral("RATEFROM")),
+                                                    d.REPORTCURRID, d.RATEFLAG);
             table.setText(row, totalColumn,
-                          in && out ? ReportAmountText(in->Total + out->Total) : ReportNoRateText());
+                          inRc && outRc ? ReportAmountText(inRc->Total + outRc->Total) : ReportNoRateText());
             continue;
         }
         if (to > 0)
-            writeConversion(row, sumTo, to, st.toDouble(QStringLiteral("RATETO")));
+            writeConversion(row, sumTo, to, one.toDouble(QStringLiteral("RATETO")));
         if (from > 0)
-            writeConversion(row, sumFrom, from, st.toDouble(QStringLiteral("RATEFROM")));
+            writeConversion(row, sumFrom, from, one.toDouble(QStringLiteral("RATEFROM")));
     }
 }
 

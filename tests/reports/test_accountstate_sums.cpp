@@ -2,7 +2,7 @@
 #include "dmunit.h"
 #include "fakeui.h"
 #include "statement.h"
-#include "operationsums.h"
+#include "sumsreference.h"
 #include "statefixture.h"
 #include "testdb.h"
 

@@ -6,7 +6,7 @@
 #include "dmunit.h"
 #include "fakeui.h"
 #include "numbers.h"
-#include "operationsums.h"
+#include "sumsreference.h"
 #include "programstate.h"
 #include "statement.h"
 #include "testdb.h"

@@ -1,7 +1,10 @@
 // Frame, filters, texts and conversions of the report calculation.
 #include "reportcalctest.h"
 
+#include "dmunit.h"
 #include "programstate.h"
+#include "statement.h"
+#include "sumsreference.h"
 #include "testdb.h"
 
 #include <gtest/gtest.h>
@@ -285,4 +288,69 @@ TEST_P(ReportCalcDb, ConvertedSideSumsStoredAndCurrentRates)
     SetCurrencyRate(c3, 0);
     EXPECT_FALSE(ReportSideTotalConverted(2, true, f, c3, 1).has_value());
     EXPECT_FALSE(ReportSideTotalConverted(2, true, f, c3, 0).has_value());
+}
+
+namespace {
+
+double CellAmount(const ReportTable &t, int row, int column)
+{
+    QString text = t.text(row, column);
+    return text.remove(u' ').replace(u',', u'.').toDouble();
+}
+
+} // namespace
+
+// Amounts of 10^7 to 10^9 at the operations' rates: every product of an
+// amount and a rate passes what a server's fixed point of the columns holds
+// (about 9.2e8 at four decimals), yet every total is the sum to the cent.
+TEST_P(ReportCalcDb, LargeAmountsAtStoredRatesAreTheSumToTheCent)
+{
+    SetCurrencyRate(2, 91.37);
+    const qint64 eur = AddCurrencyRow("EUR", 33);
+    // Three incomes of 10 000 000.00 EUR at the stored rate 33.
+    for (int i = 0; i < 3; ++i)
+        Op({{"CURRTOID", eur}, {"SUMTO", 10000000.00}, {"RATETO", 33.0}});
+    const qint64 threeEur = AddReport({{"TOCURR", 1}, {"RATEFLAG", 0}, {"REPORTCURRID", 1}});
+    const ReportTable three = Calc(threeEur);
+    ASSERT_GT(three.rowCount(), 2) << "the body is written";
+    EXPECT_EQ(three.text(1, three.columnCount() - 1), "990 000 000,00");
+
+    // Amounts with cents and rates with four decimals, in EUR, and in
+    // roubles converted into dollars row by row.
+    struct Row {
+        qint64 currency;
+        double amount, rate;
+    } rows[] = {
+        {eur, 123456789.12, 33.1234}, {eur, 987654321.98, 98.7654}, {eur, 10000000.01, 0.0001},
+        {1, 987654321.99, 91.3721},   {1, 555555555.55, 0.0123},    {1, 10000000.07, 77.7777},
+    };
+    Statement clear(dm->ZConnection, QStringLiteral("DELETE FROM OPERATION"));
+    clear.exec();
+    long double toRoubles = 0, toDollars = 0;
+    for (const Row &r : rows) {
+        Op({{"CURRTOID", r.currency}, {"SUMTO", r.amount}, {"RATETO", r.rate}});
+        if (r.currency == eur)
+            toRoubles += static_cast<long double>(r.amount) * r.rate;
+        else
+            toDollars += static_cast<long double>(r.amount) / r.rate;
+    }
+    struct Case {
+        qint64 target, excluded;
+        long double expected;
+    } cases[] = {{1, 1, toRoubles}, {2, eur, toDollars}};
+    for (const Case &c : cases) {
+        // Divided sides: the income list holds the included currency's rows only.
+        const qint64 id = AddReport({{"TOCURR", 1}, {"RATEFLAG", 0}, {"REPORTCURRID", c.target}, {"DEVIDEINCOME", 1}});
+        Exclude(ReportItemKind::Currency, id, c.excluded);
+        const ReportTable t = Calc(id);
+        ASSERT_GT(t.rowCount(), 2) << "the body is written";
+        const int total = t.columnCount() - 1;
+        EXPECT_NEAR(CellAmount(t, 1, total), double(c.expected), 0.005) << "into currency " << c.target;
+        // The operation rows, each shown to the cent, add up to it as well.
+        double operations = 0;
+        for (int r = 2; r < t.rowCount(); ++r)
+            if (!t.text(r, 0).isEmpty() && t.text(r, 0).at(0).isDigit())
+                operations += CellAmount(t, r, total);
+        EXPECT_NEAR(operations, double(c.expected), 0.02) << "operation rows into currency " << c.target;
+    }
 }

@@ -80,6 +80,13 @@ VariedIds VariedJournal()
                 c["SUMTO"] = sumTo;
                 c["SUMFROM"] = sumTo / 2;
                 c["RATETO"] = c["RATEFROM"] = 90.5;
+                // Repaid some days after the issue, or (some rows of older
+                // releases) without a repayment date.
+                if (i % 4 != 0) {
+                    const QDate paid = day.addDays(3 + i % 20);
+                    c["RETURNDATE"] = paid;
+                    ids.Last = qMax(ids.Last, paid);
+                }
             }
         }
         Op(c);

@@ -9,7 +9,7 @@
 
 struct VariedIds {
     QList<qint64> Accounts, Articles, Projects, Contragents, Currencies;
-    QDate First, Last; // the earliest and latest day of a row
+    QDate First, Last; // the earliest and latest day money moved
 };
 
 VariedIds VariedJournal();

@@ -19,6 +19,8 @@
 #include <QLocale>
 #include <QXmlStreamReader>
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <array>
 #include <functional>
 #include <optional>
@@ -406,12 +408,32 @@ QString IntText(const QVariant &v)
     return QString::number(ok ? r : qint64(v.toDouble()));
 }
 
+// The general format with 15 significant digits, '.' whatever the locale,
+// exactly as QString::number(v, 'g', 15) writes it. A value whose shortest
+// form has at most 15 digits cannot fall on a rounding tie, and then the
+// standard library's conversion gives the same text many times faster;
+// the others (and -0) take the toolkit's.
+QString GeneralText15(double v)
+{
+    char buf[64];
+    if (v != 0 && std::isfinite(v)) {
+        auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+        int digits = 0;
+        for (const char *p = buf; p < r.ptr && *p != 'e'; ++p)
+            digits += *p >= '0' && *p <= '9';
+        if (digits <= 15) {
+            r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 15);
+            return QString::fromLatin1(buf, r.ptr - buf);
+        }
+    }
+    return QString::number(v, 'g', 15);
+}
+
 QString RealText(const QVariant &v)
 {
     if (v.isNull())
         return {};
-    // General format, 15 significant digits, '.' whatever the locale.
-    return QString::number(v.toDouble(), 'g', 15);
+    return GeneralText15(v.toDouble());
 }
 
 QString DateValue(const QVariant &v)
@@ -431,6 +453,23 @@ public:
         if (v.metaType().id() != QMetaType::QString)
             return DateValue(v);
         const QString raw = v.toString();
+        // The desktop kind's "yyyy-MM-dd" is turned around in place.
+        if (raw.size() == 10 && raw[4] == u'-' && raw[7] == u'-') {
+            const QChar *c = raw.constData();
+            auto digit = [c](int i) { return c[i].unicode() >= '0' && c[i].unicode() <= '9'; };
+            if (digit(0) && digit(1) && digit(2) && digit(3) && digit(5) && digit(6) && digit(8) && digit(9)) {
+                auto num = [c](int i, int n) {
+                    int r = 0;
+                    for (int k = 0; k < n; ++k)
+                        r = r * 10 + (c[i + k].unicode() - '0');
+                    return r;
+                };
+                if (QDate::isValid(num(0, 4), num(5, 2), num(8, 2))) {
+                    const QChar out[10] = {c[8], c[9], u'.', c[5], c[6], u'.', c[0], c[1], c[2], c[3]};
+                    return QString(out, 10);
+                }
+            }
+        }
         auto it = m_texts.constFind(raw);
         if (it == m_texts.cend())
             it = m_texts.insert(raw, DateValue(v));
@@ -506,6 +545,27 @@ std::vector<Source> AttributeSources()
     return s;
 }
 
+// Names of accounts, currencies, articles and users repeat from row to
+// row: each is widened once. The cache is emptied when it grows large, so
+// memory stays flat whatever the number of rows.
+class WidenedNames {
+public:
+    QString widened(const QString &name)
+    {
+        if (IsAscii(name))
+            return name;
+        auto it = m_texts.constFind(name);
+        if (it != m_texts.cend())
+            return *it;
+        if (m_texts.size() >= 4096)
+            m_texts.clear();
+        return *m_texts.insert(name, AnsiWiden(name));
+    }
+
+private:
+    QHash<QString, QString> m_texts;
+};
+
 // Reads the export statement's rows into the values of records, the
 // columns' places found once.
 class ExportRows {
@@ -559,7 +619,7 @@ public:
             case Form::Int: out[i] = IntText(v); break;
             case Form::Real: out[i] = RealText(v); break;
             case Form::Date: out[i] = m_dates.text(v); break;
-            case Form::Text: out[i] = AnsiWiden(TextValue(v)); break;
+            case Form::Text: out[i] = m_names.widened(TextValue(v)); break;
             case Form::Description: out[i] = AnsiWiden(DecodeStoredText(TextValue(v))); break;
             case Form::Login: out[i] = LoginValue(v); break;
             case Form::None: out[i].clear(); break;
@@ -573,6 +633,7 @@ private:
     std::vector<int> m_index;
     int m_id = -1, m_type = -1, m_operId = -1;
     DateTexts m_dates;
+    WidenedNames m_names;
 };
 
 // Walks the chosen rows in file order: the values of each record and, for

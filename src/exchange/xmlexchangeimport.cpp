@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLocale>
+#include <charconv>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -116,6 +117,33 @@ bool FitsMoneyColumn(double v, int decimals)
     return std::isfinite(r) && std::fabs(r) < limits[decimals];
 }
 
+// A number of the writer's form: ASCII digits, one optional leading minus,
+// a '.' and an exponent, nothing else (no blank, no group separator, no
+// words); nothing for any other text, including an empty one.
+std::optional<double> PlainNumber(const QString &text)
+{
+    const qsizetype n = text.size();
+    if (n == 0 || n > 40)
+        return std::nullopt;
+    char buf[40];
+    const char16_t *p = reinterpret_cast<const char16_t *>(text.constData());
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = p[i];
+        if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == 'e' || c == 'E' || c == '+'))
+            return std::nullopt;
+        buf[i] = char(c);
+    }
+    // from_chars takes no leading '+' and reads "1." and ".5" as the
+    // toolkit does not always; those are left to the toolkit.
+    if (buf[0] == '+' || buf[0] == '.' || buf[n - 1] == '.' || buf[n - 1] == 'e' || buf[n - 1] == 'E')
+        return std::nullopt;
+    double v = 0;
+    const auto r = std::from_chars(buf, buf + n, v, std::chars_format::general);
+    if (r.ec != std::errc() || r.ptr != buf + n || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
 class RecordReader {
 public:
     RecordReader(const TExchangeRecord &rec, int number) : m_rec(rec), m_number(number) {}
@@ -129,6 +157,15 @@ public:
     // after the point.
     std::optional<double> real(const char *name, int decimals) const
     {
+        // The file's own numbers ("1500", "27.35", "1e-05") are read in
+        // place; anything else takes the full conversion below, which also
+        // says why a text is refused.
+        const QString &raw = m_rec.value(AttributeKey(name));
+        if (const auto fast = PlainNumber(raw)) {
+            if (!FitsMoneyColumn(*fast, decimals))
+                fail(name, TrimLow(raw), kNotMoney);
+            return fast;
+        }
         const QString t = text(name);
         if (t.isEmpty())
             return std::nullopt;
@@ -170,6 +207,23 @@ public:
     }
     std::optional<QDate> date(const char *name) const
     {
+        // "dd.MM.yyyy" as the file writes it is read in place.
+        const QString &raw = m_rec.value(AttributeKey(name));
+        if (raw.size() == 10 && raw[2] == u'.' && raw[5] == u'.') {
+            const QChar *c = raw.constData();
+            int v[8];
+            bool digits = true;
+            const int at[8] = {0, 1, 3, 4, 6, 7, 8, 9};
+            for (int k = 0; k < 8 && digits; ++k) {
+                v[k] = c[at[k]].unicode() - '0';
+                digits = v[k] >= 0 && v[k] <= 9;
+            }
+            if (digits) {
+                const QDate d(v[4] * 1000 + v[5] * 100 + v[6] * 10 + v[7], v[2] * 10 + v[3], v[0] * 10 + v[1]);
+                if (d.isValid())
+                    return d;
+            }
+        }
         const QString t = text(name);
         if (t.isEmpty())
             return std::nullopt;

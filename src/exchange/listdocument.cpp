@@ -5,7 +5,7 @@
 #include "filewrite.h"
 #include "numbers.h"
 #include "uiseam.h"
-#include "xmlexchange.h"
+#include "textutil.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -34,7 +34,7 @@ QString BodyCellStart(const TListColumn &c)
 }
 
 // The text as HTML shows it literally (what QString::toHtmlEscaped gives),
-// without the characters the exchange file leaves out too (XmlCharsOnly).
+// without the characters no export writes (XmlCharsOnly, textutil.h).
 void AppendEscaped(QByteArray &out, const QString &text)
 {
     const QByteArray u = (HasNonXmlChars(text) ? XmlCharsOnly(text) : text).toUtf8();

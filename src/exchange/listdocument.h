@@ -25,9 +25,8 @@ struct TListDocument {
 // The document's lines, without line ends. Caption, filter values and cells
 // are user text: "&", "<", ">" and quotes are written as entities, so no
 // text can break the table or act as markup; the spreadsheet shows them as
-// typed, less the characters the exchange file leaves out as well
-// (XmlCharsOnly, xmlexchange.h). Closing lines are markup of the caller's
-// and go in unchanged.
+// typed, less the characters no export writes (XmlCharsOnly, textutil.h).
+// Closing lines are markup of the caller's and go in unchanged.
 QStringList BuildListDocument(const TListDocument &doc);
 // The file's bytes of the same document (UTF-8, every line ending with
 // CR LF), for writing. The rows are consumed as they are written, so a long

@@ -95,28 +95,9 @@ QByteArray DebtChainText(const QByteArray &number)
     return QByteArray(" ") + kDebtChainAttribute + "=\"" + number + '"';
 }
 
-// Whether the UTF-16 unit at i is one XML 1.0 cannot carry: a control
-// other than tab, line feed and carriage return, U+FFFE, U+FFFF, or half
-// of a surrogate pair without its other half.
-bool NotXmlChar(const char16_t *p, qsizetype i, qsizetype n)
-{
-    const char16_t c = p[i];
-    if (c < 0x20)
-        return c != '\t' && c != '\n' && c != '\r';
-    if (c < 0xD800)
-        return false;
-    if (c == 0xFFFE || c == 0xFFFF)
-        return true;
-    if (QChar::isHighSurrogate(c))
-        return !(i + 1 < n && QChar::isLowSurrogate(p[i + 1]));
-    if (QChar::isLowSurrogate(c))
-        return !(i > 0 && QChar::isHighSurrogate(p[i - 1]));
-    return false;
-}
-
 // Appends one value as the document holds it: UTF-8, with tab, line feed,
 // carriage return, quote, ampersand and angle brackets as references, and
-// without the characters XML 1.0 cannot carry.
+// without the characters XML 1.0 cannot carry (NotXmlChar, textutil.h).
 void AppendValue(QByteArray &out, const QString &v)
 {
     const char16_t *p = reinterpret_cast<const char16_t *>(v.constData());
@@ -211,30 +192,6 @@ private:
 };
 
 } // namespace
-
-bool HasNonXmlChars(const QString &text)
-{
-    const char16_t *p = reinterpret_cast<const char16_t *>(text.constData());
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i)
-        if ((p[i] < 0x20 || p[i] >= 0xD800) && NotXmlChar(p, i, n))
-            return true;
-    return false;
-}
-
-QString XmlCharsOnly(const QString &text)
-{
-    if (!HasNonXmlChars(text))
-        return text;
-    const char16_t *p = reinterpret_cast<const char16_t *>(text.constData());
-    const qsizetype n = text.size();
-    QString out;
-    out.reserve(n);
-    for (qsizetype i = 0; i < n; ++i)
-        if (!NotXmlChar(p, i, n))
-            out.append(QChar(p[i]));
-    return out;
-}
 
 QByteArray WriteExchangeDocument(const std::vector<TExchangeRecord> &records)
 {

@@ -37,11 +37,8 @@ using TExchangeRecord = QHash<QString, QString>;
 // RATEFROM); every other record has the 42 attributes alone.
 inline constexpr const char *kDebtChainAttribute = "DEBTCHAIN";
 
-// The text without the characters XML 1.0 cannot carry (controls other
-// than tab, line feed and carriage return, U+FFFE, U+FFFF, surrogates
-// without their pair): what every export leaves out of its files.
-QString XmlCharsOnly(const QString &text);
-bool HasNonXmlChars(const QString &text);
+// Values leave out the characters XML 1.0 cannot carry (XmlCharsOnly,
+// textutil.h), as every export does.
 
 // The whole file: declaration, root, OPERATION, one RECORD per record;
 // CR LF line ends, two-blank indentation, UTF-8 without a byte-order mark.

@@ -3,6 +3,7 @@
 #include "dberror.h"
 #include "encoding.h"
 #include "programsettings.h"
+#include "textutil.h"
 #include "xmlexchange.h"
 
 #include <gtest/gtest.h>

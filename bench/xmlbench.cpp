@@ -2,6 +2,8 @@
 // one process: the export's candidate list and its file (the raw SELECT of
 // the same rows, plus writing the same bytes), and the import of that file
 // into a fresh database (a prepared insert loop of the same rows).
+// Also the export's peak resident memory above the program's size before it
+// (the peak is reset first, so the candidate list does not count).
 // Built by the normal build, never run by the tests.
 //
 //   xmlbench [--rows N] [--kind sqlite|firebird] [--db FILE] [--reuse] [--repeat R]
@@ -18,12 +20,14 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -88,7 +92,7 @@ double RawCandidates(QSqlDatabase &raw, qint64 &rows)
         q.setForwardOnly(true);
         q.prepare(QStringLiteral("SELECT O.ID, O.OPERDATE, O.DESCRIPTION, A.DESCRIPTION FROM OPERATION O "
                                  "LEFT OUTER JOIN ACCOUNT A ON A.ID = O.ACCOUNTID "
-                                 "WHERE (O.OPERTYPE<>5) AND (O.ISCOMMISSION<>1) AND (O.OPERDATE<=:T) "
+                                 "WHERE (O.OPERTYPE<>5) AND (COALESCE(O.ISCOMMISSION, 0)<>1) AND (O.OPERDATE<=:T) "
                                  "AND (O.OPERDATE>=:F) ORDER BY O.OPERDATE, O.ID"));
         q.bindValue(QStringLiteral(":T"), kTo);
         q.bindValue(QStringLiteral(":F"), kFrom);
@@ -124,7 +128,7 @@ double RawRecords(QSqlDatabase &raw, bool server)
                       "LEFT OUTER JOIN CONTRAGENT CO ON CO.ID = O.CONTRAGENTID "
                       "LEFT OUTER JOIN OUSER U ON U.ID = O.OUSERID "
                       "LEFT OUTER JOIN OUSER EU ON EU.ID = O.EDITOUSERID "
-                      "WHERE (O.OPERTYPE<>5) AND (O.ISCOMMISSION<>1) AND (O.OPERDATE<=:T) AND (O.OPERDATE>=:F) "
+                      "WHERE (O.OPERTYPE<>5) AND (COALESCE(O.ISCOMMISSION, 0)<>1) AND (O.OPERDATE<=:T) AND (O.OPERDATE>=:F) "
                       "ORDER BY O.OPERDATE, O.ID"));
         q.bindValue(QStringLiteral(":T"), kTo);
         q.bindValue(QStringLiteral(":F"), kFrom);
@@ -203,6 +207,26 @@ double InsertLoop(QSqlDatabase &raw, bool server, const std::vector<QVariantList
     });
 }
 
+// A field of /proc/self/status in MB.
+long StatusMb(const char *field)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &l : f.readAll().split('\n'))
+        if (l.startsWith(field))
+            return l.mid(qsizetype(std::strlen(field))).trimmed().split(' ').first().toLong() / 1024;
+    return -1;
+}
+
+// Starts a new peak of the resident size at the current size.
+void ResetPeakRss()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
 void CloseRaw(QSqlDatabase &db)
 {
     db.close();
@@ -217,8 +241,10 @@ BenchDb EmptyTarget(const BenchDb &src, const char *role)
     BenchDb t = src;
     t.Rows = 0;
     t.Reuse = false;
-    t.Path = src.Server ? QStringLiteral("/tmp/tobrix-bench/xml%1-%2.fdb").arg(QLatin1String(role)).arg(src.Rows)
-                        : QStringLiteral("/tmp/tobrix-xml%1-%2.db3").arg(QLatin1String(role)).arg(src.Rows);
+    // Beside the source, so that two runs on other sources never share one.
+    const QFileInfo from(src.Path);
+    t.Path = from.dir().filePath(QStringLiteral("%1-xml%2%3").arg(from.completeBaseName(), QLatin1String(role),
+                                                                  src.Server ? QStringLiteral(".fdb") : QStringLiteral(".db3")));
     return t;
 }
 
@@ -237,7 +263,7 @@ int main(int argc, char **argv)
         return 1;
     state().CurrentUserID = 1;
     QSqlDatabase raw = RawBenchConnection(b);
-    const QString folder = QDir::temp().filePath(QStringLiteral("tobrix-xmlbench"));
+    const QString folder = b.Path + QStringLiteral("-xmlfiles");
     QDir().mkpath(folder);
 
     std::printf("| %-34s | %9s | %10s | %10s | %-34s | %7s | %9s | %8s |\n", "work", "rows", "program ms",
@@ -262,6 +288,10 @@ int main(int argc, char **argv)
     items.clear();
     items.shrink_to_fit();
     QString path;
+    const long idleMb = StatusMb("VmRSS:");
+    ResetPeakRss();
+    path = WriteExchangeFile(folder, kFrom, kTo, -1, ids);
+    const long peakMb = StatusMb("VmHWM:");
     const Counted exported = Measure([&] { path = WriteExchangeFile(folder, kFrom, kTo, -1, ids); });
     QByteArray bytes;
     {
@@ -274,6 +304,8 @@ int main(int argc, char **argv)
     Row("export: records and file", qint64(ids.size()), exported, leastRecords + leastWrite,
         "raw SELECT + writing the bytes");
     std::printf("  file: %.1f MB (raw SELECT %.1f ms, writing %.1f ms)\n", bytes.size() / 1e6, leastRecords, leastWrite);
+    std::printf("  export memory: %ld MB resident before, peak %ld MB, %ld MB above\n", idleMb, peakMb,
+                peakMb - idleMb);
     ids.clear();
 
     CloseRaw(raw);

@@ -1,5 +1,6 @@
 #include "common.h"
 #include "dberror.h"
+#include "filewrite.h"
 #include "dmunit.h"
 #include "numbers.h"
 #include "statement.h"
@@ -110,6 +111,8 @@ void ShowErrorMessage(const std::exception &e)
 {
     if (const auto *db = dynamic_cast<const DbError *>(&e))
         ShowErrorMessage(db->text());
+    else if (const auto *file = dynamic_cast<const FileError *>(&e))
+        ShowErrorMessage(file->text());
     else
         ShowErrorMessage(QString::fromUtf8(e.what()));
 }

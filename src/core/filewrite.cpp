@@ -1,9 +1,9 @@
 #include "filewrite.h"
-#include "dberror.h"
 #include "programstate.h"
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -37,7 +37,25 @@ QString cause(int errorNumber)
 
 [[noreturn]] void fail(const QString &path, int errorNumber)
 {
-    throw DbError(WriteFailureMessage(path, errorNumber));
+    throw FileError(WriteFailureMessage(path, errorNumber));
+}
+
+// A new file beside the target under a name nobody else uses. It is created
+// with the mode of an ordinary document (the system applies the process's
+// file mask), so nothing has to change the mask, which all threads share.
+int CreateBeside(const QByteArray &target, QByteArray &temp)
+{
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temp = target + '.';
+        for (int i = 0; i < 8; ++i)
+            temp += letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))];
+        const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
 }
 
 } // namespace
@@ -50,23 +68,44 @@ QString WriteFailureMessage(const QString &path, int errorNumber)
                : QStringLiteral("Не удалось записать файл %1: %2.").arg(native, cause(errorNumber));
 }
 
-void WriteWholeFile(const QString &path, const QByteArray &bytes)
+SafeFileWriter::SafeFileWriter(const QString &path) : m_path(path)
 {
-    // A new file beside the target, renamed over it only when complete: a
-    // full disk never leaves half a document where the last good one was.
-    QByteArray temp = QFile::encodeName(path) + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0)
+    const QByteArray target = QFile::encodeName(path);
+    m_fd = CreateBeside(target, m_temp);
+    if (m_fd < 0)
         fail(path, errno);
-    auto abandon = [&](int errorNumber) {
-        ::close(fd);
-        ::unlink(temp.constData());
-        fail(path, errorNumber);
-    };
-    const char *p = bytes.constData();
-    qsizetype left = bytes.size();
+    // A file that is replaced keeps the permissions it had.
+    struct stat st {};
+    if (::stat(target.constData(), &st) == 0 && S_ISREG(st.st_mode))
+        ::fchmod(m_fd, st.st_mode & 07777);
+    m_buffer.reserve(kChunk + kChunk / 4);
+}
+
+SafeFileWriter::~SafeFileWriter()
+{
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        ::unlink(m_temp.constData());
+    }
+}
+
+void SafeFileWriter::abandon(int errorNumber)
+{
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        ::unlink(m_temp.constData());
+        m_fd = -1;
+    }
+    m_buffer.clear();
+    fail(m_path, errorNumber);
+}
+
+void SafeFileWriter::writeOut(const char *p, qsizetype left)
+{
+    if (m_fd < 0)
+        fail(m_path, EBADF);
     while (left > 0) {
-        const ssize_t n = ::write(fd, p, size_t(left));
+        const ssize_t n = ::write(m_fd, p, size_t(left));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -75,21 +114,51 @@ void WriteWholeFile(const QString &path, const QByteArray &bytes)
         p += n;
         left -= n;
     }
+}
+
+void SafeFileWriter::flush()
+{
+    writeOut(m_buffer.constData(), m_buffer.size());
+    m_buffer.resize(0);
+}
+
+void SafeFileWriter::write(const char *data, qsizetype size)
+{
+    if (m_buffer.size() + size < kChunk) {
+        m_buffer.append(data, size);
+        return;
+    }
+    flush();
+    // A large piece goes out as it stands, without a copy.
+    if (size >= kChunk)
+        writeOut(data, size);
+    else
+        m_buffer.append(data, size);
+}
+
+void SafeFileWriter::commit()
+{
+    flush();
     // Space a file system only reserves on the way to the disk shows up here.
-    if (::fsync(fd) != 0)
+    if (::fsync(m_fd) != 0)
         abandon(errno);
-    // mkstemp makes the file private; a document is an ordinary file.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
+    const int fd = m_fd;
+    m_fd = -1;
     if (::close(fd) != 0) {
         const int e = errno;
-        ::unlink(temp.constData());
-        fail(path, e);
+        ::unlink(m_temp.constData());
+        fail(m_path, e);
     }
-    if (::rename(temp.constData(), QFile::encodeName(path).constData()) != 0) {
+    if (::rename(m_temp.constData(), QFile::encodeName(m_path).constData()) != 0) {
         const int e = errno;
-        ::unlink(temp.constData());
-        fail(path, e);
+        ::unlink(m_temp.constData());
+        fail(m_path, e);
     }
+}
+
+void WriteWholeFile(const QString &path, const QByteArray &bytes)
+{
+    SafeFileWriter w(path);
+    w.write(bytes);
+    w.commit();
 }

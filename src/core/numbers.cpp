@@ -7,6 +7,10 @@ double RoundTo(double value, int decimals)
 {
     if (!std::isfinite(value))
         return value;
+    // From 2^53 on every double is a whole number: nothing to round, and
+    // scaling it by 10^decimals could overflow into an infinity.
+    if (std::fabs(value) >= 9007199254740992.0)
+        return value;
     const bool neg = value < 0;
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.15g", std::fabs(value));

@@ -38,3 +38,27 @@ QString EditDateToday()
 {
     return DateText(QDate::currentDate());
 }
+
+bool HasNonXmlChars(const QString &text)
+{
+    const char16_t *p = reinterpret_cast<const char16_t *>(text.constData());
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i)
+        if ((p[i] < 0x20 || p[i] >= 0xD800) && NotXmlChar(p, i, n))
+            return true;
+    return false;
+}
+
+QString XmlCharsOnly(const QString &text)
+{
+    if (!HasNonXmlChars(text))
+        return text;
+    const char16_t *p = reinterpret_cast<const char16_t *>(text.constData());
+    const qsizetype n = text.size();
+    QString out;
+    out.reserve(n);
+    for (qsizetype i = 0; i < n; ++i)
+        if (!NotXmlChar(p, i, n))
+            out.append(QChar(p[i]));
+    return out;
+}

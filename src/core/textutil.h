@@ -14,3 +14,26 @@ QDate DateFromText(const QString &text);
 QString EditDateNow();
 // The date alone, as commission rows and edited groups store it.
 QString EditDateToday();
+
+// Characters XML 1.0 cannot carry: controls other than tab, line feed and
+// carriage return, U+FFFE, U+FFFF, and a half of a surrogate pair without
+// its other half. Every file an export writes leaves them out, so that each
+// is well-formed whatever a user typed or a file brought in.
+inline bool NotXmlChar(const char16_t *p, qsizetype i, qsizetype n)
+{
+    const char16_t c = p[i];
+    if (c < 0x20)
+        return c != '\t' && c != '\n' && c != '\r';
+    if (c < 0xD800)
+        return false;
+    if (c == 0xFFFE || c == 0xFFFF)
+        return true;
+    if (QChar::isHighSurrogate(c))
+        return !(i + 1 < n && QChar::isLowSurrogate(p[i + 1]));
+    if (QChar::isLowSurrogate(c))
+        return !(i > 0 && QChar::isHighSurrogate(p[i - 1]));
+    return false;
+}
+bool HasNonXmlChars(const QString &text);
+// The text without those characters.
+QString XmlCharsOnly(const QString &text);

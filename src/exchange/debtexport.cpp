@@ -134,11 +134,12 @@ void ActionExportDebtExecute(TMainForm &form, bool ours)
     const TDebtFilter filter = ReadDebtFilter(DebtFilterRow(ours));
     // One moment for every row, the one the grid shows its values for.
     const QDateTime now = model->Now.isValid() ? model->Now : QDateTime::currentDateTime();
-    const QByteArray bytes = BuildListDocumentBytes(DebtExportDocument(
-        state().isEnglish(), filter, model->Records(), now, [model](qint64 id) { return model->ChainIssueDate(id); }));
+    TListDocument doc = DebtExportDocument(state().isEnglish(), filter, model->Records(), now,
+                                           [model](qint64 id) { return model->ChainIssueDate(id); });
     // The export walked the list to its end: the grid stands on the last row.
     if (TMainPage *page = ours ? form.DebtToPage : form.DebtPage; page && model->rowCount() > 0)
         page->LocateLast();
     wait.release();
-    SaveAndOpenDocumentBytes(bytes, QStringLiteral("debt.xls"), OpenMode::Spreadsheet);
+    // Written as it is formed: the file's bytes are never held whole.
+    SaveAndOpenListDocument(std::move(doc), QStringLiteral("debt.xls"));
 }

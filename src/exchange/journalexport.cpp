@@ -164,10 +164,10 @@ void ActionExportExecute(TMainForm &form)
     TListDocument doc = JournalExportDocument(
         state().isEnglish(), account, filter, JournalExportRows(*form.JournalModel()), form.QueryCurrency,
         JournalTotalSums(state().CurrentUserID, account));
-    const QByteArray bytes = BuildListDocumentBytes(std::move(doc));
     // The export walked the list to its end: the grid stands on the last row.
     if (form.DBGrid && form.JournalRowCount() > 0)
         form.DBGrid->selectRow(form.JournalRowCount() - 1);
     wait.release();
-    SaveAndOpenDocumentBytes(bytes, QStringLiteral("operlist.xls"), OpenMode::Spreadsheet);
+    // Written as it is formed: the file's bytes are never held whole.
+    SaveAndOpenListDocument(std::move(doc), QStringLiteral("operlist.xls"));
 }

@@ -2,14 +2,17 @@
 
 #include "common.h"
 #include "dberror.h"
+#include "filewrite.h"
 #include "numbers.h"
 #include "uiseam.h"
+#include "textutil.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QSaveFile>
 #include <QUrl>
+#include <functional>
 
 namespace {
 
@@ -30,10 +33,11 @@ QString BodyCellStart(const TListColumn &c)
         .arg(c.Align);
 }
 
-// The text as HTML shows it literally (what QString::toHtmlEscaped gives).
+// The text as HTML shows it literally (what QString::toHtmlEscaped gives),
+// without the characters no export writes (XmlCharsOnly, textutil.h).
 void AppendEscaped(QByteArray &out, const QString &text)
 {
-    const QByteArray u = text.toUtf8();
+    const QByteArray u = (HasNonXmlChars(text) ? XmlCharsOnly(text) : text).toUtf8();
     qsizetype from = 0;
     for (qsizetype i = 0; i < u.size(); ++i) {
         const char c = u[i];
@@ -47,8 +51,9 @@ void AppendEscaped(QByteArray &out, const QString &text)
     out.append(u.constData() + from, u.size() - from);
 }
 
-void AppendEscaped(QString &out, const QString &text)
+void AppendEscaped(QString &out, const QString &source)
 {
+    const QString text = XmlCharsOnly(source);
     const QChar *p = text.constData();
     const qsizetype n = text.size();
     qsizetype from = 0;
@@ -64,12 +69,17 @@ void AppendEscaped(QString &out, const QString &text)
     out.append(p + from, n - from);
 }
 
+QString Escaped(const QString &text)
+{
+    return XmlCharsOnly(text).toHtmlEscaped();
+}
+
 QStringList ListDocumentLines(const TListDocument &doc)
 {
     QStringList l;
     l << QStringLiteral("<html>") << QStringLiteral("<head>")
       << QStringLiteral("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\" />")
-      << QStringLiteral("<title>") + doc.Caption.toHtmlEscaped() + QStringLiteral("</title>")
+      << QStringLiteral("<title>") + Escaped(doc.Caption) + QStringLiteral("</title>")
       << QStringLiteral("<style type=\"text/css\">") << QStringLiteral("<!--")
       << QStringLiteral(".style3 {") << QStringLiteral("\tfont-family: Arial, Helvetica, sans-serif;")
       << QStringLiteral("\tfont-weight: bold;") << QStringLiteral("\tcolor: #003366;")
@@ -78,10 +88,10 @@ QStringList ListDocumentLines(const TListDocument &doc)
       << QStringLiteral(".style12 {font-family: Arial, Helvetica, sans-serif; font-weight: bold; font-size: 12px; }")
       << QStringLiteral("-->") << QStringLiteral("</style>") << QStringLiteral("</head>")
       << QStringLiteral("<body>")
-      << QStringLiteral("<p class=\"style3\">") + doc.Caption.toHtmlEscaped() + QStringLiteral("</p>");
+      << QStringLiteral("<p class=\"style3\">") + Escaped(doc.Caption) + QStringLiteral("</p>");
     bool first = true;
     for (const auto &[label, value] : doc.FilterLines) {
-        l << (first ? QStringLiteral("<p class=\"style5\">") : QString()) + label + value.toHtmlEscaped() + QStringLiteral("<br>");
+        l << (first ? QStringLiteral("<p class=\"style5\">") : QString()) + label + Escaped(value) + QStringLiteral("<br>");
         first = false;
     }
     l << QStringLiteral("<table border=\"1\" bordercolor=\"#CCCCCC\" style=\"border-collapse:collapse\" "
@@ -117,35 +127,25 @@ QStringList BuildListDocument(const TListDocument &doc)
     return ListDocumentLines(doc);
 }
 
-QByteArray BuildListDocumentBytes(TListDocument &&doc)
+namespace {
+
+// Writes the document into `out`, calling `spill` after every row so that
+// a file writer can empty the buffer: the rows go straight into UTF-8, each
+// released once written, and the document is never held whole.
+void WriteListDocument(TListDocument &&doc, QByteArray &out, const std::function<void()> &spill)
 {
-    // The lines around the table's rows come from the same builder; the
-    // rows go straight into UTF-8, each released once written.
+    // The lines around the table's rows come from the same builder.
     std::vector<QStringList> rows = std::move(doc.Rows);
     doc.Rows.clear();
     const QStringList frame = ListDocumentLines(doc);
     const qsizetype tableEnd = frame.indexOf(QStringLiteral("  </table>"));
-    QByteArray out;
     auto line = [&out](const QString &l) {
         out += l.toUtf8();
         out += "\r\n";
     };
     std::vector<QByteArray> starts;
-    qsizetype fixed = 0;
-    for (const auto &c : doc.Columns) {
+    for (const auto &c : doc.Columns)
         starts.push_back(BodyCellStart(c).toUtf8());
-        fixed += starts.back().size() + 7;
-    }
-    qsizetype estimate = 0;
-    for (const QString &l : frame)
-        estimate += l.size() * 2 + 2;
-    if (!rows.empty()) {
-        qsizetype values = 0;
-        for (const QString &v : rows.front())
-            values += v.size() * 2;
-        estimate += qsizetype(rows.size()) * (fixed + 12 + values + 8);
-    }
-    out.reserve(estimate);
     for (qsizetype i = 0; i < tableEnd; ++i)
         line(frame[i]);
     for (auto &row : rows) {
@@ -158,10 +158,32 @@ QByteArray BuildListDocumentBytes(TListDocument &&doc)
         }
         out += "</tr>\r\n";
         row = QStringList();
+        if (spill)
+            spill();
     }
     for (qsizetype i = tableEnd; i < frame.size(); ++i)
         line(frame[i]);
+}
+
+} // namespace
+
+QByteArray BuildListDocumentBytes(TListDocument &&doc)
+{
+    QByteArray out;
+    WriteListDocument(std::move(doc), out, {});
     return out;
+}
+
+QString SaveAndOpenListDocument(TListDocument &&doc, const QString &fileName)
+{
+    const QString path = QDir(DocumentFolder()).filePath(fileName);
+    {
+        SafeFileWriter file(path);
+        WriteListDocument(std::move(doc), file.buffer(), [&file] { file.flushIfFull(); });
+        file.commit();
+    }
+    OpenDocument(path, OpenMode::Spreadsheet);
+    return path;
 }
 
 QString ListAmountText(double amount)

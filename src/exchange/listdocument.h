@@ -25,7 +25,8 @@ struct TListDocument {
 // The document's lines, without line ends. Caption, filter values and cells
 // are user text: "&", "<", ">" and quotes are written as entities, so no
 // text can break the table or act as markup; the spreadsheet shows them as
-// typed. Closing lines are markup of the caller's and go in unchanged.
+// typed, less the characters no export writes (XmlCharsOnly, textutil.h).
+// Closing lines are markup of the caller's and go in unchanged.
 QStringList BuildListDocument(const TListDocument &doc);
 // The file's bytes of the same document (UTF-8, every line ending with
 // CR LF), for writing. The rows are consumed as they are written, so a long
@@ -37,8 +38,12 @@ QString ListAmountText(double amount);
 // A number of a closing block: "1234.50", "-20.00", empty for 0.
 QString ListTotalText(double amount);
 
-// Saving and opening go through the report subsystem's one step
-// (SaveAndOpenDocument with OpenMode::Spreadsheet, gridexport.h).
+// Writes the document into the document folder (DocumentFolder,
+// gridexport.h) as it is formed, row by row, through the safe file write
+// (filewrite.h), then opens it for the spreadsheet program. Returns the full
+// path; a file that cannot be written throws FileError and the previous
+// file stays as it was. The rows are consumed.
+QString SaveAndOpenListDocument(TListDocument &&doc, const QString &fileName);
 
 // The database-wait cursor of the list exports: shown while a document is
 // built, back to normal before it is written or when building fails.

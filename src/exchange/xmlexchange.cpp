@@ -7,18 +7,20 @@
 #include "dmunit.h"
 #include "encoding.h"
 #include "login.h"
+#include "operationbookings.h"
 #include "programsettings.h"
 #include "programstate.h"
 #include "statement.h"
 #include "textutil.h"
 #include "transaction.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QLocale>
 #include <QXmlStreamReader>
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <array>
 #include <functional>
 #include <optional>
@@ -84,89 +86,109 @@ namespace {
 
 using RecordValues = std::array<QString, 42>;
 
-bool NeedsEscape(const QString &v)
+// The chain attribute's place: after RATEFROM (position 15), before
+// DEBTSTATE, by the order of names.
+constexpr size_t kDebtChainAfter = 15;
+
+QByteArray DebtChainText(const QByteArray &number)
 {
-    for (QChar c : v) {
-        switch (c.unicode()) {
-        case '\t': case '\n': case '\r': case '"': case '&': case '<': case '>': return true;
+    return QByteArray(" ") + kDebtChainAttribute + "=\"" + number + '"';
+}
+
+// Appends one value as the document holds it: UTF-8, with tab, line feed,
+// carriage return, quote, ampersand and angle brackets as references, and
+// without the characters XML 1.0 cannot carry (NotXmlChar, textutil.h).
+void AppendValue(QByteArray &out, const QString &v)
+{
+    const char16_t *p = reinterpret_cast<const char16_t *>(v.constData());
+    const qsizetype n = v.size();
+    // Amounts, dates and Latin names: plain ASCII with nothing to escape.
+    qsizetype i = 0;
+    while (i < n && p[i] >= 0x20 && p[i] < 0x80 && p[i] != '"' && p[i] != '&' && p[i] != '<' && p[i] != '>')
+        ++i;
+    {
+        const qsizetype at = out.size();
+        out.resize(at + i);
+        char *d = out.data() + at;
+        for (qsizetype k = 0; k < i; ++k)
+            d[k] = char(p[k]);
+    }
+    for (; i < n; ++i) {
+        const char16_t c = p[i];
+        switch (c) {
+        case '\t': out.append("&#x9;", 5); continue;
+        case '\n': out.append("&#xA;", 5); continue;
+        case '\r': out.append("&#xD;", 5); continue;
+        case '"': out.append("&quot;", 6); continue;
+        case '&': out.append("&amp;", 5); continue;
+        case '<': out.append("&lt;", 4); continue;
+        case '>': out.append("&gt;", 4); continue;
         default: break;
         }
-    }
-    return false;
-}
-
-void AppendEscaped(QString &out, const QString &v)
-{
-    if (!NeedsEscape(v)) {
-        out += v;
-        return;
-    }
-    for (QChar c : v) {
-        switch (c.unicode()) {
-        case '\t': out += QLatin1String("&#x9;"); break;
-        case '\n': out += QLatin1String("&#xA;"); break;
-        case '\r': out += QLatin1String("&#xD;"); break;
-        case '"': out += QLatin1String("&quot;"); break;
-        case '&': out += QLatin1String("&amp;"); break;
-        case '<': out += QLatin1String("&lt;"); break;
-        case '>': out += QLatin1String("&gt;"); break;
-        default: out += c;
+        if (NotXmlChar(p, i, n))
+            continue;
+        if (c < 0x80) {
+            out.append(char(c));
+        } else if (c < 0x800) {
+            out.append(char(0xC0 | (c >> 6)));
+            out.append(char(0x80 | (c & 0x3F)));
+        } else if (QChar::isHighSurrogate(c)) {
+            const char32_t u = QChar::surrogateToUcs4(c, p[++i]);
+            out.append(char(0xF0 | (u >> 18)));
+            out.append(char(0x80 | ((u >> 12) & 0x3F)));
+            out.append(char(0x80 | ((u >> 6) & 0x3F)));
+            out.append(char(0x80 | (u & 0x3F)));
+        } else {
+            out.append(char(0xE0 | (c >> 12)));
+            out.append(char(0x80 | ((c >> 6) & 0x3F)));
+            out.append(char(0x80 | (c & 0x3F)));
         }
     }
 }
 
-// Writes the document a record at a time, so that no export holds its
-// whole file in memory.
+// Writes the document a record at a time into a buffer that the caller
+// empties as it fills (spill), so that no export holds its whole file.
 class ExchangeWriter {
 public:
-    explicit ExchangeWriter(QIODevice &device) : m_device(device)
+    ExchangeWriter(QByteArray &out, std::function<void()> spill) : m_out(out), m_spill(std::move(spill))
     {
         m_names.reserve(ExchangeAttributes().size());
         for (const QString &n : ExchangeAttributes())
-            m_names.push_back(u' ' + n + QStringLiteral("=\""));
-        m_bytes.append("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<RUZIZEZOZ>\r\n");
+            m_names.push_back(' ' + n.toLatin1() + "=\"");
+        m_out.append("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<RUZIZEZOZ>\r\n");
     }
 
-    void record(const RecordValues &values)
+    // The record's values in file order; `extra` is an attribute of its own
+    // written after the value at position `extraAfter` (none when empty).
+    void record(const RecordValues &values, const QByteArray &extra = {}, size_t extraAfter = 0)
     {
         if (!m_any)
-            m_bytes.append("  <OPERATION>\r\n");
+            m_out.append("  <OPERATION>\r\n");
         m_any = true;
-        m_line = QStringLiteral("    <RECORD");
+        m_out.append("    <RECORD", 11);
         for (size_t i = 0; i < values.size(); ++i) {
-            m_line += m_names[i];
-            AppendEscaped(m_line, values[i]);
-            m_line += u'"';
+            m_out.append(m_names[i]);
+            AppendValue(m_out, values[i]);
+            m_out.append('"');
+            if (!extra.isEmpty() && i == extraAfter)
+                m_out.append(extra);
         }
-        m_line += QLatin1String("/>\r\n");
-        m_bytes += m_line.toUtf8();
-        if (m_bytes.size() > (1 << 20))
-            flush();
+        m_out.append("/>\r\n", 4);
+        if (m_spill)
+            m_spill();
     }
 
-    // Closes the document; false when the device refused a write.
-    bool finish()
+    void finish()
     {
-        m_bytes.append(m_any ? "  </OPERATION>\r\n" : "  <OPERATION/>\r\n");
-        m_bytes.append("</RUZIZEZOZ>\r\n");
-        flush();
-        return m_ok;
+        m_out.append(m_any ? "  </OPERATION>\r\n" : "  <OPERATION/>\r\n");
+        m_out.append("</RUZIZEZOZ>\r\n");
     }
 
 private:
-    void flush()
-    {
-        if (m_device.write(m_bytes) != m_bytes.size())
-            m_ok = false;
-        m_bytes.clear();
-    }
-
-    QIODevice &m_device;
-    std::vector<QString> m_names;
-    QString m_line;
-    QByteArray m_bytes;
+    QByteArray &m_out;
+    std::function<void()> m_spill;
+    std::vector<QByteArray> m_names;
     bool m_any = false;
-    bool m_ok = true;
 };
 
 } // namespace
@@ -174,15 +196,15 @@ private:
 QByteArray WriteExchangeDocument(const std::vector<TExchangeRecord> &records)
 {
     QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    ExchangeWriter w(buffer);
+    ExchangeWriter w(bytes, {});
     RecordValues values;
     const QStringList &names = ExchangeAttributes();
+    const QString chain = QString::fromLatin1(kDebtChainAttribute);
     for (const auto &r : records) {
         for (int i = 0; i < names.size(); ++i)
             values[size_t(i)] = r.value(names[i]);
-        w.record(values);
+        const QString link = r.value(chain);
+        w.record(values, link.isEmpty() ? QByteArray() : DebtChainText(link.toLatin1()), kDebtChainAfter);
     }
     w.finish();
     return bytes;
@@ -206,8 +228,10 @@ QString SharedName(QStringView name, qsizetype position)
 
 void ReadRecords(QXmlStreamReader &r, const std::function<void(const TExchangeRecord &)> &each)
 {
+    const bool en = state().isEnglish();
     auto fail = [&](const QString &why) {
-        throw DbError(QStringLiteral("Ошибка в файле обмена (строка %1, позиция %2): %3")
+        throw DbError((en ? QStringLiteral("Error in the exchange file (line %1, column %2): %3")
+                          : QStringLiteral("Ошибка в файле обмена (строка %1, позиция %2): %3"))
                           .arg(r.lineNumber())
                           .arg(r.columnNumber())
                           .arg(why));
@@ -218,9 +242,11 @@ void ReadRecords(QXmlStreamReader &r, const std::function<void(const TExchangeRe
     while (!r.atEnd()) {
         const auto t = r.readNext();
         if (t == QXmlStreamReader::DTD)
-            fail(QStringLiteral("описание типа документа (DTD) не допускается"));
+            fail(en ? QStringLiteral("a document type definition (DTD) is not allowed")
+                    : QStringLiteral("описание типа документа (DTD) не допускается"));
         if (t == QXmlStreamReader::EntityReference)
-            fail(QStringLiteral("ссылки на сущности не допускаются"));
+            fail(en ? QStringLiteral("entity references are not allowed")
+                    : QStringLiteral("ссылки на сущности не допускаются"));
         if (t == QXmlStreamReader::StartElement) {
             ++depth;
             if (depth == 2)
@@ -267,8 +293,10 @@ QString ExchangeFileName(const QString &folder, const QDate &day)
 
 namespace {
 
+// Debt rows leave ISCOMMISSION empty: the commission test must hold for an
+// empty column too, or no debt would ever be offered.
 const QString kExportConditions = QStringLiteral(
-    "WHERE (OPERATION.OPERTYPE<>5) AND (OPERATION.ISCOMMISSION<>1) "
+    "WHERE (OPERATION.OPERTYPE<>5) AND (COALESCE(OPERATION.ISCOMMISSION, 0)<>1) "
     "AND (OPERATION.OPERDATE<=:DATETO) AND (OPERATION.OPERDATE>=:DATEFROM)%1 "
     "ORDER BY OPERATION.OPERDATE, OPERATION.ID");
 
@@ -337,12 +365,32 @@ QString IntText(const QVariant &v)
     return QString::number(ok ? r : qint64(v.toDouble()));
 }
 
+// The general format with 15 significant digits, '.' whatever the locale,
+// exactly as QString::number(v, 'g', 15) writes it. A value whose shortest
+// form has at most 15 digits cannot fall on a rounding tie, and then the
+// standard library's conversion gives the same text many times faster;
+// the others (and -0) take the toolkit's.
+QString GeneralText15(double v)
+{
+    char buf[64];
+    if (v != 0 && std::isfinite(v)) {
+        auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+        int digits = 0;
+        for (const char *p = buf; p < r.ptr && *p != 'e'; ++p)
+            digits += *p >= '0' && *p <= '9';
+        if (digits <= 15) {
+            r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 15);
+            return QString::fromLatin1(buf, r.ptr - buf);
+        }
+    }
+    return QString::number(v, 'g', 15);
+}
+
 QString RealText(const QVariant &v)
 {
     if (v.isNull())
         return {};
-    // General format, 15 significant digits, '.' whatever the locale.
-    return QString::number(v.toDouble(), 'g', 15);
+    return GeneralText15(v.toDouble());
 }
 
 QString DateValue(const QVariant &v)
@@ -362,6 +410,23 @@ public:
         if (v.metaType().id() != QMetaType::QString)
             return DateValue(v);
         const QString raw = v.toString();
+        // The desktop kind's "yyyy-MM-dd" is turned around in place.
+        if (raw.size() == 10 && raw[4] == u'-' && raw[7] == u'-') {
+            const QChar *c = raw.constData();
+            auto digit = [c](int i) { return c[i].unicode() >= '0' && c[i].unicode() <= '9'; };
+            if (digit(0) && digit(1) && digit(2) && digit(3) && digit(5) && digit(6) && digit(8) && digit(9)) {
+                auto num = [c](int i, int n) {
+                    int r = 0;
+                    for (int k = 0; k < n; ++k)
+                        r = r * 10 + (c[i + k].unicode() - '0');
+                    return r;
+                };
+                if (QDate::isValid(num(0, 4), num(5, 2), num(8, 2))) {
+                    const QChar out[10] = {c[8], c[9], u'.', c[5], c[6], u'.', c[0], c[1], c[2], c[3]};
+                    return QString(out, 10);
+                }
+            }
+        }
         auto it = m_texts.constFind(raw);
         if (it == m_texts.cend())
             it = m_texts.insert(raw, DateValue(v));
@@ -437,7 +502,26 @@ std::vector<Source> AttributeSources()
     return s;
 }
 
-using RecordValues = std::array<QString, 42>;
+// Names of accounts, currencies, articles and users repeat from row to
+// row: each is widened once. The cache is emptied when it grows large, so
+// memory stays flat whatever the number of rows.
+class WidenedNames {
+public:
+    QString widened(const QString &name)
+    {
+        if (IsAscii(name))
+            return name;
+        auto it = m_texts.constFind(name);
+        if (it != m_texts.cend())
+            return *it;
+        if (m_texts.size() >= 4096)
+            m_texts.clear();
+        return *m_texts.insert(name, AnsiWiden(name));
+    }
+
+private:
+    QHash<QString, QString> m_texts;
+};
 
 // Reads the export statement's rows into the values of records, the
 // columns' places found once.
@@ -448,24 +532,51 @@ public:
     void run(const QDate &from, const QDate &to, qint64 accountId)
     {
         RunExport(m_st, from, to, accountId);
-        m_id = m_st.columnIndex(QStringLiteral("ID"));
-        for (const Source &s : m_sources)
-            m_index.push_back(s.form == Form::None ? -1 : m_st.columnIndex(s.column));
-        for (size_t i = 0; i < m_sources.size(); ++i)
-            if (m_sources[i].form != Form::None && m_index[i] < 0)
-                throw DbError(QStringLiteral("Field \"%1\" not found").arg(m_sources[i].column), m_st.sql());
+        const QStringList &columns = m_st.columnNames();
+        auto place = [&](const QString &name) {
+            for (int i = 0; i < columns.size(); ++i)
+                if (columns[i].compare(name, Qt::CaseInsensitive) == 0)
+                    return i;
+            return -1;
+        };
+        m_id = place(QStringLiteral("ID"));
+        m_type = place(QStringLiteral("OPERTYPE"));
+        m_operId = place(QStringLiteral("OPERID"));
+        for (const Source &s : m_sources) {
+            const int i = s.form == Form::None ? -1 : place(s.column);
+            if (s.form != Form::None && i < 0)
+                throw DbError(QStringLiteral("Field \"%1\" not found").arg(s.column), m_st.sql());
+            m_index.push_back(i);
+        }
     }
     bool next() { return m_st.next(); }
     qint64 id() const { return m_st.value(m_id).toLongLong(); }
+    // The chain's first row of a debt's remainder; 0 on every other row.
+    qint64 debtChainStart() const
+    {
+        const qint64 type = m_st.value(m_type).toLongLong();
+        if (type != OperDebtGiven && type != OperDebtTaken)
+            return 0;
+        return m_st.value(m_operId).toLongLong();
+    }
+    bool isDebt() const
+    {
+        const qint64 type = m_st.value(m_type).toLongLong();
+        return type == OperDebtGiven || type == OperDebtTaken;
+    }
     void read(RecordValues &out)
     {
         for (size_t i = 0; i < m_sources.size(); ++i) {
-            const QVariant v = m_index[i] < 0 ? QVariant() : m_st.value(m_index[i]);
+            if (m_index[i] < 0) {
+                out[i].clear();
+                continue;
+            }
+            const QVariant v = m_st.value(m_index[i]);
             switch (m_sources[i].form) {
-            case Form::Int: out[i] = AnsiWiden(IntText(v)); break;
-            case Form::Real: out[i] = AnsiWiden(RealText(v)); break;
-            case Form::Date: out[i] = AnsiWiden(m_dates.text(v)); break;
-            case Form::Text: out[i] = AnsiWiden(TextValue(v)); break;
+            case Form::Int: out[i] = IntText(v); break;
+            case Form::Real: out[i] = RealText(v); break;
+            case Form::Date: out[i] = m_dates.text(v); break;
+            case Form::Text: out[i] = m_names.widened(TextValue(v)); break;
             case Form::Description: out[i] = AnsiWiden(DecodeStoredText(TextValue(v))); break;
             case Form::Login: out[i] = LoginValue(v); break;
             case Form::None: out[i].clear(); break;
@@ -477,9 +588,40 @@ private:
     Statement m_st;
     std::vector<Source> m_sources;
     std::vector<int> m_index;
-    int m_id = -1;
+    int m_id = -1, m_type = -1, m_operId = -1;
     DateTexts m_dates;
+    WidenedNames m_names;
 };
+
+// Walks the chosen rows in file order: the values of each record and, for
+// a debt's remainder whose chain starts in the same file, that start's
+// record number (the keys of this database do not travel).
+template <class Each>
+void ForEachChosenRecord(const QDate &from, const QDate &to, qint64 accountId, const QSet<qint64> &ids, Each each)
+{
+    // The chosen ids are matched here rather than pasted into an IN list:
+    // the server kind limits the length of such a list.
+    ExportRows rows(accountId > 0);
+    rows.run(from, to, accountId);
+    RecordValues values;
+    QHash<qint64, int> chainStarts;
+    int number = 0;
+    while (rows.next()) {
+        const qint64 id = rows.id();
+        if (!ids.contains(id))
+            continue;
+        ++number;
+        rows.read(values);
+        int chain = 0;
+        if (rows.isDebt()) {
+            if (const qint64 start = rows.debtChainStart())
+                chain = chainStarts.value(start, 0);
+            else
+                chainStarts.insert(id, number);
+        }
+        each(values, chain);
+    }
+}
 
 } // namespace
 
@@ -506,22 +648,16 @@ std::vector<TExportItem> ExportCandidates(const QDate &from, const QDate &to, qi
 std::vector<TExchangeRecord> ExportRecords(const QDate &from, const QDate &to, qint64 accountId,
                                            const QSet<qint64> &ids)
 {
-    // The chosen ids are matched here rather than pasted into an IN list:
-    // the server kind limits the length of such a list.
-    ExportRows rows(accountId > 0);
-    rows.run(from, to, accountId);
     std::vector<TExchangeRecord> out;
-    RecordValues values;
     const QStringList &names = ExchangeAttributes();
-    while (rows.next()) {
-        if (!ids.contains(rows.id()))
-            continue;
-        rows.read(values);
+    ForEachChosenRecord(from, to, accountId, ids, [&](const RecordValues &values, int chain) {
         TExchangeRecord rec;
         for (int i = 0; i < names.size(); ++i)
             rec.insert(names[i], values[size_t(i)]);
+        if (chain > 0)
+            rec.insert(QString::fromLatin1(kDebtChainAttribute), QString::number(chain));
         out.push_back(std::move(rec));
-    }
+    });
     return out;
 }
 
@@ -529,23 +665,14 @@ QString WriteExchangeFile(const QString &folder, const QDate &from, const QDate 
                           const QSet<qint64> &ids, const QDate &day)
 {
     const QString path = ExchangeFileName(folder, day);
-    // The document is streamed from the rows into memory, then written
-    // whole so that a failed write names its cause and keeps the old file.
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    ExchangeWriter w(buffer);
-    ExportRows rows(accountId > 0);
-    rows.run(from, to, accountId);
-    RecordValues values;
-    while (rows.next()) {
-        if (!ids.contains(rows.id()))
-            continue;
-        rows.read(values);
-        w.record(values);
-    }
+    // Each record goes to the new file as it is read; the old file is
+    // replaced only when the whole document is on the disk.
+    SafeFileWriter file(path);
+    ExchangeWriter w(file.buffer(), [&file] { file.flushIfFull(); });
+    ForEachChosenRecord(from, to, accountId, ids, [&](const RecordValues &values, int chain) {
+        w.record(values, chain > 0 ? DebtChainText(QByteArray::number(chain)) : QByteArray(), kDebtChainAfter);
+    });
     w.finish();
-    buffer.close();
-    WriteWholeFile(path, bytes);
+    file.commit();
     return path;
 }

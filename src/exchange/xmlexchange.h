@@ -30,6 +30,16 @@ const QStringList &ExchangeAttributes();
 // One record: attribute name -> the characters the document holds.
 using TExchangeRecord = QHash<QString, QString>;
 
+// A debt's remainder row names the first row of its chain by that row's
+// record number in the same file (1 for the file's first record): keys of
+// the writing database never travel. Only such records carry the
+// attribute, placed where the attribute order puts its name (after
+// RATEFROM); every other record has the 42 attributes alone.
+inline constexpr const char *kDebtChainAttribute = "DEBTCHAIN";
+
+// Values leave out the characters XML 1.0 cannot carry (XmlCharsOnly,
+// textutil.h), as every export does.
+
 // The whole file: declaration, root, OPERATION, one RECORD per record;
 // CR LF line ends, two-blank indentation, UTF-8 without a byte-order mark.
 QByteArray WriteExchangeDocument(const std::vector<TExchangeRecord> &records);
@@ -53,7 +63,8 @@ struct TExportItem {
 
 // The operations offered for export: the period (both bounds inclusive),
 // one account or all (accountId <= 0), no incoming transfer legs and no
-// commission rows, by date. Database errors are thrown.
+// commission rows (debt rows, whose commission flag is empty, are offered),
+// by date. Database errors are thrown.
 std::vector<TExportItem> ExportCandidates(const QDate &from, const QDate &to, qint64 accountId);
 
 // The records of the chosen operations among the candidates, by date.
@@ -61,8 +72,9 @@ std::vector<TExchangeRecord> ExportRecords(const QDate &from, const QDate &to, q
                                            const QSet<qint64> &ids);
 
 // Writes the records of the chosen operations among the candidates into
-// the day's file of the folder (replacing it), a record at a time. Returns
-// the path; a file that cannot be written throws DbError.
+// the day's file of the folder (replacing it), each record as it is read.
+// Returns the path; a file that cannot be written throws FileError and
+// leaves the old file as it was.
 QString WriteExchangeFile(const QString &folder, const QDate &from, const QDate &to, qint64 accountId,
                           const QSet<qint64> &ids, const QDate &day = QDate::currentDate());
 
@@ -73,12 +85,17 @@ QString WriteExchangeFile(const QString &folder, const QDate &from, const QDate 
 qint64 GetIDByDescription(const QString &table, const QString &description);
 
 // Books the records in one transaction: either every record with its
-// reference rows, transfer legs and commission rows is stored, or nothing
-// is. A value that does not convert, a number that is not finite and a kind
-// of operation the exchange does not carry throw DbError naming the record
-// and the attribute. Returns the number of OPERATION rows written.
+// reference rows, transfer legs, debt chains and commission rows is stored,
+// or nothing is. A value that does not convert, a number its column cannot
+// hold as money (more than 15 digits, or not finite once rounded), a number
+// written with digit group separators, a transfer whose arriving side is
+// incomplete, a debt chain link to no earlier debt record and a kind of
+// operation the exchange does not carry throw DbError naming the record and
+// the attribute, in the interface language. Returns the number of
+// OPERATION rows written.
 int ImportExchangeRecords(const std::vector<TExchangeRecord> &records);
 
-// Reads, parses and books a file. Errors (unreadable file, malformed XML,
-// bad values, database errors) are thrown and nothing is stored.
+// Reads, parses and books a file. Errors (unreadable file: FileError;
+// malformed XML, bad values, database errors: DbError) are thrown and
+// nothing is stored.
 int ImportExchangeFile(const QString &path);

@@ -9,15 +9,19 @@
 #include "dialect.h"
 #include "dmunit.h"
 #include "encoding.h"
+#include "filewrite.h"
 #include "login.h"
+#include "numbers.h"
 #include "programsettings.h"
 #include "programstate.h"
 #include "statement.h"
 #include "textutil.h"
 #include "transaction.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLocale>
+#include <charconv>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -78,8 +82,67 @@ QString TrimLow(const QString &s)
     return s.mid(b, e - b);
 }
 
-const QString kNotANumber = QStringLiteral("не является числом");
-const QString kNotExchanged = QStringLiteral("не является видом операции, который переносит обмен");
+// A record's value that is refused: the text names the record and the
+// attribute, in the interface language.
+class RecordError : public DbError {
+public:
+    using DbError::DbError;
+};
+
+struct Why {
+    const char *ru, *en;
+    QString text() const { return QString::fromUtf8(state().isEnglish() ? en : ru); }
+};
+const Why kNotANumber{"не является числом", "is not a number"};
+const Why kGrouped{"записано с разделителем групп разрядов", "is written with a digit group separator"};
+const Why kNotMoney{"не помещается в столбец денежной суммы (не более 15 цифр)",
+                    "does not fit a money column (15 digits at most)"};
+const Why kNotAnInteger{"не является целым числом", "is not a whole number"};
+const Why kNotADate{"не является датой", "is not a date"};
+const Why kNotExchanged{"не является видом операции, который переносит обмен",
+                        "is not a kind of operation the exchange carries"};
+const Why kNoArrivingSide{"пусто, а перевод называет валюту поступления",
+                          "is empty, while the transfer names its arriving currency"};
+const Why kNoChainStart{"не указывает на долг, записанный в файле раньше",
+                        "names no debt written earlier in the file"};
+
+// Digits a money column holds: amounts with 2 decimals, currency rates with
+// 4, operation rates and commission percentages with 8, 15 in all.
+constexpr int kAmount = 2, kCurrencyRate = 4, kRate = 8, kWhole = 0;
+
+bool FitsMoneyColumn(double v, int decimals)
+{
+    static const double limits[] = {1e15, 1e14, 1e13, 1e12, 1e11, 1e10, 1e9, 1e8, 1e7};
+    const double r = RoundTo(v, decimals);
+    return std::isfinite(r) && std::fabs(r) < limits[decimals];
+}
+
+// A number of the writer's form: ASCII digits, one optional leading minus,
+// a '.' and an exponent, nothing else (no blank, no group separator, no
+// words); nothing for any other text, including an empty one.
+std::optional<double> PlainNumber(const QString &text)
+{
+    const qsizetype n = text.size();
+    if (n == 0 || n > 40)
+        return std::nullopt;
+    char buf[40];
+    const char16_t *p = reinterpret_cast<const char16_t *>(text.constData());
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = p[i];
+        if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == 'e' || c == 'E' || c == '+'))
+            return std::nullopt;
+        buf[i] = char(c);
+    }
+    // from_chars takes no leading '+' and reads "1." and ".5" as the
+    // toolkit does not always; those are left to the toolkit.
+    if (buf[0] == '+' || buf[0] == '.' || buf[n - 1] == '.' || buf[n - 1] == 'e' || buf[n - 1] == 'E')
+        return std::nullopt;
+    double v = 0;
+    const auto r = std::from_chars(buf, buf + n, v, std::chars_format::general);
+    if (r.ec != std::errc() || r.ptr != buf + n || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
 
 class RecordReader {
 public:
@@ -90,21 +153,43 @@ public:
     QString name(const char *attr) const { return CutUtf8(text(attr), kNameBytes); }
     QByteArray bytes(const char *name) const { return AnsiNarrowBytes(TrimLow(m_rec.value(AttributeKey(name)))); }
 
-    std::optional<double> real(const char *name) const
+    // A number stored in a column of 15 digits with `decimals` of them
+    // after the point.
+    std::optional<double> real(const char *name, int decimals) const
     {
+        // The file's own numbers ("1500", "27.35", "1e-05") are read in
+        // place; anything else takes the full conversion below, which also
+        // says why a text is refused.
+        const QString &raw = m_rec.value(AttributeKey(name));
+        if (const auto fast = PlainNumber(raw)) {
+            if (!FitsMoneyColumn(*fast, decimals))
+                fail(name, TrimLow(raw), kNotMoney);
+            return fast;
+        }
         const QString t = text(name);
         if (t.isEmpty())
             return std::nullopt;
+        // '.' is the one decimal mark of the file; a comma can only be a
+        // group separator of a writer with other settings ("2,500"), and
+        // taking it as one would book a thousand times the amount.
+        static const QLocale strict = [] {
+            QLocale c = QLocale::c();
+            c.setNumberOptions(QLocale::RejectGroupSeparator);
+            return c;
+        }();
         bool ok = false;
-        const double v = QLocale::c().toDouble(t, &ok);
-        // No dialog enters an infinity or a NaN, and no balance survives one.
+        const double v = strict.toDouble(t, &ok);
         if (!ok || !std::isfinite(v))
-            fail(name, t, kNotANumber);
+            fail(name, t, t.contains(u',') ? kGrouped : kNotANumber);
+        // No dialog enters an infinity, a NaN or more digits than the
+        // column keeps, and no balance survives one.
+        if (!FitsMoneyColumn(v, decimals))
+            fail(name, t, kNotMoney);
         return v;
     }
-    double requiredReal(const char *name) const
+    double requiredReal(const char *name, int decimals) const
     {
-        const auto v = real(name);
+        const auto v = real(name, decimals);
         if (!v)
             fail(name, {}, kNotANumber);
         return *v;
@@ -117,24 +202,45 @@ public:
         bool ok = false;
         const qint64 v = t.toLongLong(&ok);
         if (!ok)
-            fail(name, t, QStringLiteral("не является целым числом"));
+            fail(name, t, kNotAnInteger);
         return v;
     }
     std::optional<QDate> date(const char *name) const
     {
+        // "dd.MM.yyyy" as the file writes it is read in place.
+        const QString &raw = m_rec.value(AttributeKey(name));
+        if (raw.size() == 10 && raw[2] == u'.' && raw[5] == u'.') {
+            const QChar *c = raw.constData();
+            int v[8];
+            bool digits = true;
+            const int at[8] = {0, 1, 3, 4, 6, 7, 8, 9};
+            for (int k = 0; k < 8 && digits; ++k) {
+                v[k] = c[at[k]].unicode() - '0';
+                digits = v[k] >= 0 && v[k] <= 9;
+            }
+            if (digits) {
+                const QDate d(v[4] * 1000 + v[5] * 100 + v[6] * 10 + v[7], v[2] * 10 + v[3], v[0] * 10 + v[1]);
+                if (d.isValid())
+                    return d;
+            }
+        }
         const QString t = text(name);
         if (t.isEmpty())
             return std::nullopt;
         const QDate d = DateFromText(t);
         if (!d.isValid())
-            fail(name, t, QStringLiteral("не является датой"));
+            fail(name, t, kNotADate);
         return d;
     }
-    [[noreturn]] void fail(const char *name, const QString &value, const QString &why) const
+    [[noreturn]] void fail(const char *name, const QString &value, const Why &why) const
     {
-        throw DbError(QStringLiteral("Запись %1, атрибут %2: значение \"%3\" %4")
-                          .arg(m_number)
-                          .arg(QLatin1String(name), value, why));
+        throw RecordError(state().isEnglish()
+                              ? QStringLiteral("Record %1, attribute %2: the value \"%3\" %4")
+                                    .arg(m_number)
+                                    .arg(QLatin1String(name), value, why.text())
+                              : QStringLiteral("Запись %1, атрибут %2: значение \"%3\" %4")
+                                    .arg(m_number)
+                                    .arg(QLatin1String(name), value, why.text()));
     }
 
 private:
@@ -236,6 +342,7 @@ struct RecordValues {
     OptReal sumTo, sumFrom, rateTo, rateFrom;
     OptReal paySum, fineSum, percentDebt, isDebt, commission, commissionTo, commissionSum, commissionSumTo;
     std::optional<QDate> dateTo, returnDate;
+    OptInt chainStart;
 };
 
 // What differs between the legs of a transfer.
@@ -287,6 +394,11 @@ private:
     QHash<QString, qint64> m_keys[RefTables];
     Statement m_insert, m_insertLinked, m_link;
     qint64 m_rows = 0;
+    // Debts of this file that may start a chain: record number -> kind, key.
+    struct ChainStart {
+        qint64 type = 0, id = 0;
+    };
+    QHash<qint64, ChainStart> m_chainStarts;
 };
 
 qint64 ImportRun::key(RefTable t, const QString &name, const std::function<void(Statement &)> &extra)
@@ -328,7 +440,7 @@ qint64 ImportRun::userKey(const RecordReader &r, const char *nameAttr, const cha
 qint64 ImportRun::currencyKey(const RecordReader &r, const char *nameAttr, const char *rateAttr, const char *unitAttr)
 {
     return key(RefCurrency, r.name(nameAttr), [&](Statement &st) {
-        st.bindDouble("RATE", r.requiredReal(rateAttr))
+        st.bindDouble("RATE", r.requiredReal(rateAttr, kCurrencyRate))
             .bindText("CURRUNIT", CutUtf8(r.text(unitAttr), kUnitBytes))
             .bindNull("RATEINVERT", QMetaType::Int);
     });
@@ -506,13 +618,13 @@ int ImportRun::book(const TExchangeRecord &rec, int number)
 
     const OptInt operType = r.integer("OPERTYPE");
     if (!operType)
-        r.fail("OPERTYPE", {}, QStringLiteral("не является целым числом"));
+        r.fail("OPERTYPE", {}, kNotAnInteger);
     if (!ExchangedType(*operType))
         r.fail("OPERTYPE", r.text("OPERTYPE"), kNotExchanged);
     v.operType = *operType;
     const auto operDate = r.date("OPERDATE");
     if (!operDate)
-        r.fail("OPERDATE", {}, QStringLiteral("не является датой"));
+        r.fail("OPERDATE", {}, kNotADate);
     v.operDate = *operDate;
 
     v.readableDescription = r.text("DESCRIPTION");
@@ -528,20 +640,38 @@ int ImportRun::book(const TExchangeRecord &rec, int number)
     // A commission row comes with its parent's settings, never by itself.
     if (v.isCommission.value_or(0) != 0)
         r.fail("ISCOMMISSION", r.text("ISCOMMISSION"), kNotExchanged);
-    v.paySum = r.real("PAYSUM");
-    v.fineSum = r.real("FINESUM");
-    v.percentDebt = r.real("PERCENTDEBT");
-    v.isDebt = r.real("ISDEBT");
-    v.commission = r.real("COMMISSION");
-    v.commissionTo = r.real("COMMISSIONTO");
-    v.commissionSum = r.real("COMMISSIONSUM");
-    v.commissionSumTo = r.real("COMMISSIONSUMTO");
+    v.paySum = r.real("PAYSUM", kAmount);
+    v.fineSum = r.real("FINESUM", kAmount);
+    v.percentDebt = r.real("PERCENTDEBT", kAmount);
+    v.isDebt = r.real("ISDEBT", kWhole);
+    v.commission = r.real("COMMISSION", kRate);
+    v.commissionTo = r.real("COMMISSIONTO", kRate);
+    v.commissionSum = r.real("COMMISSIONSUM", kAmount);
+    v.commissionSumTo = r.real("COMMISSIONSUMTO", kAmount);
     v.dateTo = r.date("DATETO");
     v.returnDate = r.date("RETURNDATE");
-    v.sumTo = r.real("SUMTO");
-    v.sumFrom = r.real("SUMFROM");
-    v.rateTo = r.real("RATETO");
-    v.rateFrom = r.real("RATEFROM");
+    v.sumTo = r.real("SUMTO", kAmount);
+    v.sumFrom = r.real("SUMFROM", kAmount);
+    v.rateTo = r.real("RATETO", kRate);
+    v.rateFrom = r.real("RATEFROM", kRate);
+
+    if (v.operType == OperTransferFrom && v.currTo) {
+        // A transfer that names its arriving currency carries its arriving
+        // sum and rate too; without them the money would leave one account
+        // and reach none.
+        if (!v.sumTo)
+            r.fail("SUMTO", {}, kNoArrivingSide);
+        if (!v.rateTo)
+            r.fail("RATETO", {}, kNoArrivingSide);
+    }
+    const OptInt chain = r.integer(kDebtChainAttribute);
+    const bool debt = v.operType == OperDebtGiven || v.operType == OperDebtTaken;
+    if (chain) {
+        const auto start = m_chainStarts.constFind(*chain);
+        if (!debt || start == m_chainStarts.cend() || start->type != v.operType)
+            r.fail(kDebtChainAttribute, r.text(kDebtChainAttribute), kNoChainStart);
+        v.chainStart = start->id;
+    }
 
     if (v.operType == OperTransferFrom)
         return transfer(v);
@@ -555,7 +685,13 @@ int ImportRun::book(const TExchangeRecord &rec, int number)
     row.sumFrom = v.sumFrom;
     row.rateTo = v.rateTo;
     row.rateFrom = v.rateFrom;
+    // A remainder row points at its chain's first row, as the partial
+    // repayment that wrote it did.
+    if (v.chainStart)
+        row.operId = v.chainStart;
     const qint64 id = insert(v, row);
+    if (debt && !v.chainStart)
+        m_chainStarts.insert(number, {v.operType, id});
     return 1 + commissions(v, id);
 }
 
@@ -574,10 +710,13 @@ int Book(const std::function<void(const std::function<void(const TExchangeRecord
         ++number;
         try {
             written += run.book(rec, number);
+        } catch (const RecordError &) {
+            throw;
         } catch (const DbError &e) {
-            if (e.text().startsWith(QStringLiteral("Запись ")))
-                throw;
-            throw DbError(QStringLiteral("Запись %1: %2").arg(number).arg(e.text()), e.sql());
+            throw DbError((state().isEnglish() ? QStringLiteral("Record %1: %2") : QStringLiteral("Запись %1: %2"))
+                              .arg(number)
+                              .arg(e.text()),
+                          e.sql());
         }
     });
     tx.commit();
@@ -598,7 +737,9 @@ int ImportExchangeFile(const QString &path)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        throw DbError(QStringLiteral("Не удалось открыть файл \"%1\": %2").arg(path, f.errorString()));
+        throw FileError((state().isEnglish() ? QStringLiteral("Cannot open the file \"%1\": %2")
+                                             : QStringLiteral("Не удалось открыть файл \"%1\": %2"))
+                            .arg(QDir::toNativeSeparators(path), f.errorString()));
     // Records are booked as they are read; a fault further on in the file
     // still rolls back every one of them.
     return Book([&](const auto &each) { ReadExchangeRecords(f, each); });

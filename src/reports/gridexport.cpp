@@ -3,6 +3,7 @@
 #include "common.h"
 #include "filewrite.h"
 #include "programstate.h"
+#include "textutil.h"
 #include "uiseam.h"
 #include "workingfolder.h"
 
@@ -82,7 +83,9 @@ QString SaveDocument(const QStringList &lines, const QString &folder, const QStr
 {
     QByteArray bytes;
     for (const QString &line : lines) {
-        bytes += line.toUtf8();
+        // A name or text typed with a control character would make the
+        // document unreadable to a strict reader; no export writes one.
+        bytes += XmlCharsOnly(line).toUtf8();
         bytes += "\r\n";
     }
     return SaveDocumentBytes(bytes, folder, fileName);

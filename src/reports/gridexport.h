@@ -35,7 +35,7 @@ void SetDocumentFolder(const QString &folder);
 QString DocumentFolder();
 
 // Writes the lines, each ending with CR LF, as UTF-8 without a byte-order
-// mark, replacing the file. Returns the full path; throws DbError naming the
+// mark, replacing the file. Returns the full path; throws FileError naming the
 // path and the cause (no space, no permission...) when the file cannot be
 // written, and the previous file then stays as it was.
 QString SaveDocument(const QStringList &lines, const QString &folder, const QString &fileName);

@@ -16,6 +16,15 @@ TEST(Numbers, RoundingGoesThroughDecimalText)
         EXPECT_DOUBLE_EQ(RoundTo(c.v, c.d), c.expect) << c.v;
 }
 
+TEST(Numbers, RoundingNeverTurnsAFiniteNumberInfinite)
+{
+    for (const double v : {1e307, -1e307, 1.7976931348623157e308, 1e300, 1e20}) {
+        for (const int d : {0, 2, 4, 8}) {
+            EXPECT_EQ(RoundTo(v, d), v) << v << " to " << d;
+        }
+    }
+}
+
 TEST(Numbers, Formats)
 {
     EXPECT_EQ(FormatFixed(-0.001, 2), "0.00") << "never -0.00";

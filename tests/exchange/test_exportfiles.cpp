@@ -253,48 +253,81 @@ protected:
 
 } // namespace
 
-TEST_F(ExportFiles, JournalAndDebtDocumentsStayByteForByteTheSame)
+// One kept document: how the window is set before its export command runs.
+struct KeptDocument {
+    const char *kept;
+    const char *command;
+    const char *fileName;
+    void (*prepare)(TMainForm &f, qint64 bankId, qint64 articleId);
+};
+
+// Every account, sorted by the income column (descending) as two clicks on
+// its title leave it.
+void AllAccountsByIncome(TMainForm &f)
+{
+    f.ActionNullAccountExecute();
+    f.GridTitleClick(f.JournalPage, 4);
+    f.GridTitleClick(f.JournalPage, 4);
+}
+
+const KeptDocument kKeptDocuments[] = {
+    // Every account, in the window's first order, then by income amount.
+    {"operlist-all-ru.xls", "ActionExport", "operlist.xls",
+     [](TMainForm &f, qint64, qint64) { f.ActionNullAccountExecute(); }},
+    {"operlist-all-bysum-ru.xls", "ActionExport", "operlist.xls",
+     [](TMainForm &f, qint64, qint64) { AllAccountsByIncome(f); }},
+    // Both debt pages, each in an order of its own.
+    {"debt-owed-ru.xls", "ActionExportDebt", "debt.xls", [](TMainForm &, qint64, qint64) {}},
+    {"debt-ours-ru.xls", "ActionExportDebtTo", "debt.xls",
+     [](TMainForm &f, qint64, qint64) { f.GetDebtToRecords(0, QStringLiteral("SUMTO"), QStringLiteral("DESC")); }},
+    // English, with saved filters: the journal of account 1 in January for
+    // one currency, the debts owed to us of one account and article.
+    {"operlist-acc1-en.xls", "ActionExport", "operlist.xls",
+     [](TMainForm &f, qint64, qint64) {
+         AllAccountsByIncome(f);
+         state().CurrentLanguageID = 2;
+         TJournalFilter jf;
+         jf.ISINTERVAL = 1;
+         jf.DATEFROM = QStringLiteral("01.01.2026");
+         jf.DATETO = QStringLiteral("31.01.2026");
+         jf.ISCURRENCY = 1;
+         jf.CURRENCYID = 1;
+         StoreJournalFilter(1, 1, jf, false);
+         f.FillAccounts(1);
+         f.GetRecords(0, 1, f.Sort.Field, f.Sort.Order);
+     }},
+    {"debt-owed-en.xls", "ActionExportDebt", "debt.xls",
+     [](TMainForm &f, qint64 bankId, qint64 articleId) {
+         state().CurrentLanguageID = 2;
+         TDebtFilter df;
+         df.ISACCOUNT = 1;
+         df.ACCOUNTID = bankId;
+         df.ISARTICLE = 1;
+         df.ARTICLEID = articleId;
+         StoreDebtFilter(1, df);
+         f.GetDebtRecords(0, QStringLiteral("CONTRAGENTDESC"), QStringLiteral("ASC"));
+     }},
+    {"debt-owed-bydesc-en.xls", "ActionExportDebt", "debt.xls",
+     [](TMainForm &f, qint64, qint64) {
+         state().CurrentLanguageID = 2;
+         f.GetDebtRecords(0, QStringLiteral("DESCRIPTION"), QStringLiteral("DESC"));
+     }},
+};
+
+class KeptExportFiles : public ExportFiles, public ::testing::WithParamInterface<KeptDocument> {};
+
+TEST_P(KeptExportFiles, DocumentStaysByteForByteTheSame)
 {
     TMainForm &f = Open(1, 1);
     FixDebtMoment();
-
-    // Every account, in the window's first order, then by income amount.
-    f.ActionNullAccountExecute();
-    ExpectDocument(QStringLiteral("ActionExport"), QStringLiteral("operlist.xls"), QStringLiteral("operlist-all-ru.xls"));
-    f.GridTitleClick(f.JournalPage, 4);
-    f.GridTitleClick(f.JournalPage, 4);
-    ExpectDocument(QStringLiteral("ActionExport"), QStringLiteral("operlist.xls"),
-                   QStringLiteral("operlist-all-bysum-ru.xls"));
-
-    // Both debt pages, each in an order of its own.
-    ExpectDocument(QStringLiteral("ActionExportDebt"), QStringLiteral("debt.xls"), QStringLiteral("debt-owed-ru.xls"));
-    f.GetDebtToRecords(0, QStringLiteral("SUMTO"), QStringLiteral("DESC"));
-    ExpectDocument(QStringLiteral("ActionExportDebtTo"), QStringLiteral("debt.xls"), QStringLiteral("debt-ours-ru.xls"));
-
-    // English, with saved filters: the journal of account 1 in January for
-    // one currency, the debts owed to us of one account and article.
-    state().CurrentLanguageID = 2;
-    TJournalFilter jf;
-    jf.ISINTERVAL = 1;
-    jf.DATEFROM = QStringLiteral("01.01.2026");
-    jf.DATETO = QStringLiteral("31.01.2026");
-    jf.ISCURRENCY = 1;
-    jf.CURRENCYID = 1;
-    StoreJournalFilter(1, 1, jf, false);
-    f.FillAccounts(1);
-    f.GetRecords(0, 1, f.Sort.Field, f.Sort.Order);
-    ExpectDocument(QStringLiteral("ActionExport"), QStringLiteral("operlist.xls"), QStringLiteral("operlist-acc1-en.xls"));
-
-    TDebtFilter df;
-    df.ISACCOUNT = 1;
-    df.ACCOUNTID = bankId;
-    df.ISARTICLE = 1;
-    df.ARTICLEID = articleId;
-    StoreDebtFilter(1, df);
-    f.GetDebtRecords(0, QStringLiteral("CONTRAGENTDESC"), QStringLiteral("ASC"));
-    ExpectDocument(QStringLiteral("ActionExportDebt"), QStringLiteral("debt.xls"), QStringLiteral("debt-owed-en.xls"));
-    StoreDebtFilter(1, TDebtFilter{});
-    f.GetDebtRecords(0, QStringLiteral("DESCRIPTION"), QStringLiteral("DESC"));
-    ExpectDocument(QStringLiteral("ActionExportDebt"), QStringLiteral("debt.xls"),
-                   QStringLiteral("debt-owed-bydesc-en.xls"));
+    const KeptDocument &d = GetParam();
+    d.prepare(f, bankId, articleId);
+    ExpectDocument(QString::fromLatin1(d.command), QString::fromLatin1(d.fileName), QString::fromLatin1(d.kept));
 }
+
+INSTANTIATE_TEST_SUITE_P(Documents, KeptExportFiles, ::testing::ValuesIn(kKeptDocuments),
+                         [](const ::testing::TestParamInfo<KeptDocument> &info) {
+                             QString name = QString::fromLatin1(info.param.kept);
+                             name.chop(4);
+                             return name.replace(u'-', u'_').toStdString();
+                         });

@@ -88,6 +88,38 @@ TEST(ListDocument, SavedWithCrLfAndOpened)
     SetDocumentFolder({});
 }
 
+// The list written to its file as it is formed holds the bytes of the
+// document built in memory, less the characters no export writes.
+TEST(ListDocument, StreamedFileHoldsTheDocumentWithoutControlCharacters)
+{
+    FakeUi fake;
+    const QString dir = TestTempDir() + QStringLiteral("/listdoc-streamed");
+    QDir().mkpath(dir);
+    SetDocumentFolder(dir);
+    auto build = [] {
+        TListDocument doc;
+        doc.Caption = QStringLiteral("Список\x01 операций");
+        doc.FilterLines = {{QStringLiteral("счет: "), QStringLiteral("Касса\x0B")}};
+        doc.Columns = {{QStringLiteral("Описание"), 250, 250, QStringLiteral("left")}};
+        for (int i = 0; i < 20000; ++i)
+            doc.Rows.push_back({QStringLiteral("Оплата\x02 №%1\t<счет> & \"кавычки\"").arg(i)});
+        return doc;
+    };
+    const QByteArray inMemory = BuildListDocumentBytes(build());
+    const QString path = SaveAndOpenListDocument(build(), QStringLiteral("debt.xls"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray written = f.readAll();
+    EXPECT_EQ(written, inMemory);
+    EXPECT_GT(written.size(), 2 << 20) << "larger than one chunk of the writer";
+    for (const char c : {'\x01', '\x02', '\x0B'})
+        EXPECT_FALSE(written.contains(c)) << int(c);
+    EXPECT_TRUE(written.contains(QStringLiteral("Оплата №19999\t&lt;счет&gt; &amp; &quot;кавычки&quot;").toUtf8()));
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files), QStringList{"debt.xls"});
+    ASSERT_EQ(fake.openedUrls.size(), 1u);
+    SetDocumentFolder({});
+}
+
 class JournalExportDoc : public DesktopDb {};
 
 TEST_F(JournalExportDoc, CaptionFilterLinesRowsAndTotals)

@@ -3,6 +3,7 @@
 #include "dberror.h"
 #include "encoding.h"
 #include "programsettings.h"
+#include "textutil.h"
 #include "xmlexchange.h"
 
 #include <gtest/gtest.h>
@@ -108,4 +109,29 @@ TEST(XmlForm, FileNameOfTheDay)
 {
     EXPECT_EQ(ExchangeFileName(QStringLiteral("/tmp/x"), QDate(2026, 12, 13)),
               QStringLiteral("/tmp/x/export13.12.2026.xml"));
+}
+
+TEST(XmlForm, CharactersXmlCannotCarryAreLeftOut)
+{
+    const QChar high(char16_t(0xD83D)), low(char16_t(0xDE00)); // a pair: U+1F600
+    const struct {
+        const char *name;
+        QString text, kept;
+    } cases[] = {
+        {"controls", QStringLiteral("a\x01" "b\x0B" "c\x0C" "d\x1F" "e"), QStringLiteral("abcde")},
+        {"tab, line feed, carriage return stay", QStringLiteral("a\tb\nc\rd"), QStringLiteral("a\tb\nc\rd")},
+        {"non-characters", QStringLiteral("x") + QChar(char16_t(0xFFFE)) + QChar(char16_t(0xFFFF)) + u'y',
+         QStringLiteral("xy")},
+        {"lone halves", QString(high) + u'1' + low + u'2' + high, QStringLiteral("12")},
+        {"a whole pair stays", QString(high) + low, QString(high) + low},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(XmlCharsOnly(c.text), c.kept) << c.name;
+        TExchangeRecord r;
+        r["DESCRIPTION"] = c.text;
+        const QByteArray doc = WriteExchangeDocument({r});
+        const auto back = ParseExchangeDocument(doc);
+        ASSERT_EQ(back.size(), 1u) << c.name;
+        EXPECT_EQ(back[0].value("DESCRIPTION"), c.kept) << c.name;
+    }
 }

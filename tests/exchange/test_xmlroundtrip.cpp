@@ -22,9 +22,9 @@ QVariantMap Row(const QString &sql, qint64 id)
     st.bindInt("ID", id).exec();
     QVariantMap m;
     if (st.next()) {
-        const QStringList &names = st.columnNames();
-        for (int i = 0; i < names.size(); ++i)
-            m.insert(names.at(i).toUpper(), st.value(i));
+        const QStringList &columns = st.columnNames();
+        for (int i = 0; i < columns.size(); ++i)
+            m.insert(columns[i].toUpper(), st.value(i));
     }
     return m;
 }
@@ -240,6 +240,41 @@ TEST_P(XmlRoundTrip, MalformedFileChangesNothingAndSaysWhere)
          "Запись 2, атрибут OPERTYPE: значение \"5\" не является видом операции"},
         {"commission row by itself", "<RECORD OPERTYPE=\"2\" OPERDATE=\"05.03.2026\" ISCOMMISSION=\"1\"/>",
          "Запись 2, атрибут ISCOMMISSION: значение \"1\" не является видом операции"},
+        // Finite, but no money column holds them; rounded, the first would
+        // become an infinite commission row.
+        {"commission of 1e307",
+         "<RECORD OPERTYPE=\"1\" OPERDATE=\"05.03.2026\" CURRTODESC=\"RUB\" SUMTO=\"10\" COMMISSION=\"1\" "
+         "COMMISSIONSUM=\"1e307\"/>",
+         "Запись 2, атрибут COMMISSIONSUM: значение \"1e307\" не помещается в столбец денежной суммы"},
+        {"amount of 1e308", "<RECORD OPERTYPE=\"1\" OPERDATE=\"05.03.2026\" CURRTODESC=\"RUB\" SUMTO=\"1e308\"/>",
+         "Запись 2, атрибут SUMTO: значение \"1e308\" не помещается"},
+        {"amount beyond 15 digits", "<RECORD OPERTYPE=\"2\" OPERDATE=\"05.03.2026\" SUMFROM=\"1.23e29\"/>",
+         "Запись 2, атрибут SUMFROM: значение \"1.23e29\" не помещается"},
+        {"conversion rate beyond 15 digits",
+         "<RECORD OPERTYPE=\"3\" OPERDATE=\"05.03.2026\" SUMFROM=\"1\" RATEFROM=\"123456789\"/>",
+         "Запись 2, атрибут RATEFROM: значение \"123456789\" не помещается"},
+        // Written where the comma groups digits: never read as the amount.
+        {"amount with a group separator", "<RECORD OPERTYPE=\"1\" OPERDATE=\"05.03.2026\" SUMTO=\"2,500\"/>",
+         "Запись 2, атрибут SUMTO: значение \"2,500\" записано с разделителем групп разрядов"},
+        {"amount with group separators and decimals",
+         "<RECORD OPERTYPE=\"2\" OPERDATE=\"05.03.2026\" SUMFROM=\"1,234,567.89\"/>",
+         "Запись 2, атрибут SUMFROM: значение \"1,234,567.89\" записано с разделителем"},
+        // The arriving currency named, the arriving sum or rate missing.
+        {"transfer without its arriving sum",
+         "<RECORD OPERTYPE=\"4\" OPERDATE=\"05.03.2026\" TACCOUNTDESC=\"Касса\" CURRFROMDESC=\"RUB\" "
+         "SUMFROM=\"100\" RATEFROM=\"1\" CURRTODESC=\"RUB\" RATETO=\"1\"/>",
+         "Запись 2, атрибут SUMTO: значение \"\" пусто, а перевод называет валюту поступления"},
+        {"transfer without its arriving rate",
+         "<RECORD OPERTYPE=\"4\" OPERDATE=\"05.03.2026\" TACCOUNTDESC=\"Касса\" CURRFROMDESC=\"RUB\" "
+         "SUMFROM=\"100\" RATEFROM=\"1\" CURRTODESC=\"RUB\" SUMTO=\"100\"/>",
+         "Запись 2, атрибут RATETO"},
+        // A debt's remainder names its chain's first record, which must be
+        // a debt of its kind earlier in the file.
+        {"debt chain to a record that is no debt",
+         "<RECORD OPERTYPE=\"6\" OPERDATE=\"05.03.2026\" DEBTCHAIN=\"1\" SUMFROM=\"5\"/>",
+         "Запись 2, атрибут DEBTCHAIN: значение \"1\" не указывает на долг"},
+        {"debt chain forward", "<RECORD OPERTYPE=\"7\" OPERDATE=\"05.03.2026\" DEBTCHAIN=\"3\" SUMTO=\"5\"/>",
+         "Запись 2, атрибут DEBTCHAIN"},
     };
     for (const auto &c : cases) {
         const QByteArray xml = (QStringLiteral("<RUZIZEZOZ><OPERATION>") + good + c.second
@@ -259,6 +294,27 @@ TEST_P(XmlRoundTrip, MalformedFileChangesNothingAndSaysWhere)
         EXPECT_EQ(Count("OCURRENCY"), currencies) << c.name;
         EXPECT_EQ(GetIDByDescription("ACCOUNT", "Новый счет"), -1) << c.name;
     }
+    // The refusals speak the interface language.
+    const int language = state().CurrentLanguageID;
+    state().CurrentLanguageID = 2;
+    const QByteArray grouped = (QStringLiteral("<R><OPERATION>") + good
+                                + QStringLiteral("<RECORD OPERTYPE=\"1\" OPERDATE=\"05.03.2026\" SUMTO=\"2,500\"/>"
+                                                 "</OPERATION></R>"))
+                                   .toUtf8();
+    try {
+        ImportExchangeRecords(ParseExchangeDocument(grouped));
+        ADD_FAILURE() << "imported";
+    } catch (const DbError &e) {
+        EXPECT_EQ(e.text(), QStringLiteral("Record 2, attribute SUMTO: the value \"2,500\" is written with a digit "
+                                           "group separator"));
+    }
+    try {
+        ParseExchangeDocument("<R><OPERATION><RECORD PLAN=\"0/></OPERATION></R>");
+        ADD_FAILURE() << "parsed";
+    } catch (const DbError &e) {
+        EXPECT_TRUE(e.text().startsWith(QStringLiteral("Error in the exchange file (line 1"))) << e.text().toStdString();
+    }
+    state().CurrentLanguageID = language;
     // The good record alone goes in.
     const QByteArray ok = (QStringLiteral("<R><OPERATION>") + good + QStringLiteral("</OPERATION></R>")).toUtf8();
     EXPECT_EQ(ImportExchangeRecords(ParseExchangeDocument(ok)), 1);

@@ -1,0 +1,222 @@
+// Debts travel in the exchange file with every debt column, their chains
+// re-linked on import; texts with characters XML cannot carry still give a
+// file every reader accepts.
+#include "accountstate.h"
+#include "debtbookings.h"
+#include "debtexport.h"
+#include "debtmodel.h"
+#include "debtquery.h"
+#include "dmunit.h"
+#include "encoding.h"
+#include "numbers.h"
+#include "operationbookings.h"
+#include "programstate.h"
+#include "statement.h"
+#include "testdb.h"
+#include "xmlexchange.h"
+
+#include <QFile>
+#include <QSet>
+#include <QXmlStreamReader>
+#include <gtest/gtest.h>
+#include <map>
+
+namespace {
+
+const QDate kFrom(2026, 11, 1), kTo(2026, 12, 31);
+const QDateTime kMoment(QDate(2026, 12, 20), QTime(12, 0));
+
+// Every account's balance in every currency, by names.
+std::map<QString, double> Balances()
+{
+    const TAccountsState s = ReadAccountsState(QStringLiteral("31.12.2030"));
+    std::map<QString, double> m;
+    for (const auto &row : s.Rows)
+        for (size_t c = 0; c < s.Currencies.size(); ++c)
+            if (RoundTo(row.Balances[c], 2) != 0.0)
+                m[row.Name + u'/' + s.Currencies[c].DESCRIPTION] = RoundTo(row.Balances[c], 2);
+    return m;
+}
+
+// Both debt pages as their documents show them at one moment, the chain
+// dates of remainder rows included.
+QStringList DebtPages()
+{
+    QStringList lines;
+    for (const bool ours : {false, true}) {
+        const auto records = ReadDebtRecords(
+            dm->ZConnection, DebtListQuery(ours, TDebtFilter{}, QStringLiteral("OPERDATE"), QStringLiteral("ASC")), ours);
+        for (const TDebtRecord &r : records)
+            lines << QString::number(int(ours)) + u'|' + DebtExportCells(r, false, kMoment).join(u'|');
+    }
+    return lines;
+}
+
+QSet<qint64> Candidates()
+{
+    QSet<qint64> ids;
+    for (const auto &item : ExportCandidates(kFrom, kTo, -1))
+        ids.insert(item.ID);
+    return ids;
+}
+
+qint64 Count(const QString &where)
+{
+    Statement st(dm->ZConnection, QStringLiteral("SELECT COUNT(*) AS N FROM OPERATION WHERE ") + where);
+    st.exec();
+    st.next();
+    return st.toInt(QStringLiteral("N"));
+}
+
+DebtValues Debt(const QDate &issue, const QDate &due, const QString &text, double sum, qint64 currency)
+{
+    DebtValues v;
+    v.issueDate = issue;
+    v.dueDate = due;
+    v.description = text;
+    v.sum = sum;
+    v.rate = 1;
+    v.currencyId = currency;
+    return v;
+}
+
+PartialValues Partial(const QDate &pay, const QDate &newDue, double paid, double rest)
+{
+    PartialValues p;
+    p.payDate = pay;
+    p.newDueDate = newDue;
+    p.description = QStringLiteral("Остаток");
+    p.rate = 1;
+    p.paySum = paid;
+    p.newSum = rest;
+    return p;
+}
+
+// A day of a bookkeeper's debts: a loan repaid in part twice and then in
+// full, one repaid in part and still open, an open and a repaid debt of
+// ours in another currency, and an income beside them.
+void BookDebts()
+{
+    state().CurrentUserID = 1;
+    const qint64 loan = InsertDebt(DebtOwedToUs, Debt(QDate(2026, 12, 1), QDate(2026, 12, 10),
+                                                      QStringLiteral("Заём Ивану"), 2000, 1));
+    const qint64 rest1 = PartialRepayDebt(DebtOwedToUs, loan, Partial(QDate(2026, 12, 8), QDate(2026, 12, 12), 400, 1600));
+    const qint64 rest2 = PartialRepayDebt(DebtOwedToUs, rest1, Partial(QDate(2026, 12, 10), QDate(2026, 12, 14), 600, 1000));
+    LiquidateDebt(DebtOwedToUs, rest2, QDate(2026, 12, 14), 1, 1000);
+
+    const qint64 other = InsertDebt(DebtOwedToUs, Debt(QDate(2026, 12, 2), QDate(2026, 12, 30),
+                                                       QStringLiteral("Аванс поставщику"), 500, 1));
+    PartialRepayDebt(DebtOwedToUs, other, Partial(QDate(2026, 12, 9), QDate(2026, 12, 31), 135.74, 364.26));
+
+    InsertDebt(DebtOurs, Debt(QDate(2026, 12, 3), QDate(2027, 1, 31), QStringLiteral("Кредит"), 70, 2));
+    const qint64 repaid = InsertDebt(DebtOurs, Debt(QDate(2026, 11, 20), QDate(2026, 12, 5),
+                                                    QStringLiteral("Займ у партнёра"), 300, 2));
+    LiquidateDebt(DebtOurs, repaid, QDate(2026, 12, 4), 1, 300);
+
+    OperationValues income;
+    income.date = QDate(2026, 12, 1);
+    income.number = QStringLiteral("1");
+    income.description = QStringLiteral("Выручка");
+    income.currencyId = 1;
+    income.sum = 10000;
+    income.rate = 1;
+    InsertIncomeOutcome(OperIncome, 1, income);
+}
+
+} // namespace
+
+class XmlDebts : public BothKinds {};
+
+TEST_P(XmlDebts, OpenPartlyRepaidAndRepaidDebtsArriveWithTheirChains)
+{
+    BookDebts();
+    const auto balances = Balances();
+    const QStringList pages = DebtPages();
+    ASSERT_EQ(pages.size(), 7) << pages.join(u'\n').toStdString();
+
+    const QSet<qint64> ids = Candidates();
+    EXPECT_EQ(ids.size(), 8) << "every debt row is offered, with the income";
+    const QByteArray file = WriteExchangeDocument(ExportRecords(kFrom, kTo, -1, ids));
+    EXPECT_EQ(file.count(" DEBTCHAIN=\""), 3) << "the three remainder rows name their chain's first record";
+
+    CloseDatabase();
+    ASSERT_TRUE(OpenFreshDatabase(GetParam()));
+    state().CurrentUserID = 1;
+    EXPECT_EQ(ImportExchangeRecords(ParseExchangeDocument(file)), 8);
+
+    EXPECT_EQ(Balances(), balances);
+    EXPECT_EQ(DebtPages().join(u'\n').toStdString(), pages.join(u'\n').toStdString());
+    // Every remainder row points at the first row of its chain, not at the
+    // row it continues.
+    EXPECT_EQ(Count(QStringLiteral("OPERID IS NOT NULL")), 3);
+    EXPECT_EQ(Count(QStringLiteral("OPERID IN (SELECT F.ID FROM OPERATION F WHERE F.OPERID IS NULL AND F.OPERTYPE = 6 "
+                                   "AND F.SUMFROM IN (2000, 500))")),
+              3);
+    EXPECT_EQ(WriteExchangeDocument(ExportRecords(kFrom, kTo, -1, Candidates())), file) << "exported again, the same file";
+}
+
+// A remainder whose chain starts outside the file travels as a debt of its
+// own: its money arrives, and the file names no record it does not hold.
+TEST_P(XmlDebts, ARemainderWithoutItsChainStartArrivesAsADebtOfItsOwn)
+{
+    BookDebts();
+    QSet<qint64> remainders;
+    {
+        Statement st(dm->ZConnection, QStringLiteral("SELECT ID FROM OPERATION WHERE OPERID IS NOT NULL AND DEBTSTATE = 1"));
+        st.exec();
+        while (st.next())
+            remainders.insert(st.toInt(QStringLiteral("ID")));
+    }
+    ASSERT_EQ(remainders.size(), 1);
+    const QByteArray file = WriteExchangeDocument(ExportRecords(kFrom, kTo, -1, remainders));
+    EXPECT_EQ(file.count("<RECORD"), 1);
+    EXPECT_FALSE(file.contains("DEBTCHAIN"));
+
+    CloseDatabase();
+    ASSERT_TRUE(OpenFreshDatabase(GetParam()));
+    state().CurrentUserID = 1;
+    EXPECT_EQ(ImportExchangeRecords(ParseExchangeDocument(file)), 1);
+    EXPECT_EQ(Count(QStringLiteral("OPERTYPE = 6 AND DEBTSTATE = 1 AND OPERID IS NULL AND SUMFROM = 364.26")), 1);
+}
+
+// Controls and other characters XML 1.0 cannot carry are left out of the
+// file; the rest of the description, tab and line feed included, arrives.
+TEST_P(XmlDebts, ADescriptionWithControlCharactersGivesAWellFormedFile)
+{
+    state().CurrentUserID = 1;
+    QString text = QStringLiteral("Счет");
+    for (const char16_t c : {0x01, 0x08, 0x0B, 0x0C, 0x0E, 0x1F})
+        text += QChar(c) + QString::number(int(c));
+    text += QStringLiteral("\tконец\nстроки");
+    OperationValues v;
+    v.date = QDate(2026, 12, 5);
+    v.number = QStringLiteral("7");
+    v.description = text;
+    v.currencyId = 1;
+    v.sum = 10;
+    v.rate = 1;
+    InsertIncomeOutcome(OperIncome, 1, v);
+
+    const QString path = WriteExchangeFile(TestTempDir(), kFrom, kTo, -1, Candidates(), QDate(2026, 12, 13));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    for (const char c : {'\x01', '\x08', '\x0B', '\x0C', '\x0E', '\x1F'})
+        EXPECT_FALSE(bytes.contains(c)) << int(c);
+    QXmlStreamReader reader(bytes);
+    while (!reader.atEnd())
+        reader.readNext();
+    EXPECT_FALSE(reader.hasError()) << reader.errorString().toStdString();
+
+    CloseDatabase();
+    ASSERT_TRUE(OpenFreshDatabase(GetParam()));
+    state().CurrentUserID = 1;
+    EXPECT_EQ(ImportExchangeFile(path), 1);
+    Statement st(dm->ZConnection, QStringLiteral("SELECT DESCRIPTION FROM OPERATION WHERE OPERTYPE = 1"));
+    st.exec();
+    ASSERT_TRUE(st.next());
+    EXPECT_EQ(DecodeStoredText(st.toText(QStringLiteral("DESCRIPTION"))),
+              QStringLiteral("Счет1811121431\tконец\nстроки"));
+}
+
+TOBRIX_BOTH_KINDS(XmlDebts);

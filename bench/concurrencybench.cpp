@@ -76,7 +76,7 @@ int runClient(const BenchDb &b, const Options &o)
         try {
             // What the dialog proposes as the number when it opens.
             QString number;
-            numberMs += TimeMs([&] { number = QString::number(GetRecordCount(QStringLiteral("OPERATION")) + 1); });
+            numberMs += TimeMs([&] { number = ProposedOperationNumber(); });
             if (n % 2 == 0) {
                 OperationValues v;
                 v.date = QDate(2026, 1, 1).addDays(n % 365);

@@ -80,7 +80,10 @@ QDate TDateEdit::date() const
 
 bool TDateEdit::HoldsBadDate() const
 {
-    return !Edit->text().trimmed().isEmpty() && !date().isValid();
+    // A field only the calendar fills cannot be mended by typing; what a
+    // view shows there is not the user's input. A disabled field is still
+    // checked: the filter and report dialogs store its text all the same.
+    return !Edit->isReadOnly() && !Edit->text().trimmed().isEmpty() && !date().isValid();
 }
 
 QString TDateEdit::LabelText() const

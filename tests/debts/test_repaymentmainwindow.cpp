@@ -150,7 +150,7 @@ TEST_F(DebtMainWindow, DeleteAndFullRepaymentFromThePageStandOnTheRightRow)
     ASSERT_NE(CurrentDebtRecord(w, false), nullptr);
     EXPECT_EQ(CurrentDebtRecord(w, false)->Row.ID, c);
     EXPECT_EQ(CurrentDebtRecord(w, false)->Row.DebtState, 2);
-    // The journal shows account 1 again and holds the repaid row.
+    // The journal stays on the selected account 1 and holds the repaid row.
     EXPECT_EQ(w.GetAccountID(), 1);
     EXPECT_EQ(DebtRaw(a)["DEBTSTATE"].toInt(), 1);
 }

@@ -2,7 +2,8 @@
 // its own with its own connection, booking incomes with a commission and
 // transfers with a commission on each leg, for a given time. Afterwards
 // every row written is read back and checked: nothing lost, every
-// commission row and transfer leg linked to its own partner, nothing extra.
+// commission row and transfer leg linked to its own partner, no commission
+// number given twice, nothing extra.
 // Built by the normal build, never run by the tests.
 //
 //   concurrencybench [--rows N] [--kind firebird|sqlite] [--db FILE] [--reuse]
@@ -24,6 +25,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QProcess>
+#include <QSet>
 #include <QThread>
 #include <algorithm>
 #include <cstdio>
@@ -76,7 +78,7 @@ int runClient(const BenchDb &b, const Options &o)
         try {
             // What the dialog proposes as the number when it opens.
             QString number;
-            numberMs += TimeMs([&] { number = QString::number(GetRecordCount(QStringLiteral("OPERATION")) + 1); });
+            numberMs += TimeMs([&] { number = ProposedOperationNumber(); });
             if (n % 2 == 0) {
                 OperationValues v;
                 v.date = QDate(2026, 1, 1).addDays(n % 365);
@@ -160,6 +162,7 @@ int checkRows(qint64 lastIdBefore, const std::vector<Booking> &bookings, qint64 
         if (r.Commission)
             commissionsOf[r.OperId] << id;
     int faults = 0;
+    QSet<QString> commissionNumbers;
     auto fault = [&](const QString &what) {
         if (++faults <= 20)
             std::printf("FAULT: %s\n", qPrintable(what));
@@ -175,6 +178,9 @@ int checkRows(qint64 lastIdBefore, const std::vector<Booking> &bookings, qint64 
             fault(QStringLiteral("commission row %1 is on account %2, not %3").arg(c.first()).arg(r.Account).arg(account));
         if (!r.Number.contains(u'/'))
             fault(QStringLiteral("commission row %1 is numbered \"%2\"").arg(c.first()).arg(r.Number));
+        if (commissionNumbers.contains(r.Number))
+            fault(QStringLiteral("commission number \"%1\" is given twice").arg(r.Number));
+        commissionNumbers.insert(r.Number);
     };
     qint64 expected = 0;
     for (const Booking &bk : bookings) {
@@ -309,7 +315,7 @@ int main(int argc, char **argv)
                 ms.empty() ? 0.0 : *std::max_element(ms.begin(), ms.end()));
     std::printf("  income + commission mean      %.1f ms\n", mean(incomeMs));
     std::printf("  transfer + 2 commissions mean %.1f ms\n", mean(transferMs));
-    std::printf("proposed number (row count)     %.1f ms mean\n", bookedByClients ? numberMs / bookedByClients : 0.0);
+    std::printf("proposed number (key sequence)  %.1f ms mean\n", bookedByClients ? numberMs / bookedByClients : 0.0);
     std::printf("per booking: prepared %.2f, executed %.2f, transactions %.2f\n",
                 bookedByClients ? double(prepared) / bookedByClients : 0.0,
                 bookedByClients ? double(executed) / bookedByClients : 0.0,

@@ -3,6 +3,8 @@
 #include "frmbuttons.h"
 #include "frmrefcard.h"
 #include "programstate.h"
+#include "qttextlimit.h"
+#include "userdata.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -38,6 +40,9 @@ TUserForm::TUserForm(QWidget *parent) : QDialog(parent)
     edtLogin = edit("edtLogin");
     lblPwd = label("lblPwd", QStringLiteral("Пароль:"));
     edtPwd = edit("edtPwd");
+    LimitTextBytes(edtDescription, kStoredNameBytes);
+    LimitTextBytes(edtLogin, kLoginBytes);
+    LimitTextBytes(edtPwd, kPasswordBytes);
     edtPwd->setEchoMode(QLineEdit::Password);
     edtPwd->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
     lblDescription->setBuddy(edtDescription);

@@ -3,6 +3,8 @@
 #include "common.h"
 #include "frmbuttons.h"
 #include "frmrefcard.h"
+#include "qttextlimit.h"
+#include "registrydata.h"
 #include "uiseam.h"
 
 #include <QDialog>
@@ -15,6 +17,7 @@ QLineEdit *MakeRegistryEdit(QWidget *parent, const char *name)
 {
     auto *e = new QLineEdit(parent);
     e->setObjectName(QString::fromLatin1(name));
+    LimitTextBytes(e, kRegistryTextBytes);
     return e;
 }
 

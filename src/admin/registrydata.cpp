@@ -8,7 +8,7 @@
 
 QString RegistryText(const QString &typed)
 {
-    return CutUtf8(typed, 50);
+    return CutUtf8(typed, kRegistryTextBytes);
 }
 
 ListQuery FormListQuery()

@@ -7,6 +7,8 @@
 #include <QString>
 
 QString RegistryText(const QString &typed);
+// What a registry name or description keeps, in bytes of UTF-8.
+constexpr int kRegistryTextBytes = 50;
 
 // The form list, by description.
 ListQuery FormListQuery();

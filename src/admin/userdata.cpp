@@ -52,12 +52,12 @@ const RefBookDef &UserBook()
 
 QString CutLogin(const QString &typed)
 {
-    return CutUtf8(typed, 45);
+    return CutUtf8(typed, kLoginBytes);
 }
 
 QString CutPassword(const QString &typed)
 {
-    return CutUtf8(typed, 10);
+    return CutUtf8(typed, kPasswordBytes);
 }
 
 QByteArray StoredPassword(const QString &typed)

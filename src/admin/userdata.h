@@ -14,6 +14,9 @@ const RefBookDef &UserBook();
 // character: name 255, login 45, password 10.
 QString CutLogin(const QString &typed);
 QString CutPassword(const QString &typed);
+// What the user card keeps of a typed login and password, in bytes of UTF-8.
+constexpr int kLoginBytes = 45;
+constexpr int kPasswordBytes = 10;
 
 // The stored form of a typed password: empty stays empty (no password, no
 // login possible), anything else becomes a hash of its first 10 bytes.

@@ -88,8 +88,8 @@ struct CommissionMoney {
 // cents, is not 0 (true then); the references, date and plan flag come from
 // the main row's values. Runs inside the caller's transaction.
 template <class Values>
-bool WriteCommissionWhenDue(const CommissionMoney &money, qint64 parentId, qint64 accountId, const QString &number,
-                            const Values &v)
+bool WriteCommissionWhenDue(const CommissionMoney &money, qint64 parentId, qint64 accountId,
+                            const CommissionNumbering &number, const Values &v)
 {
     const double amount = RoundTo(money.amount, 2);
     if (amount == 0.0)

@@ -163,7 +163,7 @@ void BindExchangeCommissionSettings(Statement &st, const ExchangeValues &v)
 }
 
 bool WriteSideCommission(bool leavingSide, qint64 parentId, qint64 accountId, const ExchangeValues &v,
-                         const QString &number)
+                         const CommissionNumbering &number)
 {
     CommissionMoney m;
     m.rowType = leavingSide ? CommissionRowType(false, v.isSign) : CommissionRowType(true, v.isSignTo);

@@ -87,7 +87,7 @@ StoredExchange ReadStoredExchange(qint64 id);
 // direction unless `isSignTo`. Runs inside the caller's transaction; true
 // when a row was written.
 bool WriteSideCommission(bool leavingSide, qint64 parentId, qint64 accountId, const ExchangeValues &v,
-                         const QString &number);
+                         const CommissionNumbering &number);
 
 // Description and number as a conversion or transfer stores them.
 QString StoredExchangeDescription(const QString &readable);

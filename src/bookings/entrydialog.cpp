@@ -1,7 +1,9 @@
 #include "entrydialog.h"
 
+#include "bookingrows.h"
 #include "frmbuttons.h"
 #include "programstate.h"
+#include "qttextlimit.h"
 #include "refbooks.h"
 #include "uiseam.h"
 
@@ -22,10 +24,11 @@ TEntryDialog::TEntryDialog(QWidget *parent, int listContentsLength) : QDialog(pa
     CheckBoxPlan = MakeBlueCheckBox(QStringLiteral("планируемая операция"), this, "CheckBoxPlan");
     lblOperNumber = MakeBlueLabel(QStringLiteral("№:"), this, "lblOperNumber");
     edtOperNumber = MakeEntryField(this, "edtOperNumber", false);
-    edtOperNumber->setMaxLength(25);
+    LimitTextBytes(edtOperNumber, kOperationNumberBytes);
     edtOperNumber->setFixedWidth(110);
     lblDescription = MakeBlueLabel(QStringLiteral("Описание:"), this, "lblDescription");
     edtDescription = MakeEntryField(this, "edtDescription", false);
+    LimitTextBytes(edtDescription, kOperationDescriptionBytes);
     lblArticle = MakeBlueLabel(QStringLiteral("Статья:"), this, "lblArticle");
     cmbArticles = MakeChoiceBox(this, "cmbArticles", listContentsLength);
     btnRef1 = MakePickButton(this, "btnRef1", QStringLiteral("Выбрать статью"));

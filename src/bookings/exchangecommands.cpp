@@ -40,11 +40,6 @@ QString AccountName(qint64 id)
     return GetDescriptionByID(QStringLiteral("ACCOUNT"), id);
 }
 
-QString ProposedNumber()
-{
-    return QString::number(GetRecordCount(QStringLiteral("OPERATION")) + 1);
-}
-
 void ChooseIndex(QComboBox *list, int index)
 {
     if (index >= list->count())
@@ -59,7 +54,7 @@ void PrepareNew(TConvertForm &dlg, qint64 receivingLabelCurrency, int projectInd
     dlg.setDateText(DateText(QDate::currentDate()));
     ChooseIndex(dlg.cmbArticles, 0);
     ChooseIndex(dlg.cmbProjects, projectIndex);
-    dlg.edtOperNumber->setText(ProposedNumber());
+    dlg.edtOperNumber->setText(ProposedOperationNumber());
     dlg.lblCurrencyCommissionSum->setText(CurrencyName(1));
     dlg.lblCurrencyCommissionSumTo->setText(CurrencyName(receivingLabelCurrency));
     dlg.IsSign->setText(English() ? QStringLiteral("to account") : QStringLiteral("приходовать на счет"));
@@ -210,7 +205,7 @@ JournalNext CopyTransfer(const JournalContext &ctx, const JournalRow &row, int l
             dlg.setDateText(DateText(v.date));
             SumsAndRates(dlg, v);
             Boxes(dlg, v);
-            dlg.edtOperNumber->setText(ProposedNumber());
+            dlg.edtOperNumber->setText(ProposedOperationNumber());
             Labels(dlg, v);
             Commissions(dlg, v);
         });
@@ -263,7 +258,7 @@ JournalNext CopyConvert(const JournalContext &ctx, const JournalRow &row)
             dlg.edtRate->setText(FormatRate(v.rateFrom));
             dlg.edtRateTo->setText(FormatRate(v.rateTo));
             Boxes(dlg, v);
-            dlg.edtOperNumber->setText(ProposedNumber());
+            dlg.edtOperNumber->setText(ProposedOperationNumber());
             Labels(dlg, v);
         });
     if (!values)

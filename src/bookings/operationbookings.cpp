@@ -47,7 +47,7 @@ void BindCommissionSettings(Statement &st, const OperationValues &v)
 } // namespace
 
 bool WriteIncomeOutcomeCommission(int operType, qint64 parentId, qint64 accountId, const OperationValues &v,
-                                  const QString &number)
+                                  const CommissionNumbering &number)
 {
     CommissionMoney m;
     m.rowType = CommissionRowType(operType == OperIncome, v.isSign);
@@ -95,13 +95,21 @@ QString CommissionText(int commissionRowType, const QString &parentDescription, 
 qint64 InsertCommissionRow(const CommissionRow &row)
 {
     const bool income = row.rowType == OperIncome;
-    const QString sql = QStringLiteral("INSERT INTO OPERATION (DESCRIPTION, OUSERID, OPERID, EDITOUSERID, EDITDATE, ") +
+    // A new number carries the row's own key: taken here, inside the
+    // booking's transaction, and given to the insert, so that concurrent
+    // bookings can never share it.
+    const qint64 key = row.number.fresh ? ReserveNextKey(QStringLiteral("OPERATION")) : 0;
+    const QString number = row.number.fresh ? CommissionNumber(row.number.number, key) : row.number.number;
+    const QString keyColumn = key > 0 ? QStringLiteral("ID, ") : QString();
+    const QString keyParam = key > 0 ? QStringLiteral(":ID, ") : QString();
+    const QString sql = QStringLiteral("INSERT INTO OPERATION (") + keyColumn +
+                        QStringLiteral("DESCRIPTION, OUSERID, OPERID, EDITOUSERID, EDITDATE, ") +
                         (income ? QStringLiteral("RATETO, CURRTOID, SUMTO, SUMFROM, ")
                                 : QStringLiteral("RATEFROM, CURRFROMID, SUMFROM, SUMTO, ")) +
                         PlanColumn() +
                         QStringLiteral(", OPERDATE, OPERNUMBER, OPERTYPE, ISCOMMISSION, ACCOUNTID, ARTICLEID, "
-                                       "PROJECTID, CONTRAGENTID) VALUES (:DESCRIPTION, :OUSERID, :OPERID, "
-                                       ":EDITOUSERID, :EDITDATE, ") +
+                                       "PROJECTID, CONTRAGENTID) VALUES (") +
+                        keyParam + QStringLiteral(":DESCRIPTION, :OUSERID, :OPERID, :EDITOUSERID, :EDITDATE, ") +
                         (income ? QStringLiteral(":RATETO, :CURRTOID, :SUMTO, :SUMFROM, ")
                                 : QStringLiteral(":RATEFROM, :CURRFROMID, :SUMFROM, :SUMTO, ")) +
                         QStringLiteral(":PLAN, :OPERDATE, :OPERNUMBER, :OPERTYPE, :ISCOMMISSION, :ACCOUNTID, "
@@ -120,7 +128,9 @@ qint64 InsertCommissionRow(const CommissionRow &row)
     st.bindDouble(income ? "SUMFROM" : "SUMTO", 0.0);
     st.bindInt("PLAN", row.plan ? 1 : 0);
     st.bindDate("OPERDATE", row.date);
-    st.bindText("OPERNUMBER", StoredOperationNumber(row.number));
+    if (key > 0)
+        st.bindInt("ID", key);
+    st.bindText("OPERNUMBER", StoredOperationNumber(number));
     st.bindInt("OPERTYPE", row.rowType);
     st.bindInt("ISCOMMISSION", 1);
     st.bindInt("ACCOUNTID", row.accountId);
@@ -130,14 +140,17 @@ qint64 InsertCommissionRow(const CommissionRow &row)
     return st.execInsert("OPERATION");
 }
 
-QString NewCommissionNumber(const QString &parentNumber)
+CommissionNumbering NewCommissionNumber(const QString &parentNumber)
 {
-    return CommissionNumber(parentNumber, GetRecordCount("OPERATION"));
+    return CommissionNumbering::New(parentNumber);
 }
 
-QString CommissionNumber(const QString &parentNumber, qint64 operationRows)
+QString CommissionNumber(const QString &parentNumber, qint64 commissionKey)
 {
-    return parentNumber + u'/' + QString::number(operationRows + 1);
+    // The key part is what keeps the number apart from every other: a long
+    // parent number gives way to it within the column's bytes.
+    const QString key = u'/' + QString::number(commissionKey);
+    return CutUtf8(parentNumber, kOperationNumberBytes - int(key.size())) + key;
 }
 
 qint64 InsertIncomeOutcome(int operType, qint64 accountId, const OperationValues &v)

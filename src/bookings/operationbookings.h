@@ -61,6 +61,22 @@ int CommissionRowType(bool sideArrives, bool isSign);
 QString CommissionText(int commissionRowType, const QString &parentDescription, double percent,
                        double base);
 
+// The number a commission row is written with: the one it kept from an
+// earlier booking of its parent (an edit keeps it, empty included), or a new
+// one made as the row is inserted: the parent's number, "/" and the row's
+// own key, which no other row ever had.
+struct CommissionNumbering {
+    CommissionNumbering(const QString &kept) : number(kept) {} // NOLINT: a kept number reads as one
+    static CommissionNumbering New(const QString &parentNumber)
+    {
+        CommissionNumbering n(parentNumber);
+        n.fresh = true;
+        return n;
+    }
+    QString number; // kept: the whole number; new: the parent's number
+    bool fresh = false;
+};
+
 // One commission row. Runs inside the caller's transaction.
 struct CommissionRow {
     qint64 parentId = 0;
@@ -70,7 +86,7 @@ struct CommissionRow {
     double amount = 0;
     QString text; // readable
     QDate date;
-    QString number;
+    CommissionNumbering number{QString()};
     bool plan = false;
     qint64 accountId = 0;
     qint64 articleId = 0;
@@ -79,18 +95,19 @@ struct CommissionRow {
 };
 qint64 InsertCommissionRow(const CommissionRow &row);
 
-// The number a new commission row gets: the parent's number, "/" and the
-// row count of OPERATION plus one (counted after the parent was written).
-QString NewCommissionNumber(const QString &parentNumber);
-// The same number from a count the caller keeps (a bulk writer counts once
-// and adds the rows it writes).
-QString CommissionNumber(const QString &parentNumber, qint64 operationRows);
+// A new number for the commission row of a parent with this number; the
+// key part is taken when the row is inserted, so a booking that writes no
+// commission row uses up no key.
+CommissionNumbering NewCommissionNumber(const QString &parentNumber);
+// The text of a new commission number: the parent's number, "/" and the
+// commission row's key.
+QString CommissionNumber(const QString &parentNumber, qint64 commissionKey);
 
 // The commission row of an income or outcome when its commission sum,
 // rounded to cents, is not 0; true when a row was written. Runs inside the
 // caller's transaction.
 bool WriteIncomeOutcomeCommission(int operType, qint64 parentId, qint64 accountId, const OperationValues &v,
-                                  const QString &number);
+                                  const CommissionNumbering &number);
 
 // New income or outcome (also what a copy writes) on the account, with its
 // commission row when the commission sum is not 0. Returns the new row's id.

@@ -89,7 +89,7 @@ JournalNext NewOperation(const JournalContext &ctx, int operType)
         TOperationForm dlg(ctx.parent);
         dlg.setDateText(DateText(QDate::currentDate()));
         dlg.setWindowTitle(KindCaption(operType));
-        dlg.edtOperNumber->setText(QString::number(GetRecordCount(QStringLiteral("OPERATION")) + 1));
+        dlg.edtOperNumber->setText(ProposedOperationNumber());
         dlg.IsSign->setText(IsSignCaption(operType));
         dlg.CheckBoxPlan->setChecked(false);
         dlg.IsSign->setChecked(false);
@@ -116,7 +116,7 @@ JournalNext CopyOperation(const JournalContext &ctx, const JournalRow &row, int 
         TOperationForm dlg(ctx.parent);
         dlg.setWindowTitle(KindCaption(operType));
         Prefill(dlg, stored.values);
-        dlg.edtOperNumber->setText(QString::number(GetRecordCount(QStringLiteral("OPERATION")) + 1));
+        dlg.edtOperNumber->setText(ProposedOperationNumber());
         dlg.IsSign->setText(IsSignCaption(operType));
         if (ui().execDialog(&dlg) != QDialog::Accepted)
             return JournalNext::Nothing();

@@ -1,5 +1,6 @@
 #include "qtuiseam.h"
 #include "programstate.h"
+#include "qtdatefields.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -90,5 +91,10 @@ bool QtUiSeam::openUrl(const QUrl &url)
 
 int QtUiSeam::execDialog(QDialog *dialog)
 {
-    return dialog->exec();
+    // A dialog whose own OK step does not check its typed dates still never
+    // hands a bad one to its caller: it comes back with what was typed.
+    int result = dialog->exec();
+    while (result == QDialog::Accepted && !TypedDatesValid(dialog))
+        result = dialog->exec();
+    return result;
 }

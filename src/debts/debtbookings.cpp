@@ -1,5 +1,6 @@
 #include "debtbookings.h"
 
+#include "bookingrows.h"
 #include "dberror.h"
 #include "debtmath.h"
 #include "dmunit.h"
@@ -16,7 +17,6 @@ namespace {
 
 // OPERATION.DESCRIPTION is varchar(255) on the server kind: a booking must
 // not pass on one kind and fail on the other.
-constexpr int kDescriptionBytes = 255;
 
 Connection &conn()
 {
@@ -139,7 +139,7 @@ DebtAmounts DebtAmountsAt(const QDate &issue, const QDate &due, const QDate &end
 
 QString StoredDebtDescription(const QString &readable)
 {
-    return EncodeStoredText(CutUtf8(readable, kDescriptionBytes));
+    return EncodeStoredText(CutUtf8(readable, kOperationDescriptionBytes));
 }
 
 namespace {

@@ -20,12 +20,13 @@ void BindPage(TMainForm &w, TMainPage *page, int kind)
         return c;
     };
     // After a change: the page's list on the row with its own sort, then the
-    // journal for account 1 with the journal's sort.
+    // journal of the account the selector shows, on its current row, so that
+    // its rows and totals stay those of the account named above them.
     auto apply = [&w, kind](const DebtNext &next) {
         if (!next.reload)
             return;
         ReloadDebtList(w, kind == DebtOurs, next.positionId);
-        w.GetRecords(0, 1, w.Sort.Field, w.Sort.Order);
+        w.ReloadJournalOnCurrentRow();
     };
     auto current = [page] { return page->CurrentID(); };
     const auto name = [kind](const char *base) { return DebtCommandName(kind, QString::fromLatin1(base)); };

@@ -1,10 +1,12 @@
 #include "debtdialogparts.h"
 #include "taborder.h"
 
+#include "bookingrows.h"
 #include "common.h"
 #include "dateedit.h"
 #include "numbers.h"
 #include "programstate.h"
+#include "qttextlimit.h"
 #include "refbooks.h"
 #include "textutil.h"
 #include "uiseam.h"
@@ -170,6 +172,7 @@ TDebtTermsDialog::TDebtTermsDialog(QWidget *parent, const QString &name, const Q
     edtDateTo = PickOnlyDate(this, "edtDateTo");
     lblDescription = MakeBlueLabel(QStringLiteral("Описание:"), this, "lblDescription");
     edtDescription = Edit(this, "edtDescription", false);
+    LimitTextBytes(edtDescription, kOperationDescriptionBytes);
     lbSum = MakeBlueLabel(QStringLiteral("Сумма:"), this, "lbSum");
     edtSum = Edit(this, "edtSum", true);
     lbRate = MakeBlueLabel(QStringLiteral("Курс:"), this, "lbRate");

@@ -108,7 +108,7 @@ void TSelectDebtForm::showEvent(QShowEvent *event)
 
 void TSelectDebtForm::btnOKClick()
 {
-    if (!DescriptionGiven())
+    if (!TypedDatesValid(this) || !DescriptionGiven())
         return;
     accept();
 }

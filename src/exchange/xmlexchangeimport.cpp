@@ -379,9 +379,9 @@ private:
     qint64 insert(const RecordValues &v, const Leg &leg);
     int commissions(const RecordValues &v, qint64 id);
     int transfer(const RecordValues &v);
-    QString commissionNumber(const RecordValues &v) const
+    CommissionNumbering commissionNumber(const RecordValues &v) const
     {
-        return CommissionNumber(StoredOperationNumber(v.number), m_rows);
+        return NewCommissionNumber(StoredOperationNumber(v.number));
     }
     int counted(bool written)
     {

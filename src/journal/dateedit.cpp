@@ -5,6 +5,7 @@
 #include <QCalendarWidget>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QStyle>
@@ -74,7 +75,32 @@ void TDateEdit::setText(const QString &text)
 
 QDate TDateEdit::date() const
 {
-    return DateFromText(Edit->text().trimmed());
+    return m_parser ? m_parser(Edit->text().trimmed()) : DateFromText(Edit->text().trimmed());
+}
+
+bool TDateEdit::HoldsBadDate() const
+{
+    // A field only the calendar fills cannot be mended by typing; what a
+    // view shows there is not the user's input. A disabled field is still
+    // checked: the filter and report dialogs store its text all the same.
+    return !Edit->isReadOnly() && !Edit->text().trimmed().isEmpty() && !date().isValid();
+}
+
+QString TDateEdit::LabelText() const
+{
+    if (m_label)
+        return m_label->property("text").toString();
+    if (QWidget *w = window())
+        for (QLabel *l : w->findChildren<QLabel *>())
+            if (l->buddy() == this || l->buddy() == Edit)
+                return l->text();
+    return {};
+}
+
+void TDateEdit::FocusText()
+{
+    Edit->setFocus(Qt::OtherFocusReason);
+    Edit->selectAll();
 }
 
 void TDateEdit::showCalendar()

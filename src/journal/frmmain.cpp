@@ -25,6 +25,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <QToolBar>
+#include <algorithm>
 
 TMainForm::TMainForm(QWidget *parent, TFirstLists firstLists) : QMainWindow(parent), m_firstLists(firstLists)
 {
@@ -191,6 +192,15 @@ TMainPage *TMainForm::PageOfGrid(const QObject *grid) const
 void TMainForm::GetDebtRecords(qint64 id, const QString &sortField, const QString &sortOrder)
 {
     RunGuarded([&] { DebtPage->Load(id, sortField, sortOrder); });
+}
+
+void TMainForm::ReloadJournalOnCurrentRow()
+{
+    const qint64 id = CurrentJournalID();
+    const int row = JournalPage->CurrentRow();
+    GetRecords(id, GetAccountID(), Sort.Field, Sort.Order);
+    if (id > 0 && row >= 0 && JournalPage->Model() && JournalPage->Model()->RowOfId(id) < 0 && JournalRowCount() > 0)
+        JournalPage->LocateRow(std::min(row, JournalRowCount() - 1));
 }
 
 void TMainForm::GetDebtToRecords(qint64 id, const QString &sortField, const QString &sortOrder)

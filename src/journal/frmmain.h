@@ -94,6 +94,9 @@ public:
 
     // ---- Loaders --------------------------------------------------------
     void GetRecords(qint64 id, qint64 accountId, const QString &sortField, const QString &sortOrder);
+    // Reloads the journal of the account the selector shows, staying on the
+    // current row; when that row is gone, on the row now at its place.
+    void ReloadJournalOnCurrentRow();
     void GetDebtRecords(qint64 id, const QString &sortField, const QString &sortOrder);
     void GetDebtToRecords(qint64 id, const QString &sortField, const QString &sortOrder);
     void GetReportRecords(qint64 id, const QString &sortField, const QString &sortOrder);

@@ -1,10 +1,12 @@
 #include "frmselect.h"
+#include "bookingrows.h"
 #include "choicelists.h"
 #include "frmbuttons.h"
 #include "dateedit.h"
 #include "dmunit.h"
 #include "encoding.h"
 #include "programstate.h"
+#include "qttextlimit.h"
 #include "statement.h"
 #include "uiseam.h"
 
@@ -71,6 +73,7 @@ void TFilterDialog::MakeSharedInputs()
     lbl->setObjectName(QStringLiteral("lbl"));
     edtOperDesc = new QLineEdit(this);
     edtOperDesc->setObjectName(QStringLiteral("edtOperDesc"));
+    LimitTextBytes(edtOperDesc, kOperationDescriptionBytes);
     cmbArticles = MakeList("cmbArticles");
     cmbProjects = MakeList("cmbProjects");
     cmbContragents = MakeList("cmbContragents");
@@ -109,6 +112,8 @@ void TFilterDialog::Arrange(std::initializer_list<std::pair<QCheckBox *, QWidget
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(btnOK, &QPushButton::clicked, this, &TFilterDialog::btnOKClick);
+    DateFrom->setLabel(Interval);
+    DateTo->setLabel(lbl);
 }
 
 void TFilterDialog::FillList(QComboBox *list, ChoiceBook book, qint64 id)
@@ -297,7 +302,7 @@ void TSelectForm::btnOKClick()
         DateFrom->setFocus();
         return;
     }
-    if (!DescriptionGiven())
+    if (!TypedDatesValid(this) || !DescriptionGiven())
         return;
     accept();
 }

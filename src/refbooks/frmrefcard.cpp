@@ -3,6 +3,8 @@
 
 #include "common.h"
 #include "programstate.h"
+#include "qttextlimit.h"
+#include "refbookdata.h"
 #include "uiseam.h"
 
 #include <QGridLayout>
@@ -70,6 +72,7 @@ TRefCardForm::TRefCardForm(const QString &objectName, const QString &table, cons
     MakeBlue(lblDescription);
     edtDescription = new QLineEdit(GroupBox);
     edtDescription->setObjectName(QStringLiteral("edtDescription"));
+    LimitTextBytes(edtDescription, kStoredNameBytes);
     lblDescription->setBuddy(edtDescription);
     m_fields->addWidget(lblDescription, 0, 0);
     m_fields->addWidget(edtDescription, 0, 1, 1, 3);

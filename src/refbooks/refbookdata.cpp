@@ -287,7 +287,7 @@ qint64 NeighbourAfterDelete(const RowSet &rows, int row)
 
 QString StoredName(const QString &typed)
 {
-    return CutUtf8(typed, 255);
+    return CutUtf8(typed, kStoredNameBytes);
 }
 
 bool NameChanged(const QString &oldName, const QString &typedName)

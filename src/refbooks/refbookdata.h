@@ -109,6 +109,8 @@ qint64 NeighbourAfterDelete(const RowSet &rows, int row);
 
 // Names are stored cut to 255 bytes of UTF-8, never inside a character.
 QString StoredName(const QString &typed);
+// What a name column stores, in bytes of UTF-8.
+constexpr int kStoredNameBytes = 255;
 // The edit of a name writes only when the cut name differs beyond blanks at its ends.
 bool NameChanged(const QString &oldName, const QString &typedName);
 

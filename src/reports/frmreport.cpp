@@ -3,6 +3,7 @@
 #include "common.h"
 #include "dateedit.h"
 #include "programstate.h"
+#include "qttextlimit.h"
 #include "reportstore.h"
 #include "uiseam.h"
 
@@ -67,6 +68,7 @@ TReportForm::TReportForm(QWidget *parent) : QDialog(parent)
     GroupBoxReportName = Make<QGroupBox>(this, "GroupBoxReportName", QStringLiteral("Наименование отчета"));
     GroupBoxReportName->setGeometry(9, 5, 696, 48);
     edtDescription = Make<QLineEdit>(GroupBoxReportName, "edtDescription");
+    LimitTextBytes(edtDescription, kReportNameBytes);
     edtDescription->setGeometry(8, 19, 680, 22);
 
     DBRadioGroupPeriod = Make<QGroupBox>(this, "DBRadioGroupPeriod", QStringLiteral("Период"));
@@ -91,6 +93,9 @@ TReportForm::TReportForm(QWidget *parent) : QDialog(parent)
     lblTo->setGeometry(211, 103, 8, 18);
     edtDateTo = new TDateEdit(QStringLiteral("edtDateTo"), DBRadioGroupPeriod);
     edtDateTo->setGeometry(220, 100, 110, 24);
+    // Both dates belong to the "Интервал" choice, which names them.
+    edtDateFrom->setLabel(PeriodItems[3]);
+    edtDateTo->setLabel(PeriodItems[3]);
 
     GroupBox1 = Make<QGroupBox>(this, "GroupBox1", QStringLiteral("Вычисления"));
     GroupBox1->setGeometry(9, 190, 333, 66);
@@ -427,6 +432,8 @@ bool TReportForm::FormClose()
         ui().message(this, QString::fromUtf8(text));
         return false;
     };
+    if (!TypedDatesValid(this))
+        return false;
     if (!CheckBoxIncome->isChecked() && !CheckBoxOutcome->isChecked())
         return fail("Не выбраны ни доходная, ни расходная части !!!");
     const bool anyOper = CheckBoxOperIncome->isChecked() || CheckBoxOperOutcome->isChecked() ||

@@ -64,6 +64,10 @@ TPeriodForm::TPeriodForm(QWidget *parent) : QDialog(parent)
         l->setStyleSheet(QStringLiteral("color: #0000FF;"));
     edtDateFrom = new TDateEdit(QStringLiteral("edtDateFrom"), GroupBox1);
     edtDateTo = new TDateEdit(QStringLiteral("edtDateTo"), GroupBox1);
+    edtDateFrom->setLabel(lblDateFrom);
+    edtDateTo->setLabel(lblDateTo);
+    edtDateFrom->setParser(TypedDate);
+    edtDateTo->setParser(TypedDate);
     auto *g = new QHBoxLayout(GroupBox1);
     g->setContentsMargins(8, 6, 8, 6);
     g->addWidget(lblDateFrom);
@@ -79,7 +83,10 @@ TPeriodForm::TPeriodForm(QWidget *parent) : QDialog(parent)
     btnOK->setDefault(true);
     btnCancel = new QPushButton(QStringLiteral("Отмена"), this);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
+    connect(btnOK, &QPushButton::clicked, this, [this] {
+        if (TypedDatesValid(this))
+            accept();
+    });
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     auto *b = new QHBoxLayout;
     b->addStretch(1);

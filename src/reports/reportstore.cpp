@@ -288,7 +288,7 @@ qint64 SaveReportDefinition(const TReportDefinition &def, const TReportExclusion
     }
     Statement st(dm->ZConnection, sql);
     // Names are stored cut to 255 bytes, as every reference name is.
-    st.bindText("DESCRIPTION", CutUtf8(def.Description, 255));
+    st.bindText("DESCRIPTION", CutUtf8(def.Description, kReportNameBytes));
     if (def.DateFrom.isValid())
         st.bindDate("DATEFROM", def.DateFrom);
     else

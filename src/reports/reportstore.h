@@ -77,6 +77,9 @@ qint64 SaveReportDefinition(const TReportDefinition &def, const TReportExclusion
 // Deletes the definition and all its exclusion rows in one transaction.
 void DeleteReportDefinition(qint64 id);
 
+// What a definition's name (REPORT.DESCRIPTION) stores, in bytes of UTF-8.
+constexpr int kReportNameBytes = 255;
+
 // ---- Choices of the definition dialog.
 struct TReportItemChoice {
     qint64 ID = 0;

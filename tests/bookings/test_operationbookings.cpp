@@ -5,13 +5,21 @@
 #include "operationbookings.h"
 
 #include "dberror.h"
+#include "common.h"
 #include "dmunit.h"
 #include "statement.h"
 #include "encoding.h"
 #include "programstate.h"
 #include "testdb.h"
 
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QProcess>
+#include <QSet>
+#include <QThread>
 #include <gtest/gtest.h>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -293,4 +301,131 @@ TEST_P(Bookings, ProjectCommission)
     EXPECT_DOUBLE_EQ(GetProjectCommission(9999), 0.0);
 }
 
+// Numbers come from the key sequence: count + 1 while nothing was deleted,
+// and never a number given before once something was.
+TEST_P(Bookings, ProposedAndCommissionNumbersNeverRepeatAfterDeletes)
+{
+    SeedOperations(5);
+    EXPECT_EQ(ProposedOperationNumber(), QString::number(OperationCount() + 1));
+    Statement del(dm->ZConnection, QStringLiteral("DELETE FROM OPERATION WHERE ID = :ID"));
+    for (const qint64 id : {5, 3}) {
+        del.bindInt("ID", id);
+        del.exec();
+    }
+    // The count would propose 4, the number row 4 carries.
+    EXPECT_EQ(ProposedOperationNumber(), QStringLiteral("6"));
+
+    OperationValues v = Income200();
+    v.number = ProposedOperationNumber();
+    const qint64 id = InsertIncomeOutcome(OperIncome, 1, v);
+    const QVariantMap c = AllOperations().last();
+    ASSERT_EQ(c["OPERID"].toLongLong(), id);
+    EXPECT_EQ(c["OPERNUMBER"].toString(), QStringLiteral("6/%1").arg(c["ID"].toLongLong()));
+    EXPECT_EQ(c["OPERNUMBER"].toString(), QStringLiteral("6/7"));
+
+    // Deleting the newest rows gives their numbers back to nobody.
+    for (const qint64 gone : {id, c["ID"].toLongLong()}) {
+        del.bindInt("ID", gone);
+        del.exec();
+    }
+    EXPECT_EQ(ProposedOperationNumber(), QStringLiteral("8"));
+    v.number = ProposedOperationNumber();
+    InsertIncomeOutcome(OperIncome, 1, v);
+    EXPECT_EQ(AllOperations().last()["OPERNUMBER"].toString(), QStringLiteral("8/9"));
+    QSet<QString> numbers;
+    for (const QVariantMap &row : AllOperations())
+        EXPECT_FALSE(numbers.contains(row["OPERNUMBER"].toString())) << row["OPERNUMBER"].toString().toStdString();
+}
+
+// A parent number that fills the column leaves room for the key part, which
+// is what keeps commission numbers apart.
+TEST_P(Bookings, ALongParentNumberKeepsTheCommissionKey)
+{
+    OperationValues v = Income200();
+    v.number = QString(25, QLatin1Char('9'));
+    InsertIncomeOutcome(OperIncome, 1, v);
+    const QVariantMap c = AllOperations().last();
+    const QString key = QStringLiteral("/%1").arg(c["ID"].toLongLong());
+    EXPECT_EQ(c["OPERNUMBER"].toString(), QString(25 - key.size(), QLatin1Char('9')) + key);
+}
+
 TOBRIX_BOTH_KINDS(Bookings);
+
+// Three clients booking incomes with commissions at once on the server,
+// each a process of its own with its own connection: no commission number
+// is given twice.
+namespace {
+
+const char *kWriterDb = "TOBRIX_NUMBER_WRITER_DB";
+
+} // namespace
+
+TEST(ConcurrentNumbers, DISABLED_OneWriter)
+{
+    const QString path = qEnvironmentVariable(kWriterDb);
+    if (path.isEmpty())
+        GTEST_SKIP() << "run by ThreeServerWritersShareNoCommissionNumber";
+    SetProgramDefaults();
+    state().DatabaseKind = QStringLiteral("FireBird");
+    CreateServerDataModule(QStringLiteral("localhost"), path, QStringLiteral("SYSDBA"), TestServerPassword());
+    state().CurrentUserID = 1;
+    const qint64 startAt = qEnvironmentVariable("TOBRIX_NUMBER_WRITER_START").toLongLong();
+    while (QDateTime::currentMSecsSinceEpoch() < startAt)
+        QThread::msleep(2);
+    for (int i = 0; i < 60; ++i) {
+        OperationValues v = Income200();
+        v.number = ProposedOperationNumber();
+        InsertIncomeOutcome(OperIncome, 1, v);
+    }
+    CloseDatabase();
+}
+
+TEST(ConcurrentNumbers, ThreeServerWritersShareNoCommissionNumber)
+{
+    QString why;
+    const QString path = FreshServerDatabase(&why);
+    if (path.isEmpty()) {
+        if (ServerRequired())
+            FAIL() << why.toStdString();
+        GTEST_SKIP() << why.toStdString();
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kWriterDb), path);
+    env.insert(QStringLiteral("TOBRIX_NUMBER_WRITER_START"),
+               QString::number(QDateTime::currentMSecsSinceEpoch() + 1500));
+    std::vector<std::unique_ptr<QProcess>> writers;
+    for (int i = 0; i < 3; ++i) {
+        auto p = std::make_unique<QProcess>();
+        p->setProcessEnvironment(env);
+        p->setProcessChannelMode(QProcess::MergedChannels);
+        p->start(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("--gtest_filter=ConcurrentNumbers.DISABLED_OneWriter"),
+                  QStringLiteral("--gtest_also_run_disabled_tests")});
+        writers.push_back(std::move(p));
+    }
+    for (auto &p : writers) {
+        ASSERT_TRUE(p->waitForFinished(120000));
+        EXPECT_EQ(p->exitCode(), 0) << p->readAll().toStdString();
+    }
+
+    SetProgramDefaults();
+    state().DatabaseKind = QStringLiteral("FireBird");
+    CreateServerDataModule(QStringLiteral("localhost"), path, QStringLiteral("SYSDBA"), TestServerPassword());
+    Statement st(dm->ZConnection,
+                 QStringLiteral("SELECT ID, OPERNUMBER FROM OPERATION WHERE ISCOMMISSION = 1 ORDER BY ID"));
+    st.exec();
+    QSet<QString> numbers, keys;
+    int rows = 0;
+    while (st.next()) {
+        ++rows;
+        const QString number = st.toText("OPERNUMBER");
+        EXPECT_FALSE(numbers.contains(number)) << number.toStdString();
+        numbers.insert(number);
+        const QString key = number.section(u'/', -1);
+        EXPECT_FALSE(keys.contains(key)) << number.toStdString();
+        keys.insert(key);
+        EXPECT_EQ(key, QString::number(st.toInt("ID")));
+    }
+    EXPECT_EQ(rows, 180);
+    CloseDatabase();
+}

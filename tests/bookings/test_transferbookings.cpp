@@ -118,8 +118,9 @@ TEST_P(TransferBookings, LegsHoldTheirSidesAndPointAtEachOther)
     }
 }
 
-// The rows in the order they are written, with the commission rows'
-// numbers counting the rows of the booking already written.
+// The rows in the order they are written, each commission row numbered by
+// its leg's number and its own key (the journal is emptied between cases, so
+// the keys run on past the count).
 TEST_P(TransferBookings, RowsInOrderWithTheirNumbers)
 {
     struct Case {
@@ -128,10 +129,10 @@ TEST_P(TransferBookings, RowsInOrderWithTheirNumbers)
         FirstLeg first;
         QStringList rows; // type (c: commission of the leg before) and number, in key order
     } cases[] = {
-        {"both, new", 3, 4, FirstLeg::Incoming, {"5 11", "c 11/12", "4 11", "c 11/14"}},
-        {"leaving only, new", 3, 0, FirstLeg::Incoming, {"5 11", "4 11", "c 11/13"}},
-        {"arriving only, new", 0, 4, FirstLeg::Incoming, {"5 11", "c 11/12", "4 11"}},
-        {"both, from the incoming leg", 3, 4, FirstLeg::Outgoing, {"4 11", "c 11/12", "5 11", "c 11/14"}},
+        {"both, new", 3, 4, FirstLeg::Incoming, {"5 11", "c 11/key", "4 11", "c 11/key"}},
+        {"leaving only, new", 3, 0, FirstLeg::Incoming, {"5 11", "4 11", "c 11/key"}},
+        {"arriving only, new", 0, 4, FirstLeg::Incoming, {"5 11", "c 11/key", "4 11"}},
+        {"both, from the incoming leg", 3, 4, FirstLeg::Outgoing, {"4 11", "c 11/key", "5 11", "c 11/key"}},
         {"none", 0, 0, FirstLeg::Incoming, {"5 11", "4 11"}},
     };
     for (const Case &c : cases) {
@@ -145,7 +146,8 @@ TEST_P(TransferBookings, RowsInOrderWithTheirNumbers)
         for (const QVariantMap &r : AllOperations().mid(10)) {
             if (r["ISCOMMISSION"].toInt() == 1) {
                 EXPECT_EQ(r["OPERID"].toLongLong(), previous) << "a commission row follows its leg";
-                rows << "c " + r["OPERNUMBER"].toString();
+                const QString own = QStringLiteral("11/") + r["ID"].toString();
+                rows << "c " + (r["OPERNUMBER"].toString() == own ? QStringLiteral("11/key") : r["OPERNUMBER"].toString());
             } else {
                 rows << r["OPERTYPE"].toString() + " " + r["OPERNUMBER"].toString();
                 previous = r["ID"].toLongLong();

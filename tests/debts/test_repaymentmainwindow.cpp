@@ -150,7 +150,120 @@ TEST_F(DebtMainWindow, DeleteAndFullRepaymentFromThePageStandOnTheRightRow)
     ASSERT_NE(CurrentDebtRecord(w, false), nullptr);
     EXPECT_EQ(CurrentDebtRecord(w, false)->Row.ID, c);
     EXPECT_EQ(CurrentDebtRecord(w, false)->Row.DebtState, 2);
-    // The journal shows account 1 again and holds the repaid row.
+    // The journal stays on the selected account 1 and holds the repaid row.
     EXPECT_EQ(w.GetAccountID(), 1);
     EXPECT_EQ(DebtRaw(a)["DEBTSTATE"].toInt(), 1);
+}
+
+#include "dmunit.h"
+#include "journalmodel.h"
+#include "journalquery.h"
+#include "operationbookings.h"
+#include "statement.h"
+
+#include <QComboBox>
+#include <QTest>
+#include <set>
+
+namespace {
+
+// The journal's rows as ids, and its totals against the sum of its rows.
+std::set<qint64> JournalIds(TMainForm &w)
+{
+    std::set<qint64> ids;
+    for (int r = 0; r < w.JournalRowCount(); ++r)
+        ids.insert(w.JournalModel()->IdAt(r));
+    return ids;
+}
+
+std::set<qint64> AccountIds(qint64 account)
+{
+    std::set<qint64> ids;
+    for (const QVariantMap &row : AllDebtRows())
+        if (row["ACCOUNTID"].toLongLong() == account)
+            ids.insert(row["ID"].toLongLong());
+    return ids;
+}
+
+} // namespace
+
+TEST_F(DebtMainWindow, EveryDebtCommandLeavesTheJournalOfTheSelectedAccountOnItsRow)
+{
+    DebtTestExec(QStringLiteral("INSERT INTO ACCOUNT (DESCRIPTION, OUSERID, EDITOUSERID) VALUES ('Касса', 1, 1)"));
+    Statement idq(dm->ZConnection, QStringLiteral("SELECT ID FROM ACCOUNT WHERE DESCRIPTION = 'Касса'"));
+    idq.exec();
+    ASSERT_TRUE(idq.next());
+    const qint64 account = idq.toInt("ID");
+    OperationValues v;
+    v.date = QDate::currentDate().addDays(-2);
+    v.rate = 1;
+    v.sum = 300;
+    const qint64 first = InsertIncomeOutcome(1, account, v);
+    v.sum = 120;
+    const qint64 second = InsertIncomeOutcome(2, account, v);
+    SeedDebt s;
+    s.issue = QDate::currentDate().addDays(-10);
+    s.due = QDate::currentDate().addDays(-3);
+    const qint64 debt = InsertSeedDebt(s);
+
+    TMainForm &w = Open();
+    w.cmbAccounts->setCurrentIndex(w.cmbAccounts->findData(account));
+    ASSERT_EQ(w.GetAccountID(), account);
+    w.GetRecords(first, account, w.Sort.Field, w.Sort.Order);
+    ASSERT_EQ(w.CurrentJournalID(), first);
+
+    struct Step {
+        const char *command;
+        const char *dialog; // nullptr: a question answered yes
+        std::function<void(QDialog *)> fill;
+    } steps[] = {
+        {"ActionNewDebt", "DebtForm",
+         [](QDialog *d) {
+             auto *dlg = static_cast<TDebtForm *>(d);
+             dlg->edtDescription->setText(QStringLiteral("Соседу"));
+             dlg->edtSum->setText(QStringLiteral("2000"));
+         }},
+        {"ActionEditDebt", "DebtForm",
+         [](QDialog *d) { static_cast<TDebtForm *>(d)->edtDescription->setText(QStringLiteral("Соседу, срочно")); }},
+        {"ActionPartialDebt", "PartialDebtForm",
+         [](QDialog *d) {
+             auto *dlg = static_cast<TPartialDebtForm *>(d);
+             dlg->edtPaySum->selectAll();
+             QTest::keyClicks(dlg->edtPaySum, QStringLiteral("400"));
+         }},
+        {"ActionLiquidateDebt", "LiquidateDebtForm", [](QDialog *) {}},
+        {"ActionDeleteDebt", nullptr, {}},
+    };
+    ReloadDebtList(w, false, debt);
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.command);
+        if (step.dialog) {
+            const auto fill = step.fill;
+            fake->onDialog(QString::fromLatin1(step.dialog), [fill](QDialog *d) {
+                fill(d);
+                return PressButton(d, QStringLiteral("btnOK"));
+            });
+        } else {
+            fake->confirmAnswers = {true};
+        }
+        const auto before = AllDebtRows();
+        w.Execute(QString::fromLatin1(step.command));
+        EXPECT_NE(AllDebtRows(), before) << "the command wrote nothing";
+        EXPECT_TRUE(fake->messages.isEmpty()) << fake->messages.join(QStringLiteral("|")).toStdString();
+        EXPECT_EQ(w.GetAccountID(), account);
+        EXPECT_EQ(JournalIds(w), AccountIds(account));
+        EXPECT_EQ(JournalIds(w), (std::set<qint64>{first, second}));
+        EXPECT_EQ(w.CurrentJournalID(), first);
+        // The totals of the selected account are those of the rows shown.
+        const auto totals = JournalTotals(state().CurrentUserID, w.GetAccountID(),
+                                          JournalTotalSums(state().CurrentUserID, w.GetAccountID()));
+        double shown = 0;
+        for (int r = 0; r < w.JournalRowCount(); ++r)
+            shown += w.JournalModel()->SumTo(r) - w.JournalModel()->SumFrom(r);
+        double total = 0;
+        for (const TCurrencyTotal &t : totals)
+            total += t.Balance;
+        EXPECT_DOUBLE_EQ(total, shown);
+        EXPECT_DOUBLE_EQ(shown, 180);
+    }
 }

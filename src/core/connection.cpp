@@ -112,6 +112,8 @@ void Connection::endRead()
 
 void Connection::beginTransaction()
 {
+    if (!m_writeRefusal.isEmpty())
+        throw DbError(m_writeRefusal);
     if (m_depth == 0) {
         QSqlDatabase &d = db();
         bool ok = false;

@@ -71,6 +71,11 @@ public:
 
     const QString &name() const { return m_name; }
 
+    // Not empty: the database may be read but not written; every write is
+    // refused with this text before it reaches the database.
+    void setWriteRefusal(const QString &message) { m_writeRefusal = message; }
+    QString writeRefusal() const { return m_writeRefusal; }
+
 private:
     void endRead();
     void transactionEnded();
@@ -88,4 +93,5 @@ private:
     QHash<QString, qint64> m_lastIds;
     std::shared_ptr<StatementCache> m_statements = std::make_shared<StatementCache>();
     QSqlDatabase m_db;
+    QString m_writeRefusal;
 };

@@ -130,6 +130,8 @@ void Statement::run()
 
 void Statement::exec()
 {
+    if (!m_conn.writeRefusal().isEmpty() && !IsReadingSql(m_sql))
+        throw DbError(m_conn.writeRefusal(), m_sql);
     if (IsSchemaSql(m_sql)) {
         let();
         m_conn.statements().clear();
@@ -149,6 +151,8 @@ void Statement::exec()
 
 qint64 Statement::execInsert(const QString &table)
 {
+    if (!m_conn.writeRefusal().isEmpty())
+        throw DbError(m_conn.writeRefusal(), m_sql);
     qint64 id = 0;
     if (m_conn.isServer()) {
         // The driver treats INSERT ... RETURNING as a select: read the key

@@ -53,7 +53,7 @@ int main(int argc, char **argv)
     QHeaderView *h = form->DBGrid->horizontalHeader();
     timed("sort by date, descending", [&] { emit h->sectionClicked(1); });
     timed("sort by article", [&] { emit h->sectionClicked(8); });
-    timed("sort by description (stored form)", [&] { emit h->sectionClicked(3); });
+    timed("sort by description (readable text)", [&] { emit h->sectionClicked(3); });
     timed("sort by income amount", [&] { emit h->sectionClicked(4); });
     timed("sort by editor, descending", [&] { emit h->sectionClicked(14); emit h->sectionClicked(14); });
     timed("sort by date again", [&] { emit h->sectionClicked(1); });

@@ -1,4 +1,5 @@
 #include "exchangecommands.h"
+#include "databasefile.h"
 
 #include "common.h"
 #include "dberror.h"
@@ -172,8 +173,9 @@ JournalNext Book(const JournalContext &ctx, OnFailure on, Write write)
         if (on == OnFailure::ShowError)
             ShowErrorMessage(e);
         else
-            ui().message(ctx.parent, on == OnFailure::SayErrorInLanguage && English() ? QStringLiteral("Error !!!")
-                                                                                      : QStringLiteral("ERROR !!!"));
+            ui().message(ctx.parent, FailureTextOr(on == OnFailure::SayErrorInLanguage && English()
+                                                        ? QStringLiteral("Error !!!")
+                                                        : QStringLiteral("ERROR !!!")));
         return JournalNext::Nothing();
     }
 }

@@ -1,4 +1,5 @@
 #include "operationcommands.h"
+#include "databasefile.h"
 
 #include "common.h"
 #include "dberror.h"
@@ -153,7 +154,7 @@ JournalNext EditOperation(const JournalContext &ctx, const JournalRow &row, int 
         // stays the all-accounts view.
         return JournalNext::Reload(row.id, ctx.accountId);
     } catch (const std::exception &) {
-        ui().message(ctx.parent, QStringLiteral("ERROR !!!"));
+        ui().message(ctx.parent, FailureTextOr(QStringLiteral("ERROR !!!")));
         return JournalNext::Nothing();
     }
 }
@@ -471,7 +472,7 @@ JournalNext ActionDeleteOperationExecute(const JournalContext &ctx, const Journa
         const QSet<qint64> gone = DeleteOperation(row.id);
         return JournalNext::Reload(NeighbourAfterDelete(list, gone), ctx.accountId);
     } catch (const std::exception &) {
-        ui().message(ctx.parent, QStringLiteral("ERROR !!!"));
+        ui().message(ctx.parent, FailureTextOr(QStringLiteral("ERROR !!!")));
         return JournalNext::Reload(row.id, ctx.accountId);
     }
 }

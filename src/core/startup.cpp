@@ -2,6 +2,7 @@
 #include "common.h"
 #include "connectionsettings.h"
 #include "databasebusy.h"
+#include "databasefile.h"
 #include "dmunit.h"
 #include "frmconnecttodb.h"
 #include "frmlogin.h"
@@ -148,6 +149,14 @@ int RunProgram(const MainWindowFactory &createMainWindow, const QString &databas
         } else {
             if (!OpenDesktopDatabase(databasePath))
                 return 1;
+            const QString absolutePath = QFileInfo(databasePath).absoluteFilePath();
+            const DatabaseFileCheck file = CheckDatabaseFile(databasePath);
+            if (file.state == DatabaseFileState::Empty || file.state == DatabaseFileState::Foreign) {
+                ui().message(nullptr, DatabaseFileMessage(file.state, absolutePath, file.languageId),
+                             UiSeam::Icon::Error);
+                FreeDataModule();
+                return 1;
+            }
             // Another program holding the file: a short wait, then a plain
             // message, before the program's connection reads or writes.
             const DesktopLockProbe lock = ProbeDesktopDatabase(databasePath);
@@ -160,7 +169,18 @@ int RunProgram(const MainWindowFactory &createMainWindow, const QString &databas
             // Errors the upgrade does not absorb end start-up: it rolled back
             // everything it did, so the file is as it was. A database of a
             // newer version ends start-up here too, untouched.
-            UpgradeSQLiteDatabase();
+            const bool readOnly = file.state == DatabaseFileState::ReadOnly;
+            if (readOnly) {
+                // The user may go on to look; every write is refused, naming the file.
+                ui().message(nullptr, DatabaseFileMessage(file.state, absolutePath, file.languageId),
+                             UiSeam::Icon::Warning);
+                dm->ZConnection.setWriteRefusal(ReadOnlyWriteRefusal(absolutePath, file.languageId));
+            }
+            // A current read-only file needs nothing from the upgrade (which
+            // would begin a write); an older one cannot be brought up and the
+            // refusal ends start-up.
+            if (!(readOnly && file.version == kDesktopSchemaVersion))
+                UpgradeSQLiteDatabase();
         }
         mainWindow.reset(createMainWindow());
         login = std::make_unique<TLoginForm>();

@@ -1,4 +1,5 @@
 #include "debtcommands.h"
+#include "databasefile.h"
 
 #include "common.h"
 #include "dateedit.h"
@@ -88,7 +89,7 @@ DebtNext BookAndReload(const DebtContext &ctx, Booking booking)
     try {
         reloadId = booking();
     } catch (const std::exception &) {
-        ui().message(ctx.parent, kErrorText);
+        ui().message(ctx.parent, FailureTextOr(kErrorText));
         return DebtNext::Nothing();
     }
     return DebtNext::Reload(reloadId);
@@ -203,7 +204,7 @@ DebtNext DeleteDebtCommand(const DebtContext &ctx, int kind, const DebtListView 
     try {
         DeleteDebt(id);
     } catch (const std::exception &) {
-        ui().message(ctx.parent, kErrorText);
+        ui().message(ctx.parent, FailureTextOr(kErrorText));
         return DebtNext::Reload(id);
     }
     return DebtNext::Reload(next);

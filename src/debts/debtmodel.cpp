@@ -7,6 +7,7 @@
 #include "rowreader.h"
 #include "textutil.h"
 
+#include <algorithm>
 #include <QPainter>
 
 QString DebtAmountText(double value)
@@ -159,11 +160,32 @@ std::optional<QVariant> DebtRecordField(const TDebtRecord &r, bool ours, const Q
 
 TDebtModel::TDebtModel(bool ours, QObject *parent) : TGridModel(parent), m_ours(ours) {}
 
-void TDebtModel::Load(Connection &conn, const TSqlText &query)
+void SortDebtRecordsByDescription(std::vector<TDebtRecord> &rows, bool ascending)
+{
+    // Decoded once per row, compared as UTF-8 bytes like the other texts.
+    std::vector<std::pair<QByteArray, size_t>> keys(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i)
+        keys[i] = {DebtDescriptionText(rows[i].Row.Description, false, QString(), 1).toUtf8(), i};
+    std::sort(keys.begin(), keys.end(), [&rows, ascending](const auto &a, const auto &b) {
+        int c = a.first.compare(b.first);
+        if (c == 0)
+            c = rows[a.second].Row.ID < rows[b.second].Row.ID ? -1 : rows[a.second].Row.ID > rows[b.second].Row.ID;
+        return ascending ? c < 0 : c > 0;
+    });
+    std::vector<TDebtRecord> sorted;
+    sorted.reserve(rows.size());
+    for (const auto &k : keys)
+        sorted.push_back(std::move(rows[k.second]));
+    rows.swap(sorted);
+}
+
+void TDebtModel::Load(Connection &conn, const TSqlText &query, const QString &sortField, const QString &sortOrder)
 {
     std::vector<TDebtRecord> rows;
     try {
         rows = ReadDebtRecords(conn, query, m_ours);
+        if (sortField == QLatin1String("DESCRIPTION"))
+            SortDebtRecordsByDescription(rows, sortOrder == QLatin1String("ASC"));
     } catch (...) {
         Clear();
         throw;

@@ -39,6 +39,10 @@ std::optional<TDebtRecord> ReadDebtRecord(qint64 id, bool ours);
 // it (dates as QDate, numbers as numbers); nothing for an unknown name.
 std::optional<QVariant> DebtRecordField(const TDebtRecord &r, bool ours, const QString &field);
 
+// Orders the records by their readable description (the stored form runs
+// in nearly the reverse order), ties by key in the same direction.
+void SortDebtRecordsByDescription(std::vector<TDebtRecord> &rows, bool ascending);
+
 // Grouped amount text of the grids: empty for 0 and below.
 QString DebtAmountText(double value);
 
@@ -49,8 +53,10 @@ public:
     bool Ours() const { return m_ours; }
 
     // Replaces the rows; on error the list is left empty and the error
-    // thrown.
-    void Load(Connection &conn, const TSqlText &query);
+    // thrown. The sort the query was built with is given again: a sort by
+    // description is redone here on the readable text.
+    void Load(Connection &conn, const TSqlText &query, const QString &sortField = {},
+              const QString &sortOrder = {});
     void Clear();
 
     int rowCount(const QModelIndex &parent = {}) const override;

@@ -82,9 +82,12 @@ void SetUpColumns(TMainPage *page, bool ours)
             c.Align = Qt::AlignRight | Qt::AlignVCenter;
         // Dates and amounts show whole, and the state column every state
         // word it may come to show; descriptions and names keep their width.
-        c.WholeContents = c.Align != (Qt::AlignLeft | Qt::AlignVCenter) && !currency;
+        // Currency names are short: they show whole too.
+        c.WholeContents = c.Align != (Qt::AlignLeft | Qt::AlignVCenter) || currency;
         if (c.FieldName == QLatin1String("STATE"))
             c.WholeTexts = [] { return DebtStateTexts(state().CurrentLanguageID); };
+        else if (c.Align == (Qt::AlignRight | Qt::AlignVCenter) && c.FieldName != QLatin1String("PERCENT"))
+            c.WholeTexts = WidestAmountTexts; // an amount holds the widest one before it is in view
         page->SetColumnWidth(int(i), columnDefs[i].width);
     }
 }
@@ -168,7 +171,7 @@ void LoadDebtList(TMainForm &form, bool ours, qint64 id, const QString &sortFiel
     try {
         const TDebtFilter filter = ReadDebtFilter(DebtFilterRow(ours));
         SetFilterButtonIcon(form, ours, filter.AnyOn());
-        model->Load(dm->ZConnection, DebtListQuery(ours, filter, sortField, sortOrder));
+        model->Load(dm->ZConnection, DebtListQuery(ours, filter, sortField, sortOrder), sortField, sortOrder);
     } catch (...) {
         model->Clear();
         throw;

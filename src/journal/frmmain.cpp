@@ -420,16 +420,16 @@ void TMainForm::CheckBoxShowAccountColumnChange()
     }
 }
 
-void TMainForm::ApplyGridMetrics(int fontSize, int rowHeight)
+void TMainForm::ApplyGridMetrics(int fontSize, int rowHeight, bool refit)
 {
     for (TMainPage *p : Pages())
-        p->SetGridMetrics(fontSize, rowHeight);
+        p->SetGridMetrics(fontSize, rowHeight, refit);
 }
 
 void TMainForm::edtGridFontSizeChange()
 {
     const int v = edtGridFontSize->value();
-    ApplyGridMetrics(v, v + 10);
+    ApplyGridMetrics(v, v + 10, true);
     state().GridFontSize = v;
     state().GridRowHeight = v + 10;
 }

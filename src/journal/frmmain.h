@@ -194,7 +194,7 @@ private:
     void InstallJournalPage();
     void InstallExtensions();
     void ApplyRights();
-    void ApplyGridMetrics(int fontSize, int rowHeight);
+    void ApplyGridMetrics(int fontSize, int rowHeight, bool refit = false);
     void RunGuarded(const std::function<void()> &step);
     void SetFilterIcon(int index);
     // What the operation commands need of the window, and their answer.

@@ -261,11 +261,48 @@ int cmp(T a, T b)
 
 } // namespace
 
+namespace {
+
+// Descriptions are stored encoded, and the encoded bytes run in nearly the
+// reverse order of the text: they are sorted by the text the grid shows,
+// decoded once per row, as UTF-8 bytes. NULL first, ties by key.
+void SortByReadableDescription(Data &data, bool ascending)
+{
+    std::vector<Row> &rows = data.Rows;
+    std::vector<QByteArray> keys(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const TextRef &d = rows[i].Description;
+        if (!d.IsNull() && d.Length > 0)
+            keys[i] = stripLeading(DecodeStoredText(
+                                       QString::fromUtf8(data.Texts.constData() + d.Offset, qsizetype(d.Length))))
+                          .toUtf8();
+    }
+    std::vector<quint32> order(rows.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = quint32(i);
+    std::sort(order.begin(), order.end(), [&](quint32 a, quint32 b) {
+        const bool an = rows[a].Description.IsNull(), bn = rows[b].Description.IsNull();
+        int c = an || bn ? int(!an) - int(!bn) : keys[a].compare(keys[b]);
+        if (c == 0)
+            c = cmp(rows[a].ID, rows[b].ID);
+        return ascending ? c < 0 : c > 0;
+    });
+    std::vector<Row> sorted;
+    sorted.reserve(rows.size());
+    for (quint32 i : order)
+        sorted.push_back(rows[i]);
+    rows.swap(sorted);
+}
+
+} // namespace
+
 void SortJournalRows(Data &data, const QString &sortField, bool ascending)
 {
     // The field must be a sort name of the journal (the same fixed list
     // that guards SQL); JournalSortExpression throws for any other.
     JournalSortExpression(sortField);
+    if (sortField == QLatin1String("DESCRIPTION"))
+        return SortByReadableDescription(data, ascending);
     std::function<int(const Row &, const Row &)> key;
     auto nameKey = [&data](int slot) {
         // Rank the pool once; rows then compare integers. NULL ranks first.
@@ -299,8 +336,6 @@ void SortJournalRows(Data &data, const QString &sortField, bool ascending)
         key = [](const Row &a, const Row &b) { return cmp(a.OperDate, b.OperDate); };
     else if (sortField == QLatin1String("OPERNUMBER"))
         key = [&texts](const Row &a, const Row &b) { return compareBytes(texts, a.OperNumber, b.OperNumber); };
-    else if (sortField == QLatin1String("DESCRIPTION"))
-        key = [&texts](const Row &a, const Row &b) { return compareBytes(texts, a.Description, b.Description); };
     else if (sortField == QLatin1String("EDITDATE"))
         key = [&texts](const Row &a, const Row &b) { return compareBytes(texts, a.EditDate, b.EditDate); };
     else if (sortField == QLatin1String("SUMTO"))

@@ -38,10 +38,20 @@ TGridColumn col(const char *field, const char *title, int width, Qt::Alignment a
     return c;
 }
 
-// An amount shows whole: its column grows to the longest one.
+// An amount shows whole: its column grows to the longest one and holds the
+// widest amount even before one is in view.
 TGridColumn amountCol(const char *field, const char *title, int width, const char *sortField)
 {
     TGridColumn c = col(field, title, width, kRight, sortField);
+    c.WholeContents = true;
+    c.WholeTexts = WidestAmountTexts;
+    return c;
+}
+
+// Dates and currency names are short and show whole at any font size.
+TGridColumn wholeCol(const char *field, const char *title, int width, Qt::Alignment align, const char *sortField)
+{
+    TGridColumn c = col(field, title, width, align, sortField);
     c.WholeContents = true;
     return c;
 }
@@ -59,13 +69,13 @@ std::vector<TGridColumn> journalColumns()
 {
     return {
         iconCol("PIC", "Тип", 34),
-        col("OPERDATE", "Дата", 80, kCenter, "OPERDATE"),
-        col("OPERNUMBER", "№", 40, kLeft, "OPERNUMBER"),
+        wholeCol("OPERDATE", "Дата", 80, kCenter, "OPERDATE"),
+        wholeCol("OPERNUMBER", "№", 40, kLeft, "OPERNUMBER"),
         col("DESCRIPTIONDECODE", "Описание операции", 200, kLeft, "DESCRIPTION"),
         amountCol("STO", "Доход", 80, "SUMTO"),
-        col("CURRTODESC", "", 40, kLeft, "CURRTODESC"),
+        wholeCol("CURRTODESC", "", 40, kLeft, "CURRTODESC"),
         amountCol("SFROM", "Расход", 80, "SUMFROM"),
-        col("CURRFROMDESC", "", 40, kLeft, "CURRFROMDESC"),
+        wholeCol("CURRFROMDESC", "", 40, kLeft, "CURRFROMDESC"),
         col("ARTICLEDESC", "Статья", 150, kLeft, "ARTICLEDESC"),
         col("PROJECTDESC", "Проект", 150, kLeft, "PROJECTDESC"),
         col("CONTRAGENTDESC", "Контрагент", 150, kLeft, "CONTRAGENTDESC"),

@@ -1,10 +1,12 @@
 #include "mainpage.h"
 #include "dmunit.h"
+#include "numbers.h"
 #include "qttextfit.h"
 
 #include <QHeaderView>
 #include <QPainter>
 #include <QTableView>
+#include <cmath>
 
 namespace {
 const QColor kTitleBlue(0, 0, 255);
@@ -211,10 +213,23 @@ void TMainPage::SetSort(const QString &field, const QString &order, int column)
         m_model->HeaderChanged();
 }
 
-void TMainPage::SetGridMetrics(int fontSize, int rowHeight)
+QStringList WidestAmountTexts()
+{
+    return {FormatGrouped(999999999999.99), FormatGrouped(-999999999999.99)};
+}
+
+void TMainPage::SetGridMetrics(int fontSize, int rowHeight, bool refit)
 {
     QFont f = Grid->font();
+    const double before = QFontMetricsF(f).averageCharWidth();
     f.setPointSize(fontSize);
+    const double after = QFontMetricsF(f).averageCharWidth();
+    if (refit && before > 0 && after != before) {
+        QHeaderView *h = Grid->horizontalHeader();
+        for (int c = 0; c < int(Columns.size()); ++c)
+            if (!Columns[size_t(c)].IconColumn && !Grid->isColumnHidden(c) && h->sectionSize(c) > 0)
+                h->resizeSection(c, int(std::lround(h->sectionSize(c) * after / before)));
+    }
     Grid->setFont(f);
     Grid->verticalHeader()->setMinimumSectionSize(1);
     Grid->verticalHeader()->setDefaultSectionSize(rowHeight);

@@ -30,6 +30,9 @@ struct TSortState {
 // One column of a page grid. SortField is the name that reaches SQL when the
 // title is clicked; an empty SortField makes the column unsortable. The
 // sort names come from this fixed description, never from the grid.
+// The widest amount a grid shows whole, as the grids write it.
+QStringList WidestAmountTexts();
+
 struct TGridColumn {
     QString FieldName;
     QString Title;
@@ -134,7 +137,10 @@ public:
     void SetSort(const QString &field, const QString &order, int column);
 
     // Font size of the grid and its row height.
-    void SetGridMetrics(int fontSize, int rowHeight);
+    // A new font for the grid. With `refit`, the user changed the size: the
+    // columns keep their share of the text (their widths follow the font)
+    // before they grow to what they must show whole.
+    void SetGridMetrics(int fontSize, int rowHeight, bool refit = false);
     void SetColumnWidth(int column, int width);
     int ColumnWidth(int column) const;
     void SetColumnVisible(int column, bool visible);

@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QMenu>
+#include <QSignalBlocker>
 #include <QSpinBox>
 
 namespace {
@@ -56,6 +57,9 @@ void TMainForm::ReadShowSettings()
         state().RateDecimals = 8;
     const auto size = ini.Read(kSection, QStringLiteral("GridFontSize"));
     if (size && !size->isEmpty()) {
+        // The stored column widths belong to the stored size: applied
+        // below as they are, not refitted as a user's change would be.
+        const QSignalBlocker quiet(edtGridFontSize);
         edtGridFontSize->setValue(SettingsInt(*size));
         // The field holds 8 to 24; a value outside becomes the nearest bound.
         state().GridFontSize = edtGridFontSize->value();

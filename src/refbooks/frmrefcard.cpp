@@ -96,6 +96,9 @@ void TRefCardForm::showEvent(QShowEvent *event)
 void TRefCardForm::FormShow()
 {
     OriginalDescription = edtDescription->text();
+    // Typing goes into the name at once, whatever the buttons' place in the
+    // Tab chain (a card's group row above the name is never typed in).
+    edtDescription->setFocus(Qt::OtherFocusReason);
     SetTranslate();
 }
 

@@ -1,4 +1,5 @@
 #include "chartaxis.h"
+#include "numbers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,4 +33,21 @@ TAxisScale RoundAxisScale(double lo, double hi, int maxMarks)
     scale.Max = std::ceil(hi / step - 1e-9) * step;
     scale.Decimals = step >= 1 ? 0 : int(std::ceil(-std::log10(step) - 1e-9));
     return scale;
+}
+
+QString AxisMarkText(double value, int decimals)
+{
+    const QString text = FormatGrouped(value, decimals);
+    return text.isEmpty() ? QStringLiteral("0") : text;
+}
+
+int DateLabelStep(double slotWidth, double labelWidth)
+{
+    if (slotWidth <= 0)
+        return 1;
+    const double need = labelWidth / slotWidth;
+    for (int step : {1, 2, 3, 5, 7, 10, 14, 15, 20, 30})
+        if (step >= need)
+            return step;
+    return int(std::ceil(need / 30.0)) * 30;
 }

@@ -12,3 +12,14 @@ struct TAxisScale {
 
 // A scale that holds lo..hi (lo <= hi) with at most maxMarks intervals.
 TAxisScale RoundAxisScale(double lo, double hi, int maxMarks = 8);
+
+#include <QString>
+
+// A mark of the value axis as the program writes amounts: digits grouped in
+// threes ("500 000 000"), "0" for zero.
+QString AxisMarkText(double value, int decimals);
+
+// Every how many bars a date label stands so that neighbouring labels keep
+// a gap: 1 when each bar's slot holds a label, else the smallest step of
+// 2, 3, 5, 7, 10, 14, 15, 20, 30 or a multiple of 30 days that does.
+int DateLabelStep(double slotWidth, double labelWidth);

@@ -9,7 +9,7 @@
 #include "textutil.h"
 #include "uiseam.h"
 
-#include <QBarCategoryAxis>
+#include <QCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChart>
@@ -18,14 +18,17 @@
 #include <QCompleter>
 #include <QDateEdit>
 #include <QEvent>
+#include <QFontMetricsF>
+#include <QGraphicsSimpleTextItem>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QValueAxis>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -123,23 +126,21 @@ TAccountDynamicForm::TAccountDynamicForm(QWidget *parent) : QDialog(parent)
     Chart->legend()->setVisible(false);
     BarSeries = new QBarSeries;
     BarSeries->setObjectName(QStringLiteral("BarSeries"));
-    BarSeries->setLabelsVisible(true);
-    BarSeries->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
-    BarSeries->setLabelsFormat(QStringLiteral("@value"));
-    BarSeries->setLabelsPrecision(9);
-    // Upright values and dates: a month of bars stays readable side by side.
-    BarSeries->setLabelsAngle(-90);
+    // The bars' values are drawn by PlaceLabels: grouped like amounts, and
+    // only where they fit.
+    BarSeries->setLabelsVisible(false);
     Chart->addSeries(BarSeries);
-    AxisDate = new QBarCategoryAxis;
+    // Bar i stands at x = i; each axis shows the labels PlaceLabels and the
+    // build give it, at their values.
+    AxisDate = new QCategoryAxis;
     AxisDate->setTitleText(QStringLiteral("Дата"));
-    AxisSum = new QValueAxis;
+    AxisSum = new QCategoryAxis;
     AxisSum->setTitleText(QStringLiteral("Сумма"));
-    for (QAbstractAxis *a : {static_cast<QAbstractAxis *>(AxisDate), static_cast<QAbstractAxis *>(AxisSum)}) {
+    for (QCategoryAxis *a : {AxisDate, AxisSum}) {
         a->setGridLineVisible(false);
         a->setTitleBrush(kBlue);
+        a->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     }
-    AxisDate->setLabelsAngle(-90);
-    AxisSum->setLabelFormat(QStringLiteral("%.0f"));
     Chart->addAxis(AxisDate, Qt::AlignBottom);
     Chart->addAxis(AxisSum, Qt::AlignLeft);
     BarSeries->attachAxis(AxisDate);
@@ -197,6 +198,79 @@ TAccountDynamicForm::TAccountDynamicForm(QWidget *parent) : QDialog(parent)
     connect(btnRef, &QPushButton::clicked, this, guarded(&TAccountDynamicForm::btnRefClick));
     connect(cmbAccounts, &QComboBox::currentIndexChanged, this, guarded(&TAccountDynamicForm::cmbAccountsChange));
     connect(cmbCurrency, &QComboBox::currentIndexChanged, this, guarded(&TAccountDynamicForm::cmbAccountsChange));
+    connect(Chart, &QChart::plotAreaChanged, this, [this] { PlaceLabels(); });
+}
+
+namespace {
+
+void ClearCategories(QCategoryAxis *axis)
+{
+    for (const QString &label : axis->categoriesLabels())
+        axis->remove(label);
+}
+
+} // namespace
+
+void TAccountDynamicForm::placeValues(const QRectF &plot, double slot)
+{
+    for (QGraphicsSimpleTextItem *item : m_values)
+        delete item;
+    m_values.clear();
+    // A value stands upright beyond the end of its bar: it is drawn when the
+    // bar's slot is as wide as a line of text and the text fits between the
+    // bar's end and the edge of the plot.
+    const QFont font = AxisSum->labelsFont();
+    const QFontMetricsF fm(font);
+    if (slot < fm.height() + 2)
+        return;
+    constexpr double gap = 3;
+    for (size_t i = 0; i < Points.size(); ++i) {
+        const double balance = Points[i].Balance;
+        const QString text = AxisMarkText(balance, 2);
+        const double length = fm.horizontalAdvance(text);
+        const QPointF end = Chart->mapToPosition(QPointF(double(i), balance), BarSeries);
+        const bool up = balance >= 0;
+        const double room = up ? end.y() - plot.top() : plot.bottom() - end.y();
+        if (length + gap > room)
+            continue;
+        auto *item = new QGraphicsSimpleTextItem(text, Chart);
+        item->setFont(font);
+        item->setRotation(-90); // the text runs upwards from its position
+        item->setPos(end.x() - fm.height() / 2, up ? end.y() - gap : end.y() + gap + length);
+        m_values.push_back(item);
+    }
+}
+
+void TAccountDynamicForm::PlaceLabels()
+{
+    const int n = int(Points.size());
+    const QRectF plot = Chart->plotArea();
+    if (n == 0 || plot.width() <= 0 || m_placing)
+        return;
+    const double slot = plot.width() / n;
+    // A bar a few pixels wide would be all outline: it is drawn without one.
+    for (QBarSet *set : BarSeries->barSets())
+        set->setPen(slot < 6 ? QPen(Qt::NoPen) : QPen(QColor(192, 192, 192)));
+    placeValues(plot, slot);
+
+    // Dates: a gap of two blanks between neighbours, and no label past
+    // either end of the plot.
+    const QFontMetricsF fm(AxisDate->labelsFont());
+    const double label = fm.horizontalAdvance(QDate(2000, 12, 28).toString(m_dateFormat)) +
+                         2 * fm.horizontalAdvance(QStringLiteral("  "));
+    const int step = DateLabelStep(slot, label);
+    if (step == m_dateStep && std::abs(plot.width() - m_placedWidth) < 1)
+        return;
+    m_placing = true;
+    m_dateStep = step;
+    m_placedWidth = plot.width();
+    ClearCategories(AxisDate);
+    AxisDate->setStartValue(-0.5);
+    AxisDate->setRange(-0.5, n - 0.5);
+    const int first = std::max(0, int(std::ceil(label / 2 / slot - 0.5)));
+    for (int i = first; i < n && (i + 0.5) * slot + label / 2 <= plot.width() + 0.5; i += step)
+        AxisDate->append(Points[size_t(i)].Day.toString(m_dateFormat), i);
+    m_placing = false;
 }
 
 void TAccountDynamicForm::FillAccounts(qint64 id)
@@ -299,6 +373,9 @@ void TAccountDynamicForm::btnDoClick()
     Points = ComputeDynamics(account, target, rateMode, from, to,
                              [this](int i) { ReportProgressBar->setValue(i); });
 
+    // The title names the period the bars now show.
+    UpdateTitle();
+
     // One bar set, green; bars below zero are drawn red through the set's
     // per-bar selection colour.
     auto *set = new QBarSet(state().isEnglish() ? QStringLiteral("Sum") : QStringLiteral("Сумма"));
@@ -306,33 +383,43 @@ void TAccountDynamicForm::btnDoClick()
     set->setSelectedColor(QColor(255, 0, 0));
     set->setBorderColor(QColor(192, 192, 192));
     set->setLabelColor(Qt::black);
-    QStringList labels;
     double lo = 0, hi = 0;
     for (size_t i = 0; i < Points.size(); ++i) {
         const TDynamicPoint &p = Points[i];
         set->append(p.Balance);
         if (p.Color == DynamicsRed)
             set->selectBar(static_cast<int>(i));
-        labels << p.Day.toString(QStringLiteral("dd.MM"));
         lo = std::min(lo, p.Balance);
         hi = std::max(hi, p.Balance);
     }
     BarSeries->append(set);
-    AxisDate->clear();
-    AxisDate->append(labels);
+    // A period within one year is told by day and month; a longer one needs
+    // the year as well.
+    m_dateFormat = Points.empty() || Points.front().Day.year() == Points.back().Day.year()
+                       ? QStringLiteral("dd.MM")
+                       : QStringLiteral("dd.MM.yy");
+    m_dateStep = 0;
+    m_placedWidth = -1;
+    ClearCategories(AxisDate);
+    AxisDate->setStartValue(-0.5);
+    AxisDate->setRange(-0.5, double(Points.size()) - 0.5);
     // Zero always on the axis; a little room above and below the bars for
     // their values, then widened to round marks.
     double pad = (hi - lo) * 0.35;
     if (pad == 0)
         pad = 1;
     const TAxisScale scale = RoundAxisScale(lo < 0 ? lo - pad : 0, hi + pad);
+    ClearCategories(AxisSum);
+    AxisSum->setStartValue(scale.Min);
     AxisSum->setRange(scale.Min, scale.Max);
-    AxisSum->setTickType(QValueAxis::TicksDynamic);
-    AxisSum->setTickAnchor(0);
-    AxisSum->setTickInterval(scale.Step);
-    AxisSum->setLabelFormat(QStringLiteral("%.") + QString::number(scale.Decimals) + QStringLiteral("f"));
+    const int marks = int(std::lround((scale.Max - scale.Min) / scale.Step));
+    for (int i = 0; i <= marks; ++i) {
+        const double v = scale.Min + i * scale.Step;
+        AxisSum->append(AxisMarkText(v, scale.Decimals), v);
+    }
     AxisDate->setVisible(true);
     AxisSum->setVisible(true);
+    PlaceLabels();
 }
 
 void ShowAccountDynamic(QWidget *parent)

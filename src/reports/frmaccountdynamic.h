@@ -8,8 +8,9 @@
 
 class QBarSeries;
 class QBarSet;
-class QBarCategoryAxis;
+class QCategoryAxis;
 class QChart;
+class QGraphicsSimpleTextItem;
 class QChartView;
 class QComboBox;
 class QDateEdit;
@@ -17,7 +18,6 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
-class QValueAxis;
 
 class TAccountDynamicForm : public QDialog {
     Q_OBJECT
@@ -51,8 +51,23 @@ public:
     QChartView *AccountDynemicChart = nullptr;
     QChart *Chart = nullptr;
     QBarSeries *BarSeries = nullptr;
-    QBarCategoryAxis *AxisDate = nullptr;
-    QValueAxis *AxisSum = nullptr;
+    // Both axes carry labels of their own: dates, as many as fit the
+    // plot's width, and marks of round amounts grouped like amounts.
+    QCategoryAxis *AxisDate = nullptr;
+    QCategoryAxis *AxisSum = nullptr;
+
+    // Places the date labels and shows the bars' values where they fit;
+    // again whenever the plot changes its size.
+    void PlaceLabels();
+
+private:
+    void placeValues(const QRectF &plot, double slot);
+
+    QString m_dateFormat;
+    int m_dateStep = 0;
+    double m_placedWidth = -1;
+    bool m_placing = false;
+    std::vector<QGraphicsSimpleTextItem *> m_values; // the bars' value labels, owned by the chart
 };
 
 // The main window's command: the chart on the first day of this month to today.

@@ -2,6 +2,7 @@
 
 #include "common.h"
 #include "dateedit.h"
+#include "frmtaborder.h"
 #include "programstate.h"
 #include "qttextlimit.h"
 #include "reportstore.h"
@@ -201,6 +202,23 @@ TReportForm::TReportForm(QWidget *parent) : QDialog(parent)
     }
     if (const QScreen *s = QGuiApplication::primaryScreen())
         move(s->availableGeometry().center() - rect().center());
+
+    // The window reads as two columns: Tab goes down the left one, then down
+    // the right one, then to the buttons (reading order would zigzag).
+    QList<QWidget *> chain{edtDescription};
+    for (QRadioButton *b : PeriodItems)
+        chain << b;
+    chain << edtLastDays << edtDateFrom << edtDateTo << CheckBoxIncome << CheckBoxOutcome << CheckBoxOperIncome
+          << CheckBoxOperOutcome << CheckBoxOperConvert << CheckBoxOperTransfer << CheckBoxOperDebtFrom
+          << CheckBoxOperDebtTo;
+    for (QCheckBox *b : details)
+        chain << b;
+    chain << CheckBoxPlanFlag << CheckBoxToCurr << cmbRateCurrency << btnRateFlag1 << btnRateFlag2
+          << CheckListBoxMaster;
+    for (QListWidget *l : m_detail)
+        chain << l;
+    chain << btnOK << btnCancel;
+    SetTabChain(chain);
 }
 
 void TReportForm::LoadFields(const TReportDefinition &d)

@@ -152,7 +152,16 @@ const QList<DialogCase> &Dialogs()
         {"server connection", [] { return new TConnectToDBForm; }, {}},
         {"journal filter", [] { return new TSelectForm; }, {}},
         {"debt filter", [] { return new TSelectDebtForm; }, {}},
-        {"report definition", [] { return new TReportForm; }, {}},
+        {"report definition", [] { return new TReportForm; },
+         // Down the left column, then the right one; a group of radio buttons is
+         // one stop.
+         {"edtDescription", "DBRadioGroupPeriodItem1", "edtLastDays", "edtDateFrom", "edtDateTo", "CheckBoxIncome",
+          "CheckBoxOutcome", "CheckBoxOperIncome", "CheckBoxOperOutcome", "CheckBoxOperConvert",
+          "CheckBoxOperTransfer", "CheckBoxOperDebtFrom", "CheckBoxOperDebtTo", "CheckBoxShowProjects",
+          "CheckBoxDevideIncome", "CheckBoxShowArticles", "CheckBoxShowOperations", "CheckBoxShowContragents",
+          "CheckBoxPlanFlag", "CheckBoxToCurr", "cmbRateCurrency", "btnRateFlag1", "CheckListBoxMaster",
+          "CheckListBoxArticles", "CheckListBoxProjects", "CheckListBoxContragents", "CheckListBoxCurrency",
+          "CheckListBoxAccounts", "btnOK", "btnCancel"}},
         {"period", [] { return new TPeriodForm; }, {}},
         {"XML export", [] { return new TExportForm; }, {}},
         {"XML import", [] { return new TImportForm; }, {}},
@@ -272,6 +281,31 @@ TEST_F(DialogKeys, TabVisitsEveryEntryFieldBeforeTheButtons)
                     EXPECT_TRUE(ReadsBefore(a, b)) << NameOf(a).toStdString() << " before "
                                                    << NameOf(b).toStdString();
             }
+        }
+    }
+}
+
+TEST_F(DialogKeys, CardsOpenWithTheFocusInTheirFirstField)
+{
+    for (int language : {1, 2}) {
+        UseLanguage(language);
+        for (const DialogCase &c : Dialogs()) {
+            static const QStringList cards = {"article card", "account card", "project card", "currency card",
+                                              "contragent card", "contragent group"};
+            if (!cards.contains(QLatin1String(c.name)))
+                continue;
+            SCOPED_TRACE(testing::Message() << c.name << ", language " << language);
+            std::unique_ptr<QDialog> d(c.make());
+            d->show();
+            QApplication::setActiveWindow(d.get());
+            QApplication::processEvents();
+            QList<QWidget *> entries;
+            for (QWidget *w : Reachable(d.get()))
+                if (!IsButton(w))
+                    entries << w;
+            ASSERT_FALSE(entries.isEmpty());
+            QWidget *first = *std::min_element(entries.begin(), entries.end(), ReadsBefore);
+            EXPECT_EQ(NameOf(d->focusWidget()).toStdString(), NameOf(first).toStdString());
         }
     }
 }

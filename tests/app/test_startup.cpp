@@ -2,6 +2,8 @@
 // scripted login dialog, the message loop.
 #include "connection.h"
 #include "databasebusy.h"
+#include "databasefile.h"
+#include "dberror.h"
 #include "dmunit.h"
 #include "fakeui.h"
 #include "fasthash.h"
@@ -15,6 +17,7 @@
 #include "startup.h"
 #include "statement.h"
 #include "testdb.h"
+#include "transaction.h"
 #include "upgrade.h"
 #include "userparam.h"
 
@@ -32,6 +35,11 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -395,6 +403,156 @@ TEST_F(Startup, ListsAreReadOnceAfterTheLoginForTheUserWhoLoggedIn)
     EXPECT_EQ(rowsBeforeLogin, 0) << "nothing read as user 1 before the login";
     EXPECT_TRUE(shownBeforeReload) << "the window is on screen before its lists are read";
     EXPECT_EQ(rowsShown, 1) << "the journal of the user who logged in, under that user's saved filter";
+}
+
+// A file the program cannot write: without the write permission, and for
+// root (who ignores permissions) also with the file system's immutable flag.
+class ReadOnlyFile {
+public:
+    explicit ReadOnlyFile(const QString &path) : m_path(QFile::encodeName(path))
+    {
+        ::chmod(m_path.constData(), 0444);
+        if (::access(m_path.constData(), W_OK) == 0)
+            setImmutable(true);
+        m_readOnly = ::access(m_path.constData(), W_OK) != 0;
+    }
+    ~ReadOnlyFile()
+    {
+        setImmutable(false);
+        ::chmod(m_path.constData(), 0644);
+    }
+    bool readOnly() const { return m_readOnly; }
+
+private:
+    void setImmutable(bool on)
+    {
+        const int fd = ::open(m_path.constData(), O_RDONLY);
+        if (fd < 0)
+            return;
+        int flags = 0;
+        if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+            ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+        }
+        ::close(fd);
+    }
+    QByteArray m_path;
+    bool m_readOnly = false;
+};
+
+TEST_F(Startup, UnusableDatabaseFileIsNamedAndLeftAsItIs)
+{
+    QByteArray noise(64 * 1024, '\0');
+    for (int i = 0; i < noise.size(); ++i)
+        noise[i] = char((i * 7919 + 13) % 251);
+    const QString foreign = QDir(work.path()).filePath("foreign.db3");
+    {
+        QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("foreign"));
+        d.setDatabaseName(foreign);
+        ASSERT_TRUE(d.open());
+        QSqlQuery(d).exec(QStringLiteral("CREATE TABLE NOTES (ID integer, TEXT varchar(20))"));
+        d.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("foreign"));
+    const struct {
+        const char *what;
+        QByteArray bytes;
+        const char *russian, *english;
+    } cases[] = {
+        {"zero bytes", QByteArray(), "пуст (0", "is empty (0"},
+        {"random bytes", noise, "не является базой данных Tobrix Pro", "is not a Tobrix Pro database"},
+        {"another program's database", FileBytes(foreign), "не является базой данных Tobrix Pro",
+         "is not a Tobrix Pro database"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(dbPath());
+        {
+            QFile f(dbPath());
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.bytes);
+        }
+        FakeUi fake;
+        scriptLogin(fake, "admin", "secret");
+        mainWindowsCreated = 0;
+        EXPECT_EQ(start(), 1);
+        ASSERT_EQ(fake.messages.size(), 1);
+        const QString m = fake.messages[0];
+        EXPECT_TRUE(m.contains(QFileInfo(dbPath()).absoluteFilePath())) << m.toStdString();
+        // The language is in the file, which cannot be read: both.
+        EXPECT_TRUE(m.contains(QString::fromUtf8(c.russian))) << m.toStdString();
+        EXPECT_TRUE(m.contains(QString::fromUtf8(c.english))) << m.toStdString();
+        EXPECT_TRUE(fake.dialogsShown.isEmpty()) << "no login";
+        EXPECT_EQ(mainWindowsCreated, 0);
+        EXPECT_EQ(dm, nullptr);
+        EXPECT_TRUE(FileBytes(dbPath()) == c.bytes) << "nothing written";
+        EXPECT_FALSE(QFile::exists(dbPath() + "-journal"));
+    }
+}
+
+TEST_F(Startup, ReadOnlyDatabaseIsToldAndEveryWriteRefusedNamingIt)
+{
+    const struct {
+        int language;
+        const char *told;    // at start
+        const char *refused; // at a write
+        const char *other;   // the other language's start text, absent
+    } cases[] = {
+        {1, "доступен только для чтения", "изменение не сохранено", "is read-only"},
+        {2, "is read-only", "the change was not saved", "только для чтения"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.language);
+        QFile::remove(dbPath());
+        placeDatabase(QStringLiteral(TOBRIX_DATA_DB));
+        {
+            FakeUi first; // the first run stores the administrator's login
+            scriptLogin(first, "admin", "secret");
+            ASSERT_EQ(start(), 0);
+        }
+        CreateDesktopDataModule(dbPath());
+        Statement(dm->ZConnection, QStringLiteral("UPDATE OLANGUAGE SET ISMAIN = CASE WHEN ID = %1 THEN 1 ELSE 0 END")
+                                       .arg(c.language))
+            .exec();
+        FreeDataModule();
+        const QByteArray before = FileBytes(dbPath());
+        ReadOnlyFile readOnly(dbPath());
+        if (!readOnly.readOnly())
+            GTEST_SKIP() << "this file system lets the test's user write any file";
+
+        FakeUi fake;
+        QString refusedInsert, refusedTransaction;
+        scriptLogin(fake, "admin", "secret", [&](TLoginForm *) {
+            try {
+                Statement(dm->ZConnection, "INSERT INTO ARTICLE (DESCRIPTION) VALUES ('x')").execInsert("ARTICLE");
+            } catch (const DbError &e) {
+                refusedInsert = e.text();
+            }
+            try {
+                Transaction tr(dm->ZConnection);
+            } catch (const DbError &e) {
+                refusedTransaction = e.text();
+            }
+            // Reading goes on.
+            Statement st(dm->ZConnection, "SELECT COUNT(*) AS N FROM ARTICLE");
+            st.exec();
+            EXPECT_TRUE(st.next());
+        });
+        mainWindowsCreated = 0;
+        EXPECT_EQ(start(), 0);
+        EXPECT_TRUE(mainWindowSeen) << "the user goes on to look";
+        ASSERT_EQ(fake.messages.size(), 1) << fake.messages.join("|").toStdString();
+        const QString path = QFileInfo(dbPath()).absoluteFilePath();
+        EXPECT_TRUE(fake.messages[0].contains(path));
+        EXPECT_TRUE(fake.messages[0].contains(QString::fromUtf8(c.told))) << fake.messages[0].toStdString();
+        EXPECT_FALSE(fake.messages[0].contains(QString::fromUtf8(c.other))) << fake.messages[0].toStdString();
+        for (const QString &refused : {refusedInsert, refusedTransaction}) {
+            EXPECT_TRUE(refused.contains(path)) << refused.toStdString();
+            EXPECT_TRUE(refused.contains(QString::fromUtf8(c.refused))) << refused.toStdString();
+        }
+        EXPECT_TRUE(FileBytes(dbPath()) == before) << "nothing written";
+        EXPECT_FALSE(QFile::exists(dbPath() + "-journal"));
+    }
 }
 
 TEST(StartupOptions, CommandLineSelectsTheDatabaseKind)

@@ -14,6 +14,7 @@
 #include "encoding.h"
 #include "exchangeextension.h"
 #include "mainpage.h"
+#include "numbers.h"
 #include "programstate.h"
 #include "reportextension.h"
 #include "statement.h"
@@ -26,6 +27,7 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QTabWidget>
+#include <QSpinBox>
 #include <QTableView>
 #include <gtest/gtest.h>
 
@@ -221,6 +223,58 @@ TEST_P(WindowsFit, DebtGridsShowTitlesStatesAndAmountsWhole)
                     titles << t;
         }
         EXPECT_TRUE(titles.isEmpty()) << titles.join(u'\n').toStdString();
+    }
+}
+
+TEST_P(WindowsFit, GridsShowTheWidestAmountAndRefitWhenTheFontSizeChanges)
+{
+    const int language = GetParam();
+    Statement(dm->ZConnection, "INSERT INTO OPERATION (OPERTYPE, OPERDATE, OPERNUMBER, ACCOUNTID, ARTICLEID, "
+                               "PROJECTID, CONTRAGENTID, CURRTOID, SUMTO, SUMFROM, RATETO, PLAN, OUSERID, EDITOUSERID) "
+                               "VALUES (1, '2026-12-28', '100001', 1, 1, 1, 1, 1, 987654321098.76, 0, 1, 0, 1, 1)")
+        .exec();
+    for (int type : {6, 7}) {
+        TestDebt d;
+        d.Type = type;
+        d.Sum = 999999999999.99;
+        d.Percent = 1;
+        d.Fine = 999999999.99;
+        InsertDebt(d);
+    }
+    TMainForm &main = Open(1, language);
+    auto *pages = main.findChild<QTabWidget *>();
+    auto show = [&](TMainPage *page) {
+        QWidget *tab = page->Grid;
+        while (tab && pages->indexOf(tab) < 0)
+            tab = tab->parentWidget();
+        if (tab)
+            pages->setCurrentWidget(tab);
+        ProcessEvents();
+    };
+    auto amountColumns = [](TMainPage *page) {
+        QList<int> out;
+        for (int c = 0; c < int(page->Columns.size()); ++c)
+            if (page->Columns[size_t(c)].Align == (Qt::AlignRight | Qt::AlignVCenter) &&
+                page->Columns[size_t(c)].FieldName != QLatin1String("PERCENT"))
+                out << c;
+        return out;
+    };
+    for (int size : {8, 12, 8}) {
+        SCOPED_TRACE(size);
+        main.edtGridFontSize->setValue(size);
+        for (TMainPage *page : {main.JournalPage, main.DebtPage, main.DebtToPage}) {
+            SCOPED_TRACE(page->FormName.toStdString());
+            show(page);
+            ASSERT_FALSE(amountColumns(page).isEmpty());
+            for (int c : amountColumns(page)) {
+                const QStringList cut = TextsCutInColumn(page->Grid, c, WidestAmountTexts());
+                EXPECT_TRUE(cut.isEmpty()) << cut.join(u'\n').toStdString();
+            }
+            ASSERT_GT(page->Grid->model()->rowCount(), 0);
+            // Every cell: dates, numbers, currencies, names and amounts.
+            const QStringList cut = CutCells(page->Grid);
+            EXPECT_TRUE(cut.isEmpty()) << cut.join(u'\n').toStdString();
+        }
     }
 }
 

@@ -110,6 +110,34 @@ TEST_P(DebtQueryTest, EverySortNameRunsAndDescendingReverses)
     EXPECT_THROW(Ids(false, {}, "SUMTO", "ASC"), DbError) << "the other page's principal";
 }
 
+TEST_P(DebtQueryTest, DescriptionSortsByTheReadableTextInTheArrowsDirection)
+{
+    // The page's model, as the grid loads it: "Сбер кредит", "Тбер иное", "третий".
+    for (const char *order : {"ASC", "DESC"}) {
+        SCOPED_TRACE(order);
+        TDebtModel m(false);
+        m.Load(dm->ZConnection, DebtListQuery(false, {}, "DESCRIPTION", order), "DESCRIPTION", order);
+        std::vector<qint64> ids;
+        for (int r = 0; r < m.rowCount(); ++r)
+            ids.push_back(m.IdAt(r));
+        const std::vector<qint64> up = {first, second, third};
+        EXPECT_EQ(ids, QByteArray(order) == "ASC" ? up : std::vector<qint64>(up.rbegin(), up.rend()));
+    }
+    // Equal texts: the key decides, in the arrow's direction; blanks before
+    // the text do not count, as the grid does not show them.
+    std::vector<TDebtRecord> rows(3);
+    rows[0].Row.ID = 5;
+    rows[0].Row.Description = EncodeStoredText("  б");
+    rows[1].Row.ID = 7;
+    rows[1].Row.Description = EncodeStoredText("а");
+    rows[2].Row.ID = 6;
+    rows[2].Row.Description = EncodeStoredText("а");
+    SortDebtRecordsByDescription(rows, false);
+    EXPECT_EQ((std::vector<qint64>{rows[0].Row.ID, rows[1].Row.ID, rows[2].Row.ID}), (std::vector<qint64>{5, 7, 6}));
+    SortDebtRecordsByDescription(rows, true);
+    EXPECT_EQ((std::vector<qint64>{rows[0].Row.ID, rows[1].Row.ID, rows[2].Row.ID}), (std::vector<qint64>{6, 7, 5}));
+}
+
 TEST_P(DebtQueryTest, RecordsCarryTheJoinedNames)
 {
     const auto rows = ReadDebtRecords(dm->ZConnection, DebtListQuery(false, {}, "OPERDATE", "ASC"), false);

@@ -12,7 +12,9 @@
 #include "testdb.h"
 #include "userparam.h"
 
+#include <QHash>
 #include <QSet>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <functional>
 
@@ -219,15 +221,42 @@ TEST_P(JournalQueryTest, SortsByTheStoredColumnsWithTiesByKey)
     // NULL sorts first ascending (the debt rows hold no income amount but 0
     // here; the contragent is NULL on all rows but one).
     EXPECT_EQ(listed(none, -1, "CONTRAGENTDESC", "DESC").first(), j.incomeAccount2);
-    // The description sorts by its stored form: compare with the database.
-    Statement st(dm->ZConnection, "SELECT ID FROM OPERATION ORDER BY DESCRIPTION, ID");
-    st.exec();
-    QList<qint64> stored;
-    while (st.next())
-        stored << st.toInt("ID");
-    if (!server()) // the server kind's collation orders its own way; the list keeps byte order
-        EXPECT_EQ(listed(none, -1, "DESCRIPTION", "ASC"), stored);
     EXPECT_THROW(listed(none, -1, "ID; DROP TABLE OPERATION", "ASC"), DbError);
+}
+
+TEST_P(JournalQueryTest, DescriptionSortsByTheReadableTextInTheArrowsDirection)
+{
+    // Stored encoded, these run backwards: "услуги, счет, офис, invoice".
+    QHash<qint64, QString> added;
+    for (const char *text : {"счет", "invoice", "услуги", "офис", "Invoice 2", "счет"})
+        added.insert(AddOperation({{"OPERTYPE", 1}, {"OPERDATE", QDate(2024, 6, 1)}, {"ACCOUNTID", 1},
+                                   {"CURRTOID", 1}, {"SUMTO", 1.0}, {"DESCRIPTION", QString::fromUtf8(text)}}),
+                     QString::fromUtf8(text));
+    // The reference: every row's readable text, ordered as text, ties by key.
+    Statement st(dm->ZConnection, "SELECT ID, DESCRIPTION FROM OPERATION");
+    st.exec();
+    std::vector<std::tuple<bool, QString, qint64>> rows; // NULL first
+    while (st.next()) {
+        QString text = DecodeStoredText(st.toText("DESCRIPTION"));
+        while (!text.isEmpty() && text.front() <= u' ')
+            text.remove(0, 1); // leading blanks are not shown
+        rows.emplace_back(!st.isNull("DESCRIPTION"), text, st.toInt("ID"));
+    }
+    std::sort(rows.begin(), rows.end());
+    QList<qint64> ascending;
+    for (const auto &r : rows)
+        ascending << std::get<2>(r);
+    QList<qint64> descending(ascending.rbegin(), ascending.rend());
+
+    const TJournalFilter none;
+    const QList<qint64> up = listed(none, -1, "DESCRIPTION", "ASC");
+    EXPECT_EQ(up, ascending);
+    EXPECT_EQ(listed(none, -1, "DESCRIPTION", "DESC"), descending);
+    QStringList mine;
+    for (qint64 id : up)
+        if (added.contains(id))
+            mine << added.value(id);
+    EXPECT_EQ(mine.join(", ").toStdString(), "Invoice 2, invoice, офис, счет, счет, услуги");
 }
 
 TEST_P(JournalQueryTest, RowsKeepTheirFieldsAndDecodeDescriptionsWhenShown)

@@ -5,6 +5,7 @@
 #include "statewindowfixture.h"
 #include "textutil.h"
 
+#include <QCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
 #include <QComboBox>

@@ -1,14 +1,21 @@
-// The value axis of the dynamics chart: round marks, and no axis before the
-// first build.
+// The axes of the dynamics chart as the user sees them: round marks grouped
+// like amounts, dates that can be read, titles in their places, and no axis
+// before the first build.
 #include "chartaxis.h"
 #include "frmaccountdynamic.h"
 #include "statefixture.h"
 #include "statewindowfixture.h"
 
-#include <QBarCategoryAxis>
 #include <QBarSeries>
+#include <QCategoryAxis>
+#include <QChart>
+#include <QDateEdit>
+#include <QGraphicsScene>
+#include <QGraphicsSimpleTextItem>
+#include <QGraphicsTextItem>
 #include <QPushButton>
-#include <QValueAxis>
+#include <QRegularExpression>
+#include <QTextDocument>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -86,21 +93,151 @@ TEST_F(DynamicsAxis, ValueAxisMarksRoundNumbersAndAppearsWithTheBars)
         EXPECT_TRUE(w->AxisDate->isVisible());
         EXPECT_TRUE(w->AxisSum->isVisible());
         EXPECT_EQ(w->AxisDate->titleText(), QStringLiteral("Дата"));
-        EXPECT_EQ(w->AxisSum->tickType(), QValueAxis::TicksDynamic);
-        const double step = w->AxisSum->tickInterval();
+        // Marks at round amounts from the bottom of the axis to its top,
+        // grouped as the program writes amounts.
+        const QStringList marks = w->AxisSum->categoriesLabels();
+        EXPECT_GE(marks.size(), 2);
+        if (marks.size() < 2)
+            return int(QDialog::Accepted);
+        const double step = w->AxisSum->endValue(marks[1]) - w->AxisSum->endValue(marks[0]);
         EXPECT_TRUE(IsRoundStep(step)) << step;
-        EXPECT_TRUE(IsMultiple(w->AxisSum->tickAnchor(), step));
+        EXPECT_DOUBLE_EQ(w->AxisSum->endValue(marks.first()), w->AxisSum->min());
+        EXPECT_DOUBLE_EQ(w->AxisSum->endValue(marks.last()), w->AxisSum->max());
         EXPECT_TRUE(IsMultiple(w->AxisSum->min(), step));
-        EXPECT_TRUE(IsMultiple(w->AxisSum->max(), step));
         EXPECT_GE(w->AxisSum->max(), 2556547996.0);
-        EXPECT_EQ(w->AxisSum->labelFormat(), QStringLiteral("%.0f"));
-        // The bars keep their own value labels in full.
-        EXPECT_EQ(w->BarSeries->labelsFormat(), QStringLiteral("@value"));
-        EXPECT_EQ(w->BarSeries->labelsPrecision(), 9);
+        EXPECT_EQ(marks.first(), QStringLiteral("0"));
+        EXPECT_EQ(marks[1], QStringLiteral("500 000 000"));
+        for (const QString &m : marks)
+            EXPECT_TRUE(QRegularExpression(QStringLiteral("^-?\\d{1,3}( \\d{3})*$")).match(m).hasMatch())
+                << m.toStdString();
         return int(QDialog::Accepted);
     });
     f.Execute(QStringLiteral("ActionShowDynamic"));
     EXPECT_TRUE(ran);
+}
+
+// A text the chart draws, where the scene shows it (its margins left out).
+struct DrawnText {
+    QString text;
+    QRectF rect;
+};
+
+std::vector<DrawnText> DrawnTexts(QChart *chart)
+{
+    std::vector<DrawnText> out;
+    for (QGraphicsItem *i : chart->scene()->items()) {
+        if (!i->isVisible())
+            continue;
+        if (auto *t = dynamic_cast<QGraphicsTextItem *>(i); t && !t->toPlainText().isEmpty()) {
+            const qreal m = t->document()->documentMargin();
+            out.push_back({t->toPlainText(), t->sceneBoundingRect().adjusted(m, m, -m, -m)});
+        } else if (auto *st = dynamic_cast<QGraphicsSimpleTextItem *>(i); st && !st->text().isEmpty()) {
+            out.push_back({st->text(), st->sceneBoundingRect()});
+        }
+    }
+    return out;
+}
+
+std::vector<DrawnText> Matching(const std::vector<DrawnText> &texts, const QString &pattern)
+{
+    const QRegularExpression re(pattern);
+    std::vector<DrawnText> out;
+    for (const DrawnText &t : texts)
+        if (re.match(t.text).hasMatch())
+            out.push_back(t);
+    return out;
+}
+
+QStringList Overlaps(const std::vector<DrawnText> &texts)
+{
+    QStringList out;
+    for (size_t a = 0; a < texts.size(); ++a)
+        for (size_t b = a + 1; b < texts.size(); ++b)
+            if (texts[a].rect.intersects(texts[b].rect))
+                out << texts[a].text + QStringLiteral(" / ") + texts[b].text;
+    return out;
+}
+
+TEST_F(DynamicsAxis, DatesValuesAndTitlesStayReadableAtAnyBarCount)
+{
+    AddIncome(1, 1, 2556547996.0, QDate(2026, 11, 20));
+    TMainForm &f = Open();
+    int ran = 0;
+    fake->onDialog(QStringLiteral("AccountDynamicForm"), [&](QDialog *d) {
+        auto *w = qobject_cast<TAccountDynamicForm *>(d);
+        w->show();
+        const struct {
+            QDate from, to;
+            const char *datePattern;
+        } periods[] = {
+            {QDate(2026, 12, 1), QDate(2026, 12, 31), "^\\d\\d\\.\\d\\d$"},
+            {QDate(2025, 1, 1), QDate(2025, 1, 1).addDays(749), "^\\d\\d\\.\\d\\d\\.\\d\\d$"},
+        };
+        for (const auto &p : periods) {
+            w->edtDateFrom->setDate(p.from);
+            w->edtDateTo->setDate(p.to);
+            w->btnDo->click();
+            EXPECT_TRUE(w->ChartTitle().contains(p.from.toString(QStringLiteral("dd.MM.yyyy"))) &&
+                        w->ChartTitle().contains(p.to.toString(QStringLiteral("dd.MM.yyyy"))))
+                << "the title names the period shown: " << w->ChartTitle().toStdString();
+            for (const QSize size : {QSize(720, 476), QSize(1280, 900)}) {
+                SCOPED_TRACE(testing::Message() << w->Points.size() << " bars at " << size.width() << "x"
+                                                << size.height());
+                ++ran;
+                w->resize(size);
+                for (int i = 0; i < 5; ++i)
+                    ProcessStateEvents();
+                const QRectF plot = w->Chart->mapRectToScene(w->Chart->plotArea());
+                const QRectF chart = w->Chart->sceneBoundingRect();
+                const std::vector<DrawnText> texts = DrawnTexts(w->Chart);
+                for (const DrawnText &t : texts)
+                    EXPECT_FALSE(t.text.contains(u'…') || t.text.contains(u'⋮') || t.text.contains(QLatin1String("...")))
+                        << "cut: " << t.text.toStdString();
+
+                const std::vector<DrawnText> dates = Matching(texts, QString::fromLatin1(p.datePattern));
+                EXPECT_GE(dates.size(), 4u);
+                EXPECT_LE(dates.size(), w->Points.size());
+                for (const DrawnText &t : dates) {
+                    EXPECT_GE(t.rect.left(), plot.left() - 0.5) << t.text.toStdString();
+                    EXPECT_LE(t.rect.right(), plot.right() + 0.5) << t.text.toStdString();
+                    EXPECT_GE(t.rect.top(), plot.bottom() - 0.5) << t.text.toStdString();
+                    EXPECT_LE(t.rect.bottom(), chart.bottom()) << t.text.toStdString();
+                }
+                EXPECT_TRUE(Overlaps(dates).isEmpty()) << Overlaps(dates).join(u'\n').toStdString();
+
+                // The bars' values: numbers that are no mark of an axis.
+                std::vector<DrawnText> values;
+                for (const DrawnText &t : Matching(texts, QStringLiteral("^-?\\d{1,3}( \\d{3})*\\.\\d\\d$")))
+                    if (!w->AxisSum->categoriesLabels().contains(t.text) && !w->AxisDate->categoriesLabels().contains(t.text))
+                        values.push_back(t);
+                EXPECT_TRUE(Overlaps(values).isEmpty()) << Overlaps(values).join(u'\n').toStdString();
+                for (const DrawnText &t : values)
+                    EXPECT_TRUE(plot.contains(t.rect)) << t.text.toStdString();
+                if (w->Points.size() == 31 && size.width() >= 1280)
+                    EXPECT_EQ(values.size(), 31u) << "an enlarged month has room for every value";
+                if (w->Points.size() == 750)
+                    EXPECT_TRUE(values.empty()) << "750 values never fit side by side";
+
+                const std::vector<DrawnText> dateTitle = Matching(texts, QStringLiteral("^Дата$"));
+                const std::vector<DrawnText> sumTitle = Matching(texts, QStringLiteral("^Сумма$"));
+                EXPECT_EQ(dateTitle.size(), 1u);
+                EXPECT_EQ(sumTitle.size(), 1u);
+                if (dateTitle.size() != 1 || sumTitle.size() != 1)
+                    continue;
+                EXPECT_GE(dateTitle[0].rect.top(), plot.bottom());
+                EXPECT_GT(dateTitle[0].rect.center().x(), plot.left());
+                EXPECT_LT(dateTitle[0].rect.center().x(), plot.right());
+                EXPECT_TRUE(chart.contains(dateTitle[0].rect));
+                EXPECT_LE(sumTitle[0].rect.right(), plot.left());
+                EXPECT_GT(sumTitle[0].rect.center().y(), plot.top());
+                EXPECT_LT(sumTitle[0].rect.center().y(), plot.bottom());
+                EXPECT_TRUE(chart.contains(sumTitle[0].rect));
+            }
+        }
+        return int(QDialog::Accepted);
+    });
+    f.Execute(QStringLiteral("ActionShowDynamic"));
+    EXPECT_EQ(ran, 4);
 }
 
 } // namespace

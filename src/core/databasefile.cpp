@@ -3,51 +3,60 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QVariant>
+#include <QStringList>
+#include <sqlite3.h>
 #include <unistd.h>
 
 namespace {
 
-const QString kCheckConnection = QStringLiteral("tobrix-file-check");
-
-// SQLITE_BUSY and SQLITE_LOCKED, with or without their extended codes.
-bool isLockError(const QSqlError &e)
+bool isLockCode(int code)
 {
-    bool ok = false;
-    const int code = e.nativeErrorCode().toInt(&ok);
-    return ok && (code % 256 == 5 || code % 256 == 6);
+    return (code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED;
 }
 
 // The tables every version of this program's database has had.
 const char *const kOwnTables[] = {"OPERATION", "ACCOUNT", "OCURRENCY", "OUSER"};
 
-DatabaseFileCheck look(QSqlDatabase &db)
+// The first column of every row of `sql`, as text; false (with *code) when
+// the engine refuses.
+bool column(sqlite3 *db, const char *sql, QStringList *out, int *code)
+{
+    sqlite3_stmt *st = nullptr;
+    int rc = sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+    while (rc == SQLITE_OK && (rc = sqlite3_step(st)) == SQLITE_ROW) {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(st, 0));
+        *out << QString::fromUtf8(text ? text : "");
+        rc = SQLITE_OK;
+    }
+    sqlite3_finalize(st);
+    *code = rc;
+    return rc == SQLITE_DONE;
+}
+
+DatabaseFileCheck look(sqlite3 *db)
 {
     DatabaseFileCheck r;
-    QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("SELECT UPPER(name) FROM sqlite_master WHERE type = 'table'"))) {
-        if (!isLockError(q.lastError()))
+    QStringList tables;
+    int code = SQLITE_OK;
+    if (!column(db, "SELECT UPPER(name) FROM sqlite_master WHERE type = 'table'", &tables, &code)) {
+        if (!isLockCode(code))
             r.state = DatabaseFileState::Foreign;
         return r;
     }
-    QStringList tables;
-    while (q.next())
-        tables << q.value(0).toString();
     for (const char *t : kOwnTables) {
         if (!tables.contains(QLatin1String(t))) {
             r.state = DatabaseFileState::Foreign;
             return r;
         }
     }
-    if (tables.contains(QLatin1String("VERSION")) && q.exec(QStringLiteral("SELECT MAX(INFO) FROM VERSION")) &&
-        q.next())
-        r.version = q.value(0).toInt();
+    QStringList values;
+    if (tables.contains(QLatin1String("VERSION")) && column(db, "SELECT MAX(INFO) FROM VERSION", &values, &code) &&
+        !values.isEmpty())
+        r.version = values.first().toInt();
+    values.clear();
     if (tables.contains(QLatin1String("OLANGUAGE")) &&
-        q.exec(QStringLiteral("SELECT ID FROM OLANGUAGE WHERE ISMAIN = 1 ORDER BY ID")) && q.next()) {
-        const int id = q.value(0).toInt();
+        column(db, "SELECT ID FROM OLANGUAGE WHERE ISMAIN = 1 ORDER BY ID", &values, &code) && !values.isEmpty()) {
+        const int id = values.first().toInt();
         r.languageId = id == 1 || id == 2 ? id : 0;
     }
     return r;
@@ -74,18 +83,16 @@ DatabaseFileCheck CheckDatabaseFile(const QString &path)
         return r;
     }
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kCheckConnection);
-        db.setDatabaseName(path);
         // Read-only and without waiting: the check must never change the
         // file nor stand behind another program's lock.
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=0"));
-        if (db.open())
+        sqlite3 *db = nullptr;
+        const QByteArray name = QFile::encodeName(path);
+        if (sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK)
             r = look(db);
         else
             r.state = DatabaseFileState::Foreign;
-        db.close();
+        sqlite3_close_v2(db);
     }
-    QSqlDatabase::removeDatabase(kCheckConnection);
     if (r.state == DatabaseFileState::Usable && !DatabaseFileWritable(path))
         r.state = DatabaseFileState::ReadOnly;
     return r;

@@ -36,6 +36,7 @@
 #include <chrono>
 #include <thread>
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -447,13 +448,12 @@ TEST_F(Startup, UnusableDatabaseFileIsNamedAndLeftAsItIs)
         noise[i] = char((i * 7919 + 13) % 251);
     const QString foreign = QDir(work.path()).filePath("foreign.db3");
     {
-        QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("foreign"));
-        d.setDatabaseName(foreign);
-        ASSERT_TRUE(d.open());
-        QSqlQuery(d).exec(QStringLiteral("CREATE TABLE NOTES (ID integer, TEXT varchar(20))"));
-        d.close();
+        sqlite3 *d = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(foreign).constData(), &d), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(d, "CREATE TABLE NOTES (ID integer, TEXT varchar(20))", nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(d);
     }
-    QSqlDatabase::removeDatabase(QStringLiteral("foreign"));
     const struct {
         const char *what;
         QByteArray bytes;

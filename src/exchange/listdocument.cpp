@@ -129,8 +129,9 @@ QStringList BuildListDocument(const TListDocument &doc)
 
 namespace {
 
-// Writes the document into `out`, calling `spill` after every row so that
-// a file writer can empty the buffer: the rows go straight into UTF-8, each
+// Writes the document's lines (those of BuildListDocument, each ending with
+// CR LF) into `out`, calling `spill` after every row so that the file
+// writer can empty the buffer: the rows go straight into UTF-8, each
 // released once written, and the document is never held whole.
 void WriteListDocument(TListDocument &&doc, QByteArray &out, const std::function<void()> &spill)
 {
@@ -166,13 +167,6 @@ void WriteListDocument(TListDocument &&doc, QByteArray &out, const std::function
 }
 
 } // namespace
-
-QByteArray BuildListDocumentBytes(TListDocument &&doc)
-{
-    QByteArray out;
-    WriteListDocument(std::move(doc), out, {});
-    return out;
-}
 
 QString SaveAndOpenListDocument(TListDocument &&doc, const QString &fileName)
 {

@@ -28,10 +28,6 @@ struct TListDocument {
 // typed, less the characters no export writes (XmlCharsOnly, textutil.h).
 // Closing lines are markup of the caller's and go in unchanged.
 QStringList BuildListDocument(const TListDocument &doc);
-// The file's bytes of the same document (UTF-8, every line ending with
-// CR LF), for writing. The rows are consumed as they are written, so a long
-// list is held once, not in several copies.
-QByteArray BuildListDocumentBytes(TListDocument &&doc);
 
 // An amount cell: grouped by blanks, ',' as decimal mark, empty for 0.
 QString ListAmountText(double amount);

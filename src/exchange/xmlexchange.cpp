@@ -16,14 +16,12 @@
 
 #include <QDir>
 #include <QFile>
-#include <QLocale>
 #include <QXmlStreamReader>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <array>
 #include <functional>
-#include <optional>
 
 // ---- text form ------------------------------------------------------------------
 

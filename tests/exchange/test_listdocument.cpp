@@ -88,8 +88,8 @@ TEST(ListDocument, SavedWithCrLfAndOpened)
     SetDocumentFolder({});
 }
 
-// The list written to its file as it is formed holds the bytes of the
-// document built in memory, less the characters no export writes.
+// The list written to its file as it is formed holds the lines of the
+// document, less the characters no export writes.
 TEST(ListDocument, StreamedFileHoldsTheDocumentWithoutControlCharacters)
 {
     FakeUi fake;
@@ -105,7 +105,9 @@ TEST(ListDocument, StreamedFileHoldsTheDocumentWithoutControlCharacters)
             doc.Rows.push_back({QStringLiteral("Оплата\x02 №%1\t<счет> & \"кавычки\"").arg(i)});
         return doc;
     };
-    const QByteArray inMemory = BuildListDocumentBytes(build());
+    QByteArray inMemory;
+    for (const QString &line : BuildListDocument(build()))
+        inMemory += line.toUtf8() + "\r\n";
     const QString path = SaveAndOpenListDocument(build(), QStringLiteral("debt.xls"));
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));

@@ -253,7 +253,7 @@ void TAccountDynamicForm::PlaceLabels()
         set->setPen(slot < 6 ? QPen(Qt::NoPen) : QPen(QColor(192, 192, 192)));
     placeValues(plot, slot);
 
-    // Dates: a gap of two blanks between neighbours, and no label past
+    // Dates: two blanks on either side of each, and no label past
     // either end of the plot.
     const QFontMetricsF fm(AxisDate->labelsFont());
     const double label = fm.horizontalAdvance(QDate(2000, 12, 28).toString(m_dateFormat)) +

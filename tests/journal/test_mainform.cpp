@@ -186,10 +186,15 @@ TEST_F(MainFormTest, WithoutSettingsFileNothingIsReadAndCloseWritesTheKeys)
     // "Дата и время записи" with the sort picture needs more than its 150.
     const int lastWidth = f.JournalPage->ColumnWidth(15);
     EXPECT_GT(lastWidth, 150);
+    // The amount columns hold the widest amount, 999 999 999 999.99.
+    const int amountWidth = f.JournalPage->ColumnWidth(4);
+    EXPECT_GT(amountWidth, 80);
+    EXPECT_EQ(f.JournalPage->ColumnWidth(6), amountWidth);
     f.close();
     const QStringList lines = ReadSettings().split('\n', Qt::SkipEmptyParts);
     QStringList expected = {"[MainForm]"};
-    const int widths[] = {34, 80, 40, 200, 80, 40, 80, 40, 150, 150, 150, 150, 150, 150, 150, lastWidth};
+    const int widths[] = {34, 80, 40, 200, amountWidth, 40, amountWidth, 40, 150, 150, 150, 150, 150, 150, 150,
+                          lastWidth};
     for (int i = 0; i < 16; ++i)
         expected << QStringLiteral("GridCol%1=%2").arg(i).arg(widths[i]);
     expected << "ShowAccountInList=0" << "GridFontSize=8";

@@ -12,6 +12,9 @@
 // money on a day or in a period dates a side by this; lists show the rows
 // as they are.
 QString SideDateColumn(bool isIncome);
+// The rows of which a side moved from :FROMDATE to :TODATE (both included)
+// by that rule, written so that the date and type indexes can serve it.
+QString MovedInPeriodCondition();
 
 // The date column as a condition "up to a date" names it. On the desktop
 // kind a unary plus keeps SQLite off the date index: over most of a large

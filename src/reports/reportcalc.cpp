@@ -6,6 +6,7 @@
 #include "dmunit.h"
 #include "encoding.h"
 #include "numbers.h"
+#include "operationsums.h"
 #include "programstate.h"
 #include "reportcalcsql.h"
 #include "reportdefinition.h"
@@ -260,8 +261,13 @@ bool ReportMatchesNothing(const ReportFilters &f)
 QString ReportFilterConditions(const ReportFilters &f, const QString &dateColumn)
 {
     QString s;
-    if (!f.AllTime)
+    if (!f.AllTime) {
+        // A side's day bounded by the period: the rows of which some side
+        // moved in it first, so that the indexes can narrow the read.
+        if (dateColumn != QLatin1String("OPERATION.OPERDATE"))
+            s += QStringLiteral(" AND ") + MovedInPeriodCondition();
         s += QStringLiteral(" AND (%1<=:TODATE) AND (%1>=:FROMDATE)").arg(dateColumn);
+    }
     if (!f.IncludePlanned)
         s += QStringLiteral(" AND (COALESCE(OPERATION.%1,0)=0)").arg(PlanColumn());
     s += QStringLiteral(" AND (OPERATION.ACCOUNTID IN (%1))").arg(ReportIdList(f.Accounts));

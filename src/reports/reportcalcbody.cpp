@@ -217,14 +217,12 @@ void Calculation::readOperations()
             contragents[st.toInt(QStringLiteral("ID"))] = st.toText(QStringLiteral("DESCRIPTION"));
     }
     // A row is listed when one of its sides moved in the period; each side
-    // on its own day (ReportOperationSides).
+    // on its own day (SideDateColumn).
     ReportFilters items = filters;
     items.AllTime = true;
     const QString dateTo = SideDateColumn(true), dateFrom = SideDateColumn(false);
-    QString period;
-    if (!filters.AllTime)
-        period = QStringLiteral(" AND ((%1>=:FROMDATE AND %1<=:TODATE) OR (%2>=:FROMDATE AND %2<=:TODATE))")
-                     .arg(dateTo, dateFrom);
+    const QString period = filters.AllTime ? QString() : QStringLiteral(" AND ") + MovedInPeriodCondition();
+    const auto inPeriod = [this](const QDate &d) { return filters.AllTime || (d >= filters.From && d <= filters.To); };
     Statement st(dm->ZConnection,
                  QStringLiteral("SELECT OPERATION.ID, OPERATION.OPERDATE, %1 AS DTO, %2 AS DFROM, "
                                 "OPERATION.DESCRIPTION, OPERATION.CONTRAGENTID, "
@@ -241,9 +239,6 @@ void Calculation::readOperations()
         op.Date = st.toDate(QStringLiteral("OPERDATE"));
         op.DateTo = st.toDate(QStringLiteral("DTO"));
         op.DateFrom = st.toDate(QStringLiteral("DFROM"));
-        const auto inPeriod = [this](const QDate &d) {
-            return filters.AllTime || (d >= filters.From && d <= filters.To);
-        };
         op.InTo = inPeriod(op.DateTo);
         op.InFrom = inPeriod(op.DateFrom);
         op.Description = DecodeStoredText(st.toText(QStringLiteral("DESCRIPTION")));

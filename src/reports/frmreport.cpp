@@ -2,7 +2,7 @@
 
 #include "common.h"
 #include "dateedit.h"
-#include "frmtaborder.h"
+#include "taborder.h"
 #include "programstate.h"
 #include "qttextlimit.h"
 #include "reportstore.h"

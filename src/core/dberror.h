@@ -6,12 +6,18 @@
 // show its text (ShowErrorMessage); it never crosses the Qt event loop.
 class DbError : public std::runtime_error {
 public:
-    explicit DbError(const QString &text, const QString &sql = {})
-        : std::runtime_error(text.toStdString()), m_text(text), m_sql(sql) {}
+    explicit DbError(const QString &text, const QString &sql = {}, bool connectionLost = false)
+        : std::runtime_error(text.toStdString()), m_text(text), m_sql(sql), m_connectionLost(connectionLost)
+    {
+    }
     const QString &text() const { return m_text; }
     const QString &sql() const { return m_sql; }
+    // The server ended the connection or could no longer be reached: what was
+    // under way is gone, and the next command connects again.
+    bool connectionLost() const { return m_connectionLost; }
 
 private:
     QString m_text;
     QString m_sql;
+    bool m_connectionLost = false;
 };

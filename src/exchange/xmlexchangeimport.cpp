@@ -577,7 +577,7 @@ int Book(const std::function<void(const std::function<void(const TExchangeRecord
         } catch (const DbError &e) {
             if (e.text().startsWith(QStringLiteral("Запись ")))
                 throw;
-            throw DbError(QStringLiteral("Запись %1: %2").arg(number).arg(e.text()), e.sql());
+            throw DbError(QStringLiteral("Запись %1: %2").arg(number).arg(e.text()), e.sql(), e.connectionLost());
         }
     });
     tx.commit();

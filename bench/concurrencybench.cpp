@@ -17,7 +17,7 @@
 #include "operationbookings.h"
 #include "programstate.h"
 #include "statement.h"
-#include "transactionmode.h"
+#include "connection.h"
 #include "transferbookings.h"
 
 #include <QCoreApplication>

@@ -17,7 +17,7 @@
 #include "programstate.h"
 #include "statement.h"
 #include "transaction.h"
-#include "transactionmode.h"
+#include "connection.h"
 #include "transferbookings.h"
 
 #include <QApplication>

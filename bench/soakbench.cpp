@@ -16,7 +16,7 @@
 #include "programstate.h"
 #include "statement.h"
 #include "transaction.h"
-#include "transactionmode.h"
+#include "connection.h"
 
 #include <QCoreApplication>
 #include <QProcess>

@@ -8,7 +8,6 @@
 #include "uiseam.h"
 
 #include <QSet>
-#include <QSqlRecord>
 #include <cmath>
 
 namespace {

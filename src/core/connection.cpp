@@ -1,10 +1,5 @@
 #include "connection.h"
 #include "dberror.h"
-#include "transactionmode.h"
-
-#include <QFileInfo>
-#include <QSqlError>
-#include <QSqlQuery>
 
 Connection::Connection(const QString &connectionName) : m_name(connectionName) {}
 
@@ -13,118 +8,89 @@ Connection::~Connection()
     close();
 }
 
-bool Connection::isOpen() const
+DbSession &Connection::session()
 {
-    return QSqlDatabase::contains(m_name) && QSqlDatabase::database(m_name, false).isOpen();
+    if (!m_session) {
+        if (m_kind == DbKind::FireBird)
+            m_session = OpenFirebirdSession({m_host, m_database, m_user, m_password, m_port});
+        else
+            m_session = OpenSqliteSession(m_database);
+        transactionEnded();
+    }
+    return *m_session;
 }
 
-QSqlDatabase &Connection::db()
+void Connection::dropSession(bool lost)
 {
-    if (!QSqlDatabase::contains(m_name)) {
-        QSqlDatabase d = QSqlDatabase::addDatabase(
-            m_kind == DbKind::FireBird ? QStringLiteral("QIBASE") : QStringLiteral("QSQLITE"), m_name);
-        if (!d.isValid())
-            throw DbError(QStringLiteral("Database driver is not available: %1")
-                              .arg(m_kind == DbKind::FireBird ? "QIBASE" : "QSQLITE"));
-        if (m_kind == DbKind::FireBird) {
-            d.setHostName(m_host.isEmpty() ? QStringLiteral("localhost") : m_host);
-            if (m_port > 0)
-                d.setPort(m_port);
-            d.setUserName(m_user);
-            d.setPassword(m_password);
-            d.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
-        }
-        d.setDatabaseName(m_database);
-    }
-    if (!m_db.isValid())
-        m_db = QSqlDatabase::database(m_name, false);
-    if (!m_db.isOpen()) {
-        if (!m_db.open())
-            throw DbError(m_db.lastError().text());
-        if (m_kind == DbKind::SQLite) {
-            QSqlQuery q(m_db);
-            // Our own rows rely on declared keys, never on a lenient engine:
-            // make constraint and durability behaviour explicit.
-            q.exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
-            q.exec(QStringLiteral("PRAGMA synchronous=FULL"));
-        }
-    }
-    return m_db;
+    // Statements first (idle ones are finalized here, those in use let go
+    // of the engine's objects), then transactions, then the attachment.
+    m_statements->clear();
+    if (m_session)
+        m_session->close(lost);
+    m_session.reset();
+    transactionEnded();
 }
 
 void Connection::close()
 {
-    m_statements->clear();
-    if (QSqlDatabase::contains(m_name)) {
-        if (m_db.isOpen()) {
-            // The server refuses to detach while a transaction is open.
-            if (m_depth > 0)
-                m_db.rollback();
-            else if (m_readOpen)
-                m_db.commit();
-            m_db.close();
-        }
-        m_db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(m_name);
-    }
+    dropSession(false);
     m_depth = 0;
     m_rollbackOnly = false;
-    m_readOpen = false;
-    transactionEnded();
+    m_failed = false;
 }
 
-void Connection::transactionEnded()
+void Connection::noteFailure(const DbError &e)
 {
-    if (isServer())
-        ++m_serial;
+    if (!e.connectionLost())
+        return;
+    dropSession(true);
+    if (m_depth > 0)
+        m_failed = true;
+}
+
+void Connection::checkUsable(const QString &sql) const
+{
+    if (m_depth > 0 && m_failed)
+        throw DbError(QStringLiteral("The transaction was ended by a lost connection"), sql, true);
+}
+
+void Connection::checkWriteAllowed(const QString &sql) const
+{
+    if (!m_writeRefusal.isEmpty())
+        throw DbError(m_writeRefusal, sql);
 }
 
 void Connection::beginReadIfNeeded()
 {
-    if (!isServer() || m_depth > 0 || m_readOpen || !m_readMode)
+    if (!isServer() || m_depth > 0)
         return;
-    QSqlDatabase &d = db();
-    bool applied = false;
-    if (!BeginServerTransaction(d, ServerTransactionMode::Read, &applied))
-        throw DbError(d.lastError().text());
-    m_followsTransactions = applied;
-    if (!applied) {
-        // A snapshot kept open would show the data of this moment for ever.
-        d.commit();
-        m_readMode = false;
+    DbSession &s = session();
+    if (s.readOpen())
         return;
+    try {
+        s.ensureRead();
+    } catch (const DbError &e) {
+        noteFailure(e);
+        throw;
     }
-    m_readOpen = true;
     transactionEnded();
-}
-
-void Connection::endRead()
-{
-    if (!m_readOpen)
-        return;
-    m_readOpen = false;
-    transactionEnded();
-    // Nothing was written in it; a failure here is the connection's, and
-    // the next statement reports it.
-    if (!m_db.commit())
-        m_db.rollback();
 }
 
 void Connection::beginTransaction()
 {
     if (m_depth == 0) {
-        QSqlDatabase &d = db();
-        bool ok = false;
-        if (isServer()) {
-            endRead();
-            ok = BeginServerTransaction(d, ServerTransactionMode::Write, &m_followsTransactions);
-        } else {
-            ok = d.transaction();
+        checkWriteAllowed();
+        try {
+            DbSession &s = session();
+            s.endRead();
+            s.beginWrite();
+        } catch (const DbError &e) {
+            noteFailure(e);
+            throw;
         }
-        if (!ok)
-            throw DbError(d.lastError().text());
         transactionEnded();
         m_rollbackOnly = false;
+        m_failed = false;
     }
     ++m_depth;
 }
@@ -137,18 +103,25 @@ void Connection::commitTransaction()
         --m_depth;
         return;
     }
-    QSqlDatabase &d = db();
     m_depth = 0;
     transactionEnded();
+    if (m_failed) {
+        m_failed = false;
+        throw DbError(QStringLiteral("The transaction was ended by a lost connection"), QString(), true);
+    }
     if (m_rollbackOnly) {
-        d.rollback();
         m_rollbackOnly = false;
+        if (m_session)
+            m_session->rollbackWrite();
         throw DbError(QStringLiteral("The transaction was rolled back by an inner failure"));
     }
-    if (!d.commit()) {
-        const QString text = d.lastError().text();
-        d.rollback();
-        throw DbError(text);
+    if (!m_session)
+        throw DbError(QStringLiteral("commit without a transaction"));
+    try {
+        m_session->commitWrite();
+    } catch (const DbError &e) {
+        noteFailure(e);
+        throw;
     }
 }
 
@@ -163,6 +136,13 @@ void Connection::rollbackTransaction()
     }
     m_depth = 0;
     m_rollbackOnly = false;
+    m_failed = false;
     transactionEnded();
-    db().rollback();
+    if (m_session)
+        m_session->rollbackWrite();
+}
+
+qint64 ServerTransactionsBegun()
+{
+    return DbSession::serverTransactionsBegun();
 }

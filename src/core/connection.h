@@ -1,12 +1,20 @@
 #pragma once
-// The one database connection of the program (ZConnection of the data module).
-// Wraps a QSqlDatabase, opens lazily on first use, and keeps the keys that
-// this very connection's inserts were given, so GetLastID never answers with
-// another client's key.
+// The one database connection of the program (ZConnection of the data
+// module): a session of the program's own backend (SQLite or a Firebird
+// server), opened lazily on first use and again after the server dropped
+// it. Keeps the keys that this very connection's inserts were given, so
+// GetLastID never answers with another client's key.
+//
+// Transactions: reads outside a booking share one read-only, read-committed
+// transaction that never waits (server kind; committed when a booking
+// begins and on close); every booking (Transaction guard, nested guards
+// share the outermost) is one read-write, read-committed transaction. A
+// commit that fails is rolled back; nothing runs in a failed transaction.
+#include "dbbackend.h"
+#include "dberror.h"
 #include "statementcache.h"
 
 #include <QHash>
-#include <QSqlDatabase>
 #include <QString>
 #include <memory>
 
@@ -30,41 +38,45 @@ public:
     void setPort(int port) { m_port = port; }
     const QString &database() const { return m_database; }
 
-    // Opens on first use; throws DbError when it cannot.
-    QSqlDatabase &db();
-    bool isOpen() const;
+    // Opens on first use (and after a lost connection); throws DbError when
+    // it cannot.
+    DbSession &session();
+    void ensureOpen() { session(); }
+    bool isOpen() const { return m_session != nullptr; }
+    // Ends every statement and transaction (the read one committed, a
+    // booking rolled back) and detaches.
     void close();
 
     // Transaction nesting: only the outermost level talks to the database.
-    // On the server kind the outermost level is a read-write, read-committed
-    // transaction.
     void beginTransaction();
     void commitTransaction();
     void rollbackTransaction();
     int transactionDepth() const { return m_depth; }
 
-    // Server kind: reads outside a Transaction guard share one read-only,
-    // read-committed transaction, begun by the first of them and committed
-    // when a write transaction begins or the connection closes. Does nothing
-    // on the desktop kind, inside a guard, or when one is already open.
+    // Server kind: the shared read transaction, begun when missing. Does
+    // nothing on the desktop kind or inside a guard.
     void beginReadIfNeeded();
-    // Whether server reads outside a guard get fresh data only by being
-    // prepared again at every execution (no read transaction could be had).
-    bool readsPrepareEachTime() const { return isServer() && !m_readMode; }
 
-    // Changes whenever the server transaction that statements run in ends
-    // (never on the desktop kind): a result set opened under an older serial
-    // can no longer be fetched.
+    // Changes whenever the transaction statements run in ends: a result set
+    // opened under an older serial can no longer be fetched.
     quint64 transactionSerial() const { return m_serial; }
-    // Whether a statement prepared in an ended transaction can run in the
-    // present one. The server driver keeps the handle of the transaction a
-    // statement was prepared in; only the program's client library
-    // functions (transactionmode.h) let it run on, otherwise it is prepared
-    // again.
-    bool statementsOutliveTransactions() const { return !isServer() || m_followsTransactions; }
+
+    // A message that refuses every write (bookings and statements that do
+    // not only read) before the database is touched; empty: writes allowed.
+    void setWriteRefusal(const QString &message) { m_writeRefusal = message; }
+    QString writeRefusal() const { return m_writeRefusal; }
+    // Throws DbError(writeRefusal()) when writes are refused.
+    void checkWriteAllowed(const QString &sql = {}) const;
 
     StatementCache &statements() { return *m_statements; }
     std::shared_ptr<StatementCache> sharedStatements() { return m_statements; }
+
+    // Called with every DbError the backend raises: a lost connection drops
+    // the session (the next statement opens a new one) and dooms a booking
+    // under way.
+    void noteFailure(const DbError &e);
+    // Throws when the booking under way can no longer be committed.
+    void checkUsable(const QString &sql) const;
 
     void rememberInsert(const QString &table, qint64 id) { m_lastIds[table.toUpper()] = id; }
     qint64 lastInsertId(const QString &table) const { return m_lastIds.value(table.toUpper(), 0); }
@@ -72,8 +84,8 @@ public:
     const QString &name() const { return m_name; }
 
 private:
-    void endRead();
-    void transactionEnded();
+    void dropSession(bool lost);
+    void transactionEnded() { ++m_serial; }
 
     QString m_name;
     DbKind m_kind = DbKind::SQLite;
@@ -81,11 +93,14 @@ private:
     int m_port = -1;
     int m_depth = 0;
     bool m_rollbackOnly = false;
-    bool m_readOpen = false;
-    bool m_readMode = true; // cleared when the driver ignored the read mode
-    bool m_followsTransactions = false;
+    bool m_failed = false; // the booking under way lost its connection
     quint64 m_serial = 1;
+    QString m_writeRefusal;
     QHash<QString, qint64> m_lastIds;
     std::shared_ptr<StatementCache> m_statements = std::make_shared<StatementCache>();
-    QSqlDatabase m_db;
+    std::unique_ptr<DbSession> m_session;
 };
+
+// How many transactions this process has begun on server connections:
+// benchmarks print it per operation.
+qint64 ServerTransactionsBegun();

@@ -1,40 +1,37 @@
 #include "databasebusy.h"
 
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QVariant>
+#include <sqlite3.h>
 
 namespace {
 
 // SQLITE_BUSY and SQLITE_LOCKED, with or without their extended codes.
-bool isLockError(const QSqlError &e)
+bool isLockError(int rc)
 {
-    bool ok = false;
-    const int code = e.nativeErrorCode().toInt(&ok);
-    return ok && (code % 256 == 5 || code % 256 == 6);
+    return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED;
 }
 
-const QString kProbeConnection = QStringLiteral("tobrix-lock-probe");
-
-DesktopLockProbe probe(QSqlDatabase &db)
+DesktopLockProbe probe(sqlite3 *db)
 {
     DesktopLockProbe r;
-    QSqlQuery q(db);
-    if (q.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
-        q.exec(QStringLiteral("ROLLBACK"));
+    const int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         return r;
     }
-    if (!isLockError(q.lastError()))
+    if (!isLockError(rc))
         return r;
     r.free = false;
     // Past a pending writer the stored language can still be read; past an
     // exclusive lock nothing can, and nothing is waited for.
-    q.exec(QStringLiteral("PRAGMA busy_timeout=0"));
-    if (q.exec(QStringLiteral("SELECT ID FROM OLANGUAGE WHERE ISMAIN = 1 ORDER BY ID")) && q.next()) {
-        const int id = q.value(0).toInt();
+    sqlite3_busy_timeout(db, 0);
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT ID FROM OLANGUAGE WHERE ISMAIN = 1 ORDER BY ID", -1, &st, nullptr) ==
+            SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW) {
+        const int id = sqlite3_column_int(st, 0);
         r.languageId = id == 1 || id == 2 ? id : 0;
     }
+    sqlite3_finalize(st);
     return r;
 }
 
@@ -43,15 +40,13 @@ DesktopLockProbe probe(QSqlDatabase &db)
 DesktopLockProbe ProbeDesktopDatabase(const QString &path, int waitMs)
 {
     DesktopLockProbe r;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kProbeConnection);
-        db.setDatabaseName(path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(waitMs));
-        if (db.open())
-            r = probe(db);
-        db.close();
+    sqlite3 *db = nullptr;
+    const QByteArray file = path.toUtf8();
+    if (sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(db, waitMs);
+        r = probe(db);
     }
-    QSqlDatabase::removeDatabase(kProbeConnection);
+    sqlite3_close_v2(db);
     return r;
 }
 

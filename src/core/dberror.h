@@ -7,17 +7,16 @@
 class DbError : public std::runtime_error {
 public:
     explicit DbError(const QString &text, const QString &sql = {}, bool connectionLost = false)
-        : std::runtime_error(text.toStdString()), m_text(text), m_sql(sql), m_connectionLost(connectionLost)
-    {
-    }
+        : std::runtime_error(text.toStdString()), m_text(text), m_sql(sql), m_lost(connectionLost) {}
     const QString &text() const { return m_text; }
     const QString &sql() const { return m_sql; }
-    // The server ended the connection or could no longer be reached: what was
-    // under way is gone, and the next command connects again.
-    bool connectionLost() const { return m_connectionLost; }
+    // The server connection is gone (network failure, shutdown, the
+    // attachment ended by the server): whatever was under way was not
+    // stored, and the next statement connects again.
+    bool connectionLost() const { return m_lost; }
 
 private:
     QString m_text;
     QString m_sql;
-    bool m_connectionLost = false;
+    bool m_lost = false;
 };

@@ -1,5 +1,5 @@
 #pragma once
-// Runs a text of several SQL statements. QSqlQuery runs only the first
+// Runs a text of several SQL statements. A prepared statement holds one
 // statement of a text, so the text is split here: on ';' outside quotes and
 // comments, with "SET TERM x ;" changing the terminator (server scripts).
 #include <QString>

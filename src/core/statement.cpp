@@ -3,8 +3,6 @@
 #include "dberror.h"
 #include "transaction.h"
 
-#include <QSqlError>
-#include <QSqlRecord>
 #include <atomic>
 
 namespace {
@@ -41,7 +39,7 @@ void Statement::let()
 
 Statement &Statement::bind(const QString &name, const QVariant &value)
 {
-    const QString key = name.startsWith(u':') ? name : u':' + name;
+    const QString key = (name.startsWith(u':') ? name.mid(1) : name).toUpper();
     for (auto &b : m_binds) {
         if (b.first == key) {
             b.second = value;
@@ -98,44 +96,66 @@ bool IsSchemaSql(const QString &sql)
     return words.contains(firstWord(sql));
 }
 
+void Statement::failed(const DbError &e)
+{
+    m_conn.noteFailure(e);
+    throw DbError(e);
+}
+
 void Statement::prepareIfNeeded(const QString &sql)
 {
-    if (m_ps && m_ps->sql != sql)
+    if (m_ps && (m_ps->sql != sql || m_ps->stale))
         let();
-    if (!m_ps)
-        m_ps = m_cache->acquire(m_conn.db(), sql);
-    const bool fresh = m_ps->prepared &&
-                       (m_ps->serial == m_conn.transactionSerial() || m_conn.statementsOutliveTransactions()) &&
-                       !(m_conn.transactionDepth() == 0 && m_conn.readsPrepareEachTime());
-    if (fresh)
+    if (m_ps)
         return;
-    ++g_prepared;
-    m_ps->prepared = false;
-    if (!m_ps->query.prepare(sql))
-        throw DbError(m_ps->query.lastError().text(), sql);
-    m_ps->prepared = true;
-    m_ps->serial = m_conn.transactionSerial();
+    m_conn.checkUsable(sql);
+    try {
+        DbSession &session = m_conn.session();
+        bool prepared = false;
+        m_ps = m_cache->acquire(session, sql, &prepared);
+        if (prepared)
+            ++g_prepared;
+    } catch (const DbError &e) {
+        failed(e);
+    }
 }
 
 void Statement::run()
 {
-    QSqlQuery &q = m_ps->query;
-    for (const auto &b : m_binds)
-        q.bindValue(b.first, b.second);
+    m_conn.checkUsable(m_ps->sql);
+    // Every placeholder gets this Statement's value for its name, or NULL.
+    std::vector<const QVariant *> params;
+    params.reserve(m_ps->paramNames.size());
+    for (const QString &name : m_ps->paramNames) {
+        const QVariant *v = nullptr;
+        for (const auto &b : m_binds) {
+            if (b.first == name) {
+                v = &b.second;
+                break;
+            }
+        }
+        params.push_back(v);
+    }
     ++g_executed;
     m_runSerial = m_conn.transactionSerial();
-    if (!q.exec())
-        throw DbError(q.lastError().text(), m_ps->sql);
+    try {
+        m_ps->stmt->execute(params);
+    } catch (const DbError &e) {
+        failed(e);
+    }
 }
 
 void Statement::exec()
 {
+    const bool reading = IsReadingSql(m_sql);
+    if (!reading)
+        m_conn.checkWriteAllowed(m_sql);
     if (IsSchemaSql(m_sql)) {
         let();
         m_conn.statements().clear();
     }
-    if (m_conn.isServer() && m_conn.transactionDepth() == 0 && !IsReadingSql(m_sql)) {
-        // Committed at once, as the driver would have done on its own.
+    if (m_conn.isServer() && m_conn.transactionDepth() == 0 && !reading) {
+        // Committed at once, in a write transaction of its own.
         Transaction tr(m_conn);
         prepareIfNeeded(m_sql);
         run();
@@ -149,22 +169,23 @@ void Statement::exec()
 
 qint64 Statement::execInsert(const QString &table)
 {
+    m_conn.checkWriteAllowed(m_sql);
     qint64 id = 0;
     if (m_conn.isServer()) {
-        // The driver treats INSERT ... RETURNING as a select: read the key
-        // inside the transaction that wrote the row.
+        // The key comes back with the row, inside the transaction that
+        // wrote it.
         Transaction tr(m_conn);
         prepareIfNeeded(m_sql + QStringLiteral(" RETURNING ID"));
         run();
-        if (!m_ps->query.next())
+        if (!next())
             throw DbError(QStringLiteral("The insert returned no key"), m_ps->sql);
-        id = m_ps->query.value(0).toLongLong();
-        m_ps->query.finish();
+        id = cursor().toInt(0);
+        m_ps->stmt->close();
         tr.commit();
     } else {
         prepareIfNeeded(m_sql);
         run();
-        id = m_ps->query.lastInsertId().toLongLong();
+        id = m_conn.session().lastInsertId();
     }
     m_conn.rememberInsert(table, id);
     return id;
@@ -174,11 +195,14 @@ bool Statement::next()
 {
     if (!m_ps)
         return false;
-    // Rows of a transaction that has ended can no longer be fetched; the
-    // driver would only say that its handle is invalid.
-    if (m_runSerial != m_conn.transactionSerial() && m_ps->query.isActive() && m_ps->query.isSelect())
+    // Rows of a server transaction that has ended can no longer be fetched.
+    if (m_conn.isServer() && m_runSerial != m_conn.transactionSerial())
         throw DbError(QStringLiteral("Rows were read after their transaction had ended"), m_ps->sql);
-    return m_ps->query.next();
+    try {
+        return m_ps->stmt->fetch();
+    } catch (const DbError &e) {
+        failed(e);
+    }
 }
 
 bool Statement::first()
@@ -188,7 +212,7 @@ bool Statement::first()
 
 int Statement::rowsAffected() const
 {
-    return executed().query.numRowsAffected();
+    return int(cursor().rowsAffected());
 }
 
 const PreparedStatement &Statement::executed() const
@@ -198,21 +222,22 @@ const PreparedStatement &Statement::executed() const
     return *m_ps;
 }
 
-QSqlQuery &Statement::query()
+DbStatement &Statement::cursor() const
 {
-    return const_cast<PreparedStatement &>(executed()).query;
+    const PreparedStatement &ps = executed();
+    if (!ps.stmt->alive())
+        throw DbError(QStringLiteral("The database connection was closed"), m_sql, m_conn.isServer());
+    return *ps.stmt;
+}
+
+void Statement::noteFailure(const DbError &e) const
+{
+    m_conn.noteFailure(e);
 }
 
 const QStringList &Statement::columnNames() const
 {
-    auto &ps = const_cast<PreparedStatement &>(executed());
-    if (!ps.columnsRead) {
-        const QSqlRecord rec = ps.query.record();
-        for (int i = 0; i < rec.count(); ++i)
-            ps.columns << rec.fieldName(i);
-        ps.columnsRead = !ps.columns.isEmpty();
-    }
-    return ps.columns;
+    return executed().columns;
 }
 
 int Statement::columnIndex(const QString &column) const
@@ -237,40 +262,42 @@ int Statement::columnIndex(const QString &column) const
     return idx;
 }
 
-QVariant Statement::value(const QString &column) const
+int Statement::checkedIndex(const QString &column) const
 {
     const int idx = columnIndex(column);
     if (idx < 0)
         throw DbError(QStringLiteral("Field \"%1\" not found").arg(column), m_sql);
-    return m_ps->query.value(idx);
+    return idx;
+}
+
+QVariant Statement::value(const QString &column) const
+{
+    const int idx = checkedIndex(column);
+    return readValue([&] { return cursor().value(idx); });
 }
 
 QVariant Statement::value(int index) const
 {
-    return executed().query.value(index);
+    if (index < 0 || index >= columnCount())
+        throw DbError(QStringLiteral("Column %1 is out of range").arg(index), m_sql);
+    return readValue([&] { return cursor().value(index); });
 }
 
 bool Statement::isNull(const QString &column) const
 {
-    return value(column).isNull();
+    return cursor().isNull(checkedIndex(column));
 }
 
 qint64 Statement::toInt(const QString &column) const
 {
-    const QVariant v = value(column);
-    if (v.isNull())
-        return 0;
-    bool ok = false;
-    const qint64 r = v.toLongLong(&ok);
-    if (ok)
-        return r;
-    return qint64(v.toDouble());
+    const int idx = checkedIndex(column);
+    return readValue([&] { return cursor().toInt(idx); });
 }
 
 double Statement::toDouble(const QString &column) const
 {
-    const QVariant v = value(column);
-    return v.isNull() ? 0.0 : v.toDouble();
+    const int idx = checkedIndex(column);
+    return readValue([&] { return cursor().toDouble(idx); });
 }
 
 QString Statement::toText(const QString &column) const

@@ -1,18 +1,20 @@
 #pragma once
 // One SQL statement on a Connection. Values are always bound by name (never
-// pasted into the text); errors are thrown as DbError. Reading converts the
-// drivers' differences (SQLite dates come back as text) in one place.
+// pasted into the text); every failure (prepare, execute, a row that cannot
+// be fetched) is thrown as DbError. Reading converts the engines'
+// differences (SQLite dates come back as text) in one place.
 //
 // The text is prepared once per connection and kept (StatementCache), so
 // creating a Statement for a text that ran before costs no preparation. On
 // the server kind a read outside a Transaction guard runs in the
 // connection's read transaction; any other statement outside a guard runs
-// in a write transaction of its own.
+// in a write transaction of its own. A name that is not bound is NULL: the
+// values of an earlier user of the same text never carry over.
+#include "dberror.h"
 #include "statementcache.h"
 
 #include <QByteArray>
 #include <QDate>
-#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -20,6 +22,7 @@
 #include <vector>
 
 class Connection;
+class DbStatement;
 
 class Statement {
 public:
@@ -57,20 +60,41 @@ public:
     QByteArray toBytes(const QString &column) const;
     QVariant value(int index) const;
 
-    // The result's column names, as the driver gives them.
+    // The result's column names, as the database gives them (known after
+    // exec, whether or not there are rows).
     const QStringList &columnNames() const;
+    int columnCount() const { return int(columnNames().size()); }
+    // The index of a result column by name, case-blind; -1 when absent.
+    int columnIndex(const QString &column) const;
+
+    // The engine's current row, for readers that take values by index
+    // without a QVariant (TRowReader).
+    const DbStatement &row() const { return cursor(); }
 
     // Ends the result set; the prepared text stays ready for its next run.
     void finish();
     const QString &sql() const { return m_sql; }
-    // The driver's query of the last execution.
-    QSqlQuery &query();
 
 private:
     void prepareIfNeeded(const QString &sql);
     void run();
+    [[noreturn]] void failed(const DbError &e);
+    DbStatement &cursor() const;
+    int checkedIndex(const QString &column) const;
+    // A value read from the current row; a failure (a lost connection while
+    // a blob is read) is noted on the connection and thrown.
+    template <typename F>
+    auto readValue(F f) const -> decltype(f())
+    {
+        try {
+            return f();
+        } catch (const DbError &e) {
+            noteFailure(e);
+            throw;
+        }
+    }
+    void noteFailure(const DbError &e) const;
     void let();
-    int columnIndex(const QString &column) const;
     const PreparedStatement &executed() const;
 
     Connection &m_conn;

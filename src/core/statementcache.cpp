@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
-PreparedStatement *StatementCache::acquire(const QSqlDatabase &db, const QString &sql)
+PreparedStatement *StatementCache::acquire(DbSession &session, const QString &sql, bool *prepared)
 {
+    if (prepared)
+        *prepared = false;
     auto &list = m_byText[sql];
     for (auto &ps : list) {
         if (!ps->inUse) {
@@ -13,7 +15,17 @@ PreparedStatement *StatementCache::acquire(const QSqlDatabase &db, const QString
     }
     if (m_count >= m_capacity)
         evictIdle();
-    list.push_back(std::make_unique<PreparedStatement>(db, sql));
+    auto fresh = std::make_unique<PreparedStatement>();
+    fresh->sql = sql;
+    PositionalSql positional = ToPositional(sql);
+    if (prepared)
+        *prepared = true;
+    fresh->stmt = session.prepare(positional.sql);
+    fresh->paramNames = std::move(positional.names);
+    const int columns = fresh->stmt->columnCount();
+    for (int i = 0; i < columns; ++i)
+        fresh->columns << fresh->stmt->columnName(i);
+    list.push_back(std::move(fresh));
     ++m_count;
     PreparedStatement *ps = list.back().get();
     ps->inUse = true;
@@ -29,7 +41,7 @@ void StatementCache::release(PreparedStatement *ps)
         return;
     }
     // An unfinished result keeps a desktop database's read lock.
-    ps->query.finish();
+    ps->stmt->close();
     ps->inUse = false;
     ps->lastUse = ++m_clock;
 }

@@ -1,12 +1,11 @@
 #pragma once
 // The prepared statements of one connection, kept by their text: a text is
 // prepared once and executed many times, whichever Statement object runs
-// it. Each entry also keeps its result's column names, read once: asking
-// the server driver for them makes it query the system tables about every
-// decimal column.
+// it, in whichever transaction is current. Each entry also keeps its
+// placeholders' names and its result's column names.
+#include "dbbackend.h"
+
 #include <QHashFunctions>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -16,25 +15,16 @@
 
 struct PreparedStatement {
     QString sql;
-    QSqlQuery query;
-    bool prepared = false;
-    // The connection's transaction serial when it was prepared: where
-    // statements do not outlive transactions it is prepared again under a
-    // newer one (Connection::statementsOutliveTransactions).
-    quint64 serial = 0;
+    std::unique_ptr<DbStatement> stmt;
+    // The name of each '?' of the prepared text, in order.
+    std::vector<QString> paramNames;
     bool inUse = false;
     // Dropped instead of kept when its Statement lets go of it.
     bool stale = false;
     quint64 lastUse = 0;
     QStringList columns;
-    bool columnsRead = false;
     // Names as callers spell them, with their index.
     std::vector<std::pair<QString, int>> lookups;
-
-    PreparedStatement(const QSqlDatabase &db, const QString &text) : sql(text), query(db)
-    {
-        query.setForwardOnly(true);
-    }
 };
 
 class StatementCache {
@@ -43,9 +33,11 @@ public:
     StatementCache(const StatementCache &) = delete;
     StatementCache &operator=(const StatementCache &) = delete;
 
-    // An idle entry for the text, or a new unprepared one; it stays in use
-    // until released. Two Statements running one text at once get two.
-    PreparedStatement *acquire(const QSqlDatabase &db, const QString &sql);
+    // An idle entry for the text, or a new one prepared on the session; it
+    // stays in use until released. Two Statements running one text at once
+    // get two.
+    // *prepared tells whether the text had to be prepared.
+    PreparedStatement *acquire(DbSession &session, const QString &sql, bool *prepared = nullptr);
     // Ends the entry's result set and keeps it for the next user of its text.
     void release(PreparedStatement *ps);
     // Forgets every entry (after a schema change, or when the connection

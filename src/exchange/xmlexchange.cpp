@@ -17,7 +17,6 @@
 #include <QDir>
 #include <QFile>
 #include <QLocale>
-#include <QSqlRecord>
 #include <QXmlStreamReader>
 #include <algorithm>
 #include <array>
@@ -449,10 +448,9 @@ public:
     void run(const QDate &from, const QDate &to, qint64 accountId)
     {
         RunExport(m_st, from, to, accountId);
-        const QSqlRecord rec = m_st.query().record();
-        m_id = rec.indexOf(QStringLiteral("ID"));
+        m_id = m_st.columnIndex(QStringLiteral("ID"));
         for (const Source &s : m_sources)
-            m_index.push_back(s.form == Form::None ? -1 : rec.indexOf(s.column));
+            m_index.push_back(s.form == Form::None ? -1 : m_st.columnIndex(s.column));
         for (size_t i = 0; i < m_sources.size(); ++i)
             if (m_sources[i].form != Form::None && m_index[i] < 0)
                 throw DbError(QStringLiteral("Field \"%1\" not found").arg(m_sources[i].column), m_st.sql());

@@ -10,19 +10,14 @@
 #include "textutil.h"
 
 #include <QHash>
-#include <QSqlDriver>
 #include <algorithm>
 #include <cstring>
 #include <deque>
 #include <functional>
 #include <memory>
-#include <sqlite3.h>
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
 
 namespace {
 
@@ -200,133 +195,51 @@ Columns columnsOf(IndexOf idx)
     return c;
 }
 
-// The desktop kind reads straight from SQLite: the driver's row of
-// QVariants per fetch costs several times the query itself.
-void readSqlite(sqlite3 *db, const TSqlText &query, Data &out)
+// The rows straight from the engine's row buffer: a QVariant per field
+// costs several times the query itself.
+void readRows(Connection &conn, const TSqlText &query, Data &out)
 {
-    struct Stmt {
-        sqlite3_stmt *p = nullptr;
-        ~Stmt() { sqlite3_finalize(p); }
-    } st;
-    st.p = PrepareSqlite(db, query);
-    QHash<QString, int> byName;
-    for (int i = 0; i < sqlite3_column_count(st.p); ++i)
-        byName.insert(QString::fromUtf8(sqlite3_column_name(st.p, i)).toUpper(), i);
-    const Columns c = columnsOf([&](const QString &n) {
-        const int i = byName.value(n, -1);
-        if (i < 0)
-            throw DbError(QStringLiteral("Field \"%1\" not found").arg(n), query.Sql);
-        return i;
-    });
-
+    TRowReader rd(conn, query);
+    const Columns c = columnsOf([&](const QString &n) { return rd.Column(n); });
     NamePool pool(out.Names);
-    auto isNull = [&](int col) { return sqlite3_column_type(st.p, col) == SQLITE_NULL; };
-    auto i64 = [&](int col) { return sqlite3_column_int64(st.p, col); };
     auto text = [&](int col) {
-        if (isNull(col))
+        if (rd.IsNull(col))
             return TextRef();
-        const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(st.p, col));
-        return addText(out.Texts, t, sqlite3_column_bytes(st.p, col));
+        const std::string_view t = rd.TextBytes(col);
+        return addText(out.Texts, t.data(), int(t.size()));
     };
-    int rc;
-    while ((rc = sqlite3_step(st.p)) == SQLITE_ROW) {
+    while (rd.Next()) {
         Row r;
-        r.ID = qint32(i64(c.ID));
-        r.OperID = qint32(i64(c.OperID));
-        r.AccountID = qint32(i64(c.Account));
-        if (!isNull(c.Date)) {
-            const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(st.p, c.Date));
-            r.OperDate = JulianDayOfText(t, sqlite3_column_bytes(st.p, c.Date));
-        }
-        if (isNull(c.SumTo))
+        r.ID = qint32(rd.Int(c.ID));
+        r.OperID = qint32(rd.Int(c.OperID));
+        r.AccountID = qint32(rd.Int(c.Account));
+        r.OperDate = rd.JulianDay(c.Date);
+        if (rd.IsNull(c.SumTo))
             r.Flags |= TJournalModel::fSumToNull;
         else
-            r.SumTo = sqlite3_column_double(st.p, c.SumTo);
-        if (isNull(c.SumFrom))
+            r.SumTo = rd.Double(c.SumTo);
+        if (rd.IsNull(c.SumFrom))
             r.Flags |= TJournalModel::fSumFromNull;
         else
-            r.SumFrom = sqlite3_column_double(st.p, c.SumFrom);
-        if (isNull(c.Type))
+            r.SumFrom = rd.Double(c.SumFrom);
+        if (rd.IsNull(c.Type))
             r.Flags |= TJournalModel::fTypeNull;
-        r.OperType = qint8(i64(c.Type));
-        r.Plan = isNull(c.Plan) ? qint8(-1) : qint8(i64(c.Plan));
-        r.DebtState = qint8(i64(c.State));
-        r.IsCommission = qint8(i64(c.Comm));
+        r.OperType = qint8(rd.Int(c.Type));
+        r.Plan = rd.IsNull(c.Plan) ? qint8(-1) : qint8(rd.Int(c.Plan));
+        r.DebtState = qint8(rd.Int(c.State));
+        r.IsCommission = qint8(rd.Int(c.Comm));
         r.Description = text(c.Desc);
         r.OperNumber = text(c.Number);
         r.EditDate = text(c.Edit);
         for (int s = 0; s < TJournalModel::sCount; ++s) {
             const int col = c.Names[s];
-            if (!isNull(col))
-                r.Names[s] = pool.index(reinterpret_cast<const char *>(sqlite3_column_text(st.p, col)),
-                                        sqlite3_column_bytes(st.p, col));
-        }
-        out.Rows.push_back(r);
-    }
-    if (rc != SQLITE_DONE)
-        throw DbError(QString::fromUtf8(sqlite3_errmsg(db)), query.Sql);
-}
-
-// Any other kind: through the driver, forward only.
-void readGeneric(Connection &conn, const TSqlText &query, Data &out)
-{
-    QSqlQuery q(conn.db());
-    q.setForwardOnly(true);
-    if (!q.prepare(query.Sql))
-        throw DbError(q.lastError().text(), query.Sql);
-    for (const auto &[name, value] : query.Binds)
-        q.bindValue(u':' + name, value);
-    if (!q.exec())
-        throw DbError(q.lastError().text(), query.Sql);
-    const QSqlRecord rec = q.record();
-    const Columns c = columnsOf([&](const QString &n) {
-        const int i = rec.indexOf(n);
-        if (i < 0)
-            throw DbError(QStringLiteral("Field \"%1\" not found").arg(n), query.Sql);
-        return i;
-    });
-    NamePool pool(out.Names);
-    auto asInt = [](const QVariant &v) { return v.isNull() ? 0 : v.toLongLong(); };
-    auto text = [&](const QVariant &v) {
-        if (v.isNull())
-            return TextRef();
-        const QByteArray b = v.toString().toUtf8();
-        return addText(out.Texts, b.constData(), int(b.size()));
-    };
-    while (q.next()) {
-        Row r;
-        r.ID = qint32(asInt(q.value(c.ID)));
-        r.OperID = qint32(asInt(q.value(c.OperID)));
-        r.AccountID = qint32(asInt(q.value(c.Account)));
-        const QDate d = dateFromVariant(q.value(c.Date));
-        r.OperDate = d.isValid() ? qint32(d.toJulianDay()) : 0;
-        const QVariant sumTo = q.value(c.SumTo), sumFrom = q.value(c.SumFrom), type = q.value(c.Type);
-        r.Flags = quint8((sumTo.isNull() ? TJournalModel::fSumToNull : 0) |
-                         (sumFrom.isNull() ? TJournalModel::fSumFromNull : 0) |
-                         (type.isNull() ? TJournalModel::fTypeNull : 0));
-        r.SumTo = sumTo.toDouble();
-        r.SumFrom = sumFrom.toDouble();
-        r.OperType = qint8(asInt(type));
-        const QVariant plan = q.value(c.Plan);
-        r.Plan = plan.isNull() ? qint8(-1) : qint8(plan.toInt());
-        r.DebtState = qint8(asInt(q.value(c.State)));
-        r.IsCommission = qint8(asInt(q.value(c.Comm)));
-        r.Description = text(q.value(c.Desc));
-        r.OperNumber = text(q.value(c.Number));
-        r.EditDate = text(q.value(c.Edit));
-        for (int s = 0; s < TJournalModel::sCount; ++s) {
-            const QVariant v = q.value(c.Names[s]);
-            if (!v.isNull()) {
-                const QByteArray b = v.toString().toUtf8();
-                r.Names[s] = pool.index(b.constData(), int(b.size()));
+            if (!rd.IsNull(col)) {
+                const std::string_view t = rd.TextBytes(col);
+                r.Names[s] = pool.index(t.data(), int(t.size()));
             }
         }
         out.Rows.push_back(r);
     }
-    if (q.lastError().isValid())
-        throw DbError(q.lastError().text(), query.Sql);
-    // The statement is released before anything else runs on the connection.
-    q.finish();
 }
 
 // Byte order of UTF-8 texts: the order of the desktop kind's ORDER BY.
@@ -440,10 +353,7 @@ void TJournalModel::Clear()
 void TJournalModel::Load(Connection &conn, const TSqlText &query, const QString &sortField, const QString &sortOrder)
 {
     Data data;
-    if (sqlite3 *h = SqliteHandle(conn))
-        readSqlite(h, query, data);
-    else
-        readGeneric(conn, query, data);
+    readRows(conn, query, data);
     SortJournalRows(data, sortField, sortOrder == QLatin1String("ASC"));
     beginResetModel();
     m_data = std::move(data);

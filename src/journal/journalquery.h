@@ -2,6 +2,7 @@
 // The journal's SQL: the list query with its joins and the saved filter's
 // conditions, the per-currency sums of the totals, and the sort names that
 // may reach ORDER BY. Plain functions, usable without a window.
+#include "sqltext.h"
 #include "userparam.h"
 
 #include <QString>
@@ -10,13 +11,6 @@
 #include <functional>
 #include <utility>
 #include <vector>
-
-using TBindList = std::vector<std::pair<QString, QVariant>>;
-
-struct TSqlText {
-    QString Sql;
-    TBindList Binds;
-};
 
 // The select list and the joins of the journal query (without WHERE).
 QString JournalSelectFrom();

@@ -11,7 +11,6 @@
 
 #include <QRegularExpression>
 #include <QSet>
-#include <QSqlRecord>
 #include <algorithm>
 #include <cmath>
 

@@ -1,5 +1,6 @@
 // The program's start-up as a whole, headless: the real main window, the
 // scripted login dialog, the message loop.
+#include "connection.h"
 #include "databasebusy.h"
 #include "dmunit.h"
 #include "fakeui.h"
@@ -23,9 +24,6 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPointer>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <functional>
@@ -261,25 +259,16 @@ TEST_F(Startup, NewerDatabaseIsRefusedBeforeAnythingIsWritten)
 // Another program on the same file, holding the lock of a writer.
 class LockHolder {
 public:
-    LockHolder(const QString &path, const QString &begin)
+    LockHolder(const QString &path, const QString &begin) : m_conn(QStringLiteral("another-program"))
     {
-        QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name());
-        d.setDatabaseName(path);
-        EXPECT_TRUE(d.open());
-        QSqlQuery q(d);
-        EXPECT_TRUE(q.exec(begin)) << q.lastError().text().toStdString();
-        EXPECT_TRUE(q.exec(QStringLiteral("UPDATE OUSER SET DESCRIPTION = 'held' WHERE ID = 1")));
+        m_conn.setDatabase(path);
+        Statement(m_conn, begin).exec();
+        Statement(m_conn, QStringLiteral("UPDATE OUSER SET DESCRIPTION = 'held' WHERE ID = 1")).exec();
     }
-    ~LockHolder()
-    {
-        {
-            QSqlDatabase d = QSqlDatabase::database(name());
-            QSqlQuery(d).exec(QStringLiteral("ROLLBACK"));
-            d.close();
-        }
-        QSqlDatabase::removeDatabase(name());
-    }
-    static QString name() { return QStringLiteral("another-program"); }
+    ~LockHolder() { Statement(m_conn, QStringLiteral("ROLLBACK")).exec(); }
+
+private:
+    Connection m_conn;
 };
 
 TEST_F(Startup, DatabaseLockedByAnotherProgramIsNamedWithinSecondsAndLeftAlone)
@@ -336,19 +325,12 @@ TEST_F(Startup, ALockReleasedWithinTheWaitIsWaitedFor)
     placeDatabase(QStringLiteral(TOBRIX_DATA_DB));
     std::atomic<bool> locked{false};
     std::thread other([&] {
-        {
-            QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("brief-writer"));
-            d.setDatabaseName(dbPath());
-            d.open();
-            QSqlQuery q(d);
-            q.exec(QStringLiteral("BEGIN EXCLUSIVE"));
-            locked = true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-            q.exec(QStringLiteral("COMMIT"));
-            q.finish();
-            d.close();
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("brief-writer"));
+        Connection c(QStringLiteral("brief-writer"));
+        c.setDatabase(dbPath());
+        Statement(c, QStringLiteral("BEGIN EXCLUSIVE")).exec();
+        locked = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        Statement(c, QStringLiteral("COMMIT")).exec();
     });
     while (!locked)
         std::this_thread::yield();

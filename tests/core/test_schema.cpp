@@ -5,8 +5,6 @@
 #include "testdb.h"
 
 #include <QFile>
-#include <QSqlField>
-#include <QSqlRecord>
 #include <QTextStream>
 #include <gtest/gtest.h>
 #include <map>

@@ -16,7 +16,6 @@
 #include "upgrade.h"
 #include "upgradeserver.h"
 
-#include <QSqlRecord>
 #include <QStringList>
 #include <cmath>
 #include <gtest/gtest.h>

@@ -7,7 +7,6 @@
 #include "statement.h"
 #include "textutil.h"
 
-#include <QSqlRecord>
 
 void DebtTestExec(const QString &sql)
 {
@@ -32,9 +31,9 @@ int DebtRowCount()
 static QVariantMap RowMap(Statement &st)
 {
     QVariantMap m;
-    const QSqlRecord rec = st.query().record();
-    for (int i = 0; i < rec.count(); ++i)
-        m.insert(rec.fieldName(i).toUpper(), st.value(i));
+    const QStringList &names = st.columnNames();
+    for (int i = 0; i < names.size(); ++i)
+        m.insert(names.at(i).toUpper(), st.value(i));
     return m;
 }
 

@@ -11,7 +11,6 @@
 #include "xmlexchange.h"
 #include "xmltestutil.h"
 
-#include <QSqlRecord>
 #include <QVariantMap>
 #include <gtest/gtest.h>
 
@@ -23,9 +22,9 @@ QVariantMap Row(const QString &sql, qint64 id)
     st.bindInt("ID", id).exec();
     QVariantMap m;
     if (st.next()) {
-        const QSqlRecord rec = st.query().record();
-        for (int i = 0; i < rec.count(); ++i)
-            m.insert(rec.fieldName(i).toUpper(), st.value(i));
+        const QStringList &names = st.columnNames();
+        for (int i = 0; i < names.size(); ++i)
+            m.insert(names.at(i).toUpper(), st.value(i));
     }
     return m;
 }

@@ -7,7 +7,6 @@
 #include "common.h"
 
 #include <QDate>
-#include <QSqlRecord>
 
 void SetSharedMessages(bool english)
 {
@@ -62,9 +61,9 @@ int CountWhere(const QString &condition, const QMap<QString, QVariant> &binds)
 static QVariantMap RowOf(Statement &st)
 {
     QVariantMap m;
-    const QSqlRecord rec = st.query().record();
-    for (int i = 0; i < rec.count(); ++i) {
-        QString name = rec.fieldName(i).toUpper();
+    const QStringList &names = st.columnNames();
+    for (int i = 0; i < names.size(); ++i) {
+        QString name = names.at(i).toUpper();
         if (name == QLatin1String("OPLAN"))
             name = QStringLiteral("PLAN");
         m.insert(name, st.value(i));

@@ -3,7 +3,6 @@
 #include "statement.h"
 
 #include <QFile>
-#include <QSqlRecord>
 #include <QStringList>
 #include <QTextStream>
 
@@ -31,17 +30,35 @@ SchemaColumns ExpectedSchemaColumns(bool server)
     return expected;
 }
 
+QStringList UserTables()
+{
+    QStringList out;
+    const QString sql = dm->ZConnection.isServer()
+                            ? QStringLiteral("SELECT TRIM(RDB$RELATION_NAME) AS N FROM RDB$RELATIONS "
+                                             "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$VIEW_BLR IS NULL ORDER BY 1")
+                            : QStringLiteral("SELECT name AS N FROM sqlite_master WHERE type = 'table' "
+                                             "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY 1");
+    Statement st(dm->ZConnection, sql);
+    st.exec();
+    while (st.next())
+        out << st.toText("N");
+    return out;
+}
+
+QStringList TableColumns(const QString &table)
+{
+    Statement st(dm->ZConnection, QStringLiteral("SELECT * FROM \"%1\" WHERE 1 = 0").arg(table));
+    st.exec();
+    return st.columnNames();
+}
+
 SchemaColumns ActualSchemaColumns()
 {
     SchemaColumns actual;
-    QSqlDatabase &db = dm->ZConnection.db();
-    for (const QString &t : db.tables()) {
-        if (t.startsWith(QLatin1String("sqlite_")))
-            continue;
-        const QSqlRecord rec = db.record(t);
+    for (const QString &t : UserTables()) {
         auto &cols = actual[t.toUpper()];
-        for (int i = 0; i < rec.count(); ++i)
-            cols.insert(rec.fieldName(i).toUpper());
+        for (const QString &c : TableColumns(t))
+            cols.insert(c.toUpper());
     }
     return actual;
 }
@@ -62,9 +79,8 @@ QString DumpDesktopDatabase()
     for (const QString &t : tables) {
         // quote() gives each value with its storage class (blobs as X'..').
         QStringList cols;
-        const QSqlRecord rec = dm->ZConnection.db().record(t);
-        for (int i = 0; i < rec.count(); ++i)
-            cols << "quote(\"" + rec.fieldName(i) + "\")";
+        for (const QString &c : TableColumns(t))
+            cols << "quote(\"" + c + "\")";
         Statement st(dm->ZConnection, "SELECT " + cols.join(" || '|' || ") + " AS R FROM \"" + t + "\" ORDER BY rowid");
         st.exec();
         while (st.next())
@@ -89,7 +105,7 @@ QStringList RowTexts(const QString &sql)
     st.exec();
     while (st.next()) {
         QStringList r;
-        const int n = st.query().record().count();
+        const int n = st.columnCount();
         for (int i = 0; i < n; ++i)
             r << ValueText(st.value(i));
         out << r.join(u'|');

@@ -1,0 +1,101 @@
+#pragma once
+// What Connection and Statement need from a database engine: a session (the
+// attachment with its transactions) and its prepared statements. One
+// implementation talks to SQLite through its C API, the other to a Firebird
+// server through the client library's own interfaces.
+//
+// Every failure is thrown as DbError with the engine's text; a session whose
+// server connection is gone says so with DbError::connectionLost().
+#include <QString>
+#include <QVariant>
+#include <memory>
+#include <set>
+#include <string_view>
+#include <vector>
+
+class DbStatement {
+public:
+    virtual ~DbStatement() = default;
+
+    // Runs the statement with its positional values (null pointer: NULL).
+    // A statement that returns rows is then placed before its first row.
+    virtual void execute(const std::vector<const QVariant *> &params) = 0;
+    // The next row; false after the last. A failing row throws.
+    virtual bool fetch() = 0;
+    // Ends the result set; the statement stays prepared.
+    virtual void close() noexcept = 0;
+    // Lets go of the engine's objects: the session is going away. Every
+    // later call throws.
+    virtual void drop() noexcept = 0;
+    // False once dropped.
+    virtual bool alive() const = 0;
+
+    virtual int parameterCount() const = 0;
+    virtual int columnCount() const = 0;
+    virtual QString columnName(int column) const = 0;
+    virtual qint64 rowsAffected() const = 0;
+
+    // The current row's values. Text bytes stay valid until the next fetch.
+    virtual bool isNull(int column) const = 0;
+    virtual qint64 toInt(int column) const = 0;       // NULL reads 0
+    virtual double toDouble(int column) const = 0;    // NULL reads 0
+    virtual std::string_view textBytes(int column) const = 0; // UTF-8; NULL reads empty
+    virtual qint32 julianDay(int column) const = 0;   // 0 for NULL or no date
+    // Integers as qint64, decimals as double, text as QString, dates as
+    // QDate (SQLite: as the text it stores), bytes as QByteArray, NULL as an
+    // invalid QVariant.
+    virtual QVariant value(int column) const = 0;
+};
+
+class DbSession {
+public:
+    virtual ~DbSession() = default;
+
+    // The write transaction of a booking (read-write, read committed).
+    virtual void beginWrite() = 0;
+    // A commit that fails rolls the transaction back and throws.
+    virtual void commitWrite() = 0;
+    virtual void rollbackWrite() noexcept = 0;
+    // The shared read transaction of statements outside a booking: begun
+    // when missing (server only; SQLite reads in autocommit).
+    virtual void ensureRead() = 0;
+    // Commits the read transaction when there is one (rolls it back when the
+    // commit is refused: nothing was written in it).
+    virtual void endRead() noexcept = 0;
+    virtual bool readOpen() const = 0;
+
+    // Prepares a text whose values are '?' placeholders.
+    virtual std::unique_ptr<DbStatement> prepare(const QString &sql) = 0;
+    // SQLite: the key of the last row this connection inserted.
+    virtual qint64 lastInsertId() const = 0;
+
+    // Ends the session in order: statements, transactions, attachment. After
+    // a lost connection nothing waits on the network.
+    virtual void close(bool lost) noexcept = 0;
+
+    // How many transactions this process has begun on server sessions.
+    static qint64 serverTransactionsBegun();
+};
+
+struct ServerParams {
+    QString host, database, user, password;
+    int port = -1;
+};
+
+// DbError when the database cannot be opened.
+std::unique_ptr<DbSession> OpenSqliteSession(const QString &path);
+std::unique_ptr<DbSession> OpenFirebirdSession(const ServerParams &params);
+
+// Named values (":NAME", the same name possibly twice) turned into '?'
+// placeholders, outside string literals, quoted names and comments. The
+// names come in the order of their placeholders. PSQL bodies (schema
+// statements, EXECUTE BLOCK) keep their text: their ":name" are variables.
+struct PositionalSql {
+    QString sql;
+    std::vector<QString> names; // upper case
+};
+PositionalSql ToPositional(const QString &sql);
+
+// "yyyy-MM-dd" (how the desktop kind stores dates) read without the general
+// parser; anything else through dateFromVariant. 0 when it is no date.
+qint32 JulianDayOfText(const char *text, int length);

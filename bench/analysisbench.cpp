@@ -21,9 +21,6 @@
 
 #include <QApplication>
 #include <QDate>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <QVariantMap>
 #include <algorithm>
 #include <cstdio>
@@ -31,29 +28,27 @@
 
 namespace {
 
-QSqlDatabase raw;
+std::unique_ptr<RawDb> raw;
 qint64 rows = 0;
 
 // Runs the least SQL and walks its rows, as a caller reading the figures would.
 void RunRaw(const QString &sql, const QVariantMap &binds = {})
 {
-    QSqlQuery q(raw);
-    q.setForwardOnly(true);
-    if (!q.prepare(sql)) {
-        std::fprintf(stderr, "raw prepare failed: %s\n%s\n", qPrintable(q.lastError().text()), qPrintable(sql));
-        return;
+    try {
+        RawQuery &q = raw->query(sql);
+        for (auto it = binds.begin(); it != binds.end(); ++it)
+            q.bind(it.key(), it.value());
+        q.exec();
+        double sink = 0;
+        const int columns = q.columns();
+        while (q.next())
+            for (int c = 0; c < columns; ++c)
+                sink += q.toDouble(c);
+        if (sink == 0.5)
+            std::printf(" ");
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "raw SQL failed: %s\n%s\n", e.what(), qPrintable(sql));
     }
-    for (auto it = binds.begin(); it != binds.end(); ++it)
-        q.bindValue(u':' + it.key(), it.value());
-    if (!q.exec())
-        std::fprintf(stderr, "raw exec failed: %s\n", qPrintable(q.lastError().text()));
-    double sink = 0;
-    const int columns = q.record().count();
-    while (q.next())
-        for (int c = 0; c < columns; ++c)
-            sink += q.value(c).toDouble();
-    if (sink == 0.5)
-        std::printf(" ");
 }
 
 void Row(const char *work, const std::function<void()> &program, const std::function<void()> &least)
@@ -130,9 +125,9 @@ int main(int argc, char **argv)
     const QDate today(2026, 1, 1);
 
     if (!b.Server) {
-        QSqlQuery q(raw);
-        q.exec(QStringLiteral("EXPLAIN QUERY PLAN SELECT CURRTOID, SUM(SUMTO) FROM OPERATION WHERE "
-                              "+OPERATION.OPERDATE<='2025-06-30' GROUP BY ACCOUNTID, CURRTOID"));
+        RawQuery q(*raw, QStringLiteral("EXPLAIN QUERY PLAN SELECT CURRTOID, SUM(SUMTO) FROM OPERATION WHERE "
+                                        "+OPERATION.OPERDATE<='2025-06-30' GROUP BY ACCOUNTID, CURRTOID"));
+        q.exec();
         while (q.next())
             std::printf("plan of a sum up to a date: %s\n", qPrintable(q.value(3).toString()));
     }
@@ -203,7 +198,7 @@ int main(int argc, char **argv)
     Row("debt totals", [&] { DebtTotals(DebtTotalSums(kDebtFromRow, 6)); },
         [&] { RawSides(QString(), QStringLiteral("OPERTYPE=6")); });
 
-    raw = QSqlDatabase();
+    raw.reset();
     FreeDataModule();
     return 0;
 }

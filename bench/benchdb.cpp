@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -129,22 +130,14 @@ qint64 OpenBenchDatabase(const BenchDb &b)
     return n;
 }
 
-QSqlDatabase RawBenchConnection(const BenchDb &b)
+std::unique_ptr<RawDb> RawBenchConnection(const BenchDb &b)
 {
-    const QString name = QStringLiteral("bench-raw");
-    if (QSqlDatabase::contains(name))
-        return QSqlDatabase::database(name);
-    QSqlDatabase db = QSqlDatabase::addDatabase(b.Server ? QStringLiteral("QIBASE") : QStringLiteral("QSQLITE"), name);
-    db.setDatabaseName(b.Path);
-    if (b.Server) {
-        db.setHostName(QStringLiteral("localhost"));
-        db.setUserName(QStringLiteral("SYSDBA"));
-        db.setPassword(serverPassword());
-        db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
+    try {
+        return RawDb::open(b.Path, b.Server);
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "raw connection failed: %s\n", e.what());
+        std::exit(1);
     }
-    if (!db.open())
-        std::fprintf(stderr, "raw connection failed\n");
-    return db;
 }
 
 void InstallConsoleUi()

@@ -4,7 +4,8 @@
 // least-SQL timings, a console UI seam and a timer that prints one line.
 //
 // Common options: --rows N  --kind sqlite|firebird  --db PATH  --reuse
-#include <QSqlDatabase>
+#include "rawdb.h"
+
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -32,8 +33,9 @@ bool BenchUsageWanted(const BenchDb &b, const char *program, const char *ownOpti
 // file. Returns the number of OPERATION rows, or -1 after printing why not.
 qint64 OpenBenchDatabase(const BenchDb &b);
 
-// A second, plain connection to the same database, for the least SQL.
-QSqlDatabase RawBenchConnection(const BenchDb &b);
+// A second connection to the same database on the database's own C API,
+// for the least SQL (rawdb.h). Exits after printing why when it cannot open.
+std::unique_ptr<RawDb> RawBenchConnection(const BenchDb &b);
 
 // Installs a UI seam that prints messages and never waits for a person.
 void InstallConsoleUi();

@@ -6,6 +6,7 @@
 #include "benchdb.h"
 #include "dmunit.h"
 #include "frmmain.h"
+#include "journalquery.h"
 #include "programstate.h"
 
 #include <QApplication>
@@ -46,8 +47,19 @@ int main(int argc, char **argv)
     form->resize(1280, 800);
     form->show();
     timed("reload after show (account 1)", [&] { form->AfterShowReload(); });
-    timed("all accounts, by date (button X)", [&] { form->ActionNullAccountExecute(); });
+    const double all = timed("all accounts, by date (button X)", [&] { form->ActionNullAccountExecute(); });
     std::printf("  rows: %d\n", form->JournalRowCount());
+    {
+        // The least SQL of that list: its query on the database's own
+        // client library, every value read (the second run, warm).
+        const std::unique_ptr<RawDb> raw = RawBenchConnection(b);
+        const TSqlText q = JournalQuery(TJournalFilter{}, -1);
+        const QString sql = q.Sql + u'\n' + JournalOrderBy(QStringLiteral("OPERDATE"), QStringLiteral("ASC"));
+        long rows = 0;
+        RawReadAll(*raw, sql, q.Binds);
+        const double least = timed("least SQL: all accounts, by date", [&] { rows = RawReadAll(*raw, sql, q.Binds); });
+        std::printf("  rows: %ld, program/least %.2fx\n", rows, least > 0 ? all / least : 0.0);
+    }
     timed("paint the grid", [&] { form->DBGrid->grab(); });
 
     QHeaderView *h = form->DBGrid->horizontalHeader();

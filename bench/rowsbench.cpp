@@ -31,9 +31,6 @@
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -79,33 +76,17 @@ std::pair<double, qint64> Step(F &&f, int repeats = kRepeats)
 
 // The least SQL: the same text on the plain connection, every value of
 // every row fetched. Returns the time; `rows` gets the row count.
-double RawSelect(QSqlDatabase &db, const TSqlText &q, long *rows = nullptr, int repeats = kRepeats)
+double RawSelect(RawDb &db, const TSqlText &q, long *rows = nullptr, int repeats = kRepeats)
 {
     long n = 0;
     double ms = 1e300;
     for (int repeat = 0; repeat < repeats; ++repeat) ms = std::min(ms, TimeMs([&] {
         n = 0;
-        QSqlQuery r(db);
-        r.setForwardOnly(true);
-        if (!r.prepare(q.Sql)) {
-            std::fprintf(stderr, "raw prepare: %s\n", qPrintable(r.lastError().text()));
-            return;
+        try {
+            n = RawReadAll(db, q.Sql, q.Binds);
+        } catch (const std::exception &e) {
+            std::fprintf(stderr, "raw: %s\n", e.what());
         }
-        for (const auto &[name, value] : q.Binds)
-            r.bindValue(u':' + name, value);
-        if (!r.exec()) {
-            std::fprintf(stderr, "raw exec: %s\n", qPrintable(r.lastError().text()));
-            return;
-        }
-        const int columns = r.record().count();
-        qint64 touched = 0;
-        while (r.next()) {
-            for (int i = 0; i < columns; ++i)
-                touched += r.value(i).isNull() ? 0 : 1;
-            ++n;
-        }
-        if (touched < 0)
-            std::printf("?");
     }));
     if (rows)
         *rows = n;
@@ -144,7 +125,7 @@ double WriteSameFile(const QString &written)
 
 // The totals of the journal export in the fewest statements: one grouped
 // sum per side.
-double RawJournalTotals(QSqlDatabase &db, const TJournalFilter &filter, qint64 account)
+double RawJournalTotals(RawDb &db, const TJournalFilter &filter, qint64 account)
 {
     double ms = 0;
     for (const char *side : {"CURRTOID, SUM(OPERATION.SUMTO)", "CURRFROMID, SUM(OPERATION.SUMFROM)"}) {
@@ -217,7 +198,8 @@ int main(int argc, char **argv)
     const qint64 operations = OpenBenchDatabase(b);
     if (operations < 0)
         return 1;
-    QSqlDatabase raw = RawBenchConnection(b);
+    const std::unique_ptr<RawDb> rawDb = RawBenchConnection(b);
+    RawDb &raw = *rawDb;
     RegisterAllExtensions();
     const QString docs = QDir::temp().filePath(
         QStringLiteral("rows-bench-docs-%1-%2").arg(b.Server ? QStringLiteral("server") : QStringLiteral("desktop")).arg(b.Rows));

@@ -21,9 +21,6 @@
 #include "transferbookings.h"
 
 #include <QApplication>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <cstdio>
 
 namespace {
@@ -45,27 +42,16 @@ void row(const char *what, qint64 rows, double ms, double rawMs, const Counts &b
 }
 
 // Reads every value of every row, as the least a reader of the rows must do.
-double rawRead(QSqlDatabase &raw, const TSqlText &q, qint64 *rows)
+double rawRead(RawDb &raw, const TSqlText &q, qint64 *rows)
 {
     return TimeMs([&] {
-        raw.transaction();
-        QSqlQuery s(raw);
-        s.setForwardOnly(true);
-        if (!s.prepare(q.Sql))
-            std::fprintf(stderr, "raw: %s\n", qPrintable(s.lastError().text()));
-        for (const auto &[name, v] : q.Binds)
-            s.bindValue(u':' + name, v);
-        s.exec();
-        qint64 n = 0;
-        const int columns = s.record().count();
-        while (s.next()) {
-            for (int i = 0; i < columns; ++i)
-                s.value(i);
-            ++n;
+        try {
+            raw.begin();
+            *rows = RawReadAll(raw, q.Sql, q.Binds);
+            raw.commit();
+        } catch (const std::exception &e) {
+            std::fprintf(stderr, "raw: %s\n", e.what());
         }
-        *rows = n;
-        s.finish();
-        raw.commit();
     });
 }
 
@@ -96,7 +82,8 @@ int main(int argc, char **argv)
     const qint64 n = OpenBenchDatabase(b);
     if (n < 0)
         return 1;
-    QSqlDatabase raw = RawBenchConnection(b);
+    const std::unique_ptr<RawDb> rawDb = RawBenchConnection(b);
+    RawDb &raw = *rawDb;
     state().CurrentLanguageID = 1;
     std::printf("\n| %-40s | %7s | %9s | %9s | %6s | %8s | %8s | %6s |\n", "work", "rows", "ms", "raw ms", "ratio",
                 "prepared", "executed", "trans.");
@@ -132,40 +119,37 @@ int main(int argc, char **argv)
     // commission's number and the commission row, in one transaction.
     const double rawBook = TimeMs([&] {
         const QString ret = b.Server ? QStringLiteral(" RETURNING ID") : QString();
-        for (int i = 0; i < bookings; ++i) {
-            // The driver runs a statement in the transaction it was prepared
-            // in: a plain connection prepares within each transaction.
-            raw.transaction();
-            QSqlQuery ins(raw), count(raw), com(raw);
-            ins.prepare("INSERT INTO OPERATION (OPERTYPE, OPERDATE, OPERNUMBER, DESCRIPTION, ACCOUNTID, CURRTOID, "
-                        "SUMTO, SUMFROM, RATETO, COMMISSION, COMMISSIONSUM, ISSIGN, ISCOMMISSION, OUSERID, "
-                        "EDITOUSERID) VALUES (1, :D, :N, :T, 1, 1, :S, 0, 1, 1.5, 1.5, 0, 0, 1, 1)" + ret);
-            ins.bindValue(":D", QDate(2026, 6, 1));
-            ins.bindValue(":N", QString::number(i));
-            ins.bindValue(":T", QStringLiteral("raw income %1").arg(i));
-            ins.bindValue(":S", 100.0 + i);
-            if (!ins.exec())
-                std::fprintf(stderr, "raw: %s\n", qPrintable(ins.lastError().text()));
-            qint64 id = 0;
-            if (b.Server && ins.next())
-                id = ins.value(0).toLongLong();
-            else
-                id = ins.lastInsertId().toLongLong();
-            ins.finish();
-            count.prepare("SELECT COUNT(*) FROM OPERATION");
-            count.exec();
-            const qint64 rows = count.next() ? count.value(0).toLongLong() : 0;
-            count.finish();
-            com.prepare("INSERT INTO OPERATION (OPERTYPE, OPERDATE, OPERNUMBER, DESCRIPTION, ACCOUNTID, CURRTOID, "
-                        "SUMTO, SUMFROM, RATETO, ISCOMMISSION, OPERID, OUSERID, EDITOUSERID) VALUES "
-                        "(1, :D, :N, :T, 1, 1, 1.5, 0, 1, 1, :P, 1, 1)");
-            com.bindValue(":D", QDate(2026, 6, 1));
-            com.bindValue(":N", QStringLiteral("%1/%2").arg(i).arg(rows + 1));
-            com.bindValue(":T", QStringLiteral("raw commission %1").arg(i));
-            com.bindValue(":P", id);
-            if (!com.exec())
-                std::fprintf(stderr, "raw: %s\n", qPrintable(com.lastError().text()));
-            raw.commit();
+        try {
+            RawQuery &ins = raw.query(
+                "INSERT INTO OPERATION (OPERTYPE, OPERDATE, OPERNUMBER, DESCRIPTION, ACCOUNTID, CURRTOID, "
+                "SUMTO, SUMFROM, RATETO, COMMISSION, COMMISSIONSUM, ISSIGN, ISCOMMISSION, OUSERID, "
+                "EDITOUSERID) VALUES (1, :D, :N, :T, 1, 1, :S, 0, 1, 1.5, 1.5, 0, 0, 1, 1)" + ret);
+            RawQuery &count = raw.query("SELECT COUNT(*) FROM OPERATION");
+            RawQuery &com = raw.query(
+                "INSERT INTO OPERATION (OPERTYPE, OPERDATE, OPERNUMBER, DESCRIPTION, ACCOUNTID, CURRTOID, "
+                "SUMTO, SUMFROM, RATETO, ISCOMMISSION, OPERID, OUSERID, EDITOUSERID) VALUES "
+                "(1, :D, :N, :T, 1, 1, 1.5, 0, 1, 1, :P, 1, 1)");
+            for (int i = 0; i < bookings; ++i) {
+                raw.begin();
+                ins.bind("D", QDate(2026, 6, 1));
+                ins.bind("N", QString::number(i));
+                ins.bind("T", QStringLiteral("raw income %1").arg(i));
+                ins.bind("S", 100.0 + i);
+                ins.exec();
+                const qint64 id = b.Server ? (ins.next() ? ins.toInt(0) : 0) : raw.lastInsertRowid();
+                ins.finish();
+                count.exec();
+                const qint64 rows = count.next() ? count.toInt(0) : 0;
+                count.finish();
+                com.bind("D", QDate(2026, 6, 1));
+                com.bind("N", QStringLiteral("%1/%2").arg(i).arg(rows + 1));
+                com.bind("T", QStringLiteral("raw commission %1").arg(i));
+                com.bind("P", id);
+                com.exec();
+                raw.commit();
+            }
+        } catch (const std::exception &e) {
+            std::fprintf(stderr, "raw: %s\n", e.what());
         }
     });
     row("income with a commission (each)", n, book, rawBook, c, after, bookings);
@@ -196,16 +180,18 @@ int main(int argc, char **argv)
     });
     after = Counts();
     const double rawCount = TimeMs([&] {
-        raw.transaction();
-        QSqlQuery s(raw);
-        s.setForwardOnly(true);
-        s.prepare("SELECT COUNT(*) FROM OPERATION");
-        for (int i = 0; i < bookings; ++i) {
-            s.exec();
-            s.next();
+        try {
+            raw.begin();
+            RawQuery &s = raw.query("SELECT COUNT(*) FROM OPERATION");
+            for (int i = 0; i < bookings; ++i) {
+                s.exec();
+                s.next();
+                s.finish();
+            }
+            raw.commit();
+        } catch (const std::exception &e) {
+            std::fprintf(stderr, "raw: %s\n", e.what());
         }
-        s.finish();
-        raw.commit();
     });
     row("row count of OPERATION (the numbering)", n, count, rawCount, c, after, bookings);
 
@@ -222,18 +208,19 @@ int main(int argc, char **argv)
     });
     after = Counts();
     const double rawEmpty = TimeMs([&] {
-        for (int i = 0; i < bookings; ++i) {
-            raw.transaction();
-            QSqlQuery s(raw);
-            s.exec("SELECT COUNT(*) FROM OUSER");
-            s.next();
-            s.finish();
-            raw.commit();
-            raw.transaction();
-            QSqlQuery u(raw);
-            if (!u.exec("UPDATE OUSER SET EDITOUSERID = EDITOUSERID WHERE ID = 1"))
-                std::fprintf(stderr, "raw: %s\n", qPrintable(u.lastError().text()));
-            raw.commit();
+        try {
+            RawQuery &s = raw.query("SELECT COUNT(*) FROM OUSER");
+            RawQuery &u = raw.query("UPDATE OUSER SET EDITOUSERID = EDITOUSERID WHERE ID = 1");
+            for (int i = 0; i < bookings; ++i) {
+                s.exec(); // in the kept read transaction, as the program reads outside a booking
+                s.next();
+                s.finish();
+                raw.begin();
+                u.exec();
+                raw.commit();
+            }
+        } catch (const std::exception &e) {
+            std::fprintf(stderr, "raw: %s\n", e.what());
         }
     });
     row("a read, then a one-row write (each)", n, empty, rawEmpty, c, after, bookings);

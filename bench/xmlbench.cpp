@@ -22,9 +22,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -72,10 +69,16 @@ void Row(const char *what, qint64 n, const Counted &program, double least, const
     std::fflush(stdout);
 }
 
-void Fail(const QSqlQuery &q)
+// The least SQL is run through this: a failure ends the bench.
+template <typename F>
+void Raw(F &&f)
 {
-    std::fprintf(stderr, "raw SQL failed: %s\n", qPrintable(q.lastError().text()));
-    std::exit(1);
+    try {
+        f();
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "raw SQL failed: %s\n", e.what());
+        std::exit(1);
+    }
 }
 
 QString PlanName(bool server)
@@ -85,36 +88,34 @@ QString PlanName(bool server)
 
 // The least SQL for the candidate list: the same rows with the account's
 // name, every value read once.
-double RawCandidates(QSqlDatabase &raw, qint64 &rows)
+double RawCandidates(RawDb &raw, qint64 &rows)
 {
     return Fastest([&] {
-        QSqlQuery q(raw);
-        q.setForwardOnly(true);
-        q.prepare(QStringLiteral("SELECT O.ID, O.OPERDATE, O.DESCRIPTION, A.DESCRIPTION FROM OPERATION O "
-                                 "LEFT OUTER JOIN ACCOUNT A ON A.ID = O.ACCOUNTID "
-                                 "WHERE (O.OPERTYPE<>5) AND (COALESCE(O.ISCOMMISSION, 0)<>1) AND (O.OPERDATE<=:T) "
-                                 "AND (O.OPERDATE>=:F) ORDER BY O.OPERDATE, O.ID"));
-        q.bindValue(QStringLiteral(":T"), kTo);
-        q.bindValue(QStringLiteral(":F"), kFrom);
-        if (!q.exec())
-            Fail(q);
-        rows = 0;
-        while (q.next()) {
-            for (int i = 0; i < 4; ++i)
-                q.value(i);
-            ++rows;
-        }
+        Raw([&] {
+            RawQuery &q = raw.query(QStringLiteral(
+                "SELECT O.ID, O.OPERDATE, O.DESCRIPTION, A.DESCRIPTION FROM OPERATION O "
+                "LEFT OUTER JOIN ACCOUNT A ON A.ID = O.ACCOUNTID "
+                "WHERE (O.OPERTYPE<>5) AND (COALESCE(O.ISCOMMISSION, 0)<>1) AND (O.OPERDATE<=:T) "
+                "AND (O.OPERDATE>=:F) ORDER BY O.OPERDATE, O.ID"));
+            q.bind(QStringLiteral("T"), kTo);
+            q.bind(QStringLiteral("F"), kFrom);
+            q.exec();
+            rows = 0;
+            while (q.next()) {
+                for (int i = 0; i < 4; ++i)
+                    q.value(i);
+                ++rows;
+            }
+        });
     });
 }
 
 // The least SQL for the file: every column the records need, with every
 // name joined in, each value read once.
-double RawRecords(QSqlDatabase &raw, bool server)
+double RawRecords(RawDb &raw, bool server)
 {
-    return Fastest([&] {
-        QSqlQuery q(raw);
-        q.setForwardOnly(true);
-        q.prepare(QStringLiteral(
+    return Fastest([&] { Raw([&] {
+        RawQuery &q = raw.query(QStringLiteral(
                       "SELECT O.*, A.DESCRIPTION, TA.DESCRIPTION, CT.DESCRIPTION, CT.RATE, CT.CURRUNIT, "
                       "CF.DESCRIPTION, CF.RATE, CF.CURRUNIT, AR.DESCRIPTION, PR.DESCRIPTION, CO.DESCRIPTION, "
                       "U.DESCRIPTION, U.LOGIN, EU.DESCRIPTION, EU.LOGIN, IL.SUMTO, IL.RATETO FROM OPERATION O "
@@ -130,18 +131,14 @@ double RawRecords(QSqlDatabase &raw, bool server)
                       "LEFT OUTER JOIN OUSER EU ON EU.ID = O.EDITOUSERID "
                       "WHERE (O.OPERTYPE<>5) AND (COALESCE(O.ISCOMMISSION, 0)<>1) AND (O.OPERDATE<=:T) AND (O.OPERDATE>=:F) "
                       "ORDER BY O.OPERDATE, O.ID"));
-        q.bindValue(QStringLiteral(":T"), kTo);
-        q.bindValue(QStringLiteral(":F"), kFrom);
-        if (!q.exec())
-            Fail(q);
-        int columns = -1;
-        while (q.next()) {
-            if (columns < 0)
-                columns = q.record().count();
+        q.bind(QStringLiteral("T"), kTo);
+        q.bind(QStringLiteral("F"), kFrom);
+        q.exec();
+        const int columns = q.columns();
+        while (q.next())
             for (int i = 0; i < columns; ++i)
                 q.value(i);
-        }
-    });
+    }); });
     Q_UNUSED(server);
 }
 
@@ -186,24 +183,23 @@ void AddPlainRows(const TExchangeRecord &r, std::vector<QVariantList> &rows)
     }
 }
 
-double InsertLoop(QSqlDatabase &raw, bool server, const std::vector<QVariantList> &rows)
+double InsertLoop(RawDb &raw, bool server, const std::vector<QVariantList> &rows)
 {
     QStringList cols = kInsertColumns, params;
     cols.replace(cols.indexOf(QStringLiteral("PLAN")), PlanName(server));
     for (int i = 0; i < kInsertColumns.size(); ++i)
         params << QStringLiteral("?");
     return TimeMs([&] {
-        raw.transaction();
-        QSqlQuery q(raw);
-        if (!q.prepare(QStringLiteral("INSERT INTO OPERATION (%1) VALUES (%2)").arg(cols.join(u','), params.join(u','))))
-            Fail(q);
-        for (const auto &row : rows) {
-            for (int i = 0; i < row.size(); ++i)
-                q.bindValue(i, row[i]);
-            if (!q.exec())
-                Fail(q);
-        }
-        raw.commit();
+        Raw([&] {
+            raw.begin();
+            RawQuery &q = raw.query(QStringLiteral("INSERT INTO OPERATION (%1) VALUES (%2)").arg(cols.join(u','), params.join(u',')));
+            for (const auto &row : rows) {
+                for (int i = 0; i < row.size(); ++i)
+                    q.bind(i, row[i]);
+                q.exec();
+            }
+            raw.commit();
+        });
     });
 }
 
@@ -225,13 +221,6 @@ void ResetPeakRss()
     QFile f(QStringLiteral("/proc/self/clear_refs"));
     if (f.open(QIODevice::WriteOnly))
         f.write("5");
-}
-
-void CloseRaw(QSqlDatabase &db)
-{
-    db.close();
-    db = QSqlDatabase();
-    QSqlDatabase::removeDatabase(QStringLiteral("bench-raw"));
 }
 
 // An empty database of the kind beside the generated one (shipped rows and
@@ -262,7 +251,8 @@ int main(int argc, char **argv)
     if (OpenBenchDatabase(b) < 0)
         return 1;
     state().CurrentUserID = 1;
-    QSqlDatabase raw = RawBenchConnection(b);
+    std::unique_ptr<RawDb> rawDb = RawBenchConnection(b);
+    RawDb &raw = *rawDb;
     const QString folder = b.Path + QStringLiteral("-xmlfiles");
     QDir().mkpath(folder);
 
@@ -308,7 +298,7 @@ int main(int argc, char **argv)
                 peakMb - idleMb);
     ids.clear();
 
-    CloseRaw(raw);
+    rawDb.reset();
     FreeDataModule();
 
     bytes.clear();
@@ -340,9 +330,7 @@ int main(int argc, char **argv)
     if (OpenBenchDatabase(loopTarget) < 0)
         return 1;
     FreeDataModule();
-    QSqlDatabase loopDb = RawBenchConnection(loopTarget);
-    const double leastImport = InsertLoop(loopDb, b.Server, plain);
-    CloseRaw(loopDb);
+    const double leastImport = InsertLoop(*RawBenchConnection(loopTarget), b.Server, plain);
     Row("import: reading and booking the file", written, imported, leastImport, "prepared insert loop");
     std::printf("  records %lld, rows written %d, insert loop rows %zu, reading the file alone %.1f ms, RSS %ld MB\n",
                 records, written, plain.size(), parseMs, BenchRssMb());

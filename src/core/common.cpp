@@ -1,4 +1,5 @@
 #include "common.h"
+#include "connectionlost.h"
 #include "dberror.h"
 #include "filewrite.h"
 #include "dmunit.h"
@@ -145,14 +146,18 @@ bool DescriptionExists(const QString &table, const QString &name)
     return r;
 }
 
-void ShowErrorMessage(const std::exception &e)
+void ShowErrorMessage(const std::exception &e, const QString &command)
 {
-    if (const auto *db = dynamic_cast<const DbError *>(&e))
-        ShowErrorMessage(db->text());
-    else if (const auto *file = dynamic_cast<const FileError *>(&e))
+    if (const auto *db = dynamic_cast<const DbError *>(&e)) {
+        if (db->connectionLost())
+            ShowConnectionLostMessage(*db, command);
+        else
+            ShowErrorMessage(db->text());
+    } else if (const auto *file = dynamic_cast<const FileError *>(&e)) {
         ShowErrorMessage(file->text());
-    else
+    } else {
         ShowErrorMessage(QString::fromUtf8(e.what()));
+    }
 }
 
 void ShowErrorMessage(const QString &text)

@@ -34,7 +34,9 @@ void DescriptionExists(const QString &table, const QString &name, bool &exists);
 bool DescriptionExists(const QString &table, const QString &name);
 
 // The one error report of database code: a plain box with the error text.
-void ShowErrorMessage(const std::exception &e);
+// A lost server connection is told in words of its own (connectionlost.h),
+// naming the command when the caller passes it.
+void ShowErrorMessage(const std::exception &e, const QString &command = {});
 void ShowErrorMessage(const QString &text);
 
 // Name of the row with the id; empty when there is none. A database error is

@@ -400,7 +400,7 @@ void UpgradeFirebirdDatabase()
     } catch (const DbError &e) {
         if (e.sql().isEmpty())
             throw;
-        throw DbError(e.text() + QStringLiteral("\n\n") + e.sql(), e.sql());
+        throw DbError(e.text() + QStringLiteral("\n\n") + e.sql(), e.sql(), e.connectionLost());
     }
     ui().message(nullptr, QString::fromUtf8(kUpgradeDoneMessage));
 }

@@ -716,7 +716,7 @@ int Book(const std::function<void(const std::function<void(const TExchangeRecord
             throw DbError((state().isEnglish() ? QStringLiteral("Record %1: %2") : QStringLiteral("Запись %1: %2"))
                               .arg(number)
                               .arg(e.text()),
-                          e.sql());
+                          e.sql(), e.connectionLost());
         }
     });
     tx.commit();

@@ -2,6 +2,7 @@
 #include "actionrights.h"
 #include "admin.h"
 #include "common.h"
+#include "connectionlost.h"
 #include "dmunit.h"
 #include "frmabout.h"
 #include "journalprint.h"
@@ -118,6 +119,8 @@ void TMainForm::Execute(const QString &name)
     if (it == m_handlers.constEnd() || !*it)
         return;
     const THandler handler = *it;
+    // A lost server connection met anywhere inside is told with this name.
+    const CurrentCommand command(a ? a->text() : QString());
     RunGuarded(handler);
 }
 

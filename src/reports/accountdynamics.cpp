@@ -135,13 +135,22 @@ std::vector<TDynamicPoint> ComputeDynamics(qint64 accountId, qint64 toCurrencyId
     // Both sides from one grouped pass each; a failure is shown once and the
     // chart goes on with 0, as a failing sum always did.
     DaySums sides[2];
-    std::optional<QString> failure;
+    // Kept as the error itself, so a lost connection is told as such.
+    std::optional<DbError> failure;
+    const auto keep = [&failure](const std::exception &e) {
+        if (failure)
+            return;
+        if (const auto *db = dynamic_cast<const DbError *>(&e))
+            failure = *db;
+        else
+            failure = DbError(QString::fromUtf8(e.what()));
+    };
     try {
         const Needed needed{rateMode == 0, rateMode == 0 && toCurrencyId == 2};
         sides[0] = ReadDaySums(accountId, false, from, last, needed);
         sides[1] = ReadDaySums(accountId, true, from, last, needed);
     } catch (const std::exception &e) {
-        failure = QString::fromUtf8(e.what());
+        keep(e);
         sides[0].clear();
         sides[1].clear();
     }
@@ -164,8 +173,7 @@ std::vector<TDynamicPoint> ComputeDynamics(qint64 accountId, qint64 toCurrencyId
                     balance[s] += ConvertedRunningSum(c, toCurrencyId, rateMode, it->second.Count, it->second.Sum,
                                                       it->second.SumTimesRate, it->second.SumByRate, rate);
                 } catch (const std::exception &e) {
-                    if (!failure)
-                        failure = QString::fromUtf8(e.what());
+                    keep(e);
                 }
             }
         }

@@ -1,0 +1,43 @@
+#pragma once
+// What the user is told when the database server ends the program's
+// connection or can no longer be reached: once, in the interface language,
+// naming the server, the database and what was being done, with the
+// assurance that nothing of a booking under way was kept and that the next
+// command connects again.
+#include <QString>
+
+class DbError;
+
+// The command the user gave, for messages about failures deep inside it.
+// Scopes nest; the innermost caption is the one told.
+class CurrentCommand {
+public:
+    explicit CurrentCommand(const QString &caption);
+    ~CurrentCommand();
+    CurrentCommand(const CurrentCommand &) = delete;
+    CurrentCommand &operator=(const CurrentCommand &) = delete;
+    // Empty outside every scope.
+    static QString caption();
+
+private:
+    QString m_previous;
+};
+
+// The message itself. `what` is the command, or the kind of work when the
+// command is not known; languageId 1 Russian, 2 English, anything else both.
+QString ConnectionLostMessage(int languageId, const QString &host, const QString &database,
+                              const QString &what);
+
+// What the failed statement was doing when no command is known: reading,
+// or storing (anything else, a commit included).
+QString KindOfWork(int languageId, const QString &sql);
+
+// The full text for this error: the given command, else the current one,
+// else the kind of work; host and database of the data module.
+QString ConnectionLostMessageFor(const DbError &e, const QString &command = {});
+
+// Shows the message through the UI seam. A lost connection fails every
+// statement of the command that met it (and every lookup a window makes as
+// it refreshes): the person is told once, and not again until control has
+// gone back to the event loop.
+void ShowConnectionLostMessage(const DbError &e, const QString &command = {});

@@ -10,7 +10,6 @@ BUILD="${TOBRIX_BUILD_DIR:-$ROOT/build}"
 PACKAGES=(cmake ninja-build g++ ccache pkg-config
   qt6-base-dev qt6-charts-dev libqt6svg6-dev libqt6svg6 qt6-qpa-plugins
   libsqlite3-dev firebird-dev libfbclient2 # the database engines' own client libraries
-  libqt6sql6-sqlite libqt6sql6-ibase # only the benchmarks' raw comparison side
   libgtest-dev libssl-dev
   qt6-translations-l10n) # Qt's own dialogs and calendars in Russian
 if [[ "${TOBRIX_WITH_SERVER:-0}" == 1 ]]; then

@@ -26,8 +26,10 @@ QString Money(const QVariant &v)
 }
 
 // Rows in key order, one line each: type ("c" before a commission row's),
-// number, leaving/arriving amount, and the position in `rows` of the row
-// its OPERID points at ("-" for none).
+// number (a number ending in "/" and the row's own key, as commission
+// numbers do, shows "/#": keys the server gave the refused booking are not
+// given again), leaving/arriving amount, and the position in `rows` of the
+// row its OPERID points at ("-" for none).
 QStringList Shape(const QList<QVariantMap> &rows)
 {
     QStringList lines;
@@ -37,10 +39,14 @@ QStringList Shape(const QList<QVariantMap> &rows)
             for (int i = 0; i < rows.size(); ++i)
                 if (rows[i]["ID"].toLongLong() == r["OPERID"].toLongLong())
                     parent = QString::number(i);
+        QString number = r["OPERNUMBER"].toString();
+        const QString ownKey = u'/' + QString::number(r["ID"].toLongLong());
+        if (number.endsWith(ownKey))
+            number = number.chopped(ownKey.size()) + QStringLiteral("/#");
         lines << QStringLiteral("%1%2 %3 %4/%5 %6")
                      .arg(r["ISCOMMISSION"].toInt() == 1 ? QStringLiteral("c") : QString())
                      .arg(r["OPERTYPE"].toInt())
-                     .arg(r["OPERNUMBER"].toString(), Money(r["SUMFROM"]), Money(r["SUMTO"]), parent);
+                     .arg(number, Money(r["SUMFROM"]), Money(r["SUMTO"]), parent);
     }
     return lines;
 }
@@ -84,21 +90,21 @@ protected:
 TEST_P(RefusedCommits, IncomeWithCommission)
 {
     const QStringList added = RefusedThenStored([] { InsertIncomeOutcome(OperIncome, 1, SampleIncome(3)); });
-    EXPECT_EQ(added, QStringList({"1 11 0.00/200.00 -", "c1 11/5 0.00/3.00 0"}));
+    EXPECT_EQ(added, QStringList({"1 11 0.00/200.00 -", "c1 11/# 0.00/3.00 0"}));
 }
 
 TEST_P(RefusedCommits, TransferWithTwoCommissions)
 {
     const QStringList added =
         RefusedThenStored([this] { InsertTransfer(1, SampleTransfer(card, 3, 4), FirstLeg::Outgoing); });
-    EXPECT_EQ(added, QStringList({"4 11 100.00/0.00 2", "c2 11/5 3.00/0.00 0", "5 11 0.00/1.50 0",
-                                  "c1 11/7 0.00/4.00 2"}));
+    EXPECT_EQ(added, QStringList({"4 11 100.00/0.00 2", "c2 11/# 3.00/0.00 0", "5 11 0.00/1.50 0",
+                                  "c1 11/# 0.00/4.00 2"}));
 }
 
 TEST_P(RefusedCommits, Conversion)
 {
     const QStringList added = RefusedThenStored([] { InsertConversion(1, SampleConversion(45, 2)); });
-    EXPECT_EQ(added, QStringList({"3 7 3000.00/100.00 -", "c2 7/5 45.00/0.00 0", "c1 7/6 0.00/2.00 0"}));
+    EXPECT_EQ(added, QStringList({"3 7 3000.00/100.00 -", "c2 7/# 45.00/0.00 0", "c1 7/# 0.00/2.00 0"}));
 }
 
 TEST_P(RefusedCommits, Edit)
@@ -109,6 +115,7 @@ TEST_P(RefusedCommits, Edit)
     RefusedThenStored([id, &v] { UpdateIncomeOutcome(OperIncome, id, v); });
     // The edit rewrites in place: the whole journal is the edited booking.
     const QStringList rows = Shape(AllOperations().mid(3));
+    // The commission keeps the number it was given at first.
     EXPECT_EQ(rows, QStringList({"1 11 0.00/500.00 -", "c1 11/5 0.00/4.00 0"}));
     EXPECT_EQ(AllOperations()[3]["ID"].toLongLong(), id);
 }
@@ -150,19 +157,17 @@ TEST_P(RefusedCommits, AfterARefusedReadCommitLaterBookingsAreStoredWhole)
 
     QStringList want;
     if (firstStored)
-        want << "1 11 0.00/200.00 -" << "c1 11/5 0.00/3.00 0";
-    const int n = firstStored ? 5 : 3; // rows before the transfer
+        want << "1 11 0.00/200.00 -" << "c1 11/# 0.00/3.00 0";
     const int t = int(want.size());
-    auto num = [](const char *parent, int row) { return QStringLiteral("%1/%2").arg(QLatin1String(parent)).arg(row); };
     want << QStringLiteral("4 11 100.00/0.00 %1").arg(t + 2)
-         << QStringLiteral("c2 %1 3.00/0.00 %2").arg(num("11", n + 2)).arg(t)
+         << QStringLiteral("c2 11/# 3.00/0.00 %1").arg(t)
          << QStringLiteral("5 11 0.00/1.50 %1").arg(t)
-         << QStringLiteral("c1 %1 0.00/4.00 %2").arg(num("11", n + 4)).arg(t + 2)
+         << QStringLiteral("c1 11/# 0.00/4.00 %1").arg(t + 2)
          << QStringLiteral("3 7 3000.00/100.00 -")
-         << QStringLiteral("c2 %1 45.00/0.00 %2").arg(num("7", n + 6)).arg(t + 4)
-         << QStringLiteral("c1 %1 0.00/2.00 %2").arg(num("7", n + 7)).arg(t + 4)
+         << QStringLiteral("c2 7/# 45.00/0.00 %1").arg(t + 4)
+         << QStringLiteral("c1 7/# 0.00/2.00 %1").arg(t + 4)
          << QStringLiteral("1 11 0.00/200.00 -")
-         << QStringLiteral("c1 %1 0.00/3.00 %2").arg(num("11", n + 9)).arg(t + 7);
+         << QStringLiteral("c1 11/# 0.00/3.00 %1").arg(t + 7);
     EXPECT_EQ(Shape(rows.mid(3)), want);
 }
 

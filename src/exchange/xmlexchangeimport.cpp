@@ -365,9 +365,6 @@ public:
             m_lookup[t] = std::make_unique<Statement>(dm->ZConnection, LookupSql(QLatin1String(kRefs[t].table)));
             m_create[t] = std::make_unique<Statement>(dm->ZConnection, QLatin1String(kRefs[t].createSql));
         }
-        // Commission numbers count the journal's rows; counted once, then
-        // every row this import writes is added.
-        m_rows = GetRecordCount(QStringLiteral("OPERATION"));
     }
 
     int book(const TExchangeRecord &rec, int number);
@@ -383,17 +380,11 @@ private:
     {
         return NewCommissionNumber(StoredOperationNumber(v.number));
     }
-    int counted(bool written)
-    {
-        m_rows += written ? 1 : 0;
-        return written ? 1 : 0;
-    }
 
     std::unique_ptr<Statement> m_lookup[RefTables];
     std::unique_ptr<Statement> m_create[RefTables];
     QHash<QString, qint64> m_keys[RefTables];
     Statement m_insert, m_insertLinked, m_link;
-    qint64 m_rows = 0;
     // Debts of this file that may start a chain: record number -> kind, key.
     struct ChainStart {
         qint64 type = 0, id = 0;
@@ -484,9 +475,7 @@ qint64 ImportRun::insert(const RecordValues &v, const Leg &leg)
     BindReal(st, "COMMISSIONSUMTO", v.commissionSumTo);
     BindInt(st, "ISCOMMISSION", v.isCommission);
     st.bindText(Param("EDITDATE"), v.editDate);
-    const qint64 id = st.execInsert(QStringLiteral("OPERATION"));
-    ++m_rows;
-    return id;
+    return st.execInsert(QStringLiteral("OPERATION"));
 }
 
 // The values the commission writers of the bookings take, from the record.
@@ -533,12 +522,12 @@ int ImportRun::commissions(const RecordValues &v, qint64 id)
         o.currencyId = (income ? v.currTo : v.currFrom).value_or(0);
         o.sum = (income ? v.sumTo : v.sumFrom).value_or(0);
         o.rate = (income ? v.rateTo : v.rateFrom).value_or(0);
-        return counted(WriteIncomeOutcomeCommission(int(v.operType), id, v.account, o, commissionNumber(v)));
+        return int(WriteIncomeOutcomeCommission(int(v.operType), id, v.account, o, commissionNumber(v)));
     }
     if (v.operType == OperConvert) {
         const ExchangeValues e = BothSides(v);
-        const int leaving = counted(WriteSideCommission(true, id, v.account, e, commissionNumber(v)));
-        return leaving + counted(WriteSideCommission(false, id, v.account, e, commissionNumber(v)));
+        const int leaving = int(WriteSideCommission(true, id, v.account, e, commissionNumber(v)));
+        return leaving + int(WriteSideCommission(false, id, v.account, e, commissionNumber(v)));
     }
     return 0;
 }
@@ -588,11 +577,11 @@ int ImportRun::transfer(const RecordValues &v)
     }
 
     const qint64 inId = insert(v, in);
-    int written = 1 + counted(WriteSideCommission(false, inId, v.taccount.value_or(0), e, commissionNumber(v)));
+    int written = 1 + int(WriteSideCommission(false, inId, v.taccount.value_or(0), e, commissionNumber(v)));
     out.operId = inId;
     const qint64 outId = insert(v, out);
     m_link.bindInt("OPERID", outId).bindInt("ID", inId).exec();
-    written += 1 + counted(WriteSideCommission(true, outId, v.account, e, commissionNumber(v)));
+    written += 1 + int(WriteSideCommission(true, outId, v.account, e, commissionNumber(v)));
     return written;
 }
 

@@ -12,11 +12,7 @@ TRowReader::TRowReader(Connection &conn, const TSqlText &query) : m_st(conn, que
 
 int TRowReader::ColumnOrNone(const QString &name) const
 {
-    const QStringList &names = m_st.columnNames();
-    for (int i = 0; i < names.size(); ++i)
-        if (names.at(i).compare(name, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
+    return m_st.columnIndex(name);
 }
 
 int TRowReader::Column(const QString &name) const

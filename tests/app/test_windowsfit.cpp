@@ -5,7 +5,7 @@
 // window, the card behind each list's "Add" and the picker behind each
 // "..." button.
 #include "../debts/debttestutil.h"
-#include "../journal/mainformfixture.h"
+#include "../shell/mainformfixture.h"
 #include "textfit.h"
 
 #include "debtextension.h"

@@ -1,2 +1,2 @@
-// The main window fixture of the journal's tests, built into this suite too.
-#include "../journal/mainformfixture.cpp"
+// The main window fixture of the shell's tests, built into this suite too.
+#include "../shell/mainformfixture.cpp"

@@ -1,4 +1,4 @@
-#include "../journal/mainformfixture.h"
+#include "../shell/mainformfixture.h"
 #include "debtextension.h"
 #include "debtlists.h"
 #include "debtprint.h"

@@ -2,7 +2,7 @@
 // lines of a small document on both database kinds, and the commands
 // through the main window with the debt pages installed.
 #include "../debts/debttestutil.h"
-#include "../journal/mainformfixture.h"
+#include "../shell/mainformfixture.h"
 #include "debtexport.h"
 #include "debtextension.h"
 #include "debtlists.h"

@@ -1,4 +1,4 @@
-// The main window fixture of the journal's tests and the debt rows of the
+// The main window fixture of the shell's tests and the debt rows of the
 // debt tests, built into this suite too.
-#include "../journal/mainformfixture.cpp"
+#include "../shell/mainformfixture.cpp"
 #include "../debts/debttestutil.cpp"

@@ -2,7 +2,7 @@
 // documents kept beside this test: any change in how the rows are read,
 // sorted, formatted or written shows up as a difference.
 #include "../debts/debttestutil.h"
-#include "../journal/mainformfixture.h"
+#include "../shell/mainformfixture.h"
 #include "debtextension.h"
 #include "debtlists.h"
 #include "exchangeextension.h"

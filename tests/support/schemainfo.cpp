@@ -9,7 +9,7 @@
 SchemaColumns ExpectedSchemaColumns(bool server)
 {
     SchemaColumns expected;
-    QFile f(QStringLiteral(TOBRIX_SOURCE_DIR "/tests/core/schema_columns.txt"));
+    QFile f(QStringLiteral(TOBRIX_SOURCE_DIR "/tests/schema/schema_columns.txt"));
     if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
         return expected;
     QTextStream in(&f);

@@ -9,7 +9,7 @@
 using SchemaColumns = std::map<QString, std::set<QString>>;
 
 // The version-7 tables and columns as written down in
-// tests/core/schema_columns.txt, with the server kind's names when asked.
+// tests/schema/schema_columns.txt, with the server kind's names when asked.
 SchemaColumns ExpectedSchemaColumns(bool server);
 // The user tables of the database dm is on, and a table's columns in order.
 QStringList UserTables();

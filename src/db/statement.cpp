@@ -205,11 +205,6 @@ bool Statement::next()
     }
 }
 
-bool Statement::first()
-{
-    return next();
-}
-
 int Statement::rowsAffected() const
 {
     return int(cursor().rowsAffected());

@@ -48,7 +48,6 @@ public:
     qint64 execInsert(const QString &table);
 
     bool next();
-    bool first();
     int rowsAffected() const;
 
     bool isNull(const QString &column) const;

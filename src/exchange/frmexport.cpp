@@ -273,14 +273,6 @@ QList<qint64> TExportForm::TickedIds() const
     return ids;
 }
 
-QString TExportForm::GetOperationList() const
-{
-    QStringList parts;
-    for (qint64 id : TickedIds())
-        parts << QString::number(id);
-    return u'(' + parts.join(u',') + u')';
-}
-
 void TExportForm::btnExportClick()
 {
     if (edtPath->text().isEmpty()) {

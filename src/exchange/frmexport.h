@@ -19,8 +19,6 @@ public:
 
     void FillAccounts(qint64 id);
     void FillOperations();
-    // The ticked operations' ids in list order, as "(12,15,40)".
-    QString GetOperationList() const;
     qint64 ChosenAccount() const; // -1: all accounts
     void SetTranslate();
 

@@ -1,5 +1,6 @@
 // The exchange windows and the main window's commands, driven through
 // their own handlers with the scripted UI seam.
+#include "checklist.h"
 #include "dmunit.h"
 #include "encoding.h"
 #include "exchangeextension.h"
@@ -127,7 +128,7 @@ TEST_F(ExportWindow, ChecksThenWritesTheTickedOperations)
     w.FillOperations();
     ASSERT_EQ(w.CheckListBoxOperations->count(), 3);
     w.btnCheckAllClick();
-    EXPECT_EQ(w.GetOperationList(), QStringLiteral("(%1,%2,%3)").arg(a).arg(other).arg(b));
+    EXPECT_EQ(TickedItemIds(*w.CheckListBoxOperations), (QList<qint64>{a, other, b}));
     w.CheckListBoxOperations->item(1)->setCheckState(Qt::Unchecked);
     w.btnExportClick();
     EXPECT_EQ(fake.messages.last(), QStringLiteral("Экспорт операций успешно завершен !!!"));

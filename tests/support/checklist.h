@@ -1,0 +1,8 @@
+#pragma once
+// What a check list shows as ticked, read the way the windows read it: the
+// id each item carries (Qt::UserRole), in list order.
+#include <QList>
+
+class QListWidget;
+
+QList<qint64> TickedItemIds(const QListWidget &list);

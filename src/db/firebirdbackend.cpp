@@ -152,7 +152,7 @@ public:
     void drop() noexcept override;
     // Forgets the engine's objects without a word to the server (see
     // FbSession::close).
-    void forsake() noexcept
+    void forgetEngineObjects() noexcept
     {
         m_cursor = nullptr;
         m_inMeta = m_inDeclared = m_outMeta = nullptr;
@@ -450,7 +450,7 @@ public:
             // on the socket: the objects of a lost attachment are only
             // forgotten (a few hundred bytes each time a server drops us).
             for (FbStatement *s : std::set<FbStatement *>(m_statements))
-                s->forsake();
+                s->forgetEngineObjects();
             m_statements.clear();
             m_write = m_read = nullptr;
             // Detaching a shut-down attachment fails at once, without the

@@ -27,14 +27,14 @@ Statement::Statement(Connection &conn, const QString &sql)
 
 Statement::~Statement()
 {
-    let();
+    releasePrepared();
 }
 
-void Statement::let()
+void Statement::releasePrepared()
 {
-    if (m_ps)
-        m_cache->release(m_ps);
-    m_ps = nullptr;
+    if (m_prepared)
+        m_cache->release(m_prepared);
+    m_prepared = nullptr;
 }
 
 Statement &Statement::bind(const QString &name, const QVariant &value)
@@ -104,15 +104,15 @@ void Statement::failed(const DbError &e)
 
 void Statement::prepareIfNeeded(const QString &sql)
 {
-    if (m_ps && (m_ps->sql != sql || m_ps->stale))
-        let();
-    if (m_ps)
+    if (m_prepared && (m_prepared->sql != sql || m_prepared->stale))
+        releasePrepared();
+    if (m_prepared)
         return;
     m_conn.checkUsable(sql);
     try {
         DbSession &session = m_conn.session();
         bool prepared = false;
-        m_ps = m_cache->acquire(session, sql, &prepared);
+        m_prepared = m_cache->acquire(session, sql, &prepared);
         if (prepared)
             ++g_prepared;
     } catch (const DbError &e) {
@@ -122,11 +122,11 @@ void Statement::prepareIfNeeded(const QString &sql)
 
 void Statement::run()
 {
-    m_conn.checkUsable(m_ps->sql);
+    m_conn.checkUsable(m_prepared->sql);
     // Every placeholder gets this Statement's value for its name, or NULL.
     std::vector<const QVariant *> params;
-    params.reserve(m_ps->paramNames.size());
-    for (const QString &name : m_ps->paramNames) {
+    params.reserve(m_prepared->paramNames.size());
+    for (const QString &name : m_prepared->paramNames) {
         const QVariant *v = nullptr;
         for (const auto &b : m_binds) {
             if (b.first == name) {
@@ -139,7 +139,7 @@ void Statement::run()
     ++g_executed;
     m_runSerial = m_conn.transactionSerial();
     try {
-        m_ps->stmt->execute(params);
+        m_prepared->stmt->execute(params);
     } catch (const DbError &e) {
         failed(e);
     }
@@ -151,7 +151,7 @@ void Statement::exec()
     if (!reading)
         m_conn.checkWriteAllowed(m_sql);
     if (IsSchemaSql(m_sql)) {
-        let();
+        releasePrepared();
         m_conn.statements().clear();
     }
     if (m_conn.isServer() && m_conn.transactionDepth() == 0 && !reading) {
@@ -178,9 +178,9 @@ qint64 Statement::execInsert(const QString &table)
         prepareIfNeeded(m_sql + QStringLiteral(" RETURNING ID"));
         run();
         if (!next())
-            throw DbError(QStringLiteral("The insert returned no key"), m_ps->sql);
+            throw DbError(QStringLiteral("The insert returned no key"), m_prepared->sql);
         id = cursor().toInt(0);
-        m_ps->stmt->close();
+        m_prepared->stmt->close();
         tr.commit();
     } else {
         prepareIfNeeded(m_sql);
@@ -193,13 +193,13 @@ qint64 Statement::execInsert(const QString &table)
 
 bool Statement::next()
 {
-    if (!m_ps)
+    if (!m_prepared)
         return false;
     // Rows of a server transaction that has ended can no longer be fetched.
     if (m_conn.isServer() && m_runSerial != m_conn.transactionSerial())
-        throw DbError(QStringLiteral("Rows were read after their transaction had ended"), m_ps->sql);
+        throw DbError(QStringLiteral("Rows were read after their transaction had ended"), m_prepared->sql);
     try {
-        return m_ps->stmt->fetch();
+        return m_prepared->stmt->fetch();
     } catch (const DbError &e) {
         failed(e);
     }
@@ -212,9 +212,9 @@ int Statement::rowsAffected() const
 
 const PreparedStatement &Statement::executed() const
 {
-    if (!m_ps)
+    if (!m_prepared)
         throw DbError(QStringLiteral("The statement has not been executed"), m_sql);
-    return *m_ps;
+    return *m_prepared;
 }
 
 DbStatement &Statement::cursor() const
@@ -322,7 +322,7 @@ QByteArray Statement::toBytes(const QString &column) const
 
 void Statement::finish()
 {
-    let();
+    releasePrepared();
 }
 
 QDate dateFromVariant(const QVariant &v)

@@ -93,14 +93,17 @@ private:
         }
     }
     void noteFailure(const DbError &e) const;
-    void let();
+    // Gives the prepared text back to the cache for the next user.
+    void releasePrepared();
     const PreparedStatement &executed() const;
 
     Connection &m_conn;
     std::shared_ptr<StatementCache> m_cache;
     QString m_sql;
     std::vector<std::pair<QString, QVariant>> m_binds;
-    PreparedStatement *m_ps = nullptr;
+    // Held from the first run until finish() or a schema change; the cache
+    // keeps it ready for the next Statement of the same text.
+    PreparedStatement *m_prepared = nullptr;
     // The connection's transaction serial when the result set was opened.
     quint64 m_runSerial = 0;
 };

@@ -26,8 +26,8 @@
      into more than 255 bytes of UTF-8, but never into more than 255
      characters.
    * OUSER.LOGIN and OUSER.PWD are binary blobs. They hold scrambled bytes
-     that are not valid UTF-8, and the client driver mangles such bytes in
-     any text parameter, while a blob keeps them exactly.
+     that are not valid UTF-8, which the connection's UTF8 character set
+     refuses in any text parameter, while a blob keeps them exactly.
    * Keys come from a generator and a before-insert trigger per keyed table
      that fill ID only when the insert leaves it empty. The shipped rows
      give their ids explicitly, and the generators are moved past them at

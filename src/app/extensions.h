@@ -1,3 +1,3 @@
 #pragma once
-// Every subsystem above the journal registers its main-window installer here.
+// Every subsystem above the shell registers its main-window installer here.
 void RegisterAllExtensions();

@@ -224,8 +224,10 @@ public:
         }
         sqlite3_extended_result_codes(m_db, 0);
         sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
-        // Our own rows rely on declared keys, never on a lenient engine:
-        // make constraint and durability behaviour explicit.
+        // The schema declares no foreign keys: the program looks for rows
+        // that refer to a row before it deletes one. Keys stay unenforced,
+        // as is SQLite's default, whatever the library was built with; a
+        // commit waits until the disk has it.
         run("PRAGMA foreign_keys=OFF");
         run("PRAGMA synchronous=FULL");
     }

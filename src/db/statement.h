@@ -115,7 +115,8 @@ bool IsReadingSql(const QString &sql);
 // first, since they hold the objects they name and remember their columns.
 bool IsSchemaSql(const QString &sql);
 
-// A date column as a QDate, whatever form the driver returned it in.
+// A date column as a QDate, whatever form the engine returned it in
+// (SQLite: text).
 QDate dateFromVariant(const QVariant &v);
 
 // How many statements this process has executed and prepared: benchmarks

@@ -353,7 +353,7 @@ void RunExport(Statement &st, const QDate &from, const QDate &to, qint64 account
     st.exec();
 }
 
-// Texts of values in the forms of the file, from what the driver gives.
+// Texts of values in the forms of the file, from what the statements read.
 QString IntText(const QVariant &v)
 {
     if (v.isNull())

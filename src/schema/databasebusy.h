@@ -1,6 +1,6 @@
 #pragma once
-// A desktop database that another program holds locked. SQLite makes every
-// statement wait for a lock (Qt's default: five seconds each), which during
+// A desktop database that another program holds locked. The program's
+// connection makes every statement wait for a lock (five seconds each), which during
 // start-up adds up to a long dark pause and ends in an English engine error.
 // Start-up instead asks once, briefly, on a connection of its own and before
 // the program's connection reads anything, whether it could write; when it

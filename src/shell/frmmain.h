@@ -8,7 +8,7 @@
 //   mainsettings.cpp     "settings.ini"
 //   journalpage.cpp      the journal list (GetRecords, grid handlers)
 //   frmmain_opcommands.cpp  the operation commands
-// Subsystems above the journal plug in through mainextension.h.
+// Subsystems above the shell plug in through mainextension.h.
 #include "mainpage.h"
 
 #include <QHash>

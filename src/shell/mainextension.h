@@ -1,6 +1,6 @@
 #pragma once
-// Subsystems that live in libraries above the journal (debts, reports,
-// exchange, administration) plug into the main window at run time: each
+// Subsystems that live in libraries above the shell (debts, reports,
+// exchange) plug into the main window at run time: each
 // registers an installer before the window is created, and the window runs
 // the installers after building its frame and before its first loads. An
 // installer replaces a page's model and loader (TMainPage), binds command

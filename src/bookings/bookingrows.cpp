@@ -4,13 +4,6 @@
 #include "dmunit.h"
 #include "encoding.h"
 
-Connection &JournalConnection()
-{
-    if (!dm)
-        throw DbError(QStringLiteral("The data module is not created"));
-    return dm->ZConnection;
-}
-
 QString StoredOperationDescription(const QString &readable)
 {
     return EncodeStoredText(CutUtf8(readable, kOperationDescriptionBytes));
@@ -32,7 +25,7 @@ QString ReadableOperationDescription(const QString &stored)
 
 void DeleteRowsBelongingTo(qint64 parentId)
 {
-    Statement del(JournalConnection(), QStringLiteral("DELETE FROM OPERATION WHERE OPERATION.OPERID = :OPERID"));
+    Statement del(conn(), QStringLiteral("DELETE FROM OPERATION WHERE OPERATION.OPERID = :OPERID"));
     del.bindInt("OPERID", parentId);
     del.exec();
 }

@@ -13,9 +13,6 @@
 
 class Connection;
 
-// The data module's connection; throws DbError when there is none.
-Connection &JournalConnection();
-
 // Column widths of OPERATION on the server kind; the desktop kind would
 // store more, but a booking must not succeed on one kind and fail on the
 // other.

@@ -17,11 +17,6 @@
 
 namespace {
 
-Connection &conn()
-{
-    return JournalConnection();
-}
-
 double Divide(double a, double b)
 {
     if (b == 0.0)

@@ -14,11 +14,6 @@
 
 namespace {
 
-Connection &conn()
-{
-    return JournalConnection();
-}
-
 // The money side an income (arriving) or outcome (leaving) row uses.
 struct Side {
     QString currency, sum, rate, otherSum;

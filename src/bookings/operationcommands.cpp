@@ -22,13 +22,6 @@
 
 namespace {
 
-Connection &conn()
-{
-    if (!dm)
-        throw DbError(QStringLiteral("The data module is not created"));
-    return dm->ZConnection;
-}
-
 bool English()
 {
     return state().isEnglish();

@@ -12,11 +12,6 @@
 
 namespace {
 
-Connection &conn()
-{
-    return JournalConnection();
-}
-
 // The columns a leg writes of its own side.
 struct LegSide {
     int operType;

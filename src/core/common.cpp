@@ -35,13 +35,6 @@ const QSet<QString> &operationColumns()
     return c;
 }
 
-Connection &conn()
-{
-    if (!dm)
-        throw DbError(QStringLiteral("The data module is not created"));
-    return dm->ZConnection;
-}
-
 } // namespace
 
 bool IsKnownTable(const QString &table)

@@ -1,7 +1,15 @@
 #include "dmunit.h"
+#include "dberror.h"
 #include "programstate.h"
 
 Tdm *dm = nullptr;
+
+Connection &conn()
+{
+    if (!dm)
+        throw DbError(QStringLiteral("The data module is not created"));
+    return dm->ZConnection;
+}
 
 Tdm::Tdm() : ZConnection(QStringLiteral("tobrix")) {}
 

@@ -13,6 +13,9 @@ public:
 // The one instance (owned by start-up, or by a test fixture).
 extern Tdm *dm;
 
+// The program's connection, dm's; throws DbError when dm is not created.
+Connection &conn();
+
 // Creates dm for the desktop kind on "data.db3" (or the given path).
 // Nothing is opened yet: the first query opens the connection.
 Tdm *CreateDesktopDataModule(const QString &databasePath = QStringLiteral("data.db3"));

@@ -18,13 +18,6 @@ namespace {
 // OPERATION.DESCRIPTION is varchar(255) on the server kind: a booking must
 // not pass on one kind and fail on the other.
 
-Connection &conn()
-{
-    if (!dm)
-        throw DbError(QStringLiteral("The data module is not created"));
-    return dm->ZConnection;
-}
-
 void CheckKind(int operType)
 {
     if (operType != DebtOwedToUs && operType != DebtOurs)

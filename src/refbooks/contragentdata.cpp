@@ -9,13 +9,6 @@
 
 namespace {
 
-Connection &conn()
-{
-    if (!dm)
-        throw DbError(QStringLiteral("The data module is not created"));
-    return dm->ZConnection;
-}
-
 // Only this table keeps groups.
 const QString &CheckedGroupTable(const QString &table)
 {

@@ -16,13 +16,6 @@
 
 namespace {
 
-Connection &conn()
-{
-    if (!dm)
-        throw DbError(QStringLiteral("The data module is not created"));
-    return dm->ZConnection;
-}
-
 const QString kHasReferencesRu = QStringLiteral("Объект имеет связанные ссылки, удаление невозможно !!!");
 
 // Columns through which rows point at a reference row, and the key itself.

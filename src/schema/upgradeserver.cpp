@@ -19,11 +19,6 @@ const char *const kServerAction65Statement =
 
 namespace {
 
-Connection &conn()
-{
-    return dm->ZConnection;
-}
-
 // One statement, committed at once unless a Transaction is open around it.
 void run(const QString &sql)
 {

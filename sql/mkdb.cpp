@@ -24,6 +24,12 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "%s exists already; not overwritten\n", argv[2]);
         return 1;
     }
+    // The program's connection never creates a database file: an empty one
+    // is made here, and SQLite takes it for a new database.
+    if (QFile empty(out); !empty.open(QIODevice::NewOnly)) {
+        std::fprintf(stderr, "cannot create %s\n", argv[2]);
+        return 1;
+    }
     try {
         Connection conn(QStringLiteral("mkdb"));
         conn.setDatabase(out);

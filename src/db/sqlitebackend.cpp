@@ -1,9 +1,11 @@
 // The desktop kind: SQLite through its C API.
+#include "databasefile.h"
 #include "dbbackend.h"
 #include "dberror.h"
 
 #include <QDate>
 #include <QDateTime>
+#include <QFileInfo>
 #include <sqlite3.h>
 
 namespace {
@@ -14,6 +16,24 @@ constexpr int kBusyTimeoutMs = 5000;
 QString errorText(sqlite3 *db)
 {
     return QString::fromUtf8(sqlite3_errmsg(db));
+}
+
+// The failure the engine just reported on db, thrown. One that is about the
+// file (no space, another program's lock, no right to write, the file gone
+// or damaged) is told naming the file, in the interface language; the
+// engine's English would say neither which file nor what to do.
+[[noreturn]] void throwFailure(sqlite3 *db, const QString &sql, const QString &engineText, int code)
+{
+    const char *name = db ? sqlite3_db_filename(db, "main") : nullptr;
+    const QString told = name && *name ? DatabaseFileFailureText(code, QString::fromUtf8(name)) : QString();
+    if (!told.isEmpty())
+        throw DatabaseFileError(told, sql);
+    throw DbError(engineText, sql);
+}
+
+[[noreturn]] void throwFailure(sqlite3 *db, const QString &sql)
+{
+    throwFailure(db, sql, errorText(db), sqlite3_extended_errcode(db));
 }
 
 class SqliteSession;
@@ -138,11 +158,12 @@ private:
 
     [[noreturn]] void fail()
     {
+        const int code = sqlite3_extended_errcode(m_db);
         const QString why = errorText(m_db);
         sqlite3_reset(m_st);
         m_rc = SQLITE_DONE;
         m_pending = false;
-        throw DbError(why, m_sql);
+        throwFailure(m_db, m_sql, why, code);
     }
 
     void bindText(int i, const QByteArray &t)
@@ -153,7 +174,7 @@ private:
     void check(int rc)
     {
         if (rc != SQLITE_OK)
-            throw DbError(errorText(m_db), m_sql);
+            throwFailure(m_db, m_sql);
     }
 
     void bindOne(int i, const QVariant *v)
@@ -214,12 +235,17 @@ class SqliteSession final : public DbSession {
 public:
     explicit SqliteSession(const QString &path)
     {
+        // Never created here: an empty file in place of the user's database
+        // (deleted or moved while the program ran) would hide where it went.
         const QByteArray file = path.toUtf8();
-        const int rc = sqlite3_open_v2(file.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        const int rc = sqlite3_open_v2(file.constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr);
         if (rc != SQLITE_OK) {
             const QString why = m_db ? errorText(m_db) : QString::fromUtf8(sqlite3_errstr(rc));
             sqlite3_close_v2(m_db);
             m_db = nullptr;
+            const QString told = DatabaseFileFailureText(rc, QFileInfo(path).absoluteFilePath());
+            if (!told.isEmpty())
+                throw DatabaseFileError(told);
             throw DbError(why);
         }
         sqlite3_extended_result_codes(m_db, 0);
@@ -240,10 +266,11 @@ public:
         if (sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, &err) != SQLITE_OK) {
             const QString why = err ? QString::fromUtf8(err) : errorText(m_db);
             sqlite3_free(err);
+            const int code = sqlite3_extended_errcode(m_db);
             // A refused commit leaves the transaction open: end it here.
             if (!sqlite3_get_autocommit(m_db))
                 sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-            throw DbError(why, QStringLiteral("COMMIT"));
+            throwFailure(m_db, QStringLiteral("COMMIT"), why, code);
         }
     }
     void rollbackWrite() noexcept override
@@ -262,9 +289,8 @@ public:
         const QByteArray text = sql.toUtf8();
         sqlite3_stmt *st = nullptr;
         if (sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &st, nullptr) != SQLITE_OK) {
-            const QString why = errorText(m_db);
             sqlite3_finalize(st);
-            throw DbError(why, sql);
+            throwFailure(m_db, sql);
         }
         if (!st)
             throw DbError(QStringLiteral("The statement is empty"), sql);
@@ -296,7 +322,7 @@ private:
         if (sqlite3_exec(m_db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
             const QString why = err ? QString::fromUtf8(err) : errorText(m_db);
             sqlite3_free(err);
-            throw DbError(why, QString::fromLatin1(sql));
+            throwFailure(m_db, QString::fromLatin1(sql), why, sqlite3_extended_errcode(m_db));
         }
     }
 

@@ -99,7 +99,7 @@ bool IsSchemaSql(const QString &sql)
 void Statement::failed(const DbError &e)
 {
     m_conn.noteFailure(e);
-    throw DbError(e);
+    throw; // as it was raised: a failure of the file itself stays one
 }
 
 void Statement::prepareIfNeeded(const QString &sql)

@@ -257,13 +257,11 @@ std::vector<TCurrencyTotal> DebtTotals(const TSumFunction &sum)
 
 TSumFunction DebtTotalSums(int debtRow, int operType)
 {
-    try {
+    // A failing read throws: totals of 0 would look computed.
+    {
         TSqlText where = DebtFilterLines(ReadDebtFilter(debtRow));
         where.Sql.prepend(QStringLiteral(" AND (OPERATION.OPERTYPE=:OPERTYPE)"));
         where.Binds.emplace_back(QStringLiteral("OPERTYPE"), QVariant(operType));
         return GroupedSideSums(where.Sql, where.Binds);
-    } catch (const std::exception &e) {
-        ShowErrorMessage(e);
-        return [](qint64, bool) { return 0.0; };
     }
 }

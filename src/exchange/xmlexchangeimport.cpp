@@ -5,6 +5,7 @@
 #include "bookingrows.h"
 #include "common.h"
 #include "convertbookings.h"
+#include "databasefile.h"
 #include "dberror.h"
 #include "dialect.h"
 #include "dmunit.h"
@@ -702,6 +703,10 @@ int Book(const std::function<void(const std::function<void(const TExchangeRecord
         } catch (const RecordError &) {
             throw;
         } catch (const DbError &e) {
+            // A failure of the file or the connection is not the record's:
+            // any record would have met it.
+            if (e.connectionLost() || dynamic_cast<const DatabaseFileError *>(&e))
+                throw;
             throw DbError((state().isEnglish() ? QStringLiteral("Record %1: %2") : QStringLiteral("Запись %1: %2"))
                               .arg(number)
                               .arg(e.text()),

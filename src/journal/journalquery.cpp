@@ -230,7 +230,8 @@ TSumFunction GroupedSideSums(const QString &conditions, const TBindList &binds)
 
 TSumFunction JournalTotalSums(int userId, qint64 accountId)
 {
-    try {
+    // A failing read throws: totals of 0 would look computed.
+    {
         const TJournalFilter filter = ReadJournalFilter(userId, accountId);
         TSqlText where = JournalFilterLines(filter, false);
         if (accountId > 0) {
@@ -238,8 +239,5 @@ TSumFunction JournalTotalSums(int userId, qint64 accountId)
             where.Binds.emplace_back(QStringLiteral("ACCOUNTID"), QVariant(accountId));
         }
         return GroupedSideSums(where.Sql, where.Binds);
-    } catch (const std::exception &e) {
-        ShowErrorMessage(e);
-        return [](qint64, bool) { return 0.0; };
     }
 }

@@ -132,27 +132,13 @@ std::vector<TDynamicPoint> ComputeDynamics(qint64 accountId, qint64 toCurrencyId
     };
     const int bars = DynamicsBarCount(from, to);
     const QDate last = from.addDays(bars - 1);
-    // Both sides from one grouped pass each; a failure is shown once and the
-    // chart goes on with 0, as a failing sum always did.
+    // Both sides from one grouped pass each. A failure throws: no bars are
+    // better than bars of 0 that look computed.
     DaySums sides[2];
-    // Kept as the error itself, so a lost connection is told as such.
-    std::optional<DbError> failure;
-    const auto keep = [&failure](const std::exception &e) {
-        if (failure)
-            return;
-        if (const auto *db = dynamic_cast<const DbError *>(&e))
-            failure = *db;
-        else
-            failure = DbError(QString::fromUtf8(e.what()));
-    };
-    try {
+    {
         const Needed needed{rateMode == 0, rateMode == 0 && toCurrencyId == 2};
         sides[0] = ReadDaySums(accountId, false, from, last, needed);
         sides[1] = ReadDaySums(accountId, true, from, last, needed);
-    } catch (const std::exception &e) {
-        keep(e);
-        sides[0].clear();
-        sides[1].clear();
     }
     std::map<qint64, Sums> running[2];
     DaySums::const_iterator next[2] = {sides[0].cbegin(), sides[1].cbegin()};
@@ -169,12 +155,8 @@ std::vector<TDynamicPoint> ComputeDynamics(qint64 accountId, qint64 toCurrencyId
                 const auto it = running[s].find(c);
                 if (it == running[s].end())
                     continue;
-                try {
-                    balance[s] += ConvertedRunningSum(c, toCurrencyId, rateMode, it->second.Count, it->second.Sum,
-                                                      it->second.SumTimesRate, it->second.SumByRate, rate);
-                } catch (const std::exception &e) {
-                    keep(e);
-                }
+                balance[s] += ConvertedRunningSum(c, toCurrencyId, rateMode, it->second.Count, it->second.Sum,
+                                                  it->second.SumTimesRate, it->second.SumByRate, rate);
             }
         }
         TDynamicPoint p;
@@ -189,8 +171,6 @@ std::vector<TDynamicPoint> ComputeDynamics(qint64 accountId, qint64 toCurrencyId
         if (progress)
             progress(i);
     }
-    if (failure)
-        ShowErrorMessage(*failure);
     return points;
 }
 QString DynamicsTitle(const QString &accountName, const QString &fromText, const QString &toText, bool english)

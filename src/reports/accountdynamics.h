@@ -22,8 +22,8 @@ struct TDynamicPoint {
 int DynamicsBarCount(const QDate &from, const QDate &to);
 
 // One point per day from the from date on; progress gets 1, 2, ... after
-// each day. A currency list that cannot be read throws DbError; a failing
-// sum is shown by the sum routine and counts as 0.
+// each day. A failing read, or a currency that cannot be converted, throws
+// DbError: no points rather than points of 0.
 std::vector<TDynamicPoint> ComputeDynamics(qint64 accountId, qint64 toCurrencyId, int rateMode, const QDate &from,
                                            const QDate &to, const std::function<void(int)> &progress = {});
 

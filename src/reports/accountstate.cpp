@@ -88,17 +88,15 @@ TAccountsState ReadAccountsState(const QString &dateText)
     }
     // Four grouped statements whatever the number of accounts and currencies;
     // the totals are read from the journal itself, rows of accounts that are
-    // no longer in the list included. A failing read is shown and counts 0.
+    // no longer in the list included. A failing read throws: no figure is
+    // better than a 0 that looks computed.
     SideTotals in, out, totalIn, totalOut;
-    try {
+    {
         const QDate upTo = StateDate(dateText);
         in = ReadSideTotals(true, true, upTo);
         out = ReadSideTotals(false, true, upTo);
         totalIn = ReadSideTotals(true, false, upTo);
         totalOut = ReadSideTotals(false, false, upTo);
-    } catch (const std::exception &e) {
-        ShowErrorMessage(e);
-        in.clear(), out.clear(), totalIn.clear(), totalOut.clear();
     }
     for (TAccountsStateRow &row : s.Rows)
         for (const TStateCurrency &c : s.Currencies)
@@ -116,8 +114,9 @@ std::vector<TAccountStateRow> ReadAccountState(qint64 accountId, const QDate &fr
     struct Figures {
         double Start = 0, Movement = 0, End = 0;
     };
+    // A failing read throws: no figure is better than a 0 that looks computed.
     std::map<qint64, Figures> sides[2]; // [income]
-    try {
+    {
         for (const bool income : {true, false}) {
             const QString curr = income ? QStringLiteral("CURRTOID") : QStringLiteral("CURRFROMID");
             const QString amount = income ? QStringLiteral("OPERATION.SUMTO") : QStringLiteral("OPERATION.SUMFROM");
@@ -147,10 +146,6 @@ std::vector<TAccountStateRow> ReadAccountState(qint64 accountId, const QDate &fr
                 f.End = st.toDouble(QStringLiteral("SE"));
             }
         }
-    } catch (const std::exception &e) {
-        ShowErrorMessage(e);
-        sides[0].clear();
-        sides[1].clear();
     }
     const auto figures = [&sides](bool income, qint64 c) {
         const auto &side = sides[income ? 1 : 0];

@@ -1,9 +1,8 @@
 #pragma once
 // Balances of accounts for the two state windows: the table of every account
 // in every currency at one date, and the statement of one account (or all)
-// over a period. Plain functions, callable without a window. Reading the
-// currencies or the accounts may throw DbError; a failing sum is shown by
-// the sum routine itself and counts as 0.
+// over a period. Plain functions, callable without a window. A failing read
+// throws DbError and gives no figures at all.
 #include <QDate>
 #include <QString>
 #include <QtGlobal>

@@ -361,6 +361,11 @@ void TAccountDynamicForm::btnDoClick()
 
     BarSeries->clear();
     Points.clear();
+    // Nothing of the last chart stays while the new one is read: a read that
+    // fails leaves the chart empty, not old values on axes that no longer fit.
+    placeValues({}, 0);
+    AxisDate->setVisible(false);
+    AxisSum->setVisible(false);
     ReportProgressBar->setRange(1, DynamicsBarCount(from, to));
     ReportProgressBar->setValue(1);
     ReportProgressBar->show();

@@ -1,9 +1,12 @@
 #include "databasefile.h"
 #include "dmunit.h"
+#include "programstate.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
+#include <cerrno>
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -33,6 +36,24 @@ bool column(sqlite3 *db, const char *sql, QStringList *out, int *code)
     return rc == SQLITE_DONE;
 }
 
+// What a refused first read says about the file.
+DatabaseFileState stateOfRefusal(int code)
+{
+    if (code == SQLITE_READONLY_ROLLBACK)
+        return DatabaseFileState::Unrecoverable;
+    switch (code & 0xff) {
+    case SQLITE_NOTADB:
+        return DatabaseFileState::Foreign;
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+        return DatabaseFileState::Unreadable;
+    default:
+        // Cut short, garbled, or failing as it is read.
+        return DatabaseFileState::Damaged;
+    }
+}
+
 DatabaseFileCheck look(sqlite3 *db)
 {
     DatabaseFileCheck r;
@@ -40,7 +61,7 @@ DatabaseFileCheck look(sqlite3 *db)
     int code = SQLITE_OK;
     if (!column(db, "SELECT UPPER(name) FROM sqlite_master WHERE type = 'table'", &tables, &code)) {
         if (!isLockCode(code))
-            r.state = DatabaseFileState::Foreign;
+            r.state = stateOfRefusal(code);
         return r;
     }
     for (const char *t : kOwnTables) {
@@ -60,6 +81,35 @@ DatabaseFileCheck look(sqlite3 *db)
         r.languageId = id == 1 || id == 2 ? id : 0;
     }
     return r;
+}
+
+// Whether the system lets this process read the file: open() answers for the
+// user, the mount and any security module alike.
+bool systemLetsRead(const QByteArray &name)
+{
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::close(fd);
+        return true;
+    }
+    return errno != EACCES && errno != EPERM;
+}
+
+// A crash inside a commit leaves the rollback journal beside the file, and
+// the file perhaps half written. SQLite rolls it back on the first read of a
+// connection that may write, and only such a connection may; a read-only one
+// refuses every read until then. So the check lets SQLite finish that work
+// first, without waiting: a journal another program is still writing is not
+// the crash's, and its lock is told elsewhere.
+void rollBackInterruptedCommit(const QByteArray &name)
+{
+    const QFileInfo journal(QFile::decodeName(name) + QStringLiteral("-journal"));
+    if (!journal.exists() || journal.size() == 0)
+        return;
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK)
+        sqlite3_exec(db, "SELECT COUNT(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(db);
 }
 
 } // namespace
@@ -82,15 +132,23 @@ DatabaseFileCheck CheckDatabaseFile(const QString &path)
         r.state = DatabaseFileState::Empty;
         return r;
     }
+    const QByteArray name = QFile::encodeName(path);
+    if (!systemLetsRead(name)) {
+        r.state = DatabaseFileState::Unreadable;
+        return r;
+    }
+    rollBackInterruptedCommit(name);
     {
         // Read-only and without waiting: the check must never change the
         // file nor stand behind another program's lock.
         sqlite3 *db = nullptr;
-        const QByteArray name = QFile::encodeName(path);
-        if (sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK)
+        const int rc = sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+        if (rc == SQLITE_OK) {
+            sqlite3_extended_result_codes(db, 1);
             r = look(db);
-        else
-            r.state = DatabaseFileState::Foreign;
+        } else {
+            r.state = stateOfRefusal(rc);
+        }
         sqlite3_close_v2(db);
     }
     if (r.state == DatabaseFileState::Usable && !DatabaseFileWritable(path))
@@ -132,6 +190,40 @@ QString DatabaseFileMessage(DatabaseFileState state, const QString &absolutePath
                                          "Put the program's database in its place.")
                               .arg(absolutePath),
                           0);
+    case DatabaseFileState::Damaged:
+        return inLanguage(
+            QStringLiteral("Файл базы данных %1 повреждён: программа не может прочесть его целиком "
+                           "(возможно, он обрезан или испорчен).\n"
+                           "В нём ничего не изменено. Восстановите его из резервной копии.")
+                .arg(absolutePath),
+            QStringLiteral("The database file %1 is damaged: the program cannot read it whole "
+                           "(it may have been cut short or garbled).\n"
+                           "Nothing in it was changed. Restore it from a backup.")
+                .arg(absolutePath),
+            0);
+    case DatabaseFileState::Unreadable:
+        return inLanguage(QStringLiteral("Программе не разрешено читать файл базы данных %1.\n"
+                                         "Дайте пользователю, который запускает программу, право читать и "
+                                         "записывать этот файл и его папку.")
+                              .arg(absolutePath),
+                          QStringLiteral("The program is not allowed to read the database file %1.\n"
+                                         "Give the user who runs the program the right to read and write "
+                                         "this file and its folder.")
+                              .arg(absolutePath),
+                          0);
+    case DatabaseFileState::Unrecoverable:
+        return inLanguage(QStringLiteral("Запись в файл базы данных %1 была прервана сбоем, и программа не может "
+                                         "вернуть файл в целое состояние: файл или его папка недоступны для записи.\n"
+                                         "Разрешите запись и запустите программу снова: всё, что было сохранено "
+                                         "до сбоя, будет на месте.")
+                              .arg(absolutePath),
+                          QStringLiteral("A change to the database file %1 was cut short by a crash, and the program "
+                                         "cannot bring the file back into one piece: the file or its folder cannot "
+                                         "be written.\n"
+                                         "Allow writing and start the program again: everything saved before the "
+                                         "crash will be there.")
+                              .arg(absolutePath),
+                          0);
     case DatabaseFileState::ReadOnly:
         return inLanguage(QStringLiteral("Файл базы данных %1 доступен только для чтения.\n"
                                          "Данные можно смотреть, но изменения не будут сохранены.")
@@ -157,4 +249,48 @@ QString FailureTextOr(const QString &fixedText)
     if (dm && !dm->ZConnection.writeRefusal().isEmpty())
         return dm->ZConnection.writeRefusal();
     return fixedText;
+}
+
+QString DatabaseFileFailureText(int code, const QString &absolutePath)
+{
+    const int language = state().CurrentLanguageID;
+    const auto say = [&](const QString &ru, const QString &en) {
+        return inLanguage(ru.arg(absolutePath), en.arg(absolutePath), language);
+    };
+    const bool gone = !QFileInfo::exists(absolutePath);
+    if (code == SQLITE_READONLY_DBMOVED || ((code & 0xff) == SQLITE_CANTOPEN && gone))
+        return say(QStringLiteral("Файл базы данных %1 не найден: он удалён или перемещён.\n"
+                                  "Команда не выполнена. Верните файл на место и запустите программу снова."),
+                   QStringLiteral("The database file %1 is not there: it was deleted or moved.\n"
+                                  "The command was not carried out. Put the file back and start the program again."));
+    switch (code & 0xff) {
+    case SQLITE_FULL:
+        return say(QStringLiteral("На диске не осталось места для файла базы данных %1: изменение не сохранено."),
+                   QStringLiteral("No space is left on the disk for the database file %1: the change was not saved."));
+    case SQLITE_BUSY:
+        return say(QStringLiteral("Файл базы данных %1 занят другой программой: команда не выполнена.\n"
+                                  "Повторите её, когда та программа освободит файл."),
+                   QStringLiteral("Another program is using the database file %1: the command was not carried out.\n"
+                                  "Repeat it when that program lets go of the file."));
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_CANTOPEN:
+        return say(QStringLiteral("Программа не может записать файл базы данных %1 или создать рядом с ним "
+                                  "файл журнала: нет права на запись. Изменение не сохранено."),
+                   QStringLiteral("The program cannot write the database file %1 or create its journal beside it: "
+                                  "no right to write. The change was not saved."));
+    case SQLITE_IOERR:
+        return say(QStringLiteral("Файл базы данных %1 не удаётся прочесть или записать: ошибка ввода-вывода. "
+                                  "Команда не выполнена."),
+                   QStringLiteral("The database file %1 cannot be read or written: an input/output error. "
+                                  "The command was not carried out."));
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return say(QStringLiteral("Файл базы данных %1 повреждён: программа не может его прочесть. "
+                                  "Команда не выполнена; восстановите файл из резервной копии."),
+                   QStringLiteral("The database file %1 is damaged: the program cannot read it. "
+                                  "The command was not carried out; restore the file from a backup."));
+    default:
+        return {};
+    }
 }

@@ -1,9 +1,13 @@
 #pragma once
 // A desktop database file that is there but cannot serve the program: empty,
-// not a database of this program, or one the program may only read. Start-up
-// looks before the program's connection touches the file, so such a file is
-// named in words the user understands instead of an engine error, and nothing
-// is written to it.
+// not a database of this program, damaged, not readable, or one the program
+// may only read. Start-up looks before the program's connection touches the
+// file, so such a file is named in words the user understands instead of an
+// engine error, and nothing is written to it. Only a commit that a crash cut
+// short is finished first: SQLite rolls its journal back, as it would on the
+// program's own first read.
+#include "dberror.h"
+
 #include <QString>
 
 enum class DatabaseFileState {
@@ -11,6 +15,11 @@ enum class DatabaseFileState {
     Empty,    // zero bytes: no database at all
     Foreign,  // not a database, or a database without this program's tables
     ReadOnly, // this program's database that cannot be written
+    Damaged,    // cut short or garbled: the engine cannot read it whole
+    Unreadable, // the system refuses to let the program read it
+    // A commit cut short by a crash left its journal beside the file, and the
+    // file or its folder cannot be written to roll it back.
+    Unrecoverable,
 };
 
 struct DatabaseFileCheck {
@@ -19,8 +28,10 @@ struct DatabaseFileCheck {
     int version = -1;   // the stored schema version, -1 when none is stored
 };
 
-// Looks at the file through a read-only connection of its own. A file that
-// another program holds locked counts as usable: the lock is told elsewhere.
+// Looks at the file through a read-only connection of its own, after a
+// commit that a crash left unfinished (its journal is "hot") has been rolled
+// back. A file that another program holds locked counts as usable: the lock
+// is told elsewhere.
 DatabaseFileCheck CheckDatabaseFile(const QString &path);
 
 // Whether the program can write the file (and the journal beside it).
@@ -36,3 +47,17 @@ QString ReadOnlyWriteRefusal(const QString &absolutePath, int languageId);
 // A command that reports its failures with a fixed text says instead, when
 // the database refuses writes, why it could not write.
 QString FailureTextOr(const QString &fixedText);
+
+// A statement refused because of the database file itself (no space left,
+// another program's lock, no right to write, the file gone or unreadable),
+// not because of the values it was given. Its text names the file in the
+// interface language.
+class DatabaseFileError : public DbError {
+public:
+    using DbError::DbError;
+};
+
+// The text for an SQLite result code (extended or primary) that is about the
+// file at absolutePath; empty for any other code. In the interface language,
+// both before it is known.
+QString DatabaseFileFailureText(int sqliteCode, const QString &absolutePath);

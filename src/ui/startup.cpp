@@ -151,7 +151,7 @@ int RunProgram(const MainWindowFactory &createMainWindow, const QString &databas
                 return 1;
             const QString absolutePath = QFileInfo(databasePath).absoluteFilePath();
             const DatabaseFileCheck file = CheckDatabaseFile(databasePath);
-            if (file.state == DatabaseFileState::Empty || file.state == DatabaseFileState::Foreign) {
+            if (file.state != DatabaseFileState::Usable && file.state != DatabaseFileState::ReadOnly) {
                 ui().message(nullptr, DatabaseFileMessage(file.state, absolutePath, file.languageId),
                              UiSeam::Icon::Error);
                 FreeDataModule();

@@ -9,7 +9,9 @@
 #include "fasthash.h"
 #include "frmlogin.h"
 #include "frmmain.h"
+#include "fsconditions.h"
 #include "legacydb.h"
+#include "operationbookings.h"
 #include "login.h"
 #include "programsettings.h"
 #include "programstate.h"
@@ -37,9 +39,11 @@
 #include <thread>
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <csignal>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -454,12 +458,15 @@ TEST_F(Startup, UnusableDatabaseFileIsNamedAndLeftAsItIs)
                   SQLITE_OK);
         sqlite3_close(d);
     }
+    const QByteArray shipped = FileBytes(QStringLiteral(TOBRIX_DATA_DB));
     const struct {
         const char *what;
         QByteArray bytes;
         const char *russian, *english;
     } cases[] = {
         {"zero bytes", QByteArray(), "пуст (0", "is empty (0"},
+        // The program's own database, its second half lost: damaged, not foreign.
+        {"cut at half", shipped.left(shipped.size() / 2), "повреждён", "is damaged"},
         {"random bytes", noise, "не является базой данных Tobrix Pro", "is not a Tobrix Pro database"},
         {"another program's database", FileBytes(foreign), "не является базой данных Tobrix Pro",
          "is not a Tobrix Pro database"},
@@ -482,11 +489,216 @@ TEST_F(Startup, UnusableDatabaseFileIsNamedAndLeftAsItIs)
         // The language is in the file, which cannot be read: both.
         EXPECT_TRUE(m.contains(QString::fromUtf8(c.russian))) << m.toStdString();
         EXPECT_TRUE(m.contains(QString::fromUtf8(c.english))) << m.toStdString();
+        EXPECT_EQ(m.contains(QStringLiteral("Tobrix Pro database")), QByteArray(c.english).contains("Tobrix Pro"))
+            << "only a file that is not the program's is called so: " << m.toStdString();
         EXPECT_TRUE(fake.dialogsShown.isEmpty()) << "no login";
         EXPECT_EQ(mainWindowsCreated, 0);
         EXPECT_EQ(dm, nullptr);
         EXPECT_TRUE(FileBytes(dbPath()) == c.bytes) << "nothing written";
         EXPECT_FALSE(QFile::exists(dbPath() + "-journal"));
+    }
+}
+
+TEST_F(Startup, UnreadableDatabaseIsNamedAsSuchAndLeftAsItIs)
+{
+    placeDatabase(QStringLiteral(TOBRIX_DATA_DB));
+    const QByteArray before = FileBytes(dbPath());
+    FakeUi fake;
+    scriptLogin(fake, "admin", "secret");
+    int rc = -1;
+    {
+        UnreadableFile unreadable(dbPath());
+        if (!unreadable.unreadable())
+            GTEST_SKIP() << "this process may read the file whatever its mode";
+        rc = start();
+    }
+    EXPECT_EQ(rc, 1);
+    ASSERT_EQ(fake.messages.size(), 1);
+    const QString m = fake.messages[0];
+    EXPECT_TRUE(m.contains(QFileInfo(dbPath()).absoluteFilePath())) << m.toStdString();
+    EXPECT_TRUE(m.contains(QStringLiteral("не разрешено читать"))) << m.toStdString();
+    EXPECT_TRUE(m.contains(QStringLiteral("not allowed to read"))) << m.toStdString();
+    EXPECT_FALSE(m.contains(QStringLiteral("Tobrix Pro database"))) << m.toStdString();
+    EXPECT_TRUE(fake.dialogsShown.isEmpty()) << "no login";
+    EXPECT_EQ(mainWindowsCreated, 0);
+    EXPECT_TRUE(FileBytes(dbPath()) == before) << "nothing written";
+}
+
+// Where a booking's commit stands when the process dies. SQLite commits a
+// rollback journal in this order: the old pages go to the journal, the
+// journal is synced, the new pages are written over the file, the file is
+// synced, and deleting the journal is the commit itself.
+enum class CommitMoment { JournalWritten, JournalSynced, FileHalfWritten, FileSynced, JournalDeleted };
+
+// A VFS over the system's own that kills its process with SIGKILL at one
+// moment of the first commit. Registered as the default in a child process
+// only, so the program's connection in it goes through it unchanged.
+namespace killvfs {
+
+sqlite3_vfs g_vfs;
+sqlite3_vfs *g_real = nullptr;
+CommitMoment g_moment;
+int g_fileWrites = 0;
+
+struct File {
+    sqlite3_file base;
+    sqlite3_file *real;
+    bool mainDb;
+    bool journal;
+};
+
+[[noreturn]] void die()
+{
+    ::kill(::getpid(), SIGKILL);
+    for (;;)
+        ::pause();
+}
+
+sqlite3_file *real(sqlite3_file *f) { return reinterpret_cast<File *>(f)->real; }
+
+int xClose(sqlite3_file *f)
+{
+    const int rc = real(f)->pMethods ? real(f)->pMethods->xClose(real(f)) : SQLITE_OK;
+    return rc;
+}
+int xRead(sqlite3_file *f, void *b, int n, sqlite3_int64 o) { return real(f)->pMethods->xRead(real(f), b, n, o); }
+int xWrite(sqlite3_file *f, const void *b, int n, sqlite3_int64 o)
+{
+    File *file = reinterpret_cast<File *>(f);
+    if (file->mainDb && g_moment == CommitMoment::JournalSynced)
+        die();
+    const int rc = real(f)->pMethods->xWrite(real(f), b, n, o);
+    if (file->mainDb && g_moment == CommitMoment::FileHalfWritten && ++g_fileWrites == 1)
+        die();
+    return rc;
+}
+int xTruncate(sqlite3_file *f, sqlite3_int64 s) { return real(f)->pMethods->xTruncate(real(f), s); }
+int xSync(sqlite3_file *f, int flags)
+{
+    if (reinterpret_cast<File *>(f)->journal && g_moment == CommitMoment::JournalWritten)
+        die();
+    return real(f)->pMethods->xSync(real(f), flags);
+}
+int xFileSize(sqlite3_file *f, sqlite3_int64 *s) { return real(f)->pMethods->xFileSize(real(f), s); }
+int xLock(sqlite3_file *f, int l) { return real(f)->pMethods->xLock(real(f), l); }
+int xUnlock(sqlite3_file *f, int l) { return real(f)->pMethods->xUnlock(real(f), l); }
+int xCheckReservedLock(sqlite3_file *f, int *r) { return real(f)->pMethods->xCheckReservedLock(real(f), r); }
+int xFileControl(sqlite3_file *f, int op, void *a) { return real(f)->pMethods->xFileControl(real(f), op, a); }
+int xSectorSize(sqlite3_file *f) { return real(f)->pMethods->xSectorSize(real(f)); }
+int xDeviceCharacteristics(sqlite3_file *f) { return real(f)->pMethods->xDeviceCharacteristics(real(f)); }
+
+// Version 1 methods: no shared memory, so the connection keeps its rollback
+// journal, as the program's database does.
+const sqlite3_io_methods g_methods = {1,     xClose,       xRead,       xWrite,        xTruncate,
+                                      xSync, xFileSize,    xLock,       xUnlock,       xCheckReservedLock,
+                                      xFileControl, xSectorSize, xDeviceCharacteristics};
+
+int xOpen(sqlite3_vfs *, const char *name, sqlite3_file *f, int flags, int *out)
+{
+    File *file = reinterpret_cast<File *>(f);
+    file->real = reinterpret_cast<sqlite3_file *>(file + 1);
+    file->mainDb = flags & SQLITE_OPEN_MAIN_DB;
+    file->journal = flags & SQLITE_OPEN_MAIN_JOURNAL;
+    const int rc = g_real->xOpen(g_real, name, file->real, flags, out);
+    file->base.pMethods = rc == SQLITE_OK ? &g_methods : nullptr;
+    return rc;
+}
+
+int xDelete(sqlite3_vfs *, const char *name, int syncDir)
+{
+    const bool journal = QByteArray(name).endsWith("-journal");
+    if (journal && g_moment == CommitMoment::FileSynced)
+        die();
+    const int rc = g_real->xDelete(g_real, name, syncDir);
+    if (journal && g_moment == CommitMoment::JournalDeleted)
+        die();
+    return rc;
+}
+
+void install(CommitMoment moment)
+{
+    g_real = sqlite3_vfs_find(nullptr);
+    g_vfs = *g_real;
+    g_vfs.iVersion = 1;
+    g_vfs.zName = "killer";
+    g_vfs.szOsFile = int(sizeof(File)) + g_real->szOsFile;
+    g_vfs.xOpen = xOpen;
+    g_vfs.xDelete = xDelete;
+    g_moment = moment;
+    sqlite3_vfs_register(&g_vfs, 1);
+}
+
+} // namespace killvfs
+
+TEST_F(Startup, ACrashAnywhereInACommitLeavesAFileThatOpensWithTheBookingWholeOrAbsent)
+{
+    const struct {
+        CommitMoment moment;
+        const char *what;
+        bool stored;
+    } cases[] = {
+        {CommitMoment::JournalWritten, "journal written, not synced", false},
+        {CommitMoment::JournalSynced, "journal synced, file untouched", false},
+        {CommitMoment::FileHalfWritten, "file partly overwritten", false},
+        {CommitMoment::FileSynced, "file synced, journal not yet deleted", false},
+        {CommitMoment::JournalDeleted, "journal deleted", true},
+    };
+    const QString marker = QStringLiteral("прервано");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(dbPath());
+        QFile::remove(dbPath() + "-journal");
+        placeDatabase(QStringLiteral(TOBRIX_DATA_DB));
+        FreeDataModule();
+
+        // The booking in a process of its own, killed at the moment: an
+        // income with its commission, two rows in one transaction.
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            killvfs::install(c.moment);
+            CreateDesktopDataModule(dbPath());
+            state().CurrentUserID = 1;
+            OperationValues v;
+            v.date = QDate(2026, 5, 4);
+            v.description = marker;
+            v.sum = 1000;
+            v.rate = 1;
+            v.commission = 2;
+            v.commissionSum = 20;
+            try {
+                InsertIncomeOutcome(OperIncome, 1, v);
+            } catch (...) {
+                ::_exit(2);
+            }
+            ::_exit(3); // the moment never came
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+            << "the booking was not killed at its moment: status " << status;
+        if (!c.stored)
+            EXPECT_GT(QFileInfo(dbPath() + "-journal").size(), 0) << "a journal is left behind";
+
+        // The program's own start-up on what the crash left.
+        FakeUi fake;
+        scriptLogin(fake, "admin", "secret");
+        mainWindowsCreated = 0;
+        EXPECT_EQ(start(), 0);
+        EXPECT_TRUE(mainWindowSeen);
+        EXPECT_TRUE(fake.messages.isEmpty()) << fake.messages.join("|").toStdString();
+        EXPECT_FALSE(QFile::exists(dbPath() + "-journal"));
+
+        CreateDesktopDataModule(dbPath());
+        Statement rows(dm->ZConnection, "SELECT COUNT(*) AS N FROM OPERATION WHERE OPERDATE = '2026-05-04'");
+        rows.exec();
+        ASSERT_TRUE(rows.next());
+        EXPECT_EQ(rows.toInt("N"), c.stored ? 2 : 0) << "the income and its commission, or nothing";
+        Statement check(dm->ZConnection, "PRAGMA integrity_check");
+        check.exec();
+        ASSERT_TRUE(check.next());
+        EXPECT_EQ(check.toText("integrity_check"), QStringLiteral("ok"));
+        FreeDataModule();
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -23,14 +24,39 @@ UnwritableFolder::~UnwritableFolder()
     ::chmod(QFile::encodeName(m_path).constData(), 0700);
 }
 
-FullFolder::FullFolder()
+UnreadableFile::UnreadableFile(const QString &path) : m_path(path), m_folder(QFileInfo(path).absolutePath())
+{
+    struct stat st {};
+    const QByteArray folder = QFile::encodeName(m_folder);
+    if (::stat(folder.constData(), &st) == 0)
+        m_folderMode = st.st_mode & 07777;
+    ::chmod(QFile::encodeName(path).constData(), 0);
+    if (::geteuid() == 0) {
+        ::chmod(folder.constData(), m_folderMode | 0111);
+        m_droppedRoot = ::seteuid(65534) == 0; // "nobody"
+    }
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    m_unreadable = fd < 0 && errno == EACCES;
+    if (fd >= 0)
+        ::close(fd);
+}
+
+UnreadableFile::~UnreadableFile()
+{
+    if (m_droppedRoot && ::seteuid(0) != 0)
+        std::abort(); // a test process that cannot become itself again must not go on
+    ::chmod(QFile::encodeName(m_folder).constData(), m_folderMode);
+    ::chmod(QFile::encodeName(m_path).constData(), 0644);
+}
+
+FullFolder::FullFolder(const char *size)
 {
     if (!m_dir.isValid()) {
         m_why = QStringLiteral("no temporary folder");
         return;
     }
     if (::mount("tmpfs", QFile::encodeName(m_dir.path()).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
-                "size=64k,mode=0700") != 0) {
+                (QByteArray("size=") + size + ",mode=0700").constData()) != 0) {
         m_why = QStringLiteral("cannot mount a small file system: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
         return;
     }

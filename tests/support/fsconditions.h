@@ -19,12 +19,34 @@ private:
     bool m_droppedRoot = false;
 };
 
+// A file the test process may not read, for the life of the object: mode
+// 000, and for root (who ignores permission bits) the process acts as an
+// unprivileged user meanwhile (its effective id only), with the file's
+// folder open to that user for passing through, not for listing.
+class UnreadableFile {
+public:
+    explicit UnreadableFile(const QString &path);
+    ~UnreadableFile();
+    UnreadableFile(const UnreadableFile &) = delete;
+    UnreadableFile &operator=(const UnreadableFile &) = delete;
+    // False when the process can read the file anyway (the caller skips).
+    bool unreadable() const { return m_unreadable; }
+
+private:
+    QString m_path;
+    QString m_folder;
+    unsigned m_folderMode = 0;
+    bool m_droppedRoot = false;
+    bool m_unreadable = false;
+};
+
 // A folder on a small memory file system with no space left: a file of
 // filler takes every free block. Needs the right to mount; without it
 // ok() is false and why() says why (the caller skips).
 class FullFolder {
 public:
-    FullFolder();
+    // size: the file system's, as mount takes it ("64k", "1m").
+    explicit FullFolder(const char *size = "64k");
     ~FullFolder();
     FullFolder(const FullFolder &) = delete;
     FullFolder &operator=(const FullFolder &) = delete;

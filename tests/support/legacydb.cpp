@@ -86,6 +86,12 @@ QString BuildLegacyDatabase(int layout, const QString &extraSql)
         return {};
     }
     const QByteArray &key = programSettings().credentialKey;
+    // An empty file, which SQLite takes for a new database: the program's
+    // connection never creates one.
+    if (QFile empty(path); !empty.open(QIODevice::NewOnly)) {
+        ADD_FAILURE() << "cannot create " << path.toStdString();
+        return {};
+    }
     try {
         Connection conn(QStringLiteral("legacy-fixture"));
         conn.setDatabase(path);

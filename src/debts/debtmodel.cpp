@@ -255,7 +255,13 @@ const TDebtRecord *TDebtModel::Record(int row) const
 
 QDateTime TDebtModel::CurrentNow() const
 {
-    return Now.isValid() ? Now : QDateTime::currentDateTime();
+    if (Now.isValid())
+        return Now;
+    if (!m_clockAge.isValid() || m_clockAge.elapsed() >= 1000) {
+        m_clockNow = QDateTime::currentDateTime();
+        m_clockAge.start();
+    }
+    return m_clockNow;
 }
 
 QVariant TDebtModel::Cell(int row, const TGridColumn &column, int role) const

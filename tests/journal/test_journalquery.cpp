@@ -24,7 +24,7 @@ QList<qint64> listed(const TJournalFilter &f, qint64 account, const QString &sor
                      const QString &order = "ASC")
 {
     TJournalModel m;
-    m.Load(dm->ZConnection, JournalQuery(f, account), sort, order);
+    m.Load(dm->ZConnection, f, account, sort, order);
     QList<qint64> ids;
     for (int r = 0; r < m.rowCount(); ++r)
         ids << m.IdAt(r);
@@ -262,7 +262,7 @@ TEST_P(JournalQueryTest, DescriptionSortsByTheReadableTextInTheArrowsDirection)
 TEST_P(JournalQueryTest, RowsKeepTheirFieldsAndDecodeDescriptionsWhenShown)
 {
     TJournalModel m;
-    m.Load(dm->ZConnection, JournalQuery(TJournalFilter(), -1), "ID", "ASC");
+    m.Load(dm->ZConnection, TJournalFilter(), -1, "ID", "ASC");
     EXPECT_EQ(m.DecodedCount(), 0) << "nothing decoded by the load itself";
     const int r = m.RowOfId(j.incomeAccount2);
     ASSERT_GE(r, 0);

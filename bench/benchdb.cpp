@@ -1,4 +1,6 @@
 #include "benchdb.h"
+
+#include <cstring>
 #include "dmunit.h"
 #include "journalgen.h"
 #include "programstate.h"
@@ -146,13 +148,28 @@ void InstallConsoleUi()
     setUi(&console);
 }
 
-long BenchRssMb()
+namespace {
+
+long statusMb(const char *field)
 {
     QFile f(QStringLiteral("/proc/self/status"));
     if (!f.open(QIODevice::ReadOnly))
         return -1;
+    const int n = int(std::strlen(field));
     for (const QByteArray &l : f.readAll().split('\n'))
-        if (l.startsWith("VmRSS:"))
-            return l.mid(6).trimmed().split(' ').first().toLong() / 1024;
+        if (l.startsWith(field))
+            return l.mid(n).trimmed().split(' ').first().toLong() / 1024;
     return -1;
+}
+
+} // namespace
+
+long BenchRssMb()
+{
+    return statusMb("VmRSS:");
+}
+
+long BenchPeakRssMb()
+{
+    return statusMb("VmHWM:");
 }

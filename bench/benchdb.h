@@ -41,6 +41,8 @@ std::unique_ptr<RawDb> RawBenchConnection(const BenchDb &b);
 void InstallConsoleUi();
 
 long BenchRssMb();
+// The process's peak resident memory so far (VmHWM).
+long BenchPeakRssMb();
 
 // Milliseconds the step took.
 template <typename F>

@@ -47,8 +47,14 @@ int main(int argc, char **argv)
     form->resize(1280, 800);
     form->show();
     timed("reload after show (account 1)", [&] { form->AfterShowReload(); });
+    std::printf("  peak memory before the whole journal: %ld MB\n", BenchPeakRssMb());
+    // What the user waits for: the list of all accounts read and its last
+    // rows (where it opens) painted.
     const double all = timed("all accounts, by date (button X)", [&] { form->ActionNullAccountExecute(); });
+    const double first = all + timed("  ... and its first rows painted", [&] { form->DBGrid->grab(); });
     std::printf("  rows: %d\n", form->JournalRowCount());
+    std::printf("FIRST ROWS of all accounts: %.1f ms, %d rows, peak memory %ld MB\n", first,
+                form->JournalRowCount(), BenchPeakRssMb());
     {
         // The least SQL of that list: its query on the database's own
         // client library, every value read (the second run, warm).
@@ -74,7 +80,15 @@ int main(int argc, char **argv)
         form->DBGrid->verticalScrollBar()->setValue(form->DBGrid->verticalScrollBar()->maximum() / 2);
         form->DBGrid->grab();
     });
-    std::printf("  descriptions decoded so far: shown rows only\n");
+    timed("scroll to the end and paint", [&] {
+        form->DBGrid->verticalScrollBar()->setValue(form->DBGrid->verticalScrollBar()->maximum());
+        form->DBGrid->grab();
+    });
+    timed("scroll to the start and paint", [&] {
+        form->DBGrid->verticalScrollBar()->setValue(0);
+        form->DBGrid->grab();
+    });
+    std::printf("PEAK MEMORY of the whole run: %ld MB (now %ld MB)\n", BenchPeakRssMb(), BenchRssMb());
     delete form;
     FreeDataModule();
     return 0;

@@ -18,6 +18,28 @@ qint64 Moment(const QDateTime &t)
 
 QDateTime Midnight(const QDate &d) { return QDateTime(d, QTime(0, 0)); }
 
+// The moment of a day's midnight, without building a local date-time: that
+// looks the time zone up (a stat of /etc/localtime), once per grid cell.
+qint64 DayMoment(const QDate &d) { return d.toJulianDay() * MsPerDay; }
+
+int WholeDays(qint64 a, qint64 b) { return int(std::llabs(a - b) / MsPerDay); }
+
+TDebtFigures FiguresAtMoment(const TDebtRow &row, qint64 endMoment)
+{
+    TDebtFigures f;
+    const double principal = DebtPrincipal(row);
+    // A missing date starts nothing: no interest, no fine.
+    if (row.OperDate.isValid() && DayMoment(row.OperDate) < endMoment)
+        f.InterestDays = WholeDays(DayMoment(row.OperDate), endMoment);
+    f.DailyRate = DebtDailyRate(row.PercentDebt, row.InPeriod);
+    f.Interest = f.InterestDays * principal * f.DailyRate / 100;
+    if (row.DateTo.isValid() && DayMoment(row.DateTo) < endMoment)
+        f.OverdueDays = WholeDays(DayMoment(row.DateTo), endMoment);
+    f.Fine = f.OverdueDays * row.FineSum;
+    f.ToPay = f.Fine + f.Interest + principal;
+    return f;
+}
+
 bool Russian(int languageId) { return languageId != 2; }
 
 } // namespace
@@ -28,7 +50,7 @@ int DebtWholeDays(const QDateTime &a, const QDateTime &b)
 {
     // Whole milliseconds: adding half a millisecond and truncating leaves
     // the plain integer division.
-    return int(std::llabs(Moment(a) - Moment(b)) / MsPerDay);
+    return WholeDays(Moment(a), Moment(b));
 }
 
 QDate DebtReturnDate(const TDebtRow &row)
@@ -58,24 +80,13 @@ double DebtDailyRate(double percent, int inPeriod)
 
 TDebtFigures DebtFiguresAt(const TDebtRow &row, const QDateTime &end)
 {
-    TDebtFigures f;
-    const qint64 endMoment = Moment(end);
-    const double principal = DebtPrincipal(row);
-    // A missing date starts nothing: no interest, no fine.
-    if (row.OperDate.isValid() && Moment(Midnight(row.OperDate)) < endMoment)
-        f.InterestDays = DebtWholeDays(Midnight(row.OperDate), end);
-    f.DailyRate = DebtDailyRate(row.PercentDebt, row.InPeriod);
-    f.Interest = f.InterestDays * principal * f.DailyRate / 100;
-    if (row.DateTo.isValid() && Moment(Midnight(row.DateTo)) < endMoment)
-        f.OverdueDays = DebtWholeDays(Midnight(row.DateTo), end);
-    f.Fine = f.OverdueDays * row.FineSum;
-    f.ToPay = f.Fine + f.Interest + principal;
-    return f;
+    return FiguresAtMoment(row, Moment(end));
 }
 
 TDebtFigures DebtFigures(const TDebtRow &row, const QDateTime &now)
 {
-    return DebtFiguresAt(row, DebtEndDate(row, now));
+    const QDate returned = DebtReturnDate(row);
+    return FiguresAtMoment(row, returned.isValid() ? DayMoment(returned) : Moment(now));
 }
 
 TDebtFigures DebtFigures(const TDebtRow &row) { return DebtFigures(row, QDateTime::currentDateTime()); }
@@ -84,8 +95,8 @@ bool DebtIsOverdue(const TDebtRow &row, const QDateTime &now)
 {
     if (!row.ReturnDate.trimmed().isEmpty() || !row.DateTo.isValid())
         return false;
-    const QDateTime due = Midnight(row.DateTo);
-    return Moment(due) < Moment(now) && DebtWholeDays(now, due) >= 1;
+    const qint64 due = DayMoment(row.DateTo), at = Moment(now);
+    return due < at && WholeDays(at, due) >= 1;
 }
 
 bool DebtIsOverdue(const TDebtRow &row) { return DebtIsOverdue(row, QDateTime::currentDateTime()); }

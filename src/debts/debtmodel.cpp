@@ -8,6 +8,9 @@
 #include "textutil.h"
 
 #include <algorithm>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <QPainter>
 
 QString DebtAmountText(double value)
@@ -40,14 +43,20 @@ std::vector<TDebtRecord> ReadDebtRecords(Connection &conn, const TSqlText &query
               cUserDesc = r.Column(QStringLiteral("OUSERDESC")),
               cEditUserDesc = r.Column(QStringLiteral("EDITOUSERDESC"));
     // A page repeats a few hundred names many thousand times: equal names
-    // share one string.
-    QHash<QString, QString> names;
+    // share one string, found by the row's bytes before any is decoded.
+    struct BytesHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    std::unordered_map<std::string, QString, BytesHash, std::equal_to<>> names;
     auto name = [&](int column) {
-        const QString t = r.Text(column);
-        if (t.isEmpty())
-            return t;
-        auto it = names.constFind(t);
-        return it != names.constEnd() ? *it : *names.insert(t, t);
+        const std::string_view t = r.TextBytes(column);
+        if (t.empty())
+            return QString();
+        auto it = names.find(t);
+        if (it == names.end())
+            it = names.emplace(std::string(t), QString::fromUtf8(t.data(), qsizetype(t.size()))).first;
+        return it->second;
     };
     while (r.Next()) {
         TDebtRecord &rec = rows.emplace_back();
@@ -255,7 +264,13 @@ const TDebtRecord *TDebtModel::Record(int row) const
 
 QDateTime TDebtModel::CurrentNow() const
 {
-    return Now.isValid() ? Now : QDateTime::currentDateTime();
+    if (Now.isValid())
+        return Now;
+    if (!m_clockAge.isValid() || m_clockAge.elapsed() >= 1000) {
+        m_clockNow = QDateTime::currentDateTime();
+        m_clockAge.start();
+    }
+    return m_clockNow;
 }
 
 QVariant TDebtModel::Cell(int row, const TGridColumn &column, int role) const

@@ -6,6 +6,7 @@
 #include "debtquery.h"
 #include "mainpage.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QIcon>
 #include <optional>
@@ -82,6 +83,10 @@ public:
 
 private:
     QDateTime CurrentNow() const;
+    // The clock read once a second, not once a cell: each reading looks
+    // the time zone up.
+    mutable QDateTime m_clockNow;
+    mutable QElapsedTimer m_clockAge;
     bool m_ours;
     std::vector<TDebtRecord> m_rows;
     mutable std::optional<QHash<qint64, QString>> m_chainDates;

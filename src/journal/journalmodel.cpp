@@ -9,15 +9,12 @@
 #include "statement.h"
 #include "textutil.h"
 
+#include "common.h"
+
 #include <QHash>
 #include <algorithm>
 #include <cstring>
-#include <deque>
-#include <functional>
-#include <memory>
-#include <string>
 #include <string_view>
-#include <unordered_map>
 
 namespace {
 
@@ -122,136 +119,21 @@ QString JournalAmountText(double amount)
     return amount > 0 ? FormatGrouped(amount) : QString();
 }
 
-// ---- Reading the rows --------------------------------------------------------------
+// ---- The order ------------------------------------------------------------------
 
 namespace {
 
-using Data = TJournalModel::Data;
 using Row = TJournalModel::Row;
 using TextRef = TJournalModel::TextRef;
 
-// Interns joined names: a journal repeats a few hundred names a million times.
-class NamePool {
-public:
-    explicit NamePool(std::vector<QByteArray> &names) : m_names(names)
-    {
-        m_names.clear();
-        m_names.emplace_back(); // 0: NULL
-    }
-    qint32 index(const char *bytes, int length)
-    {
-        const std::string_view key(bytes, size_t(length));
-        const auto it = m_index.find(key);
-        if (it != m_index.end())
-            return it->second;
-        m_storage.emplace_back(key);
-        const qint32 i = qint32(m_names.size());
-        m_names.emplace_back(bytes, length);
-        m_index.emplace(std::string_view(m_storage.back()), i);
-        return i;
-    }
-
-private:
-    std::vector<QByteArray> &m_names;
-    std::deque<std::string> m_storage;
-    std::unordered_map<std::string_view, qint32> m_index;
+// One row of the order while it is sorted: the key and what it sorts by.
+struct OrderKey {
+    double Num = 0;       // dates, numbers, name ranks
+    quint32 Offset = 0;   // texts, in the read's text buffer
+    quint32 Length = 0;
+    qint32 ID = 0;
+    bool Null = false;    // NULL sorts first
 };
-
-TextRef addText(QByteArray &texts, const char *bytes, int length)
-{
-    TextRef r;
-    r.Offset = quint32(texts.size());
-    r.Length = quint32(length);
-    texts.append(bytes, length);
-    return r;
-}
-
-struct Columns {
-    int ID, OperID, Account, Date, SumTo, SumFrom, Type, Plan, State, Comm, Desc, Number, Edit;
-    int Names[TJournalModel::sCount];
-};
-
-template <typename IndexOf>
-Columns columnsOf(IndexOf idx)
-{
-    Columns c{};
-    c.ID = idx("ID");
-    c.OperID = idx("OPERID");
-    c.Account = idx("ACCOUNTID");
-    c.Date = idx("OPERDATE");
-    c.SumTo = idx("SUMTO");
-    c.SumFrom = idx("SUMFROM");
-    c.Type = idx("OPERTYPE");
-    c.Plan = idx(PlanColumn());
-    c.State = idx("DEBTSTATE");
-    c.Comm = idx("ISCOMMISSION");
-    c.Desc = idx("DESCRIPTION");
-    c.Number = idx("OPERNUMBER");
-    c.Edit = idx("EDITDATE");
-    const char *names[] = {"ACCOUNTDESC", "TACCOUNTDESC", "CURRTODESC", "CURRFROMDESC", "ARTICLEDESC",
-                           "PROJECTDESC", "CONTRAGENTDESC", "OUSERDESC", "EDITOUSERDESC"};
-    for (int i = 0; i < TJournalModel::sCount; ++i)
-        c.Names[i] = idx(names[i]);
-    return c;
-}
-
-// The rows straight from the engine's row buffer: a QVariant per field
-// costs several times the query itself.
-void readRows(Connection &conn, const TSqlText &query, Data &out)
-{
-    TRowReader rd(conn, query);
-    const Columns c = columnsOf([&](const QString &n) { return rd.Column(n); });
-    NamePool pool(out.Names);
-    auto text = [&](int col) {
-        if (rd.IsNull(col))
-            return TextRef();
-        const std::string_view t = rd.TextBytes(col);
-        return addText(out.Texts, t.data(), int(t.size()));
-    };
-    while (rd.Next()) {
-        Row r;
-        r.ID = qint32(rd.Int(c.ID));
-        r.OperID = qint32(rd.Int(c.OperID));
-        r.AccountID = qint32(rd.Int(c.Account));
-        r.OperDate = rd.JulianDay(c.Date);
-        if (rd.IsNull(c.SumTo))
-            r.Flags |= TJournalModel::fSumToNull;
-        else
-            r.SumTo = rd.Double(c.SumTo);
-        if (rd.IsNull(c.SumFrom))
-            r.Flags |= TJournalModel::fSumFromNull;
-        else
-            r.SumFrom = rd.Double(c.SumFrom);
-        if (rd.IsNull(c.Type))
-            r.Flags |= TJournalModel::fTypeNull;
-        r.OperType = qint8(rd.Int(c.Type));
-        r.Plan = rd.IsNull(c.Plan) ? qint8(-1) : qint8(rd.Int(c.Plan));
-        r.DebtState = qint8(rd.Int(c.State));
-        r.IsCommission = qint8(rd.Int(c.Comm));
-        r.Description = text(c.Desc);
-        r.OperNumber = text(c.Number);
-        r.EditDate = text(c.Edit);
-        for (int s = 0; s < TJournalModel::sCount; ++s) {
-            const int col = c.Names[s];
-            if (!rd.IsNull(col)) {
-                const std::string_view t = rd.TextBytes(col);
-                r.Names[s] = pool.index(t.data(), int(t.size()));
-            }
-        }
-        out.Rows.push_back(r);
-    }
-}
-
-// Byte order of UTF-8 texts: the order of the desktop kind's ORDER BY.
-int compareBytes(const QByteArray &texts, const TextRef &a, const TextRef &b)
-{
-    if (a.IsNull() || b.IsNull())
-        return int(!a.IsNull()) - int(!b.IsNull()); // NULL first
-    const int n = std::memcmp(texts.constData() + a.Offset, texts.constData() + b.Offset, qMin(a.Length, b.Length));
-    if (n)
-        return n;
-    return a.Length < b.Length ? -1 : (a.Length > b.Length ? 1 : 0);
-}
 
 template <typename T>
 int cmp(T a, T b)
@@ -261,110 +143,104 @@ int cmp(T a, T b)
 
 } // namespace
 
-namespace {
-
-// Descriptions are stored encoded, and the encoded bytes run in nearly the
-// reverse order of the text: they are sorted by the text the grid shows,
-// decoded once per row, as UTF-8 bytes. NULL first, ties by key.
-void SortByReadableDescription(Data &data, bool ascending)
+std::vector<qint32> ReadJournalOrder(Connection &conn, const TJournalFilter &filter, qint64 accountId,
+                                     const QString &sortField, bool ascending)
 {
-    std::vector<Row> &rows = data.Rows;
-    std::vector<QByteArray> keys(rows.size());
-    for (size_t i = 0; i < rows.size(); ++i) {
-        const TextRef &d = rows[i].Description;
-        if (!d.IsNull() && d.Length > 0)
-            keys[i] = stripLeading(DecodeStoredText(
-                                       QString::fromUtf8(data.Texts.constData() + d.Offset, qsizetype(d.Length))))
-                          .toUtf8();
+    using K = TJournalKeyKind;
+    const TJournalIndexQuery iq = JournalIndexQuery(filter, accountId, sortField);
+    std::vector<OrderKey> keys;
+    QByteArray texts;                       // text keys (UTF-8), one after another
+    std::vector<QByteArray> names{QByteArray()}; // joined names, [0] NULL
+    {
+        std::unordered_map<std::string, qint32> nameIndex;
+        TRowReader rd(conn, iq.Query);
+        const int cId = rd.Column(QStringLiteral("ID"));
+        const int cK = iq.Kind == K::None ? -1 : rd.Column(QStringLiteral("K"));
+        auto addText = [&texts](OrderKey &k, const char *bytes, qsizetype length) {
+            k.Offset = quint32(texts.size());
+            k.Length = quint32(length);
+            texts.append(bytes, length);
+        };
+        QString readable;
+        while (rd.Next()) {
+            OrderKey &k = keys.emplace_back();
+            k.ID = qint32(rd.Int(cId));
+            switch (iq.Kind) {
+            case K::None: break;
+            case K::Date: k.Num = rd.JulianDay(cK); break;
+            case K::Number:
+                k.Null = rd.IsNull(cK);
+                k.Num = k.Null ? 0.0 : rd.Double(cK);
+                break;
+            case K::Text:
+                if ((k.Null = rd.IsNull(cK)) == false) {
+                    const std::string_view t = rd.TextBytes(cK);
+                    addText(k, t.data(), qsizetype(t.size()));
+                }
+                break;
+            case K::DecodedText:
+                // Stored encoded, and the encoded bytes run in nearly the
+                // reverse order of the text: sorted by the text the grid
+                // shows, as UTF-8 bytes.
+                if ((k.Null = rd.IsNull(cK)) == false) {
+                    const std::string_view t = rd.TextBytes(cK);
+                    if (!t.empty()) {
+                        DecodeStoredText(QString::fromUtf8(t.data(), qsizetype(t.size())), readable);
+                        const QByteArray utf8 = stripLeading(readable).toUtf8();
+                        addText(k, utf8.constData(), utf8.size());
+                    }
+                }
+                break;
+            case K::Name:
+                if (!rd.IsNull(cK)) {
+                    const std::string_view t = rd.TextBytes(cK);
+                    auto [it, added] = nameIndex.try_emplace(std::string(t), qint32(names.size()));
+                    if (added)
+                        names.emplace_back(t.data(), qsizetype(t.size()));
+                    k.Num = it->second;
+                }
+                break;
+            }
+        }
     }
-    std::vector<quint32> order(rows.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        order[i] = quint32(i);
-    std::sort(order.begin(), order.end(), [&](quint32 a, quint32 b) {
-        const bool an = rows[a].Description.IsNull(), bn = rows[b].Description.IsNull();
-        int c = an || bn ? int(!an) - int(!bn) : keys[a].compare(keys[b]);
-        if (c == 0)
-            c = cmp(rows[a].ID, rows[b].ID);
-        return ascending ? c < 0 : c > 0;
-    });
-    std::vector<Row> sorted;
-    sorted.reserve(rows.size());
-    for (quint32 i : order)
-        sorted.push_back(rows[i]);
-    rows.swap(sorted);
-}
-
-} // namespace
-
-void SortJournalRows(Data &data, const QString &sortField, bool ascending)
-{
-    // The field must be a sort name of the journal (the same fixed list
-    // that guards SQL); JournalSortExpression throws for any other.
-    JournalSortExpression(sortField);
-    if (sortField == QLatin1String("DESCRIPTION"))
-        return SortByReadableDescription(data, ascending);
-    std::function<int(const Row &, const Row &)> key;
-    auto nameKey = [&data](int slot) {
-        // Rank the pool once; rows then compare integers. NULL ranks first.
-        auto rank = std::make_shared<std::vector<qint32>>(data.Names.size());
-        std::vector<qint32> order(data.Names.size());
+    if (iq.Kind == K::Name) {
+        // Rank the few names once; rows then compare numbers. NULL ranks first.
+        std::vector<qint32> order(names.size());
         for (size_t i = 0; i < order.size(); ++i)
             order[i] = qint32(i);
-        std::sort(order.begin() + 1, order.end(), [&data](qint32 a, qint32 b) {
-            return std::lexicographical_compare(
-                reinterpret_cast<const uchar *>(data.Names[size_t(a)].constData()),
-                reinterpret_cast<const uchar *>(data.Names[size_t(a)].constData()) + data.Names[size_t(a)].size(),
-                reinterpret_cast<const uchar *>(data.Names[size_t(b)].constData()),
-                reinterpret_cast<const uchar *>(data.Names[size_t(b)].constData()) + data.Names[size_t(b)].size());
+        std::sort(order.begin() + 1, order.end(), [&names](qint32 a, qint32 b) {
+            const QByteArray &x = names[size_t(a)], &y = names[size_t(b)];
+            const int c = std::memcmp(x.constData(), y.constData(), size_t(qMin(x.size(), y.size())));
+            return c ? c < 0 : x.size() < y.size();
         });
+        std::vector<double> rank(names.size());
         for (size_t i = 0; i < order.size(); ++i)
-            (*rank)[size_t(order[i])] = qint32(i);
-        return std::function<int(const Row &, const Row &)>(
-            [rank, slot](const Row &a, const Row &b) { return cmp((*rank)[size_t(a.Names[slot])], (*rank)[size_t(b.Names[slot])]); });
-    };
-    auto sumKey = [](bool to) {
-        return std::function<int(const Row &, const Row &)>([to](const Row &a, const Row &b) {
-            const quint8 flag = to ? TJournalModel::fSumToNull : TJournalModel::fSumFromNull;
-            const bool an = a.Flags & flag, bn = b.Flags & flag;
-            if (an || bn)
-                return int(!an) - int(!bn);
-            return to ? cmp(a.SumTo, b.SumTo) : cmp(a.SumFrom, b.SumFrom);
-        });
-    };
-    const QByteArray &texts = data.Texts;
-    if (sortField == QLatin1String("OPERDATE"))
-        key = [](const Row &a, const Row &b) { return cmp(a.OperDate, b.OperDate); };
-    else if (sortField == QLatin1String("OPERNUMBER"))
-        key = [&texts](const Row &a, const Row &b) { return compareBytes(texts, a.OperNumber, b.OperNumber); };
-    else if (sortField == QLatin1String("EDITDATE"))
-        key = [&texts](const Row &a, const Row &b) { return compareBytes(texts, a.EditDate, b.EditDate); };
-    else if (sortField == QLatin1String("SUMTO"))
-        key = sumKey(true);
-    else if (sortField == QLatin1String("SUMFROM"))
-        key = sumKey(false);
-    else if (sortField == QLatin1String("OPERTYPE"))
-        key = [](const Row &a, const Row &b) {
-            const bool an = a.Flags & TJournalModel::fTypeNull, bn = b.Flags & TJournalModel::fTypeNull;
-            return an || bn ? int(!an) - int(!bn) : cmp(a.OperType, b.OperType);
-        };
-    else if (sortField == QLatin1String("ID"))
-        key = [](const Row &, const Row &) { return 0; };
-    else {
-        static const char *names[] = {"ACCOUNTDESC", "TACCOUNTDESC", "CURRTODESC", "CURRFROMDESC", "ARTICLEDESC",
-                                      "PROJECTDESC", "CONTRAGENTDESC", "OUSERDESC", "EDITOUSERDESC"};
-        for (int s = 0; s < TJournalModel::sCount; ++s)
-            if (sortField == QLatin1String(names[s]))
-                key = nameKey(s);
+            rank[size_t(order[i])] = double(i);
+        for (OrderKey &k : keys)
+            k.Num = rank[size_t(k.Num)];
     }
-    if (!key)
-        throw DbError(QStringLiteral("Unknown sort column \"%1\"").arg(sortField));
+    const bool textual = iq.Kind == K::Text || iq.Kind == K::DecodedText;
+    const char *t = texts.constData();
     // Ties go by the key in the same direction, as ORDER BY field, ID would.
-    std::sort(data.Rows.begin(), data.Rows.end(), [&key, ascending](const Row &a, const Row &b) {
-        int c = key(a, b);
+    std::sort(keys.begin(), keys.end(), [&](const OrderKey &a, const OrderKey &b) {
+        int c = 0;
+        if (a.Null || b.Null)
+            c = int(!a.Null) - int(!b.Null);
+        else if (textual) {
+            c = std::memcmp(t + a.Offset, t + b.Offset, qMin(a.Length, b.Length));
+            if (c == 0)
+                c = cmp(a.Length, b.Length);
+        } else
+            c = cmp(a.Num, b.Num);
         if (c == 0)
             c = cmp(a.ID, b.ID);
         return ascending ? c < 0 : c > 0;
     });
+    std::vector<qint32> ids;
+    ids.reserve(keys.size());
+    for (const OrderKey &k : keys)
+        ids.push_back(k.ID);
+    return ids;
 }
 
 // ---- The model -------------------------------------------------------------------
@@ -379,48 +255,183 @@ TJournalModel::TJournalModel(QObject *parent) : TGridModel(parent)
 void TJournalModel::Clear()
 {
     beginResetModel();
-    m_data = Data();
-    m_decodedText.clear();
+    m_ids = {};
+    m_batches.clear();
+    m_names.assign(1, QByteArray());
+    m_nameIndex.clear();
     m_decoded = 0;
+    m_batchesRead = 0;
     endResetModel();
 }
 
-void TJournalModel::Load(Connection &conn, const TSqlText &query, const QString &sortField, const QString &sortOrder)
+void TJournalModel::Load(Connection &conn, const TJournalFilter &filter, qint64 accountId, const QString &sortField,
+                         const QString &sortOrder)
 {
-    Data data;
-    readRows(conn, query, data);
-    SortJournalRows(data, sortField, sortOrder == QLatin1String("ASC"));
+    std::vector<qint32> ids = ReadJournalOrder(conn, filter, accountId, sortField, sortOrder == QLatin1String("ASC"));
     beginResetModel();
-    m_data = std::move(data);
-    m_decodedText.clear();
+    m_conn = &conn;
+    m_ids = std::move(ids);
+    m_batches.clear();
+    m_names.assign(1, QByteArray());
+    m_nameIndex.clear();
     m_decoded = 0;
+    m_batchesRead = 0;
     endResetModel();
 }
 
 int TJournalModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_data.Rows.size());
+    return parent.isValid() ? 0 : int(m_ids.size());
 }
 
 qint64 TJournalModel::IdAt(int row) const
 {
-    return row >= 0 && row < int(m_data.Rows.size()) ? m_data.Rows[size_t(row)].ID : 0;
+    return row >= 0 && row < int(m_ids.size()) ? m_ids[size_t(row)] : 0;
 }
 
 int TJournalModel::RowOfId(qint64 id) const
 {
-    const auto &rows = m_data.Rows;
-    for (size_t i = 0; i < rows.size(); ++i)
-        if (rows[i].ID == id)
-            return int(i);
-    return -1;
+    const auto it = std::find(m_ids.begin(), m_ids.end(), qint32(id));
+    return it == m_ids.end() || id != qint64(*it) ? -1 : int(it - m_ids.begin());
 }
 
-QString TJournalModel::text(const TextRef &r) const
+qint32 TJournalModel::internName(std::string_view bytes) const
+{
+    auto [it, added] = m_nameIndex.try_emplace(std::string(bytes), qint32(m_names.size()));
+    if (added)
+        m_names.emplace_back(bytes.data(), qsizetype(bytes.size()));
+    return it->second;
+}
+
+namespace {
+
+struct Columns {
+    int ID, OperID, Account, Date, SumTo, SumFrom, Type, Plan, State, Comm, Desc, Number, Edit;
+    int Names[TJournalModel::sCount];
+};
+
+Columns columnsOf(const TRowReader &rd)
+{
+    auto idx = [&rd](const char *n) { return rd.Column(QLatin1String(n)); };
+    Columns c{};
+    c.ID = idx("ID");
+    c.OperID = idx("OPERID");
+    c.Account = idx("ACCOUNTID");
+    c.Date = idx("OPERDATE");
+    c.SumTo = idx("SUMTO");
+    c.SumFrom = idx("SUMFROM");
+    c.Type = idx("OPERTYPE");
+    c.Plan = rd.Column(PlanColumn());
+    c.State = idx("DEBTSTATE");
+    c.Comm = idx("ISCOMMISSION");
+    c.Desc = idx("DESCRIPTION");
+    c.Number = idx("OPERNUMBER");
+    c.Edit = idx("EDITDATE");
+    const char *names[] = {"ACCOUNTDESC", "TACCOUNTDESC", "CURRTODESC", "CURRFROMDESC", "ARTICLEDESC",
+                           "PROJECTDESC", "CONTRAGENTDESC", "OUSERDESC", "EDITOUSERDESC"};
+    for (int i = 0; i < TJournalModel::sCount; ++i)
+        c.Names[i] = idx(names[i]);
+    return c;
+}
+
+const QStringList &batchKeyNames()
+{
+    static const QStringList names = [] {
+        QStringList l;
+        for (int i = 0; i < TJournalModel::kBatch; ++i)
+            l << QStringLiteral("K%1").arg(i);
+        return l;
+    }();
+    return names;
+}
+
+} // namespace
+
+const TJournalModel::Batch &TJournalModel::batchOf(int row) const
+{
+    const int index = row / kBatch;
+    if (auto it = m_batches.find(index); it != m_batches.end()) {
+        it->second.Used = ++m_clock;
+        return it->second;
+    }
+    const int first = index * kBatch;
+    const int count = std::min(kBatch, int(m_ids.size()) - first);
+    Batch batch;
+    batch.Rows.resize(size_t(count)); // a row deleted since the load stays empty
+    batch.Decoded.resize(size_t(count));
+    batch.IsDecoded.assign(size_t(count), false);
+    // Where each key goes: the batch's keys sorted with their places.
+    std::vector<std::pair<qint32, int>> place;
+    place.reserve(size_t(count));
+    TSqlText q;
+    q.Sql = JournalBatchQuery(kBatch);
+    q.Binds.reserve(size_t(count));
+    for (int i = 0; i < count; ++i) {
+        const qint32 id = m_ids[size_t(first + i)];
+        place.emplace_back(id, i);
+        q.Binds.emplace_back(batchKeyNames().at(i), QVariant(qint64(id)));
+    }
+    std::sort(place.begin(), place.end());
+    TRowReader rd(*m_conn, q);
+    const Columns c = columnsOf(rd);
+    auto text = [&](int col) {
+        TextRef r;
+        if (rd.IsNull(col))
+            return r;
+        const std::string_view t = rd.TextBytes(col);
+        r.Offset = quint32(batch.Texts.size());
+        r.Length = quint32(t.size());
+        batch.Texts.append(t.data(), qsizetype(t.size()));
+        return r;
+    };
+    while (rd.Next()) {
+        const qint32 id = qint32(rd.Int(c.ID));
+        const auto at = std::lower_bound(place.begin(), place.end(), std::pair<qint32, int>(id, -1));
+        if (at == place.end() || at->first != id)
+            continue;
+        Row &r = batch.Rows[size_t(at->second)];
+        r.ID = id;
+        r.OperID = qint32(rd.Int(c.OperID));
+        r.AccountID = qint32(rd.Int(c.Account));
+        r.OperDate = rd.JulianDay(c.Date);
+        r.SumTo = rd.Double(c.SumTo);
+        r.SumFrom = rd.Double(c.SumFrom);
+        r.OperType = qint8(rd.Int(c.Type));
+        r.Plan = rd.IsNull(c.Plan) ? qint8(-1) : qint8(rd.Int(c.Plan));
+        r.DebtState = qint8(rd.Int(c.State));
+        r.IsCommission = qint8(rd.Int(c.Comm));
+        r.Description = text(c.Desc);
+        r.OperNumber = text(c.Number);
+        r.EditDate = text(c.Edit);
+        for (int s = 0; s < sCount; ++s)
+            if (!rd.IsNull(c.Names[s]))
+                r.Names[s] = internName(rd.TextBytes(c.Names[s]));
+    }
+    ++m_batchesRead;
+    if (m_batches.size() >= size_t(kKeptBatches)) {
+        auto oldest = m_batches.begin();
+        for (auto it = m_batches.begin(); it != m_batches.end(); ++it)
+            if (it->second.Used < oldest->second.Used)
+                oldest = it;
+        m_batches.erase(oldest);
+    }
+    batch.Used = ++m_clock;
+    return m_batches.emplace(index, std::move(batch)).first->second;
+}
+
+const TJournalModel::Row &TJournalModel::rowAt(int row) const
+{
+    if (row < 0 || row >= int(m_ids.size()))
+        throw DbError(QStringLiteral("Journal row %1 out of range").arg(row));
+    return batchOf(row).Rows[size_t(row % kBatch)];
+}
+
+QString TJournalModel::text(int row, const TextRef &r) const
 {
     if (r.IsNull() || r.Length == 0)
         return {};
-    return QString::fromUtf8(m_data.Texts.constData() + r.Offset, qsizetype(r.Length));
+    const Batch &b = batchOf(row);
+    return QString::fromUtf8(b.Texts.constData() + r.Offset, qsizetype(r.Length));
 }
 
 int TJournalModel::nameSlot(const QString &field) const
@@ -432,79 +443,90 @@ int TJournalModel::nameSlot(const QString &field) const
     return kSlots.value(field, -1);
 }
 
-const TJournalModel::Row &rowOf(const TJournalModel::Data &d, int row)
-{
-    return d.Rows[size_t(row)];
-}
-
-int TJournalModel::OperType(int row) const { return rowOf(m_data, row).OperType; }
-int TJournalModel::Plan(int row) const { return rowOf(m_data, row).Plan; }
-int TJournalModel::DebtState(int row) const { return rowOf(m_data, row).DebtState; }
-int TJournalModel::IsCommission(int row) const { return rowOf(m_data, row).IsCommission; }
-qint64 TJournalModel::OperID(int row) const { return rowOf(m_data, row).OperID; }
-qint64 TJournalModel::AccountID(int row) const { return rowOf(m_data, row).AccountID; }
-double TJournalModel::SumTo(int row) const { return rowOf(m_data, row).SumTo; }
-double TJournalModel::SumFrom(int row) const { return rowOf(m_data, row).SumFrom; }
+int TJournalModel::OperType(int row) const { return rowAt(row).OperType; }
+int TJournalModel::Plan(int row) const { return rowAt(row).Plan; }
+int TJournalModel::DebtState(int row) const { return rowAt(row).DebtState; }
+int TJournalModel::IsCommission(int row) const { return rowAt(row).IsCommission; }
+qint64 TJournalModel::OperID(int row) const { return rowAt(row).OperID; }
+qint64 TJournalModel::AccountID(int row) const { return rowAt(row).AccountID; }
+double TJournalModel::SumTo(int row) const { return rowAt(row).SumTo; }
+double TJournalModel::SumFrom(int row) const { return rowAt(row).SumFrom; }
 
 QDate TJournalModel::OperDate(int row) const
 {
-    const qint32 d = rowOf(m_data, row).OperDate;
+    const qint32 d = rowAt(row).OperDate;
     return d ? QDate::fromJulianDay(d) : QDate();
 }
 
 QString TJournalModel::StoredDescription(int row) const
 {
-    return text(rowOf(m_data, row).Description);
+    return text(row, rowAt(row).Description);
 }
 
 QString TJournalModel::Description(int row) const
 {
-    auto it = m_decodedText.constFind(row);
-    if (it != m_decodedText.constEnd())
-        return *it;
-    const QString s = stripLeading(DecodeStoredText(StoredDescription(row)));
-    m_decodedText.insert(row, s);
-    ++m_decoded;
-    return s;
+    const Row &r = rowAt(row);
+    Batch &b = const_cast<Batch &>(batchOf(row));
+    const size_t i = size_t(row % kBatch);
+    if (!b.IsDecoded[i]) {
+        b.Decoded[i] = stripLeading(DecodeStoredText(text(row, r.Description)));
+        b.IsDecoded[i] = true;
+        ++m_decoded;
+    }
+    return b.Decoded[i];
 }
 
 QString TJournalModel::Name(int row, const QString &field) const
 {
-    const Row &r = rowOf(m_data, row);
+    const Row &r = rowAt(row);
     if (field == QLatin1String("OPERNUMBER"))
-        return text(r.OperNumber);
+        return text(row, r.OperNumber);
     if (field == QLatin1String("EDITDATE"))
-        return text(r.EditDate);
+        return text(row, r.EditDate);
     const int s = nameSlot(field);
-    return s >= 0 ? QString::fromUtf8(m_data.Names[size_t(r.Names[s])]) : QString();
+    return s >= 0 ? QString::fromUtf8(m_names[size_t(r.Names[s])]) : QString();
 }
 
 QVariant TJournalModel::Cell(int row, const TGridColumn &column, int role) const
 {
-    if (row < 0 || row >= int(m_data.Rows.size()))
+    if (row < 0 || row >= int(m_ids.size()))
         return {};
-    const Row &r = m_data.Rows[size_t(row)];
     const QString &f = column.FieldName;
-    if (role == Qt::DecorationRole) {
-        if (f == QLatin1String("PIC")) {
-            const int i = JournalIconIndex(r.OperType, r.Plan, r.DebtState);
-            return i >= 0 ? QVariant(m_icons[i]) : QVariant();
+    if (role != Qt::DecorationRole && role != Qt::DisplayRole && role != Qt::ToolTipRole)
+        return {};
+    try {
+        const Row &r = rowAt(row);
+        if (role == Qt::DecorationRole) {
+            if (f == QLatin1String("PIC")) {
+                const int i = JournalIconIndex(r.OperType, r.Plan, r.DebtState);
+                return i >= 0 ? QVariant(m_icons[i]) : QVariant();
+            }
+            return {};
         }
+        if (f == QLatin1String("PIC"))
+            return {};
+        if (f == QLatin1String("OPERDATE"))
+            return r.OperDate ? DateText(QDate::fromJulianDay(r.OperDate)) : QString();
+        if (f == QLatin1String("DESCRIPTIONDECODE"))
+            return Description(row);
+        if (role == Qt::ToolTipRole)
+            return {};
+        if (f == QLatin1String("STO"))
+            return JournalAmountText(r.SumTo);
+        if (f == QLatin1String("SFROM"))
+            return JournalAmountText(r.SumFrom);
+        return Name(row, f);
+    } catch (const std::exception &e) {
+        // Painting must not throw: the batch stays unread (its rows empty)
+        // until the list is read again, and the failure is told once.
+        const int index = row / kBatch;
+        const int count = std::min(kBatch, int(m_ids.size()) - index * kBatch);
+        Batch &b = m_batches[index];
+        b.Rows.assign(size_t(count), Row());
+        b.Decoded.assign(size_t(count), QString());
+        b.IsDecoded.assign(size_t(count), true);
+        b.Used = ++m_clock;
+        ShowErrorMessage(e);
         return {};
     }
-    if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
-        return {};
-    if (f == QLatin1String("PIC"))
-        return {};
-    if (f == QLatin1String("OPERDATE"))
-        return r.OperDate ? DateText(QDate::fromJulianDay(r.OperDate)) : QString();
-    if (f == QLatin1String("DESCRIPTIONDECODE"))
-        return Description(row);
-    if (role == Qt::ToolTipRole)
-        return {};
-    if (f == QLatin1String("STO"))
-        return JournalAmountText(r.SumTo);
-    if (f == QLatin1String("SFROM"))
-        return JournalAmountText(r.SumFrom);
-    return Name(row, f);
 }

@@ -1,13 +1,16 @@
 #pragma once
-// The journal's rows in memory: read in one pass, held compactly (names in
-// a pool, texts in one buffer), painted without any query. Descriptions
-// are decoded once per load, when a row is first shown or read.
+// The journal's rows as the grid shows them: the filter's keys in the
+// grid's order, held compactly (4 bytes a row), and the rows themselves
+// read by key in batches as they are shown or walked, a few batches kept.
+// Descriptions are decoded once per batch read, when a row is first shown.
 #include "journalquery.h"
 #include "mainpage.h"
 
 #include <QHash>
 #include <QIcon>
 #include <QVariantMap>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 class Connection;
@@ -38,10 +41,12 @@ class TJournalModel : public TGridModel {
 public:
     explicit TJournalModel(QObject *parent = nullptr);
 
-    // Runs the statement, sorts the rows by the sort name (a name of the
+    // Reads the keys of the rows the filter keeps for the account (0 or
+    // less: all accounts) in the order of the sort name (a name of the
     // journal's fixed sort list; ties by ID in the same direction) and
     // replaces the rows. Throws DbError; the model keeps its old rows then.
-    void Load(Connection &conn, const TSqlText &query, const QString &sortField, const QString &sortOrder);
+    void Load(Connection &conn, const TJournalFilter &filter, qint64 accountId, const QString &sortField,
+              const QString &sortOrder);
     void Clear();
 
     int rowCount(const QModelIndex &parent = {}) const override;
@@ -49,8 +54,9 @@ public:
     int RowOfId(qint64 id) const override;
     QVariant Cell(int row, const TGridColumn &column, int role) const override;
 
-    // Fields of the in-memory row (the ones the grid shows and the commands
-    // route by); the full row: ReadJournalRecord.
+    // Fields of a listed row (the ones the grid shows and the commands
+    // route by); the full row: ReadJournalRecord. A row read fails with
+    // DbError; a row deleted since the load reads empty.
     int OperType(int row) const;
     int Plan(int row) const; // -1 when empty
     int DebtState(int row) const;
@@ -66,6 +72,12 @@ public:
 
     // How many descriptions were decoded since the last load.
     int DecodedCount() const { return m_decoded; }
+    // How many batches of rows were read since the last load.
+    int BatchesRead() const { return m_batchesRead; }
+
+    // Rows read by one statement, and how many batches are kept.
+    static constexpr int kBatch = 128;
+    static constexpr int kKeptBatches = 48;
 
     struct TextRef {
         quint32 Offset = 0xFFFFFFFFu; // no text (NULL)
@@ -73,9 +85,8 @@ public:
         bool IsNull() const { return Offset == 0xFFFFFFFFu; }
     };
     enum NameSlot { sAccount, sTAccount, sCurrTo, sCurrFrom, sArticle, sProject, sContragent, sOUser, sEditOUser, sCount };
-    enum RowFlags : quint8 { fSumToNull = 1, fSumFromNull = 2, fTypeNull = 4 };
     struct Row {
-        qint32 ID = 0;
+        qint32 ID = 0; // 0: the row is gone
         qint32 OperID = 0;
         qint32 AccountID = 0;
         qint32 OperDate = 0; // Julian day; 0 when empty
@@ -85,27 +96,37 @@ public:
         qint8 Plan = -1;
         qint8 DebtState = 0;
         qint8 IsCommission = 0;
-        quint8 Flags = 0;
         TextRef Description, OperNumber, EditDate;
         qint32 Names[sCount] = {}; // into the name pool; 0 is NULL
     };
-    // Rows as read, before they replace the model's.
-    struct Data {
-        std::vector<Row> Rows;
-        QByteArray Texts;         // UTF-8 texts of all rows, one after another
-        std::vector<QByteArray> Names; // the pool of joined names; [0] is NULL
-    };
 
 private:
-    QString text(const TextRef &r) const;
+    // The rows of one batch of the order, as read.
+    struct Batch {
+        std::vector<Row> Rows;
+        QByteArray Texts; // UTF-8 texts of the batch's rows, one after another
+        std::vector<QString> Decoded;
+        std::vector<bool> IsDecoded;
+        quint64 Used = 0;
+    };
+    const Batch &batchOf(int row) const;
+    const Row &rowAt(int row) const;
+    QString text(int row, const TextRef &r) const;
+    qint32 internName(std::string_view bytes) const;
     int nameSlot(const QString &field) const;
 
-    Data m_data;
-    mutable QHash<int, QString> m_decodedText; // by row, filled as rows are shown
+    Connection *m_conn = nullptr;
+    std::vector<qint32> m_ids; // the keys in the grid's order
+    mutable std::unordered_map<int, Batch> m_batches;
+    mutable quint64 m_clock = 0;
+    mutable std::vector<QByteArray> m_names{QByteArray()}; // [0] is NULL
+    mutable std::unordered_map<std::string, qint32> m_nameIndex;
     mutable int m_decoded = 0;
+    mutable int m_batchesRead = 0;
     QIcon m_icons[40];
 };
 
-// The sort step of the model, exposed for tests: sorts rows by a sort name
-// of the journal's fixed list; throws DbError for another name.
-void SortJournalRows(TJournalModel::Data &data, const QString &sortField, bool ascending);
+// The order step of the model, exposed for tests: the keys the index
+// statement gives for the filter in the grid's order.
+std::vector<qint32> ReadJournalOrder(Connection &conn, const TJournalFilter &filter, qint64 accountId,
+                                     const QString &sortField, bool ascending);

@@ -148,10 +148,10 @@ QString JournalSortExpression(const QString &sortField)
     throw DbError(QStringLiteral("Unknown sort column \"%1\"").arg(sortField));
 }
 
-TSqlText JournalQuery(const TJournalFilter &filter, qint64 accountId)
+TSqlText JournalConditions(const TJournalFilter &filter, qint64 accountId)
 {
     TSqlText t;
-    t.Sql = JournalSelectFrom() + QStringLiteral(" WHERE (1=1)");
+    t.Sql = QStringLiteral(" WHERE (1=1)");
     if (accountId > 0) {
         t.Sql += QStringLiteral("\nAND (OPERATION.ACCOUNTID=:ACCOUNTID)");
         t.Binds.emplace_back(QStringLiteral("ACCOUNTID"), QVariant(accountId));
@@ -160,6 +160,57 @@ TSqlText JournalQuery(const TJournalFilter &filter, qint64 accountId)
     t.Sql += lines.Sql;
     t.Binds.insert(t.Binds.end(), lines.Binds.begin(), lines.Binds.end());
     return t;
+}
+
+TSqlText JournalQuery(const TJournalFilter &filter, qint64 accountId)
+{
+    TSqlText t = JournalConditions(filter, accountId);
+    t.Sql.prepend(JournalSelectFrom());
+    return t;
+}
+
+TJournalIndexQuery JournalIndexQuery(const TJournalFilter &filter, qint64 accountId, const QString &sortField)
+{
+    using K = TJournalKeyKind;
+    // The joined names: the table and the key column of OPERATION.
+    static const std::vector<std::pair<QString, std::pair<QString, QString>>> names = {
+        {"ACCOUNTDESC", {"ACCOUNT", "ACCOUNTID"}},   {"TACCOUNTDESC", {"ACCOUNT", "TACCOUNTID"}},
+        {"CURRTODESC", {"OCURRENCY", "CURRTOID"}},   {"CURRFROMDESC", {"OCURRENCY", "CURRFROMID"}},
+        {"ARTICLEDESC", {"ARTICLE", "ARTICLEID"}},   {"PROJECTDESC", {"PROJECT", "PROJECTID"}},
+        {"CONTRAGENTDESC", {"CONTRAGENT", "CONTRAGENTID"}}, {"OUSERDESC", {"OUSER", "OUSERID"}},
+        {"EDITOUSERDESC", {"OUSER", "EDITOUSERID"}}};
+    JournalSortExpression(sortField); // the fixed list guards what follows
+    TJournalIndexQuery q;
+    QString key, join;
+    if (sortField == QLatin1String("OPERDATE"))
+        q.Kind = K::Date, key = QStringLiteral("OPERATION.OPERDATE");
+    else if (sortField == QLatin1String("OPERNUMBER") || sortField == QLatin1String("EDITDATE"))
+        q.Kind = K::Text, key = QStringLiteral("OPERATION.") + sortField;
+    else if (sortField == QLatin1String("DESCRIPTION"))
+        q.Kind = K::DecodedText, key = QStringLiteral("OPERATION.DESCRIPTION");
+    else if (sortField == QLatin1String("SUMTO") || sortField == QLatin1String("SUMFROM") ||
+             sortField == QLatin1String("OPERTYPE"))
+        q.Kind = K::Number, key = QStringLiteral("OPERATION.") + sortField;
+    for (const auto &[name, link] : names)
+        if (name == sortField) {
+            q.Kind = K::Name;
+            key = QStringLiteral("N.DESCRIPTION");
+            join = QStringLiteral("\nLEFT OUTER JOIN %1 N ON (OPERATION.%2=N.ID)").arg(link.first, link.second);
+        }
+    const TSqlText where = JournalConditions(filter, accountId);
+    q.Query.Sql = QStringLiteral("SELECT OPERATION.ID") + (key.isEmpty() ? QString() : QStringLiteral(", ") + key +
+                                                                                       QStringLiteral(" AS K")) +
+                  QStringLiteral("\nFROM OPERATION") + join + where.Sql;
+    q.Query.Binds = where.Binds;
+    return q;
+}
+
+QString JournalBatchQuery(int batch)
+{
+    QString keys;
+    for (int i = 0; i < batch; ++i)
+        keys += (i ? QStringLiteral(", :K") : QStringLiteral(":K")) + QString::number(i);
+    return JournalSelectFrom() + QStringLiteral(" WHERE OPERATION.ID IN (") + keys + u')';
 }
 
 QString JournalOrderBy(const QString &sortField, const QString &sortOrder)

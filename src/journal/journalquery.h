@@ -42,6 +42,25 @@ QString JournalOrderBy(const QString &sortField, const QString &sortOrder);
 // The statement of one operation by ID with the journal's columns.
 TSqlText JournalRecordQuery(qint64 id);
 
+// The journal's WHERE clause for an account (0 or less: all accounts) under
+// the filter, starting with " WHERE (1=1)".
+TSqlText JournalConditions(const TJournalFilter &filter, qint64 accountId);
+
+// What the journal grid's order is read from: the key of every row the
+// filter keeps and the value it sorts by (column K; none for "ID"), with
+// only the join that value needs. `kind` tells how K reads.
+enum class TJournalKeyKind { None, Date, Text, DecodedText, Number, Name };
+struct TJournalIndexQuery {
+    TSqlText Query;
+    TJournalKeyKind Kind = TJournalKeyKind::None;
+};
+// Throws DbError for a name outside the fixed sort list.
+TJournalIndexQuery JournalIndexQuery(const TJournalFilter &filter, qint64 accountId, const QString &sortField);
+
+// The journal's columns for up to `batch` operations by key, bound as K0,
+// K1, ... (an unbound key is NULL and matches nothing).
+QString JournalBatchQuery(int batch);
+
 // One row of the totals window.
 struct TCurrencyTotal {
     qint64 CurrencyID = 0;

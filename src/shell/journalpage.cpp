@@ -75,7 +75,7 @@ void TMainForm::GetRecords(qint64 id, qint64 accountId, const QString &sortField
         if (*count >= 1)
             filter = ReadJournalFilter(state().CurrentUserID, accountId);
         SetFilterIcon(filter.AnyActive() ? 27 : 22);
-        JournalModel()->Load(dm->ZConnection, JournalQuery(filter, accountId), sortField, sortOrder);
+        JournalModel()->Load(dm->ZConnection, filter, accountId, sortField, sortOrder);
         if (id > 0)
             JournalPage->Locate(id);
         else

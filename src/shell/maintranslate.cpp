@@ -133,11 +133,15 @@ QString pick(bool en, const char *ru, const char *eng)
     return QString::fromUtf8(en ? eng : ru);
 }
 
+// All titles first, then one change: each change refits every column.
 template <size_t N>
 void applyTitles(TMainPage *page, const TitleText (&titles)[N], bool en)
 {
     for (const TitleText &t : titles)
-        page->SetTitle(t.Column, pick(en, t.Ru, t.En));
+        if (t.Column >= 0 && t.Column < int(page->Columns.size()))
+            page->Columns[size_t(t.Column)].Title = pick(en, t.Ru, t.En);
+    if (page->Model())
+        page->Model()->HeaderChanged();
 }
 
 } // namespace

@@ -9,6 +9,8 @@
 #include "statement.h"
 #include "testdb.h"
 
+#include <QCryptographicHash>
+#include <QPasswordDigestor>
 #include <gtest/gtest.h>
 
 namespace {
@@ -30,6 +32,30 @@ TEST(PasswordHash, IsSaltedSlowAndMarked)
     for (const char *wrong : {"Secret", "secret ", "", "secre"})
         EXPECT_FALSE(VerifyPasswordHash(QString::fromUtf8(wrong), a)) << wrong;
     EXPECT_TRUE(VerifyPasswordHash("пароль", HashPassword("пароль")));
+}
+
+TEST(PasswordHash, StoredHashesOfEarlierReleasesAndKnownVectorsVerify)
+{
+    // A hash as the earlier releases made it (Qt's PBKDF2), and the published
+    // PBKDF2-HMAC-SHA256 vector ("password", "salt", 4096 rounds).
+    auto stored = [](int rounds, const QByteArray &salt, const QByteArray &key) {
+        return "pbkdf2-sha256$" + QByteArray::number(rounds) + '$' + salt.toBase64() + '$' + key.toBase64();
+    };
+    const QByteArray salt = QByteArray::fromHex("00ff10e2a5c3d4b69788796a5b4c3d2e");
+    const struct {
+        const char *password;
+        QByteArray hash;
+    } cases[] = {
+        {"пароль 1", stored(1200, salt,
+                            QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256,
+                                                               QStringLiteral("пароль 1").toUtf8(), salt, 1200, 32))},
+        {"password",
+         stored(4096, "salt", QByteArray::fromHex("c5e478d59288c841aa530db6845c4c8d962893a001ce4e11a4963873aa98134a"))},
+    };
+    for (const auto &c : cases) {
+        EXPECT_TRUE(VerifyPasswordHash(QString::fromUtf8(c.password), c.hash)) << c.password;
+        EXPECT_FALSE(VerifyPasswordHash(QString::fromUtf8(c.password) + u'!', c.hash)) << c.password;
+    }
 }
 
 TEST(PasswordHash, OnlyWellFormedValuesCount)

@@ -1,5 +1,6 @@
 // The journal's list and totals under saved filters, on both database kinds.
 #include "dberror.h"
+#include "dialect.h"
 #include "dmunit.h"
 #include "encoding.h"
 #include "fakeui.h"
@@ -10,6 +11,7 @@
 #include "statement.h"
 #include "sumsreference.h"
 #include "testdb.h"
+#include "transaction.h"
 #include "userparam.h"
 
 #include <QHash>
@@ -24,7 +26,7 @@ QList<qint64> listed(const TJournalFilter &f, qint64 account, const QString &sor
                      const QString &order = "ASC")
 {
     TJournalModel m;
-    m.Load(dm->ZConnection, JournalQuery(f, account), sort, order);
+    m.Load(dm->ZConnection, f, account, sort, order);
     QList<qint64> ids;
     for (int r = 0; r < m.rowCount(); ++r)
         ids << m.IdAt(r);
@@ -262,7 +264,7 @@ TEST_P(JournalQueryTest, DescriptionSortsByTheReadableTextInTheArrowsDirection)
 TEST_P(JournalQueryTest, RowsKeepTheirFieldsAndDecodeDescriptionsWhenShown)
 {
     TJournalModel m;
-    m.Load(dm->ZConnection, JournalQuery(TJournalFilter(), -1), "ID", "ASC");
+    m.Load(dm->ZConnection, TJournalFilter(), -1, "ID", "ASC");
     EXPECT_EQ(m.DecodedCount(), 0) << "nothing decoded by the load itself";
     const int r = m.RowOfId(j.incomeAccount2);
     ASSERT_GE(r, 0);
@@ -292,6 +294,196 @@ TEST_P(JournalQueryTest, RowsKeepTheirFieldsAndDecodeDescriptionsWhenShown)
 }
 
 TOBRIX_BOTH_KINDS(JournalQueryTest);
+
+// The grid reads the journal in batches of keys: a journal several batches
+// long, with ties, NULLs, names that are missing and descriptions whose
+// stored order differs from the readable one, against a plain full read
+// sorted here.
+class JournalWindowTest : public BothKinds {
+protected:
+    void SetUp() override
+    {
+        BothKinds::SetUp();
+        if (IsSkipped())
+            return;
+        j = MakeSampleJournal();
+        const char *words[] = {"Сбербанк", "  аренда", "Zeta", "банк ёлка", "", "ábc", "Тбербанк", "office"};
+        Transaction t(dm->ZConnection);
+        for (int i = 0; i < 3 * TJournalModel::kBatch + 37; ++i) {
+            QVariantMap m = {{"OPERTYPE", i % 7 + 1}, {"OPERDATE", QDate(2023, 1, 1).addDays(i * 37 % 400)},
+                             {"ACCOUNTID", i % 3 == 0 ? j.account2 : 1}, {"PROJECTID", i % 2 + 1},
+                             {"CURRTOID", i % 2 + 1}, {"CURRFROMID", (i / 2) % 2 + 1}, {"PLAN", i % 2},
+                             {"SUMFROM", double(i * 104729 % 997) / 4}, {"ISCOMMISSION", 0}};
+            if (i % 4 != 3) // the others without an article: no name
+                m.insert("ARTICLEID", i % 4 == 0 ? 2 : 1);
+            if (i % 5 != 0)
+                m.insert("SUMTO", double(i * 7919 % 1000) / 4);
+            if (i % 9 != 0)
+                m.insert("DESCRIPTION", QString::fromUtf8(words[i % 8]) + (i % 3 ? QString(" %1").arg(i % 11) : QString()));
+            if (i % 6 != 0)
+                m.insert("OPERNUMBER", QString::number(i % 50));
+            if (i % 7 >= 5)
+                m.insert("DEBTSTATE", i % 3 + 1);
+            AddOperation(m);
+        }
+        t.commit();
+    }
+
+    struct RefRow {
+        qint64 id = 0;
+        QVariantMap v;
+    };
+
+    // Every row of the filter through the plain statement, every column.
+    static std::vector<RefRow> fullRead(const TJournalFilter &f, qint64 account)
+    {
+        const TSqlText q = JournalQuery(f, account);
+        Statement st(dm->ZConnection, q.Sql);
+        for (const auto &[n, v] : q.Binds)
+            st.bind(n, v);
+        st.exec();
+        std::vector<RefRow> rows;
+        while (st.next()) {
+            RefRow r;
+            for (int c = 0; c < st.columnCount(); ++c)
+                r.v.insert(st.columnNames().at(c).toUpper(), st.value(c));
+            r.id = r.v.value("ID").toLongLong();
+            rows.push_back(r);
+        }
+        return rows;
+    }
+
+    static QString readable(const QVariant &stored)
+    {
+        QString s = DecodeStoredText(stored.toString());
+        while (!s.isEmpty() && s.front().isSpace())
+            s.remove(0, 1);
+        return s;
+    }
+
+    // The order written plainly: NULL first, texts by code point, ties by key,
+    // all of it turned round for a descending sort.
+    static void sortPlainly(std::vector<RefRow> &rows, const QString &field, bool ascending)
+    {
+        const QString column = field == "DESCRIPTION" ? "DESCRIPTION" : field;
+        auto compare = [&](const RefRow &a, const RefRow &b) {
+            const QVariant x = a.v.value(column), y = b.v.value(column);
+            int c = 0;
+            if (field == "ID")
+                c = 0;
+            else if (x.isNull() || y.isNull())
+                c = int(!x.isNull()) - int(!y.isNull());
+            else if (field == "DESCRIPTION") {
+                const QList<uint> p = readable(x).toUcs4(), q = readable(y).toUcs4();
+                c = std::lexicographical_compare(p.begin(), p.end(), q.begin(), q.end()) ? -1 : (p == q ? 0 : 1);
+            } else if (field == "OPERDATE") {
+                const qint64 p = dateFromVariant(x).toJulianDay(), q = dateFromVariant(y).toJulianDay();
+                c = p < q ? -1 : p > q;
+            } else if (field == "SUMTO" || field == "SUMFROM" || field == "OPERTYPE") {
+                c = x.toDouble() < y.toDouble() ? -1 : x.toDouble() > y.toDouble();
+            } else {
+                const QByteArray p = x.toString().toUtf8(), q = y.toString().toUtf8();
+                c = p < q ? -1 : p > q;
+            }
+            if (c == 0)
+                c = a.id < b.id ? -1 : a.id > b.id;
+            return ascending ? c < 0 : c > 0;
+        };
+        std::sort(rows.begin(), rows.end(), compare);
+    }
+
+    static void expectSameRow(const TJournalModel &m, int r, const RefRow &ref, const std::string &where)
+    {
+        const QVariantMap &v = ref.v;
+        ASSERT_EQ(m.IdAt(r), ref.id) << where;
+        EXPECT_EQ(m.OperType(r), v.value("OPERTYPE").toInt()) << where;
+        EXPECT_EQ(m.OperDate(r), dateFromVariant(v.value("OPERDATE"))) << where;
+        EXPECT_DOUBLE_EQ(m.SumTo(r), v.value("SUMTO").toDouble()) << where;
+        EXPECT_DOUBLE_EQ(m.SumFrom(r), v.value("SUMFROM").toDouble()) << where;
+        EXPECT_EQ(m.AccountID(r), v.value("ACCOUNTID").toLongLong()) << where;
+        EXPECT_EQ(m.DebtState(r), v.value("DEBTSTATE").toInt()) << where;
+        const QVariant plan = v.value(PlanColumn());
+        EXPECT_EQ(m.Plan(r), plan.isNull() ? -1 : plan.toInt()) << where;
+        EXPECT_EQ(m.StoredDescription(r), v.value("DESCRIPTION").toString()) << where;
+        EXPECT_EQ(m.Description(r), readable(v.value("DESCRIPTION"))) << where;
+        for (const char *name : {"ACCOUNTDESC", "TACCOUNTDESC", "CURRTODESC", "CURRFROMDESC", "ARTICLEDESC",
+                                 "PROJECTDESC", "CONTRAGENTDESC", "OUSERDESC", "EDITOUSERDESC", "OPERNUMBER",
+                                 "EDITDATE"})
+            EXPECT_EQ(m.Name(r, name), v.value(name).toString()) << where << " " << name;
+    }
+
+    FakeUi fake;
+    SampleJournal j;
+};
+
+TEST_P(JournalWindowTest, WindowedRowsAreTheFullReadInEverySortAndFilter)
+{
+    using F = std::function<void(TJournalFilter &)>;
+    const struct {
+        const char *what;
+        qint64 account;
+        F filter;
+    } cases[] = {
+        {"all accounts", -1, [](TJournalFilter &) {}},
+        {"account 1", 1, [](TJournalFilter &) {}},
+        {"interval", -1, [](TJournalFilter &f) { f.ISINTERVAL = 1, f.DATEFROM = "01.03.2023", f.DATETO = "15.09.2023"; }},
+        {"description", -1, [](TJournalFilter &f) { f.ISDESCRIPTION = 1, f.OPERDESC = EncodeStoredText("банк"); }},
+        {"article 2, account 1", 1, [](TJournalFilter &f) { f.ISARTICLE = 1, f.ARTICLEID = 2; }},
+        {"currency 2", -1, [](TJournalFilter &f) { f.ISCURRENCY = 1, f.CURRENCYID = 2; }},
+        {"transfers", -1, [](TJournalFilter &f) { f.ISOPERTYPE = 1, f.OPERTYPE = 3; }},
+        {"planned only, project 2", -1, [](TJournalFilter &f) { f.ISOPERKIND = 1, f.OPERKIND = 1, f.ISPROJECT = 1, f.PROJECTID = 2; }},
+        {"nothing", -1, [](TJournalFilter &f) { f.ISCONTRAGENT = 1, f.CONTRAGENTID = 999; }},
+    };
+    for (const auto &c : cases) {
+        TJournalFilter f;
+        c.filter(f);
+        const std::vector<RefRow> plain = fullRead(f, c.account);
+        for (const QString &field : JournalSortFields())
+            for (const bool ascending : {true, false}) {
+                const std::string where = std::string(c.what) + ", " + field.toStdString() + (ascending ? " ASC" : " DESC");
+                std::vector<RefRow> ref = plain;
+                sortPlainly(ref, field, ascending);
+                TJournalModel m;
+                m.Load(dm->ZConnection, f, c.account, field, ascending ? "ASC" : "DESC");
+                ASSERT_EQ(m.rowCount(), int(ref.size())) << where;
+                QList<qint64> got, want;
+                for (int r = 0; r < m.rowCount(); ++r) {
+                    got << m.IdAt(r);
+                    want << ref[size_t(r)].id;
+                }
+                ASSERT_EQ(got, want) << where;
+                EXPECT_EQ(m.BatchesRead(), 0) << where << ": the order alone reads no rows";
+                const int n = m.rowCount();
+                // Scrolled to the end, to the middle and back to the start.
+                for (const int at : {n - 1, n - 2, n / 2, n / 2 + 1, 0, 1})
+                    if (at >= 0 && at < n)
+                        expectSameRow(m, at, ref[size_t(at)], where + " row " + std::to_string(at));
+                const int touched = n == 0 ? 0 : 1 + ((n - 1) / TJournalModel::kBatch != (n / 2) / TJournalModel::kBatch) +
+                                                     ((n / 2) / TJournalModel::kBatch != 0);
+                EXPECT_LE(m.BatchesRead(), touched + 2) << where << ": only the batches shown are read";
+                if (field == "OPERDATE" && ascending)
+                    for (int r = 0; r < n; ++r)
+                        expectSameRow(m, r, ref[size_t(r)], where + " walked, row " + std::to_string(r));
+            }
+    }
+}
+
+TEST_P(JournalWindowTest, ARowDeletedAfterTheLoadReadsEmptyAndTheOthersStay)
+{
+    TJournalModel m;
+    m.Load(dm->ZConnection, TJournalFilter(), -1, "ID", "ASC");
+    const int n = m.rowCount();
+    ASSERT_GT(n, 2 * TJournalModel::kBatch);
+    const qint64 gone = m.IdAt(n - 2);
+    Statement(dm->ZConnection, "DELETE FROM OPERATION WHERE ID=:ID").bindInt("ID", gone).exec();
+    EXPECT_EQ(m.IdAt(n - 2), gone) << "the order is the one read";
+    EXPECT_EQ(m.Description(n - 2), "");
+    EXPECT_EQ(m.Name(n - 2, "ACCOUNTDESC"), "");
+    EXPECT_NE(m.Name(n - 1, "ACCOUNTDESC"), "");
+    EXPECT_EQ(m.Name(n - 3, "ACCOUNTDESC").isEmpty(), false);
+}
+
+TOBRIX_BOTH_KINDS(JournalWindowTest);
 
 TEST(JournalDrawing, IconByTypePlanAndState)
 {

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QTabWidget>
+#include <QSignalSpy>
 #include <QTableView>
 #include <gtest/gtest.h>
 #include <map>
@@ -143,6 +144,22 @@ TEST_F(MainFormTest, EnglishAndBackRestoresEveryText)
     state().CurrentLanguageID = 2;
     f.SetTranslate();
     check(true);
+}
+
+// Each change of the titles refits every column of its grid (measuring up
+// to a screenful of rows): a translation changes each grid's titles once.
+TEST_F(MainFormTest, TranslationChangesEachGridsTitlesOnce)
+{
+    TMainForm &f = Open(1, 1);
+    std::vector<std::unique_ptr<QSignalSpy>> spies;
+    for (TMainPage *p : f.Pages())
+        spies.push_back(std::make_unique<QSignalSpy>(p->Grid->model(), &QAbstractItemModel::headerDataChanged));
+    state().CurrentLanguageID = 2;
+    f.SetTranslate();
+    for (size_t i = 0; i < spies.size(); ++i)
+        EXPECT_EQ(spies[i]->count(), 1) << f.Pages()[i]->Grid->objectName().toStdString();
+    EXPECT_EQ(title(f.DBGrid, 3), "Operation description");
+    EXPECT_EQ(title(f.DBGridDebtTo, 25), "Record date and time");
 }
 
 TEST_F(MainFormTest, UnknownLanguageChangesNothing)

@@ -101,7 +101,7 @@ protected:
         bool found = false;
         const TJournalFilter f = ReadJournalFilter(1, account, &found);
         model = std::make_unique<TJournalModel>();
-        model->Load(dm->ZConnection, JournalQuery(f, account), "OPERDATE", "ASC");
+        model->Load(dm->ZConnection, f, account, "OPERDATE", "ASC");
         TJournalPrintData d;
         d.Rows = model.get();
         d.Currencies = currencies(found && f.ISCURRENCY == 1 ? f.CURRENCYID : 0);

@@ -94,6 +94,8 @@ private:
         }
     }
     void noteFailure(const DbError &e) const;
+    // Tells the connection what a write inside a booking touched.
+    void noteWritten();
     void let();
     const PreparedStatement &executed() const;
 

@@ -103,6 +103,7 @@ int main(int argc, char *argv[])
     state().DatabaseKind = options.databaseKind;
 
     RegisterAllExtensions();
+    EndOnTermination();
     const int rc = RunProgram([] { return new TMainForm(nullptr, TFirstLists::AfterLogin); });
     setUi(nullptr);
     return rc;

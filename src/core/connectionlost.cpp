@@ -1,4 +1,5 @@
 #include "connectionlost.h"
+#include "dbbackend.h"
 #include "dberror.h"
 #include "dmunit.h"
 #include "programstate.h"
@@ -35,23 +36,61 @@ QString CurrentCommand::caption()
     return g_command;
 }
 
-QString ConnectionLostMessage(int languageId, const QString &host, const QString &database, const QString &what)
+namespace {
+
+// The lost-connection text with what became of the booking under way.
+QString LostText(int languageId, const QString &host, const QString &database, const QString &what,
+                 const QString &ruOutcome, const QString &enOutcome)
 {
     const QString ru = QStringLiteral("Соединение с сервером базы данных потеряно.\n"
-                                      "Сервер: %1\nБаза данных: %2\nВыполнялось: %3\n\n"
-                                      "Из операции, которая записывалась, ничего не сохранено.\n"
-                                      "Следующая команда подключится к серверу заново.")
-                           .arg(hostOrLocal(host), database, what);
+                                      "Сервер: %1\nБаза данных: %2\nВыполнялось: %3\n\n")
+                           .arg(hostOrLocal(host), database, what) +
+        ruOutcome;
     const QString en = QStringLiteral("The connection to the database server was lost.\n"
-                                      "Server: %1\nDatabase: %2\nWhile: %3\n\n"
-                                      "Nothing of the booking under way was stored.\n"
-                                      "The next command connects to the server again.")
-                           .arg(hostOrLocal(host), database, what);
+                                      "Server: %1\nDatabase: %2\nWhile: %3\n\n")
+                           .arg(hostOrLocal(host), database, what) +
+        enOutcome;
     if (languageId == 1)
         return ru;
     if (languageId == 2)
         return en;
     return ru + QStringLiteral("\n\n") + en;
+}
+
+} // namespace
+
+QString ConnectionLostMessage(int languageId, const QString &host, const QString &database, const QString &what)
+{
+    return LostText(languageId, host, database, what,
+                    QStringLiteral("Из операции, которая записывалась, ничего не сохранено.\n"
+                                   "Следующая команда подключится к серверу заново."),
+                    QStringLiteral("Nothing of the booking under way was stored.\n"
+                                   "The next command connects to the server again."));
+}
+
+QString MayHaveBeenStoredMessage(int languageId, const QString &host, const QString &database, const QString &what)
+{
+    return LostText(languageId, host, database, what,
+                    QStringLiteral("Соединение прервалось, когда сервер сохранял операцию, и подключиться к нему "
+                                   "заново не удалось, поэтому неизвестно, сохранена ли она.\n"
+                                   "Операция могла быть сохранена. Прежде чем вводить её снова, когда сервер "
+                                   "станет доступен, обновите журнал операций и проверьте, есть ли она в нём."),
+                    QStringLiteral("The connection broke while the server was storing the booking, and it could "
+                                   "not be reached again to find out whether it was stored.\n"
+                                   "The booking may have been stored. Before entering it again, once the server "
+                                   "can be reached, refresh the operations journal and see whether it is there."));
+}
+
+QString StoredAfterLostCommitMessage(int languageId, const QString &host, const QString &database,
+                                     const QString &what)
+{
+    return LostText(languageId, host, database, what,
+                    QStringLiteral("Соединение прервалось, когда сервер сохранял операцию. После повторного "
+                                   "подключения операция найдена в базе данных: она сохранена, вводить её "
+                                   "снова не нужно."),
+                    QStringLiteral("The connection broke while the server was storing the booking. Connected "
+                                   "again, the program found the booking in the database: it was stored, do "
+                                   "not enter it again."));
 }
 
 QString KindOfWork(int languageId, const QString &sql)
@@ -66,7 +105,10 @@ QString KindOfWork(int languageId, const QString &sql)
     return ru + QStringLiteral(" / ") + en;
 }
 
-QString ConnectionLostMessageFor(const DbError &e, const QString &command)
+namespace {
+
+QString MessageFor(const DbError &e, const QString &command,
+                   QString (*text)(int, const QString &, const QString &, const QString &))
 {
     const ProgramState &s = state();
     QString what = command.isEmpty() ? CurrentCommand::caption() : command;
@@ -74,7 +116,20 @@ QString ConnectionLostMessageFor(const DbError &e, const QString &command)
     if (what.isEmpty())
         what = KindOfWork(s.CurrentLanguageID, e.sql());
     const QString database = dm ? dm->ZConnection.database() : s.DatabaseName;
-    return ConnectionLostMessage(s.CurrentLanguageID, s.HostName, database, what);
+    return text(s.CurrentLanguageID, s.HostName, database, what);
+}
+
+} // namespace
+
+QString ConnectionLostMessageFor(const DbError &e, const QString &command)
+{
+    return MessageFor(e, command, e.outcomeUnknown() ? MayHaveBeenStoredMessage : ConnectionLostMessage);
+}
+
+void TellStoredAfterLostCommit(const DbError &e)
+{
+    if (hasUi())
+        ui().message(nullptr, MessageFor(e, QString(), StoredAfterLostCommitMessage), UiSeam::Icon::Information);
 }
 
 void ShowConnectionLostMessage(const DbError &e, const QString &command)
@@ -89,4 +144,36 @@ void ShowConnectionLostMessage(const DbError &e, const QString &command)
     // Posted once the box is closed, so its own event loop does not run it.
     if (app)
         QMetaObject::invokeMethod(app, [] { g_told = false; }, Qt::QueuedConnection);
+}
+
+QString ServerOpenMessage(ServerOpenFailure why, int languageId, const QString &host, const QString &database)
+{
+    QString ru, en;
+    switch (why) {
+    case ServerOpenFailure::Unreachable:
+        ru = QStringLiteral("Сервер базы данных «%1» недоступен: он не отвечает или не запущен, либо имя сервера "
+                            "указано неверно.");
+        en = QStringLiteral("The database server \"%1\" cannot be reached: it does not answer or is not running, "
+                            "or the server name is wrong.");
+        break;
+    case ServerOpenFailure::Login:
+        ru = QStringLiteral("Сервер базы данных «%1» не принял имя пользователя или пароль из файла "
+                            "\"connection.ini\". Пароль задаётся командой tobrix --set-server-password.");
+        en = QStringLiteral("The database server \"%1\" refused the user name or password of \"connection.ini\". "
+                            "The password is given with tobrix --set-server-password.");
+        break;
+    case ServerOpenFailure::Database:
+        ru = QStringLiteral("Сервер базы данных «%1» не может открыть файл базы данных «%2»: проверьте путь к "
+                            "файлу на сервере.");
+        en = QStringLiteral("The database server \"%1\" cannot open the database file \"%2\": check the file's "
+                            "path on the server.");
+        break;
+    }
+    ru = ru.replace(QLatin1String("%1"), hostOrLocal(host)).replace(QLatin1String("%2"), database);
+    en = en.replace(QLatin1String("%1"), hostOrLocal(host)).replace(QLatin1String("%2"), database);
+    if (languageId == 1)
+        return ru;
+    if (languageId == 2)
+        return en;
+    return ru + QStringLiteral("\n\n") + en;
 }

@@ -1,12 +1,14 @@
 #pragma once
 // What the user is told when the database server ends the program's
 // connection or can no longer be reached: once, in the interface language,
-// naming the server, the database and what was being done, with the
-// assurance that nothing of a booking under way was kept and that the next
+// naming the server, the database and what was being done, with what
+// became of a booking under way (nothing kept; or, when the answer to its
+// commit was lost, what the database was found to hold) and that the next
 // command connects again.
 #include <QString>
 
 class DbError;
+enum class ServerOpenFailure;
 
 // The command the user gave, for messages about failures deep inside it.
 // Scopes nest; the innermost caption is the one told.
@@ -28,6 +30,14 @@ private:
 QString ConnectionLostMessage(int languageId, const QString &host, const QString &database,
                               const QString &what);
 
+// A commit whose answer was lost and that the program, connected again,
+// could not settle: the booking may have been stored, and how to check.
+QString MayHaveBeenStoredMessage(int languageId, const QString &host, const QString &database,
+                                 const QString &what);
+// One that it found stored.
+QString StoredAfterLostCommitMessage(int languageId, const QString &host, const QString &database,
+                                     const QString &what);
+
 // What the failed statement was doing when no command is known: reading,
 // or storing (anything else, a commit included).
 QString KindOfWork(int languageId, const QString &sql);
@@ -36,8 +46,17 @@ QString KindOfWork(int languageId, const QString &sql);
 // else the kind of work; host and database of the data module.
 QString ConnectionLostMessageFor(const DbError &e, const QString &command = {});
 
+// Tells, through the UI seam, that the booking whose commit lost its
+// answer was found stored: the command then goes on as after a commit.
+void TellStoredAfterLostCommit(const DbError &e);
+
 // Shows the message through the UI seam. A lost connection fails every
 // statement of the command that met it (and every lookup a window makes as
 // it refreshes): the person is told once, and not again until control has
 // gone back to the event loop.
 void ShowConnectionLostMessage(const DbError &e, const QString &command = {});
+
+// Why the server road's connection could not be opened, in the interface
+// language (both before it is known): the server cannot be reached, it
+// refused the user name or password, or it cannot open the database.
+QString ServerOpenMessage(ServerOpenFailure why, int languageId, const QString &host, const QString &database);

@@ -1,4 +1,5 @@
 #include "programsettings.h"
+#include "dbbackend.h"
 #include "workingfolder.h"
 
 #include <QDir>
@@ -17,8 +18,10 @@ void LoadProgramSettings(const QString &folder)
     ProgramSettings &s = programSettings();
     s = ProgramSettings{};
     const QString path = folder.isEmpty() ? WorkingFilePath(QStringLiteral("tobrix.ini")) : QDir(folder).filePath("tobrix.ini");
-    if (!QFileInfo::exists(path))
+    if (!QFileInfo::exists(path)) {
+        SetServerWaitLimit(s.serverWaitLimit);
         return;
+    }
     QSettings ini(path, QSettings::IniFormat);
     ini.beginGroup(QStringLiteral("Program"));
     bool ok = false;
@@ -40,4 +43,8 @@ void LoadProgramSettings(const QString &folder)
         s.makerNoticeRu = noticeRu.isEmpty() ? notice : noticeRu;
     if (!noticeEn.isEmpty() || !notice.isEmpty())
         s.makerNoticeEn = noticeEn.isEmpty() ? notice : noticeEn;
+    const int wait = ini.value(QStringLiteral("ServerWaitLimit")).toInt(&ok);
+    if (ok && wait >= 0)
+        s.serverWaitLimit = wait;
+    SetServerWaitLimit(s.serverWaitLimit);
 }

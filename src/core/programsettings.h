@@ -12,6 +12,9 @@ struct ProgramSettings {
     // The maker's notice of the About window, one per interface language.
     QString makerNoticeRu = QStringLiteral("© Разработчики Tobrix Pro");
     QString makerNoticeEn = QStringLiteral("© Tobrix Pro developers");
+    // Seconds a statement, fetch or commit on the server may go without an
+    // answer before it is given up as a lost connection (0: no limit).
+    int serverWaitLimit = 30;
 
     // The notice in the interface language (2 English, otherwise Russian).
     const QString &makerNotice(int languageId) const { return languageId == 2 ? makerNoticeEn : makerNoticeRu; }

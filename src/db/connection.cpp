@@ -1,5 +1,9 @@
 #include "connection.h"
+#include "connectionlost.h"
 #include "dberror.h"
+#include "statement.h"
+
+#include <QRegularExpression>
 
 Connection::Connection(const QString &connectionName) : m_name(connectionName) {}
 
@@ -91,6 +95,7 @@ void Connection::beginTransaction()
         transactionEnded();
         m_rollbackOnly = false;
         m_failed = false;
+        forgetWrites();
     }
     ++m_depth;
 }
@@ -117,11 +122,111 @@ void Connection::commitTransaction()
     }
     if (!m_session)
         throw DbError(QStringLiteral("commit without a transaction"));
+    // An update is recognised afterwards by the transaction number its row
+    // carries; an insert by its key alone.
+    if (m_updated.set() && !m_inserted.set()) {
+        try {
+            m_writeNumber = m_session->writeTransactionNumber();
+        } catch (const DbError &e) {
+            noteFailure(e);
+            if (m_session)
+                m_session->rollbackWrite();
+            forgetWrites();
+            throw;
+        }
+    }
     try {
         m_session->commitWrite();
     } catch (const DbError &e) {
         noteFailure(e);
-        throw;
+        if (!e.connectionLost() || !m_wrote || e.sql() != QLatin1String("COMMIT"))
+            throw;
+        // The commit may have reached the server and only its answer got
+        // lost: what the user is told must be what the database holds.
+        switch (settleLostCommit()) {
+        case CommitOutcome::Stored:
+            TellStoredAfterLostCommit(e);
+            forgetWrites();
+            return;
+        case CommitOutcome::NotStored:
+            forgetWrites();
+            throw;
+        case CommitOutcome::Unknown: {
+            forgetWrites();
+            DbError unknown(e);
+            unknown.setOutcomeUnknown();
+            throw unknown;
+        }
+        }
+    }
+    forgetWrites();
+}
+
+void Connection::forgetWrites()
+{
+    m_wrote = false;
+    m_inserted = m_updated = m_deleted = WriteProbe();
+    m_writeNumber = 0;
+}
+
+void Connection::noteInsert(const QString &table, qint64 id)
+{
+    if (!isServer() || m_depth == 0)
+        return;
+    m_wrote = true;
+    if (!m_inserted.set() && id != 0)
+        m_inserted = {table.toUpper(), id};
+}
+
+void Connection::noteWrite(const QString &sql, const QVariant &id, qint64 rowsAffected)
+{
+    if (!isServer() || m_depth == 0)
+        return;
+    m_wrote = true;
+    if (rowsAffected <= 0 || id.isNull() || !id.isValid())
+        return;
+    // Only a statement that names its one row by the key is a probe.
+    static const QRegularExpression head(QStringLiteral("^\\s*(UPDATE|DELETE\\s+FROM)\\s+([A-Z_][A-Z0-9_$]*)\\s"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = head.match(sql);
+    if (!m.hasMatch())
+        return;
+    const QString table = m.captured(2).toUpper();
+    static const QRegularExpression byKey(QStringLiteral("\\bWHERE\\s+\\(?\\s*(?:([A-Z_][A-Z0-9_$]*)\\.)?ID\\s*=\\s*:ID\\b"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch k = byKey.match(sql);
+    if (!k.hasMatch() || (k.hasCaptured(1) && k.captured(1).toUpper() != table))
+        return;
+    const bool update = m.captured(1).startsWith(u'U', Qt::CaseInsensitive);
+    WriteProbe &probe = update ? m_updated : m_deleted;
+    if (!probe.set())
+        probe = {table, id.toLongLong()};
+}
+
+Connection::CommitOutcome Connection::settleLostCommit()
+{
+    const WriteProbe &probe = m_inserted.set() ? m_inserted : m_updated.set() ? m_updated : m_deleted;
+    if (!probe.set() || (&probe == &m_updated && m_writeNumber == 0))
+        return CommitOutcome::Unknown;
+    try {
+        // The table comes from the program's own statement text.
+        Statement st(*this, QStringLiteral("SELECT RDB$RECORD_VERSION AS V FROM %1 WHERE ID = :ID").arg(probe.table));
+        st.bindInt("ID", probe.key);
+        st.exec();
+        const bool present = st.next();
+        const qint64 version = present ? st.toInt("V") : 0;
+        st.finish();
+        if (&probe == &m_inserted)
+            return present ? CommitOutcome::Stored : CommitOutcome::NotStored;
+        if (&probe == &m_deleted)
+            return present ? CommitOutcome::NotStored : CommitOutcome::Stored;
+        if (present && version == m_writeNumber)
+            return CommitOutcome::Stored;
+        // Gone, or changed since by a later transaction: it cannot be told.
+        return present && version < m_writeNumber ? CommitOutcome::NotStored : CommitOutcome::Unknown;
+    } catch (const DbError &e) {
+        noteFailure(e);
+        return CommitOutcome::Unknown;
     }
 }
 
@@ -137,6 +242,7 @@ void Connection::rollbackTransaction()
     m_depth = 0;
     m_rollbackOnly = false;
     m_failed = false;
+    forgetWrites();
     transactionEnded();
     if (m_session)
         m_session->rollbackWrite();

@@ -78,13 +78,31 @@ public:
     // Throws when the booking under way can no longer be committed.
     void checkUsable(const QString &sql) const;
 
+    // What a write inside a booking touched, kept so that a commit whose
+    // answer is lost can be settled by reading after reconnecting: the
+    // row an insert made, or the row an UPDATE/DELETE named by its key
+    // (":ID") and reached. Does nothing outside a booking or on the
+    // desktop kind.
+    void noteInsert(const QString &table, qint64 id);
+    void noteWrite(const QString &sql, const QVariant &id, qint64 rowsAffected);
+
     void rememberInsert(const QString &table, qint64 id) { m_lastIds[table.toUpper()] = id; }
     qint64 lastInsertId(const QString &table) const { return m_lastIds.value(table.toUpper(), 0); }
 
     const QString &name() const { return m_name; }
 
 private:
+    enum class CommitOutcome { Stored, NotStored, Unknown };
+    struct WriteProbe {
+        QString table;
+        qint64 key = 0;
+        bool set() const { return key != 0; }
+    };
     void dropSession(bool lost);
+    void forgetWrites();
+    // After a commit lost its answer: connects again and reads whether the
+    // booking's rows are there.
+    CommitOutcome settleLostCommit();
     void transactionEnded() { ++m_serial; }
 
     QString m_name;
@@ -97,6 +115,10 @@ private:
     quint64 m_serial = 1;
     QString m_writeRefusal;
     QHash<QString, qint64> m_lastIds;
+    // The booking under way: whether it wrote, and its probes.
+    bool m_wrote = false;
+    WriteProbe m_inserted, m_updated, m_deleted;
+    qint64 m_writeNumber = 0; // its transaction number, for m_updated
     std::shared_ptr<StatementCache> m_statements = std::make_shared<StatementCache>();
     std::unique_ptr<DbSession> m_session;
 };

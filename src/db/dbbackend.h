@@ -6,6 +6,8 @@
 //
 // Every failure is thrown as DbError with the engine's text; a session whose
 // server connection is gone says so with DbError::connectionLost().
+#include "dberror.h"
+
 #include <QString>
 #include <QVariant>
 #include <memory>
@@ -69,6 +71,10 @@ public:
     // SQLite: the key of the last row this connection inserted.
     virtual qint64 lastInsertId() const = 0;
 
+    // Server kind: the number of the write transaction under way, as its
+    // rows carry it (RDB$RECORD_VERSION); 0 when there is none.
+    virtual qint64 writeTransactionNumber() { return 0; }
+
     // Ends the session in order: statements, transactions, attachment. After
     // a lost connection nothing waits on the network.
     virtual void close(bool lost) noexcept = 0;
@@ -82,7 +88,26 @@ struct ServerParams {
     int port = -1;
 };
 
-// DbError when the database cannot be opened.
+// Why a server session could not be opened: the server cannot be reached
+// (a lost connection, like any other network failure), it refused the user
+// name or password, or it cannot open the database named.
+enum class ServerOpenFailure { Unreachable, Login, Database };
+class ServerOpenError : public DbError {
+public:
+    ServerOpenError(const QString &text, ServerOpenFailure why)
+        : DbError(text, QString(), why == ServerOpenFailure::Unreachable), m_why(why) {}
+    ServerOpenFailure why() const { return m_why; }
+
+private:
+    ServerOpenFailure m_why;
+};
+
+// Seconds a statement, fetch or commit on the server may go without an
+// answer before it is cancelled as a lost connection (0: no limit).
+void SetServerWaitLimit(int seconds);
+int ServerWaitLimit();
+
+// DbError when the database cannot be opened (ServerOpenError for a server).
 std::unique_ptr<DbSession> OpenSqliteSession(const QString &path);
 std::unique_ptr<DbSession> OpenFirebirdSession(const ServerParams &params);
 

@@ -11,12 +11,18 @@ public:
     const QString &text() const { return m_text; }
     const QString &sql() const { return m_sql; }
     // The server connection is gone (network failure, shutdown, the
-    // attachment ended by the server): whatever was under way was not
-    // stored, and the next statement connects again.
+    // attachment ended by the server, a wait cut short): whatever was under
+    // way was not stored (unless outcomeUnknown()), and the next statement
+    // connects again.
     bool connectionLost() const { return m_lost; }
+    // The connection was lost in the answer to a commit and the program
+    // could not find out afterwards whether the commit was stored.
+    bool outcomeUnknown() const { return m_outcomeUnknown; }
+    void setOutcomeUnknown() { m_outcomeUnknown = true; }
 
 private:
     QString m_text;
     QString m_sql;
     bool m_lost = false;
+    bool m_outcomeUnknown = false;
 };

@@ -6,10 +6,13 @@
 #include <QDateTime>
 #include <QTime>
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
 #include <mutex>
 #include <cstring>
+#include <thread>
 #include <firebird/Interface.h>
 #include <ibase.h>
 #include <iberror.h>
@@ -19,6 +22,13 @@ using namespace Firebird;
 namespace {
 
 std::atomic<qint64> g_begun{0};
+std::atomic<int> g_waitLimitS{30};
+
+qint64 nowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 // Seconds a connection attempt waits for the server, and a booking for a
 // row another client holds.
@@ -60,9 +70,22 @@ bool isLost(const IStatus *status)
         const intptr_t type = v[0];
         if (type == isc_arg_gds) {
             switch (v[1]) {
+            // The whole network class of the client, connect errors
+            // included, and the synchronization error a cut in the middle
+            // of a fetch gives before the network error does.
             case isc_network_error:
             case isc_net_read_err:
             case isc_net_write_err:
+            case isc_net_connect_err:
+            case isc_net_connect_listen_err:
+            case isc_net_event_connect_err:
+            case isc_net_event_listen_err:
+            case isc_net_event_connect_timeout:
+            case isc_net_lookup_err:
+            case isc_net_init_error:
+            case isc_net_server_shutdown:
+            case isc_connect_reject:
+            case isc_req_sync:
             case isc_shutdown:
             case isc_att_shutdown:
             case isc_conn_lost:
@@ -78,6 +101,7 @@ bool isLost(const IStatus *status)
 }
 
 class FbSession;
+ServerOpenFailure openFailure(const IStatus *status);
 
 // The sessions alive in this process. The client library's own exit
 // handlers must not meet a live attachment: whatever is still open when the
@@ -87,6 +111,7 @@ class FbSession;
 struct LiveSessions {
     std::mutex lock;
     std::set<FbSession *> sessions;
+    std::condition_variable changed;
 };
 LiveSessions &live()
 {
@@ -94,12 +119,19 @@ LiveSessions &live()
     return *l;
 }
 void closeAtExit();
+void watchOverWaits();
 void enlist(FbSession *s)
 {
     static const bool registered = [] { return std::atexit(closeAtExit) == 0; }();
     (void)registered;
+    static const bool watching = [] {
+        std::thread(watchOverWaits).detach();
+        return true;
+    }();
+    (void)watching;
     std::lock_guard g(live().lock);
     live().sessions.insert(s);
+    live().changed.notify_all();
 }
 void delist(FbSession *s)
 {
@@ -338,7 +370,9 @@ public:
             dpb->insertString(&st, isc_dpb_user_name, p.user.toUtf8().constData());
             dpb->insertString(&st, isc_dpb_password, p.password.toUtf8().constData());
             dpb->insertString(&st, isc_dpb_lc_ctype, "UTF8");
-            dpb->insertInt(&st, isc_dpb_connect_timeout, kConnectTimeoutS);
+            const int limit = g_waitLimitS.load();
+            dpb->insertInt(&st, isc_dpb_connect_timeout,
+                           limit > 0 ? qMin(kConnectTimeoutS, limit) : kConnectTimeoutS);
             QString target = p.host.isEmpty() ? QStringLiteral("localhost") : p.host;
             if (p.port > 0)
                 target += QStringLiteral("/%1").arg(p.port);
@@ -357,8 +391,9 @@ public:
                 tpb({isc_tpb_write, isc_tpb_read_committed, isc_tpb_rec_version, isc_tpb_wait}, kLockTimeoutS);
         } catch (const FbException &e) {
             const QString why = statusText(e.getStatus());
+            const ServerOpenFailure kind = openFailure(e.getStatus());
             close(true);
-            throw DbError(why);
+            throw ServerOpenError(why, kind);
         }
         enlist(this);
     }
@@ -381,10 +416,11 @@ public:
             throw DbError(QStringLiteral("commit without a transaction"));
         try {
             Status st;
+            const Waiting w(*this);
             t->commit(&st); // releases t on success
         } catch (const FbException &e) {
             const QString why = statusText(e.getStatus());
-            const bool lost = isLost(e.getStatus());
+            const bool lost = lostBy(e.getStatus());
             if (lost)
                 m_lost = true;
             // Nothing may run in a transaction whose commit was refused.
@@ -412,14 +448,77 @@ public:
             return;
         try {
             Status st;
+            const Waiting w(*this);
             t->commit(&st);
         } catch (const FbException &e) {
-            if (isLost(e.getStatus()))
+            if (lostBy(e.getStatus()))
                 m_lost = true;
             discard(t, !m_lost);
         }
     }
     bool readOpen() const override { return m_read != nullptr; }
+
+    qint64 writeTransactionNumber() override
+    {
+        if (!m_write)
+            return 0;
+        const unsigned char items[] = {isc_info_tra_id};
+        unsigned char buf[32] = {};
+        try {
+            Status st;
+            const Waiting w(*this);
+            m_write->getInfo(&st, sizeof items, items, sizeof buf, buf);
+        } catch (const FbException &e) {
+            fail(e, QString());
+        }
+        if (buf[0] != isc_info_tra_id)
+            return 0;
+        const short len = short(isc_portable_integer(buf + 1, 2));
+        return isc_portable_integer(buf + 3, len);
+    }
+
+    // Marks the span of a call that waits on the server, for the watchdog.
+    class Waiting {
+    public:
+        explicit Waiting(FbSession &s) : m_s(s), m_outer(s.m_waitingSince.load(std::memory_order_relaxed))
+        {
+            if (!m_outer)
+                m_s.m_waitingSince.store(nowMs(), std::memory_order_relaxed);
+        }
+        ~Waiting()
+        {
+            if (!m_outer)
+                m_s.m_waitingSince.store(0, std::memory_order_relaxed);
+        }
+        Waiting(const Waiting &) = delete;
+        Waiting &operator=(const Waiting &) = delete;
+
+    private:
+        FbSession &m_s;
+        qint64 m_outer;
+    };
+
+    // Called by the watchdog with the sessions' lock held: a call that has
+    // waited longer than the limit is cancelled; the client then fails it
+    // with a network error, and the session counts as lost.
+    void cancelIfStuck(qint64 now, qint64 limitMs)
+    {
+        const qint64 since = m_waitingSince.load(std::memory_order_relaxed);
+        if (!since || now - since < limitMs || m_cancelled.load())
+            return;
+        std::lock_guard g(m_attLock);
+        if (!m_att)
+            return;
+        m_cancelled = true;
+        try {
+            Status st;
+            m_att->cancelOperation(&st, fb_cancel_abort);
+        } catch (const FbException &) {
+        }
+    }
+    // A failure that ends the attachment: a network one, or any failure
+    // after the watchdog cancelled the call.
+    bool lostBy(const IStatus *status) const { return m_cancelled.load() || isLost(status); }
 
     std::unique_ptr<DbStatement> prepare(const QString &sql) override
     {
@@ -428,6 +527,7 @@ public:
         IStatement *s = nullptr;
         try {
             Status st;
+            const Waiting w(*this);
             s = m_att->prepare(&st, current(), unsigned(text.size()), text.constData(), SQL_DIALECT_V6,
                                IStatement::PREPARE_PREFETCH_METADATA);
         } catch (const FbException &e) {
@@ -456,6 +556,7 @@ public:
             // Detaching a shut-down attachment fails at once, without the
             // network, and lets the library forget it and everything under
             // it; its exit handler would otherwise trip over it.
+            std::lock_guard g(m_attLock);
             if (m_att) {
                 try {
                     Status st;
@@ -475,6 +576,7 @@ public:
             m_write = nullptr;
         }
         endRead();
+        std::lock_guard g(m_attLock);
         if (m_att) {
             try {
                 Status st;
@@ -508,7 +610,7 @@ public:
     }
     [[noreturn]] void fail(const FbException &e, const QString &sql)
     {
-        const bool lost = isLost(e.getStatus());
+        const bool lost = lostBy(e.getStatus());
         if (lost)
             m_lost = true;
         throw DbError(statusText(e.getStatus()), sql, lost);
@@ -534,6 +636,7 @@ private:
         alive(QString());
         try {
             Status st;
+            const Waiting w(*this);
             ITransaction *t = m_att->startTransaction(&st, unsigned(block.size()), block.data());
             ++g_begun;
             return t;
@@ -548,10 +651,11 @@ private:
         if (ask) {
             try {
                 Status st;
+                const Waiting w(*this);
                 t->rollback(&st); // releases on success
                 return;
             } catch (const FbException &e) {
-                if (isLost(e.getStatus()))
+                if (lostBy(e.getStatus()))
                     m_lost = true;
             }
         }
@@ -566,7 +670,48 @@ private:
     std::vector<unsigned char> m_readTpb, m_writeTpb;
     std::set<FbStatement *> m_statements;
     bool m_lost = false;
+    // When the call now waiting on the server began (0: none), whether the
+    // watchdog cancelled it, and the attachment pointer's guard against
+    // the watchdog.
+    std::atomic<qint64> m_waitingSince{0};
+    std::atomic<bool> m_cancelled{false};
+    std::mutex m_attLock;
 };
+
+ServerOpenFailure openFailure(const IStatus *status)
+{
+    if (isLost(status))
+        return ServerOpenFailure::Unreachable;
+    const intptr_t *v = const_cast<IStatus *>(status)->getErrors();
+    for (; v && *v != isc_arg_end; v += v[0] == isc_arg_cstring ? 3 : 2) {
+        if (v[0] != isc_arg_gds)
+            continue;
+        if (v[1] == isc_login)
+            return ServerOpenFailure::Login;
+        if (v[1] == isc_unavailable)
+            return ServerOpenFailure::Unreachable;
+    }
+    return ServerOpenFailure::Database;
+}
+
+void watchOverWaits()
+{
+    LiveSessions &l = live();
+    std::unique_lock g(l.lock);
+    for (;;) {
+        if (l.sessions.empty()) {
+            l.changed.wait(g);
+            continue;
+        }
+        l.changed.wait_for(g, std::chrono::milliseconds(250));
+        const qint64 limit = qint64(g_waitLimitS.load()) * 1000;
+        if (limit <= 0)
+            continue;
+        const qint64 now = nowMs();
+        for (FbSession *s : l.sessions)
+            s->cancelIfStuck(now, limit);
+    }
+}
 
 FbStatement::FbStatement(FbSession *session, IStatement *st, QString sql)
     : m_session(session), m_st(st), m_sql(std::move(sql))
@@ -637,7 +782,7 @@ void FbStatement::close() noexcept
             m_cursor->close(&st); // releases on success
         } catch (const FbException &e) {
             // Nothing more is said to a server that is gone.
-            if (!isLost(e.getStatus()))
+            if (!(m_session ? m_session->lostBy(e.getStatus()) : isLost(e.getStatus())))
                 m_cursor->release();
         }
     }
@@ -827,6 +972,7 @@ void FbStatement::execute(const std::vector<const QVariant *> &params)
         m_tra = m_session->current();
         buildInput(params);
         Status st;
+        const FbSession::Waiting w(*m_session);
         if (m_hasCursor) {
             m_cursor = m_st->openCursor(&st, m_tra, m_inMeta, m_inBuffer.empty() ? nullptr : m_inBuffer.data(),
                                         m_outMeta, 0);
@@ -853,10 +999,11 @@ bool FbStatement::fetch()
     live();
     try {
         Status st;
+        const FbSession::Waiting w(*m_session);
         if (m_cursor->fetchNext(&st, m_row.data()) == IStatus::RESULT_OK)
             return true;
     } catch (const FbException &e) {
-        if (isLost(e.getStatus()))
+        if (m_session->lostBy(e.getStatus()))
             m_cursor = nullptr;
         close();
         fail(e);
@@ -873,6 +1020,7 @@ QByteArray FbStatement::readBlob(const Column &k) const
     QByteArray out;
     try {
         Status st;
+        const FbSession::Waiting w(*m_session);
         IBlob *blob = m_session->attachment()->openBlob(&st, m_tra, &id, 0, nullptr);
         try {
             char buf[32768];
@@ -956,6 +1104,16 @@ void closeAtExit()
 }
 
 } // namespace
+
+void SetServerWaitLimit(int seconds)
+{
+    g_waitLimitS = qMax(0, seconds);
+}
+
+int ServerWaitLimit()
+{
+    return g_waitLimitS.load();
+}
 
 std::unique_ptr<DbSession> OpenFirebirdSession(const ServerParams &params)
 {

@@ -159,12 +159,26 @@ void Statement::exec()
         Transaction tr(m_conn);
         prepareIfNeeded(m_sql);
         run();
+        noteWritten();
         tr.commit();
         return;
     }
     m_conn.beginReadIfNeeded();
     prepareIfNeeded(m_sql);
     run();
+    if (!reading)
+        noteWritten();
+}
+
+void Statement::noteWritten()
+{
+    if (!m_conn.isServer() || m_conn.transactionDepth() == 0)
+        return;
+    QVariant id;
+    for (const auto &b : m_binds)
+        if (b.first == u"ID")
+            id = b.second;
+    m_conn.noteWrite(m_sql, id, m_prepared->stmt->rowsAffected());
 }
 
 qint64 Statement::execInsert(const QString &table)
@@ -181,6 +195,7 @@ qint64 Statement::execInsert(const QString &table)
             throw DbError(QStringLiteral("The insert returned no key"), m_prepared->sql);
         id = cursor().toInt(0);
         m_prepared->stmt->close();
+        m_conn.noteInsert(table, id);
         tr.commit();
     } else {
         prepareIfNeeded(m_sql);

@@ -95,6 +95,8 @@ private:
     void noteFailure(const DbError &e) const;
     // Gives the prepared text back to the cache for the next user.
     void releasePrepared();
+    // Tells the connection what a write inside a booking touched.
+    void noteWritten();
     const PreparedStatement &executed() const;
 
     Connection &m_conn;

@@ -1,5 +1,6 @@
 #include "startup.h"
 #include "common.h"
+#include "connectionlost.h"
 #include "connectionsettings.h"
 #include "databasebusy.h"
 #include "databasefile.h"
@@ -13,10 +14,55 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QSocketNotifier>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QWidget>
+#include <csignal>
+#include <fcntl.h>
 #include <memory>
+#include <unistd.h>
+
+namespace {
+
+// The signal handler only writes a byte; the message loop does the rest.
+int g_termination[2] = {-1, -1};
+
+void OnTermination(int)
+{
+    const char c = 1;
+    (void)!::write(g_termination[1], &c, 1);
+}
+
+// After the client library may have put its own handler in place.
+void ReassertTermination()
+{
+    if (g_termination[0] >= 0)
+        EndOnTermination();
+}
+
+} // namespace
+
+void EndOnTermination()
+{
+    if (g_termination[0] < 0) {
+        if (::pipe2(g_termination, O_CLOEXEC | O_NONBLOCK) != 0)
+            return;
+        auto *notifier = new QSocketNotifier(g_termination[0], QSocketNotifier::Read, QCoreApplication::instance());
+        QObject::connect(notifier, &QSocketNotifier::activated, [] {
+            char buf[16];
+            while (::read(g_termination[0], buf, sizeof buf) > 0) {
+            }
+            QApplication::closeAllWindows();
+            QCoreApplication::exit(0);
+        });
+    }
+    struct sigaction sa = {};
+    sa.sa_handler = OnTermination;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &sa, nullptr);
+}
 
 StartupOptions ParseStartupOptions(const QStringList &arguments)
 {
@@ -105,14 +151,26 @@ ServerRoad OpenServerDatabase(std::unique_ptr<TConnectToDBForm> &dialog)
     dialog->edtHostName->setText(s.HostName);
     dialog->edtDatabaseName->setText(s.DatabaseName);
     dialog->cmbServer->setCurrentIndex(ServerChoiceFromSetting(s.IsLocalServer));
-    if (ui().execDialog(dialog.get()) != QDialog::Accepted)
-        return ServerRoad::Cancelled;
-    const QString user = s.DBUserName.isEmpty() ? QStringLiteral("SYSDBA") : s.DBUserName;
-    const QString password = s.DBPwd;
-    WriteConnectionSettings(dialog->edtHostName->text(), dialog->edtDatabaseName->text(),
-                            QString::number(dialog->cmbServer->currentIndex()), QStringLiteral("1"), user, password);
-    CreateServerDataModule(s.HostName, s.DatabaseName, s.DBUserName, s.DBPwd);
-    return ServerRoad::Open;
+    // A server, database or password the server does not accept is told in
+    // the program's words and the dialog comes back, as the user left it.
+    for (;;) {
+        if (ui().execDialog(dialog.get()) != QDialog::Accepted)
+            return ServerRoad::Cancelled;
+        const QString user = s.DBUserName.isEmpty() ? QStringLiteral("SYSDBA") : s.DBUserName;
+        const QString password = s.DBPwd;
+        WriteConnectionSettings(dialog->edtHostName->text(), dialog->edtDatabaseName->text(),
+                                QString::number(dialog->cmbServer->currentIndex()), QStringLiteral("1"), user, password);
+        CreateServerDataModule(s.HostName, s.DatabaseName, s.DBUserName, s.DBPwd);
+        try {
+            dm->ZConnection.ensureOpen();
+            ReassertTermination();
+            return ServerRoad::Open;
+        } catch (const ServerOpenError &e) {
+            FreeDataModule();
+            ui().message(nullptr, ServerOpenMessage(e.why(), s.CurrentLanguageID, s.HostName, s.DatabaseName),
+                         UiSeam::Icon::Error);
+        }
+    }
 }
 
 // Message boxes and the login dialog come and go before the main window is

@@ -34,3 +34,9 @@ int RunProgram(const MainWindowFactory &createMainWindow, const QString &databas
 
 // The message for a database file that is not there.
 QString MissingDatabaseMessage(const QString &absolutePath);
+
+// SIGTERM (a desktop logout, a kill) ends the program as closing its windows
+// does: every window closed, the message loop ended with status 0. The
+// server kind's client library installs its own handler when it starts a
+// connection; the program's is set again after the server connection opens.
+void EndOnTermination();

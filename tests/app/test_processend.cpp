@@ -7,9 +7,11 @@
 #include "common.h"
 #include "dmunit.h"
 #include "operationbookings.h"
+#include "startup.h"
 #include "statement.h"
 #include "testdb.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -19,9 +21,12 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
+#include <QWidget>
 #include <csignal>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
@@ -177,6 +182,34 @@ TEST(ProcessEnd, ExitsZeroWhateverStateTheConnectionIsIn)
             {
                 c.reach();
                 std::exit(0);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
+}
+
+// SIGTERM, as a desktop logout sends it, ends the program with status 0 on
+// both kinds, as closing its window does: the program's handler is put in
+// place before the connection opens (as the program's start does) and again
+// after it, since the server kind's client library sets its own.
+TEST(ProcessEnd, TerminationSignalEndsTheProgramWithStatusZero)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const bool server = ServerReachable();
+    for (TestKind kind : {TestKind::Desktop, TestKind::Server}) {
+        if (kind == TestKind::Server && !server)
+            continue;
+        SCOPED_TRACE(kind == TestKind::Server ? "server" : "desktop");
+        EXPECT_EXIT(
+            {
+                EndOnTermination();
+                OpenAndRead(kind);
+                EndOnTermination();
+                QWidget window;
+                window.show();
+                QTimer::singleShot(200, [] { ::kill(::getpid(), SIGTERM); });
+                QTimer::singleShot(20000, [] { std::exit(5); }); // the signal was not heeded
+                const int rc = QApplication::exec();
+                std::exit(rc == 0 && !window.isVisible() ? 0 : 6);
             },
             ::testing::ExitedWithCode(0), "");
     }

@@ -262,10 +262,6 @@ TEST_F(ServerStartup, FailuresEndStartUpWithTheirMessage)
         bool dialogShown;
         const char *says;
     } cases[] = {
-        {"refused password", QStringLiteral("[General]\nDatabaseName=%1\nIsLocalServer=0\nDBPwd=wrong\n").arg(path), true,
-         "password"},
-        {"no such database", QStringLiteral("[General]\nDatabaseName=%1.none\nIsLocalServer=0\nDBPwd=%2\n").arg(path, TestServerPassword()),
-         true, ".none"},
         {"local server flag not a number", QStringLiteral("[General]\nDatabaseName=%1\nIsLocalServer=yes\n").arg(path),
          false, "\"yes\" is not a valid integer value"},
         {"protected password without its key",
@@ -288,6 +284,58 @@ TEST_F(ServerStartup, FailuresEndStartUpWithTheirMessage)
         EXPECT_EQ(mainWindowsCreated, 0);
         if (!c.dialogShown)
             EXPECT_EQ(iniText(), c.ini) << "nothing written";
+        EXPECT_EQ(dm, nullptr);
+    }
+}
+
+// What the server refuses is told in the program's words (both languages:
+// the interface language lives in the database) and the dialog comes back;
+// Cancel there ends start-up as it always does.
+TEST_F(ServerStartup, AConnectionTheServerRefusesReturnsToTheDialog)
+{
+    QString why;
+    const QString path = FreshServerDatabase(&why);
+    REQUIRE_DATABASE(path, why);
+    const struct {
+        const char *what;
+        QString ini;
+        QStringList says;
+    } cases[] = {
+        {"refused password", QStringLiteral("[General]\nDatabaseName=%1\nIsLocalServer=0\nDBPwd=wrong\n").arg(path),
+         {"не принял имя пользователя или пароль", "refused the user name or password", "--set-server-password"}},
+        {"no such database",
+         QStringLiteral("[General]\nDatabaseName=%1.none\nIsLocalServer=0\nDBPwd=%2\n").arg(path, TestServerPassword()),
+         {"не может открыть файл базы данных", "cannot open the database file", path + ".none"}},
+        {"no server there",
+         QStringLiteral("[General]\nHostName=127.0.0.1/9\nDatabaseName=%1\nIsLocalServer=1\nDBPwd=%2\n")
+             .arg(path, TestServerPassword()),
+         {"недоступен", "cannot be reached", "127.0.0.1/9"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        writeIni(c.ini);
+        FakeUi fake;
+        int shown = 0;
+        QString secondDatabase;
+        fake.onDialog("ConnectToDBForm", [&](QDialog *dlg) {
+            auto *d = static_cast<TConnectToDBForm *>(dlg);
+            if (++shown == 1)
+                return PressButton(d, "btnOK");
+            EXPECT_EQ(dm, nullptr) << "nothing stays open after the refusal";
+            secondDatabase = d->edtDatabaseName->text();
+            return PressButton(d, "btnCancel");
+        });
+        mainWindowsCreated = 0;
+        EXPECT_EQ(start(), 0) << "Cancel in the dialog that came back";
+        EXPECT_EQ(shown, 2);
+        ASSERT_EQ(fake.messages.size(), 1);
+        const QString &m = fake.messages[0];
+        for (const QString &part : c.says)
+            EXPECT_TRUE(m.contains(part)) << m.toStdString();
+        for (const char *raw : {"Your user name and password", "I/O error", "Unable to complete network request"})
+            EXPECT_FALSE(m.contains(QLatin1String(raw))) << m.toStdString();
+        EXPECT_EQ(secondDatabase, c.ini.section("DatabaseName=", 1).section('\n', 0, 0)) << "the dialog keeps the values";
+        EXPECT_EQ(mainWindowsCreated, 0);
         EXPECT_EQ(dm, nullptr);
     }
 }

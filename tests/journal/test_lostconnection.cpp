@@ -14,10 +14,13 @@
 #include "fakeui.h"
 #include "programstate.h"
 #include "testdb.h"
+#include "statement.h"
+#include "tcpproxy.h"
 #include "transaction.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -236,4 +239,209 @@ TEST_F(ServerEndsConnection, ThePersonIsToldOnceNamingServerDatabaseAndCommand)
     CommandEnded();
     EXPECT_FALSE(GetDescriptionByID(QStringLiteral("ACCOUNT"), 1).isEmpty()) << "the next command reconnects";
     EXPECT_EQ(fake.messages.size(), 1);
+}
+
+// ---- network failures made to order ---------------------------------------------
+
+// The program's connection runs through a relay that cuts the next request
+// on demand (before the server gets it, after the server answered, inside
+// the answer), falls silent, or refuses new connections.
+class ThroughRelay : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!OpenFreshDatabase(TestKind::Server))
+            GTEST_SKIP() << "server not available";
+        SetSharedMessages(true);
+        state().HostName = QStringLiteral("localhost");
+        state().CurrentLanguageID = 2;
+        SeedOperations(3);
+        dm->ZConnection.close();
+        dm->ZConnection.setPort(proxy.port());
+    }
+    void TearDown() override
+    {
+        SetServerWaitLimit(30);
+        CommandEnded();
+        CloseDatabase();
+        state().HostName.clear();
+    }
+    TcpProxy proxy;
+};
+
+TEST_F(ThroughRelay, ACommitWhoseAnswerIsLostIsToldAsTheDatabaseHoldsIt)
+{
+    enum class Write { Insert, Update, Delete };
+    enum class Outcome { Stored, NotStored, Unknown };
+    struct Case {
+        Write write;
+        TcpProxy::Next cut;
+        bool serverGone; // the reconnect after the cut cannot reach the server
+        Outcome told;
+        const char *says;
+    } cases[] = {
+        {Write::Insert, TcpProxy::Next::CutTheAnswer, false, Outcome::Stored, "found the booking in the database"},
+        {Write::Insert, TcpProxy::Next::DropAndCut, false, Outcome::NotStored, "Nothing of the booking under way was stored"},
+        {Write::Update, TcpProxy::Next::CutTheAnswer, false, Outcome::Stored, "found the booking in the database"},
+        {Write::Update, TcpProxy::Next::DropAndCut, false, Outcome::NotStored, "Nothing of the booking under way was stored"},
+        {Write::Delete, TcpProxy::Next::CutTheAnswer, false, Outcome::Stored, "found the booking in the database"},
+        {Write::Delete, TcpProxy::Next::DropAndCut, false, Outcome::NotStored, "Nothing of the booking under way was stored"},
+        {Write::Insert, TcpProxy::Next::CutTheAnswer, true, Outcome::Unknown, "may have been stored"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(int(&c - cases));
+        FakeUi fake;
+        proxy.setRefusing(false);
+        const QList<QVariantMap> before = CommittedOperations();
+        const qint64 target = before.last().value("ID").toLongLong();
+        const HangGuard guard("a commit whose answer was lost", 90);
+        bool committed = false;
+        const CurrentCommand command(QStringLiteral("Income"));
+        try {
+            Transaction tr(dm->ZConnection);
+            switch (c.write) {
+            case Write::Insert:
+                InsertIncomeOutcome(OperIncome, 1, SampleIncome(3));
+                break;
+            case Write::Update: {
+                Statement st(dm->ZConnection,
+                             QStringLiteral("UPDATE OPERATION SET OPERDESC = :OPERDESC WHERE OPERATION.ID = :ID"));
+                st.bindText("OPERDESC", QStringLiteral("edited %1").arg(&c - cases)).bindInt("ID", target).exec();
+                break;
+            }
+            case Write::Delete: {
+                Statement st(dm->ZConnection, QStringLiteral("DELETE FROM OPERATION WHERE OPERATION.ID = :ID"));
+                st.bindInt("ID", target).exec();
+                break;
+            }
+            }
+            proxy.arm(c.cut);
+            if (c.serverGone)
+                proxy.setRefusing(true);
+            tr.commit();
+            committed = true;
+        } catch (const DbError &e) {
+            ASSERT_TRUE(e.connectionLost()) << e.text().toStdString();
+            ShowErrorMessage(e);
+        }
+        ASSERT_TRUE(proxy.cut()) << "the relay never met the commit";
+        const QList<QVariantMap> after = CommittedOperations();
+        const bool stored = after != before;
+        ASSERT_EQ(fake.messages.size(), 1) << fake.messages.join("\n---\n").toStdString();
+        EXPECT_TRUE(fake.messages[0].contains(QLatin1String(c.says))) << fake.messages[0].toStdString();
+        EXPECT_TRUE(fake.messages[0].contains(QLatin1String("While: Income"))) << fake.messages[0].toStdString();
+        switch (c.told) {
+        case Outcome::Stored:
+            EXPECT_TRUE(stored);
+            EXPECT_TRUE(committed) << "a booking found stored goes on as committed";
+            break;
+        case Outcome::NotStored:
+            EXPECT_FALSE(stored);
+            EXPECT_FALSE(committed);
+            break;
+        case Outcome::Unknown:
+            EXPECT_FALSE(committed);
+            break;
+        }
+        CommandEnded();
+        proxy.setRefusing(false);
+        // The next command reconnects and reads what the database holds.
+        EXPECT_EQ(AllOperations(), after);
+    }
+}
+
+TEST_F(ThroughRelay, ACutInsideAListReadIsALostConnectionAndTheNextCommandWorks)
+{
+    FakeUi fake;
+    const QList<QVariantMap> before = AllOperations();
+    {
+        const HangGuard guard("a list read cut in the middle", 60);
+        try {
+            // More rows than one answer carries: the cut meets a later fetch.
+            Statement st(dm->ZConnection, QStringLiteral("SELECT a.RDB$FIELD_NAME AS A, b.RDB$FIELD_NAME AS B "
+                                                         "FROM RDB$FIELDS a CROSS JOIN RDB$FIELDS b"));
+            st.exec();
+            ASSERT_TRUE(st.next());
+            proxy.arm(TcpProxy::Next::CutInsideAnswer);
+            while (st.next()) {
+            }
+            ADD_FAILURE() << "the cut list read ended as if complete";
+        } catch (const DbError &e) {
+            EXPECT_TRUE(e.connectionLost()) << "not told as a lost connection: " << e.text().toStdString();
+            ShowErrorMessage(e);
+        }
+    }
+    ASSERT_TRUE(proxy.cut());
+    ASSERT_EQ(fake.messages.size(), 1);
+    EXPECT_TRUE(fake.messages[0].contains(QLatin1String("connection to the database server was lost")))
+        << fake.messages[0].toStdString();
+    CommandEnded();
+    const HangGuard guard("the command after the cut", 60);
+    EXPECT_EQ(AllOperations(), before) << "the very next command works";
+    EXPECT_EQ(fake.messages.size(), 1);
+}
+
+TEST_F(ThroughRelay, AServerThatCannotBeReachedIsALostConnectionToldInTheProgramsWords)
+{
+    FakeUi fake;
+    dm->ZConnection.close();
+    proxy.setRefusing(true);
+    for (int language : {1, 2}) {
+        state().CurrentLanguageID = language;
+        const HangGuard guard("a reconnect to a server that cannot be reached", 60);
+        EXPECT_EQ(GetDescriptionByID(QStringLiteral("ACCOUNT"), 1), QString());
+        CommandEnded();
+    }
+    ASSERT_EQ(fake.messages.size(), 2) << fake.messages.join("\n---\n").toStdString();
+    EXPECT_TRUE(fake.messages[0].startsWith(QStringLiteral("Соединение с сервером базы данных потеряно")))
+        << fake.messages[0].toStdString();
+    EXPECT_TRUE(fake.messages[1].startsWith(QLatin1String("The connection to the database server was lost")))
+        << fake.messages[1].toStdString();
+    for (const QString &m : fake.messages)
+        EXPECT_FALSE(m.contains(QLatin1String("Unable to complete network request"))) << m.toStdString();
+    proxy.setRefusing(false);
+    EXPECT_FALSE(GetDescriptionByID(QStringLiteral("ACCOUNT"), 1).isEmpty()) << "the next command reconnects";
+}
+
+// With a small limit, a server that stops answering gives control back
+// within the limit and a few seconds: for a read, and for a booking, whose
+// outcome the reconnect (to a server still silent) cannot find out.
+TEST_F(ThroughRelay, ASilentServerGivesControlBackWithinTheLimit)
+{
+    constexpr int kLimitS = 2;
+    SetServerWaitLimit(kLimitS);
+    FakeUi fake;
+    ASSERT_EQ(OperationCount(), 3);
+    proxy.setSilent(true);
+    struct Step {
+        const char *what;
+        std::function<void()> run;
+    } steps[] = {
+        {"a read", [] { AllOperations(); }},
+        {"a booking",
+         [] {
+             Transaction tr(dm->ZConnection);
+             InsertIncomeOutcome(OperIncome, 1, SampleIncome(3));
+             tr.commit();
+         }},
+    };
+    for (Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        const HangGuard guard("a statement on a silent server", 120);
+        QElapsedTimer t;
+        t.start();
+        try {
+            step.run();
+            ADD_FAILURE() << "a silent server answered";
+        } catch (const DbError &e) {
+            EXPECT_TRUE(e.connectionLost()) << e.text().toStdString();
+        }
+        // A bound on the wait, not a measurement: the limit, the client's
+        // own few seconds to let go, and a reconnect that is cut short too.
+        EXPECT_LT(t.elapsed(), (kLimitS + 12) * 1000);
+    }
+    proxy.setSilent(false);
+    CommandEnded();
+    const HangGuard guard("the command after the silent server spoke again", 60);
+    EXPECT_EQ(OperationCount(), 3) << "the program is usable again";
 }

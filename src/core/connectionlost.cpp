@@ -132,6 +132,12 @@ void TellStoredAfterLostCommit(const DbError &e)
         ui().message(nullptr, MessageFor(e, QString(), StoredAfterLostCommitMessage), UiSeam::Icon::Information);
 }
 
+namespace {
+// The data layer cannot reach the user itself; it tells through this.
+[[maybe_unused]] const bool g_storedNoticeRegistered =
+    (Connection::setStoredAfterLostCommitNotice(&TellStoredAfterLostCommit), true);
+} // namespace
+
 void ShowConnectionLostMessage(const DbError &e, const QString &command)
 {
     QCoreApplication *app = QCoreApplication::instance();

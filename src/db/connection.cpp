@@ -1,9 +1,17 @@
 #include "connection.h"
-#include "connectionlost.h"
 #include "dberror.h"
 #include "statement.h"
 
 #include <QRegularExpression>
+
+namespace {
+Connection::StoredAfterLostCommitNotice s_storedNotice = nullptr;
+}
+
+void Connection::setStoredAfterLostCommitNotice(StoredAfterLostCommitNotice notice)
+{
+    s_storedNotice = notice;
+}
 
 Connection::Connection(const QString &connectionName) : m_name(connectionName) {}
 
@@ -145,7 +153,8 @@ void Connection::commitTransaction()
         // lost: what the user is told must be what the database holds.
         switch (settleLostCommit()) {
         case CommitOutcome::Stored:
-            TellStoredAfterLostCommit(e);
+            if (s_storedNotice)
+                s_storedNotice(e);
             forgetWrites();
             return;
         case CommitOutcome::NotStored:

@@ -84,6 +84,10 @@ public:
     // (":ID") and reached. Does nothing outside a booking or on the
     // desktop kind.
     void noteInsert(const QString &table, qint64 id);
+    // Who tells the user that a commit whose answer was lost was found
+    // stored: the layer that speaks to the user registers itself here.
+    using StoredAfterLostCommitNotice = void (*)(const DbError &);
+    static void setStoredAfterLostCommitNotice(StoredAfterLostCommitNotice notice);
     void noteWrite(const QString &sql, const QVariant &id, qint64 rowsAffected);
 
     void rememberInsert(const QString &table, qint64 id) { m_lastIds[table.toUpper()] = id; }

@@ -109,6 +109,12 @@ int ServerWaitLimit();
 
 // DbError when the database cannot be opened (ServerOpenError for a server).
 std::unique_ptr<DbSession> OpenSqliteSession(const QString &path);
+// How the desktop backend words a failure that is about its file, for the
+// user: the layer that knows the interface language registers the wording.
+// It returns an empty text for a code that is not about the file.
+using FileFailureWording = QString (*)(int sqliteCode, const QString &absolutePath);
+void SetFileFailureWording(FileFailureWording wording);
+QString FileFailureText(int sqliteCode, const QString &absolutePath);
 std::unique_ptr<DbSession> OpenFirebirdSession(const ServerParams &params);
 
 // Named values (":NAME", the same name possibly twice) turned into '?'

@@ -26,3 +26,12 @@ private:
     bool m_lost = false;
     bool m_outcomeUnknown = false;
 };
+
+// A statement refused because of the database file itself (no space left,
+// another program's lock, no right to write, the file gone or unreadable),
+// not because of the values it was given. Its text names the file in the
+// interface language.
+class DatabaseFileError : public DbError {
+public:
+    using DbError::DbError;
+};

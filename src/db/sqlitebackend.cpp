@@ -1,5 +1,4 @@
 // The desktop kind: SQLite through its C API.
-#include "databasefile.h"
 #include "dbbackend.h"
 #include "dberror.h"
 
@@ -25,7 +24,7 @@ QString errorText(sqlite3 *db)
 [[noreturn]] void throwFailure(sqlite3 *db, const QString &sql, const QString &engineText, int code)
 {
     const char *name = db ? sqlite3_db_filename(db, "main") : nullptr;
-    const QString told = name && *name ? DatabaseFileFailureText(code, QString::fromUtf8(name)) : QString();
+    const QString told = name && *name ? FileFailureText(code, QString::fromUtf8(name)) : QString();
     if (!told.isEmpty())
         throw DatabaseFileError(told, sql);
     throw DbError(engineText, sql);
@@ -35,6 +34,8 @@ QString errorText(sqlite3 *db)
 {
     throwFailure(db, sql, errorText(db), sqlite3_extended_errcode(db));
 }
+
+FileFailureWording g_fileWording = nullptr;
 
 class SqliteSession;
 
@@ -243,7 +244,7 @@ public:
             const QString why = m_db ? errorText(m_db) : QString::fromUtf8(sqlite3_errstr(rc));
             sqlite3_close_v2(m_db);
             m_db = nullptr;
-            const QString told = DatabaseFileFailureText(rc, QFileInfo(path).absoluteFilePath());
+            const QString told = FileFailureText(rc, QFileInfo(path).absoluteFilePath());
             if (!told.isEmpty())
                 throw DatabaseFileError(told);
             throw DbError(why);
@@ -338,6 +339,16 @@ SqliteStatement::~SqliteStatement()
 }
 
 } // namespace
+
+void SetFileFailureWording(FileFailureWording wording)
+{
+    g_fileWording = wording;
+}
+
+QString FileFailureText(int sqliteCode, const QString &absolutePath)
+{
+    return g_fileWording ? g_fileWording(sqliteCode, absolutePath) : QString();
+}
 
 std::unique_ptr<DbSession> OpenSqliteSession(const QString &path)
 {

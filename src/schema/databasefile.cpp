@@ -1,4 +1,5 @@
 #include "databasefile.h"
+#include "dbbackend.h"
 #include "dmunit.h"
 #include "programstate.h"
 
@@ -250,6 +251,10 @@ QString FailureTextOr(const QString &fixedText)
         return dm->ZConnection.writeRefusal();
     return fixedText;
 }
+
+namespace {
+[[maybe_unused]] const bool g_wordingRegistered = (SetFileFailureWording(&DatabaseFileFailureText), true);
+} // namespace
 
 QString DatabaseFileFailureText(int code, const QString &absolutePath)
 {

@@ -48,16 +48,8 @@ QString ReadOnlyWriteRefusal(const QString &absolutePath, int languageId);
 // the database refuses writes, why it could not write.
 QString FailureTextOr(const QString &fixedText);
 
-// A statement refused because of the database file itself (no space left,
-// another program's lock, no right to write, the file gone or unreadable),
-// not because of the values it was given. Its text names the file in the
-// interface language.
-class DatabaseFileError : public DbError {
-public:
-    using DbError::DbError;
-};
-
 // The text for an SQLite result code (extended or primary) that is about the
 // file at absolutePath; empty for any other code. In the interface language,
-// both before it is known.
+// both before it is known. The desktop backend tells its file failures with
+// it (registered with the data layer by this file).
 QString DatabaseFileFailureText(int sqliteCode, const QString &absolutePath);

@@ -130,19 +130,6 @@ void Connection::commitTransaction()
     }
     if (!m_session)
         throw DbError(QStringLiteral("commit without a transaction"));
-    // An update is recognised afterwards by the transaction number its row
-    // carries; an insert by its key alone.
-    if (m_updated.set() && !m_inserted.set()) {
-        try {
-            m_writeNumber = m_session->writeTransactionNumber();
-        } catch (const DbError &e) {
-            noteFailure(e);
-            if (m_session)
-                m_session->rollbackWrite();
-            forgetWrites();
-            throw;
-        }
-    }
     try {
         m_session->commitWrite();
     } catch (const DbError &e) {
@@ -208,8 +195,19 @@ void Connection::noteWrite(const QString &sql, const QVariant &id, qint64 rowsAf
         return;
     const bool update = m.captured(1).startsWith(u'U', Qt::CaseInsensitive);
     WriteProbe &probe = update ? m_updated : m_deleted;
-    if (!probe.set())
-        probe = {table, id.toLongLong()};
+    if (probe.set())
+        return;
+    probe = {table, id.toLongLong()};
+    // An update is recognised afterwards by the transaction number its row
+    // carries (an insert by its key alone).
+    if (update && !m_inserted.set() && m_writeNumber == 0) {
+        try {
+            m_writeNumber = session().writeTransactionNumber();
+        } catch (const DbError &e) {
+            noteFailure(e);
+            throw;
+        }
+    }
 }
 
 Connection::CommitOutcome Connection::settleLostCommit()

@@ -318,13 +318,16 @@ TEST_F(ServerStartup, AConnectionTheServerRefusesReturnsToTheDialog)
         int shown = 0;
         QString secondDatabase;
         fake.onDialog("ConnectToDBForm", [&](QDialog *dlg) {
-            auto *d = static_cast<TConnectToDBForm *>(dlg);
-            if (++shown == 1)
-                return PressButton(d, "btnOK");
-            EXPECT_EQ(dm, nullptr) << "nothing stays open after the refusal";
-            secondDatabase = d->edtDatabaseName->text();
-            return PressButton(d, "btnCancel");
+            ++shown;
+            return PressButton(dlg, "btnOK");
         });
+        fake.onDialog("ConnectToDBForm", [&](QDialog *dlg) {
+            ++shown;
+            EXPECT_EQ(dm, nullptr) << "nothing stays open after the refusal";
+            secondDatabase = static_cast<TConnectToDBForm *>(dlg)->edtDatabaseName->text();
+            return PressButton(dlg, "btnCancel");
+        });
+        state().CurrentLanguageID = 0; // not known before the database is open
         mainWindowsCreated = 0;
         EXPECT_EQ(start(), 0) << "Cancel in the dialog that came back";
         EXPECT_EQ(shown, 2);

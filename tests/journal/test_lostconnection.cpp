@@ -305,8 +305,8 @@ TEST_F(ThroughRelay, ACommitWhoseAnswerIsLostIsToldAsTheDatabaseHoldsIt)
                 break;
             case Write::Update: {
                 Statement st(dm->ZConnection,
-                             QStringLiteral("UPDATE OPERATION SET OPERDESC = :OPERDESC WHERE OPERATION.ID = :ID"));
-                st.bindText("OPERDESC", QStringLiteral("edited %1").arg(&c - cases)).bindInt("ID", target).exec();
+                             QStringLiteral("UPDATE OPERATION SET DESCRIPTION = :DESCRIPTION WHERE OPERATION.ID = :ID"));
+                st.bindText("DESCRIPTION", QStringLiteral("edited %1").arg(&c - cases)).bindInt("ID", target).exec();
                 break;
             }
             case Write::Delete: {

@@ -173,3 +173,10 @@ long BenchPeakRssMb()
 {
     return statusMb("VmHWM:");
 }
+
+void BenchResetPeakRss()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}

@@ -41,8 +41,10 @@ std::unique_ptr<RawDb> RawBenchConnection(const BenchDb &b);
 void InstallConsoleUi();
 
 long BenchRssMb();
-// The process's peak resident memory so far (VmHWM).
+// The process's peak resident memory so far (VmHWM), and a new start for it
+// (so that the least SQL's own memory is not counted as the program's).
 long BenchPeakRssMb();
+void BenchResetPeakRss();
 
 // Milliseconds the step took.
 template <typename F>

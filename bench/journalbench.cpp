@@ -11,17 +11,31 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QThread>
 #include <QScrollBar>
 #include <QTableView>
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
+double cpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// Wall time, and the process's CPU time beside it: on a loaded machine the
+// wall time mostly waits for a processor.
 template <typename F>
 double timed(const char *what, F &&step)
 {
+    BenchResetPeakRss();
+    const double cpu = cpuMs();
     const double ms = TimeMs(step);
-    std::printf("%-44s %9.1f ms   (RSS %ld MB)\n", what, ms, BenchRssMb());
+    std::printf("%-44s %9.1f ms   cpu %8.1f ms   (RSS %ld MB, peak %ld MB)\n", what, ms, cpuMs() - cpu,
+                BenchRssMb(), BenchPeakRssMb());
     std::fflush(stdout);
     return ms;
 }
@@ -32,8 +46,11 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    const BenchDb b = ParseBenchArgs(argc, argv);
-    if (BenchUsageWanted(b, "journalbench"))
+    BenchDb b = ParseBenchArgs(argc, argv);
+    // --shot FILE: a picture of the window (PNG) scrolled to the middle of
+    // all accounts.
+    const QString shot = TakeBenchOption(b, QStringLiteral("--shot")).value_or(QString());
+    if (BenchUsageWanted(b, "journalbench", "[--shot FILE]"))
         return 2;
     QApplication app(argc, argv);
     InstallConsoleUi();
@@ -47,14 +64,12 @@ int main(int argc, char **argv)
     form->resize(1280, 800);
     form->show();
     timed("reload after show (account 1)", [&] { form->AfterShowReload(); });
-    std::printf("  peak memory before the whole journal: %ld MB\n", BenchPeakRssMb());
     // What the user waits for: the list of all accounts read and its last
     // rows (where it opens) painted.
     const double all = timed("all accounts, by date (button X)", [&] { form->ActionNullAccountExecute(); });
     const double first = all + timed("  ... and its first rows painted", [&] { form->DBGrid->grab(); });
     std::printf("  rows: %d\n", form->JournalRowCount());
-    std::printf("FIRST ROWS of all accounts: %.1f ms, %d rows, peak memory %ld MB\n", first,
-                form->JournalRowCount(), BenchPeakRssMb());
+    std::printf("FIRST ROWS of all accounts: %.1f ms, %d rows\n", first, form->JournalRowCount());
     {
         // The least SQL of that list: its query on the database's own
         // client library, every value read (the second run, warm).
@@ -80,6 +95,20 @@ int main(int argc, char **argv)
         form->DBGrid->verticalScrollBar()->setValue(form->DBGrid->verticalScrollBar()->maximum() / 2);
         form->DBGrid->grab();
     });
+    if (!shot.isEmpty()) {
+        // The current row in the middle too: focus would scroll back to it.
+        const int middle = form->JournalRowCount() / 2;
+        form->DBGrid->setFocus();
+        form->DBGrid->selectRow(middle);
+        form->DBGrid->scrollTo(form->DBGrid->model()->index(middle, 1), QAbstractItemView::PositionAtCenter);
+        for (int i = 0; i < 20; ++i) {
+            QCoreApplication::processEvents();
+            QThread::msleep(50);
+        }
+        form->grab().save(shot);
+        std::printf("  screenshot: %s (row %d of %d at the top)\n", qPrintable(shot), form->DBGrid->rowAt(0),
+                    form->JournalRowCount());
+    }
     timed("scroll to the end and paint", [&] {
         form->DBGrid->verticalScrollBar()->setValue(form->DBGrid->verticalScrollBar()->maximum());
         form->DBGrid->grab();
@@ -88,7 +117,8 @@ int main(int argc, char **argv)
         form->DBGrid->verticalScrollBar()->setValue(0);
         form->DBGrid->grab();
     });
-    std::printf("PEAK MEMORY of the whole run: %ld MB (now %ld MB)\n", BenchPeakRssMb(), BenchRssMb());
+    // Each step's peak is printed beside it (the least SQL's included).
+    std::printf("memory at the end: %ld MB\n", BenchRssMb());
     delete form;
     FreeDataModule();
     return 0;

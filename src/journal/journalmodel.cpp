@@ -14,6 +14,7 @@
 #include <QHash>
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string_view>
 
 namespace {
@@ -126,13 +127,39 @@ namespace {
 using Row = TJournalModel::Row;
 using TextRef = TJournalModel::TextRef;
 
-// One row of the order while it is sorted: the key and what it sorts by.
+// One row of the order while it is sorted: the key and what it sorts by,
+// 16 bytes (a million of them while the order is built).
 struct OrderKey {
-    double Num = 0;       // dates, numbers, name ranks
-    quint32 Offset = 0;   // texts, in the read's text buffer
-    quint32 Length = 0;
+    union {
+        double Num = 0;   // dates, numbers, name ranks
+        quint32 Span[2];  // texts: offset in the text store and length
+    };
     qint32 ID = 0;
     bool Null = false;    // NULL sorts first
+};
+
+// The text keys, in fixed blocks: a buffer that doubles as it grows would
+// hold twice the texts for a moment, at a million descriptions that is the
+// program's peak.
+class TextStore {
+public:
+    static constexpr quint32 kBlock = 4u << 20;
+    quint32 add(const char *bytes, quint32 length)
+    {
+        if (m_blocks.empty() || m_used + length > kBlock) {
+            m_blocks.push_back(std::make_unique<char[]>(kBlock));
+            m_used = 0;
+        }
+        std::memcpy(m_blocks.back().get() + m_used, bytes, length);
+        const quint32 at = quint32(m_blocks.size() - 1) * kBlock + m_used;
+        m_used += length;
+        return at;
+    }
+    const char *at(quint32 offset) const { return m_blocks[offset / kBlock].get() + offset % kBlock; }
+
+private:
+    std::vector<std::unique_ptr<char[]>> m_blocks;
+    quint32 m_used = 0;
 };
 
 template <typename T>
@@ -149,7 +176,7 @@ std::vector<qint32> ReadJournalOrder(Connection &conn, const TJournalFilter &fil
     using K = TJournalKeyKind;
     const TJournalIndexQuery iq = JournalIndexQuery(filter, accountId, sortField);
     std::vector<OrderKey> keys;
-    QByteArray texts;                       // text keys (UTF-8), one after another
+    TextStore texts;                        // text keys (UTF-8)
     std::vector<QByteArray> names{QByteArray()}; // joined names, [0] NULL
     {
         std::unordered_map<std::string, qint32> nameIndex;
@@ -157,9 +184,8 @@ std::vector<qint32> ReadJournalOrder(Connection &conn, const TJournalFilter &fil
         const int cId = rd.Column(QStringLiteral("ID"));
         const int cK = iq.Kind == K::None ? -1 : rd.Column(QStringLiteral("K"));
         auto addText = [&texts](OrderKey &k, const char *bytes, qsizetype length) {
-            k.Offset = quint32(texts.size());
-            k.Length = quint32(length);
-            texts.append(bytes, length);
+            k.Span[0] = texts.add(bytes, quint32(length));
+            k.Span[1] = quint32(length);
         };
         QString readable;
         while (rd.Next()) {
@@ -220,16 +246,16 @@ std::vector<qint32> ReadJournalOrder(Connection &conn, const TJournalFilter &fil
             k.Num = rank[size_t(k.Num)];
     }
     const bool textual = iq.Kind == K::Text || iq.Kind == K::DecodedText;
-    const char *t = texts.constData();
     // Ties go by the key in the same direction, as ORDER BY field, ID would.
     std::sort(keys.begin(), keys.end(), [&](const OrderKey &a, const OrderKey &b) {
         int c = 0;
         if (a.Null || b.Null)
             c = int(!a.Null) - int(!b.Null);
         else if (textual) {
-            c = std::memcmp(t + a.Offset, t + b.Offset, qMin(a.Length, b.Length));
+            const quint32 n = qMin(a.Span[1], b.Span[1]);
+            c = n ? std::memcmp(texts.at(a.Span[0]), texts.at(b.Span[0]), n) : 0;
             if (c == 0)
-                c = cmp(a.Length, b.Length);
+                c = cmp(a.Span[1], b.Span[1]);
         } else
             c = cmp(a.Num, b.Num);
         if (c == 0)

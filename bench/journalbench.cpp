@@ -98,8 +98,7 @@ int main(int argc, char **argv)
     if (!shot.isEmpty()) {
         // The current row in the middle too: focus would scroll back to it.
         const int middle = form->JournalRowCount() / 2;
-        form->DBGrid->setFocus();
-        form->DBGrid->selectRow(middle);
+        form->JournalPage->LocateRow(middle);
         form->DBGrid->scrollTo(form->DBGrid->model()->index(middle, 1), QAbstractItemView::PositionAtCenter);
         for (int i = 0; i < 20; ++i) {
             QCoreApplication::processEvents();

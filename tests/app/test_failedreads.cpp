@@ -51,14 +51,16 @@ protected:
     void insert(int type, double sum, const QString &amount = {})
     {
         // A literal amount goes into the text as it is: the server stores
-        // more digits in its money columns than a double carries.
+        // more digits in its money columns than a double carries. Money
+        // arrives with an income and a debt we took, leaves otherwise.
         const QString value = amount.isEmpty() ? QStringLiteral(":S") : amount;
+        const bool arrives = type == 1 || type == 7;
+        const QString side = arrives ? QStringLiteral("CURRTOID, SUMTO, RATETO") : QStringLiteral("CURRFROMID, SUMFROM, RATEFROM");
         Statement st(dm->ZConnection,
                      QStringLiteral("INSERT INTO OPERATION (OPERTYPE, OPERDATE, DATETO, ACCOUNTID, ARTICLEID, "
-                                    "PROJECTID, CONTRAGENTID, CURRTOID, SUMTO, RATETO, CURRFROMID, SUMFROM, RATEFROM, "
-                                    "DESCRIPTION, OUSERID, EDITOUSERID) VALUES (:T, :D, :D, 1, 1, 1, 1, 1, %1, 1, 1, "
-                                    "%1, 1, NULL, 1, 1)")
-                         .arg(value));
+                                    "PROJECTID, CONTRAGENTID, %1, DESCRIPTION, OUSERID, EDITOUSERID) "
+                                    "VALUES (:T, :D, :D, 1, 1, 1, 1, 1, %2, 1, NULL, 1, 1)")
+                         .arg(side, value));
         st.bindInt("T", type).bindDate("D", QDate::currentDate());
         if (amount.isEmpty())
             st.bindDouble("S", sum);

@@ -134,6 +134,30 @@ std::vector<Column> columnsOf(IMessageMetadata *meta)
     return out;
 }
 
+// The column types FbStatement reads.
+bool readable(unsigned type)
+{
+    switch (type) {
+    case SQL_TEXT:
+    case SQL_VARYING:
+    case SQL_SHORT:
+    case SQL_LONG:
+    case SQL_INT64:
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT:
+    case SQL_TYPE_DATE:
+    case SQL_TIMESTAMP:
+    case SQL_TYPE_TIME:
+    case SQL_BOOLEAN:
+    case SQL_BLOB:
+    case SQL_NULL: // a bare NULL: never anything else
+        return true;
+    default:
+        return false;
+    }
+}
+
 double pow10(int n)
 {
     static const double p[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14,
@@ -235,8 +259,15 @@ public:
         }
         if (k.type == SQL_TEXT)
             return charText(p, k);
-        m_scratch = value(c).toString().toUtf8();
-        return std::string_view(m_scratch.constData(), size_t(m_scratch.size()));
+        // Converted once per row and column, kept until the next fetch.
+        if (m_scratch.size() != m_out.size())
+            m_scratch.assign(m_out.size(), QByteArray());
+        QByteArray &b = m_scratch[size_t(c)];
+        if (b.isNull()) {
+            b = value(c).toString().toUtf8();
+            m_scratchUsed = true;
+        }
+        return std::string_view(b.constData(), size_t(b.size()));
     }
     qint32 julianDay(int c) const override
     {
@@ -323,7 +354,18 @@ private:
     bool m_singleRow = false;      // a non-cursor statement that returned values
     bool m_rowPending = false;
     qint64 m_affected = 0;
-    mutable QByteArray m_scratch;
+    // Text forms of the current row's non-text columns (null: not made yet).
+    mutable std::vector<QByteArray> m_scratch;
+    mutable bool m_scratchUsed = false;
+    // The row buffer is about to change: its text forms go.
+    void newRow() noexcept
+    {
+        if (!m_scratchUsed)
+            return;
+        for (QByteArray &b : m_scratch)
+            b = QByteArray();
+        m_scratchUsed = false;
+    }
 };
 
 class FbSession final : public DbSession {
@@ -420,6 +462,30 @@ public:
         }
     }
     bool readOpen() const override { return m_read != nullptr; }
+    void beginSnapshot() override
+    {
+        if (m_write || m_snapshot)
+            return;
+        // Read-only: it holds back no other client and never waits.
+        if (m_snapshotTpb.empty())
+            m_snapshotTpb = tpb({isc_tpb_read, isc_tpb_concurrency, isc_tpb_nowait}, 0);
+        m_snapshot = start(m_snapshotTpb);
+    }
+    void endSnapshot() noexcept override
+    {
+        ITransaction *t = m_snapshot;
+        m_snapshot = nullptr;
+        if (!t)
+            return;
+        try {
+            Status st;
+            t->commit(&st);
+        } catch (const FbException &e) {
+            if (isLost(e.getStatus()))
+                m_lost = true;
+            discard(t, !m_lost);
+        }
+    }
 
     std::unique_ptr<DbStatement> prepare(const QString &sql) override
     {
@@ -453,6 +519,7 @@ public:
                 s->forsake();
             m_statements.clear();
             m_write = m_read = nullptr;
+            m_snapshot = nullptr;
             // Detaching a shut-down attachment fails at once, without the
             // network, and lets the library forget it and everything under
             // it; its exit handler would otherwise trip over it.
@@ -474,6 +541,7 @@ public:
             discard(m_write, true);
             m_write = nullptr;
         }
+        endSnapshot();
         endRead();
         if (m_att) {
             try {
@@ -491,11 +559,14 @@ public:
         m_provider = nullptr;
     }
 
-    // The transaction statements run in: the booking's, else the read one.
+    // The transaction statements run in: the booking's, else a
+    // calculation's snapshot, else the read one.
     ITransaction *current()
     {
         if (m_write)
             return m_write;
+        if (m_snapshot)
+            return m_snapshot;
         ensureRead();
         return m_read;
     }
@@ -563,7 +634,8 @@ private:
     IAttachment *m_att = nullptr;
     ITransaction *m_read = nullptr;
     ITransaction *m_write = nullptr;
-    std::vector<unsigned char> m_readTpb, m_writeTpb;
+    ITransaction *m_snapshot = nullptr;
+    std::vector<unsigned char> m_readTpb, m_writeTpb, m_snapshotTpb;
     std::set<FbStatement *> m_statements;
     bool m_lost = false;
 };
@@ -585,6 +657,17 @@ FbStatement::FbStatement(FbSession *session, IStatement *st, QString sql)
         const QString why = statusText(e.getStatus());
         drop();
         throw DbError(why, m_sql);
+    }
+    // A column the reader would take for NULL or 0 (an array, or a type of
+    // a newer server) is refused before any row is read.
+    for (size_t i = 0; i < m_out.size(); ++i) {
+        if (!readable(m_out[i].type)) {
+            const QString why = QStringLiteral("Column \"%1\" is of a type this program cannot read (%2)")
+                                    .arg(m_names[i])
+                                    .arg(m_out[i].type);
+            drop();
+            throw DbError(why, m_sql);
+        }
     }
 }
 
@@ -631,6 +714,7 @@ void FbStatement::fail(const FbException &e)
 
 void FbStatement::close() noexcept
 {
+    newRow();
     if (m_cursor) {
         try {
             Status st;
@@ -660,34 +744,27 @@ struct Shape {
 
 Shape shapeOf(const QVariant *v, const Column &declared)
 {
-    if (!v || v->isNull())
+    const BoundKind kind = KindOfBound(v);
+    if (kind == BoundKind::Null)
         return {declared.type, declared.length, declared.charSet, declared.scale, declared.subType};
     if (declared.type == SQL_BLOB)
         return {SQL_BLOB, 8, declared.charSet, 0, declared.subType};
-    switch (v->metaType().id()) {
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::UInt:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Bool:
+    switch (kind) {
+    case BoundKind::Null:
+    case BoundKind::Integer:
         return {SQL_INT64, 8, 0, 0, 0};
-    case QMetaType::Double:
-    case QMetaType::Float:
+    case BoundKind::Real:
         return {SQL_DOUBLE, 8, 0, 0, 0};
-    case QMetaType::QDate:
+    case BoundKind::Date:
         return {SQL_TYPE_DATE, 4, 0, 0, 0};
-    case QMetaType::QDateTime:
+    case BoundKind::DateTime:
         return {SQL_TIMESTAMP, 8, 0, 0, 0};
-    case QMetaType::QByteArray: {
+    case BoundKind::Bytes: {
         const unsigned cs = declared.type == SQL_TEXT || declared.type == SQL_VARYING ? declared.charSet
                                                                                        : kCharsetOctets;
         return {SQL_VARYING, unsigned(qMax<qsizetype>(1, v->toByteArray().size())), cs, 0, 0};
     }
-    default: {
+    case BoundKind::Text: {
         // Text lengths are rounded up so that one message shape serves many
         // values.
         const qsizetype n = v->toString().toUtf8().size();
@@ -751,7 +828,7 @@ void FbStatement::buildInput(const std::vector<const QVariant *> &params)
         unsigned char *p = m_inBuffer.data() + c.offset;
         short *null = reinterpret_cast<short *>(m_inBuffer.data() + c.nullOffset);
         const QVariant *v = params[i];
-        if (!v || v->isNull()) {
+        if (KindOfBound(v) == BoundKind::Null) {
             *null = -1;
             continue;
         }
@@ -769,8 +846,6 @@ void FbStatement::buildInput(const std::vector<const QVariant *> &params)
         }
         case SQL_TYPE_DATE: {
             const ISC_DATE x = ISC_DATE(v->toDate().toJulianDay() - kIscDateJulian);
-            if (!v->toDate().isValid())
-                *null = -1;
             std::memcpy(p, &x, sizeof x);
             break;
         }
@@ -853,6 +928,7 @@ bool FbStatement::fetch()
     live();
     try {
         Status st;
+        newRow();
         if (m_cursor->fetchNext(&st, m_row.data()) == IStatus::RESULT_OK)
             return true;
     } catch (const FbException &e) {
@@ -940,7 +1016,7 @@ QVariant FbStatement::value(int c) const
         return QVariant(b);
     }
     default:
-        return QVariant();
+        throw DbError(QStringLiteral("Column %1 is of a type this program cannot read (%2)").arg(c).arg(k.type), m_sql);
     }
 }
 

@@ -345,6 +345,21 @@ struct RecordValues {
     OptInt chainStart;
 };
 
+// Every amount, percent, fine and rate as the entry window of the row's kind
+// rounds it before it is stored: a file books the same figures on both kinds
+// (the server's DECIMAL columns would round by themselves, SQLite's REAL
+// columns keep every digit), and the same as the dialog would.
+void RoundAsEntered(RecordValues &v)
+{
+    for (OptReal *amount : {&v.sumTo, &v.sumFrom, &v.paySum, &v.fineSum, &v.percentDebt, &v.commission,
+                            &v.commissionTo, &v.commissionSum, &v.commissionSumTo})
+        if (*amount)
+            **amount = StoredAmount(**amount);
+    for (OptReal *rate : {&v.rateTo, &v.rateFrom})
+        if (*rate)
+            **rate = StoredRate(int(v.operType), **rate);
+}
+
 // What differs between the legs of a transfer.
 struct Leg {
     qint64 operType = 0;
@@ -431,7 +446,7 @@ qint64 ImportRun::userKey(const RecordReader &r, const char *nameAttr, const cha
 qint64 ImportRun::currencyKey(const RecordReader &r, const char *nameAttr, const char *rateAttr, const char *unitAttr)
 {
     return key(RefCurrency, r.name(nameAttr), [&](Statement &st) {
-        st.bindDouble("RATE", r.requiredReal(rateAttr, kCurrencyRate))
+        st.bindDouble("RATE", RoundTo(r.requiredReal(rateAttr, kCurrencyRate), 4))
             .bindText("CURRUNIT", CutUtf8(r.text(unitAttr), kUnitBytes))
             .bindNull("RATEINVERT", QMetaType::Int);
     });
@@ -643,6 +658,8 @@ int ImportRun::book(const TExchangeRecord &rec, int number)
     v.sumFrom = r.real("SUMFROM", kAmount);
     v.rateTo = r.real("RATETO", kRate);
     v.rateFrom = r.real("RATEFROM", kRate);
+
+    RoundAsEntered(v);
 
     if (v.operType == OperTransferFrom && v.currTo) {
         // A transfer that names its arriving currency carries its arriving

@@ -148,7 +148,13 @@ class RecordReader {
 public:
     RecordReader(const TExchangeRecord &rec, int number) : m_rec(rec), m_number(number) {}
 
-    QString text(const char *name) const { return AnsiNarrow(TrimLow(m_rec.value(AttributeKey(name)))); }
+    // Never a null text: a missing attribute is stored as an empty text,
+    // and a null one would be stored as NULL.
+    QString text(const char *name) const
+    {
+        QString t = AnsiNarrow(TrimLow(m_rec.value(AttributeKey(name))));
+        return t.isNull() ? QStringLiteral("") : t;
+    }
     // A reference name as it is looked up and stored.
     QString name(const char *attr) const { return CutUtf8(text(attr), kNameBytes); }
     QByteArray bytes(const char *name) const { return AnsiNarrowBytes(TrimLow(m_rec.value(AttributeKey(name)))); }

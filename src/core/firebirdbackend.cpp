@@ -446,21 +446,7 @@ public:
         if (!m_write && !m_read)
             m_read = start(m_readTpb);
     }
-    void endRead() noexcept override
-    {
-        ITransaction *t = m_read;
-        m_read = nullptr;
-        if (!t)
-            return;
-        try {
-            Status st;
-            t->commit(&st);
-        } catch (const FbException &e) {
-            if (isLost(e.getStatus()))
-                m_lost = true;
-            discard(t, !m_lost);
-        }
-    }
+    void endRead() noexcept override { endReadOnly(m_read); }
     bool readOpen() const override { return m_read != nullptr; }
     void beginSnapshot() override
     {
@@ -471,21 +457,7 @@ public:
             m_snapshotTpb = tpb({isc_tpb_read, isc_tpb_concurrency, isc_tpb_nowait}, 0);
         m_snapshot = start(m_snapshotTpb);
     }
-    void endSnapshot() noexcept override
-    {
-        ITransaction *t = m_snapshot;
-        m_snapshot = nullptr;
-        if (!t)
-            return;
-        try {
-            Status st;
-            t->commit(&st);
-        } catch (const FbException &e) {
-            if (isLost(e.getStatus()))
-                m_lost = true;
-            discard(t, !m_lost);
-        }
-    }
+    void endSnapshot() noexcept override { endReadOnly(m_snapshot); }
 
     std::unique_ptr<DbStatement> prepare(const QString &sql) override
     {
@@ -610,6 +582,24 @@ private:
             return t;
         } catch (const FbException &e) {
             fail(e, QString());
+        }
+    }
+
+    // Commits a transaction that only read, when there is one (rolls it back
+    // when the commit is refused: nothing was written in it).
+    void endReadOnly(ITransaction *&slot) noexcept
+    {
+        ITransaction *t = slot;
+        slot = nullptr;
+        if (!t)
+            return;
+        try {
+            Status st;
+            t->commit(&st);
+        } catch (const FbException &e) {
+            if (isLost(e.getStatus()))
+                m_lost = true;
+            discard(t, !m_lost);
         }
     }
 

@@ -3,6 +3,7 @@
 #include "accountdynamics.h"
 #include "accountstate.h"
 #include "debtquery.h"
+#include "dbfailures.h"
 #include "dmunit.h"
 #include "journalquery.h"
 #include "reportcalctest.h"
@@ -24,17 +25,9 @@ const QDate kFrom(2024, 3, 1), kTo(2024, 3, 31);
 // once.
 std::unique_ptr<Connection> OtherClient()
 {
-    Connection &db = dm->ZConnection;
-    auto c = std::make_unique<Connection>(QStringLiteral("other"));
-    c->setKind(db.kind());
-    c->setDatabase(db.database());
-    if (db.isServer()) {
-        c->setHostName(QStringLiteral("localhost"));
-        c->setUser(QStringLiteral("SYSDBA"));
-        c->setPassword(TestServerPassword());
-    } else {
+    auto c = SecondConnection();
+    if (!c->isServer())
         Statement(*c, QStringLiteral("PRAGMA busy_timeout=0")).exec();
-    }
     return c;
 }
 

@@ -391,8 +391,8 @@ TEST_P(XmlRoundTrip, AmountsPercentsFinesAndRatesAreStoredRoundedAsTheDialogsRou
         QStringLiteral("<R><OPERATION>") + income + income + income +
         QStringLiteral("<RECORD OPERTYPE=\"2\" OPERNUMBER=\"O\" %1 CURRFROMDESC=\"RUB\" SUMFROM=\"1.0049999999999999\" "
                        "RATEFROM=\"2.00005\"/>"
-                       "<RECORD OPERTYPE=\"3\" OPERNUMBER=\"C\" %1 CURRFROMDESC=\"RUB\" CURRTODESC=\"USD\" "
-                       "CURRTORATE=\"90.123456\" CURRTOUNIT=\"RUB/USD\" SUMFROM=\"100.499\" SUMTO=\"1.115\" "
+                       "<RECORD OPERTYPE=\"3\" OPERNUMBER=\"C\" %1 CURRFROMDESC=\"RUB\" CURRTODESC=\"CHF\" "
+                       "CURRTORATE=\"90.123456\" CURRTOUNIT=\"RUB/CHF\" SUMFROM=\"100.499\" SUMTO=\"1.115\" "
                        "RATEFROM=\"1.123456789\" RATETO=\"90.12345678\"/>"
                        "<RECORD OPERTYPE=\"6\" OPERNUMBER=\"D\" %1 CURRFROMDESC=\"RUB\" SUMFROM=\"500.125\" "
                        "RATEFROM=\"1.00004999\" PERCENTDEBT=\"12.345\" FINESUM=\"0.125\" PAYSUM=\"3.3349\" "
@@ -432,7 +432,7 @@ TEST_P(XmlRoundTrip, AmountsPercentsFinesAndRatesAreStoredRoundedAsTheDialogsRou
     sum.exec();
     ASSERT_TRUE(sum.next());
     EXPECT_DOUBLE_EQ(sum.toDouble("S"), 30.03);
-    Statement rate(dm->ZConnection, QStringLiteral("SELECT RATE FROM OCURRENCY WHERE DESCRIPTION = 'USD'"));
+    Statement rate(dm->ZConnection, QStringLiteral("SELECT RATE FROM OCURRENCY WHERE DESCRIPTION = 'CHF'"));
     rate.exec();
     ASSERT_TRUE(rate.next());
     EXPECT_EQ(rate.toDouble("RATE"), 90.1235);

@@ -72,6 +72,18 @@ double RoundRate(double rate)
     return RoundTo(QString::fromLatin1(buf).toDouble(), RateDecimalsInUse());
 }
 
+double StoredRate(int operType, double rate)
+{
+    switch (operType) {
+    case OperConvert:
+    case OperTransferFrom:
+    case OperTransferTo:
+        return RoundRate(rate);
+    default:
+        return RoundTo(rate, 4);
+    }
+}
+
 QString FormatRate(double rate)
 {
     return FormatFixed(RoundRate(rate), RateDecimalsInUse());

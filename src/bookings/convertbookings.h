@@ -7,6 +7,7 @@
 // Every writer is all or nothing: the conversion row and its commission rows
 // are written in one transaction. Errors are thrown as DbError; the command
 // layer (exchangecommands.h) catches and shows them.
+#include "numbers.h"
 #include "operationbookings.h"
 
 #include <QPair>
@@ -51,6 +52,12 @@ int RateDecimalsInUse();
 // RateDecimalsInUse() decimals, so the stored value equals the shown one.
 double RoundRate(double rate);
 QString FormatRate(double rate);
+// The rate a row of the operation type stores, rounded as the entry window
+// of that kind rounds it: conversions and transfer legs by RoundRate, every
+// other row (incomes, outcomes, debts, commission rows) to 4 decimals.
+double StoredRate(int operType, double rate);
+// Amounts, percents, commission percents and fines: 2 decimals.
+inline double StoredAmount(double amount) { return RoundTo(amount, 2); }
 
 // The rates that follow from the paid sum S and the received sum T. The
 // fields a case does not set keep the current values (rate, rateTo), so the

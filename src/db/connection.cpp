@@ -47,6 +47,9 @@ void Connection::close()
 {
     dropSession(false);
     m_depth = 0;
+    m_snapshotDepth = 0;
+    m_snapshotOpen = false;
+    m_snapshotLost = false;
     m_rollbackOnly = false;
     m_failed = false;
 }
@@ -58,11 +61,13 @@ void Connection::noteFailure(const DbError &e)
     dropSession(true);
     if (m_depth > 0)
         m_failed = true;
+    if (m_snapshotDepth > 0)
+        m_snapshotLost = true;
 }
 
 void Connection::checkUsable(const QString &sql) const
 {
-    if (m_depth > 0 && m_failed)
+    if ((m_depth > 0 && m_failed) || (m_snapshotDepth > 0 && m_snapshotLost))
         throw DbError(QStringLiteral("The transaction was ended by a lost connection"), sql, true);
 }
 
@@ -74,7 +79,7 @@ void Connection::checkWriteAllowed(const QString &sql) const
 
 void Connection::beginReadIfNeeded()
 {
-    if (!isServer() || m_depth > 0)
+    if (!isServer() || m_depth > 0 || m_snapshotDepth > 0)
         return;
     DbSession &s = session();
     if (s.readOpen())
@@ -85,6 +90,34 @@ void Connection::beginReadIfNeeded()
         noteFailure(e);
         throw;
     }
+    transactionEnded();
+    m_readSerial = m_serial;
+}
+
+void Connection::beginSnapshot()
+{
+    if (m_snapshotDepth++ > 0 || m_depth > 0)
+        return;
+    m_snapshotLost = false;
+    try {
+        session().beginSnapshot();
+    } catch (const DbError &e) {
+        m_snapshotDepth = 0;
+        noteFailure(e);
+        throw;
+    }
+    m_snapshotOpen = true;
+    transactionEnded();
+}
+
+void Connection::endSnapshot() noexcept
+{
+    if (m_snapshotDepth <= 0 || --m_snapshotDepth > 0 || !m_snapshotOpen)
+        return;
+    m_snapshotOpen = false;
+    m_snapshotLost = false;
+    if (m_session)
+        m_session->endSnapshot();
     transactionEnded();
 }
 

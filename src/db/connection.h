@@ -16,6 +16,7 @@
 
 #include <QHash>
 #include <QString>
+#include <functional>
 #include <memory>
 
 enum class DbKind { SQLite, FireBird };
@@ -57,9 +58,31 @@ public:
     // nothing on the desktop kind or inside a guard.
     void beginReadIfNeeded();
 
+    // One calculation's statements in one snapshot (ReadSnapshot guard):
+    // nested guards share the outermost; inside a booking the booking's
+    // transaction serves. A snapshot that lost its connection lets nothing
+    // more run until it ends.
+    void beginSnapshot();
+    void endSnapshot() noexcept;
+
     // Changes whenever the transaction statements run in ends: a result set
     // opened under an older serial can no longer be fetched.
     quint64 transactionSerial() const { return m_serial; }
+    // Whether the transaction that had the serial still lives (a calculation
+    // reading in its snapshot leaves the shared read transaction open).
+    bool transactionAlive(quint64 serial) const
+    {
+        return serial == m_serial || (serial == m_readSerial && m_session && m_session->readOpen());
+    }
+
+    // Called after every statement this connection has run, with its text:
+    // a test books from another client between two reads of a calculation.
+    void setAfterStatement(std::function<void(const QString &sql)> f) { m_afterStatement = std::move(f); }
+    void afterStatement(const QString &sql) const
+    {
+        if (m_afterStatement)
+            m_afterStatement(sql);
+    }
 
     // A message that refuses every write (bookings and statements that do
     // not only read) before the database is touched; empty: writes allowed.
@@ -117,6 +140,11 @@ private:
     bool m_rollbackOnly = false;
     bool m_failed = false; // the booking under way lost its connection
     quint64 m_serial = 1;
+    quint64 m_readSerial = 0;
+    int m_snapshotDepth = 0;
+    bool m_snapshotOpen = false; // the outermost guard began one
+    bool m_snapshotLost = false;
+    std::function<void(const QString &)> m_afterStatement;
     QString m_writeRefusal;
     QHash<QString, qint64> m_lastIds;
     // The booking under way: whether it wrote, and its probes.

@@ -2,26 +2,94 @@
 #include "statement.h"
 
 #include <QDate>
+#include <QDateTime>
 
 namespace {
-
-QString firstWords(const QString &sql)
-{
-    return sql.simplified().left(24).toUpper();
-}
-
-bool keepsItsColons(const QString &sql)
-{
-    const QString w = firstWords(sql);
-    return IsSchemaSql(sql) || w.startsWith(QLatin1String("EXECUTE BLOCK"));
-}
 
 bool nameChar(QChar c)
 {
     return c.isLetterOrNumber() || c == u'_' || c == u'$';
 }
 
+// Where the comment that starts at i ends; i itself when none starts there.
+qsizetype commentEnd(const QString &sql, qsizetype i)
+{
+    const qsizetype n = sql.size();
+    if (i + 1 >= n)
+        return i;
+    if (sql.at(i) == u'-' && sql.at(i + 1) == u'-') {
+        const qsizetype j = sql.indexOf(u'\n', i);
+        return j < 0 ? n : j;
+    }
+    if (sql.at(i) == u'/' && sql.at(i + 1) == u'*') {
+        const qsizetype j = sql.indexOf(QStringLiteral("*/"), i + 2);
+        return j < 0 ? n : j + 2;
+    }
+    return i;
+}
+
+// Where the quoted text that starts at i ends (one past its closing
+// quote); i itself when none starts there. Every form of both dialects:
+// 'text', "name" and `name` with their quote doubled inside, [name], and
+// the server's q'{text}' whose delimiter pairs with its mirror.
+qsizetype quotedEnd(const QString &sql, qsizetype i)
+{
+    const qsizetype n = sql.size();
+    const QChar c = sql.at(i);
+    if ((c == u'q' || c == u'Q') && i + 2 < n && sql.at(i + 1) == u'\'' && (i == 0 || !nameChar(sql.at(i - 1)))) {
+        const QChar open = sql.at(i + 2);
+        const QChar close = open == u'(' ? u')' : open == u'{' ? u'}' : open == u'[' ? u']' : open == u'<' ? u'>' : open;
+        for (qsizetype j = i + 3; j + 1 < n; ++j)
+            if (sql.at(j) == close && sql.at(j + 1) == u'\'')
+                return j + 2;
+        return n;
+    }
+    if (c == u'[') {
+        const qsizetype j = sql.indexOf(u']', i + 1);
+        return j < 0 ? n : j + 1;
+    }
+    if (c != u'\'' && c != u'"' && c != u'`')
+        return i;
+    qsizetype j = i + 1;
+    while (j < n) {
+        if (sql.at(j) == c) {
+            if (j + 1 < n && sql.at(j + 1) == c) {
+                j += 2;
+                continue;
+            }
+            return j + 1;
+        }
+        ++j;
+    }
+    return n;
+}
+
+bool keepsItsColons(const QString &sql)
+{
+    if (IsSchemaSql(sql))
+        return true;
+    const QString w = QStringView(sql).mid(SqlStatementStart(sql), 40).toString().simplified().toUpper();
+    return w.startsWith(QLatin1String("EXECUTE BLOCK"));
+}
+
 } // namespace
+
+qsizetype SqlStatementStart(const QString &sql)
+{
+    const qsizetype n = sql.size();
+    qsizetype i = 0;
+    while (i < n) {
+        if (sql.at(i).isSpace() || sql.at(i) == u'(') {
+            ++i;
+            continue;
+        }
+        const qsizetype j = commentEnd(sql, i);
+        if (j == i)
+            break;
+        i = j;
+    }
+    return i;
+}
 
 PositionalSql ToPositional(const QString &sql)
 {
@@ -34,41 +102,23 @@ PositionalSql ToPositional(const QString &sql)
     const qsizetype n = sql.size();
     qsizetype i = 0;
     while (i < n) {
+        qsizetype j = quotedEnd(sql, i);
+        if (j == i)
+            j = commentEnd(sql, i);
+        if (j != i) {
+            out.sql += QStringView(sql).mid(i, j - i);
+            i = j;
+            continue;
+        }
         const QChar c = sql.at(i);
-        if (c == u'\'' || c == u'"') {
-            // A literal or a quoted name, doubled quotes inside.
-            qsizetype j = i + 1;
-            while (j < n) {
-                if (sql.at(j) == c) {
-                    if (j + 1 < n && sql.at(j + 1) == c) {
-                        j += 2;
-                        continue;
-                    }
-                    break;
-                }
-                ++j;
-            }
-            j = qMin(j + 1, n);
-            out.sql += QStringView(sql).mid(i, j - i);
-            i = j;
-            continue;
-        }
-        if (c == u'-' && i + 1 < n && sql.at(i + 1) == u'-') {
-            qsizetype j = sql.indexOf(u'\n', i);
-            j = j < 0 ? n : j;
-            out.sql += QStringView(sql).mid(i, j - i);
-            i = j;
-            continue;
-        }
-        if (c == u'/' && i + 1 < n && sql.at(i + 1) == u'*') {
-            qsizetype j = sql.indexOf(QStringLiteral("*/"), i + 2);
-            j = j < 0 ? n : j + 2;
-            out.sql += QStringView(sql).mid(i, j - i);
-            i = j;
+        if (c == u':' && i + 1 < n && sql.at(i + 1) == u':') {
+            // A cast ("X::INTEGER"), not a value.
+            out.sql += QStringLiteral("::");
+            i += 2;
             continue;
         }
         if (c == u':' && i + 1 < n && (sql.at(i + 1).isLetter() || sql.at(i + 1) == u'_')) {
-            qsizetype j = i + 1;
+            j = i + 1;
             while (j < n && nameChar(sql.at(j)))
                 ++j;
             out.names.push_back(sql.mid(i + 1, j - i - 1).toUpper());
@@ -80,6 +130,37 @@ PositionalSql ToPositional(const QString &sql)
         ++i;
     }
     return out;
+}
+
+BoundKind KindOfBound(const QVariant *v)
+{
+    if (!v || v->isNull())
+        return BoundKind::Null;
+    switch (v->metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Bool:
+        return BoundKind::Integer;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return BoundKind::Real;
+    case QMetaType::QDate:
+        return v->toDate().isValid() ? BoundKind::Date : BoundKind::Null;
+    case QMetaType::QDateTime:
+        return v->toDateTime().isValid() ? BoundKind::DateTime : BoundKind::Null;
+    case QMetaType::QByteArray:
+        return static_cast<const QByteArray *>(v->constData())->isNull() ? BoundKind::Null : BoundKind::Bytes;
+    case QMetaType::QString:
+        return static_cast<const QString *>(v->constData())->isNull() ? BoundKind::Null : BoundKind::Text;
+    default:
+        return BoundKind::Text;
+    }
 }
 
 qint32 JulianDayOfText(const char *s, int n)

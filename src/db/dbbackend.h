@@ -37,7 +37,8 @@ public:
     virtual QString columnName(int column) const = 0;
     virtual qint64 rowsAffected() const = 0;
 
-    // The current row's values. Text bytes stay valid until the next fetch.
+    // The current row's values. Text bytes stay valid until the next fetch,
+    // execute or close of this statement, whatever else is read meanwhile.
     virtual bool isNull(int column) const = 0;
     virtual qint64 toInt(int column) const = 0;       // NULL reads 0
     virtual double toDouble(int column) const = 0;    // NULL reads 0
@@ -65,6 +66,11 @@ public:
     // commit is refused: nothing was written in it).
     virtual void endRead() noexcept = 0;
     virtual bool readOpen() const = 0;
+    // One calculation's reads in one snapshot: a read-only concurrency
+    // transaction on the server, a read transaction on SQLite. Statements
+    // run in it until endSnapshot, except those of a booking begun meanwhile.
+    virtual void beginSnapshot() = 0;
+    virtual void endSnapshot() noexcept = 0;
 
     // Prepares a text whose values are '?' placeholders.
     virtual std::unique_ptr<DbStatement> prepare(const QString &sql) = 0;
@@ -126,6 +132,16 @@ struct PositionalSql {
     std::vector<QString> names; // upper case
 };
 PositionalSql ToPositional(const QString &sql);
+
+// What a bound value travels to either engine as. NULL is a null QVariant of
+// any type, a null text or byte array and an invalid date: what Qt's own SQL
+// layer stored as NULL.
+enum class BoundKind { Null, Integer, Real, Date, DateTime, Bytes, Text };
+BoundKind KindOfBound(const QVariant *v);
+
+// Where the statement itself begins: after blanks, opening brackets and
+// comments of either form.
+qsizetype SqlStatementStart(const QString &sql);
 
 // "yyyy-MM-dd" (how the desktop kind stores dates) read without the general
 // parser; anything else through dateFromVariant. 0 when it is no date.

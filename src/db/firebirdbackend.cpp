@@ -166,6 +166,30 @@ std::vector<Column> columnsOf(IMessageMetadata *meta)
     return out;
 }
 
+// The column types FbStatement reads.
+bool readable(unsigned type)
+{
+    switch (type) {
+    case SQL_TEXT:
+    case SQL_VARYING:
+    case SQL_SHORT:
+    case SQL_LONG:
+    case SQL_INT64:
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT:
+    case SQL_TYPE_DATE:
+    case SQL_TIMESTAMP:
+    case SQL_TYPE_TIME:
+    case SQL_BOOLEAN:
+    case SQL_BLOB:
+    case SQL_NULL: // a bare NULL: never anything else
+        return true;
+    default:
+        return false;
+    }
+}
+
 double pow10(int n)
 {
     static const double p[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14,
@@ -267,8 +291,15 @@ public:
         }
         if (k.type == SQL_TEXT)
             return charText(p, k);
-        m_scratch = value(c).toString().toUtf8();
-        return std::string_view(m_scratch.constData(), size_t(m_scratch.size()));
+        // Converted once per row and column, kept until the next fetch.
+        if (m_scratch.size() != m_out.size())
+            m_scratch.assign(m_out.size(), QByteArray());
+        QByteArray &b = m_scratch[size_t(c)];
+        if (b.isNull()) {
+            b = value(c).toString().toUtf8();
+            m_scratchUsed = true;
+        }
+        return std::string_view(b.constData(), size_t(b.size()));
     }
     qint32 julianDay(int c) const override
     {
@@ -355,7 +386,18 @@ private:
     bool m_singleRow = false;      // a non-cursor statement that returned values
     bool m_rowPending = false;
     qint64 m_affected = 0;
-    mutable QByteArray m_scratch;
+    // Text forms of the current row's non-text columns (null: not made yet).
+    mutable std::vector<QByteArray> m_scratch;
+    mutable bool m_scratchUsed = false;
+    // The row buffer is about to change: its text forms go.
+    void newRow() noexcept
+    {
+        if (!m_scratchUsed)
+            return;
+        for (QByteArray &b : m_scratch)
+            b = QByteArray();
+        m_scratchUsed = false;
+    }
 };
 
 class FbSession final : public DbSession {
@@ -440,23 +482,18 @@ public:
         if (!m_write && !m_read)
             m_read = start(m_readTpb);
     }
-    void endRead() noexcept override
-    {
-        ITransaction *t = m_read;
-        m_read = nullptr;
-        if (!t)
-            return;
-        try {
-            Status st;
-            const Waiting w(*this);
-            t->commit(&st);
-        } catch (const FbException &e) {
-            if (lostBy(e.getStatus()))
-                m_lost = true;
-            discard(t, !m_lost);
-        }
-    }
+    void endRead() noexcept override { endReadOnly(m_read); }
     bool readOpen() const override { return m_read != nullptr; }
+    void beginSnapshot() override
+    {
+        if (m_write || m_snapshot)
+            return;
+        // Read-only: it holds back no other client and never waits.
+        if (m_snapshotTpb.empty())
+            m_snapshotTpb = tpb({isc_tpb_read, isc_tpb_concurrency, isc_tpb_nowait}, 0);
+        m_snapshot = start(m_snapshotTpb);
+    }
+    void endSnapshot() noexcept override { endReadOnly(m_snapshot); }
 
     qint64 writeTransactionNumber() override
     {
@@ -553,6 +590,7 @@ public:
                 s->forgetEngineObjects();
             m_statements.clear();
             m_write = m_read = nullptr;
+            m_snapshot = nullptr;
             // Detaching a shut-down attachment fails at once, without the
             // network, and lets the library forget it and everything under
             // it; its exit handler would otherwise trip over it.
@@ -575,6 +613,7 @@ public:
             discard(m_write, true);
             m_write = nullptr;
         }
+        endSnapshot();
         endRead();
         std::lock_guard g(m_attLock);
         if (m_att) {
@@ -593,11 +632,14 @@ public:
         m_provider = nullptr;
     }
 
-    // The transaction statements run in: the booking's, else the read one.
+    // The transaction statements run in: the booking's, else a
+    // calculation's snapshot, else the read one.
     ITransaction *current()
     {
         if (m_write)
             return m_write;
+        if (m_snapshot)
+            return m_snapshot;
         ensureRead();
         return m_read;
     }
@@ -645,6 +687,25 @@ private:
         }
     }
 
+    // Commits a transaction that only read, when there is one (rolls it back
+    // when the commit is refused: nothing was written in it).
+    void endReadOnly(ITransaction *&slot) noexcept
+    {
+        ITransaction *t = slot;
+        slot = nullptr;
+        if (!t)
+            return;
+        try {
+            Status st;
+            const Waiting w(*this);
+            t->commit(&st);
+        } catch (const FbException &e) {
+            if (lostBy(e.getStatus()))
+                m_lost = true;
+            discard(t, !m_lost);
+        }
+    }
+
     // Rolls back (when the server is there to ask) and lets go.
     void discard(ITransaction *t, bool ask) noexcept
     {
@@ -667,7 +728,8 @@ private:
     IAttachment *m_att = nullptr;
     ITransaction *m_read = nullptr;
     ITransaction *m_write = nullptr;
-    std::vector<unsigned char> m_readTpb, m_writeTpb;
+    ITransaction *m_snapshot = nullptr;
+    std::vector<unsigned char> m_readTpb, m_writeTpb, m_snapshotTpb;
     std::set<FbStatement *> m_statements;
     bool m_lost = false;
     // When the call now waiting on the server began (0: none), whether the
@@ -731,6 +793,17 @@ FbStatement::FbStatement(FbSession *session, IStatement *st, QString sql)
         drop();
         throw DbError(why, m_sql);
     }
+    // A column the reader would take for NULL or 0 (an array, or a type of
+    // a newer server) is refused before any row is read.
+    for (size_t i = 0; i < m_out.size(); ++i) {
+        if (!readable(m_out[i].type)) {
+            const QString why = QStringLiteral("Column \"%1\" is of a type this program cannot read (%2)")
+                                    .arg(m_names[i])
+                                    .arg(m_out[i].type);
+            drop();
+            throw DbError(why, m_sql);
+        }
+    }
 }
 
 FbStatement::~FbStatement()
@@ -776,6 +849,7 @@ void FbStatement::fail(const FbException &e)
 
 void FbStatement::close() noexcept
 {
+    newRow();
     if (m_cursor) {
         try {
             Status st;
@@ -805,34 +879,27 @@ struct Shape {
 
 Shape shapeOf(const QVariant *v, const Column &declared)
 {
-    if (!v || v->isNull())
+    const BoundKind kind = KindOfBound(v);
+    if (kind == BoundKind::Null)
         return {declared.type, declared.length, declared.charSet, declared.scale, declared.subType};
     if (declared.type == SQL_BLOB)
         return {SQL_BLOB, 8, declared.charSet, 0, declared.subType};
-    switch (v->metaType().id()) {
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::UInt:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Bool:
+    switch (kind) {
+    case BoundKind::Null:
+    case BoundKind::Integer:
         return {SQL_INT64, 8, 0, 0, 0};
-    case QMetaType::Double:
-    case QMetaType::Float:
+    case BoundKind::Real:
         return {SQL_DOUBLE, 8, 0, 0, 0};
-    case QMetaType::QDate:
+    case BoundKind::Date:
         return {SQL_TYPE_DATE, 4, 0, 0, 0};
-    case QMetaType::QDateTime:
+    case BoundKind::DateTime:
         return {SQL_TIMESTAMP, 8, 0, 0, 0};
-    case QMetaType::QByteArray: {
+    case BoundKind::Bytes: {
         const unsigned cs = declared.type == SQL_TEXT || declared.type == SQL_VARYING ? declared.charSet
                                                                                        : kCharsetOctets;
         return {SQL_VARYING, unsigned(qMax<qsizetype>(1, v->toByteArray().size())), cs, 0, 0};
     }
-    default: {
+    case BoundKind::Text: {
         // Text lengths are rounded up so that one message shape serves many
         // values.
         const qsizetype n = v->toString().toUtf8().size();
@@ -896,7 +963,7 @@ void FbStatement::buildInput(const std::vector<const QVariant *> &params)
         unsigned char *p = m_inBuffer.data() + c.offset;
         short *null = reinterpret_cast<short *>(m_inBuffer.data() + c.nullOffset);
         const QVariant *v = params[i];
-        if (!v || v->isNull()) {
+        if (KindOfBound(v) == BoundKind::Null) {
             *null = -1;
             continue;
         }
@@ -914,8 +981,6 @@ void FbStatement::buildInput(const std::vector<const QVariant *> &params)
         }
         case SQL_TYPE_DATE: {
             const ISC_DATE x = ISC_DATE(v->toDate().toJulianDay() - kIscDateJulian);
-            if (!v->toDate().isValid())
-                *null = -1;
             std::memcpy(p, &x, sizeof x);
             break;
         }
@@ -1000,6 +1065,7 @@ bool FbStatement::fetch()
     try {
         Status st;
         const FbSession::Waiting w(*m_session);
+        newRow();
         if (m_cursor->fetchNext(&st, m_row.data()) == IStatus::RESULT_OK)
             return true;
     } catch (const FbException &e) {
@@ -1088,7 +1154,7 @@ QVariant FbStatement::value(int c) const
         return QVariant(b);
     }
     default:
-        return QVariant();
+        throw DbError(QStringLiteral("Column %1 is of a type this program cannot read (%2)").arg(c).arg(k.type), m_sql);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QFileInfo>
+#include <cctype>
 #include <sqlite3.h>
 
 namespace {
@@ -38,6 +39,27 @@ QString errorText(sqlite3 *db)
 FileFailureWording g_fileWording = nullptr;
 
 class SqliteSession;
+
+// Whether [p, end) holds nothing but blanks, comments and empty statements.
+bool onlyCommentsIn(const char *p, const char *end)
+{
+    while (p && p < end) {
+        if (*p == ';' || std::isspace(static_cast<unsigned char>(*p))) {
+            ++p;
+        } else if (end - p >= 2 && p[0] == '-' && p[1] == '-') {
+            while (p < end && *p != '\n')
+                ++p;
+        } else if (end - p >= 2 && p[0] == '/' && p[1] == '*') {
+            p += 2;
+            while (p < end && !(end - p >= 2 && p[0] == '*' && p[1] == '/'))
+                ++p;
+            p = p < end ? p + 2 : end;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
 
 class SqliteStatement final : public DbStatement {
 public:
@@ -180,44 +202,29 @@ private:
 
     void bindOne(int i, const QVariant *v)
     {
-        if (!v || v->isNull()) {
+        switch (KindOfBound(v)) {
+        case BoundKind::Null:
             check(sqlite3_bind_null(m_st, i));
             return;
-        }
-        switch (v->metaType().id()) {
-        case QMetaType::Int:
-        case QMetaType::LongLong:
-        case QMetaType::UInt:
-        case QMetaType::ULongLong:
-        case QMetaType::Short:
-        case QMetaType::UShort:
-        case QMetaType::Long:
-        case QMetaType::ULong:
-        case QMetaType::Bool:
+        case BoundKind::Integer:
             check(sqlite3_bind_int64(m_st, i, v->toLongLong()));
             return;
-        case QMetaType::Double:
-        case QMetaType::Float:
+        case BoundKind::Real:
             check(sqlite3_bind_double(m_st, i, v->toDouble()));
             return;
-        case QMetaType::QDate: {
+        case BoundKind::Date:
             // Dates are stored as "yyyy-MM-dd" text on the desktop kind.
-            const QDate d = v->toDate();
-            if (!d.isValid())
-                check(sqlite3_bind_null(m_st, i));
-            else
-                bindText(i, d.toString(Qt::ISODate).toUtf8());
+            bindText(i, v->toDate().toString(Qt::ISODate).toUtf8());
             return;
-        }
-        case QMetaType::QDateTime:
+        case BoundKind::DateTime:
             bindText(i, v->toDateTime().toString(Qt::ISODateWithMs).toUtf8());
             return;
-        case QMetaType::QByteArray: {
+        case BoundKind::Bytes: {
             const QByteArray b = v->toByteArray();
             check(sqlite3_bind_blob64(m_st, i, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT));
             return;
         }
-        default:
+        case BoundKind::Text:
             bindText(i, v->toString().toUtf8());
             return;
         }
@@ -257,12 +264,17 @@ public:
         // commit waits until the disk has it.
         run("PRAGMA foreign_keys=OFF");
         run("PRAGMA synchronous=FULL");
+        makeLikeExact();
     }
     ~SqliteSession() override { close(false); }
 
-    void beginWrite() override { run("BEGIN IMMEDIATE"); }
+    void beginWrite() override { run(m_snapshot ? "SAVEPOINT booking" : "BEGIN IMMEDIATE"); }
     void commitWrite() override
     {
+        if (m_snapshot) {
+            run("RELEASE booking");
+            return;
+        }
         char *err = nullptr;
         if (sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, &err) != SQLITE_OK) {
             const QString why = err ? QString::fromUtf8(err) : errorText(m_db);
@@ -276,7 +288,29 @@ public:
     }
     void rollbackWrite() noexcept override
     {
+        if (m_snapshot) {
+            sqlite3_exec(m_db, "ROLLBACK TO booking", nullptr, nullptr, nullptr);
+            sqlite3_exec(m_db, "RELEASE booking", nullptr, nullptr, nullptr);
+            return;
+        }
         if (m_db && !sqlite3_get_autocommit(m_db))
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    // Inside a snapshot a booking is a savepoint of its read transaction,
+    // committed with it.
+    void beginSnapshot() override
+    {
+        if (m_snapshot || !sqlite3_get_autocommit(m_db))
+            return;
+        run("BEGIN");
+        m_snapshot = true;
+    }
+    void endSnapshot() noexcept override
+    {
+        if (!m_snapshot)
+            return;
+        m_snapshot = false;
+        if (m_db && !sqlite3_get_autocommit(m_db) && sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
             sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
     }
     void ensureRead() override {}
@@ -289,12 +323,19 @@ public:
             throw DbError(QStringLiteral("The database connection was closed"), sql);
         const QByteArray text = sql.toUtf8();
         sqlite3_stmt *st = nullptr;
-        if (sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &st, nullptr) != SQLITE_OK) {
+        const char *tail = nullptr;
+        if (sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &st, &tail) != SQLITE_OK) {
             sqlite3_finalize(st);
             throwFailure(m_db, sql);
         }
         if (!st)
             throw DbError(QStringLiteral("The statement is empty"), sql);
+        // SQLite compiles the first statement and hands back the rest, which
+        // would never run: the server refuses such a text, so does this kind.
+        if (!onlyCommentsIn(tail, text.constData() + text.size())) {
+            sqlite3_finalize(st);
+            throw DbError(QStringLiteral("The text holds more than one statement"), sql);
+        }
         auto r = std::make_unique<SqliteStatement>(this, m_db, st, sql);
         m_statements.insert(r.get());
         return r;
@@ -309,6 +350,7 @@ public:
         for (SqliteStatement *s : m_statements)
             s->drop();
         m_statements.clear();
+        m_snapshot = false;
         rollbackWrite();
         sqlite3_close_v2(m_db);
         m_db = nullptr;
@@ -317,6 +359,27 @@ public:
     void forget(SqliteStatement *s) { m_statements.erase(s); }
 
 private:
+    // LIKE compares as the server's does: byte for byte, letter case
+    // included. SQLite folds ASCII letters by default, and the stored form
+    // of Cyrillic descriptions is full of ASCII letters ("Ї" is stored as
+    // "0y", "Ч" as "0Y"). A library built without the switch is refused
+    // rather than trusted.
+    void makeLikeExact()
+    {
+        run("PRAGMA case_sensitive_like=ON");
+        sqlite3_stmt *st = nullptr;
+        int folded = 1;
+        if (sqlite3_prepare_v2(m_db, "SELECT 'a' LIKE 'A'", -1, &st, nullptr) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW)
+            folded = sqlite3_column_int(st, 0);
+        sqlite3_finalize(st);
+        if (folded) {
+            sqlite3_close_v2(m_db);
+            m_db = nullptr;
+            throw DbError(QStringLiteral("This SQLite library cannot compare LIKE patterns with letter case"));
+        }
+    }
+
     void run(const char *sql)
     {
         char *err = nullptr;
@@ -328,6 +391,7 @@ private:
     }
 
     sqlite3 *m_db = nullptr;
+    bool m_snapshot = false;
     std::set<SqliteStatement *> m_statements;
 };
 

@@ -70,13 +70,12 @@ Statement &Statement::bindNull(const QString &name, QMetaType::Type type)
 
 namespace {
 
+// The statement's first keyword, comments before it skipped.
 QString firstWord(const QString &sql)
 {
-    int i = 0;
-    const int n = sql.size();
-    while (i < n && (sql.at(i).isSpace() || sql.at(i) == u'('))
-        ++i;
-    int j = i;
+    const qsizetype i = SqlStatementStart(sql);
+    const qsizetype n = sql.size();
+    qsizetype j = i;
     while (j < n && sql.at(j).isLetter())
         ++j;
     return sql.mid(i, j - i).toUpper();
@@ -143,6 +142,7 @@ void Statement::run()
     } catch (const DbError &e) {
         failed(e);
     }
+    m_conn.afterStatement(m_prepared->sql);
 }
 
 void Statement::exec()
@@ -211,7 +211,7 @@ bool Statement::next()
     if (!m_prepared)
         return false;
     // Rows of a server transaction that has ended can no longer be fetched.
-    if (m_conn.isServer() && m_runSerial != m_conn.transactionSerial())
+    if (m_conn.isServer() && !m_conn.transactionAlive(m_runSerial))
         throw DbError(QStringLiteral("Rows were read after their transaction had ended"), m_prepared->sql);
     try {
         return m_prepared->stmt->fetch();

@@ -110,7 +110,8 @@ private:
     quint64 m_runSerial = 0;
 };
 
-// Whether the text only reads (SELECT or WITH): on the server kind such a
+// Whether the text only reads (SELECT or WITH, whatever comments come
+// first): on the server kind such a
 // statement runs in the read transaction, anything else in a write one.
 bool IsReadingSql(const QString &sql);
 // Whether the text changes the schema: prepared statements are dropped

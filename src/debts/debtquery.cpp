@@ -6,6 +6,7 @@
 #include "numbers.h"
 #include "statement.h"
 #include "textutil.h"
+#include "transaction.h"
 
 #include <QDate>
 
@@ -129,10 +130,10 @@ TSqlText DebtFilterLines(const TDebtFilter &f)
         t.Binds.emplace_back(QStringLiteral("DATAFROM"), QVariant(FilterDate(f.DATEFROM)));
     }
     if (f.ISDESCRIPTION == 1) {
-        // The encoding turns some letters into LIKE wildcards, so the
-        // needle is escaped and matches only itself.
-        line(QStringLiteral("AND (OPERATION.DESCRIPTION LIKE :OPERDESC ESCAPE '\\')"));
-        t.Binds.emplace_back(QStringLiteral("OPERDESC"), QVariant(DescriptionPattern(f.OPERDESC)));
+        // Encoded needle against encoded text, matching only itself.
+        line(QStringLiteral("AND ") +
+             LikeContainsCondition(QStringLiteral("OPERATION.DESCRIPTION"), QStringLiteral("OPERDESC")));
+        t.Binds.emplace_back(QStringLiteral("OPERDESC"), QVariant(LikeContains(f.OPERDESC)));
     }
     auto idLine = [&](int on, const char *column, qint64 id) {
         if (on != 1)
@@ -257,6 +258,7 @@ std::vector<TCurrencyTotal> DebtTotals(const TSumFunction &sum)
 
 TSumFunction DebtTotalSums(int debtRow, int operType)
 {
+    ReadSnapshot snapshot(dm->ZConnection);
     // A failing read throws: totals of 0 would look computed.
     {
         TSqlText where = DebtFilterLines(ReadDebtFilter(debtRow));

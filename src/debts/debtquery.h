@@ -4,7 +4,7 @@
 // filter lines and fixed sort names, and the per-currency sums of the
 // totals. Plain functions, usable without a window; errors are thrown as
 // DbError unless a function says otherwise.
-#include "journalquery.h" // TSqlText, TCurrencyTotal, DescriptionPattern
+#include "journalquery.h" // TSqlText, TCurrencyTotal
 
 #include <QString>
 #include <QStringList>

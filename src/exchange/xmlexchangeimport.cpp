@@ -149,7 +149,13 @@ class RecordReader {
 public:
     RecordReader(const TExchangeRecord &rec, int number) : m_rec(rec), m_number(number) {}
 
-    QString text(const char *name) const { return AnsiNarrow(TrimLow(m_rec.value(AttributeKey(name)))); }
+    // Never a null text: a missing attribute is stored as an empty text,
+    // and a null one would be stored as NULL.
+    QString text(const char *name) const
+    {
+        QString t = AnsiNarrow(TrimLow(m_rec.value(AttributeKey(name))));
+        return t.isNull() ? QStringLiteral("") : t;
+    }
     // A reference name as it is looked up and stored.
     QString name(const char *attr) const { return CutUtf8(text(attr), kNameBytes); }
     QByteArray bytes(const char *name) const { return AnsiNarrowBytes(TrimLow(m_rec.value(AttributeKey(name)))); }
@@ -346,6 +352,21 @@ struct RecordValues {
     OptInt chainStart;
 };
 
+// Every amount, percent, fine and rate as the entry window of the row's kind
+// rounds it before it is stored: a file books the same figures on both kinds
+// (the server's DECIMAL columns would round by themselves, SQLite's REAL
+// columns keep every digit), and the same as the dialog would.
+void RoundAsEntered(RecordValues &v)
+{
+    for (OptReal *amount : {&v.sumTo, &v.sumFrom, &v.paySum, &v.fineSum, &v.percentDebt, &v.commission,
+                            &v.commissionTo, &v.commissionSum, &v.commissionSumTo})
+        if (*amount)
+            **amount = StoredAmount(**amount);
+    for (OptReal *rate : {&v.rateTo, &v.rateFrom})
+        if (*rate)
+            **rate = StoredRate(int(v.operType), **rate);
+}
+
 // What differs between the legs of a transfer.
 struct Leg {
     qint64 operType = 0;
@@ -432,7 +453,7 @@ qint64 ImportRun::userKey(const RecordReader &r, const char *nameAttr, const cha
 qint64 ImportRun::currencyKey(const RecordReader &r, const char *nameAttr, const char *rateAttr, const char *unitAttr)
 {
     return key(RefCurrency, r.name(nameAttr), [&](Statement &st) {
-        st.bindDouble("RATE", r.requiredReal(rateAttr, kCurrencyRate))
+        st.bindDouble("RATE", RoundTo(r.requiredReal(rateAttr, kCurrencyRate), 4))
             .bindText("CURRUNIT", CutUtf8(r.text(unitAttr), kUnitBytes))
             .bindNull("RATEINVERT", QMetaType::Int);
     });
@@ -644,6 +665,8 @@ int ImportRun::book(const TExchangeRecord &rec, int number)
     v.sumFrom = r.real("SUMFROM", kAmount);
     v.rateTo = r.real("RATETO", kRate);
     v.rateFrom = r.real("RATEFROM", kRate);
+
+    RoundAsEntered(v);
 
     if (v.operType == OperTransferFrom && v.currTo) {
         // A transfer that names its arriving currency carries its arriving

@@ -6,6 +6,7 @@
 #include "numbers.h"
 #include "statement.h"
 #include "textutil.h"
+#include "transaction.h"
 
 #include <QDate>
 #include <map>
@@ -71,18 +72,6 @@ QString JournalSelectFrom()
         .arg(plan);
 }
 
-QString DescriptionPattern(const QString &storedNeedle)
-{
-    QString escaped;
-    escaped.reserve(storedNeedle.size() + 8);
-    for (QChar c : storedNeedle) {
-        if (c == u'\\' || c == u'%' || c == u'_')
-            escaped.append(u'\\');
-        escaped.append(c);
-    }
-    return u'%' + escaped + u'%';
-}
-
 TSqlText JournalFilterLines(const TJournalFilter &f, bool withCurrency)
 {
     TSqlText t;
@@ -94,10 +83,10 @@ TSqlText JournalFilterLines(const TJournalFilter &f, bool withCurrency)
         t.Binds.emplace_back(QStringLiteral("DATAFROM"), QVariant(filterDate(f.DATEFROM)));
     }
     if (f.ISDESCRIPTION == 1) {
-        // The encoding turns some letters into LIKE wildcards ("С" holds a
-        // "_"), so the needle is escaped: "Сбер" must not find "Тбер".
-        line(QStringLiteral("AND (OPERATION.DESCRIPTION LIKE :OPERDESC ESCAPE '\\')"));
-        t.Binds.emplace_back(QStringLiteral("OPERDESC"), QVariant(DescriptionPattern(f.OPERDESC)));
+        // Encoded needle against encoded text: "Сбер" must not find "Тбер".
+        line(QStringLiteral("AND ") +
+             LikeContainsCondition(QStringLiteral("OPERATION.DESCRIPTION"), QStringLiteral("OPERDESC")));
+        t.Binds.emplace_back(QStringLiteral("OPERDESC"), QVariant(LikeContains(f.OPERDESC)));
     }
     if (f.ISARTICLE == 1) {
         line(QStringLiteral("AND (OPERATION.ARTICLEID=:ARTICLEID)"));
@@ -281,6 +270,7 @@ TSumFunction GroupedSideSums(const QString &conditions, const TBindList &binds)
 
 TSumFunction JournalTotalSums(int userId, qint64 accountId)
 {
+    ReadSnapshot snapshot(dm->ZConnection);
     // A failing read throws: totals of 0 would look computed.
     {
         const TJournalFilter filter = ReadJournalFilter(userId, accountId);

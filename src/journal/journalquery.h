@@ -21,10 +21,6 @@ QString JournalSelectFrom();
 // throws DbError.
 TSqlText JournalFilterLines(const TJournalFilter &filter, bool withCurrency);
 
-// The LIKE pattern for a description filter: the encoded needle with the
-// LIKE wildcards and the escape character escaped, between two '%'.
-QString DescriptionPattern(const QString &storedNeedle);
-
 // The ORDER BY expression for a sort name of the journal grid; throws
 // DbError for a name outside the fixed list.
 QString JournalSortExpression(const QString &sortField);

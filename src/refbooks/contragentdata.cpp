@@ -4,6 +4,7 @@
 #include "common.h"
 #include "dberror.h"
 #include "dmunit.h"
+#include "sqltext.h"
 #include "statement.h"
 #include "textutil.h"
 
@@ -55,15 +56,6 @@ const RefBookDef &ContragentBook()
     return b;
 }
 
-QString LikeContains(const QString &text)
-{
-    QString t = text;
-    t.replace(u'\\', QStringLiteral("\\\\"));
-    t.replace(u'%', QStringLiteral("\\%"));
-    t.replace(u'_', QStringLiteral("\\_"));
-    return u'%' + t + u'%';
-}
-
 ListQuery ContragentListQuery(const QString &sortField, const QString &sortOrder, const QString &search,
                               qint64 groupId)
 {
@@ -74,7 +66,8 @@ ListQuery ContragentListQuery(const QString &sortField, const QString &sortOrder
         binds.emplace_back(QStringLiteral("PARENTID"), groupId);
     }
     if (!search.isEmpty()) {
-        where << QStringLiteral("AND (CONTRAGENT.DESCRIPTION LIKE :DESCR ESCAPE '\\')");
+        where << QStringLiteral("AND ") +
+                     LikeContainsCondition(QStringLiteral("CONTRAGENT.DESCRIPTION"), QStringLiteral("DESCR"));
         binds.emplace_back(QStringLiteral("DESCR"), LikeContains(search));
     }
     ListQuery q = RefListQuery(ContragentBook(), sortField, sortOrder, where);

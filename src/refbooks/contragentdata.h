@@ -11,8 +11,6 @@ const RefBookDef &ContragentBook();
 // matched literally: '%', '_' and the escape character are escaped.
 ListQuery ContragentListQuery(const QString &sortField, const QString &sortOrder, const QString &search,
                               qint64 groupId);
-// "%text%" with the LIKE wildcards of the text escaped by '\'.
-QString LikeContains(const QString &text);
 
 // The group tree as the windows show it.
 struct GroupRow {

@@ -6,6 +6,7 @@
 #include "operationsums.h"
 #include "statement.h"
 #include "textutil.h"
+#include "transaction.h"
 
 #include <map>
 #include <optional>
@@ -115,6 +116,7 @@ static double ConvertedRunningSum(qint64 currencyId, qint64 toCurrencyId, int ra
 std::vector<TDynamicPoint> ComputeDynamics(qint64 accountId, qint64 toCurrencyId, int rateMode, const QDate &from,
                                            const QDate &to, const std::function<void(int)> &progress)
 {
+    ReadSnapshot snapshot(dm->ZConnection);
     // Every currency counts, not only the one the chart is drawn in.
     std::vector<qint64> currencies;
     std::map<qint64, double> rates;

@@ -6,6 +6,7 @@
 #include "operationsums.h"
 #include "statement.h"
 #include "textutil.h"
+#include "transaction.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -76,6 +77,7 @@ QDate StateDate(const QString &text)
 
 TAccountsState ReadAccountsState(const QString &dateText)
 {
+    ReadSnapshot snapshot(dm->ZConnection);
     TAccountsState s;
     s.Currencies = ReadStateCurrencies();
     Statement st(dm->ZConnection, QStringLiteral("SELECT ID, DESCRIPTION FROM ACCOUNT ORDER BY DESCRIPTION"));
@@ -108,6 +110,7 @@ TAccountsState ReadAccountsState(const QString &dateText)
 
 std::vector<TAccountStateRow> ReadAccountState(qint64 accountId, const QDate &from, const QDate &to)
 {
+    ReadSnapshot snapshot(dm->ZConnection);
     // Per side one grouped statement gives the three figures of every
     // currency: before the period, in it, and up to its end, each side on
     // the day its money moved.

@@ -12,6 +12,7 @@
 #include "reportcalcsql.h"
 #include "statement.h"
 #include "textutil.h"
+#include "transaction.h"
 
 #include <QSet>
 #include <QStringList>
@@ -549,6 +550,7 @@ void Calculation::combinedOperationRows(const Cell &cell)
 
 ReportTable CalculateReport(const ReportCalcDefinition &def, const QDate &today)
 {
+    ReadSnapshot snapshot(dm->ZConnection);
     Calculation calc(def, today);
     return calc.run();
 }

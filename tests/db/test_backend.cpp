@@ -218,6 +218,88 @@ TEST_P(Backend, ARefusedWriteNeverTouchesTheDatabase)
     EXPECT_EQ(rows(), 1);
 }
 
+TEST_P(Backend, ATextOfTwoStatementsIsRefusedAndNothingOfItRuns)
+{
+    insert(1);
+    const QString texts[] = {
+        QStringLiteral("INSERT INTO TB_ROWS (ID, A) VALUES (2, 2); INSERT INTO TB_ROWS (ID, A) VALUES (3, 3)"),
+        QStringLiteral("SELECT COUNT(*) FROM TB_ROWS; DELETE FROM TB_ROWS"),
+        QStringLiteral("DELETE FROM TB_ROWS WHERE ID = 1; /* the rest */ DELETE FROM TB_ROWS"),
+    };
+    for (const QString &sql : texts) {
+        SCOPED_TRACE(sql.toStdString());
+        EXPECT_THROW(Statement(db(), sql).exec(), DbError);
+        EXPECT_EQ(rows(), 1);
+    }
+}
+
+TEST_P(Backend, AReadThatBeginsWithACommentReadsWhereWritesAreRefused)
+{
+    insert(1);
+    db().setWriteRefusal(QStringLiteral("read only"));
+    const QString reads[] = {
+        QStringLiteral("/* c */ SELECT COUNT(*) AS N FROM TB_ROWS"),
+        QStringLiteral("-- how many\nSELECT COUNT(*) AS N FROM TB_ROWS"),
+        QStringLiteral(" /* a */ -- b\n SELECT COUNT(*) AS N FROM TB_ROWS"),
+        QStringLiteral("/* c */ WITH R AS (SELECT ID FROM TB_ROWS) SELECT COUNT(*) AS N FROM R"),
+    };
+    for (const QString &sql : reads) {
+        SCOPED_TRACE(sql.toStdString());
+        Statement st(db(), sql);
+        EXPECT_NO_THROW(st.exec());
+        ASSERT_TRUE(st.next());
+        EXPECT_EQ(st.toInt("N"), 1);
+    }
+    EXPECT_THROW(Statement(db(), QStringLiteral("/* SELECT */ DELETE FROM TB_ROWS")).exec(), DbError);
+    db().setWriteRefusal({});
+    EXPECT_EQ(rows(), 1);
+}
+
+TEST_P(Backend, ANullTextIsStoredAsNullAnEmptyOneAsEmpty)
+{
+    const struct {
+        const char *what;
+        QVariant value;
+        bool null;
+    } cases[] = {
+        {"null text", QVariant(QString()), true},
+        {"empty text", QVariant(QStringLiteral("")), false},
+        {"null bytes", QVariant(QByteArray()), true},
+        {"no date", QVariant(QDate()), true},
+        {"a text", QVariant(QStringLiteral("Ї")), false},
+    };
+    int id = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ++id;
+        Statement(db(), QStringLiteral("INSERT INTO TB_ROWS (ID, B) VALUES (:ID, :B)"))
+            .bindInt("ID", id)
+            .bind("B", c.value)
+            .exec();
+        Statement st(db(), QStringLiteral("SELECT B FROM TB_ROWS WHERE ID = :ID AND B IS NULL"));
+        st.bindInt("ID", id).exec();
+        EXPECT_EQ(st.next(), c.null);
+    }
+}
+
+TEST_P(Backend, TextBytesOfARowStayValidWhileTheRowIsRead)
+{
+    Statement(db(), QStringLiteral("INSERT INTO TB_ROWS (ID, A, B) VALUES (1, 12345, 'b')")).exec();
+    Statement st(db(), QStringLiteral("SELECT ID, A, B, CAST(A AS DOUBLE PRECISION) AS D FROM TB_ROWS"));
+    st.exec();
+    ASSERT_TRUE(st.next());
+    const DbStatement &row = st.row();
+    const std::string_view id = row.textBytes(0), a = row.textBytes(1);
+    const std::string_view b = row.textBytes(2), d = row.textBytes(3);
+    EXPECT_EQ(row.textBytes(1), a);
+    (void)row.value(1);
+    (void)row.toInt(0);
+    EXPECT_EQ(std::string(id), "1");
+    EXPECT_EQ(std::string(a), "12345");
+    EXPECT_EQ(std::string(b), "b");
+    EXPECT_EQ(QString::fromUtf8(d.data(), qsizetype(d.size())).toDouble(), 12345.0);
+}
+
 TOBRIX_BOTH_KINDS(Backend);
 
 class ServerBackend : public Backend {
@@ -285,7 +367,80 @@ TEST_P(ServerBackend, IdleTheConnectionHoldsAtMostOneTransactionAndItReadsOnly)
     EXPECT_LE(n, 1);
 }
 
+TEST_P(ServerBackend, AColumnOfATypeTheReaderDoesNotKnowIsRefusedNotReadAsNull)
+{
+    Exec(db(), QStringLiteral("CREATE TABLE TB_ARRAY (ID INTEGER, V INTEGER[3])"));
+    Exec(db(), QStringLiteral("INSERT INTO TB_ARRAY (ID) VALUES (1)"));
+    try {
+        Statement st(db(), QStringLiteral("SELECT ID, V FROM TB_ARRAY"));
+        st.exec();
+        ADD_FAILURE() << "read";
+    } catch (const DbError &e) {
+        EXPECT_TRUE(e.text().contains(QStringLiteral("\"V\""))) << e.text().toStdString();
+    }
+    EXPECT_EQ(Scalar(db(), QStringLiteral("SELECT ID FROM TB_ARRAY")), 1);
+}
+
 TOBRIX_BOTH_KINDS(ServerBackend);
+
+// ---- The text of a statement: named values, reads, schema -----------------------
+
+TEST(StatementText, NamedValuesBecomePlaceholdersOutsideLiteralsCommentsAndCasts)
+{
+    const struct {
+        const char *sql, *positional, *names;
+    } cases[] = {
+        {"SELECT * FROM T WHERE A = :A AND B = :b", "SELECT * FROM T WHERE A = ? AND B = ?", "A B"},
+        {"SELECT ':X', 'it''s :Y' FROM T WHERE A=:A", "SELECT ':X', 'it''s :Y' FROM T WHERE A=?", "A"},
+        {"SELECT \"C:X\", `D:Y`, [E:Z] FROM T WHERE A=:A", "SELECT \"C:X\", `D:Y`, [E:Z] FROM T WHERE A=?", "A"},
+        {"SELECT X'3A41' FROM T WHERE A=:A", "SELECT X'3A41' FROM T WHERE A=?", "A"},
+        {"SELECT q'{it's :X}', Q'<a:Y>', q'!b:Z!' FROM T WHERE A=:A",
+         "SELECT q'{it's :X}', Q'<a:Y>', q'!b:Z!' FROM T WHERE A=?", "A"},
+        {"SELECT q'(x)' FROM T WHERE A=:A AND B=:B", "SELECT q'(x)' FROM T WHERE A=? AND B=?", "A B"},
+        {"SELECT X::INTEGER, :A::TEXT FROM T", "SELECT X::INTEGER, ?::TEXT FROM T", "A"},
+        {"-- :X\nSELECT 1 FROM T /* :Y */ WHERE A=:A -- :Z", "-- :X\nSELECT 1 FROM T /* :Y */ WHERE A=? -- :Z", "A"},
+        {"SELECT 1 FROM T WHERE A=:A_1$ AND B=:A", "SELECT 1 FROM T WHERE A=? AND B=?", "A_1$ A"},
+        {"SELECT 1 FROM T WHERE A = : A OR B = :1", "SELECT 1 FROM T WHERE A = : A OR B = :1", ""},
+        {"/* lead */ EXECUTE BLOCK AS DECLARE X INTEGER; BEGIN X = :X; END",
+         "/* lead */ EXECUTE BLOCK AS DECLARE X INTEGER; BEGIN X = :X; END", ""},
+        {"-- lead\nCREATE PROCEDURE P AS DECLARE X INTEGER; BEGIN SELECT 1 FROM T INTO :X; END",
+         "-- lead\nCREATE PROCEDURE P AS DECLARE X INTEGER; BEGIN SELECT 1 FROM T INTO :X; END", ""},
+        {"SELECT 'open :A", "SELECT 'open :A", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.sql);
+        const PositionalSql p = ToPositional(QString::fromUtf8(c.sql));
+        EXPECT_EQ(p.sql.toStdString(), c.positional);
+        QStringList names;
+        for (const QString &n : p.names)
+            names << n;
+        EXPECT_EQ(names.join(u' ').toStdString(), c.names);
+    }
+}
+
+TEST(StatementText, ReadsAndSchemaChangesAreKnownByTheirFirstKeyword)
+{
+    const struct {
+        const char *sql;
+        bool reads, schema;
+    } cases[] = {
+        {"SELECT 1", true, false},
+        {"  (SELECT 1) UNION (SELECT 2)", true, false},
+        {"/* c */ SELECT 1", true, false},
+        {"-- c\n/* d */\nWITH R AS (SELECT 1) SELECT * FROM R", true, false},
+        {"/* SELECT */ DELETE FROM T", false, false},
+        {"-- SELECT\nUPDATE T SET A = 1", false, false},
+        {"INSERT INTO T VALUES (1)", false, false},
+        {"/* new */ CREATE TABLE T (A INTEGER)", false, true},
+        {"-- x\nALTER TABLE T ADD B INTEGER", false, true},
+        {"SELECTED", false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.sql);
+        EXPECT_EQ(IsReadingSql(QString::fromUtf8(c.sql)), c.reads);
+        EXPECT_EQ(IsSchemaSql(QString::fromUtf8(c.sql)), c.schema);
+    }
+}
 
 // ---- A process ending in any state of its connection --------------------------------
 

@@ -220,3 +220,64 @@ TEST_P(DebtQueryTest, TotalsFollowTheSavedFilter)
 }
 
 TOBRIX_BOTH_KINDS(DebtQueryTest);
+
+// The description filters of the journal and of the debt pages find the
+// same rows on both kinds: exactly those whose text holds the typed needle,
+// letter case included, with '%' and '_' typed meaning themselves.
+class DescriptionNeedles : public BothKinds {};
+
+TEST_P(DescriptionNeedles, FindExactlyTheTextsThatHoldTheNeedle)
+{
+    const QStringList texts = {"Чжак", "Їжак", "Подарок", "подарок", "Рынок", "рынок", "Lamp", "lamp",
+                               "100% скидка", "a_b", "axb"};
+    for (const QString &t : texts) {
+        TestDebt d;
+        d.Description = t;
+        InsertDebt(d);
+    }
+    const struct {
+        const char *needle;
+        QStringList found;
+    } cases[] = {
+        {"Ї", {"Їжак"}},
+        {"Чжак", {"Чжак"}},
+        {"Ч", {"Чжак"}},
+        {"Їжак", {"Їжак"}},
+        {"подарок", {"подарок"}},
+        {"Подарок", {"Подарок"}},
+        {"рынок", {"рынок"}},
+        {"Рынок", {"Рынок"}},
+        {"ынок", {"Рынок", "рынок"}},
+        {"lamp", {"lamp"}},
+        {"L", {"Lamp"}},
+        {"%", {"100% скидка"}},
+        {"_", {"a_b"}},
+        {"жак", {"Чжак", "Їжак"}},
+    };
+    const auto found = [](const TSqlText &q) {
+        Statement st(dm->ZConnection, q.Sql);
+        for (const auto &[name, value] : q.Binds)
+            st.bind(name, value);
+        st.exec();
+        QStringList l;
+        while (st.next())
+            l << DecodeStoredText(st.toText("DESCRIPTION"));
+        l.sort();
+        return l;
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.needle);
+        QStringList expected = c.found;
+        expected.sort();
+        TJournalFilter j;
+        j.ISDESCRIPTION = 1;
+        j.OPERDESC = EncodeStoredText(QString::fromUtf8(c.needle));
+        EXPECT_EQ(found(JournalQuery(j, 0)), expected) << "journal";
+        TDebtFilter f;
+        f.ISDESCRIPTION = 1;
+        f.OPERDESC = j.OPERDESC;
+        EXPECT_EQ(found(DebtListQuery(false, f, "OPERDATE", "ASC")), expected) << "debts";
+    }
+}
+
+TOBRIX_BOTH_KINDS(DescriptionNeedles);

@@ -374,3 +374,66 @@ TEST_P(XmlRoundTrip, OverlongTextsAreCutAtACharacterBoundary)
 }
 
 TOBRIX_BOTH_KINDS(XmlRoundTrip);
+
+TEST_P(XmlRoundTrip, AmountsPercentsFinesAndRatesAreStoredRoundedAsTheDialogsRoundThem)
+{
+    state().CurrentUserID = 1;
+    const int rateDecimals = state().RateDecimals;
+    state().RateDecimals = 4;
+    const QString common = QStringLiteral("OPERDATE=\"05.03.2026\" ACCOUNTDESC=\"%1\" ARTICLEDESC=\"%2\" "
+                                          "OUSERDESC=\"%3\" EDITOUSERDESC=\"%3\"")
+                               .arg(AnsiWiden(QStringLiteral("Счет округления")), AnsiWiden(QStringLiteral("Статья")),
+                                    AnsiWiden(QStringLiteral("Администратор")));
+    const QString income = QStringLiteral("<RECORD OPERTYPE=\"1\" OPERNUMBER=\"R\" %1 CURRTODESC=\"RUB\" "
+                                          "SUMTO=\"10.005\" RATETO=\"1.123456789\"/>")
+                               .arg(common);
+    const QString xml =
+        QStringLiteral("<R><OPERATION>") + income + income + income +
+        QStringLiteral("<RECORD OPERTYPE=\"2\" OPERNUMBER=\"O\" %1 CURRFROMDESC=\"RUB\" SUMFROM=\"1.0049999999999999\" "
+                       "RATEFROM=\"2.00005\"/>"
+                       "<RECORD OPERTYPE=\"3\" OPERNUMBER=\"C\" %1 CURRFROMDESC=\"RUB\" CURRTODESC=\"CHF\" "
+                       "CURRTORATE=\"90.123456\" CURRTOUNIT=\"RUB/CHF\" SUMFROM=\"100.499\" SUMTO=\"1.115\" "
+                       "RATEFROM=\"1.123456789\" RATETO=\"90.12345678\"/>"
+                       "<RECORD OPERTYPE=\"6\" OPERNUMBER=\"D\" %1 CURRFROMDESC=\"RUB\" SUMFROM=\"500.125\" "
+                       "RATEFROM=\"1.00004999\" PERCENTDEBT=\"12.345\" FINESUM=\"0.125\" PAYSUM=\"3.3349\" "
+                       "INPERIOD=\"4\" DEBTSTATE=\"1\" DATETO=\"05.04.2026\"/>")
+            .arg(common) +
+        QStringLiteral("</OPERATION></R>");
+    ImportExchangeRecords(ParseExchangeDocument(xml.toUtf8()));
+    state().RateDecimals = rateDecimals;
+
+    const auto column = [](const char *number, const char *col) {
+        Statement st(dm->ZConnection,
+                     QStringLiteral("SELECT %1 AS V FROM OPERATION WHERE OPERNUMBER = :N ORDER BY ID").arg(col));
+        st.bindText("N", QString::fromLatin1(number)).exec();
+        std::vector<double> v;
+        while (st.next())
+            v.push_back(st.toDouble("V"));
+        return v;
+    };
+    const struct {
+        const char *number, *column;
+        double stored;
+    } cases[] = {
+        {"R", "SUMTO", 10.01},       {"R", "RATETO", 1.1235},       {"O", "SUMFROM", 1.01},
+        {"O", "RATEFROM", 2.0001},   {"C", "SUMFROM", 100.5},       {"C", "SUMTO", 1.12},
+        {"C", "RATEFROM", 1.1235},   {"C", "RATETO", 90.1235},      {"D", "SUMFROM", 500.13},
+        {"D", "RATEFROM", 1.0},      {"D", "PERCENTDEBT", 12.35},   {"D", "FINESUM", 0.13},
+        {"D", "PAYSUM", 3.33},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.number) + " " + c.column);
+        const std::vector<double> v = column(c.number, c.column);
+        ASSERT_FALSE(v.empty());
+        for (double x : v)
+            EXPECT_EQ(x, c.stored) << "stored exactly as the server's DECIMAL holds it";
+    }
+    Statement sum(dm->ZConnection, QStringLiteral("SELECT SUM(SUMTO) AS S FROM OPERATION WHERE OPERNUMBER = 'R'"));
+    sum.exec();
+    ASSERT_TRUE(sum.next());
+    EXPECT_DOUBLE_EQ(sum.toDouble("S"), 30.03);
+    Statement rate(dm->ZConnection, QStringLiteral("SELECT RATE FROM OCURRENCY WHERE DESCRIPTION = 'CHF'"));
+    rate.exec();
+    ASSERT_TRUE(rate.next());
+    EXPECT_EQ(rate.toDouble("RATE"), 90.1235);
+}

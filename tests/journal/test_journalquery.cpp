@@ -511,8 +511,8 @@ TEST(JournalDrawing, AmountsInTheGroupedForm)
 
 TEST(JournalDrawing, DescriptionPatternEscapesWildcards)
 {
-    EXPECT_EQ(DescriptionPattern("a_b%c\\d"), "%a\\_b\\%c\\\\d%");
+    EXPECT_EQ(LikeContains("a_b%c\\d"), "%a\\_b\\%c\\\\d%");
     // The encoded "С" holds an underscore, which must not act as a wildcard.
     EXPECT_TRUE(EncodeStoredText("С").contains('_'));
-    EXPECT_TRUE(DescriptionPattern(EncodeStoredText("С")).contains("\\_"));
+    EXPECT_TRUE(LikeContains(EncodeStoredText("С")).contains("\\_"));
 }

@@ -3,6 +3,7 @@
 
 #include "common.h"
 #include "fakeui.h"
+#include "sqltext.h"
 #include "testdb.h"
 #include "textutil.h"
 

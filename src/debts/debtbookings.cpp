@@ -330,15 +330,14 @@ qint64 RemainderMoveLeg(const DebtRow &repaid, const DebtRow &remainder)
 {
     const bool ours = repaid.operType == DebtOurs;
     const double rest = RoundTo(RoundTo(ours ? repaid.sumFrom : repaid.sumTo, 2) - RoundTo(repaid.paySum, 2), 2);
-    Statement st(conn(), QStringLiteral("SELECT OPERATION.ID FROM OPERATION JOIN OPERATION T ON "
-                                        "T.ID = OPERATION.OPERID WHERE OPERATION.OPERTYPE = :OUT AND T.OPERTYPE = :IN "
-                                        "AND OPERATION.ID > :REMAINDER AND OPERATION.ACCOUNTID = :SOURCE AND "
-                                        "T.ACCOUNTID = :DESTINATION AND OPERATION.OPERDATE = :PAYDATE AND "
-                                        "OPERATION.CURRFROMID = :CURRENCY AND T.CURRTOID = :CURRENCY AND "
-                                        "OPERATION.SUMFROM > :LOW AND OPERATION.SUMFROM < :HIGH AND "
-                                        "T.SUMTO > :LOW AND T.SUMTO < :HIGH ORDER BY OPERATION.ID"));
-    st.bindInt("OUT", OperTransferFrom);
-    st.bindInt("IN", OperTransferTo);
+    Statement st(conn(), QStringLiteral("SELECT O.ID FROM OPERATION O JOIN OPERATION T ON T.ID = O.OPERID "
+                                        "WHERE O.OPERTYPE = :OUTTYPE AND T.OPERTYPE = :INTYPE AND O.ID > :REMAINDER AND "
+                                        "O.ACCOUNTID = :SOURCE AND T.ACCOUNTID = :DESTINATION AND "
+                                        "O.OPERDATE = :PAYDATE AND O.CURRFROMID = :CURRENCY AND T.CURRTOID = :CURRENCY "
+                                        "AND O.SUMFROM > :LOW AND O.SUMFROM < :HIGH AND T.SUMTO > :LOW AND "
+                                        "T.SUMTO < :HIGH ORDER BY O.ID"));
+    st.bindInt("OUTTYPE", OperTransferFrom);
+    st.bindInt("INTYPE", OperTransferTo);
     st.bindInt("REMAINDER", remainder.id);
     st.bindInt("SOURCE", ours ? remainder.accountId : repaid.accountId);
     st.bindInt("DESTINATION", ours ? repaid.accountId : remainder.accountId);

@@ -343,8 +343,10 @@ qint64 RemainderMoveLeg(const DebtRow &repaid, const DebtRow &remainder)
     st.bindInt("DESTINATION", ours ? repaid.accountId : remainder.accountId);
     st.bindDate("PAYDATE", repaid.returnDate);
     st.bindInt("CURRENCY", repaid.currency());
-    st.bindDouble("LOW", rest - 0.005);
-    st.bindDouble("HIGH", rest + 0.005);
+    // A cent either side, exclusive: the server binds these at the column's
+    // two decimals, where half a cent would round onto the amount itself.
+    st.bindDouble("LOW", RoundTo(rest - 0.01, 2));
+    st.bindDouble("HIGH", RoundTo(rest + 0.01, 2));
     st.exec();
     return st.next() ? st.toInt("ID") : 0;
 }

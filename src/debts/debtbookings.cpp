@@ -6,12 +6,15 @@
 #include "dmunit.h"
 #include "encoding.h"
 #include "numbers.h"
+#include "operationcommands.h"
 #include "programstate.h"
 #include "statement.h"
 #include "textutil.h"
 #include "transaction.h"
+#include "transferbookings.h"
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -220,14 +223,6 @@ void UpdateDebt(int operType, qint64 id, const DebtValues &v)
     tr.commit();
 }
 
-void DeleteDebt(qint64 id)
-{
-    // Only a debt row: an id that meanwhile belongs to nothing deletes nothing.
-    Statement st(conn(), QStringLiteral("DELETE FROM OPERATION WHERE OPERATION.ID = :ID AND OPERTYPE IN (6, 7)"));
-    st.bindInt("ID", id);
-    st.exec();
-}
-
 namespace {
 
 // The repayment side of an open row: state, date, rate, currency and amount.
@@ -299,6 +294,149 @@ qint64 PartialRepayDebt(int operType, qint64 id, const PartialValues &v)
     remainder.percent = v.percent;
     remainder.fine = v.fine;
     const qint64 newId = InsertOpenDebt(operType, remainder, row.chainHead());
+    if (remainder.accountId != row.accountId)
+        MoveRemainder(row, remainder);
     tr.commit();
     return newId;
+}
+
+namespace {
+
+// The keys of a chain's rows in the order they were booked: its first row
+// and every remainder that names it.
+std::vector<qint64> ChainRows(qint64 head)
+{
+    Statement st(conn(), QStringLiteral("SELECT ID FROM OPERATION WHERE (OPERATION.ID = :HEAD OR OPERATION.OPERID = "
+                                        ":HEAD) AND OPERTYPE IN (6, 7) ORDER BY OPERATION.ID"));
+    st.bindInt("HEAD", head);
+    st.exec();
+    std::vector<qint64> ids;
+    while (st.next())
+        ids.push_back(st.toInt("ID"));
+    return ids;
+}
+
+// The move of a remainder booked on another account (MoveRemainder), found
+// by what it was written with: its outgoing leg, booked after the
+// remainder. 0 when there is none (never made, or changed since).
+qint64 RemainderMoveLeg(const DebtRow &repaid, const DebtRow &remainder)
+{
+    const bool ours = repaid.operType == DebtOurs;
+    const double rest = RoundTo(RoundTo(ours ? repaid.sumFrom : repaid.sumTo, 2) - RoundTo(repaid.paySum, 2), 2);
+    Statement st(conn(), QStringLiteral("SELECT O.ID FROM OPERATION O JOIN OPERATION T ON T.ID = O.OPERID "
+                                        "WHERE O.OPERTYPE = :OUTTYPE AND T.OPERTYPE = :INTYPE AND O.ID > :REMAINDER AND "
+                                        "O.ACCOUNTID = :SOURCE AND T.ACCOUNTID = :DESTINATION AND "
+                                        "O.OPERDATE = :PAYDATE AND O.CURRFROMID = :CURRENCY AND T.CURRTOID = :CURRENCY "
+                                        "AND O.SUMFROM > :LOW AND O.SUMFROM < :HIGH AND T.SUMTO > :LOW AND "
+                                        "T.SUMTO < :HIGH ORDER BY O.ID"));
+    st.bindInt("OUTTYPE", OperTransferFrom);
+    st.bindInt("INTYPE", OperTransferTo);
+    st.bindInt("REMAINDER", remainder.id);
+    st.bindInt("SOURCE", ours ? remainder.accountId : repaid.accountId);
+    st.bindInt("DESTINATION", ours ? repaid.accountId : remainder.accountId);
+    st.bindDate("PAYDATE", repaid.returnDate);
+    st.bindInt("CURRENCY", repaid.currency());
+    // A cent either side, exclusive: the server binds these at the column's
+    // two decimals, where half a cent would round onto the amount itself.
+    st.bindDouble("LOW", RoundTo(rest - 0.01, 2));
+    st.bindDouble("HIGH", RoundTo(rest + 0.01, 2));
+    st.exec();
+    return st.next() ? st.toInt("ID") : 0;
+}
+
+// The repaid row as it was before its partial repayment: open, nothing on
+// its repayment side.
+void ReopenRepaidRow(const DebtRow &row)
+{
+    const DebtSide side = RepaymentSide(row.operType);
+    Statement st(conn(), QStringLiteral("UPDATE OPERATION SET PAYSUM = NULL, DEBTSTATE = :DEBTSTATE, "
+                                        "RETURNDATE = NULL, ") +
+                             side.rate + QStringLiteral(" = NULL, ") + side.currency + QStringLiteral(" = NULL, ") +
+                             side.sum + QStringLiteral(" = 0, EDITOUSERID = :EDITOUSERID, EDITDATE = :EDITDATE "
+                                                       "WHERE ID = :ID"));
+    st.bindInt("DEBTSTATE", DebtOpen);
+    st.bindInt("EDITOUSERID", state().CurrentUserID);
+    st.bindText("EDITDATE", EditDateNow());
+    st.bindInt("ID", row.id);
+    st.exec();
+}
+
+std::optional<QString> RefusalFor(const DebtRow &row, const std::vector<qint64> &chain)
+{
+    if (chain.empty() || chain.back() == row.id)
+        return std::nullopt;
+    const auto head = ReadDebtRow(row.chainHead());
+    return DebtChainDeleteRefusal(head ? head->shownDescription() : row.shownDescription(),
+                                  head ? head->operDate : row.operDate);
+}
+
+} // namespace
+
+void MoveRemainder(const DebtRow &repaid, const DebtValues &remainder)
+{
+    // As a transfer: a debt owed to us moves the claim from the repaid row's
+    // account to the remainder's, our debt moves the liability back.
+    const bool ours = repaid.operType == DebtOurs;
+    ExchangeValues t;
+    t.date = remainder.issueDate;
+    t.description = remainder.description;
+    t.articleId = remainder.articleId;
+    t.projectId = remainder.projectId;
+    t.contragentId = remainder.contragentId;
+    t.currencyFromId = t.currencyToId = repaid.currency();
+    t.sumFrom = t.sumTo = RoundTo(remainder.sum, 2);
+    t.rateFrom = t.rateTo = remainder.rate;
+    t.destinationAccountId = ours ? repaid.accountId : remainder.accountId;
+    InsertTransfer(ours ? remainder.accountId : repaid.accountId, t, FirstLeg::Outgoing);
+}
+
+QString DebtChainDeleteRefusal(const QString &chainDescription, const QDate &chainIssueDate)
+{
+    const QString date = DateText(chainIssueDate);
+    if (state().isEnglish())
+        return QStringLiteral("The row belongs to the debt chain \"%1\" of %2 and a later row of the chain "
+                              "continues it. Delete the chain from its last row: deleting the last row undoes the "
+                              "partial repayment that made it.")
+            .arg(chainDescription, date);
+    return QStringLiteral("Строка входит в цепочку долга \"%1\" от %2, и её продолжает более поздняя строка "
+                          "цепочки. Удаляйте цепочку с последней строки: удаление последней строки отменяет "
+                          "частичное погашение, которое её создало.")
+        .arg(chainDescription, date);
+}
+
+std::optional<QString> DebtDeleteRefusal(qint64 id)
+{
+    const auto row = ReadDebtRow(id);
+    if (!row)
+        return std::nullopt;
+    return RefusalFor(*row, ChainRows(row->chainHead()));
+}
+
+void DeleteDebt(qint64 id)
+{
+    Transaction tr(conn());
+    // Only a debt row: an id that meanwhile belongs to nothing deletes nothing.
+    const auto row = ReadDebtRow(id);
+    if (!row)
+        return;
+    const std::vector<qint64> chain = ChainRows(row->chainHead());
+    if (const auto refusal = RefusalFor(*row, chain))
+        throw DbError(*refusal);
+    // The last row of a chain that continues a repaid row: the partial
+    // repayment that made it is undone, so no row keeps counting money
+    // that nothing explains any more.
+    if (row->operId > 0 && chain.size() >= 2) {
+        const qint64 previousId = chain[chain.size() - 2];
+        const auto previous = ReadDebtRow(previousId);
+        if (previous && previous->debtState == DebtPartlyRepaid) {
+            if (previous->accountId != row->accountId)
+                if (const qint64 leg = RemainderMoveLeg(*previous, *row))
+                    DeleteOperation(leg);
+            ReopenRepaidRow(*previous);
+        }
+    }
+    Statement st(conn(), QStringLiteral("DELETE FROM OPERATION WHERE OPERATION.ID = :ID AND OPERTYPE IN (6, 7)"));
+    st.bindInt("ID", id);
+    st.exec();
+    tr.commit();
 }

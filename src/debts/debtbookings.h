@@ -92,8 +92,17 @@ QString StoredDebtDescription(const QString &readable);
 qint64 InsertDebt(int operType, const DebtValues &v);
 // Corrects an open debt of that kind; refuses any other row.
 void UpdateDebt(int operType, qint64 id, const DebtValues &v);
-// Deletes the debt row alone (a remainder that points at it stays).
+// Deletes a debt row. A row that a later row of its chain continues is
+// refused (DbError with DebtDeleteRefusal's text): a chain is deleted from
+// its end. Deleting the last row of a chain, a remainder, undoes the partial
+// repayment that made it: the repaid row is open again with nothing on its
+// repayment side, and the move of a remainder booked on another account
+// (MoveRemainder) goes with it.
 void DeleteDebt(qint64 id);
+// Why the row may not be deleted, in the interface language; nothing when
+// it may.
+std::optional<QString> DebtDeleteRefusal(qint64 id);
+QString DebtChainDeleteRefusal(const QString &chainDescription, const QDate &chainIssueDate);
 
 // ---- full repayment ----------------------------------------------------------
 // The open debt becomes repaid: the amount to pay goes to the repayment side
@@ -112,6 +121,15 @@ struct PartialValues {
 // continues as a new open debt of the chain. The repaid row's repayment side
 // gets the amount to pay at the pay date (pay sum + newSum), PAYSUM the pay
 // sum: the account's balance over a chain is then principal out minus every
-// payment in, however often it was repaid in part. Both rows or neither.
+// payment in, however often it was repaid in part. A remainder on another
+// account than the repaid row's takes its principal along (MoveRemainder),
+// so each account holds the cash that moved on it. All rows or none.
 // Returns the new row's key.
 qint64 PartialRepayDebt(int operType, qint64 id, const PartialValues &v);
+
+// The remainder's principal moves, on the pay date, from the repaid row's
+// account to the remainder's (our debt: back from the remainder's), booked
+// as a transfer in the debt's currency: the repaid row's repayment side holds
+// the whole amount owed on its own account, and the remainder's principal
+// leaves the account where no cash left. Runs inside the caller's transaction.
+void MoveRemainder(const DebtRow &repaid, const DebtValues &remainder);

@@ -191,6 +191,15 @@ DebtNext DeleteDebtCommand(const DebtContext &ctx, int kind, const DebtListView 
     const auto row = ShownRowOfKind(id, kind);
     if (!row)
         return DebtNext::Nothing();
+    try {
+        if (const auto refusal = DebtDeleteRefusal(id)) {
+            ui().message(ctx.parent, *refusal);
+            return DebtNext::Nothing();
+        }
+    } catch (const std::exception &e) {
+        ShowErrorMessage(e);
+        return DebtNext::Nothing();
+    }
     // The prompt shows the description as stored, leading blanks included.
     if (!ui().confirm(ctx.parent, state().msgDeleteConfirm + row->description + QStringLiteral("\"?")))
         return DebtNext::Nothing();

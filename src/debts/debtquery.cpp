@@ -28,14 +28,6 @@ QString DateValue(const Statement &st, const QString &column)
     return d.isValid() ? DateText(d) : st.toText(column).trimmed();
 }
 
-QDate FilterDate(const QString &text)
-{
-    const QDate d = DateFromText(text.trimmed());
-    if (!d.isValid())
-        throw DbError(QStringLiteral("\"%1\" is not a valid date").arg(text));
-    return d;
-}
-
 void Bind(Statement &st, const TBindList &binds)
 {
     for (const auto &[name, value] : binds)
@@ -94,8 +86,7 @@ TDebtFilter ReadDebtFilter(int debtRow)
 
 void StoreDebtFilter(int debtRow, const TDebtFilter &f)
 {
-    auto date = [](const QString &text) { return text.trimmed().isEmpty() ? QDate() : FilterDate(text); };
-    const QDate from = date(f.DATEFROM), to = date(f.DATETO);
+    const QDate from = StoredFilterDate(f.DATEFROM), to = StoredFilterDate(f.DATETO);
     Statement st(dm->ZConnection,
                  QStringLiteral("UPDATE DEBT SET INTERVAL = :INTERVAL, ISDESCRIPTION = :ISDESCRIPTION, "
                                 "ISARTICLE = :ISARTICLE, ISPROJECT = :ISPROJECT,\n"
@@ -119,16 +110,12 @@ void StoreDebtFilter(int debtRow, const TDebtFilter &f)
         .exec();
 }
 
-TSqlText DebtFilterLines(const TDebtFilter &f)
+TSqlText DebtFilterLines(const TDebtFilter &f, IntervalDay day)
 {
     TSqlText t;
     auto line = [&t](const QString &l) { t.Sql += u'\n' + l; };
-    if (f.INTERVAL == 1) {
-        line(QStringLiteral("AND (OPERATION.OPERDATE<=:DATATO)"));
-        line(QStringLiteral("AND (OPERATION.OPERDATE>=:DATAFROM)"));
-        t.Binds.emplace_back(QStringLiteral("DATATO"), QVariant(FilterDate(f.DATETO)));
-        t.Binds.emplace_back(QStringLiteral("DATAFROM"), QVariant(FilterDate(f.DATEFROM)));
-    }
+    if (f.INTERVAL == 1)
+        t = IntervalFilterLines(f.DATEFROM, f.DATETO, day);
     if (f.ISDESCRIPTION == 1) {
         // Encoded needle against encoded text, matching only itself.
         line(QStringLiteral("AND ") +
@@ -261,9 +248,14 @@ TSumFunction DebtTotalSums(int debtRow, int operType)
     ReadSnapshot snapshot(dm->ZConnection);
     // A failing read throws: totals of 0 would look computed.
     {
-        TSqlText where = DebtFilterLines(ReadDebtFilter(debtRow));
-        where.Sql.prepend(QStringLiteral(" AND (OPERATION.OPERTYPE=:OPERTYPE)"));
-        where.Binds.emplace_back(QStringLiteral("OPERTYPE"), QVariant(operType));
-        return GroupedSideSums(where.Sql, where.Binds);
+        const TDebtFilter filter = ReadDebtFilter(debtRow);
+        // The page lists its rows by OPERDATE; the totals count each side on
+        // the day its money moved, as the account states do.
+        return GroupedSideSums([&filter, operType](bool income) {
+            TSqlText where = DebtFilterLines(filter, income ? IntervalDay::Arriving : IntervalDay::Leaving);
+            where.Sql.prepend(QStringLiteral(" AND (OPERATION.OPERTYPE=:OPERTYPE)"));
+            where.Binds.emplace_back(QStringLiteral("OPERTYPE"), QVariant(operType));
+            return where;
+        });
     }
 }

@@ -47,8 +47,9 @@ TDebtFilter ReadDebtFilter(int debtRow);
 void StoreDebtFilter(int debtRow, const TDebtFilter &filter);
 
 // The filter's condition lines (each beginning with "AND") and their
-// values; a date bound that is not a date is an error.
-TSqlText DebtFilterLines(const TDebtFilter &filter);
+// values; a date bound that is not a date is an error. The interval tests
+// the rows' OPERDATE, or for a side's sums the day that side's money moved.
+TSqlText DebtFilterLines(const TDebtFilter &filter, IntervalDay day = IntervalDay::Row);
 
 // The sort names a debt grid may pass, and the SQL expression of each.
 const QStringList &DebtSortFields(bool ours);

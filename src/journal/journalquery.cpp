@@ -12,15 +12,33 @@
 #include <map>
 #include <memory>
 
-namespace {
-
-QDate filterDate(const QString &text)
+QString SideDateColumn(bool isIncome)
 {
-    const QDate d = DateFromText(text.trimmed());
-    if (!d.isValid())
-        throw DbError(QStringLiteral("\"%1\" is not a valid date").arg(text));
-    return d;
+    return QStringLiteral("(CASE WHEN OPERATION.OPERTYPE=%1 THEN COALESCE(OPERATION.RETURNDATE, OPERATION.OPERDATE) "
+                          "ELSE OPERATION.OPERDATE END)")
+        .arg(isIncome ? 6 : 7);
 }
+
+TSqlText IntervalFilterLines(const QString &fromText, const QString &toText, IntervalDay day)
+{
+    TSqlText t;
+    if (day == IntervalDay::Row) {
+        t.Sql = QStringLiteral("\nAND (OPERATION.OPERDATE<=:DATATO)\nAND (OPERATION.OPERDATE>=:DATAFROM)");
+    } else {
+        // SideDateColumn unfolded: the side's repayment on RETURNDATE when
+        // it has one, every other side on OPERDATE.
+        t.Sql = QStringLiteral("\nAND ((OPERATION.OPERDATE>=:DATAFROM AND OPERATION.OPERDATE<=:DATATO AND "
+                               "NOT (OPERATION.OPERTYPE=%1 AND OPERATION.RETURNDATE IS NOT NULL)) OR "
+                               "(OPERATION.OPERTYPE=%1 AND OPERATION.RETURNDATE>=:DATAFROM AND "
+                               "OPERATION.RETURNDATE<=:DATATO))")
+                    .arg(day == IntervalDay::Arriving ? 6 : 7);
+    }
+    t.Binds.emplace_back(QStringLiteral("DATATO"), QVariant(FilterDate(toText)));
+    t.Binds.emplace_back(QStringLiteral("DATAFROM"), QVariant(FilterDate(fromText)));
+    return t;
+}
+
+namespace {
 
 // The sort names of the journal grid and the expression each sorts by.
 // Columns of OPERATION are qualified: several joined tables have a
@@ -72,16 +90,12 @@ QString JournalSelectFrom()
         .arg(plan);
 }
 
-TSqlText JournalFilterLines(const TJournalFilter &f, bool withCurrency)
+TSqlText JournalFilterLines(const TJournalFilter &f, bool withCurrency, IntervalDay day)
 {
     TSqlText t;
     auto line = [&t](const QString &l) { t.Sql += u'\n' + l; };
-    if (f.ISINTERVAL == 1) {
-        line(QStringLiteral("AND (OPERATION.OPERDATE<=:DATATO)"));
-        line(QStringLiteral("AND (OPERATION.OPERDATE>=:DATAFROM)"));
-        t.Binds.emplace_back(QStringLiteral("DATATO"), QVariant(filterDate(f.DATETO)));
-        t.Binds.emplace_back(QStringLiteral("DATAFROM"), QVariant(filterDate(f.DATEFROM)));
-    }
+    if (f.ISINTERVAL == 1)
+        t = IntervalFilterLines(f.DATEFROM, f.DATETO, day);
     if (f.ISDESCRIPTION == 1) {
         // Encoded needle against encoded text: "Сбер" must not find "Тбер".
         line(QStringLiteral("AND ") +
@@ -247,16 +261,17 @@ std::vector<TCurrencyTotal> JournalTotals(int userId, qint64 accountId, const TS
     return out;
 }
 
-TSumFunction GroupedSideSums(const QString &conditions, const TBindList &binds)
+TSumFunction GroupedSideSums(const TSideConditions &conditions)
 {
     auto sums = std::make_shared<std::map<std::pair<qint64, bool>, double>>();
     for (const bool income : {true, false}) {
         const QString side = income ? QStringLiteral("TO") : QStringLiteral("FROM");
+        const TSqlText where = conditions(income);
         Statement st(dm->ZConnection, QStringLiteral("SELECT OPERATION.CURR%1ID AS C, SUM(OPERATION.SUM%1) AS TOTAL "
                                                      "FROM OPERATION WHERE (1=1)")
                                               .arg(side) +
-                                          conditions + QStringLiteral("\nGROUP BY OPERATION.CURR%1ID").arg(side));
-        for (const auto &[name, value] : binds)
+                                          where.Sql + QStringLiteral("\nGROUP BY OPERATION.CURR%1ID").arg(side));
+        for (const auto &[name, value] : where.Binds)
             st.bind(name, value);
         st.exec();
         while (st.next())
@@ -274,11 +289,15 @@ TSumFunction JournalTotalSums(int userId, qint64 accountId)
     // A failing read throws: totals of 0 would look computed.
     {
         const TJournalFilter filter = ReadJournalFilter(userId, accountId);
-        TSqlText where = JournalFilterLines(filter, false);
-        if (accountId > 0) {
-            where.Sql.prepend(QStringLiteral(" AND (OPERATION.ACCOUNTID=:ACCOUNTID)"));
-            where.Binds.emplace_back(QStringLiteral("ACCOUNTID"), QVariant(accountId));
-        }
-        return GroupedSideSums(where.Sql, where.Binds);
+        // The rows listed are those of OPERDATE; their sums count each side
+        // on the day its money moved, as the account states do.
+        return GroupedSideSums([&filter, accountId](bool income) {
+            TSqlText where = JournalFilterLines(filter, false, income ? IntervalDay::Arriving : IntervalDay::Leaving);
+            if (accountId > 0) {
+                where.Sql.prepend(QStringLiteral(" AND (OPERATION.ACCOUNTID=:ACCOUNTID)"));
+                where.Binds.emplace_back(QStringLiteral("ACCOUNTID"), QVariant(accountId));
+            }
+            return where;
+        });
     }
 }

@@ -5,6 +5,7 @@
 #include "sqltext.h"
 #include "userparam.h"
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -15,11 +16,30 @@
 // The select list and the joins of the journal query (without WHERE).
 QString JournalSelectFrom();
 
+// The day a side's amount moved. A debt row holds its principal on one side
+// and, once repaid, the repayment on the other, both on one row: the
+// principal moved on OPERDATE, the repayment on RETURNDATE (a debt owed to
+// us is repaid on the arriving side, our debt on the leaving side). A
+// repayment side without a RETURNDATE counts on OPERDATE. Every figure of
+// money on a day or in a period dates a side by this; lists show the rows
+// as they are.
+QString SideDateColumn(bool isIncome);
+
+// Which day a filter's date interval tests: the row's OPERDATE (what the
+// lists show), or the day the money of one side moved (what the totals sum).
+enum class IntervalDay { Row, Arriving, Leaving };
+
+// The lines of a saved date interval (each starting with "AND") and their
+// values :DATATO and :DATAFROM, both days included. The side forms keep to
+// plain comparisons of OPERDATE and RETURNDATE so that the date indexes can
+// serve them. A date text that is no date throws DbError.
+TSqlText IntervalFilterLines(const QString &fromText, const QString &toText, IntervalDay day);
+
 // The filter's condition lines (each starting with "AND") and their values.
 // The currency switch is left out when `withCurrency` is false (the totals
 // choose their currencies themselves). A saved date that is not a date
 // throws DbError.
-TSqlText JournalFilterLines(const TJournalFilter &filter, bool withCurrency);
+TSqlText JournalFilterLines(const TJournalFilter &filter, bool withCurrency, IntervalDay day = IntervalDay::Row);
 
 // The ORDER BY expression for a sort name of the journal grid; throws
 // DbError for a name outside the fixed list.
@@ -72,9 +92,10 @@ using TSumFunction = std::function<double(qint64 currencyId, bool income)>;
 std::vector<TCurrencyTotal> JournalTotals(int userId, qint64 accountId, const TSumFunction &sum);
 
 // Every currency's sums of both sides of the rows that the conditions (each
-// starting with "AND") keep, from one grouped statement per side, as a sum
-// function. Database errors are thrown.
-TSumFunction GroupedSideSums(const QString &conditions, const TBindList &binds);
+// starting with "AND") of that side keep, from one grouped statement per
+// side, as a sum function. Database errors are thrown.
+using TSideConditions = std::function<TSqlText(bool income)>;
+TSumFunction GroupedSideSums(const TSideConditions &conditions);
 
 // The sums of both sides of the operations under the saved filter of (user,
 // account) for every currency at once (account 0 or less: all accounts):

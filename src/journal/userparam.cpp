@@ -33,17 +33,20 @@ int intOf(const Statement &st, const QString &column)
     return int(st.toInt(column));
 }
 
-QDate dateOf(const QString &text, const char *what)
+} // namespace
+
+QDate FilterDate(const QString &text)
 {
-    if (text.trimmed().isEmpty())
-        return {};
     const QDate d = DateFromText(text.trimmed());
     if (!d.isValid())
-        throw DbError(QStringLiteral("\"%1\" is not a valid date (%2)").arg(text, QString::fromLatin1(what)));
+        throw DbError(QStringLiteral("\"%1\" is not a valid date").arg(text));
     return d;
 }
 
-} // namespace
+QDate StoredFilterDate(const QString &text)
+{
+    return text.trimmed().isEmpty() ? QDate() : FilterDate(text);
+}
 
 bool TJournalFilter::AnyActive() const
 {
@@ -130,8 +133,8 @@ TJournalFilter ReadJournalFilter(int userId, qint64 accountId, bool *found)
 
 void StoreJournalFilter(int userId, qint64 accountId, const TJournalFilter &f, bool exists)
 {
-    const QDate from = dateOf(f.DATEFROM, "DATEFROM");
-    const QDate to = dateOf(f.DATETO, "DATETO");
+    const QDate from = StoredFilterDate(f.DATEFROM);
+    const QDate to = StoredFilterDate(f.DATETO);
     const QString sql =
         exists ? QStringLiteral(
                      "UPDATE OUSERPARAM SET ISINTERVAL=:ISINTERVAL, ISDESCRIPTION=:ISDESCRIPTION, ISARTICLE=:ISARTICLE, "

@@ -2,9 +2,16 @@
 // The saved journal filter: one OUSERPARAM row per (user, account), account
 // -1 for the all-accounts journal. Read by the journal, its totals, its
 // printout and its export; written by the filter dialog.
+#include <QDate>
 #include <QString>
 #include <QStringList>
 #include <optional>
+
+// The date of a saved filter (the journal's and the debt pages'), written
+// "dd.MM.yyyy": a text that is no date throws DbError naming it.
+QDate FilterDate(const QString &text);
+// The same as a filter stores it: an empty text is no date.
+QDate StoredFilterDate(const QString &text);
 
 struct TJournalFilter {
     int ISINTERVAL = 0;

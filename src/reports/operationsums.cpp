@@ -1,13 +1,6 @@
 #include "operationsums.h"
 #include "programstate.h"
 
-QString SideDateColumn(bool isIncome)
-{
-    return QStringLiteral("(CASE WHEN OPERATION.OPERTYPE=%1 THEN COALESCE(OPERATION.RETURNDATE, OPERATION.OPERDATE) "
-                          "ELSE OPERATION.OPERDATE END)")
-        .arg(isIncome ? 6 : 7);
-}
-
 QString MovedInPeriodCondition()
 {
     // Only a debt row has a side on another day than OPERDATE, its repayment

@@ -4,14 +4,10 @@
 // date or grouping column is written so that each kind plans the read well.
 #include <QString>
 
-// The day a side's amount moved. A debt row holds its principal on one side
-// and, once repaid, the repayment on the other, both on one row: the
-// principal moved on OPERDATE, the repayment on RETURNDATE (a debt owed to
-// us is repaid on the arriving side, our debt on the leaving side). A
-// repayment side without a RETURNDATE counts on OPERDATE. Every figure of
-// money on a day or in a period dates a side by this; lists show the rows
-// as they are.
-QString SideDateColumn(bool isIncome);
+// The day a side's amount moved (SideDateColumn) lives with the journal's
+// filter, whose totals date the sides by the same rule.
+#include "journalquery.h"
+
 // The rows of which a side moved from :FROMDATE to :TODATE (both included)
 // by that rule, written so that the date and type indexes can serve it.
 QString MovedInPeriodCondition();

@@ -304,6 +304,38 @@ Batch nameIndexes()
     return b;
 }
 
+// Dates that other tools or older files stored as text of another form:
+// "dd.mm.yyyy" becomes "yyyy-mm-dd", as the program binds every date, and an
+// empty text no date. The figures compare OPERDATE and RETURNDATE as text;
+// another form would order before or after every true date. Not tied to a
+// version either, since such rows can arrive at any time. Each statement
+// stays on an index: OPERDATE's by the ranges where a "dd." prefix sorts
+// (none of them overlaps a "yyyy-" year), RETURNDATE's through the debt rows
+// (OPERTYPE), the only ones that have one.
+void normalizeTextDates()
+{
+    const QString iso = QStringLiteral("substr(%1,7,4)||'-'||substr(%1,4,2)||'-'||substr(%1,1,2)");
+    const QString form = QStringLiteral("%1 GLOB '[0-3][0-9].[01][0-9].[0-9][0-9][0-9][0-9]'");
+    const QString operDate = QStringLiteral("OPERDATE");
+    Statement empty(dm->ZConnection, QStringLiteral("UPDATE OPERATION SET OPERDATE = NULL WHERE OPERDATE = ''"));
+    empty.exec();
+    Statement byDay(dm->ZConnection, QStringLiteral("UPDATE OPERATION SET OPERDATE = %1 WHERE OPERDATE >= :LOW AND "
+                                                    "OPERDATE < :HIGH AND %2")
+                                         .arg(iso.arg(operDate), form.arg(operDate)));
+    // The bounds "dd-" and "dd/" enclose "dd." and never read as numbers,
+    // which the column's numeric affinity would compare before every text.
+    for (int day = 0; day <= 39; ++day) {
+        const QString prefix = QStringLiteral("%1").arg(day, 2, 10, QLatin1Char('0'));
+        byDay.bindText("LOW", prefix + u'-').bindText("HIGH", prefix + u'/').exec();
+    }
+    const QString returnDate = QStringLiteral("RETURNDATE");
+    Statement debts(dm->ZConnection,
+                    QStringLiteral("UPDATE OPERATION SET RETURNDATE = CASE WHEN RETURNDATE = '' THEN NULL ELSE %1 END "
+                                   "WHERE OPERTYPE IN (6, 7) AND (RETURNDATE = '' OR %2)")
+                        .arg(iso.arg(returnDate), form.arg(returnDate)));
+    debts.exec();
+}
+
 // The version as the last row of the ordered query; nullopt when the query
 // cannot be opened (above all: there is no VERSION table).
 std::optional<int> readVersion()
@@ -368,6 +400,7 @@ void UpgradeSQLiteDatabase()
         break;
     }
     run(nameIndexes());
+    normalizeTextDates();
     tr.commit();
     if (v == 7)
         return; // current: nothing to tell

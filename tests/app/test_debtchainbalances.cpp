@@ -22,9 +22,12 @@
 #include "statement.h"
 #include "testdb.h"
 #include "textutil.h"
+#include "upgrade.h"
+#include "userparam.h"
 
 #include <gtest/gtest.h>
 #include <functional>
+#include <map>
 #include <vector>
 
 namespace {
@@ -289,7 +292,7 @@ void FilterDebtPageOnAccount(int kind, qint64 account)
 // principal as that amount minus the pay sum. Returns the chain's open row
 // after the step (0 once repaid in full) and the money that arrived (a
 // negative figure: left).
-qint64 BookStep(const ChainCase &c, qint64 open, const Step &s, double *moved)
+qint64 BookStep(const ChainCase &c, qint64 open, const Step &s, double *moved, qint64 restAccount = 0)
 {
     const auto row = ReadDebtRow(open);
     EXPECT_TRUE(row.has_value());
@@ -315,7 +318,7 @@ qint64 BookStep(const ChainCase &c, qint64 open, const Step &s, double *moved)
     v.percent = row->percent;
     v.fine = row->fine;
     v.periodKind = row->inPeriod;
-    v.accountId = row->accountId;
+    v.accountId = restAccount > 0 ? restAccount : row->accountId;
     v.articleId = row->articleId;
     v.projectId = row->projectId;
     v.contragentId = row->contragentId;
@@ -465,6 +468,380 @@ TEST_P(DebtChainBalances, DatedFiguresShowTheCashOfEachDayAroundTheChain)
     // A report from the issue day over the chain: what moved in the period.
     const ReportTable chain = CalculateSaved(SaveReportOnAccount(account, issue, QDate(2026, 12, 10)));
     EXPECT_NEAR(ReportPeriodFigure(chain, 1), cash(QDate(2026, 12, 10)) - cash(issue.addDays(-1)), kCent);
+}
+
+namespace {
+
+// ---- chains whose remainders go to other accounts ---------------------------
+
+// The example of a debt owed to us: 1000 from account A on 01.03.2024 at
+// 36.5 % a year with a fine of 5 a day, due 08.03. Every remainder is due on
+// 31.03 and keeps those terms.
+QDate March(int d) { return QDate(2024, 3, d); }
+
+struct AccountStep {
+    bool full;
+    QDate pay;
+    double amount; // the pay sum, or the amount to pay of a full repayment
+    int restAccount; // partial: the remainder's account (0 A, 1 B, 2 C)
+};
+
+struct CrossCase {
+    const char *name;
+    int kind;
+    std::vector<AccountStep> steps;
+};
+
+const std::vector<CrossCase> &CrossCases()
+{
+    static const std::vector<CrossCase> cases = {
+        // 1025 owed on 11.03, 400 paid, the rest 625 on B, repaid there in
+        // full on 21.03 with ten days of interest: 631.25.
+        {"OwedToUsRestOnB", DebtOwedToUs, {{false, March(11), 400, 1}, {true, March(21), 631.25, 0}}},
+        {"OursRestOnB", DebtOurs, {{false, March(11), 400, 1}, {true, March(21), 631.25, 0}}},
+        // The rest goes to B, then what B's row leaves (627.50 owed on
+        // 15.03, 300 paid) comes back to A, repaid there on 19.03 (328.81).
+        {"OwedToUsToBAndBack", DebtOwedToUs,
+         {{false, March(11), 400, 1}, {false, March(15), 300, 0}, {true, March(19), 328.81, 0}}},
+        // Three accounts: A, then C, then B.
+        {"OursOverThreeAccounts", DebtOurs,
+         {{false, March(11), 400, 2}, {false, March(15), 300, 1}, {true, March(19), 328.81, 0}}},
+        // A remainder on B that is not repaid yet.
+        {"OwedToUsOpenRestOnB", DebtOwedToUs, {{false, March(11), 400, 1}}},
+    };
+    return cases;
+}
+
+// The cash that moved on each account, by day.
+class CashBook {
+public:
+    void add(qint64 account, const QDate &day, double amount) { m_moves[account][day] += amount; }
+    double upTo(qint64 account, const QDate &day) const
+    {
+        double sum = 0;
+        const auto it = m_moves.find(account);
+        if (it != m_moves.end())
+            for (const auto &[d, amount] : it->second)
+                if (d <= day)
+                    sum += amount;
+        return sum;
+    }
+    double between(qint64 account, const QDate &from, const QDate &to) const
+    {
+        return upTo(account, to) - upTo(account, from.addDays(-1));
+    }
+
+private:
+    std::map<qint64, std::map<QDate, double>> m_moves;
+};
+
+struct BookedChain {
+    std::vector<qint64> accounts; // A, B, C
+    std::vector<qint64> rows;     // the chain's rows in booking order
+    CashBook cash;
+};
+
+DebtValues ExampleLoan(qint64 account)
+{
+    DebtValues d;
+    d.issueDate = March(1);
+    d.dueDate = March(8);
+    d.description = QStringLiteral("Заём");
+    d.accountId = account;
+    d.currencyId = 1;
+    d.periodKind = 4;
+    d.sum = 1000;
+    d.rate = 1;
+    d.percent = 36.5;
+    d.fine = 5;
+    return d;
+}
+
+BookedChain BookCrossChain(const CrossCase &c)
+{
+    BookedChain b;
+    for (const char *name : {"A", "B", "C"})
+        b.accounts.push_back(AddAccount(QString::fromLatin1(c.name) + QLatin1String(name)));
+    const double sign = c.kind == DebtOwedToUs ? 1 : -1;
+    qint64 open = InsertDebt(c.kind, ExampleLoan(b.accounts[0]));
+    b.rows.push_back(open);
+    b.cash.add(b.accounts[0], March(1), -sign * 1000);
+    const ChainCase terms{c.name, c.kind, 1, 1, {}, 0};
+    for (const AccountStep &s : c.steps) {
+        const qint64 payer = ReadDebtRow(open)->accountId;
+        double moved = 0;
+        open = BookStep(terms, open, s.full ? Full(s.pay, s.amount) : Part(s.pay, s.amount, March(31)), &moved,
+                        s.full ? 0 : b.accounts[size_t(s.restAccount)]);
+        b.cash.add(payer, s.pay, moved);
+        if (open > 0)
+            b.rows.push_back(open);
+    }
+    return b;
+}
+
+// Every dated figure of each account, on every day from the day before the
+// loan to the day after the last step, against the cash that moved on it.
+void ExpectEachAccountsCashOnEveryDay(const BookedChain &b)
+{
+    const QDate first = March(1).addDays(-1), last = March(22);
+    std::map<qint64, std::vector<TDynamicPoint>> bars;
+    for (qint64 account : b.accounts)
+        bars[account] = ComputeDynamics(account, 1, 0, first, last);
+    for (QDate day = first; day <= last; day = day.addDays(1)) {
+        SCOPED_TRACE(DateText(day).toStdString());
+        const TAccountsState s = ReadAccountsState(DateText(day));
+        for (size_t i = 0; i < b.accounts.size(); ++i) {
+            const qint64 account = b.accounts[i];
+            SCOPED_TRACE(testing::Message() << "account " << "ABC"[i]);
+            const double cash = b.cash.upTo(account, day);
+            for (const TAccountsStateRow &r : s.Rows)
+                if (r.AccountID == account)
+                    EXPECT_NEAR(CurrencyRowOf(s.Currencies, r.Balances, 1), cash, kCent) << "state of accounts";
+            for (const TAccountStateRow &r : ReadAccountState(account, day, day))
+                if (r.Currency == GetDescriptionByID(QStringLiteral("OCURRENCY"), 1)) {
+                    EXPECT_NEAR(r.End, cash, kCent) << "account statement";
+                    EXPECT_NEAR(r.Movement, b.cash.between(account, day, day), kCent) << "the day's movement";
+                }
+            const auto &points = bars[account];
+            const auto at = size_t(first.daysTo(day));
+            if (at < points.size())
+                EXPECT_NEAR(points[at].Balance, cash, kCent) << "dynamics";
+            else
+                ADD_FAILURE() << "no bar";
+        }
+    }
+}
+
+} // namespace
+
+// A partial repayment whose remainder goes to another account: each
+// account's figures are the cash that moved on it, on every day; the debt
+// page, which shows the chain's rows as they are, still totals the chain.
+TEST_P(DebtChainBalances, RemainderOnAnotherAccountKeepsEachAccountsCash)
+{
+    StoreDebtFilter(DebtFilterRow(false), TDebtFilter{});
+    StoreDebtFilter(DebtFilterRow(true), TDebtFilter{});
+    std::map<int, double> pageTotal; // the chains of each page so far
+    for (const CrossCase &c : CrossCases()) {
+        SCOPED_TRACE(c.name);
+        const BookedChain b = BookCrossChain(c);
+        ExpectEachAccountsCashOnEveryDay(b);
+        for (qint64 account : b.accounts) {
+            const double cash = b.cash.upTo(account, kLater);
+            pageTotal[c.kind] += cash;
+            EXPECT_NEAR(JournalTotalsBalance(account, 1), cash, kCent) << "journal totals";
+            EXPECT_NEAR(ReportBalance(account, 1), cash, kCent) << "report";
+        }
+        EXPECT_NEAR(DebtPageBalance(c.kind, 1), pageTotal[c.kind], kCent) << "debt page totals";
+    }
+}
+
+namespace {
+
+// The cash of a case's chain when only its first `steps` steps are booked.
+CashBook CaseCash(const CrossCase &c, const std::vector<qint64> &accounts, size_t steps)
+{
+    CashBook cash;
+    const double sign = c.kind == DebtOwedToUs ? 1 : -1;
+    cash.add(accounts[0], March(1), -sign * 1000);
+    qint64 payer = accounts[0];
+    for (size_t i = 0; i < steps && i < c.steps.size(); ++i) {
+        const AccountStep &s = c.steps[i];
+        cash.add(payer, s.pay, sign * s.amount);
+        if (!s.full)
+            payer = accounts[size_t(s.restAccount)];
+    }
+    return cash;
+}
+
+// Every row of the journal as stored, to see that a refusal changed nothing.
+QStringList JournalRows()
+{
+    Statement st(dm->ZConnection, QStringLiteral("SELECT ID, OPERTYPE, DEBTSTATE, ACCOUNTID, SUMFROM, SUMTO, PAYSUM, "
+                                                 "RETURNDATE FROM OPERATION ORDER BY ID"));
+    st.exec();
+    QStringList rows;
+    while (st.next())
+        rows << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8")
+                    .arg(st.toInt("ID"))
+                    .arg(st.toInt("OPERTYPE"))
+                    .arg(st.toInt("DEBTSTATE"))
+                    .arg(st.toInt("ACCOUNTID"))
+                    .arg(st.toDouble("SUMFROM"))
+                    .arg(st.toDouble("SUMTO"))
+                    .arg(st.toDouble("PAYSUM"))
+                    .arg(DateText(st.toDate("RETURNDATE")));
+    return rows;
+}
+
+int TransferLegCount()
+{
+    Statement st(dm->ZConnection, QStringLiteral("SELECT COUNT(*) AS N FROM OPERATION WHERE OPERTYPE IN (4, 5)"));
+    st.exec();
+    return st.next() ? int(st.toInt("N")) : -1;
+}
+
+} // namespace
+
+// A chain is deleted from its end. A row that a later row continues is
+// refused, naming the chain, and nothing changes; deleting the last row
+// undoes the partial repayment that made it, its move between accounts
+// included, so every figure is the cash of the rows that remain, and the
+// reopened row can be repaid again.
+TEST_P(DebtChainBalances, DeletingTheChainFromItsEndUndoesEachPartialRepayment)
+{
+    for (const CrossCase &c : CrossCases()) {
+        SCOPED_TRACE(c.name);
+        const BookedChain b = BookCrossChain(c);
+        const QStringList booked = JournalRows();
+        for (size_t i = 0; i + 1 < b.rows.size(); ++i) {
+            const auto refusal = DebtDeleteRefusal(b.rows[i]);
+            ASSERT_TRUE(refusal.has_value()) << "row " << i;
+            EXPECT_TRUE(refusal->contains(QStringLiteral("\"Заём\" от 01.03.2024"))) << refusal->toStdString();
+            EXPECT_THROW(DeleteDebt(b.rows[i]), DbError);
+            EXPECT_EQ(JournalRows(), booked);
+        }
+        for (size_t i = b.rows.size() - 1; i >= 1; --i) {
+            SCOPED_TRACE(testing::Message() << "deleting row " << i);
+            EXPECT_FALSE(DebtDeleteRefusal(b.rows[i]).has_value());
+            DeleteDebt(b.rows[i]);
+            const auto reopened = ReadDebtRow(b.rows[i - 1]);
+            ASSERT_TRUE(reopened.has_value());
+            EXPECT_EQ(reopened->debtState, DebtOpen);
+            EXPECT_EQ(reopened->paySum, 0);
+            EXPECT_FALSE(reopened->returnDate.isValid());
+            EXPECT_EQ(c.kind == DebtOwedToUs ? reopened->sumTo : reopened->sumFrom, 0);
+            BookedChain left{b.accounts, {}, CaseCash(c, b.accounts, i - 1)};
+            ExpectEachAccountsCashOnEveryDay(left);
+            for (qint64 account : b.accounts)
+                EXPECT_NEAR(JournalTotalsBalance(account, 1), left.cash.upTo(account, kLater), kCent);
+        }
+        EXPECT_EQ(TransferLegCount(), 0) << "every move went with its remainder";
+        // The first row is open again: repaid in full on 21.03 (1000 + 20
+        // days of interest + 13 days of fine).
+        LiquidateDebt(c.kind, b.rows[0], March(21), 1, 1085);
+        const double sign = c.kind == DebtOwedToUs ? 1 : -1;
+        EXPECT_NEAR(AccountsStateBalance(b.accounts[0], 1), sign * 85, kCent);
+        DeleteDebt(b.rows[0]);
+        EXPECT_NEAR(AccountsStateBalance(b.accounts[0], 1), 0, kCent);
+    }
+}
+
+// Totals over a period (the journal's and the debt page's) count each side
+// of a debt row on the day its money moved, as the state over that period
+// does; the lists keep showing the rows by their issue date.
+TEST_P(DebtChainBalances, TotalsOfAPeriodEqualTheStateOverThatPeriod)
+{
+    struct Period {
+        QDate from, to;
+    };
+    const auto movement = [](qint64 account, const Period &p) {
+        for (const TAccountStateRow &r : ReadAccountState(account, p.from, p.to))
+            if (r.Currency == GetDescriptionByID(QStringLiteral("OCURRENCY"), 1))
+                return r.Movement;
+        ADD_FAILURE() << "no row of the currency";
+        return 0.0;
+    };
+    std::map<qint64, bool> saved; // the journal filter row of an account exists
+    const auto journalTotalOver = [&saved](qint64 account, const Period &p) {
+        TJournalFilter f;
+        f.ISINTERVAL = 1;
+        f.DATEFROM = DateText(p.from);
+        f.DATETO = DateText(p.to);
+        StoreJournalFilter(state().CurrentUserID, account, f, saved[account]);
+        saved[account] = true;
+        return JournalTotalsBalance(account, 1);
+    };
+    const Period february{QDate(2024, 2, 1), QDate(2024, 2, 29)}, march{QDate(2024, 3, 1), QDate(2024, 3, 31)};
+
+    // 10 000 issued on 25.02.2024 and repaid on 03.03.2024, on each page.
+    for (const int kind : {int(DebtOwedToUs), int(DebtOurs)}) {
+        SCOPED_TRACE(kind);
+        const qint64 account = AddAccount(QStringLiteral("Период %1").arg(kind));
+        DebtValues d = ExampleLoan(account);
+        d.issueDate = QDate(2024, 2, 25);
+        d.dueDate = QDate(2024, 3, 10);
+        d.sum = 10000;
+        d.percent = 0;
+        d.fine = 0;
+        LiquidateDebt(kind, InsertDebt(kind, d), QDate(2024, 3, 3), 1, 10000);
+        const double sign = kind == DebtOwedToUs ? 1 : -1;
+        EXPECT_NEAR(movement(account, february), -sign * 10000, kCent);
+        EXPECT_NEAR(movement(account, march), sign * 10000, kCent);
+        for (const Period &p : {february, march, Period{QDate(2024, 2, 25), QDate(2024, 3, 3)},
+                                Period{QDate(2024, 2, 26), QDate(2024, 3, 2)}, Period{QDate(2024, 3, 3), QDate(2024, 3, 3)}}) {
+            SCOPED_TRACE(DateText(p.from).toStdString() + " - " + DateText(p.to).toStdString());
+            EXPECT_NEAR(journalTotalOver(account, p), movement(account, p), kCent) << "journal totals";
+            TDebtFilter f;
+            f.INTERVAL = 1;
+            f.DATEFROM = DateText(p.from);
+            f.DATETO = DateText(p.to);
+            f.ISACCOUNT = 1;
+            f.ACCOUNTID = account;
+            StoreDebtFilter(DebtFilterRow(kind == DebtOurs), f);
+            EXPECT_NEAR(DebtPageBalance(kind, 1), movement(account, p), kCent) << "debt page totals";
+        }
+    }
+
+    // The chains over several accounts, in parts of March: each account's
+    // journal totals are its state over the part.
+    for (const CrossCase &c : CrossCases()) {
+        SCOPED_TRACE(c.name);
+        const BookedChain b = BookCrossChain(c);
+        for (const Period &p : {Period{March(1), March(10)}, Period{March(11), March(14)}, Period{March(5), March(15)},
+                                Period{March(16), March(31)}, march}) {
+            SCOPED_TRACE(DateText(p.from).toStdString() + " - " + DateText(p.to).toStdString());
+            for (qint64 account : b.accounts) {
+                EXPECT_NEAR(movement(account, p), b.cash.between(account, p.from, p.to), kCent) << "state";
+                EXPECT_NEAR(journalTotalOver(account, p), b.cash.between(account, p.from, p.to), kCent)
+                    << "journal totals";
+            }
+        }
+    }
+}
+
+// Dates that another tool stored as text ("dd.mm.yyyy", or an empty text for
+// no date) count on their day once the database is opened: a repayment on
+// 03.03 does not count before the loan of 25.02.
+TEST_P(DebtChainBalances, DatesStoredAsTextCountOnTheirDay)
+{
+    const qint64 account = AddAccount(QStringLiteral("Текстовые даты"));
+    const auto insert = [account](const QString &operDate, const QString &returnDate, int debtState, double sum,
+                                  double repaid) {
+        Statement st(dm->ZConnection,
+                     QStringLiteral("INSERT INTO OPERATION (OPERTYPE, ISDEBT, DEBTSTATE, OPERDATE, DATETO, RETURNDATE, "
+                                    "ACCOUNTID, ARTICLEID, PROJECTID, CONTRAGENTID, CURRFROMID, SUMFROM, RATEFROM, "
+                                    "CURRTOID, SUMTO, RATETO, PAYSUM, OUSERID, EDITOUSERID) VALUES (6, 1, :STATE, :D, "
+                                    ":D, :R, :A, 1, 1, 1, 1, :S, 1, 1, :P, 1, :P, 1, 1)"));
+        st.bindInt("STATE", debtState).bindText("D", operDate).bindInt("A", account);
+        st.bindDouble("S", sum).bindDouble("P", repaid);
+        if (returnDate.isNull())
+            st.bindNull("R", QMetaType::QDate);
+        else
+            st.bindText("R", returnDate);
+        st.exec();
+    };
+    insert(QStringLiteral("25.02.2024"), QStringLiteral("03.03.2024"), DebtRepaid, 10000, 10000);
+    // The server kind keeps dates as dates: only the desktop file can hold
+    // an empty text.
+    insert(QStringLiteral("10.02.2024"), server() ? QString() : QStringLiteral(""), DebtOpen, 500, 0);
+    if (!server())
+        UpgradeSQLiteDatabase(); // what every start does before the login
+    const auto cash = [](const QDate &day) {
+        double c = 0;
+        if (day >= QDate(2024, 2, 10))
+            c -= 500;
+        if (day >= QDate(2024, 2, 25))
+            c -= 10000;
+        if (day >= QDate(2024, 3, 3))
+            c += 10000;
+        return c;
+    };
+    for (QDate day = QDate(2024, 2, 1); day <= QDate(2024, 3, 5); day = day.addDays(1))
+        EXPECT_NEAR(AccountsStateBalance(account, 1, day), cash(day), kCent) << DateText(day).toStdString();
+    const std::vector<TDynamicPoint> bars = ComputeDynamics(account, 1, 0, QDate(2024, 2, 1), QDate(2024, 3, 5));
+    for (const TDynamicPoint &p : bars)
+        EXPECT_NEAR(p.Balance, cash(p.Day), kCent) << "bar of " << DateText(p.Day).toStdString();
 }
 
 TOBRIX_BOTH_KINDS(DebtChainBalances);

@@ -8,6 +8,7 @@
 #include "dmunit.h"
 #include "encoding.h"
 #include "programstate.h"
+#include "statement.h"
 #include "testdb.h"
 #include "textutil.h"
 
@@ -295,7 +296,7 @@ TEST_P(DebtBookings, FailedRemainderLeavesTheDebtOpenAndUntouched)
     EXPECT_EQ(AllDebtRows(), before);
 }
 
-TEST_P(DebtBookings, DeleteRemovesOnlyTheDebtRow)
+TEST_P(DebtBookings, DeleteRemovesOnlyTheDebtRowAtTheChainsEnd)
 {
     SeedDebt s;
     s.issue = QDate(2026, 5, 1);
@@ -303,9 +304,84 @@ TEST_P(DebtBookings, DeleteRemovesOnlyTheDebtRow)
     const qint64 head = InsertSeedDebt(s);
     s.operId = head;
     const qint64 rest = InsertSeedDebt(s);
+    // A row that a later row of its chain continues stays.
+    EXPECT_THROW(DeleteDebt(head), DbError);
+    EXPECT_FALSE(DebtRaw(head).isEmpty());
+    DeleteDebt(rest);
+    EXPECT_TRUE(DebtRaw(rest).isEmpty());
+    EXPECT_FALSE(DebtRaw(head).isEmpty());
     DeleteDebt(head);
     EXPECT_TRUE(DebtRaw(head).isEmpty());
-    EXPECT_FALSE(DebtRaw(rest).isEmpty());
+}
+
+// A remainder on another account than the repaid row's takes its principal
+// along on the pay date, as a transfer in the debt's currency: out of the
+// repaid row's account for a debt owed to us, back into it for our debt.
+// On the same account nothing moves.
+TEST_P(DebtBookings, RemainderOnAnotherAccountMovesItsPrincipalAsATransfer)
+{
+    const qint64 a = 1;
+    qint64 b = 0;
+    {
+        Statement st(dm->ZConnection,
+                     QStringLiteral("INSERT INTO ACCOUNT (DESCRIPTION, OUSERID, EDITOUSERID) VALUES ('B', 1, 1)"));
+        b = st.execInsert(QStringLiteral("ACCOUNT"));
+    }
+    struct Case {
+        int kind;
+        qint64 restAccount;
+        qint64 from, to; // the transfer's accounts; 0: none
+    } cases[] = {
+        {DebtOwedToUs, b, a, b},
+        {DebtOurs, b, b, a},
+        {DebtOwedToUs, a, 0, 0},
+        {DebtOurs, a, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.kind << " rest on " << c.restAccount);
+        {
+            Statement del(dm->ZConnection, QStringLiteral("DELETE FROM OPERATION"));
+            del.exec();
+        }
+        SeedDebt s;
+        s.kind = c.kind;
+        s.issue = QDate(2026, 5, 1);
+        s.due = QDate(2026, 5, 8);
+        s.currency = 2;
+        const qint64 id = InsertSeedDebt(s);
+        PartialValues v;
+        v.payDate = QDate(2026, 5, 11);
+        v.newDueDate = QDate(2026, 5, 31);
+        v.rate = 90;
+        v.paySum = 400;
+        v.newSum = 625;
+        v.description = QStringLiteral("Остаток");
+        v.accountId = c.restAccount;
+        const qint64 rest = PartialRepayDebt(c.kind, id, v);
+        const QVariantMap repaid = DebtRaw(id);
+        EXPECT_DOUBLE_EQ(repaid[c.kind == DebtOurs ? "SUMFROM" : "SUMTO"].toDouble(), 1025.0);
+        EXPECT_DOUBLE_EQ(repaid["PAYSUM"].toDouble(), 400.0);
+        EXPECT_EQ(DebtRaw(rest)["ACCOUNTID"].toLongLong(), c.restAccount);
+        QList<QVariantMap> legs;
+        for (const QVariantMap &r : AllDebtRows())
+            if (r["OPERTYPE"].toInt() == 4 || r["OPERTYPE"].toInt() == 5)
+                legs << r;
+        if (c.from == 0) {
+            EXPECT_TRUE(legs.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(legs.size(), 2);
+        for (const QVariantMap &leg : legs) {
+            const bool out = leg["OPERTYPE"].toInt() == 4;
+            SCOPED_TRACE(out ? "outgoing" : "incoming");
+            EXPECT_EQ(leg["ACCOUNTID"].toLongLong(), out ? c.from : c.to);
+            EXPECT_EQ(leg["TACCOUNTID"].toLongLong(), out ? c.to : c.from);
+            EXPECT_DOUBLE_EQ(leg[out ? "SUMFROM" : "SUMTO"].toDouble(), 625.0);
+            EXPECT_EQ(leg[out ? "CURRFROMID" : "CURRTOID"].toInt(), 2);
+            EXPECT_EQ(D(leg["OPERDATE"]), QDate(2026, 5, 11));
+            EXPECT_GT(leg["ID"].toLongLong(), rest);
+        }
+    }
 }
 
 TOBRIX_BOTH_KINDS(DebtBookings);

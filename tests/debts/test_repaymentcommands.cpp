@@ -299,6 +299,34 @@ TEST_F(DebtCommands, DeleteAsksWithTheStoredDescriptionAndPicksTheNeighbour)
     EXPECT_EQ(DeleteDebtCommand(DebtTestContext(), DebtOwedToUs, {0, -1, {}}), DebtNext::Nothing());
 }
 
+TEST_F(DebtCommands, DeleteOfARowThatItsChainContinuesIsRefusedNamingTheChain)
+{
+    SeedDebt s;
+    s.issue = QDate(2026, 1, 1);
+    s.due = QDate(2026, 1, 8);
+    s.state = DebtPartlyRepaid;
+    s.returnDate = QDate(2026, 1, 11);
+    s.paySum = 400;
+    s.repaidSum = 1025;
+    s.repaidRate = 1;
+    const qint64 head = InsertSeedDebt(s);
+    s.operId = head;
+    s.state = DebtOpen;
+    s.issue = QDate(2026, 1, 11);
+    s.returnDate = QDate();
+    s.principal = 625;
+    s.paySum = s.repaidSum = s.repaidRate = 0;
+    const qint64 rest = InsertSeedDebt(s);
+    const auto before = AllDebtRows();
+    QList<qint64> ids{head, rest};
+    const DebtListView list{2, 0, [&ids](int i) { return ids[i]; }};
+    EXPECT_EQ(DeleteDebtCommand(DebtTestContext(), DebtOwedToUs, list), DebtNext::Nothing());
+    EXPECT_TRUE(fake.confirmations.isEmpty());
+    ASSERT_EQ(fake.messages.size(), 1);
+    EXPECT_TRUE(fake.messages[0].contains(QStringLiteral("\"Заём соседу\" от 01.01.2026"))) << fake.messages[0].toStdString();
+    EXPECT_EQ(AllDebtRows(), before);
+}
+
 TEST_F(DebtCommands, FailedDeleteKeepsTheRowAndStaysOnIt)
 {
     const qint64 id = ExampleDebt(DebtOurs);

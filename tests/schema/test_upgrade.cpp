@@ -262,4 +262,59 @@ TEST_F(Upgrade, ShippedDatabaseIsAlreadyCurrent)
     EXPECT_EQ(DumpDesktopDatabase(), before);
 }
 
+// Dates stored as text by other tools: "dd.mm.yyyy" turns into the form
+// every date is bound in, an empty text into no date, at every start. A
+// repayment date counts only on debt rows, the only ones the figures read
+// it on; any other text stays as it is.
+TEST_F(Upgrade, TextDatesBecomeDatesAtEveryStart)
+{
+    open(FreshDesktopCopy());
+    struct Case {
+        int type;
+        const char *operDate, *returnDate;       // stored; nullptr NULL
+        const char *wantOperDate, *wantReturnDate; // after the start
+    } cases[] = {
+        {1, "25.02.2024", nullptr, "2024-02-25", nullptr},
+        {6, "2024-02-25", "03.03.2024", "2024-02-25", "2024-03-03"},
+        {7, "31.12.2023", "", "2023-12-31", nullptr},
+        {6, "2024-02-25", "2024-03-03", "2024-02-25", "2024-03-03"},
+        {6, "09.01.2024", "19.01.2024", "2024-01-09", "2024-01-19"},
+        {1, "", nullptr, nullptr, nullptr},
+        {2, "10.02.2024", "05.05.2024", "2024-02-10", "05.05.2024"},
+        {1, "2.3.2024", nullptr, "2.3.2024", nullptr},
+    };
+    std::vector<qint64> ids;
+    for (const Case &c : cases) {
+        Statement st(dm->ZConnection, "INSERT INTO OPERATION (OPERTYPE, OPERDATE, RETURNDATE, ACCOUNTID) "
+                                      "VALUES (:T, :D, :R, 1)");
+        st.bindInt("T", c.type);
+        if (c.operDate)
+            st.bindText("D", QString::fromLatin1(c.operDate));
+        else
+            st.bindNull("D", QMetaType::QString);
+        if (c.returnDate)
+            st.bindText("R", QString::fromLatin1(c.returnDate));
+        else
+            st.bindNull("R", QMetaType::QString);
+        ids.push_back(st.execInsert("OPERATION"));
+    }
+    FakeUi fake;
+    for (int start = 1; start <= 2; ++start) {
+        UpgradeSQLiteDatabase();
+        for (size_t i = 0; i < ids.size(); ++i) {
+            SCOPED_TRACE(testing::Message() << "start " << start << ", case " << i);
+            Statement st(dm->ZConnection, "SELECT OPERDATE, RETURNDATE FROM OPERATION WHERE ID = :ID");
+            st.bindInt("ID", ids[i]).exec();
+            ASSERT_TRUE(st.next());
+            const auto text = [&st](const char *column) {
+                return st.isNull(column) ? QStringLiteral("NULL") : st.toText(column);
+            };
+            const auto want = [](const char *v) { return v ? QString::fromLatin1(v) : QStringLiteral("NULL"); };
+            EXPECT_EQ(text("OPERDATE"), want(cases[i].wantOperDate));
+            EXPECT_EQ(text("RETURNDATE"), want(cases[i].wantReturnDate));
+        }
+    }
+    EXPECT_TRUE(fake.messages.isEmpty());
+}
+
 } // namespace

@@ -407,7 +407,7 @@ double JournalTotalSum(int userId, qint64 accountId, qint64 currencyId, bool inc
     if (accountId > 0)
         sql += QStringLiteral("(OPERATION.ACCOUNTID=:ACCOUNTID) AND ");
     sql += QStringLiteral("(OPERATION.CURR%1ID=:CURRENCYID)").arg(side);
-    const TSqlText lines = JournalFilterLines(filter, false);
+    const TSqlText lines = JournalFilterLines(filter, false, income ? IntervalDay::Arriving : IntervalDay::Leaving);
     sql += lines.Sql + QStringLiteral("\nGROUP BY OPERATION.CURR%1ID").arg(side);
     Statement st(dm->ZConnection, sql);
     if (accountId > 0)
@@ -422,7 +422,7 @@ double JournalTotalSum(int userId, qint64 accountId, qint64 currencyId, bool inc
 double DebtTotalSum(int debtRow, int operType, qint64 currencyId, bool arriving)
 {
     const TDebtFilter filter = ReadDebtFilter(debtRow);
-    const TSqlText lines = DebtFilterLines(filter);
+    const TSqlText lines = DebtFilterLines(filter, arriving ? IntervalDay::Arriving : IntervalDay::Leaving);
     QString sql = arriving ? QStringLiteral("SELECT\nOPERATION.CURRTOID,\nSUM(OPERATION.SUMTO) AS TOTAL FROM OPERATION "
                                             "WHERE (OPERATION.OPERTYPE=:OPERTYPE) AND (OPERATION.CURRTOID=:CURRENCYID)")
                            : QStringLiteral("SELECT\nOPERATION.CURRFROMID,\nSUM(OPERATION.SUMFROM) AS TOTAL FROM OPERATION "

@@ -19,6 +19,16 @@ QString hostOrLocal(const QString &host)
     return host.isEmpty() ? QStringLiteral("localhost") : host;
 }
 
+// The text in the interface language; both while it is not known.
+QString InLanguage(int languageId, const QString &ru, const QString &en)
+{
+    if (languageId == 1)
+        return ru;
+    if (languageId == 2)
+        return en;
+    return ru + QStringLiteral("\n\n") + en;
+}
+
 } // namespace
 
 CurrentCommand::CurrentCommand(const QString &caption) : m_previous(g_command)
@@ -50,11 +60,7 @@ QString LostText(int languageId, const QString &host, const QString &database, c
                                       "Server: %1\nDatabase: %2\nWhile: %3\n\n")
                            .arg(hostOrLocal(host), database, what) +
         enOutcome;
-    if (languageId == 1)
-        return ru;
-    if (languageId == 2)
-        return en;
-    return ru + QStringLiteral("\n\n") + en;
+    return InLanguage(languageId, ru, en);
 }
 
 } // namespace
@@ -154,32 +160,23 @@ void ShowConnectionLostMessage(const DbError &e, const QString &command)
 
 QString ServerOpenMessage(ServerOpenFailure why, int languageId, const QString &host, const QString &database)
 {
-    QString ru, en;
-    switch (why) {
-    case ServerOpenFailure::Unreachable:
-        ru = QStringLiteral("Сервер базы данных «%1» недоступен: он не отвечает или не запущен, либо имя сервера "
-                            "указано неверно.");
-        en = QStringLiteral("The database server \"%1\" cannot be reached: it does not answer or is not running, "
-                            "or the server name is wrong.");
-        break;
-    case ServerOpenFailure::Login:
-        ru = QStringLiteral("Сервер базы данных «%1» не принял имя пользователя или пароль из файла "
-                            "\"connection.ini\". Пароль задаётся командой tobrix --set-server-password.");
-        en = QStringLiteral("The database server \"%1\" refused the user name or password of \"connection.ini\". "
-                            "The password is given with tobrix --set-server-password.");
-        break;
-    case ServerOpenFailure::Database:
-        ru = QStringLiteral("Сервер базы данных «%1» не может открыть файл базы данных «%2»: проверьте путь к "
-                            "файлу на сервере.");
-        en = QStringLiteral("The database server \"%1\" cannot open the database file \"%2\": check the file's "
-                            "path on the server.");
-        break;
-    }
-    ru = ru.replace(QLatin1String("%1"), hostOrLocal(host)).replace(QLatin1String("%2"), database);
-    en = en.replace(QLatin1String("%1"), hostOrLocal(host)).replace(QLatin1String("%2"), database);
-    if (languageId == 1)
-        return ru;
-    if (languageId == 2)
-        return en;
-    return ru + QStringLiteral("\n\n") + en;
+    // By reason: Unreachable, Login, Database.
+    static const char *const ru[] = {
+        "Сервер базы данных «%1» недоступен: он не отвечает или не запущен, либо имя сервера указано неверно.",
+        "Сервер базы данных «%1» не принял имя пользователя или пароль из файла \"connection.ini\". Пароль "
+        "задаётся командой tobrix --set-server-password.",
+        "Сервер базы данных «%1» не может открыть файл базы данных «%2»: проверьте путь к файлу на сервере.",
+    };
+    static const char *const en[] = {
+        "The database server \"%1\" cannot be reached: it does not answer or is not running, or the server name is "
+        "wrong.",
+        "The database server \"%1\" refused the user name or password of \"connection.ini\". The password is given "
+        "with tobrix --set-server-password.",
+        "The database server \"%1\" cannot open the database file \"%2\": check the file's path on the server.",
+    };
+    const int i = int(why);
+    auto filled = [&](const char *text) {
+        return QString::fromUtf8(text).replace(QLatin1String("%1"), hostOrLocal(host)).replace(QLatin1String("%2"), database);
+    };
+    return InLanguage(languageId, filled(ru[i]), filled(en[i]));
 }

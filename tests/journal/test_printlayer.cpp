@@ -436,8 +436,8 @@ TEST(PrintPages, AWordWiderThanItsColumnWrapsAndPrintsWhole)
         QString want = text;
         want.remove(u' ');
         QString got = paper;
-        got.remove(u'0', Qt::CaseSensitive);
-        want.remove(u'0', Qt::CaseSensitive);
+        got.remove(QChar(u'0'));
+        want.remove(QChar(u'0'));
         EXPECT_EQ(got, want);
         EXPECT_GT(WrappedText(text, PrintFont(cells[1].Font), &printer, cells[1].TextRect.width() * printer.logicalDpiX() / 25.4,
                               Qt::AlignLeft)

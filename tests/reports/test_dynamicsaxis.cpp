@@ -250,7 +250,7 @@ TEST_F(DynamicsAxis, EveryBarOfAMonthCarriesItsValueAtTheStartingSize)
     AddOutcome(1, 1, 1999999999999.98, QDate(2026, 12, 20));     // -999 999 999 999.99
     TMainForm &f = Open();
     int ran = 0;
-    fake->onDialog(QStringLiteral("AccountDynamicForm"), [&](QDialog *d) {
+    fake->onDialog(QStringLiteral("AccountDynamicForm"), [&](QDialog *d) -> int {
         auto *w = qobject_cast<TAccountDynamicForm *>(d);
         w->show();
         w->resize(720, 476);
@@ -262,7 +262,9 @@ TEST_F(DynamicsAxis, EveryBarOfAMonthCarriesItsValueAtTheStartingSize)
             w->btnDo->click();
             for (int i = 0; i < 5; ++i)
                 ProcessStateEvents();
-            ASSERT_EQ(w->Points.size(), size_t(days));
+            EXPECT_EQ(w->Points.size(), size_t(days));
+            if (w->Points.size() != size_t(days))
+                continue;
             const QRectF plot = w->Chart->mapRectToScene(w->Chart->plotArea());
             const double slot = plot.width() / days;
             std::vector<DrawnText> values;

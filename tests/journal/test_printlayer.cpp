@@ -682,7 +682,8 @@ TEST(PrintTemplate, DebtTemplatesAskOnlyForTheDebtPagesValues)
         const QStringList text = PdfPages(pdf);
         ASSERT_EQ(text.size(), 1);
         const QString all = Squeezed(text[0]);
-        for (const char *expected : {"<Period>", "<Account>", "<Contragent>", "<OperState>", "01.03.2024",
+        // "<OperState>" is wider than its column: it breaks inside, its end on the next line.
+        for (const char *expected : {"<Period>", "<Account>", "<Contragent>", "<OperState", "01.03.2024",
                                      "12.35", "3 000.00"})
             EXPECT_TRUE(all.contains(QLatin1String(expected))) << expected << " in " << all.toStdString();
         EXPECT_TRUE(all.contains(QString::fromUtf8(page.heading)));

@@ -432,7 +432,7 @@ QSet<qint64> DeleteOperation(qint64 id)
 
 QString DeleteConfirmText(const QString &description)
 {
-    return state().msgDeleteConfirm + description + QStringLiteral("\"?");
+    return state().msgDeleteConfirm + QuotedText(description) + QStringLiteral("\"?");
 }
 
 JournalNext ActionDeleteOperationExecute(const JournalContext &ctx, const JournalRow &row,

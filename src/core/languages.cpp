@@ -49,6 +49,35 @@ std::unique_ptr<QTranslator> &ToolkitTranslator()
     return translator;
 }
 
+// The file dialogs' texts that Qt's Russian catalogue lacks (they moved to
+// a class of their own after the catalogue was made): the kinds of entries.
+class FileKindsRu : public QTranslator {
+public:
+    bool isEmpty() const override { return false; }
+    QString translate(const char *context, const char *sourceText, const char *, int) const override
+    {
+        if (qstrcmp(context, "QAbstractFileIconProvider") != 0 || !sourceText)
+            return {};
+        static const struct {
+            const char *source;
+            const char *russian;
+        } kinds[] = {
+            {"Folder", "Папка"},     {"File Folder", "Папка"}, {"Drive", "Диск"},
+            {"File", "Файл"},        {"%1 File", "Файл %1"},
+        };
+        for (const auto &k : kinds)
+            if (qstrcmp(sourceText, k.source) == 0)
+                return QString::fromUtf8(k.russian);
+        return {};
+    }
+};
+
+std::unique_ptr<QTranslator> &FileKindsTranslator()
+{
+    static std::unique_ptr<QTranslator> translator;
+    return translator;
+}
+
 } // namespace
 
 QLocale InterfaceLocale()
@@ -69,7 +98,18 @@ void SetCurrentLanguage(int id)
         announced = QCoreApplication::removeTranslator(current.get());
         current.reset();
     }
+    // Qt's own windows (file and folder dialogs, calendars) speak the
+    // interface language; amounts and their parsing are the program's own
+    // and do not follow the locale.
+    QLocale::setDefault(InterfaceLocale());
+    if (std::unique_ptr<QTranslator> &kinds = FileKindsTranslator()) {
+        announced = QCoreApplication::removeTranslator(kinds.get()) || announced;
+        kinds.reset();
+    }
     if (!state().isEnglish()) {
+        auto kinds = std::make_unique<FileKindsRu>();
+        announced = QCoreApplication::installTranslator(kinds.get()) || announced;
+        FileKindsTranslator() = std::move(kinds);
         auto next = std::make_unique<QTranslator>();
         if (next->load(InterfaceLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
                        QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {

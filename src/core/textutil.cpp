@@ -1,5 +1,8 @@
 #include "textutil.h"
 
+#include <QTextBoundaryFinder>
+#include <algorithm>
+
 QString CutUtf8(const QString &text, int maxBytes)
 {
     if (maxBytes <= 0)
@@ -17,6 +20,22 @@ QString CutUtf8(const QString &text, int maxBytes)
         i += cp >= 0x10000 ? 2 : 1;
     }
     return text.left(i);
+}
+
+QString QuotedText(const QString &text, int maxChars)
+{
+    if (text.size() <= maxChars)
+        return text;
+    // Room for the ellipsis, then back to where a character begins.
+    QTextBoundaryFinder chars(QTextBoundaryFinder::Grapheme, text);
+    chars.setPosition(std::max(0, maxChars - 1));
+    if (!chars.isAtBoundary())
+        chars.toPreviousBoundary();
+    qsizetype end = std::max<qsizetype>(0, chars.position());
+    // Trailing blanks would stand between the text and its ellipsis.
+    while (end > 0 && text.at(end - 1).isSpace())
+        --end;
+    return text.left(end) + QChar(0x2026);
 }
 
 QString DateText(const QDate &d)

@@ -6,6 +6,13 @@
 // Cuts text to at most maxBytes of UTF-8 without splitting a character.
 QString CutUtf8(const QString &text, int maxBytes);
 
+// A user's text quoted in a question or a message: whole when it is short
+// enough to read in a message box, else cut at a character boundary (never
+// between a letter and its marks or inside a surrogate pair) and ended with
+// "…", so a shortened text shows that it is.
+constexpr int kQuotedChars = 120;
+QString QuotedText(const QString &text, int maxChars = kQuotedChars);
+
 // Dates at the user-facing edge are "dd.MM.yyyy" whatever the locale says.
 QString DateText(const QDate &d);
 QDate DateFromText(const QString &text);

@@ -7,6 +7,18 @@ namespace {
 UiSeam *g_ui = nullptr;
 }
 
+namespace {
+class GoOnProgress : public UiProgress {
+public:
+    bool step(int, int) override { return true; }
+};
+} // namespace
+
+std::unique_ptr<UiProgress> UiSeam::progress(QWidget *, const QString &)
+{
+    return std::make_unique<GoOnProgress>();
+}
+
 UiSeam &ui()
 {
     if (!g_ui) {

@@ -5,9 +5,19 @@
 // implementation; tests install a scripted fake so nothing ever blocks.
 #include <QString>
 #include <QUrl>
+#include <memory>
 
 class QWidget;
 class QDialog;
+
+// The progress of a long piece of work that the person may stop.
+class UiProgress {
+public:
+    virtual ~UiProgress() = default;
+    // Reports `done` of `total` steps (total 0: not yet known); false once
+    // the person has cancelled, and from then on.
+    virtual bool step(int done, int total) = 0;
+};
 
 class UiSeam {
 public:
@@ -29,6 +39,9 @@ public:
     virtual bool openUrl(const QUrl &url) = 0;
     // Shows one of our dialogs modally and returns its result code.
     virtual int execDialog(QDialog *dialog) = 0;
+    // A progress window with a Cancel button, shown when the work lasts;
+    // it closes when the object is destroyed. The default never stops.
+    virtual std::unique_ptr<UiProgress> progress(QWidget *parent, const QString &text);
 };
 
 UiSeam &ui();

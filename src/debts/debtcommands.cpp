@@ -201,7 +201,7 @@ DebtNext DeleteDebtCommand(const DebtContext &ctx, int kind, const DebtListView 
         return DebtNext::Nothing();
     }
     // The prompt shows the description as stored, leading blanks included.
-    if (!ui().confirm(ctx.parent, state().msgDeleteConfirm + row->description + QStringLiteral("\"?")))
+    if (!ui().confirm(ctx.parent, state().msgDeleteConfirm + QuotedText(row->description) + QStringLiteral("\"?")))
         return DebtNext::Nothing();
     qint64 next = id;
     if (list.currentIndex == list.rowCount - 1) {

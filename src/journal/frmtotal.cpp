@@ -2,6 +2,7 @@
 
 #include "frmbuttons.h"
 #include "programstate.h"
+#include "qttextfit.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -79,6 +80,20 @@ void TTotalForm::showEvent(QShowEvent *event)
     QFont f = TotalGrid->font();
     f.setPointSize(state().GridFontSize > 0 ? state().GridFontSize : f.pointSize());
     TotalGrid->setFont(f);
+    FitFigures();
+}
+
+void TTotalForm::FitFigures()
+{
+    // The drawn widths are the least: a sum of twelve digits with its sign,
+    // in the grid's font, widens its column and the window with it.
+    GrowColumns(TotalGrid, [this](int c) {
+        TColumnFit fit;
+        const auto *h = TotalGrid->horizontalHeaderItem(c);
+        fit.Contents = h && (h->data(Qt::UserRole).toInt() & Qt::AlignRight);
+        return fit;
+    });
+    WidenToGrid(this, TotalGrid);
 }
 
 void TTotalForm::Clear()

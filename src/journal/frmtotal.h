@@ -40,6 +40,9 @@ public:
     // text of column 1.
     QColor CellBackground(int column, int row) const;
     QColor CellTextColor(int column, int row) const;
+    // Grows the columns to their titles and figures, and the window to its
+    // grid; again when the window is shown in the grid font of the settings.
+    void FitFigures();
 
     QTableWidget *TotalGrid = nullptr;
     QWidget *Panel = nullptr;

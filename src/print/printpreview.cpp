@@ -3,6 +3,7 @@
 #include "uiseam.h"
 
 #include <QAction>
+#include <QMetaObject>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPrinter>
@@ -33,7 +34,21 @@ void TPrintPreviewForm::paint(QPrinter *printer)
     // out anew for it, from the texts prepared once.
     const TPrintDocument doc = LayoutReport(m_report, DevicePaperMm(*printer), *printer);
     m_pages = int(doc.Pages.size());
-    PaintReport(doc, *printer);
+    // A long report shows how far the painting is and may be stopped. The
+    // first painting stopped leaves the preview nothing to show: it closes.
+    // A print run stopped is aborted (nothing reaches the printer), and the
+    // preview stays.
+    const std::unique_ptr<UiProgress> progress = ui().progress(this, PaintingText());
+    const TPaintResult result =
+        PaintReport(doc, *printer, [&](int done, int pages) { return progress->step(done, pages); });
+    if (result == TPaintResult::Stopped && !m_painted)
+        QMetaObject::invokeMethod(this, &QDialog::reject, Qt::QueuedConnection);
+    m_painted = m_painted || result == TPaintResult::Done;
+}
+
+QString TPrintPreviewForm::PaintingText() const
+{
+    return state().isEnglish() ? QStringLiteral("Preparing the pages…") : QStringLiteral("Подготовка страниц…");
 }
 
 void TPrintPreviewForm::SavePdf()
@@ -47,7 +62,9 @@ void TPrintPreviewForm::SavePdf()
     if (QFileInfo(path).suffix().isEmpty())
         path += QStringLiteral(".pdf");
     try {
-        WriteReportPdf(m_report, path);
+        const std::unique_ptr<UiProgress> progress =
+            ui().progress(this, en ? QStringLiteral("Saving as PDF…") : QStringLiteral("Сохранение в PDF…"));
+        WriteReportPdf(m_report, path, [&](int done, int pages) { return progress->step(done, pages); });
     } catch (const TPrintError &e) {
         ui().message(this, PrintErrorText(e), UiSeam::Icon::Error);
     }

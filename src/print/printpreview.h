@@ -21,9 +21,11 @@ public:
 
 private:
     void paint(QPrinter *printer);
+    QString PaintingText() const;
 
     TPreparedReport m_report;
     int m_pages = 0;
+    bool m_painted = false; // once every page was painted
 };
 
 // Prepares nothing: shows an already prepared report. Returns the window's

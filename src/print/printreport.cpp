@@ -2,14 +2,20 @@
 #include "numbers.h"
 #include "textutil.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPrinter>
+#include <QTextLayout>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <unordered_map>
 
@@ -28,6 +34,34 @@ constexpr double kLinePadY = 0.3;
 constexpr double kBandGap = 2.0;
 
 } // namespace
+
+WrappedText::WrappedText(const QString &text, const QFont &font, const QPaintDevice *device, double width,
+                         Qt::Alignment align)
+    : m_layout(text, font, device)
+{
+    // Words stay whole where they fit the box; a longer one (a reference
+    // number, a run without blanks) breaks anywhere instead of running out
+    // of its box or being clipped.
+    QTextOption option(align & Qt::AlignHorizontal_Mask);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    m_layout.setTextOption(option);
+    const double leading = QFontMetricsF(font, device).leading();
+    m_layout.beginLayout();
+    for (QTextLine line = m_layout.createLine(); line.isValid(); line = m_layout.createLine()) {
+        line.setLineWidth(std::max(1.0, width));
+        if (line.lineNumber() > 0)
+            m_height += std::max(0.0, leading);
+        line.setPosition(QPointF(0, m_height));
+        m_height += line.height();
+        m_width = std::max(m_width, line.naturalTextWidth());
+    }
+    m_layout.endLayout();
+}
+
+void WrappedText::draw(QPainter &painter, const QPointF &topLeft) const
+{
+    m_layout.draw(&painter, topLeft);
+}
 
 int TReportCursor::Record(const QString &dataSet) const
 {
@@ -398,9 +432,8 @@ private:
         t.replace(kPageMark, QStringLiteral("999")).replace(kPagesMark, QStringLiteral("999"));
         if (!wrap || t.isEmpty())
             return fm.height() / m_pxPerMm;
-        const QRectF r = fm.boundingRect(QRectF(0, 0, std::max(1.0, widthMm * m_pxPerMm), 1e7),
-                                         int(Qt::AlignLeft | Qt::TextWordWrap), t);
-        return std::max(fm.height(), r.height()) / m_pxPerMm;
+        const WrappedText wrapped(t, qfont(font), &m_device, widthMm * m_pxPerMm, Qt::AlignLeft);
+        return std::max(fm.height(), wrapped.height()) / m_pxPerMm;
     }
 
     std::vector<CellLayout> cellLayouts(const TPreparedRow &r) const
@@ -619,11 +652,12 @@ QSizeF DevicePaperMm(const QPagedPaintDevice &device)
     return device.pageLayout().fullRect(QPageLayout::Millimeter).size();
 }
 
-bool PaintReport(const TPrintDocument &doc, QPagedPaintDevice &device)
+TPaintResult PaintReport(const TPrintDocument &doc, QPagedPaintDevice &device, const TPageProgress &going)
 {
     QPainter p;
     if (!p.begin(&device))
-        return false;
+        return TPaintResult::Refused;
+    const int pages = int(doc.Pages.size());
     const double kx = device.logicalDpiX() / 25.4;
     const double ky = device.logicalDpiY() / 25.4;
     auto px = [kx, ky](const QRectF &mm) {
@@ -634,7 +668,7 @@ bool PaintReport(const TPrintDocument &doc, QPagedPaintDevice &device)
     for (size_t n = 0; n < doc.Pages.size(); ++n) {
         if (n > 0 && !device.newPage()) {
             p.end();
-            return false;
+            return TPaintResult::Refused;
         }
         for (const TPrintItem &i : doc.Pages[n].Items) {
             const QRectF cell = px(i.Rect);
@@ -653,14 +687,27 @@ bool PaintReport(const TPrintDocument &doc, QPagedPaintDevice &device)
             const QRectF box = px(i.TextRect);
             const Qt::Alignment v = i.Band == QLatin1String("header") ? Qt::AlignVCenter : Qt::AlignTop;
             if (i.Wrap) {
-                p.drawText(box, int(i.Align | v | Qt::TextWordWrap), i.Text);
+                const WrappedText wrapped(i.Text, f, &device, box.width(), i.Align);
+                const double top = v == Qt::AlignVCenter ? box.top() + (box.height() - wrapped.height()) / 2 : box.top();
+                wrapped.draw(p, QPointF(box.left(), top));
             } else {
                 const QFontMetricsF fm(f, &device);
                 p.drawText(box, int(i.Align | v), fm.elidedText(i.Text, Qt::ElideRight, box.width()));
             }
         }
+        if (going && !going(int(n) + 1, pages)) {
+            if (auto *printer = dynamic_cast<QPrinter *>(&device))
+                printer->abort();
+            p.end();
+            return TPaintResult::Stopped;
+        }
     }
-    return p.end();
+    return p.end() ? TPaintResult::Done : TPaintResult::Refused;
+}
+
+bool PaintReport(const TPrintDocument &doc, QPagedPaintDevice &device)
+{
+    return PaintReport(doc, device, {}) == TPaintResult::Done;
 }
 
 bool PrintPrepared(const TPreparedReport &report, QPrinter &printer)
@@ -669,17 +716,59 @@ bool PrintPrepared(const TPreparedReport &report, QPrinter &printer)
     return PaintReport(doc, printer);
 }
 
-TPrintDocument WriteReportPdf(const TPreparedReport &report, const QString &path)
+namespace {
+
+// The PDF writer of a report: the whole paper, the document's name.
+void SetUpPdf(QPrinter &printer, const TPreparedReport &report, const QString &path)
 {
-    QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(path);
     printer.setFullPage(true);
     printer.setDocName(report.Template.Title);
     printer.setCreator(QStringLiteral("Tobrix Pro"));
     ApplyTemplatePage(report.Template, printer);
+}
+
+} // namespace
+
+TPrintDocument WriteReportPdf(const TPreparedReport &report, const QString &path)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    SetUpPdf(printer, report, path);
     TPrintDocument doc = LayoutReport(report, DevicePaperMm(printer), printer);
     if (!PaintReport(doc, printer))
         throw TPrintError(TPrintError::Kind::Output, path, QStringLiteral("the file cannot be written"));
     return doc;
+}
+
+bool WriteReportPdf(const TPreparedReport &report, const QString &path, const TPageProgress &going)
+{
+    // The new file beside the target, under a name of its own; it takes the
+    // target's place only when every page is in it.
+    const QFileInfo target(path);
+    const QString part = target.dir().filePath(QStringLiteral(".%1.%2.part")
+                                                   .arg(target.fileName())
+                                                   .arg(QCoreApplication::applicationPid()));
+    TPaintResult result = TPaintResult::Refused;
+    {
+        QPrinter printer(QPrinter::HighResolution);
+        SetUpPdf(printer, report, part);
+        if (going && !going(0, 0)) {
+            QFile::remove(part);
+            return false;
+        }
+        const TPrintDocument doc = LayoutReport(report, DevicePaperMm(printer), printer);
+        result = PaintReport(doc, printer, going);
+    }
+    if (result != TPaintResult::Done) {
+        QFile::remove(part);
+        if (result == TPaintResult::Stopped)
+            return false;
+        throw TPrintError(TPrintError::Kind::Output, path, QStringLiteral("the file cannot be written"));
+    }
+    if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(path).constData()) != 0) {
+        QFile::remove(part);
+        throw TPrintError(TPrintError::Kind::Output, path, QStringLiteral("the file cannot be written"));
+    }
+    return true;
 }

@@ -9,6 +9,7 @@
 #include <QFont>
 #include <QRectF>
 #include <QString>
+#include <QTextLayout>
 #include <QVariant>
 #include <functional>
 #include <map>
@@ -17,6 +18,7 @@
 
 class QPagedPaintDevice;
 class QPaintDevice;
+class QPainter;
 class QPrinter;
 
 // A data set a table runs over: its record count and, optionally, the
@@ -104,6 +106,24 @@ TPrintDocument LayoutReport(const TPreparedReport &report, const QSizeF &paperMm
 // The font a text of the page model is measured and painted in.
 QFont PrintFont(const TPrintFont &f);
 
+// A text wrapped into a box of the given width (device pixels) as the
+// pages show it: at word boundaries, and inside a word only where the word
+// alone is wider than the box. Measured and painted by the same layout.
+class WrappedText {
+public:
+    WrappedText(const QString &text, const QFont &font, const QPaintDevice *device, double width,
+                Qt::Alignment align);
+    double height() const { return m_height; }
+    double width() const { return m_width; } // of the widest line
+    int lineCount() const { return m_layout.lineCount(); }
+    void draw(QPainter &painter, const QPointF &topLeft) const;
+
+private:
+    QTextLayout m_layout;
+    double m_height = 0;
+    double m_width = 0;
+};
+
 // The paper of a template: its size in mm, turned by its orientation.
 QSizeF TemplatePaperMm(const TReportTemplate &tpl);
 // Puts the template's paper on a printer or PDF writer (margins are ours).
@@ -114,11 +134,23 @@ QSizeF DevicePaperMm(const QPagedPaintDevice &device);
 // Paints every page; false when the device refused painting.
 bool PaintReport(const TPrintDocument &doc, QPagedPaintDevice &device);
 
+// Asked after each painted page with the pages done and their count:
+// false stops the painting.
+using TPageProgress = std::function<bool(int done, int pages)>;
+enum class TPaintResult { Done, Refused, Stopped };
+// Paints page by page while `going` agrees. Stopped on a printer, the print
+// run is aborted, so nothing reaches the printer.
+TPaintResult PaintReport(const TPrintDocument &doc, QPagedPaintDevice &device, const TPageProgress &going);
+
 // Lays out for the printer's current paper and paints.
 bool PrintPrepared(const TPreparedReport &report, QPrinter &printer);
 
 // Writes the prepared report as a PDF file. Throws TPrintError (Output).
 TPrintDocument WriteReportPdf(const TPreparedReport &report, const QString &path);
+// The same, page by page while `going` agrees. The pages go to a new file
+// beside the target that replaces it only when whole: stopped, nothing is
+// written and a file that was there stays as it was. False when stopped.
+bool WriteReportPdf(const TPreparedReport &report, const QString &path, const TPageProgress &going);
 
 // Formats one value as a placeholder of the given format shows it.
 QString FormatReportValue(const QVariant &value, const TTextPiece &piece);

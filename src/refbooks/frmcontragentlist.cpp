@@ -1,4 +1,5 @@
 #include "frmcontragentlist.h"
+#include "textutil.h"
 #include "listgrid.h"
 #include "contragentdata.h"
 #include "frmcontragent.h"
@@ -267,7 +268,7 @@ void TContragentListForm::ActionDeleteGroupExecute()
             ui().message(this, GroupText::HasReferences);
             return;
         }
-        if (!ui().confirm(this, GroupText::DeleteConfirm + node->text(0) + QStringLiteral("\"?")))
+        if (!ui().confirm(this, GroupText::DeleteConfirm + QuotedText(node->text(0)) + QStringLiteral("\"?")))
             return;
         DeleteGroup(kTable, id);
     } catch (const std::exception &e) {

@@ -1,4 +1,5 @@
 #include "listgrid.h"
+#include "textutil.h"
 #include "qttextfit.h"
 
 #include "common.h"
@@ -122,7 +123,7 @@ void RunListDelete(QWidget *parent, const RowSet &rows, int row, const QString &
 {
     const qint64 id = rows.id(row);
     const QString name = rows.text(row, QStringLiteral("DESCRIPTION"));
-    if (!ui().confirm(parent, confirmPrefix + name + QStringLiteral("\"?")))
+    if (!ui().confirm(parent, confirmPrefix + QuotedText(name) + QStringLiteral("\"?")))
         return;
     try {
         const qint64 neighbour = NeighbourAfterDelete(rows, row);

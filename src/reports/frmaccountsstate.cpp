@@ -7,6 +7,7 @@
 #include "imagelist.h"
 #include "dmunit.h"
 #include "programstate.h"
+#include "qttextfit.h"
 #include "stategrid.h"
 #include "textutil.h"
 #include "uiseam.h"
@@ -18,6 +19,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -101,7 +103,18 @@ void TAccountsStateForm::Fill(const QString &dateText)
     for (const TAccountsStateRow &row : s.Rows)
         addRow(row.Name, statecolor::Yellow, row.Balances);
     addRow(en ? QStringLiteral("TOTAL:") : QStringLiteral("ИТОГО:"), statecolor::SteelBlue, s.Totals);
+    FitToFigures();
+}
+
+void TAccountsStateForm::FitToFigures()
+{
+    // Every currency's column shows its widest figure, and the window grows
+    // to show every column, up to the width of the screen; beyond that the
+    // grid scrolls.
     TotalGrid->FitColumns();
+    WidenToGrid(this, TotalGrid);
+    if (const QScreen *s = screen(); s && width() > s->availableGeometry().width())
+        resize(s->availableGeometry().width(), height());
 }
 
 void TAccountsStateForm::edtDateToAcceptDate(const QDate &date)
@@ -131,7 +144,7 @@ void TAccountsStateForm::FormShow()
         f.setPointSize(state().GridFontSize);
         TotalGrid->setFont(f);
     }
-    TotalGrid->FitColumns();
+    FitToFigures();
 }
 
 void TAccountsStateForm::SetTranslate()

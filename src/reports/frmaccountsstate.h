@@ -37,6 +37,7 @@ public:
     QPushButton *btnExportExcel = nullptr;
 
 private:
+    void FitToFigures();
     bool m_settingDate = false;
 };
 

@@ -184,7 +184,7 @@ void ActionDeleteReportExecute(TMainForm &form)
     if (!m || row < 0 || row >= int(m->Rows().size()))
         return;
     const TReportListRow r = m->Rows()[size_t(row)];
-    if (!ui().confirm(&form, state().msgDeleteConfirm + r.Description + QStringLiteral("\"?")))
+    if (!ui().confirm(&form, state().msgDeleteConfirm + QuotedText(r.Description) + QStringLiteral("\"?")))
         return;
     // The row that takes its place: the following one, or the previous one
     // when the last row goes.

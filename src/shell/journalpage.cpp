@@ -195,6 +195,7 @@ void FillTotalForm(TTotalForm &form, const std::vector<TCurrencyTotal> &totals)
     }
     if (en)
         form.setWindowTitle(QStringLiteral("Total from filter"));
+    form.FitFigures();
 }
 
 void TMainForm::ActionShowTotalExecute()

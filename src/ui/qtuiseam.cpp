@@ -1,4 +1,5 @@
 #include "qtuiseam.h"
+#include "languages.h"
 #include "programstate.h"
 #include "qtdatefields.h"
 
@@ -6,9 +7,14 @@
 #include <QCursor>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QListView>
+#include <QProgressDialog>
+#include <QStyledItemDelegate>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <algorithm>
 
 void QtUiSeam::message(QWidget *parent, const QString &text, Icon icon, const QString &title)
 {
@@ -41,21 +47,109 @@ bool QtUiSeam::confirm(QWidget *parent, const QString &text, const QString &titl
     return box.exec() == QMessageBox::Yes;
 }
 
+namespace {
+
+// Qt's file list writes sizes and dates in the system's locale, which is
+// not the interface's: the dialog's own delegate writes them in the
+// interface language's form.
+class InterfaceLocaleFileDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const auto *files = qobject_cast<const QFileSystemModel *>(index.model());
+        if (!files)
+            return;
+        const QLocale locale = InterfaceLocale();
+        if (index.column() == 1 && !files->isDir(index))
+            option->text = locale.formattedDataSize(files->size(index));
+        else if (index.column() == 3)
+            option->text = locale.toString(files->lastModified(index), QLocale::ShortFormat);
+    }
+};
+
+// A file or folder dialog of Qt's own in the interface language, its
+// places list wide enough for the names it shows.
+QString RunFileDialog(QWidget *parent, const QString &caption, const QString &dir, const QString &filter,
+                      QFileDialog::AcceptMode mode, QFileDialog::FileMode files)
+{
+    QFileDialog dialog(parent, caption, dir, filter);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setLocale(InterfaceLocale());
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(files);
+    if (files == QFileDialog::Directory)
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.setItemDelegate(new InterfaceLocaleFileDelegate(&dialog));
+    if (auto *places = dialog.findChild<QListView *>(QStringLiteral("sidebar"))) {
+        int widest = 0;
+        for (int r = 0; r < places->model()->rowCount(); ++r)
+            widest = std::max(widest, places->sizeHintForIndex(places->model()->index(r, 0)).width());
+        places->setMinimumWidth(widest + 2 * places->frameWidth() + 8);
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
+
+} // namespace
+
+namespace {
+
+// Qt's progress dialog: it appears when the work looks like lasting more
+// than a moment, and the events it lets through between steps keep the
+// window painted and its Cancel button pressable.
+class QtProgress : public UiProgress {
+public:
+    QtProgress(QWidget *parent, const QString &text) : m_dialog(text, QString(), 0, 0, parent)
+    {
+        m_dialog.setCancelButtonText(state().isEnglish() ? QStringLiteral("Cancel") : QStringLiteral("Отмена"));
+        m_dialog.setWindowModality(Qt::WindowModal);
+        m_dialog.setMinimumDuration(500);
+        m_dialog.setAutoReset(false);
+        m_dialog.setAutoClose(false);
+        m_dialog.setValue(0);
+    }
+    bool step(int done, int total) override
+    {
+        if (m_dialog.wasCanceled())
+            return false;
+        if (m_dialog.maximum() != total)
+            m_dialog.setMaximum(total);
+        m_dialog.setValue(total > 0 ? std::min(done, total) : 0);
+        QCoreApplication::processEvents();
+        return !m_dialog.wasCanceled();
+    }
+
+private:
+    QProgressDialog m_dialog;
+};
+
+} // namespace
+
+std::unique_ptr<UiProgress> QtUiSeam::progress(QWidget *parent, const QString &text)
+{
+    return std::make_unique<QtProgress>(parent, text);
+}
+
 QString QtUiSeam::openFileName(QWidget *parent, const QString &caption, const QString &dir,
                                const QString &filter)
 {
-    return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+    return RunFileDialog(parent, caption, dir, filter, QFileDialog::AcceptOpen, QFileDialog::ExistingFile);
 }
 
 QString QtUiSeam::saveFileName(QWidget *parent, const QString &caption, const QString &dir,
                                const QString &filter)
 {
-    return QFileDialog::getSaveFileName(parent, caption, dir, filter);
+    return RunFileDialog(parent, caption, dir, filter, QFileDialog::AcceptSave, QFileDialog::AnyFile);
 }
 
 QString QtUiSeam::folderName(QWidget *parent, const QString &caption, const QString &dir)
 {
-    return QFileDialog::getExistingDirectory(parent, caption, dir);
+    return RunFileDialog(parent, caption, dir, {}, QFileDialog::AcceptOpen, QFileDialog::Directory);
 }
 
 bool QtUiSeam::openUrl(const QUrl &url)

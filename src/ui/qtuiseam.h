@@ -16,6 +16,7 @@ public:
     QString folderName(QWidget *parent, const QString &caption, const QString &dir) override;
     bool openUrl(const QUrl &url) override;
     int execDialog(QDialog *dialog) override;
+    std::unique_ptr<UiProgress> progress(QWidget *parent, const QString &text) override;
 
     // The desktop's opener, the file or address appended as its last
     // argument. Its exit status is the only reliable word on whether

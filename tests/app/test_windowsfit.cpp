@@ -6,6 +6,7 @@
 // "..." button.
 #include "../debts/debttestutil.h"
 #include "../shell/mainformfixture.h"
+#include "qttextfit.h"
 #include "textfit.h"
 
 #include "debtextension.h"
@@ -25,6 +26,8 @@
 #include <QDir>
 #include <QFile>
 #include <QPixmap>
+#include <QRegularExpression>
+#include <QSet>
 #include <QScreen>
 #include <QTabWidget>
 #include <QSpinBox>
@@ -274,6 +277,69 @@ TEST_P(WindowsFit, GridsShowTheWidestAmountAndRefitWhenTheFontSizeChanges)
             // Every cell: dates, numbers, currencies, names and amounts.
             const QStringList cut = CutCells(page->Grid);
             EXPECT_TRUE(cut.isEmpty()) << cut.join(u'\n').toStdString();
+        }
+    }
+}
+
+TEST_P(WindowsFit, TotalsWindowsAndTheAccountsStateShowTwelveDigitFiguresOfThreeCurrencies)
+{
+    const int language = GetParam();
+    const qint64 eur = Statement(dm->ZConnection, "INSERT INTO OCURRENCY (DESCRIPTION, RATE, CURRUNIT, OUSERID, "
+                                                  "EDITOUSERID) VALUES ('EUR', 100, 'RUB/EUR', 1, 1)")
+                           .execInsert(QStringLiteral("OCURRENCY"));
+    // RUB and USD above, EUR below zero, each of twelve digits; debts of
+    // that size in every currency on both pages.
+    for (const qint64 currency : {qint64(1), qint64(2), eur}) {
+        const bool income = currency != eur;
+        Statement(dm->ZConnection,
+                  "INSERT INTO OPERATION (OPERTYPE, OPERDATE, OPERNUMBER, ACCOUNTID, ARTICLEID, PROJECTID, "
+                  "CONTRAGENTID, CURRTOID, SUMTO, RATETO, CURRFROMID, SUMFROM, RATEFROM, ISCOMMISSION, PLAN, OUSERID, "
+                  "EDITOUSERID) VALUES (:T, :D, '7', 1, 1, 1, 1, :CT, :ST, 1, :CF, :SF, 1, 0, 0, 1, 1)")
+            .bindInt("T", income ? 1 : 2)
+            .bindDate("D", QDate::currentDate().addDays(-1))
+            .bindInt("CT", income ? currency : 0)
+            .bindDouble("ST", income ? 999999999999.99 : 0)
+            .bindInt("CF", income ? 0 : currency)
+            .bindDouble("SF", income ? 0 : 999999999999.99)
+            .exec();
+        for (int type : {6, 7}) {
+            TestDebt d;
+            d.Type = type;
+            d.Currency = currency;
+            d.Sum = 999999999999.99;
+            InsertDebt(d);
+        }
+    }
+    TMainForm &main = Open(1, language);
+    const QRegularExpression twelveDigits(QStringLiteral("^-?\\d{3}( \\d{3}){3,}\\.\\d\\d$"));
+    for (int size : {8, 12}) {
+        main.edtGridFontSize->setValue(size);
+        for (const char *command :
+             {"ActionShowTotal", "ActionShowTotalDebtFrom", "ActionShowTotalDebtTo", "ActionShowAccountsState"}) {
+            SCOPED_TRACE(testing::Message() << command << " at " << size << " points");
+            int looked = 0;
+            fake->anyDialog = [&](QDialog *d) {
+                ProcessEvents();
+                ++looked;
+                Shoot(d);
+                auto *grid = d->findChild<QTableView *>(QStringLiteral("TotalGrid"));
+                EXPECT_NE(grid, nullptr);
+                if (!grid)
+                    return int(QDialog::Accepted);
+                QSet<int> columnsWithFigure;
+                QAbstractItemModel *m = grid->model();
+                for (int r = 0; r < m->rowCount(); ++r)
+                    for (int c = 0; c < m->columnCount(); ++c)
+                        if (twelveDigits.match(m->index(r, c).data().toString()).hasMatch())
+                            columnsWithFigure << c * 100 + r;
+                EXPECT_GE(columnsWithFigure.size(), 3) << "a twelve-digit figure in each currency";
+                const QStringList cut = CutTexts(d) + CutCells(grid);
+                EXPECT_TRUE(cut.isEmpty()) << cut.join(u'\n').toStdString();
+                EXPECT_LE(GridWidthFor(grid), grid->width()) << "every column in view, no horizontal scroll";
+                return int(QDialog::Accepted);
+            };
+            main.Execute(QLatin1String(command));
+            EXPECT_EQ(looked, 1);
         }
     }
 }

@@ -48,6 +48,33 @@ TEST(Numbers, ParsingTypedText)
     EXPECT_DOUBLE_EQ(ParseNumberOr("", 0), 0);
 }
 
+TEST(Text, AQuotedTextIsShortenedAtACharacterWithAnEllipsis)
+{
+    const QString e = QStringLiteral("\u0435\u0301"); // е with a combining acute: one character
+    const struct {
+        QString text;
+        int max;
+        QString quoted;
+    } cases[] = {
+        {QStringLiteral("Аренда"), 6, QStringLiteral("Аренда")},                // short enough: whole
+        {QStringLiteral("Аренда офиса"), 8, QStringLiteral("Аренда…")},         // no blank before the sign
+        {QStringLiteral("ab😀cd"), 4, QStringLiteral("ab…")},                  // never half a surrogate pair
+        {QStringLiteral("ab") + e + QStringLiteral("cd"), 4, QStringLiteral("ab…")}, // never a letter without its mark
+        {QStringLiteral("abcdef"), 5, QStringLiteral("abcd…")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        EXPECT_EQ(QuotedText(c.text, c.max), c.quoted);
+        EXPECT_LE(QuotedText(c.text, c.max).size(), c.max);
+    }
+    QString longText;
+    while (longText.size() < 255)
+        longText += QStringLiteral("LongDescription-0123456789 ");
+    const QString q = QuotedText(longText.left(255));
+    EXPECT_TRUE(q.endsWith(QChar(0x2026)));
+    EXPECT_TRUE(longText.startsWith(q.chopped(1)));
+}
+
 TEST(Text, Utf8CutNeverSplitsACharacter)
 {
     EXPECT_EQ(CutUtf8(QStringLiteral("абв"), 5), QStringLiteral("аб"));

@@ -1,5 +1,7 @@
 // The printing layer on its own: templates, values, pages, PDF output.
+#include "fakeui.h"
 #include "printfit.h"
+#include "printpreview.h"
 #include "printreport.h"
 #include "printtemplate.h"
 #include "programstate.h"
@@ -10,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPrinter>
+#include <QRegularExpression>
 #include <atomic>
 #include <gtest/gtest.h>
 
@@ -361,7 +364,7 @@ TEST(PrintPages, TextsThatDoNotShowWholeAreFound)
         QString text;
         bool cut;
     } cases[] = {
-        {"10%", true, longWord, true},    // a word wider than its cell runs into the next
+        {"10%", true, longWord, false},   // a word wider than its cell breaks inside
         {"100%", true, longWord, false},
         {"10%", true, manyWords, false},  // words wrap onto lines
         {"10%", false, amount, true},     // a single line is painted elided
@@ -384,6 +387,62 @@ TEST(PrintPages, TextsThatDoNotShowWholeAreFound)
             cut += t.Item.Band == QLatin1String("detail");
         }
         EXPECT_EQ(cut > 0, c.cut);
+    }
+}
+
+TEST(PrintPages, AWordWiderThanItsColumnWrapsAndPrintsWhole)
+{
+    REQUIRE_PDFTOTEXT();
+    // 255 characters with words of 26 and a run of 60 without a blank, in
+    // a narrow column beside a number column: every character reaches the
+    // paper, in order, inside its cell.
+    const QString run = QStringLiteral("REF") + QString(QStringLiteral("0123456789")).repeated(5) + QStringLiteral("ABCDEFG");
+    QString text = run + u' ';
+    while (text.size() < 255)
+        text += QStringLiteral("LongDescription-0123456789 ");
+    text = text.left(255).trimmed();
+    const struct {
+        const char *width;
+        const char *page;
+    } cases[] = {
+        {"25%", "size=\"A5\" font-size=\"9\""},
+        {"30%", "size=\"A4\" orientation=\"landscape\" font-size=\"8\""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.width);
+        QString pdf;
+        const QString xml = report(QStringLiteral("<table dataset=\"rows\" header=\"none\" width=\"%1\">"
+                                                  "<column width=\"1\">[N]</column><column width=\"4\">[TEXT]</column>"
+                                                  "<column width=\"1\">[N]</column></table>")
+                                       .arg(QLatin1String(c.width)),
+                                   QLatin1String(c.page));
+        const TPrintDocument doc = render(xml, rowsSource(1, [&](int) { return text; }), &pdf);
+        ASSERT_EQ(doc.Pages.size(), 1u);
+        const std::vector<TPrintItem> cells = items(doc.Pages[0], QStringLiteral("detail"));
+        ASSERT_EQ(cells.size(), 3u);
+        EXPECT_EQ(cells[1].Text, text);
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        ApplyTemplatePage(parse(xml), printer);
+        for (const TCutText &t : TextsThatDoNotFit(doc, printer))
+            ADD_FAILURE() << "cut: " << t.Item.Text.left(40).toStdString();
+        // On paper: the cell's characters in order, broken over lines (the
+        // number columns beside it print "0").
+        QString paper;
+        for (const QString &page : PdfPages(pdf))
+            paper += page;
+        paper.remove(QStringLiteral("footer")).remove(QRegularExpression(QStringLiteral("Page \\d+ of \\d+")));
+        paper.remove(QRegularExpression(QStringLiteral("\\s")));
+        QString want = text;
+        want.remove(u' ');
+        QString got = paper;
+        got.remove(QChar(u'0'));
+        want.remove(QChar(u'0'));
+        EXPECT_EQ(got, want);
+        EXPECT_GT(WrappedText(text, PrintFont(cells[1].Font), &printer, cells[1].TextRect.width() * printer.logicalDpiX() / 25.4,
+                              Qt::AlignLeft)
+                      .lineCount(),
+                  1);
     }
 }
 
@@ -492,6 +551,71 @@ TEST(PrintPages, PdfHoldsTheTextsOfEveryPage)
     EXPECT_TRUE(Squeezed(pages.last()).contains("119 row 119"));
 }
 
+TEST(PrintPages, AStoppedPdfWritesNothingAndKeepsTheFileThatWasThere)
+{
+    const TPreparedReport rep = PrepareReport(parse(report(kTable)), rowsSource(120));
+    // Stopped before the layout, after the first page, or never.
+    for (const int stopAt : {1, 2, 0}) {
+        for (const bool existed : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "stop at call " << stopAt << ", file there: " << existed);
+            const QString dir = QDir(TestTempDir()).filePath(QStringLiteral("stop%1-%2").arg(stopAt).arg(existed));
+            QDir(dir).removeRecursively();
+            ASSERT_TRUE(QDir().mkpath(dir));
+            const QString path = QDir(dir).filePath(QStringLiteral("out.pdf"));
+            if (existed) {
+                QFile old(path);
+                ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+                old.write("old");
+            }
+            int calls = 0, lastDone = -1, pages = -1;
+            const bool whole = WriteReportPdf(rep, path, [&](int done, int count) {
+                ++calls;
+                lastDone = done;
+                pages = count;
+                return calls != stopAt;
+            });
+            EXPECT_EQ(whole, stopAt == 0);
+            const QStringList files = QDir(dir).entryList(QDir::Files | QDir::Hidden);
+            if (whole) {
+                EXPECT_GE(pages, 3);
+                EXPECT_EQ(lastDone, pages) << "every page is reported";
+                EXPECT_EQ(calls, pages + 1) << "once before the layout, then once a page";
+                EXPECT_EQ(PdfPages(path).size(), pages);
+            } else if (existed) {
+                QFile kept(path);
+                ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+                EXPECT_EQ(kept.readAll(), QByteArray("old"));
+            }
+            EXPECT_EQ(files, (whole || existed) ? QStringList{QStringLiteral("out.pdf")} : QStringList{})
+                << "no part of a stopped file stays behind";
+        }
+    }
+}
+
+TEST(PrintPages, SaveAsPdfShowsItsProgressAndACancelWritesNothing)
+{
+    FakeUi fake;
+    const TPreparedReport rep = PrepareReport(parse(report(kTable)), rowsSource(120));
+    QPrinter printer(QPrinter::HighResolution);
+    TPrintPreviewForm form(&printer, rep);
+    const QString path = tempPdf();
+    fake.fileAnswers = {path};
+    fake.cancelAtStep = 3; // the person presses Cancel while the second page is written
+    form.SavePdf();
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_EQ(fake.progressTexts.size(), 1);
+    EXPECT_EQ(fake.progressSteps, 3);
+    EXPECT_TRUE(fake.messages.isEmpty()) << "a cancel is no error";
+
+    fake.fileAnswers = {path};
+    fake.cancelAtStep = 0;
+    fake.progressSteps = 0;
+    form.SavePdf();
+    EXPECT_TRUE(QFile::exists(path));
+    EXPECT_GE(fake.progressSteps, 4) << "the steps go on to the last page";
+    EXPECT_EQ(fake.progressTexts.size(), 2);
+}
+
 TEST(PrintPages, UnwritableOutputIsAnError)
 {
     const TPreparedReport r = PrepareReport(parse(report(kTable)), rowsSource(1));
@@ -558,7 +682,8 @@ TEST(PrintTemplate, DebtTemplatesAskOnlyForTheDebtPagesValues)
         const QStringList text = PdfPages(pdf);
         ASSERT_EQ(text.size(), 1);
         const QString all = Squeezed(text[0]);
-        for (const char *expected : {"<Period>", "<Account>", "<Contragent>", "<OperState>", "01.03.2024",
+        // "<OperState>" is wider than its column: it breaks inside, its end on the next line.
+        for (const char *expected : {"<Period>", "<Account>", "<Contragent>", "<OperState", "01.03.2024",
                                      "12.35", "3 000.00"})
             EXPECT_TRUE(all.contains(QLatin1String(expected))) << expected << " in " << all.toStdString();
         EXPECT_TRUE(all.contains(QString::fromUtf8(page.heading)));

@@ -88,6 +88,31 @@ int FakeUi::execDialog(QDialog *dialog)
     return r;
 }
 
+namespace {
+class FakeProgress : public UiProgress {
+public:
+    explicit FakeProgress(FakeUi &ui) : m_ui(ui) {}
+    bool step(int, int) override
+    {
+        if (m_cancelled)
+            return false;
+        ++m_ui.progressSteps;
+        m_cancelled = m_ui.cancelAtStep > 0 && m_ui.progressSteps >= m_ui.cancelAtStep;
+        return !m_cancelled;
+    }
+
+private:
+    FakeUi &m_ui;
+    bool m_cancelled = false;
+};
+} // namespace
+
+std::unique_ptr<UiProgress> FakeUi::progress(QWidget *, const QString &text)
+{
+    progressTexts << text;
+    return std::make_unique<FakeProgress>(*this);
+}
+
 int PressButton(QDialog *dialog, const QString &buttonName)
 {
     auto *b = dialog->findChild<QAbstractButton *>(buttonName);

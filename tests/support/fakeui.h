@@ -26,6 +26,7 @@ public:
     QString folderName(QWidget *, const QString &, const QString &) override;
     bool openUrl(const QUrl &url) override;
     int execDialog(QDialog *dialog) override;
+    std::unique_ptr<UiProgress> progress(QWidget *parent, const QString &text) override;
 
     // Scripts for the next dialogs with this objectName, used in order.
     void onDialog(const QString &objectName, DialogScript script);
@@ -38,6 +39,11 @@ public:
     std::vector<QUrl> openedUrls;
     QStringList dialogsShown; // objectNames of dialogs shown modally
     bool openUrlResult = true;
+    QStringList progressTexts; // texts of progress windows, in order
+    // Steps of progress windows reported so far; the person cancels at this
+    // step (counted over all windows, from 1) when it is not 0.
+    int progressSteps = 0;
+    int cancelAtStep = 0;
     // Runs every dialog that has no script of its own (a walk over all
     // windows); without it such a dialog is a test failure.
     DialogScript anyDialog;

@@ -19,7 +19,7 @@ std::vector<TCutText> TextsThatDoNotFit(const TPrintDocument &doc, const QPaintD
             const QRectF box(0, 0, i.TextRect.width() * kx, i.TextRect.height() * ky);
             QSizeF need;
             if (i.Wrap) {
-                const QRectF r = fm.boundingRect(box, int(i.Align | Qt::AlignTop | Qt::TextWordWrap), i.Text);
+                const WrappedText r(i.Text, PrintFont(i.Font), &device, box.width(), i.Align);
                 need = QSizeF(r.width(), std::max(fm.height(), r.height()));
             } else {
                 need = QSizeF(fm.horizontalAdvance(i.Text), fm.height());

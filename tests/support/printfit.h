@@ -8,8 +8,8 @@
 class QPaintDevice;
 
 // A text of the page model that does not show whole in its box when it is
-// painted: a line wider than its box (painted elided), a word wider than a
-// wrapping box (it would run into the next cell), or lines taller than
+// painted: a line wider than its box (painted elided), a wrapped line
+// wider than its box (a glyph wider than the box), or lines taller than
 // the box. Need is the box the text asks for, in mm.
 struct TCutText {
     int Page = 0;

@@ -135,42 +135,79 @@ int main(int argc, char **argv)
     std::printf("| %-44s | %8s | %9s | %9s | %7s | %5s |\n", "work", "N", "ms", "least ms", "ratio", "stmts");
     std::printf("|---|---|---|---|---|---|\n");
 
-    // The least SQL keeps the definition's own conditions (its id lists
-    // leave out rows of deleted items), without the reading of the lists.
+    // The least SQL keeps the definition's own conditions (which items
+    // count, rows of deleted items left out), bound as the program binds them.
     auto conditions = [&](qint64 id) {
         return QStringLiteral("(1=1)") + ReportFilterConditions(BuildReportFilters(ReadReportCalcDefinition(id), today));
+    };
+    auto report = [](qint64 id, QVariantMap binds = {}) {
+        binds[QStringLiteral("REPORTID")] = id;
+        return binds;
     };
     const qint64 divided = AddReportDefinition({{"DEVIDEINCOME", 1}});
     const QString dividedWhere = conditions(divided);
     Row("report, articles, divided sides",
         [&] { CalculateReport(ReadReportCalcDefinition(divided), today); },
-        [&] { RawSides(QStringLiteral("ARTICLEID"), dividedWhere); });
+        [&] { RawSides(QStringLiteral("ARTICLEID"), dividedWhere, report(divided)); });
+
+    const qint64 sums = AddReportDefinition({{"SHOWPROJECTS", 1}});
+    const QString sumsWhere = conditions(sums);
+    Row("report, projects x articles, sums",
+        [&] { CalculateReport(ReadReportCalcDefinition(sums), today); },
+        [&] { RawSides(QStringLiteral("PROJECTID,ARTICLEID"), sumsWhere, report(sums)); });
 
     const qint64 converted = AddReportDefinition({{"SHOWPROJECTS", 1}, {"TOCURR", 1}, {"RATEFLAG", 0}});
     const QString convertedWhere = conditions(converted);
     Row("report, projects x articles, converted",
         [&] { CalculateReport(ReadReportCalcDefinition(converted), today); },
         [&] {
-            RawSides(QStringLiteral("PROJECTID,ARTICLEID"), convertedWhere, {}, QStringLiteral(", SUM(SUMTO*RATETO)"),
-                     QStringLiteral(", SUM(SUMFROM*RATEFROM)"));
+            RawSides(QStringLiteral("PROJECTID,ARTICLEID"), convertedWhere, report(converted),
+                     QStringLiteral(", SUM(SUMTO*RATETO)"), QStringLiteral(", SUM(SUMFROM*RATEFROM)"));
         });
 
-    const qint64 lastYear = AddReportDefinition(
-        {{"SHOWOPERATIONS", 1}, {"PERIODFLAG", 4}, {"DATEFROM", QDate(2025, 1, 1)}, {"DATETO", QDate(2025, 12, 31)}});
-    const QString yearWhere = conditions(lastYear);
-    Row("report, articles and operations, one year",
-        [&] { CalculateReport(ReadReportCalcDefinition(lastYear), today); },
+    const QVariantMap period{{"FROMDATE", QDate(2025, 1, 1)}, {"TODATE", QDate(2025, 12, 31)}};
+    auto withOperations = [&](const char *work, const QVariantMap &columns) {
+        QVariantMap c{{"SHOWOPERATIONS", 1}, {"PERIODFLAG", 4}, {"DATEFROM", QDate(2025, 1, 1)},
+                      {"DATETO", QDate(2025, 12, 31)}};
+        for (auto it = columns.begin(); it != columns.end(); ++it)
+            c[it.key()] = it.value();
+        const qint64 id = AddReportDefinition(c);
+        const QString where = conditions(id);
+        const bool rated = c.value(QStringLiteral("TOCURR")).toInt() == 1;
+        Row(work, [&] { CalculateReport(ReadReportCalcDefinition(id), today); },
+            [&] {
+                RawSides(QStringLiteral("ARTICLEID"), where, report(id, period));
+                RunRaw(QStringLiteral("SELECT OPERDATE, DESCRIPTION, CONTRAGENTID, ARTICLEID, CURRTOID, SUMTO, "
+                                      "CURRFROMID, SUMFROM%1 FROM OPERATION WHERE ")
+                               .arg(rated ? QStringLiteral(", RATETO, RATEFROM") : QString()) +
+                           where + QStringLiteral(" ORDER BY OPERDATE, ID"),
+                       report(id, period));
+            });
+    };
+    withOperations("report, articles and operations, one year", {});
+    withOperations("report, operations, one year, converted", {{"TOCURR", 1}, {"RATEFLAG", 0}});
+
+    // Every currency excluded: the report shows no figure, so the least SQL
+    // is the reading of the reference books it shows.
+    const qint64 noCurrency = AddReportDefinition({});
+    {
+        Statement st(dm->ZConnection, QStringLiteral("INSERT INTO CURRENCYPARAM (REPORTID, CURRENCYID, CURRENCYFLAG) "
+                                                     "SELECT :R, ID, 1 FROM OCURRENCY"));
+        st.bindInt(QStringLiteral("R"), noCurrency).exec();
+    }
+    Row("report, every currency excluded",
+        [&] { CalculateReport(ReadReportCalcDefinition(noCurrency), today); },
         [&] {
-            const QVariantMap period{{"FROMDATE", QDate(2025, 1, 1)}, {"TODATE", QDate(2025, 12, 31)}};
-            const QString where = yearWhere;
-            RawSides(QStringLiteral("ARTICLEID"), where, period);
-            RunRaw(QStringLiteral("SELECT OPERDATE, DESCRIPTION, CONTRAGENTID, ARTICLEID, CURRTOID, SUMTO, "
-                                  "CURRFROMID, SUMFROM FROM OPERATION WHERE ") +
-                       where + QStringLiteral(" ORDER BY OPERDATE, ID"),
-                   period);
+            RunRaw(QStringLiteral("SELECT ID, RATE FROM OCURRENCY"));
+            RunRaw(QStringLiteral("SELECT ID, DESCRIPTION FROM ARTICLE ORDER BY DESCRIPTION"));
         });
 
     const QString upTo = UpToDateColumn() + QStringLiteral("<=:D");
+    Row("dynamics, one account, 30 days", [&] { ComputeDynamics(1, 1, 1, QDate(2025, 6, 1), QDate(2025, 6, 30)); },
+        [&] {
+            RawSides(GroupColumn(QStringLiteral("OPERDATE")), QStringLiteral("ACCOUNTID=1 AND ") + upTo,
+                     {{"D", QDate(2025, 6, 30)}});
+        });
     Row("dynamics, one account, 365 days", [&] { ComputeDynamics(1, 1, 1, QDate(2025, 1, 1), QDate(2025, 12, 31)); },
         [&] {
             RawSides(GroupColumn(QStringLiteral("OPERDATE")), QStringLiteral("ACCOUNTID=1 AND ") + upTo,

@@ -60,12 +60,15 @@ BenchDb ParseBenchArgs(int argc, char **argv)
             b.Path = QString::fromLocal8Bit(argv[++i]);
         else if (a == "--reuse")
             b.Reuse = true;
+        else if (a == "--wide")
+            b.Wide = true;
         else
             b.Rest << QString::fromLocal8Bit(a);
     }
     if (b.Path.isEmpty()) {
-        b.Path = b.Server ? QStringLiteral("/tmp/tobrix-bench/bench-%1.fdb").arg(b.Rows)
-                          : QStringLiteral("/tmp/tobrix-bench-%1.db3").arg(b.Rows);
+        const QString wide = b.Wide ? QStringLiteral("-wide") : QString();
+        b.Path = b.Server ? QStringLiteral("/tmp/tobrix-bench/bench-%1%2.fdb").arg(b.Rows).arg(wide)
+                          : QStringLiteral("/tmp/tobrix-bench-%1%2.db3").arg(b.Rows).arg(wide);
     }
     return b;
 }
@@ -84,7 +87,7 @@ bool BenchUsageWanted(const BenchDb &b, const char *program, const char *ownOpti
 {
     if (b.Rest.isEmpty() && !bad)
         return false;
-    std::fprintf(stderr, "usage: %s [--rows N] [--kind sqlite|firebird] [--db FILE] [--reuse]%s%s\n", program,
+    std::fprintf(stderr, "usage: %s [--rows N] [--kind sqlite|firebird] [--db FILE] [--reuse] [--wide]%s%s\n", program,
                  *ownOptions ? " " : "", ownOptions);
     return true;
 }
@@ -121,6 +124,11 @@ qint64 OpenBenchDatabase(const BenchDb &b)
     if (generate) {
         TJournalGenOptions o;
         o.Operations = b.Rows;
+        if (b.Wide) {
+            o.Contragents = 10000;
+            o.Articles = 3000;
+            o.Accounts = 2000;
+        }
         const double ms = TimeMs([&] { GenerateJournal(o); });
         std::printf("generated %lld operations in %.1f s\n", b.Rows, ms / 1000);
     }

@@ -3,7 +3,7 @@
 // opened through the data module, a raw connection to the same data for the
 // least-SQL timings, a console UI seam and a timer that prints one line.
 //
-// Common options: --rows N  --kind sqlite|firebird  --db PATH  --reuse
+// Common options: --rows N  --kind sqlite|firebird  --db PATH  --reuse  --wide
 #include "rawdb.h"
 
 #include <QString>
@@ -15,6 +15,9 @@ struct BenchDb {
     bool Server = false;
     QString Path;   // the database file (on this machine for the server kind)
     bool Reuse = false;
+    // --wide: reference books of a large business (10 000 contragents,
+    // 3 000 articles, 2 000 accounts) under the same journal.
+    bool Wide = false;
     QStringList Rest;   // arguments the common options did not take
 };
 

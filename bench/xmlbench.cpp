@@ -3,7 +3,8 @@
 // the same rows, plus writing the same bytes), and the import of that file
 // into a fresh database (a prepared insert loop of the same rows).
 // Also the export's peak resident memory above the program's size before it
-// (the peak is reset first, so the candidate list does not count).
+// (the peak is reset first, so the candidate list does not count), and the
+// export window's: its list filled, every row ticked and the file written.
 // Built by the normal build, never run by the tests.
 //
 //   xmlbench [--rows N] [--kind sqlite|firebird] [--db FILE] [--reuse] [--repeat R]
@@ -13,11 +14,15 @@
 #include "benchdb.h"
 #include "dialect.h"
 #include "dmunit.h"
+#include "frmexport.h"
+#include "dateedit.h"
+#include "textutil.h"
 #include "programstate.h"
 #include "statement.h"
 #include "xmlexchange.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QLineEdit>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -246,7 +251,9 @@ int main(int argc, char **argv)
         g_repeats = std::max(1, repeats->toInt());
     if (BenchUsageWanted(b, "xmlbench", "[--repeat R]"))
         return 2;
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     InstallConsoleUi();
     if (OpenBenchDatabase(b) < 0)
         return 1;
@@ -297,6 +304,30 @@ int main(int argc, char **argv)
     std::printf("  export memory: %ld MB resident before, peak %ld MB, %ld MB above\n", idleMb, peakMb,
                 peakMb - idleMb);
     ids.clear();
+    ids.squeeze();
+
+    // The window as a person uses it on every operation: fill, tick all,
+    // export. Its list is held compactly, the ticks one byte a row.
+    {
+        const long windowIdleMb = StatusMb("VmRSS:");
+        ResetPeakRss();
+        double fillMs = 0, exportMs = 0;
+        int listed = 0;
+        {
+            TExportForm form;
+            form.edtDateFrom->setText(DateText(kFrom));
+            form.edtDateTo->setText(DateText(kTo));
+            form.btnNullClick();
+            form.edtPath->setText(folder);
+            fillMs = TimeMs([&] { form.FillOperations(); });
+            listed = form.OperationCount();
+            form.btnCheckAllClick();
+            exportMs = TimeMs([&] { form.btnExportClick(); });
+        }
+        std::printf("  export window: %d rows listed in %.1f ms, exported in %.1f ms; resident before %ld MB, "
+                    "peak %ld MB, %ld MB above\n",
+                    listed, fillMs, exportMs, windowIdleMb, StatusMb("VmHWM:"), StatusMb("VmHWM:") - windowIdleMb);
+    }
 
     rawDb.reset();
     FreeDataModule();

@@ -20,7 +20,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QAbstractListModel>
+#include <QListView>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -59,6 +60,88 @@ QPushButton *RowButton(const QString &name, const QString &text, QWidget *parent
 
 } // namespace
 
+// The export window's list: the candidates and one tick per row.
+class TExportCandidateModel : public QAbstractListModel {
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    void fill(const QDate &from, const QDate &to, qint64 accountId)
+    {
+        beginResetModel();
+        m_ticks.clear();
+        try {
+            m_list.read(from, to, accountId);
+        } catch (...) {
+            m_list.clear();
+            endResetModel();
+            throw;
+        }
+        m_ticks.assign(m_list.size(), 0);
+        endResetModel();
+    }
+    void clear()
+    {
+        beginResetModel();
+        m_list.clear();
+        m_ticks.clear();
+        m_ticks.shrink_to_fit();
+        endResetModel();
+    }
+    void tickAll(bool ticked)
+    {
+        std::fill(m_ticks.begin(), m_ticks.end(), char(ticked));
+        if (!m_ticks.empty())
+            emit dataChanged(index(0), index(int(m_ticks.size()) - 1), {Qt::CheckStateRole});
+    }
+    void tick(int row, bool ticked)
+    {
+        m_ticks.at(size_t(row)) = char(ticked);
+        emit dataChanged(index(row), index(row), {Qt::CheckStateRole});
+    }
+    // In list order.
+    QList<qint64> ticked() const
+    {
+        QList<qint64> ids;
+        for (size_t i = 0; i < m_ticks.size(); ++i)
+            if (m_ticks[i])
+                ids.append(m_list.id(i));
+        return ids;
+    }
+    QString text(int row) const { return m_list.text(size_t(row)); }
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : int(m_list.size());
+    }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (!index.isValid() || size_t(index.row()) >= m_list.size())
+            return {};
+        if (role == Qt::DisplayRole)
+            return m_list.text(size_t(index.row()));
+        if (role == Qt::CheckStateRole)
+            return m_ticks[size_t(index.row())] ? Qt::Checked : Qt::Unchecked;
+        if (role == Qt::UserRole)
+            return m_list.id(size_t(index.row()));
+        return {};
+    }
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override
+    {
+        if (role != Qt::CheckStateRole || !index.isValid())
+            return false;
+        tick(index.row(), value.toInt() == Qt::Checked);
+        return true;
+    }
+    Qt::ItemFlags flags(const QModelIndex &index) const override
+    {
+        return QAbstractListModel::flags(index) | Qt::ItemIsUserCheckable;
+    }
+
+private:
+    TExportCandidates m_list;
+    std::vector<char> m_ticks;
+};
+
 TExportForm::TExportForm(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("TExportForm"));
@@ -86,8 +169,11 @@ TExportForm::TExportForm(QWidget *parent) : QDialog(parent)
     edtPath->setObjectName(QStringLiteral("edtPath"));
     edtPath->setEnabled(false);
     btnRef = SmallButton(QStringLiteral("btnRef"), QStringLiteral("..."), this);
-    CheckListBoxOperations = new QListWidget(this);
+    CheckListBoxOperations = new QListView(this);
     CheckListBoxOperations->setObjectName(QStringLiteral("CheckListBoxOperations"));
+    CheckListBoxOperations->setUniformItemSizes(true);
+    m_operations = new TExportCandidateModel(this);
+    CheckListBoxOperations->setModel(m_operations);
     CheckListBoxOperations->setFixedSize(639, 392);
 
     ActionFillOperationList = new QAction(dm->ImageList.icon(36), QStringLiteral("Заполнить список"), this);
@@ -135,7 +221,7 @@ TExportForm::TExportForm(QWidget *parent) : QDialog(parent)
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
     auto clear = [this] {
         if (!m_filling)
-            CheckListBoxOperations->clear();
+            m_operations->clear();
     };
     connect(cmbAccounts, &QComboBox::currentIndexChanged, this, clear);
     connect(edtDateFrom->Edit, &QLineEdit::textChanged, this, clear);
@@ -205,37 +291,40 @@ bool TExportForm::ReadPeriod(QDate &from, QDate &to) const
 void TExportForm::FillOperations()
 {
     try {
-        CheckListBoxOperations->clear();
+        m_operations->clear();
         QDate from, to;
         ReadPeriod(from, to);
-        for (const auto &item : ExportCandidates(from, to, ChosenAccount())) {
-            auto *w = new QListWidgetItem(item.Text, CheckListBoxOperations);
-            w->setData(Qt::UserRole, item.ID);
-            w->setFlags(w->flags() | Qt::ItemIsUserCheckable);
-            w->setCheckState(Qt::Unchecked);
-        }
+        m_operations->fill(from, to, ChosenAccount());
     } catch (const std::exception &e) {
         ShowErrorMessage(e);
     }
 }
 
+int TExportForm::OperationCount() const
+{
+    return m_operations->rowCount();
+}
+
+QString TExportForm::OperationText(int row) const
+{
+    return m_operations->text(row);
+}
+
 void TExportForm::btnCheckAllClick()
 {
-    for (int i = 0; i < CheckListBoxOperations->count(); ++i)
-        CheckListBoxOperations->item(i)->setCheckState(Qt::Checked);
+    m_operations->tickAll(true);
 }
 
 void TExportForm::btnUnCheckAllClick()
 {
-    for (int i = 0; i < CheckListBoxOperations->count(); ++i)
-        CheckListBoxOperations->item(i)->setCheckState(Qt::Unchecked);
+    m_operations->tickAll(false);
 }
 
 void TExportForm::btnNullClick()
 {
     cmbAccounts->setCurrentIndex(-1);
     cmbAccounts->setFocus();
-    CheckListBoxOperations->clear();
+    m_operations->clear();
 }
 
 void TExportForm::btnRef1Click()
@@ -245,7 +334,7 @@ void TExportForm::btnRef1Click()
         const std::optional<qint64> picked = PickAccount(this, noted);
         if (picked) {
             FillAccounts(*picked);
-            CheckListBoxOperations->clear();
+            m_operations->clear();
         } else {
             FillAccounts(noted);
         }
@@ -264,13 +353,7 @@ void TExportForm::btnRefClick()
 
 QList<qint64> TExportForm::TickedIds() const
 {
-    QList<qint64> ids;
-    for (int i = 0; i < CheckListBoxOperations->count(); ++i) {
-        const auto *w = CheckListBoxOperations->item(i);
-        if (w->checkState() == Qt::Checked)
-            ids.append(w->data(Qt::UserRole).toLongLong());
-    }
-    return ids;
+    return m_operations->ticked();
 }
 
 void TExportForm::btnExportClick()
@@ -279,7 +362,7 @@ void TExportForm::btnExportClick()
         ui().message(this, QStringLiteral("Необходимо выбрать каталог экспорта !!!"));
         return;
     }
-    if (CheckListBoxOperations->count() == 0) {
+    if (OperationCount() == 0) {
         ui().message(this, QStringLiteral("Необходимо заполнить список операций !!!"));
         return;
     }
@@ -291,7 +374,8 @@ void TExportForm::btnExportClick()
     const bool written = RunBusy([&] {
         QDate from, to;
         ReadPeriod(from, to);
-        const QSet<qint64> ids(ticked.begin(), ticked.end());
+        std::vector<qint64> ids(ticked.begin(), ticked.end());
+        std::sort(ids.begin(), ids.end());
         WriteExchangeFile(QDir::fromNativeSeparators(edtPath->text()), from, to, ChosenAccount(), ids);
     });
     if (!written)
@@ -305,6 +389,5 @@ void ShowExportForm(QWidget *parent)
     const QDate today = QDate::currentDate();
     form.edtDateFrom->setText(DateText(QDate(today.year(), today.month(), 1)));
     form.edtDateTo->setText(DateText(today));
-    form.CheckListBoxOperations->clear();
     ui().execDialog(&form);
 }

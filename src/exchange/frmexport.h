@@ -7,7 +7,8 @@ class QAction;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QListWidget;
+class QListView;
+class TExportCandidateModel;
 class QPushButton;
 class QToolButton;
 class TDateEdit;
@@ -34,7 +35,10 @@ public:
     QComboBox *cmbAccounts;
     QToolButton *btnRef1, *btnNull, *btnRef;
     QLineEdit *edtPath;
-    QListWidget *CheckListBoxOperations;
+    // A view over the candidates held compactly: a million rows fit.
+    QListView *CheckListBoxOperations;
+    int OperationCount() const;
+    QString OperationText(int row) const;
     QAction *ActionFillOperationList;
     QPushButton *btnFill, *btnCheckAll, *btnUnCheckAll, *btnExport, *btnClose;
 
@@ -43,6 +47,7 @@ protected:
 
 private:
     QList<qint64> TickedIds() const;
+    TExportCandidateModel *m_operations = nullptr;
     bool ReadPeriod(QDate &from, QDate &to) const;
     bool m_filling = false;
 };

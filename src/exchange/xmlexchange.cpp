@@ -594,8 +594,8 @@ private:
 // Walks the chosen rows in file order: the values of each record and, for
 // a debt's remainder whose chain starts in the same file, that start's
 // record number (the keys of this database do not travel).
-template <class Each>
-void ForEachChosenRecord(const QDate &from, const QDate &to, qint64 accountId, const QSet<qint64> &ids, Each each)
+template <class Chosen, class Each>
+void ForEachChosenRecord(const QDate &from, const QDate &to, qint64 accountId, const Chosen &chosen, Each each)
 {
     // The chosen ids are matched here rather than pasted into an IN list:
     // the server kind limits the length of such a list.
@@ -606,7 +606,7 @@ void ForEachChosenRecord(const QDate &from, const QDate &to, qint64 accountId, c
     int number = 0;
     while (rows.next()) {
         const qint64 id = rows.id();
-        if (!ids.contains(id))
+        if (!chosen(id))
             continue;
         ++number;
         rows.read(values);
@@ -623,23 +623,59 @@ void ForEachChosenRecord(const QDate &from, const QDate &to, qint64 accountId, c
 
 } // namespace
 
-std::vector<TExportItem> ExportCandidates(const QDate &from, const QDate &to, qint64 accountId)
+void TExportCandidates::clear()
 {
+    *this = TExportCandidates();
+}
+
+void TExportCandidates::read(const QDate &from, const QDate &to, qint64 accountId)
+{
+    clear();
     Statement st(dm->ZConnection, CandidatesSql(accountId > 0));
     RunExport(st, from, to, accountId);
-    std::vector<TExportItem> items;
-    const QString prefix = QStringLiteral(", счет: ");
     DateTexts dates;
-    QString text;
+    QHash<QString, quint32> dateIndex, accountIndex;
+    auto indexOf = [](QHash<QString, quint32> &index, QStringList &list, const QString &text) {
+        const auto it = index.constFind(text);
+        if (it != index.cend())
+            return *it;
+        const quint32 i = quint32(list.size());
+        index.insert(text, i);
+        list.append(text);
+        return i;
+    };
+    m_start.push_back(0);
     while (st.next()) {
-        text.clear();
-        text += dates.text(st.value(1));
-        text += u' ';
-        text += DecodeStoredText(TextValue(st.value(2)));
-        text += prefix;
-        text += TextValue(st.value(3));
-        items.push_back({st.value(0).toLongLong(), CutUtf8(text, 255)});
+        m_ids.push_back(st.value(0).toLongLong());
+        m_date.push_back(indexOf(dateIndex, m_dates, dates.text(st.value(1))));
+        m_pool += DecodeStoredText(TextValue(st.value(2))).toUtf8();
+        m_start.push_back(quint32(m_pool.size()));
+        m_account.push_back(indexOf(accountIndex, m_accounts, TextValue(st.value(3))));
     }
+    m_ids.shrink_to_fit();
+    m_date.shrink_to_fit();
+    m_account.shrink_to_fit();
+    m_start.shrink_to_fit();
+    m_pool.squeeze();
+}
+
+QString TExportCandidates::text(size_t row) const
+{
+    static const QString prefix = QStringLiteral(", счет: ");
+    const QString text = m_dates[qsizetype(m_date[row])] + u' ' +
+                         QString::fromUtf8(m_pool.constData() + m_start[row], qsizetype(m_start[row + 1] - m_start[row])) +
+                         prefix + m_accounts[qsizetype(m_account[row])];
+    return CutUtf8(text, 255);
+}
+
+std::vector<TExportItem> ExportCandidates(const QDate &from, const QDate &to, qint64 accountId)
+{
+    TExportCandidates list;
+    list.read(from, to, accountId);
+    std::vector<TExportItem> items;
+    items.reserve(list.size());
+    for (size_t i = 0; i < list.size(); ++i)
+        items.push_back({list.id(i), list.text(i)});
     return items;
 }
 
@@ -648,7 +684,8 @@ std::vector<TExchangeRecord> ExportRecords(const QDate &from, const QDate &to, q
 {
     std::vector<TExchangeRecord> out;
     const QStringList &names = ExchangeAttributes();
-    ForEachChosenRecord(from, to, accountId, ids, [&](const RecordValues &values, int chain) {
+    ForEachChosenRecord(from, to, accountId, [&ids](qint64 id) { return ids.contains(id); },
+                        [&](const RecordValues &values, int chain) {
         TExchangeRecord rec;
         for (int i = 0; i < names.size(); ++i)
             rec.insert(names[i], values[size_t(i)]);
@@ -659,18 +696,37 @@ std::vector<TExchangeRecord> ExportRecords(const QDate &from, const QDate &to, q
     return out;
 }
 
-QString WriteExchangeFile(const QString &folder, const QDate &from, const QDate &to, qint64 accountId,
-                          const QSet<qint64> &ids, const QDate &day)
+namespace {
+
+template <class Chosen>
+QString WriteChosen(const QString &folder, const QDate &from, const QDate &to, qint64 accountId, const Chosen &chosen,
+                    const QDate &day)
 {
     const QString path = ExchangeFileName(folder, day);
     // Each record goes to the new file as it is read; the old file is
     // replaced only when the whole document is on the disk.
     SafeFileWriter file(path);
     ExchangeWriter w(file.buffer(), [&file] { file.flushIfFull(); });
-    ForEachChosenRecord(from, to, accountId, ids, [&](const RecordValues &values, int chain) {
+    ForEachChosenRecord(from, to, accountId, chosen, [&](const RecordValues &values, int chain) {
         w.record(values, chain > 0 ? DebtChainText(QByteArray::number(chain)) : QByteArray(), kDebtChainAfter);
     });
     w.finish();
     file.commit();
     return path;
+}
+
+} // namespace
+
+QString WriteExchangeFile(const QString &folder, const QDate &from, const QDate &to, qint64 accountId,
+                          const QSet<qint64> &ids, const QDate &day)
+{
+    return WriteChosen(folder, from, to, accountId, [&ids](qint64 id) { return ids.contains(id); }, day);
+}
+
+QString WriteExchangeFile(const QString &folder, const QDate &from, const QDate &to, qint64 accountId,
+                          const std::vector<qint64> &sortedIds, const QDate &day)
+{
+    return WriteChosen(folder, from, to, accountId,
+                       [&sortedIds](qint64 id) { return std::binary_search(sortedIds.begin(), sortedIds.end(), id); },
+                       day);
 }

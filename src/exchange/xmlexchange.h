@@ -67,6 +67,24 @@ struct TExportItem {
 // by date. Database errors are thrown.
 std::vector<TExportItem> ExportCandidates(const QDate &from, const QDate &to, qint64 accountId);
 
+// The same candidates held compactly, for a list of a million rows: a key,
+// the indexes of a date and an account name read once each, and the
+// description's UTF-8 bytes in one pool; a row's text is made when asked.
+class TExportCandidates {
+public:
+    void read(const QDate &from, const QDate &to, qint64 accountId);
+    void clear();
+    size_t size() const { return m_ids.size(); }
+    qint64 id(size_t row) const { return m_ids[row]; }
+    QString text(size_t row) const; // as TExportItem::Text
+
+private:
+    std::vector<qint64> m_ids;
+    std::vector<quint32> m_date, m_account, m_start; // m_start: pool offsets, one more than rows
+    QByteArray m_pool;
+    QStringList m_dates, m_accounts;
+};
+
 // The records of the chosen operations among the candidates, by date.
 std::vector<TExchangeRecord> ExportRecords(const QDate &from, const QDate &to, qint64 accountId,
                                            const QSet<qint64> &ids);
@@ -77,6 +95,10 @@ std::vector<TExchangeRecord> ExportRecords(const QDate &from, const QDate &to, q
 // leaves the old file as it was.
 QString WriteExchangeFile(const QString &folder, const QDate &from, const QDate &to, qint64 accountId,
                           const QSet<qint64> &ids, const QDate &day = QDate::currentDate());
+// The same with the chosen keys in ascending order (a million of them take
+// a few MB this way).
+QString WriteExchangeFile(const QString &folder, const QDate &from, const QDate &to, qint64 accountId,
+                          const std::vector<qint64> &sortedIds, const QDate &day = QDate::currentDate());
 
 // ---- import ---------------------------------------------------------------
 

@@ -55,34 +55,31 @@ DaySums ReadDaySums(qint64 accountId, bool income, const QDate &first, const QDa
     if (needed.byRate)
         columns += QStringLiteral(", SUM(%1/NULLIF(OPERATION.%2, 0)) AS SD").arg(amt, rate);
     const QString account = accountId >= 0 ? QStringLiteral(" AND OPERATION.ACCOUNTID=:ACCOUNTID") : QString();
-    // Each side on the day its money moved (a debt's repayment on its pay day).
+    // Each side on the day its money moved (a debt's repayment on its pay
+    // day). One pass over the rows up to the last day: the rows before the
+    // first day group under a null day.
     const QString day = SideDateColumn(income);
     DaySums days;
-    for (const bool before : {true, false}) {
-        const QString sql =
-            before ? QStringLiteral("SELECT %1 FROM OPERATION WHERE %2<:FROMDATE%3 GROUP BY OPERATION.%4")
-                         .arg(columns, day, account, curr)
-                   : QStringLiteral("SELECT %4 AS D, %1 FROM OPERATION WHERE %4>=:FROMDATE "
-                                    "AND %4<=:TODATE%2 GROUP BY %4, OPERATION.%3")
-                         .arg(columns, account, curr, day);
-        Statement st(dm->ZConnection, sql);
-        st.bindDate(QStringLiteral("FROMDATE"), first);
-        if (!before)
-            st.bindDate(QStringLiteral("TODATE"), last);
-        if (accountId >= 0)
-            st.bindInt(QStringLiteral("ACCOUNTID"), accountId);
-        st.exec();
-        while (st.next()) {
-            Sums s;
-            s.Count = st.toInt(QStringLiteral("N"));
-            s.Sum = st.toDouble(QStringLiteral("S"));
-            if (needed.timesRate)
-                s.SumTimesRate = st.toDouble(QStringLiteral("SR"));
-            if (needed.byRate)
-                s.SumByRate = st.toDouble(QStringLiteral("SD"));
-            const QDate day = before ? first.addDays(-1) : st.toDate(QStringLiteral("D"));
-            days[day][st.toInt(QStringLiteral("C"))].add(s);
-        }
+    Statement st(dm->ZConnection,
+                 QStringLiteral("SELECT CASE WHEN %4<:FROMDATE THEN NULL ELSE %4 END AS D, %1 FROM OPERATION "
+                                "WHERE %4<=:TODATE%2 GROUP BY 1, OPERATION.%3")
+                     .arg(columns, account, curr, day));
+    st.bindDate(QStringLiteral("FROMDATE"), first);
+    st.bindDate(QStringLiteral("TODATE"), last);
+    if (accountId >= 0)
+        st.bindInt(QStringLiteral("ACCOUNTID"), accountId);
+    st.exec();
+    const QDate before = first.addDays(-1);
+    while (st.next()) {
+        Sums s;
+        s.Count = st.toInt(QStringLiteral("N"));
+        s.Sum = st.toDouble(QStringLiteral("S"));
+        if (needed.timesRate)
+            s.SumTimesRate = st.toDouble(QStringLiteral("SR"));
+        if (needed.byRate)
+            s.SumByRate = st.toDouble(QStringLiteral("SD"));
+        const QDate d = st.toDate(QStringLiteral("D"));
+        days[d.isValid() ? d : before][st.toInt(QStringLiteral("C"))].add(s);
     }
     return days;
 }

@@ -55,39 +55,61 @@ ReportCalcDefinition ReadReportCalcDefinition(qint64 id)
     return CalcDefinitionOf(*r);
 }
 
-ReportFilters ReportFilters::withProjects(const QList<qint64> &projects) const
+ReportFilters ReportFilters::withProject(qint64 project) const
 {
     ReportFilters f = *this;
-    f.Projects = projects;
+    f.Project = project;
     return f;
 }
 
-ReportFilters ReportFilters::withArticles(const QList<qint64> &articles) const
+ReportFilters ReportFilters::withArticle(qint64 article) const
 {
     ReportFilters f = *this;
-    f.Articles = articles;
+    f.Article = article;
     return f;
 }
 
-QList<qint64> IncludedIds(qint64 reportId, ReportItemKind kind)
+namespace {
+
+// Table, exclusion table, its item column and flag column: a fixed list.
+struct ItemNames {
+    const char *table, *param, *item, *flag;
+};
+
+const ItemNames &NamesOf(ReportItemKind kind)
 {
-    // Table, exclusion table, its item column and flag column: a fixed list.
-    struct Names {
-        const char *table, *param, *item, *flag;
-    };
-    static const Names names[] = {
+    static const ItemNames names[] = {
         {"ACCOUNT", "ACCOUNTPARAM", "ACCOUNTID", "ACCOUNTFLAG"},
         {"ARTICLE", "ARTICLEPARAM", "ARTICLEID", "ARTICLEFLAG"},
         {"PROJECT", "PROJECTPARAM", "PROJECTID", "PROJECTFLAG"},
         {"CONTRAGENT", "CONTRAGENTPARAM", "CONTRAGENTID", "CONTRAGENTFLAG"},
         {"OCURRENCY", "CURRENCYPARAM", "CURRENCYID", "CURRENCYFLAG"},
     };
-    const Names &n = names[int(kind)];
-    const QString sql = QStringLiteral("SELECT T.ID FROM %1 T WHERE NOT EXISTS (SELECT 1 FROM %2 P "
-                                       "WHERE P.REPORTID=:REPORTID AND P.%3=T.ID AND P.%4=1) ORDER BY T.ID")
-                            .arg(QLatin1String(n.table), QLatin1String(n.param), QLatin1String(n.item),
-                                 QLatin1String(n.flag));
-    Statement st(dm->ZConnection, sql);
+    return names[int(kind)];
+}
+
+constexpr ReportItemKind AllKinds[] = {ReportItemKind::Account, ReportItemKind::Article, ReportItemKind::Project,
+                                       ReportItemKind::Contragent, ReportItemKind::Currency};
+
+} // namespace
+
+QString ReportIncludedCondition(ReportItemKind kind, const QString &keyColumn)
+{
+    // An uncorrelated subquery: SQLite reads it once into a key index, the
+    // server probes the table's primary key. A key of no existing row (or
+    // none) does not count, as a list of the table's keys would have it.
+    const ItemNames &n = NamesOf(kind);
+    return QStringLiteral("(%1 IN (SELECT I%2.ID FROM %2 I%2 WHERE NOT EXISTS (SELECT 1 FROM %3 X%2 "
+                          "WHERE X%2.REPORTID=:REPORTID AND X%2.%4=I%2.ID AND X%2.%5=1)))")
+        .arg(keyColumn, QLatin1String(n.table), QLatin1String(n.param), QLatin1String(n.item), QLatin1String(n.flag));
+}
+
+QList<qint64> IncludedIds(qint64 reportId, ReportItemKind kind)
+{
+    const QString table = QLatin1String(NamesOf(kind).table);
+    Statement st(dm->ZConnection, QStringLiteral("SELECT ID FROM %1 WHERE ").arg(table) +
+                                      ReportIncludedCondition(kind, table + QStringLiteral(".ID")) +
+                                      QStringLiteral(" ORDER BY ID"));
     st.bindInt(QStringLiteral("REPORTID"), reportId).exec();
     QList<qint64> ids;
     while (st.next())
@@ -145,42 +167,33 @@ void ReportPeriod(int periodFlag, int lastDays, const QDate &dateFrom, const QDa
     }
 }
 
-// The five lists of IncludedIds from one statement: on the server every
-// statement is a round trip of its own.
-static std::array<QList<qint64>, 5> AllIncludedIds(qint64 reportId)
+// Whether some kind has no item left, in one statement: on the server
+// every statement is a round trip of its own.
+static bool NothingIncluded(qint64 reportId)
 {
-    static const char *names[][4] = {
-        {"ACCOUNT", "ACCOUNTPARAM", "ACCOUNTID", "ACCOUNTFLAG"},
-        {"ARTICLE", "ARTICLEPARAM", "ARTICLEID", "ARTICLEFLAG"},
-        {"PROJECT", "PROJECTPARAM", "PROJECTID", "PROJECTFLAG"},
-        {"CONTRAGENT", "CONTRAGENTPARAM", "CONTRAGENTID", "CONTRAGENTFLAG"},
-        {"OCURRENCY", "CURRENCYPARAM", "CURRENCYID", "CURRENCYFLAG"},
-    };
     QStringList parts;
-    for (int k = 0; k < 5; ++k)
-        parts << QStringLiteral("SELECT %1 AS K, T.ID AS ID FROM %2 T WHERE NOT EXISTS (SELECT 1 FROM %3 P "
-                                "WHERE P.REPORTID=:REPORTID%1 AND P.%4=T.ID AND P.%5=1)")
-                     .arg(QString::number(k), QLatin1String(names[k][0]), QLatin1String(names[k][1]),
-                          QLatin1String(names[k][2]), QLatin1String(names[k][3]));
-    Statement st(dm->ZConnection, parts.join(QStringLiteral(" UNION ALL ")) + QStringLiteral(" ORDER BY 1, 2"));
-    for (int k = 0; k < 5; ++k)
-        st.bindInt(QStringLiteral("REPORTID") + QString::number(k), reportId);
-    st.exec();
-    std::array<QList<qint64>, 5> lists;
-    while (st.next())
-        lists[size_t(st.toInt(QStringLiteral("K")))].append(st.toInt(QStringLiteral("ID")));
-    return lists;
+    for (const ReportItemKind kind : AllKinds) {
+        const QString table = QLatin1String(NamesOf(kind).table);
+        parts << QStringLiteral("SELECT COUNT(*) AS N FROM %1 WHERE ").arg(table) +
+                     ReportIncludedCondition(kind, table + QStringLiteral(".ID"));
+    }
+    Statement st(dm->ZConnection, parts.join(QStringLiteral(" UNION ALL ")));
+    st.bindInt(QStringLiteral("REPORTID"), reportId).exec();
+    int kinds = 0;
+    bool nothing = false;
+    while (st.next()) {
+        ++kinds;
+        nothing = nothing || st.toInt(QStringLiteral("N")) == 0;
+    }
+    // UNION ALL keeps duplicates, so every kind gave its row.
+    return nothing || kinds != int(std::size(AllKinds));
 }
 
 ReportFilters BuildReportFilters(const ReportCalcDefinition &def, const QDate &today)
 {
     ReportFilters f;
-    const auto lists = AllIncludedIds(def.ID);
-    f.Accounts = lists[size_t(ReportItemKind::Account)];
-    f.Articles = lists[size_t(ReportItemKind::Article)];
-    f.Projects = lists[size_t(ReportItemKind::Project)];
-    f.Contragents = lists[size_t(ReportItemKind::Contragent)];
-    f.Currencies = lists[size_t(ReportItemKind::Currency)];
+    f.ReportId = def.ID;
+    f.NothingIncluded = NothingIncluded(def.ID);
     f.OperTypes = OperTypeList(def);
     ReportPeriod(def.PERIODFLAG, def.LASTDAYS, def.DATEFROM, def.DATETO, today, f.AllTime, f.From, f.To);
     f.IncludePlanned = def.PLANFLAG == 1;
@@ -232,16 +245,7 @@ QString LabelArticle() { return Lang("в т.ч. по статье", "total item"
 
 // ---- Sums and counts --------------------------------------------------------
 
-// Ids are integers read from our own tables, so the IN lists are built from
-// numbers only; no outside text reaches the statement.
-QString ReportIdList(const QList<qint64> &ids)
-{
-    QStringList parts;
-    for (qint64 id : ids)
-        parts << QString::number(id);
-    return parts.join(QStringLiteral(", "));
-}
-
+// Operation types are small numbers of our own, never outside text.
 QString ReportIdList(const QList<int> &ids)
 {
     QStringList parts;
@@ -252,8 +256,7 @@ QString ReportIdList(const QList<int> &ids)
 
 bool ReportMatchesNothing(const ReportFilters &f)
 {
-    return f.Accounts.isEmpty() || f.Articles.isEmpty() || f.Projects.isEmpty() || f.Contragents.isEmpty() ||
-           f.OperTypes.isEmpty();
+    return f.NothingIncluded || f.OperTypes.isEmpty();
 }
 
 // The filter conditions after a WHERE that already holds one condition.
@@ -270,16 +273,26 @@ QString ReportFilterConditions(const ReportFilters &f, const QString &dateColumn
     }
     if (!f.IncludePlanned)
         s += QStringLiteral(" AND (COALESCE(OPERATION.%1,0)=0)").arg(PlanColumn());
-    s += QStringLiteral(" AND (OPERATION.ACCOUNTID IN (%1))").arg(ReportIdList(f.Accounts));
-    s += QStringLiteral(" AND (OPERATION.ARTICLEID IN (%1))").arg(ReportIdList(f.Articles));
-    s += QStringLiteral(" AND (OPERATION.PROJECTID IN (%1))").arg(ReportIdList(f.Projects));
-    s += QStringLiteral(" AND (OPERATION.CONTRAGENTID IN (%1))").arg(ReportIdList(f.Contragents));
     s += QStringLiteral(" AND (OPERATION.OPERTYPE IN (%1))").arg(ReportIdList(f.OperTypes));
+    if (f.Project != ReportAnyItem)
+        s += QStringLiteral(" AND (OPERATION.PROJECTID=:ONEPROJECT)");
+    if (f.Article != ReportAnyItem)
+        s += QStringLiteral(" AND (OPERATION.ARTICLEID=:ONEARTICLE)");
+    s += QStringLiteral(" AND ") + ReportIncludedCondition(ReportItemKind::Account, QStringLiteral("OPERATION.ACCOUNTID"));
+    s += QStringLiteral(" AND ") + ReportIncludedCondition(ReportItemKind::Article, QStringLiteral("OPERATION.ARTICLEID"));
+    s += QStringLiteral(" AND ") + ReportIncludedCondition(ReportItemKind::Project, QStringLiteral("OPERATION.PROJECTID"));
+    s += QStringLiteral(" AND ") +
+         ReportIncludedCondition(ReportItemKind::Contragent, QStringLiteral("OPERATION.CONTRAGENTID"));
     return s;
 }
 
-void BindReportPeriod(Statement &st, const ReportFilters &f)
+void BindReportFilters(Statement &st, const ReportFilters &f)
 {
+    st.bindInt(QStringLiteral("REPORTID"), f.ReportId);
+    if (f.Project != ReportAnyItem)
+        st.bindInt(QStringLiteral("ONEPROJECT"), f.Project);
+    if (f.Article != ReportAnyItem)
+        st.bindInt(QStringLiteral("ONEARTICLE"), f.Article);
     if (!f.AllTime) {
         st.bindDate(QStringLiteral("FROMDATE"), f.From);
         st.bindDate(QStringLiteral("TODATE"), f.To);

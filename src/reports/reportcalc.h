@@ -31,20 +31,31 @@ ReportCalcDefinition CalcDefinitionOf(const TReportDefinition &definition);
 // Reads the saved definition; throws DbError when there is none.
 ReportCalcDefinition ReadReportCalcDefinition(qint64 id);
 
-// The filters shared by every figure of one calculation. Id lists are the
-// items the definition does not exclude; an empty list matches no row.
+// The filters shared by every figure of one calculation. Which accounts,
+// articles, projects, contragents and currencies count stays in SQL
+// (ReportIncludedCondition): reference books of any size, no key lists.
+constexpr qint64 ReportAnyItem = -1;
 struct ReportFilters {
+    qint64 ReportId = 0;
     bool AllTime = true;
     QDate From, To; // inclusive, only when !AllTime
-    QList<qint64> Accounts, Articles, Projects, Contragents, Currencies;
     bool IncludePlanned = false;
     QList<int> OperTypes;
+    // The definition leaves no account, article, project, contragent or
+    // currency: no row can show, so nothing of the journal is read.
+    bool NothingIncluded = false;
+    // One project or article the figures are narrowed to, or every one.
+    qint64 Project = ReportAnyItem, Article = ReportAnyItem;
 
-    ReportFilters withProjects(const QList<qint64> &projects) const;
-    ReportFilters withArticles(const QList<qint64> &articles) const;
+    ReportFilters withProject(qint64 project) const;
+    ReportFilters withArticle(qint64 article) const;
 };
 
 enum class ReportItemKind { Account, Article, Project, Contragent, Currency };
+// The one rule of which items a report counts: a condition that holds when
+// the key in `keyColumn` names a row of the kind's table that the report
+// (bound as :REPORTID) does not exclude.
+QString ReportIncludedCondition(ReportItemKind kind, const QString &keyColumn);
 // Ids of the kind's rows the report does not exclude, in ascending ID.
 QList<qint64> IncludedIds(qint64 reportId, ReportItemKind kind);
 

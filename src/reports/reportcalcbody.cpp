@@ -58,16 +58,15 @@ struct Scope {
     qint64 IncomeCount = 0, OutlayCount = 0;
 };
 
-std::vector<std::pair<qint64, QString>> ReadNames(const QString &table, const QList<qint64> &ids,
-                                                  const QString &order)
+// The kind's items the report counts, with their names.
+std::vector<std::pair<qint64, QString>> ReadNames(qint64 reportId, ReportItemKind kind, const QString &table)
 {
     std::vector<std::pair<qint64, QString>> list;
-    if (ids.isEmpty())
-        return list;
-    // Table and order come from the fixed calls below, ids are numbers.
-    Statement st(dm->ZConnection, QStringLiteral("SELECT ID, DESCRIPTION FROM %1 WHERE %1.ID IN (%2) ORDER BY %3")
-                                      .arg(table, ReportIdList(ids), order));
-    st.exec();
+    // Table comes from the fixed calls below.
+    Statement st(dm->ZConnection, QStringLiteral("SELECT ID, DESCRIPTION FROM %1 WHERE ").arg(table) +
+                                      ReportIncludedCondition(kind, table + QStringLiteral(".ID")) +
+                                      QStringLiteral(" ORDER BY DESCRIPTION"));
+    st.bindInt(QStringLiteral("REPORTID"), reportId).exec();
     while (st.next())
         list.emplace_back(st.toInt(QStringLiteral("ID")), st.toText(QStringLiteral("DESCRIPTION")));
     return list;
@@ -130,8 +129,6 @@ private:
 ReportTable Calculation::run()
 {
     filters = BuildReportFilters(d, today);
-    for (qint64 c : filters.Currencies)
-        currencySet.insert(c);
     table.Caption = d.DESCRIPTION;
     table.addColumn({DateText(today), 120, true});
     table.addColumn({d.DESCRIPTION, 200, false});
@@ -152,18 +149,22 @@ void Calculation::readItems()
 {
     // Every currency once: the included ones are the columns, the rates and
     // the report currency's code serve the conversions.
-    Statement st(dm->ZConnection, QStringLiteral("SELECT ID, DESCRIPTION, RATE FROM OCURRENCY ORDER BY ID"));
-    st.exec();
+    Statement st(dm->ZConnection, QStringLiteral("SELECT ID, DESCRIPTION, RATE, CASE WHEN ") +
+                                      ReportIncludedCondition(ReportItemKind::Currency, QStringLiteral("OCURRENCY.ID")) +
+                                      QStringLiteral(" THEN 1 ELSE 0 END AS INCLUDED FROM OCURRENCY ORDER BY ID"));
+    st.bindInt(QStringLiteral("REPORTID"), d.ID).exec();
     while (st.next()) {
         const qint64 id = st.toInt(QStringLiteral("ID"));
         const QString code = st.toText(QStringLiteral("DESCRIPTION"));
         rates[id] = st.toDouble(QStringLiteral("RATE"));
         if (id == d.REPORTCURRID)
             reportCurrencyCode = code;
-        if (currencySet.contains(id))
+        if (st.toInt(QStringLiteral("INCLUDED")) == 1) {
             currencies.push_back({id, code});
+            currencySet.insert(id);
+        }
     }
-    articles = ReadNames(QStringLiteral("ARTICLE"), filters.Articles, QStringLiteral("DESCRIPTION"));
+    articles = ReadNames(d.ID, ReportItemKind::Article, QStringLiteral("ARTICLE"));
 }
 
 void Calculation::readSums()
@@ -189,7 +190,7 @@ void Calculation::readSums()
                          QStringLiteral(" FROM OPERATION WHERE (1=1)") +
                          ReportFilterConditions(filters, SideDateColumn(income)) +
                          QStringLiteral(" GROUP BY ") + groups.join(QStringLiteral(", ")));
-        BindReportPeriod(st, filters);
+        BindReportFilters(st, filters);
         st.exec();
         auto &side = sums[income ? 1 : 0];
         while (st.next()) {
@@ -232,7 +233,7 @@ void Calculation::readOperations()
                                 "OPERATION.RATEFROM FROM OPERATION WHERE (1=1)")
                          .arg(dateTo, dateFrom) +
                      ReportFilterConditions(items) + period + QStringLiteral(" ORDER BY OPERATION.OPERDATE, OPERATION.ID"));
-    BindReportPeriod(st, filters);
+    BindReportFilters(st, filters);
     st.exec();
     while (st.next()) {
         OperationRow op;
@@ -347,8 +348,7 @@ void Calculation::writeSummary(int row, const QString &label, const QString &nam
 void Calculation::writeBody()
 {
     if (d.SHOWPROJECTS == 1) {
-        for (const auto &[id, name] :
-             ReadNames(QStringLiteral("PROJECT"), filters.Projects, QStringLiteral("DESCRIPTION"))) {
+        for (const auto &[id, name] : ReadNames(d.ID, ReportItemKind::Project, QStringLiteral("PROJECT"))) {
             Scope scope{true, id, name};
             writeScope(scope);
         }

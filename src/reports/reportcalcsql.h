@@ -11,15 +11,14 @@
 class Statement;
 
 // "1, 2, 3": numbers only, so no outside text reaches a statement.
-QString ReportIdList(const QList<qint64> &ids);
 QString ReportIdList(const QList<int> &ids);
-// Whether an empty id list makes the filters match no row at all.
+// Whether the filters match no row at all.
 bool ReportMatchesNothing(const ReportFilters &f);
 // The filter conditions after a WHERE that already holds one condition;
-// BindReportPeriod binds the dates they name. The period bounds the date
+// BindReportFilters binds the report and the dates they name. The period bounds the date
 // column given: a side's sums take that side's day (SideDateColumn).
 QString ReportFilterConditions(const ReportFilters &f, const QString &dateColumn = QStringLiteral("OPERATION.OPERDATE"));
-void BindReportPeriod(Statement &st, const ReportFilters &f);
+void BindReportFilters(Statement &st, const ReportFilters &f);
 
 // A text of the interface language (Russian or English).
 QString ReportLang(const char *ru, const char *en);

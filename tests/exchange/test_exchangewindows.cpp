@@ -25,6 +25,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QAbstractItemModel>
+#include <QListView>
 #include <gtest/gtest.h>
 #include <atomic>
 
@@ -79,7 +81,7 @@ TEST_F(ExportWindow, OpensOnTheCurrentMonthWithAccountOne)
         EXPECT_EQ(w->edtDateFrom->text(), DateText(QDate(today.year(), today.month(), 1)));
         EXPECT_EQ(w->edtDateTo->text(), DateText(today));
         EXPECT_EQ(w->ChosenAccount(), 1);
-        EXPECT_EQ(w->CheckListBoxOperations->count(), 0);
+        EXPECT_EQ(w->OperationCount(), 0);
         EXPECT_TRUE(w->edtPath->text().isEmpty());
         EXPECT_FALSE(w->edtPath->isEnabled());
         EXPECT_EQ(w->windowTitle(), QStringLiteral("Экспорт операций"));
@@ -105,11 +107,11 @@ TEST_F(ExportWindow, ChecksThenWritesTheTickedOperations)
 
     w.btnExportClick();
     w.FillOperations();
-    ASSERT_EQ(w.CheckListBoxOperations->count(), 2);
-    EXPECT_EQ(w.CheckListBoxOperations->item(0)->text(), QStringLiteral("05.03.2026 Первая, счет: Основной счет"));
+    ASSERT_EQ(w.OperationCount(), 2);
+    EXPECT_EQ(w.OperationText(0), QStringLiteral("05.03.2026 Первая, счет: Основной счет"));
     // Changing a date empties the list.
     w.edtDateTo->setText(QStringLiteral("30.03.2026"));
-    EXPECT_EQ(w.CheckListBoxOperations->count(), 0);
+    EXPECT_EQ(w.OperationCount(), 0);
     w.edtDateTo->setText(QStringLiteral("31.03.2026"));
 
     const QString dir = NewDir("xml");
@@ -126,10 +128,12 @@ TEST_F(ExportWindow, ChecksThenWritesTheTickedOperations)
     w.btnNullClick();
     EXPECT_EQ(w.ChosenAccount(), -1);
     w.FillOperations();
-    ASSERT_EQ(w.CheckListBoxOperations->count(), 3);
+    ASSERT_EQ(w.OperationCount(), 3);
     w.btnCheckAllClick();
-    EXPECT_EQ(TickedItemIds(*w.CheckListBoxOperations), (QList<qint64>{a, other, b}));
-    w.CheckListBoxOperations->item(1)->setCheckState(Qt::Unchecked);
+    EXPECT_EQ(TickedItemIds(*w.CheckListBoxOperations->model()), (QList<qint64>{a, other, b}));
+    QAbstractItemModel *list = w.CheckListBoxOperations->model();
+    ASSERT_TRUE(list->setData(list->index(1, 0), Qt::Unchecked, Qt::CheckStateRole));
+    EXPECT_EQ(TickedItemIds(*list), (QList<qint64>{a, b}));
     w.btnExportClick();
     EXPECT_EQ(fake.messages.last(), QStringLiteral("Экспорт операций успешно завершен !!!"));
     QFile f(ExchangeFileName(dir, QDate::currentDate()));
@@ -139,7 +143,7 @@ TEST_F(ExportWindow, ChecksThenWritesTheTickedOperations)
     EXPECT_EQ(AnsiNarrow(records[0].value("DESCRIPTION")), QStringLiteral("Первая"));
     EXPECT_EQ(AnsiNarrow(records[1].value("DESCRIPTION")), QStringLiteral("Вторая"));
     // The window stays as it was.
-    EXPECT_EQ(w.CheckListBoxOperations->count(), 3);
+    EXPECT_EQ(w.OperationCount(), 3);
 }
 
 TEST_F(ExportWindow, BadDateShowsTheErrorAndLeavesTheListEmpty)
@@ -149,7 +153,7 @@ TEST_F(ExportWindow, BadDateShowsTheErrorAndLeavesTheListEmpty)
     w.edtDateFrom->setText(QStringLiteral("32.01.2026"));
     w.edtDateTo->setText(QStringLiteral("31.01.2026"));
     w.FillOperations();
-    EXPECT_EQ(w.CheckListBoxOperations->count(), 0);
+    EXPECT_EQ(w.OperationCount(), 0);
     ASSERT_EQ(fake.messages.size(), 1);
     EXPECT_TRUE(fake.messages[0].contains(QStringLiteral("32.01.2026")));
 }
@@ -294,12 +298,12 @@ TEST_F(ExportWindow, AccountPickerCancelKeepsChoiceAndListOkRefills)
     w.edtDateFrom->setText(QStringLiteral("01.03.2026"));
     w.edtDateTo->setText(QStringLiteral("31.03.2026"));
     w.FillOperations();
-    ASSERT_EQ(w.CheckListBoxOperations->count(), 1);
+    ASSERT_EQ(w.OperationCount(), 1);
 
     fake.onDialog(QStringLiteral("AccountListForm"), [](QDialog *) { return int(QDialog::Rejected); });
     w.btnRef1Click();
     EXPECT_EQ(w.ChosenAccount(), 1);
-    EXPECT_EQ(w.CheckListBoxOperations->count(), 1);
+    EXPECT_EQ(w.OperationCount(), 1);
 
     fake.onDialog(QStringLiteral("AccountListForm"), [&](QDialog *d) {
         static_cast<TRefListForm *>(d)->SelectedID = bank;
@@ -307,5 +311,5 @@ TEST_F(ExportWindow, AccountPickerCancelKeepsChoiceAndListOkRefills)
     });
     w.btnRef1Click();
     EXPECT_EQ(w.ChosenAccount(), bank);
-    EXPECT_EQ(w.CheckListBoxOperations->count(), 0);
+    EXPECT_EQ(w.OperationCount(), 0);
 }

@@ -30,6 +30,19 @@ SideNames Side(bool income)
                   : SideNames{QStringLiteral("CURRFROMID"), QStringLiteral("SUMFROM"), QStringLiteral("RATEFROM")};
 }
 
+// The kind's included items by name, each name read on its own.
+std::vector<std::pair<qint64, QString>> IncludedNames(qint64 reportId, ReportItemKind kind, const QString &table)
+{
+    std::vector<std::pair<qint64, QString>> list;
+    QList<qint64> ids = IncludedIds(reportId, kind);
+    Statement st(dm->ZConnection, QStringLiteral("SELECT ID FROM %1 ORDER BY DESCRIPTION").arg(table));
+    st.exec();
+    while (st.next())
+        if (ids.contains(st.toInt(QStringLiteral("ID"))))
+            list.emplace_back(st.toInt(QStringLiteral("ID")), GetDescriptionByID(table, st.toInt(QStringLiteral("ID"))));
+    return list;
+}
+
 struct Currency {
     qint64 ID;
     QString Code;
@@ -38,7 +51,7 @@ struct Currency {
 // One scope of the body: one project, or every included project.
 struct Scope {
     bool WithProjects = false;
-    QList<qint64> Projects;
+    qint64 Project = ReportAnyItem;
     QString Name;
     int IncomeCount = 0, OutlayCount = 0;
 };
@@ -53,6 +66,7 @@ private:
     const ReportCalcDefinition &d;
     QDate today;
     ReportFilters filters;
+    QList<qint64> currencyIds; // included
     std::vector<Currency> currencies;
     std::vector<std::pair<qint64, QString>> articles; // by DESCRIPTION
     ReportTable table;
@@ -96,22 +110,10 @@ ReportTable Reference::run()
 
 void Reference::readItems()
 {
-    if (!filters.Currencies.isEmpty()) {
-        Statement st(dm->ZConnection, QStringLiteral("SELECT ID, DESCRIPTION FROM OCURRENCY WHERE OCURRENCY.ID IN "
-                                                     "(%1) ORDER BY ID")
-                                              .arg(ReportIdList(filters.Currencies)));
-        st.exec();
-        while (st.next())
-            currencies.push_back({st.toInt(QStringLiteral("ID")), st.toText(QStringLiteral("DESCRIPTION"))});
-    }
-    if (!filters.Articles.isEmpty()) {
-        Statement st(dm->ZConnection, QStringLiteral("SELECT ID, DESCRIPTION FROM ARTICLE WHERE ARTICLE.ID IN "
-                                                     "(%1) ORDER BY DESCRIPTION")
-                                              .arg(ReportIdList(filters.Articles)));
-        st.exec();
-        while (st.next())
-            articles.emplace_back(st.toInt(QStringLiteral("ID")), st.toText(QStringLiteral("DESCRIPTION")));
-    }
+    currencyIds = IncludedIds(d.ID, ReportItemKind::Currency);
+    for (qint64 id : currencyIds)
+        currencies.push_back({id, GetDescriptionByID(QStringLiteral("OCURRENCY"), id)});
+    articles = IncludedNames(d.ID, ReportItemKind::Article, QStringLiteral("ARTICLE"));
 }
 
 void Reference::writePeriodRow()
@@ -177,30 +179,21 @@ void Reference::writeSummary(int row, const QString &label, const QString &name,
 void Reference::writeBody()
 {
     if (d.SHOWPROJECTS == 1) {
-        if (filters.Projects.isEmpty())
-            return;
-        Statement st(dm->ZConnection, QStringLiteral("SELECT ID, DESCRIPTION FROM PROJECT WHERE PROJECT.ID IN "
-                                                     "(%1) ORDER BY DESCRIPTION")
-                                              .arg(ReportIdList(filters.Projects)));
-        st.exec();
-        std::vector<std::pair<qint64, QString>> projects;
-        while (st.next())
-            projects.emplace_back(st.toInt(QStringLiteral("ID")), st.toText(QStringLiteral("DESCRIPTION")));
-        for (const auto &[id, name] : projects) {
-            Scope scope{true, {id}, name};
+        for (const auto &[id, name] : IncludedNames(d.ID, ReportItemKind::Project, QStringLiteral("PROJECT"))) {
+            Scope scope{true, id, name};
             writeScope(scope);
         }
     } else {
-        Scope scope{false, filters.Projects, QString()};
+        Scope scope{false, ReportAnyItem, QString()};
         writeScope(scope);
     }
 }
 
 void Reference::writeScope(Scope &scope)
 {
-    const ReportFilters f = filters.withProjects(scope.Projects);
-    scope.IncomeCount = ReportOperationCount(filters.Currencies, true, f);
-    scope.OutlayCount = ReportOperationCount(filters.Currencies, false, f);
+    const ReportFilters f = filters.withProject(scope.Project);
+    scope.IncomeCount = ReportOperationCount(currencyIds, true, f);
+    scope.OutlayCount = ReportOperationCount(currencyIds, false, f);
     const bool in = d.INCOMEFLAG == 1, out = d.OUTCOMEFLAG == 1;
     if (in && out && scope.IncomeCount + scope.OutlayCount > 0) {
         if (scope.WithProjects) {
@@ -220,11 +213,11 @@ void Reference::writeScope(Scope &scope)
 
 void Reference::combinedArticles(const Scope &scope)
 {
-    const ReportFilters f = filters.withProjects(scope.Projects);
+    const ReportFilters f = filters.withProject(scope.Project);
     for (const auto &[id, name] : articles) {
-        const ReportFilters fa = f.withArticles({id});
-        const int count = ReportOperationCount(filters.Currencies, true, fa) +
-                          ReportOperationCount(filters.Currencies, false, fa);
+        const ReportFilters fa = f.withArticle(id);
+        const int count = ReportOperationCount(currencyIds, true, fa) +
+                          ReportOperationCount(currencyIds, false, fa);
         if (count <= 0)
             continue;
         writeSummary(table.addRow(), LabelArticle(), name, Figure::Combined, fa, TagCombinedArticle);
@@ -240,7 +233,7 @@ void Reference::oneSide(bool income, const Scope &scope)
     table.addRow();
     if (scope.WithProjects)
         writeSummary(table.addRow(), LabelProjectTotal(), scope.Name, income ? Figure::Income : Figure::Outlay,
-                     filters.withProjects(scope.Projects), TagNone);
+                     filters.withProject(scope.Project), TagNone);
     sideBlock(income, scope);
 }
 
@@ -260,15 +253,15 @@ void Reference::dividedSides(const Scope &scope)
 
 void Reference::sideBlock(bool income, const Scope &scope)
 {
-    const ReportFilters f = filters.withProjects(scope.Projects);
+    const ReportFilters f = filters.withProject(scope.Project);
     const Figure fig = income ? Figure::Income : Figure::Outlay;
     const QString label = scope.WithProjects ? (income ? LabelProjectIncome() : LabelProjectOutlay())
                                              : (income ? LabelTotalIncome() : LabelTotalOutlay());
     writeSummary(table.addRow(), label, scope.Name, fig, f, TagNone);
     if (d.SHOWARTICLES == 1) {
         for (const auto &[id, name] : articles) {
-            const ReportFilters fa = f.withArticles({id});
-            if (ReportOperationCount(filters.Currencies, income, fa) <= 0)
+            const ReportFilters fa = f.withArticle(id);
+            if (ReportOperationCount(currencyIds, income, fa) <= 0)
                 continue;
             writeSummary(table.addRow(), LabelArticle(), name, fig, fa,
                          income ? TagIncomeArticle : TagOutlayArticle);
@@ -311,13 +304,13 @@ void Reference::writeConversion(int row, double amount, qint64 op, double stored
 
 void Reference::sideOperationRows(bool income, const ReportFilters &f)
 {
-    if (ReportMatchesNothing(f) || filters.Currencies.isEmpty())
+    if (ReportMatchesNothing(f) || currencyIds.isEmpty())
         return;
     const SideNames s = Side(income);
     Statement st(dm->ZConnection,
-                 SideListSql(income, QStringLiteral("(OPERATION.%1 IN (%2))").arg(s.curr, ReportIdList(filters.Currencies)),
+                 SideListSql(income, QStringLiteral("(OPERATION.%1 IN (%2))").arg(s.curr, ReportKeyList(currencyIds)),
                              f));
-    BindReportPeriod(st, f);
+    BindReportFilters(st, f);
     st.exec();
     while (st.next()) {
         const int row = startOperationRow(st, st.toDate(QStringLiteral("D")));
@@ -344,6 +337,7 @@ void Reference::combinedOperationRows(const ReportFilters &f)
                  QStringLiteral("SELECT OPERATION.ID, OPERATION.OPERDATE, %1 AS DTO, %2 AS DFROM FROM OPERATION WHERE (1=1)")
                          .arg(SideDateColumn(true), SideDateColumn(false)) +
                      ReportFilterConditions(items));
+    BindReportFilters(st, items);
     st.exec();
     struct Listed {
         QDate shown;

@@ -6,8 +6,10 @@
 #include "statement.h"
 #include "sumsreference.h"
 #include "testdb.h"
+#include "transaction.h"
 
 #include <gtest/gtest.h>
+#include <set>
 
 TEST(ReportCalcTexts, AmountsAndRates)
 {
@@ -352,5 +354,72 @@ TEST_P(ReportCalcDb, LargeAmountsAtStoredRatesAreTheSumToTheCent)
             if (!t.text(r, 0).isEmpty() && t.text(r, 0).at(0).isDigit())
                 operations += CellAmount(t, r, total);
         EXPECT_NEAR(operations, double(c.expected), 0.02) << "operation rows into currency " << c.target;
+    }
+}
+
+// More contragents than a server takes values in one IN list, some excluded:
+// the period row and the listed rows are the sums and rows of the
+// contragents left, added up here from what was written.
+TEST_P(ReportCalcDb, ManyContragentsWithExclusionsGiveTheSumOfTheRest)
+{
+    std::vector<qint64> contragents;
+    {
+        Transaction tr(dm->ZConnection);
+        Statement st(dm->ZConnection, QStringLiteral("INSERT INTO CONTRAGENT (DESCRIPTION, ISGROUP, PARENTID, OUSERID, "
+                                                     "EDITOUSERID) VALUES (:D, 0, 0, 1, 1)"));
+        for (int i = 0; i < 1600; ++i)
+            contragents.push_back(st.bindText("D", QStringLiteral("K%1").arg(i)).execInsert("CONTRAGENT"));
+        tr.commit();
+    }
+    const qint64 withExclusions = AddReport({{"SHOWPROJECTS", 0}, {"SHOWARTICLES", 0}, {"DEVIDEINCOME", 1}});
+    const qint64 without = AddReport({{"SHOWPROJECTS", 0}, {"SHOWARTICLES", 0}, {"DEVIDEINCOME", 1}});
+    std::set<qint64> excluded;
+    for (size_t i = 3; i < contragents.size(); i += 7) {
+        excluded.insert(contragents[i]);
+        Exclude(ReportItemKind::Contragent, withExclusions, contragents[i]);
+    }
+    double all[2] = {0, 0}, left[2] = {0, 0}; // by currency 1, 2
+    int rowsAll = 0, rowsLeft = 0;
+    {
+        Transaction tr(dm->ZConnection);
+        for (size_t i = 0; i < contragents.size(); i += 5) {
+            const bool income = i % 2 == 0;
+            const int currency = 1 + int(i / 5 % 2);
+            const double amount = double(i % 97) + 0.25 * double(i % 4) + 1;
+            if (income)
+                Op({{"CONTRAGENTID", contragents[i]}, {"CURRTOID", currency}, {"SUMTO", amount}, {"RATETO", 1.0}});
+            else
+                Op({{"OPERTYPE", 2}, {"CONTRAGENTID", contragents[i]}, {"CURRFROMID", currency}, {"SUMFROM", amount},
+                    {"RATEFROM", 1.0}});
+            const double signedAmount = income ? amount : -amount;
+            all[currency - 1] += signedAmount;
+            ++rowsAll;
+            if (!excluded.count(contragents[i])) {
+                left[currency - 1] += signedAmount;
+                ++rowsLeft;
+            }
+        }
+        tr.commit();
+    }
+    struct Case {
+        qint64 report;
+        const double *sums;
+        int rows;
+    } cases[] = {{withExclusions, left, rowsLeft}, {without, all, rowsAll}};
+    for (const Case &c : cases) {
+        const ReportTable t = Calc(c.report);
+        ASSERT_EQ(t.columnCount(), 5);
+        EXPECT_EQ(t.text(1, 3), ReportAmountText(c.sums[0])) << c.report;
+        EXPECT_EQ(t.text(1, 4), ReportAmountText(c.sums[1])) << c.report;
+        int listed = 0;
+        for (int r = 2; r < t.rowCount(); ++r) {
+            const QString name = t.text(r, 2);
+            if (name.isEmpty())
+                continue;
+            ++listed;
+            const qint64 k = contragents[size_t(name.mid(1).toInt())];
+            EXPECT_FALSE(c.report == withExclusions && excluded.count(k)) << "excluded " << name.toStdString();
+        }
+        EXPECT_EQ(listed, c.rows) << c.report;
     }
 }

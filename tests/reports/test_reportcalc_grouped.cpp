@@ -1,6 +1,7 @@
 // The grouped report calculation against the obvious one, a statement per
 // cell: on a varied journal, every layout, every conversion, periods, plan
 // rows and exclusions must give the very same table.
+#include "dmunit.h"
 #include "programstate.h"
 #include "reportcalctest.h"
 #include "reportreference.h"
@@ -9,6 +10,7 @@
 #include "variedjournal.h"
 
 #include <cmath>
+#include <map>
 #include <gtest/gtest.h>
 
 namespace {
@@ -55,6 +57,16 @@ void ExpectSameTable(const ReportTable &got, const ReportTable &want, const QStr
     }
 }
 
+QList<qint64> AllIds(const char *table)
+{
+    Statement st(dm->ZConnection, QStringLiteral("SELECT ID FROM %1 ORDER BY ID").arg(QLatin1String(table)));
+    st.exec();
+    QList<qint64> ids;
+    while (st.next())
+        ids.append(st.toInt(QStringLiteral("ID")));
+    return ids;
+}
+
 struct Conversion {
     int toCurr, reportCurrency, rateFlag; // reportCurrency: index into the journal's currencies
 };
@@ -66,6 +78,9 @@ TEST_P(ReportGrouped, EveryLayoutAndConversionGivesTheReferenceTable)
     const VariedIds ids = VariedJournal();
     const Conversion conversions[] = {{0, 1, 1}, {1, 0, 1}, {1, 0, 0}, {1, 1, 1}, {1, 1, 0},
                                       {1, 2, 1}, {1, 2, 0}, {1, 3, 0}, {1, 3, 1}};
+    const std::pair<ReportItemKind, const char *> kindTables[] = {
+        {ReportItemKind::Account, "ACCOUNT"}, {ReportItemKind::Article, "ARTICLE"}, {ReportItemKind::Project, "PROJECT"},
+        {ReportItemKind::Contragent, "CONTRAGENT"}, {ReportItemKind::Currency, "OCURRENCY"}};
     int n = 0;
     // Every side choice with every layout; the server, slow with the
     // reference's thousands of statements, takes each layout once.
@@ -97,26 +112,27 @@ TEST_P(ReportGrouped, EveryLayoutAndConversionGivesTheReferenceTable)
                 columns["OPERCONVERTFLAG"] = 0;
             const qint64 id = AddReport(columns);
             // Exclusions of every kind on some of the definitions.
+            std::map<ReportItemKind, qint64> excluded;
             if (n % 5 == 1) {
-                Exclude(ReportItemKind::Account, id, ids.Accounts[1]);
-                Exclude(ReportItemKind::Article, id, ids.Articles[2]);
+                excluded = {{ReportItemKind::Account, ids.Accounts[1]}, {ReportItemKind::Article, ids.Articles[2]}};
             } else if (n % 5 == 2) {
-                Exclude(ReportItemKind::Project, id, ids.Projects[0]);
-                Exclude(ReportItemKind::Contragent, id, ids.Contragents[2]);
+                excluded = {{ReportItemKind::Project, ids.Projects[0]}, {ReportItemKind::Contragent, ids.Contragents[2]}};
             } else if (n % 5 == 3) {
-                Exclude(ReportItemKind::Currency, id, ids.Currencies[1]);
+                excluded = {{ReportItemKind::Currency, ids.Currencies[1]}};
             }
+            for (const auto &[kind, item] : excluded)
+                Exclude(kind, id, item);
             const QString what = QStringLiteral("definition %1 (sides %2, layout %3)").arg(n).arg(sides).arg(layout);
             const QDate today = ids.Last.addDays(5);
             const ReportCalcDefinition def = ReadReportCalcDefinition(id);
-            // The filters read every exclusion list at once; each must be the
-            // list of its kind read alone.
-            const ReportFilters f = BuildReportFilters(def, today);
-            EXPECT_EQ(f.Accounts, IncludedIds(id, ReportItemKind::Account)) << what.toStdString();
-            EXPECT_EQ(f.Articles, IncludedIds(id, ReportItemKind::Article)) << what.toStdString();
-            EXPECT_EQ(f.Projects, IncludedIds(id, ReportItemKind::Project)) << what.toStdString();
-            EXPECT_EQ(f.Contragents, IncludedIds(id, ReportItemKind::Contragent)) << what.toStdString();
-            EXPECT_EQ(f.Currencies, IncludedIds(id, ReportItemKind::Currency)) << what.toStdString();
+            // The included items are every row of the table but the one excluded.
+            for (const auto &[kind, table] : kindTables) {
+                QList<qint64> want = AllIds(table);
+                if (excluded.count(kind))
+                    want.removeOne(excluded.at(kind));
+                EXPECT_EQ(IncludedIds(id, kind), want) << what.toStdString() << " " << table;
+            }
+            EXPECT_FALSE(BuildReportFilters(def, today).NothingIncluded) << what.toStdString();
             ExpectSameTable(CalculateReport(def, today), ReferenceReport(def, today), what, server());
             ++n;
         }

@@ -1,14 +1,14 @@
 #include "checklist.h"
 
-#include <QListWidget>
+#include <QAbstractItemModel>
 
-QList<qint64> TickedItemIds(const QListWidget &list)
+QList<qint64> TickedItemIds(const QAbstractItemModel &list)
 {
     QList<qint64> ids;
-    for (int i = 0; i < list.count(); ++i) {
-        const QListWidgetItem *item = list.item(i);
-        if (item->checkState() == Qt::Checked)
-            ids.append(item->data(Qt::UserRole).toLongLong());
+    for (int i = 0; i < list.rowCount(); ++i) {
+        const QModelIndex item = list.index(i, 0);
+        if (list.data(item, Qt::CheckStateRole).toInt() == Qt::Checked)
+            ids.append(list.data(item, Qt::UserRole).toLongLong());
     }
     return ids;
 }

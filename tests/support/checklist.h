@@ -3,6 +3,6 @@
 // id each item carries (Qt::UserRole), in list order.
 #include <QList>
 
-class QListWidget;
+class QAbstractItemModel;
 
-QList<qint64> TickedItemIds(const QListWidget &list);
+QList<qint64> TickedItemIds(const QAbstractItemModel &list);

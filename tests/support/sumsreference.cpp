@@ -327,6 +327,14 @@ double AccountBalance(qint64 accountId, qint64 currencyId, const QString &dateTe
 
 // ---- One report figure per statement ------------------------------------------
 
+QString ReportKeyList(const QList<qint64> &ids)
+{
+    QStringList parts;
+    for (qint64 id : ids)
+        parts << QString::number(id);
+    return parts.join(QStringLiteral(", "));
+}
+
 namespace {
 
 struct SideNames {
@@ -347,7 +355,7 @@ ReportSideSums ReportSideSumsOf(qint64 currency, bool income, const ReportFilter
                                           .arg(ReportSideSumsColumns(income, true), ReportSide(income).curr) +
                                       ReportFilterConditions(f, SideDateColumn(income)));
     st.bindInt(QStringLiteral("CURR"), currency);
-    BindReportPeriod(st, f);
+    BindReportFilters(st, f);
     st.exec();
     return st.next() ? ReadReportSideSums(st, true) : ReportSideSums{};
 }
@@ -364,7 +372,7 @@ double ReportSideTotal(qint64 currency, bool income, const ReportFilters &f)
                                           .arg(s.sum, s.curr) +
                                       ReportFilterConditions(f, SideDateColumn(income)));
     st.bindInt(QStringLiteral("CURR"), currency);
-    BindReportPeriod(st, f);
+    BindReportFilters(st, f);
     st.exec();
     return st.next() ? st.toDouble(QStringLiteral("S")) : 0.0;
 }
@@ -383,9 +391,9 @@ int ReportOperationCount(const QList<qint64> &currencies, bool income, const Rep
     const SideNames s = ReportSide(income);
     Statement st(dm->ZConnection, QStringLiteral("SELECT COUNT(*) AS CNT FROM OPERATION WHERE "
                                                  "(OPERATION.%1 IN (%2))")
-                                          .arg(s.curr, ReportIdList(currencies)) +
+                                          .arg(s.curr, ReportKeyList(currencies)) +
                                       ReportFilterConditions(f, SideDateColumn(income)));
-    BindReportPeriod(st, f);
+    BindReportFilters(st, f);
     st.exec();
     return st.next() ? int(st.toInt(QStringLiteral("CNT"))) : 0;
 }

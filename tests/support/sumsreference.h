@@ -68,6 +68,8 @@ double AccountBalance(qint64 accountId, qint64 currencyId, const QString &dateTe
 
 // ---- One report figure per statement ------------------------------------------
 
+// "1, 2, 3" for an IN list of a few keys (the currencies a figure reads).
+QString ReportKeyList(const QList<qint64> &ids);
 // Sum of SUMTO over rows arriving in the currency (income) or of SUMFROM
 // over rows leaving in it, under the filters. Errors are thrown (DbError).
 double ReportSideTotal(qint64 currency, bool income, const ReportFilters &f);

@@ -139,6 +139,7 @@ std::vector<TDynamicPoint> ComputeDynamics(qint64 accountId, qint64 toCurrencyId
         sides[0] = ReadDaySums(accountId, false, from, last, needed);
         sides[1] = ReadDaySums(accountId, true, from, last, needed);
     }
+    std::optional<DbError> conversionFailure;
     std::map<qint64, Sums> running[2];
     DaySums::const_iterator next[2] = {sides[0].cbegin(), sides[1].cbegin()};
     std::vector<TDynamicPoint> points;
@@ -154,8 +155,15 @@ std::vector<TDynamicPoint> ComputeDynamics(qint64 accountId, qint64 toCurrencyId
                 const auto it = running[s].find(c);
                 if (it == running[s].end())
                     continue;
-                balance[s] += ConvertedRunningSum(c, toCurrencyId, rateMode, it->second.Count, it->second.Sum,
-                                                  it->second.SumTimesRate, it->second.SumByRate, rate);
+                // A currency that cannot be converted (a rate of 0) is told
+                // once and left out; the figures read are real.
+                try {
+                    balance[s] += ConvertedRunningSum(c, toCurrencyId, rateMode, it->second.Count, it->second.Sum,
+                                                      it->second.SumTimesRate, it->second.SumByRate, rate);
+                } catch (const DbError &e) {
+                    if (!conversionFailure)
+                        conversionFailure = e;
+                }
             }
         }
         TDynamicPoint p;
@@ -170,6 +178,8 @@ std::vector<TDynamicPoint> ComputeDynamics(qint64 accountId, qint64 toCurrencyId
         if (progress)
             progress(i);
     }
+    if (conversionFailure)
+        ShowErrorMessage(*conversionFailure);
     return points;
 }
 QString DynamicsTitle(const QString &accountName, const QString &fromText, const QString &toText, bool english)

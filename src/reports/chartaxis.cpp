@@ -35,37 +35,6 @@ TAxisScale RoundAxisScale(double lo, double hi, int maxMarks)
     return scale;
 }
 
-bool RoomyAxisScale(double lo, double hi, double height, double above, double below, TAxisScale &scale,
-                    int maxMarks)
-{
-    lo = std::min(lo, 0.0);
-    hi = std::max(hi, 0.0);
-    const double span = hi > lo ? hi - lo : 1;
-    const double share = (above + below) / std::max(height, 1.0);
-    // Most of the plot stays for the bars; a lower plot shows no values.
-    constexpr double kMostForValues = 0.75;
-    if (share > kMostForValues) {
-        scale = RoundAxisScale(lo, hi, maxMarks);
-        return false;
-    }
-    // The value axis spans range = span + room, the room being the share of
-    // the range the labels take; round marks only widen it, so the room is
-    // checked on the rounded scale and asked for anew until it holds.
-    double range = span / (1 - share);
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        const double top = hi + range * above / height;
-        const double bottom = lo < 0 ? lo - range * below / height : 0.0;
-        scale = RoundAxisScale(bottom, top, maxMarks);
-        const double r = scale.Max - scale.Min;
-        const bool roomAbove = (scale.Max - hi) / r * height >= above - 1e-6;
-        const bool roomBelow = lo >= 0 || (lo - scale.Min) / r * height >= below - 1e-6;
-        if (roomAbove && roomBelow)
-            return true;
-        range = r * 1.05;
-    }
-    return false;
-}
-
 QString AxisMarkText(double value, int decimals)
 {
     const QString text = FormatGrouped(value, decimals);

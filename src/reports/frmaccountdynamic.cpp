@@ -33,8 +33,6 @@
 namespace {
 
 const QColor kBlue(0, 0, 255);
-// Between a bar's end and its value, in pixels.
-constexpr double kValueGap = 3;
 
 QLabel *BlueLabel(const QString &name, const QString &text, QWidget *parent)
 {
@@ -219,16 +217,13 @@ void TAccountDynamicForm::placeValues(const QRectF &plot, double slot)
         delete item;
     m_values.clear();
     // A value stands upright beyond the end of its bar: it is drawn when the
-    // bar's slot is as wide as a line of text. The axis leaves room for it
-    // beyond the bar's end; where the plot is too low for that room, the
-    // value of a bar too long for it stands inside the bar's end (black
-    // reads on the green and on the red).
+    // bar's slot is as wide as a line of text and the text fits between the
+    // bar's end and the edge of the plot.
     const QFont font = AxisSum->labelsFont();
     const QFontMetricsF fm(font);
-    if (!valuesFit(slot))
+    if (slot < fm.height() + 2)
         return;
-    constexpr double gap = kValueGap;
-    const QPointF zero = Chart->mapToPosition(QPointF(0, 0), BarSeries);
+    constexpr double gap = 3;
     for (size_t i = 0; i < Points.size(); ++i) {
         const double balance = Points[i].Balance;
         const QString text = AxisMarkText(balance, 2);
@@ -236,62 +231,13 @@ void TAccountDynamicForm::placeValues(const QRectF &plot, double slot)
         const QPointF end = Chart->mapToPosition(QPointF(double(i), balance), BarSeries);
         const bool up = balance >= 0;
         const double room = up ? end.y() - plot.top() : plot.bottom() - end.y();
-        const double bar = std::abs(zero.y() - end.y());
-        const bool outside = length + gap <= room;
-        if (!outside && length + 2 * gap > bar)
+        if (length + gap > room)
             continue;
         auto *item = new QGraphicsSimpleTextItem(text, Chart);
         item->setFont(font);
         item->setRotation(-90); // the text runs upwards from its position
-        if (outside) {
-            item->setPos(end.x() - fm.height() / 2, up ? end.y() - gap : end.y() + gap + length);
-        } else {
-            item->setPos(end.x() - fm.height() / 2, up ? end.y() + gap + length : end.y() - gap);
-        }
+        item->setPos(end.x() - fm.height() / 2, up ? end.y() - gap : end.y() + gap + length);
         m_values.push_back(item);
-    }
-}
-
-bool TAccountDynamicForm::valuesFit(double slot) const
-{
-    // Upright values side by side: a slot as wide as a line of text.
-    return slot >= QFontMetricsF(AxisSum->labelsFont()).height() + 2;
-}
-
-void TAccountDynamicForm::fitValueAxis()
-{
-    if (Points.empty())
-        return;
-    const QRectF plot = Chart->plotArea();
-    const QFontMetricsF fm(AxisSum->labelsFont());
-    double lo = 0, hi = 0, above = 0, below = 0;
-    for (const TDynamicPoint &p : Points) {
-        lo = std::min(lo, p.Balance);
-        hi = std::max(hi, p.Balance);
-        const double length = fm.horizontalAdvance(AxisMarkText(p.Balance, 2)) + kValueGap;
-        (p.Balance >= 0 ? above : below) = std::max(p.Balance >= 0 ? above : below, length);
-    }
-    // Zero always on the axis. Where the values are shown the axis leaves
-    // them room beyond the highest and the lowest bar; otherwise a little
-    // room above and below the bars, then widened to round marks.
-    TAxisScale scale;
-    const bool shown = plot.height() > 0 && valuesFit(plot.width() / double(Points.size()));
-    if (!shown || !RoomyAxisScale(lo, hi, plot.height(), above, below, scale)) {
-        double pad = (hi - lo) * 0.35;
-        if (pad == 0)
-            pad = 1;
-        scale = RoundAxisScale(lo < 0 ? lo - pad : 0, hi + pad);
-    }
-    if (m_scaleStep == scale.Step && AxisSum->min() == scale.Min && AxisSum->max() == scale.Max)
-        return;
-    m_scaleStep = scale.Step;
-    ClearCategories(AxisSum);
-    AxisSum->setStartValue(scale.Min);
-    AxisSum->setRange(scale.Min, scale.Max);
-    const int marks = int(std::lround((scale.Max - scale.Min) / scale.Step));
-    for (int i = 0; i <= marks; ++i) {
-        const double v = scale.Min + i * scale.Step;
-        AxisSum->append(AxisMarkText(v, scale.Decimals), v);
     }
 }
 
@@ -302,7 +248,6 @@ void TAccountDynamicForm::PlaceLabels()
     if (n == 0 || plot.width() <= 0 || m_placing)
         return;
     const double slot = plot.width() / n;
-    fitValueAxis();
     // A bar a few pixels wide would be all outline: it is drawn without one.
     for (QBarSet *set : BarSeries->barSets())
         set->setPen(slot < 6 ? QPen(Qt::NoPen) : QPen(QColor(192, 192, 192)));
@@ -443,11 +388,14 @@ void TAccountDynamicForm::btnDoClick()
     set->setSelectedColor(QColor(255, 0, 0));
     set->setBorderColor(QColor(192, 192, 192));
     set->setLabelColor(Qt::black);
+    double lo = 0, hi = 0;
     for (size_t i = 0; i < Points.size(); ++i) {
         const TDynamicPoint &p = Points[i];
         set->append(p.Balance);
         if (p.Color == DynamicsRed)
             set->selectBar(static_cast<int>(i));
+        lo = std::min(lo, p.Balance);
+        hi = std::max(hi, p.Balance);
     }
     BarSeries->append(set);
     // A period within one year is told by day and month; a longer one needs
@@ -460,8 +408,20 @@ void TAccountDynamicForm::btnDoClick()
     ClearCategories(AxisDate);
     AxisDate->setStartValue(-0.5);
     AxisDate->setRange(-0.5, double(Points.size()) - 0.5);
-    m_scaleStep = 0;
-    fitValueAxis();
+    // Zero always on the axis; a little room above and below the bars for
+    // their values, then widened to round marks.
+    double pad = (hi - lo) * 0.35;
+    if (pad == 0)
+        pad = 1;
+    const TAxisScale scale = RoundAxisScale(lo < 0 ? lo - pad : 0, hi + pad);
+    ClearCategories(AxisSum);
+    AxisSum->setStartValue(scale.Min);
+    AxisSum->setRange(scale.Min, scale.Max);
+    const int marks = int(std::lround((scale.Max - scale.Min) / scale.Step));
+    for (int i = 0; i <= marks; ++i) {
+        const double v = scale.Min + i * scale.Step;
+        AxisSum->append(AxisMarkText(v, scale.Decimals), v);
+    }
     AxisDate->setVisible(true);
     AxisSum->setVisible(true);
     PlaceLabels();

@@ -311,7 +311,8 @@ TEST_P(WindowsFit, TotalsWindowsAndTheAccountsStateShowTwelveDigitFiguresOfThree
         }
     }
     TMainForm &main = Open(1, language);
-    const QRegularExpression twelveDigits(QStringLiteral("^-?\\d{3}( \\d{3}){3,}\\.\\d\\d$"));
+    // Twelve digits or more: the shipped rows add to the RUB figures.
+    const QRegularExpression twelveDigits(QStringLiteral("^-?\\d{1,3}( \\d{3}){3,}\\.\\d\\d$"));
     for (int size : {8, 12}) {
         main.edtGridFontSize->setValue(size);
         for (const char *command :

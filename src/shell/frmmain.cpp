@@ -1,6 +1,7 @@
 #include "frmmain.h"
 #include "actionrights.h"
 #include "admin.h"
+#include "busycursor.h"
 #include "common.h"
 #include "connectionlost.h"
 #include "dmunit.h"
@@ -100,6 +101,8 @@ bool TMainForm::HasHandler(const QString &name) const
 void TMainForm::RunGuarded(const std::function<void()> &step)
 {
     try {
+        // Gone again before an error is told: the box waits for the person.
+        const BusyCursor busy;
         step();
     } catch (const std::exception &e) {
         ShowErrorMessage(e);

@@ -1,4 +1,5 @@
 #include "qtuiseam.h"
+#include "busycursor.h"
 #include "languages.h"
 #include "programstate.h"
 #include "qtdatefields.h"
@@ -28,6 +29,7 @@ void QtUiSeam::message(QWidget *parent, const QString &text, Icon icon, const QS
     case Icon::None: break;
     }
     box.setStandardButtons(QMessageBox::Ok);
+    const BusyCursorPause asking;
     box.exec();
 }
 
@@ -44,6 +46,7 @@ bool QtUiSeam::confirm(QWidget *parent, const QString &text, const QString &titl
         box.button(QMessageBox::Yes)->setText(QStringLiteral("Да"));
         box.button(QMessageBox::No)->setText(QStringLiteral("Нет"));
     }
+    const BusyCursorPause asking;
     return box.exec() == QMessageBox::Yes;
 }
 
@@ -90,6 +93,7 @@ QString RunFileDialog(QWidget *parent, const QString &caption, const QString &di
             widest = std::max(widest, places->sizeHintForIndex(places->model()->index(r, 0)).width());
         places->setMinimumWidth(widest + 2 * places->frameWidth() + 8);
     }
+    const BusyCursorPause asking;
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().constFirst();
@@ -187,6 +191,7 @@ int QtUiSeam::execDialog(QDialog *dialog)
 {
     // A dialog whose own OK step does not check its typed dates still never
     // hands a bad one to its caller: it comes back with what was typed.
+    const BusyCursorPause asking;
     int result = dialog->exec();
     while (result == QDialog::Accepted && !TypedDatesValid(dialog))
         result = dialog->exec();

@@ -1,13 +1,17 @@
 #include "dberror.h"
+#include "dmunit.h"
 #include "frmabout.h"
 #include "mainformfixture.h"
 #include "mainextension.h"
 #include "mainsettings.h"
 #include "programstate.h"
+#include "statement.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
@@ -364,4 +368,58 @@ TEST_F(MainFormTest, AboutWindowNamesVersionAndKind)
     });
     f.Action(QStringLiteral("ActionShowAbout"))->trigger();
     EXPECT_EQ(fake->dialogsShown, QStringList({"AboutForm"}));
+}
+
+namespace {
+
+bool WaitCursorShown()
+{
+    const QCursor *c = QGuiApplication::overrideCursor();
+    return c && c->shape() == Qt::WaitCursor;
+}
+
+} // namespace
+
+// The client library blocks the window while the server works: the pointer
+// says so for as long as a command runs, and is the person's again after
+// it, whether the command ended well or with an error.
+TEST_F(MainFormTest, CommandsShowTheWaitCursorWhileTheirStatementsRun)
+{
+    RegisterMainExtension(QStringLiteral("test-busy"), [](TMainForm &f) {
+        f.SetHandler(QStringLiteral("ActionNewDebt"), [] {
+            Statement(dm->ZConnection, QStringLiteral("SELECT COUNT(*) FROM OUSER")).exec();
+            Statement(dm->ZConnection, QStringLiteral("SELECT X FROM NOWHERE")).exec();
+        });
+    });
+    TMainForm &f = Open();
+    UnregisterMainExtension(QStringLiteral("test-busy"));
+    ASSERT_FALSE(QGuiApplication::overrideCursor()) << "nothing runs once the window is shown";
+
+    const struct {
+        const char *what, *command;
+        bool fails;
+    } cases[] = {
+        {"the journal's reload", "ActionRefresh", false},
+        {"a command whose second statement fails", "ActionNewDebt", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        int statements = 0, busy = 0;
+        dm->ZConnection.setAfterStatement([&](const QString &) {
+            ++statements;
+            busy += WaitCursorShown();
+        });
+        bool busyWhileTold = true;
+        fake->messages.clear();
+        fake->onMessage = [&](const QString &) { busyWhileTold = QGuiApplication::overrideCursor() != nullptr; };
+        f.Execute(QString::fromLatin1(c.command));
+        dm->ZConnection.setAfterStatement({});
+        fake->onMessage = {};
+        EXPECT_GT(statements, 0);
+        EXPECT_EQ(busy, statements) << "every statement ran under the wait cursor";
+        EXPECT_FALSE(QGuiApplication::overrideCursor()) << "the cursor is restored after the command";
+        ASSERT_EQ(fake->messages.size(), c.fails ? 1 : 0);
+        if (c.fails)
+            EXPECT_FALSE(busyWhileTold) << "the error box waits for the person: no wait cursor over it";
+    }
 }

@@ -19,6 +19,8 @@ FakeUi::~FakeUi()
 void FakeUi::message(QWidget *, const QString &text, Icon, const QString &)
 {
     messages << text;
+    if (onMessage)
+        onMessage(text);
 }
 
 bool FakeUi::confirm(QWidget *, const QString &text, const QString &)

@@ -32,6 +32,7 @@ public:
     void onDialog(const QString &objectName, DialogScript script);
 
     QStringList messages;     // texts of message boxes, in order
+    std::function<void(const QString &)> onMessage; // called as each box is shown
     QStringList confirmations; // texts of questions, in order
     std::deque<bool> confirmAnswers; // used in order; then defaultConfirm
     bool defaultConfirm = true;

@@ -35,6 +35,55 @@ TAxisScale RoundAxisScale(double lo, double hi, int maxMarks)
     return scale;
 }
 
+bool RoomyAxisScale(double lo, double hi, double height, double above, double below, TAxisScale &scale,
+                    int maxMarks)
+{
+    lo = std::min(lo, 0.0);
+    hi = std::max(hi, 0.0);
+    scale = RoundAxisScale(lo, hi, maxMarks);
+    height = std::max(height, 1.0);
+    // Most of the plot stays for the bars; a lower plot shows no values.
+    constexpr double kMostForValues = 0.75;
+    if ((above + below) / height > kMostForValues)
+        return false;
+    // The marks keep the step of the bars alone and the room grows by whole
+    // steps beyond either end, so zero stays the first mark when nothing is
+    // below it; only when the marks would crowd does the step grow.
+    const TAxisScale bars = scale;
+    const bool needBelow = lo < 0 || bars.Min < 0;
+    for (double step = bars.Step; step <= bars.Step * 1e6;) {
+        double top = std::ceil(hi / step - 1e-9) * step;
+        double bottom = std::floor(lo / step + 1e-9) * step;
+        for (int grow = 0; grow < 8 * maxMarks; ++grow) {
+            const double r = top - bottom;
+            const bool roomAbove = (top - hi) / r * height >= above - 1e-6;
+            const bool roomBelow = !needBelow || (lo - bottom) / r * height >= below - 1e-6;
+            if (roomAbove && roomBelow)
+                break;
+            if (!roomAbove)
+                top += step;
+            if (!roomBelow)
+                bottom -= step;
+        }
+        const double r = top - bottom;
+        const bool room = (top - hi) / r * height >= above - 1e-6 &&
+                          (!needBelow || (lo - bottom) / r * height >= below - 1e-6);
+        if (room && std::lround(r / step) <= 2 * maxMarks) {
+            scale.Step = step;
+            scale.Min = bottom;
+            scale.Max = top;
+            scale.Decimals = step >= 1 ? 0 : int(std::ceil(-std::log10(step) - 1e-9));
+            return true;
+        }
+        // The next round step: 1, 2, 5 times a power of ten.
+        const double power = std::pow(10.0, std::floor(std::log10(step) + 1e-9));
+        const double m = step / power;
+        step = (m < 1.5 ? 2 : m < 3.5 ? 5 : 10) * power;
+    }
+    scale = bars;
+    return false;
+}
+
 QString AxisMarkText(double value, int decimals)
 {
     const QString text = FormatGrouped(value, decimals);

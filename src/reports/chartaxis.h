@@ -13,6 +13,15 @@ struct TAxisScale {
 // A scale that holds lo..hi (lo <= hi) with at most maxMarks intervals.
 TAxisScale RoundAxisScale(double lo, double hi, int maxMarks = 8);
 
+// A scale for bars from lo to hi (lo <= 0 <= hi) drawn on a plot `height`
+// pixels tall that leaves at least `above` pixels over the highest bar and
+// `below` pixels under the lowest (room for their values); zero stays the
+// bottom when no bar is below it, and the step is that of the bars alone
+// unless more than twice maxMarks intervals would crowd the axis. False when
+// the plot is too low for that room; the scale then only holds the bars.
+bool RoomyAxisScale(double lo, double hi, double height, double above, double below, TAxisScale &scale,
+                    int maxMarks = 8);
+
 #include <QString>
 
 // A mark of the value axis as the program writes amounts: digits grouped in

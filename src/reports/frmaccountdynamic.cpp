@@ -33,6 +33,8 @@
 namespace {
 
 const QColor kBlue(0, 0, 255);
+// Between a bar's end and its value, in pixels.
+constexpr double kValueGap = 3;
 
 QLabel *BlueLabel(const QString &name, const QString &text, QWidget *parent)
 {
@@ -216,28 +218,82 @@ void TAccountDynamicForm::placeValues(const QRectF &plot, double slot)
     for (QGraphicsSimpleTextItem *item : m_values)
         delete item;
     m_values.clear();
-    // A value stands upright beyond the end of its bar: it is drawn when the
-    // bar's slot is as wide as a line of text and the text fits between the
-    // bar's end and the edge of the plot.
+    // A value stands upright over its own bar, drawn when the bar's slot is
+    // as wide as a line of text, so that neighbours never touch. The axis
+    // leaves room for it beyond the bar's end; where the plot is too low for
+    // that room, the value stands inside the bar's end (black reads on the
+    // green and on the red), and always within the plot.
     const QFont font = AxisSum->labelsFont();
     const QFontMetricsF fm(font);
-    if (slot < fm.height() + 2)
+    if (!valuesFit(slot))
         return;
-    constexpr double gap = 3;
+    constexpr double gap = kValueGap;
+    const QPointF zero = Chart->mapToPosition(QPointF(0, 0), BarSeries);
     for (size_t i = 0; i < Points.size(); ++i) {
         const double balance = Points[i].Balance;
         const QString text = AxisMarkText(balance, 2);
         const double length = fm.horizontalAdvance(text);
+        if (length + 2 > plot.height())
+            continue;
         const QPointF end = Chart->mapToPosition(QPointF(double(i), balance), BarSeries);
         const bool up = balance >= 0;
         const double room = up ? end.y() - plot.top() : plot.bottom() - end.y();
-        if (length + gap > room)
-            continue;
+        const double bar = std::abs(zero.y() - end.y());
+        // Where the text's foot stands: it runs upwards from there.
+        double foot;
+        if (length + gap <= room || length + 2 * gap > bar)
+            foot = up ? end.y() - gap : end.y() + gap + length;
+        else
+            foot = up ? end.y() + gap + length : end.y() - gap;
+        foot = std::clamp(foot, plot.top() + length + 1, plot.bottom() - 1);
         auto *item = new QGraphicsSimpleTextItem(text, Chart);
         item->setFont(font);
-        item->setRotation(-90); // the text runs upwards from its position
-        item->setPos(end.x() - fm.height() / 2, up ? end.y() - gap : end.y() + gap + length);
+        item->setRotation(-90);
+        item->setPos(end.x() - fm.height() / 2, foot);
         m_values.push_back(item);
+    }
+}
+
+bool TAccountDynamicForm::valuesFit(double slot) const
+{
+    // Upright values side by side: a slot as wide as a line of text.
+    return slot >= QFontMetricsF(AxisSum->labelsFont()).height() + 2;
+}
+
+void TAccountDynamicForm::fitValueAxis()
+{
+    if (Points.empty())
+        return;
+    const QRectF plot = Chart->plotArea();
+    const QFontMetricsF fm(AxisSum->labelsFont());
+    double lo = 0, hi = 0, above = 0, below = 0;
+    for (const TDynamicPoint &p : Points) {
+        lo = std::min(lo, p.Balance);
+        hi = std::max(hi, p.Balance);
+        const double length = fm.horizontalAdvance(AxisMarkText(p.Balance, 2)) + kValueGap;
+        (p.Balance >= 0 ? above : below) = std::max(p.Balance >= 0 ? above : below, length);
+    }
+    // Zero always on the axis. Where the values are shown the axis leaves
+    // them room beyond the highest and the lowest bar; otherwise a little
+    // room above and below the bars, then widened to round marks.
+    TAxisScale scale;
+    const bool shown = plot.height() > 0 && valuesFit(plot.width() / double(Points.size()));
+    if (!shown || !RoomyAxisScale(lo, hi, plot.height(), above, below, scale)) {
+        double pad = (hi - lo) * 0.35;
+        if (pad == 0)
+            pad = 1;
+        scale = RoundAxisScale(lo < 0 ? lo - pad : 0, hi + pad);
+    }
+    if (m_scaleStep == scale.Step && AxisSum->min() == scale.Min && AxisSum->max() == scale.Max)
+        return;
+    m_scaleStep = scale.Step;
+    ClearCategories(AxisSum);
+    AxisSum->setStartValue(scale.Min);
+    AxisSum->setRange(scale.Min, scale.Max);
+    const int marks = int(std::lround((scale.Max - scale.Min) / scale.Step));
+    for (int i = 0; i <= marks; ++i) {
+        const double v = scale.Min + i * scale.Step;
+        AxisSum->append(AxisMarkText(v, scale.Decimals), v);
     }
 }
 
@@ -248,6 +304,7 @@ void TAccountDynamicForm::PlaceLabels()
     if (n == 0 || plot.width() <= 0 || m_placing)
         return;
     const double slot = plot.width() / n;
+    fitValueAxis();
     // A bar a few pixels wide would be all outline: it is drawn without one.
     for (QBarSet *set : BarSeries->barSets())
         set->setPen(slot < 6 ? QPen(Qt::NoPen) : QPen(QColor(192, 192, 192)));
@@ -388,14 +445,11 @@ void TAccountDynamicForm::btnDoClick()
     set->setSelectedColor(QColor(255, 0, 0));
     set->setBorderColor(QColor(192, 192, 192));
     set->setLabelColor(Qt::black);
-    double lo = 0, hi = 0;
     for (size_t i = 0; i < Points.size(); ++i) {
         const TDynamicPoint &p = Points[i];
         set->append(p.Balance);
         if (p.Color == DynamicsRed)
             set->selectBar(static_cast<int>(i));
-        lo = std::min(lo, p.Balance);
-        hi = std::max(hi, p.Balance);
     }
     BarSeries->append(set);
     // A period within one year is told by day and month; a longer one needs
@@ -408,20 +462,8 @@ void TAccountDynamicForm::btnDoClick()
     ClearCategories(AxisDate);
     AxisDate->setStartValue(-0.5);
     AxisDate->setRange(-0.5, double(Points.size()) - 0.5);
-    // Zero always on the axis; a little room above and below the bars for
-    // their values, then widened to round marks.
-    double pad = (hi - lo) * 0.35;
-    if (pad == 0)
-        pad = 1;
-    const TAxisScale scale = RoundAxisScale(lo < 0 ? lo - pad : 0, hi + pad);
-    ClearCategories(AxisSum);
-    AxisSum->setStartValue(scale.Min);
-    AxisSum->setRange(scale.Min, scale.Max);
-    const int marks = int(std::lround((scale.Max - scale.Min) / scale.Step));
-    for (int i = 0; i <= marks; ++i) {
-        const double v = scale.Min + i * scale.Step;
-        AxisSum->append(AxisMarkText(v, scale.Decimals), v);
-    }
+    m_scaleStep = 0;
+    fitValueAxis();
     AxisDate->setVisible(true);
     AxisSum->setVisible(true);
     PlaceLabels();

@@ -62,11 +62,15 @@ public:
 
 private:
     void placeValues(const QRectF &plot, double slot);
+    bool valuesFit(double slot) const;
+    // Marks the value axis so that the values shown have room.
+    void fitValueAxis();
 
     QString m_dateFormat;
     int m_dateStep = 0;
     double m_placedWidth = -1;
     bool m_placing = false;
+    double m_scaleStep = 0;
     std::vector<QGraphicsSimpleTextItem *> m_values; // the bars' value labels, owned by the chart
 };
 

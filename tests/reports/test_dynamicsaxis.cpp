@@ -240,4 +240,92 @@ TEST_F(DynamicsAxis, DatesValuesAndTitlesStayReadableAtAnyBarCount)
     EXPECT_EQ(ran, 4);
 }
 
+TEST_F(DynamicsAxis, EveryBarOfAMonthCarriesItsValueAtTheStartingSize)
+{
+    // Balances of every kind: six digits above and below zero, twelve digits
+    // above and below zero.
+    AddIncome(1, 1, 117500, QDate(2026, 12, 1));
+    AddOutcome(1, 1, 265250, QDate(2026, 12, 4));                 // -147 750.00
+    AddIncome(1, 1, 1000000147749.99, QDate(2026, 12, 10));      // 999 999 999 999.99
+    AddOutcome(1, 1, 1999999999999.98, QDate(2026, 12, 20));     // -999 999 999 999.99
+    TMainForm &f = Open();
+    int ran = 0;
+    fake->onDialog(QStringLiteral("AccountDynamicForm"), [&](QDialog *d) -> int {
+        auto *w = qobject_cast<TAccountDynamicForm *>(d);
+        w->show();
+        w->resize(720, 476);
+        for (const int days : {14, 31}) {
+            SCOPED_TRACE(testing::Message() << days << " days");
+            ++ran;
+            w->edtDateFrom->setDate(QDate(2026, 12, 1));
+            w->edtDateTo->setDate(QDate(2026, 12, days));
+            w->btnDo->click();
+            for (int i = 0; i < 5; ++i)
+                ProcessStateEvents();
+            EXPECT_EQ(w->Points.size(), size_t(days));
+            if (w->Points.size() != size_t(days))
+                continue;
+            const QRectF plot = w->Chart->mapRectToScene(w->Chart->plotArea());
+            const double slot = plot.width() / days;
+            // The bars' values: numbers that are no mark of an axis (a date
+            // "10.12" reads like an amount too).
+            std::vector<DrawnText> values;
+            for (const DrawnText &t : Matching(DrawnTexts(w->Chart), QStringLiteral("^-?\\d{1,3}( \\d{3})*\\.\\d\\d$")))
+                if (!w->AxisSum->categoriesLabels().contains(t.text) && !w->AxisDate->categoriesLabels().contains(t.text))
+                    values.push_back(t);
+            // Each bar's value once, over its own bar, inside the plot.
+            for (size_t i = 0; i < w->Points.size(); ++i) {
+                const QString want = AxisMarkText(w->Points[i].Balance, 2);
+                const double x = plot.left() + (double(i) + 0.5) * slot;
+                int found = 0;
+                for (const DrawnText &t : values)
+                    if (t.text == want && std::abs(t.rect.center().x() - x) < slot / 2)
+                        ++found;
+                EXPECT_EQ(found, 1) << "bar " << i << ": " << want.toStdString();
+            }
+            EXPECT_EQ(values.size(), w->Points.size());
+            for (const DrawnText &t : values)
+                EXPECT_TRUE(plot.contains(t.rect)) << t.text.toStdString();
+            EXPECT_TRUE(Overlaps(values).isEmpty()) << Overlaps(values).join(u'\n').toStdString();
+        }
+        return int(QDialog::Accepted);
+    });
+    f.Execute(QStringLiteral("ActionShowDynamic"));
+    EXPECT_EQ(ran, 2);
+}
+
+TEST(ChartAxis, RoomForValuesBeyondTheHighestAndTheLowestBar)
+{
+    struct Case {
+        double lo, hi, height, above, below;
+        bool room;
+    };
+    const Case cases[] = {
+        {0, 117500, 260, 60, 0, true},
+        {-147750, 117450, 260, 60, 60, true},
+        {0, 999999999999.99, 260, 115, 0, true},
+        {-999999999999.99, 999999999999.99, 260, 115, 115, false}, // no room: the bars alone
+        {-57.2, -3.1, 200, 0, 40, true},
+        {0, 0, 200, 20, 0, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.lo << ".." << c.hi << " on " << c.height);
+        TAxisScale s;
+        EXPECT_EQ(RoomyAxisScale(c.lo, c.hi, c.height, c.above, c.below, s), c.room);
+        EXPECT_LE(s.Min, std::min(c.lo, 0.0));
+        EXPECT_GE(s.Max, std::max(c.hi, 0.0));
+        EXPECT_TRUE(IsRoundStep(s.Step)) << s.Step;
+        if (!c.room)
+            continue;
+        const double range = s.Max - s.Min;
+        EXPECT_GE((s.Max - std::max(c.hi, 0.0)) / range * c.height, c.above - 1e-6);
+        if (c.lo < 0)
+            EXPECT_GE((std::min(c.lo, 0.0) - s.Min) / range * c.height, c.below - 1e-6);
+        else
+            EXPECT_EQ(s.Min, 0) << "zero stays the bottom";
+        if (c.hi > c.lo)
+            EXPECT_GT(std::max(c.hi, 0.0) - std::min(c.lo, 0.0), range * 0.2) << "the bars keep most of the plot";
+    }
+}
+
 } // namespace

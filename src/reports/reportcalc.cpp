@@ -104,19 +104,6 @@ QString ReportIncludedCondition(ReportItemKind kind, const QString &keyColumn)
         .arg(keyColumn, QLatin1String(n.table), QLatin1String(n.param), QLatin1String(n.item), QLatin1String(n.flag));
 }
 
-QList<qint64> IncludedIds(qint64 reportId, ReportItemKind kind)
-{
-    const QString table = QLatin1String(NamesOf(kind).table);
-    Statement st(dm->ZConnection, QStringLiteral("SELECT ID FROM %1 WHERE ").arg(table) +
-                                      ReportIncludedCondition(kind, table + QStringLiteral(".ID")) +
-                                      QStringLiteral(" ORDER BY ID"));
-    st.bindInt(QStringLiteral("REPORTID"), reportId).exec();
-    QList<qint64> ids;
-    while (st.next())
-        ids.append(st.toInt(QStringLiteral("ID")));
-    return ids;
-}
-
 QList<int> OperTypeList(const ReportCalcDefinition &def)
 {
     QList<int> t;

@@ -56,8 +56,6 @@ enum class ReportItemKind { Account, Article, Project, Contragent, Currency };
 // the key in `keyColumn` names a row of the kind's table that the report
 // (bound as :REPORTID) does not exclude.
 QString ReportIncludedCondition(ReportItemKind kind, const QString &keyColumn);
-// Ids of the kind's rows the report does not exclude, in ascending ID.
-QList<qint64> IncludedIds(qint64 reportId, ReportItemKind kind);
 
 // Operation types the definition's six switches include, e.g. {1, 4, 5}.
 QList<int> OperTypeList(const ReportCalcDefinition &def);

@@ -15,6 +15,20 @@
 #include <algorithm>
 #include <tuple>
 
+QList<qint64> IncludedIds(qint64 reportId, ReportItemKind kind)
+{
+    static const char *const tables[] = {"ACCOUNT", "ARTICLE", "PROJECT", "CONTRAGENT", "OCURRENCY"};
+    const QString table = QLatin1String(tables[int(kind)]);
+    Statement st(dm->ZConnection, QStringLiteral("SELECT ID FROM %1 WHERE ").arg(table) +
+                                      ReportIncludedCondition(kind, table + QStringLiteral(".ID")) +
+                                      QStringLiteral(" ORDER BY ID"));
+    st.bindInt(QStringLiteral("REPORTID"), reportId).exec();
+    QList<qint64> ids;
+    while (st.next())
+        ids.append(st.toInt(QStringLiteral("ID")));
+    return ids;
+}
+
 // ---- The calculation ------------------------------------------------------------
 
 namespace {

@@ -35,6 +35,8 @@ namespace {
 const QColor kBlue(0, 0, 255);
 // Between a bar's end and its value, in pixels.
 constexpr double kValueGap = 3;
+// Higher than every layer the chart stacks its own items in.
+constexpr double kValuesAboveBars = 100;
 
 QLabel *BlueLabel(const QString &name, const QString &text, QWidget *parent)
 {
@@ -248,6 +250,9 @@ void TAccountDynamicForm::placeValues(const QRectF &plot, double slot)
         foot = std::clamp(foot, plot.top() + length + 1, plot.bottom() - 1);
         auto *item = new QGraphicsSimpleTextItem(text, Chart);
         item->setFont(font);
+        // A value that stands inside its bar would be painted over by the bar
+        // (the chart stacks its series above plain child items).
+        item->setZValue(kValuesAboveBars);
         item->setRotation(-90);
         item->setPos(end.x() - fm.height() / 2, foot);
         m_values.push_back(item);

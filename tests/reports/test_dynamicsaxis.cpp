@@ -10,6 +10,7 @@
 #include <QCategoryAxis>
 #include <QChart>
 #include <QDateEdit>
+#include <QGraphicsRectItem>
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
 #include <QGraphicsTextItem>
@@ -120,6 +121,7 @@ TEST_F(DynamicsAxis, ValueAxisMarksRoundNumbersAndAppearsWithTheBars)
 struct DrawnText {
     QString text;
     QRectF rect;
+    const QGraphicsItem *item = nullptr;
 };
 
 std::vector<DrawnText> DrawnTexts(QChart *chart)
@@ -130,9 +132,9 @@ std::vector<DrawnText> DrawnTexts(QChart *chart)
             continue;
         if (auto *t = dynamic_cast<QGraphicsTextItem *>(i); t && !t->toPlainText().isEmpty()) {
             const qreal m = t->document()->documentMargin();
-            out.push_back({t->toPlainText(), t->sceneBoundingRect().adjusted(m, m, -m, -m)});
+            out.push_back({t->toPlainText(), t->sceneBoundingRect().adjusted(m, m, -m, -m), t});
         } else if (auto *st = dynamic_cast<QGraphicsSimpleTextItem *>(i); st && !st->text().isEmpty()) {
-            out.push_back({st->text(), st->sceneBoundingRect()});
+            out.push_back({st->text(), st->sceneBoundingRect(), st});
         }
     }
     return out;
@@ -146,6 +148,21 @@ std::vector<DrawnText> Matching(const std::vector<DrawnText> &texts, const QStri
         if (re.match(t.text).hasMatch())
             out.push_back(t);
     return out;
+}
+
+// A text that a filled shape (a bar) is painted over cannot be read, though
+// it is there.
+bool HiddenUnderAShape(const DrawnText &t)
+{
+    for (QGraphicsItem *i : t.item->scene()->items(t.rect, Qt::IntersectsItemBoundingRect, Qt::DescendingOrder)) {
+        if (i == t.item)
+            return false;
+        auto *shape = dynamic_cast<QGraphicsRectItem *>(i);
+        if (shape && shape->isVisible() && shape->brush().style() != Qt::NoBrush &&
+            shape->sceneBoundingRect().intersected(t.rect).width() > 1)
+            return true;
+    }
+    return false;
 }
 
 QStringList Overlaps(const std::vector<DrawnText> &texts)
@@ -284,8 +301,10 @@ TEST_F(DynamicsAxis, EveryBarOfAMonthCarriesItsValueAtTheStartingSize)
                 EXPECT_EQ(found, 1) << "bar " << i << ": " << want.toStdString();
             }
             EXPECT_EQ(values.size(), w->Points.size());
-            for (const DrawnText &t : values)
+            for (const DrawnText &t : values) {
                 EXPECT_TRUE(plot.contains(t.rect)) << t.text.toStdString();
+                EXPECT_FALSE(HiddenUnderAShape(t)) << "painted over: " << t.text.toStdString();
+            }
             EXPECT_TRUE(Overlaps(values).isEmpty()) << Overlaps(values).join(u'\n').toStdString();
         }
         return int(QDialog::Accepted);

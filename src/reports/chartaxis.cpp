@@ -42,8 +42,10 @@ bool RoomyAxisScale(double lo, double hi, double height, double above, double be
     hi = std::max(hi, 0.0);
     scale = RoundAxisScale(lo, hi, maxMarks);
     height = std::max(height, 1.0);
-    // Most of the plot stays for the bars; a lower plot shows no values.
-    constexpr double kMostForValues = 0.75;
+    // Values may take most of the plot: beside one bar a million times
+    // taller the others are flat whatever the room, and their values are
+    // what is read. A still lower plot shows the values inside the bars.
+    constexpr double kMostForValues = 0.85;
     if ((above + below) / height > kMostForValues)
         return false;
     // The marks keep the step of the bars alone and the room grows by whole

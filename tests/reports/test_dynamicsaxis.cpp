@@ -323,6 +323,7 @@ TEST(ChartAxis, RoomForValuesBeyondTheHighestAndTheLowestBar)
         {0, 117500, 260, 60, 0, true},
         {-147750, 117450, 260, 60, 60, true},
         {0, 999999999999.99, 260, 115, 0, true},
+        {-167500, 999999999999.99, 248, 123, 68, true}, // one twelve-digit bar as the window opens
         {-999999999999.99, 999999999999.99, 260, 115, 115, false}, // no room: the bars alone
         {-57.2, -3.1, 200, 0, 40, true},
         {0, 0, 200, 20, 0, true},

@@ -283,7 +283,10 @@ void TAccountDynamicForm::fitValueAxis()
     // room above and below the bars, then widened to round marks.
     TAxisScale scale;
     const bool shown = plot.height() > 0 && valuesFit(plot.width() / double(Points.size()));
-    if (!shown || !RoomyAxisScale(lo, hi, plot.height(), above, below, scale)) {
+    // The room may take more marks than the bars alone: never so many that a
+    // mark has less than a line of text, which Qt would shorten to dots.
+    const int maxMarks = std::clamp(int(plot.height() / (2 * (fm.height() + 4))), 1, 8);
+    if (!shown || !RoomyAxisScale(lo, hi, plot.height(), above, below, scale, maxMarks)) {
         double pad = (hi - lo) * 0.35;
         if (pad == 0)
             pad = 1;

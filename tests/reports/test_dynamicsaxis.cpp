@@ -284,6 +284,11 @@ TEST_F(DynamicsAxis, EveryBarOfAMonthCarriesItsValueAtTheStartingSize)
                 continue;
             const QRectF plot = w->Chart->mapRectToScene(w->Chart->plotArea());
             const double slot = plot.width() / days;
+            // The room made for the values leaves the marks of the value
+            // axis a line each, or Qt shortens them to dots.
+            for (const DrawnText &t : DrawnTexts(w->Chart))
+                EXPECT_FALSE(t.text.contains(u'…') || t.text.contains(QLatin1String("...")))
+                    << "cut: " << t.text.toStdString();
             // The bars' values: numbers that are no mark of an axis (a date
             // "10.12" reads like an amount too).
             std::vector<DrawnText> values;

@@ -9,9 +9,11 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QListView>
 #include <QProgressDialog>
 #include <QStyledItemDelegate>
+#include <QTreeView>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
@@ -87,6 +89,12 @@ QString RunFileDialog(QWidget *parent, const QString &caption, const QString &di
     if (files == QFileDialog::Directory)
         dialog.setOption(QFileDialog::ShowDirsOnly);
     dialog.setItemDelegate(new InterfaceLocaleFileDelegate(&dialog));
+    // Qt sizes the size, kind and date columns for its own English forms;
+    // the interface's (a Russian date, "Документ PDF") are wider and would
+    // be cut in the middle.
+    if (auto *list = dialog.findChild<QTreeView *>(QStringLiteral("treeView")))
+        for (int column : {1, 2, 3})
+            list->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
     if (auto *places = dialog.findChild<QListView *>(QStringLiteral("sidebar"))) {
         int widest = 0;
         for (int r = 0; r < places->model()->rowCount(); ++r)

@@ -52,6 +52,18 @@ bool QtUiSeam::confirm(QWidget *parent, const QString &text, const QString &titl
     return box.exec() == QMessageBox::Yes;
 }
 
+QString FileListCellText(const QFileSystemModel &files, const QModelIndex &index)
+{
+    const QLocale locale = InterfaceLocale();
+    // Qt names the binary units "KiB", "MiB" in every language; the
+    // traditional form has the language's own ("кБ").
+    if (index.column() == 1 && !files.isDir(index))
+        return locale.formattedDataSize(files.size(index), 2, QLocale::DataSizeTraditionalFormat);
+    if (index.column() == 3)
+        return locale.toString(files.lastModified(index), QLocale::ShortFormat);
+    return {};
+}
+
 namespace {
 
 // Qt's file list writes sizes and dates in the system's locale, which is
@@ -65,14 +77,9 @@ protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
     {
         QStyledItemDelegate::initStyleOption(option, index);
-        const auto *files = qobject_cast<const QFileSystemModel *>(index.model());
-        if (!files)
-            return;
-        const QLocale locale = InterfaceLocale();
-        if (index.column() == 1 && !files->isDir(index))
-            option->text = locale.formattedDataSize(files->size(index));
-        else if (index.column() == 3)
-            option->text = locale.toString(files->lastModified(index), QLocale::ShortFormat);
+        if (const auto *files = qobject_cast<const QFileSystemModel *>(index.model()))
+            if (const QString text = FileListCellText(*files, index); !text.isNull())
+                option->text = text;
     }
 };
 
@@ -92,9 +99,12 @@ QString RunFileDialog(QWidget *parent, const QString &caption, const QString &di
     // Qt sizes the size, kind and date columns for its own English forms;
     // the interface's (a Russian date, "Документ PDF") are wider and would
     // be cut in the middle.
-    if (auto *list = dialog.findChild<QTreeView *>(QStringLiteral("treeView")))
+    // The names take the room left, so the dates stay in view.
+    if (auto *list = dialog.findChild<QTreeView *>(QStringLiteral("treeView"))) {
+        list->header()->setSectionResizeMode(0, QHeaderView::Stretch);
         for (int column : {1, 2, 3})
             list->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    }
     if (auto *places = dialog.findChild<QListView *>(QStringLiteral("sidebar"))) {
         int widest = 0;
         for (int r = 0; r < places->model()->rowCount(); ++r)

@@ -5,6 +5,13 @@
 
 #include <QStringList>
 
+class QFileSystemModel;
+class QModelIndex;
+
+// What the file dialogs' list shows in a size or date cell, in the
+// interface language's form; a null text leaves Qt's own.
+QString FileListCellText(const QFileSystemModel &files, const QModelIndex &index);
+
 class QtUiSeam : public UiSeam {
 public:
     void message(QWidget *parent, const QString &text, Icon icon, const QString &title) override;

@@ -13,6 +13,7 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QHeaderView>
+#include <QRegularExpression>
 #include <QStyleOptionViewItem>
 #include <QTimer>
 #include <QTreeView>
@@ -62,18 +63,24 @@ TEST(FileDialog, SizesKindsAndDatesOfTheListShowWhole)
         SetCurrentLanguage(language);
         bool looked = false;
         LookAtTheDialog(
-            [](QFileDialog *, QTreeView *list) {
-                const QAbstractItemModel *m = list->model();
+            [language](QFileDialog *, QTreeView *list) {
+                const auto *m = qobject_cast<const QFileSystemModel *>(list->model());
+                ASSERT_NE(m, nullptr);
                 QStyleOptionViewItem option;
                 option.initFrom(list);
                 for (int r = 0; r < m->rowCount(list->rootIndex()); ++r)
                     for (int c : {1, 2, 3}) {
                         const QModelIndex index = m->index(r, c, list->rootIndex());
+                        const QString name = m->index(r, 0, list->rootIndex()).data().toString();
                         const int need = list->itemDelegateForIndex(index)->sizeHint(option, index).width();
                         EXPECT_LE(need, list->header()->sectionSize(c))
-                            << m->index(r, 0, list->rootIndex()).data().toString().toStdString() << ", column "
-                            << c << ": " << index.data().toString().toStdString();
+                            << name.toStdString() << ", column " << c << ": " << index.data().toString().toStdString();
+                        const QString shown = FileListCellText(*m, index);
+                        if (language == 1 && c != 2)
+                            EXPECT_FALSE(shown.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))))
+                                << name.toStdString() << ": " << shown.toStdString();
                     }
+                EXPECT_LE(list->header()->length(), list->viewport()->width()) << "every column in view";
             },
             looked);
         QtUiSeam().saveFileName(nullptr, QStringLiteral("PDF"), folder, QStringLiteral("PDF (*.pdf)"));

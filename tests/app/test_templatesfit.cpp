@@ -16,11 +16,12 @@
 namespace {
 
 // What a name of the templates can show at its widest. Amounts go up to
-// 999 999 999 999.99, negative where a total can be; names are long ones
-// made of ordinary words; the program's own words come all of them.
+// what their columns hold, 9 999 999 999 999.99 (fifteen digits), negative
+// where a total can be; names are long ones made of ordinary words; the
+// program's own words come all of them.
 QVariantList WidestValues(const QString &name, bool en)
 {
-    const QVariant amount(999999999999.99), negative(-999999999999.99);
+    const QVariant amount(9999999999999.99), negative(-9999999999999.99);
     static const std::map<QString, std::pair<QStringList, QStringList>> texts = {
         {"OperName",
          {{"Приход", "Расход", "Конвертация", "Перевод", "Долги"},
@@ -45,8 +46,8 @@ QVariantList WidestValues(const QString &name, bool en)
         // A commission row's number: its parent's number, "/" and a count.
         {"OPERNUMBER", {{"100001", "100001/100002"}, {"100001", "100001/100002"}}},
         {"RETURNDATE", {{"28.12.2026"}, {"28.12.2026"}}},
-        {"SUMTOF", {{"999 999 999 999.99"}, {"999 999 999 999.99"}}},
-        {"SUMFROMF", {{"999 999 999 999.99"}, {"999 999 999 999.99"}}},
+        {"SUMTOF", {{"9 999 999 999 999.99"}, {"9 999 999 999 999.99"}}},
+        {"SUMFROMF", {{"9 999 999 999 999.99"}, {"9 999 999 999 999.99"}}},
     };
     const auto t = texts.find(name);
     QVariantList out;

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 namespace {
@@ -170,13 +171,72 @@ int cmp(T a, T b)
 
 } // namespace
 
+namespace {
+
+// The keys of a statement that asks for the grid's order, checked against
+// it as they come: only the keys are kept (4 bytes a row, no sort keys), and
+// a day is read only where it changes. Empty when a row breaks the order
+// (a date stored in another form than the index sorts by): the caller then
+// sorts.
+template <typename Before>
+std::optional<std::vector<qint32>> readInOrder(Connection &conn, const TJournalIndexQuery &iq, const Before &before)
+{
+    using K = TJournalKeyKind;
+    TRowReader rd(conn, iq.Query);
+    const int cId = rd.Column(QStringLiteral("ID"));
+    const int cK = iq.Kind == K::None ? -1 : rd.Column(QStringLiteral("K"));
+    std::vector<qint32> ids;
+    OrderKey last, k;
+    std::string lastDate;
+    while (rd.Next()) {
+        k.ID = qint32(rd.Int(cId));
+        if (iq.Kind == K::Date) {
+            const std::string_view t = rd.TextBytes(cK);
+            if (ids.empty() || t != std::string_view(lastDate)) {
+                lastDate.assign(t);
+                k.Num = rd.JulianDay(cK);
+            }
+        } else if (iq.Kind == K::Number) {
+            k.Null = rd.IsNull(cK);
+            k.Num = k.Null ? 0.0 : rd.Double(cK);
+        }
+        if (!ids.empty() && !before(last, k))
+            return std::nullopt;
+        ids.push_back(k.ID);
+        last = k;
+    }
+    return ids;
+}
+
+} // namespace
+
 std::vector<qint32> ReadJournalOrder(Connection &conn, const TJournalFilter &filter, qint64 accountId,
                                      const QString &sortField, bool ascending)
 {
     using K = TJournalKeyKind;
-    const TJournalIndexQuery iq = JournalIndexQuery(filter, accountId, sortField);
+    const TJournalIndexQuery iq = JournalIndexQuery(filter, accountId, sortField, ascending);
+    TextStore texts; // text keys (UTF-8)
+    const bool textual = iq.Kind == K::Text || iq.Kind == K::DecodedText;
+    // Ties go by the key in the same direction, as ORDER BY field, ID would.
+    const auto before = [&](const OrderKey &a, const OrderKey &b) {
+        int c = 0;
+        if (a.Null || b.Null)
+            c = int(!a.Null) - int(!b.Null);
+        else if (textual) {
+            const quint32 n = qMin(a.Span[1], b.Span[1]);
+            c = n ? std::memcmp(texts.at(a.Span[0]), texts.at(b.Span[0]), n) : 0;
+            if (c == 0)
+                c = cmp(a.Span[1], b.Span[1]);
+        } else
+            c = cmp(a.Num, b.Num);
+        if (c == 0)
+            c = cmp(a.ID, b.ID);
+        return ascending ? c < 0 : c > 0;
+    };
+    if (iq.Ordered && !textual && iq.Kind != K::Name)
+        if (std::optional<std::vector<qint32>> ids = readInOrder(conn, iq, before))
+            return std::move(*ids);
     std::vector<OrderKey> keys;
-    TextStore texts;                        // text keys (UTF-8)
     std::vector<QByteArray> names{QByteArray()}; // joined names, [0] NULL
     {
         std::unordered_map<std::string, qint32> nameIndex;
@@ -245,23 +305,10 @@ std::vector<qint32> ReadJournalOrder(Connection &conn, const TJournalFilter &fil
         for (OrderKey &k : keys)
             k.Num = rank[size_t(k.Num)];
     }
-    const bool textual = iq.Kind == K::Text || iq.Kind == K::DecodedText;
-    // Ties go by the key in the same direction, as ORDER BY field, ID would.
-    std::sort(keys.begin(), keys.end(), [&](const OrderKey &a, const OrderKey &b) {
-        int c = 0;
-        if (a.Null || b.Null)
-            c = int(!a.Null) - int(!b.Null);
-        else if (textual) {
-            const quint32 n = qMin(a.Span[1], b.Span[1]);
-            c = n ? std::memcmp(texts.at(a.Span[0]), texts.at(b.Span[0]), n) : 0;
-            if (c == 0)
-                c = cmp(a.Span[1], b.Span[1]);
-        } else
-            c = cmp(a.Num, b.Num);
-        if (c == 0)
-            c = cmp(a.ID, b.ID);
-        return ascending ? c < 0 : c > 0;
-    });
+    // Rows that already lie in the order (a server's dates often do) cost
+    // one pass instead of a sort.
+    if (!std::is_sorted(keys.begin(), keys.end(), before))
+        std::sort(keys.begin(), keys.end(), before);
     std::vector<qint32> ids;
     ids.reserve(keys.size());
     for (const OrderKey &k : keys)

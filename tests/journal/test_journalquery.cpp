@@ -326,6 +326,13 @@ protected:
                 m.insert("DEBTSTATE", i % 3 + 1);
             AddOperation(m);
         }
+        if (!state().isServer()) {
+            // Days as an older program stored them and a row without one: the
+            // date index sorts them by text, the grid by day.
+            for (const QVariant day : {QVariant(QStringLiteral("15.06.2023")), QVariant(QStringLiteral("03.01.2023")), QVariant()})
+                AddOperation({{"OPERTYPE", 1}, {"OPERDATE", day}, {"ACCOUNTID", 1}, {"CURRTOID", 1},
+                              {"SUMTO", 12.5}, {"PLAN", 0}, {"ISCOMMISSION", 0}, {"DESCRIPTION", "банк"}});
+        }
         t.commit();
     }
 

@@ -6,6 +6,7 @@
 #include "benchdb.h"
 #include "dmunit.h"
 #include "frmmain.h"
+#include "journalmodel.h"
 #include "journalquery.h"
 #include "programstate.h"
 
@@ -70,6 +71,16 @@ int main(int argc, char **argv)
     const double first = all + timed("  ... and its first rows painted", [&] { form->DBGrid->grab(); });
     std::printf("  rows: %d\n", form->JournalRowCount());
     std::printf("FIRST ROWS of all accounts: %.1f ms, %d rows\n", first, form->JournalRowCount());
+    // What the message loop does next: the rest of the order, after the
+    // first rows are on screen.
+    int turns = 0;
+    timed("  ... the rest of its order (message loop)", [&] {
+        while (!form->JournalModel()->OrderComplete() && turns < 100) {
+            QCoreApplication::processEvents();
+            ++turns;
+        }
+    });
+    std::printf("  order complete: %s after %d turns of the loop\n", form->JournalModel()->OrderComplete() ? "yes" : "no", turns);
     {
         // The least SQL of that list: its query on the database's own
         // client library, every value read (the second run, warm).

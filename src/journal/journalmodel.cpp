@@ -8,13 +8,17 @@
 #include "rowreader.h"
 #include "statement.h"
 #include "textutil.h"
+#include "transaction.h"
 
 #include "common.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QHash>
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 namespace {
@@ -168,15 +172,130 @@ int cmp(T a, T b)
     return a < b ? -1 : (a > b ? 1 : 0);
 }
 
+// The grid's order of two keys: NULL first, texts as UTF-8 bytes (code
+// points), ties by the key in the same direction, as ORDER BY field, ID
+// would; all of it turned round for a descending sort.
+struct KeyOrder {
+    bool Ascending = true;
+    const TextStore *Texts = nullptr; // the text keys; none for numbers
+
+    bool operator()(const OrderKey &a, const OrderKey &b) const
+    {
+        int c = 0;
+        if (a.Null || b.Null)
+            c = int(!a.Null) - int(!b.Null);
+        else if (Texts) {
+            const quint32 n = qMin(a.Span[1], b.Span[1]);
+            c = n ? std::memcmp(Texts->at(a.Span[0]), Texts->at(b.Span[0]), n) : 0;
+            if (c == 0)
+                c = cmp(a.Span[1], b.Span[1]);
+        } else
+            c = cmp(a.Num, b.Num);
+        if (c == 0)
+            c = cmp(a.ID, b.ID);
+        return Ascending ? c < 0 : c > 0;
+    }
+};
+
+} // namespace
+
+namespace {
+
+// The keys of a statement that asks for the grid's order, checked against
+// it as they come: only the keys are kept (4 bytes a row, no sort keys), and
+// a day is read only where it changes. Empty when a row breaks the order
+// (a date stored in another form than the index sorts by): the caller then
+// sorts.
+std::optional<std::vector<qint32>> readInOrder(Connection &conn, const TJournalIndexQuery &iq, const KeyOrder &before)
+{
+    using K = TJournalKeyKind;
+    TRowReader rd(conn, iq.Query);
+    const int cId = rd.Column(QStringLiteral("ID"));
+    const int cK = iq.Kind == K::None ? -1 : rd.Column(QStringLiteral("K"));
+    std::vector<qint32> ids;
+    OrderKey last, k;
+    std::string lastDate;
+    while (rd.Next()) {
+        k.ID = qint32(rd.Int(cId));
+        if (iq.Kind == K::Date) {
+            const std::string_view t = rd.TextBytes(cK);
+            if (ids.empty() || t != std::string_view(lastDate) || t.empty()) {
+                lastDate.assign(t);
+                k.Null = t.empty() && rd.IsNull(cK);
+                k.Num = rd.JulianDay(cK);
+            }
+        } else if (iq.Kind == K::Number) {
+            k.Null = rd.IsNull(cK);
+            k.Num = k.Null ? 0.0 : rd.Double(cK);
+        }
+        if (!ids.empty() && !before(last, k))
+            return std::nullopt;
+        ids.push_back(k.ID);
+        last = k;
+    }
+    return ids;
+}
+
+// The number of the filter's rows and the keys of the last ones, in the
+// grid's order, read from the far end of the index that gives it (both in
+// one snapshot): the rows the grid opens on, at the cost of a count. Only
+// the keys from the first of the last two batches on, so that every batch
+// the grid shows is whole. Empty where no index gives the order, or where
+// the rows read break it.
+struct TailOrder {
+    int Count = 0;
+    std::vector<qint32> Ids;
+};
+std::optional<TailOrder> readTail(Connection &conn, const TJournalFilter &filter, qint64 accountId,
+                                  const QString &sortField, bool ascending, int batch)
+{
+    TJournalIndexQuery iq = JournalIndexQuery(filter, accountId, sortField, !ascending);
+    if (!iq.Ordered || iq.Kind == TJournalKeyKind::Text || iq.Kind == TJournalKeyKind::DecodedText ||
+        iq.Kind == TJournalKeyKind::Name)
+        return std::nullopt;
+    ReadSnapshot snapshot(conn);
+    TailOrder tail;
+    {
+        TSqlText count = JournalConditions(filter, accountId);
+        count.Sql.prepend(QStringLiteral("SELECT COUNT(*) AS N FROM OPERATION"));
+        TRowReader rd(conn, count);
+        if (!rd.Next())
+            return std::nullopt;
+        tail.Count = int(rd.Int(rd.Column(QStringLiteral("N"))));
+    }
+    const int rows = std::min(tail.Count, tail.Count % batch + 2 * batch);
+    iq.Query.Sql += QStringLiteral("\nLIMIT :TAILROWS");
+    iq.Query.Binds.emplace_back(QStringLiteral("TAILROWS"), QVariant(qint64(rows)));
+    std::optional<std::vector<qint32>> ids = readInOrder(conn, iq, KeyOrder{!ascending});
+    if (!ids || int(ids->size()) != rows)
+        return std::nullopt;
+    std::reverse(ids->begin(), ids->end());
+    tail.Ids = std::move(*ids);
+    return tail;
+}
+
+// Posted below a pending paint's priority: the rest of the order is read
+// once the first rows are on screen.
+const QEvent::Type kCompleteOrder = QEvent::Type(QEvent::registerEventType());
+struct CompleteOrderEvent : QEvent {
+    explicit CompleteOrderEvent(quint64 generation) : QEvent(kCompleteOrder), Generation(generation) {}
+    quint64 Generation;
+};
+
 } // namespace
 
 std::vector<qint32> ReadJournalOrder(Connection &conn, const TJournalFilter &filter, qint64 accountId,
                                      const QString &sortField, bool ascending)
 {
     using K = TJournalKeyKind;
-    const TJournalIndexQuery iq = JournalIndexQuery(filter, accountId, sortField);
+    const TJournalIndexQuery iq = JournalIndexQuery(filter, accountId, sortField, ascending);
+    TextStore texts; // text keys (UTF-8)
+    const bool textual = iq.Kind == K::Text || iq.Kind == K::DecodedText;
+    const KeyOrder before{ascending, textual ? &texts : nullptr};
+    if (iq.Ordered && !textual && iq.Kind != K::Name)
+        if (std::optional<std::vector<qint32>> ids = readInOrder(conn, iq, before))
+            return std::move(*ids);
     std::vector<OrderKey> keys;
-    TextStore texts;                        // text keys (UTF-8)
     std::vector<QByteArray> names{QByteArray()}; // joined names, [0] NULL
     {
         std::unordered_map<std::string, qint32> nameIndex;
@@ -193,7 +312,11 @@ std::vector<qint32> ReadJournalOrder(Connection &conn, const TJournalFilter &fil
             k.ID = qint32(rd.Int(cId));
             switch (iq.Kind) {
             case K::None: break;
-            case K::Date: k.Num = rd.JulianDay(cK); break;
+            case K::Date:
+                // No day at all before a day that is no date (empty text).
+                k.Null = rd.IsNull(cK);
+                k.Num = rd.JulianDay(cK);
+                break;
             case K::Number:
                 k.Null = rd.IsNull(cK);
                 k.Num = k.Null ? 0.0 : rd.Double(cK);
@@ -245,23 +368,10 @@ std::vector<qint32> ReadJournalOrder(Connection &conn, const TJournalFilter &fil
         for (OrderKey &k : keys)
             k.Num = rank[size_t(k.Num)];
     }
-    const bool textual = iq.Kind == K::Text || iq.Kind == K::DecodedText;
-    // Ties go by the key in the same direction, as ORDER BY field, ID would.
-    std::sort(keys.begin(), keys.end(), [&](const OrderKey &a, const OrderKey &b) {
-        int c = 0;
-        if (a.Null || b.Null)
-            c = int(!a.Null) - int(!b.Null);
-        else if (textual) {
-            const quint32 n = qMin(a.Span[1], b.Span[1]);
-            c = n ? std::memcmp(texts.at(a.Span[0]), texts.at(b.Span[0]), n) : 0;
-            if (c == 0)
-                c = cmp(a.Span[1], b.Span[1]);
-        } else
-            c = cmp(a.Num, b.Num);
-        if (c == 0)
-            c = cmp(a.ID, b.ID);
-        return ascending ? c < 0 : c > 0;
-    });
+    // Rows that already lie in the order (a server's dates often do) cost
+    // one pass instead of a sort.
+    if (!std::is_sorted(keys.begin(), keys.end(), before))
+        std::sort(keys.begin(), keys.end(), before);
     std::vector<qint32> ids;
     ids.reserve(keys.size());
     for (const OrderKey &k : keys)
@@ -282,6 +392,10 @@ void TJournalModel::Clear()
 {
     beginResetModel();
     m_ids = {};
+    m_count = 0;
+    m_shift = 0;
+    m_pending.reset();
+    ++m_generation;
     m_batches.clear();
     m_names.assign(1, QByteArray());
     m_nameIndex.clear();
@@ -291,34 +405,118 @@ void TJournalModel::Clear()
 }
 
 void TJournalModel::Load(Connection &conn, const TJournalFilter &filter, qint64 accountId, const QString &sortField,
-                         const QString &sortOrder)
+                         const QString &sortOrder, bool lastRowsFirst)
 {
-    std::vector<qint32> ids = ReadJournalOrder(conn, filter, accountId, sortField, sortOrder == QLatin1String("ASC"));
+    const bool ascending = sortOrder == QLatin1String("ASC");
+    std::optional<TailOrder> tail;
+    if (lastRowsFirst)
+        tail = readTail(conn, filter, accountId, sortField, ascending, kBatch);
+    std::vector<qint32> ids = tail ? std::move(tail->Ids) : ReadJournalOrder(conn, filter, accountId, sortField, ascending);
     beginResetModel();
     m_conn = &conn;
+    m_count = tail ? tail->Count : int(ids.size());
     m_ids = std::move(ids);
+    m_shift = long(m_ids.size()) - m_count;
+    m_pending.reset();
+    if (m_shift != 0)
+        m_pending = PendingOrder{filter, accountId, sortField, ascending};
+    ++m_generation;
     m_batches.clear();
     m_names.assign(1, QByteArray());
     m_nameIndex.clear();
     m_decoded = 0;
     m_batchesRead = 0;
     endResetModel();
+    if (m_pending)
+        QCoreApplication::postEvent(this, new CompleteOrderEvent(m_generation), Qt::LowEventPriority - 1);
+}
+
+void TJournalModel::customEvent(QEvent *event)
+{
+    if (event->type() == kCompleteOrder && static_cast<CompleteOrderEvent *>(event)->Generation == m_generation &&
+        m_pending)
+        completeOrder();
+    TGridModel::customEvent(event);
+}
+
+void TJournalModel::completeOrder() const
+{
+    const PendingOrder p = std::move(*m_pending);
+    m_pending.reset();
+    std::vector<qint32> tail = std::move(m_ids);
+    try {
+        m_ids = ReadJournalOrder(*m_conn, p.Filter, p.Account, p.Field, p.Ascending);
+    } catch (const std::exception &e) {
+        // The rows before the last ones read empty until the next load.
+        m_ids = std::move(tail);
+        ShowErrorMessage(e);
+        return;
+    }
+    // Rows written since the count (by another user) or days stored in
+    // another form than the index sorts by: the view learns it from the
+    // message loop, the rows shown until then stay those of their keys.
+    m_shift = long(m_ids.size()) - m_count;
+    const bool sameTail = m_ids.size() >= tail.size() && std::equal(tail.begin(), tail.end(), m_ids.end() - long(tail.size()));
+    if (m_shift != 0 || !sameTail)
+        QMetaObject::invokeMethod(
+            const_cast<TJournalModel *>(this),
+            [model = const_cast<TJournalModel *>(this), g = m_generation] { model->settleCount(g); },
+            Qt::QueuedConnection);
+}
+
+void TJournalModel::settleCount(quint64 generation)
+{
+    if (generation != m_generation || m_pending)
+        return;
+    // The rows added or gone go before the rows shown: the current row
+    // stays on its key.
+    if (m_shift > 0) {
+        beginInsertRows({}, 0, int(m_shift) - 1);
+        m_count += int(m_shift);
+        m_shift = 0;
+        endInsertRows();
+    } else if (m_shift < 0) {
+        beginRemoveRows({}, 0, int(-m_shift) - 1);
+        m_count += int(m_shift);
+        m_shift = 0;
+        endRemoveRows();
+    }
+    m_batches.clear();
+    if (m_count > 0)
+        emit dataChanged(index(0, 0), index(m_count - 1, columnCount() - 1));
+}
+
+qint32 TJournalModel::idOf(int row) const
+{
+    if (row < 0 || row >= m_count)
+        return 0;
+    if (m_pending && long(row) + m_shift < 0)
+        completeOrder();
+    const long i = long(row) + m_shift;
+    return i >= 0 && i < long(m_ids.size()) ? m_ids[size_t(i)] : 0;
 }
 
 int TJournalModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_ids.size());
+    return parent.isValid() ? 0 : m_count;
 }
 
 qint64 TJournalModel::IdAt(int row) const
 {
-    return row >= 0 && row < int(m_ids.size()) ? m_ids[size_t(row)] : 0;
+    return idOf(row);
 }
 
 int TJournalModel::RowOfId(qint64 id) const
 {
-    const auto it = std::find(m_ids.begin(), m_ids.end(), qint32(id));
-    return it == m_ids.end() || id != qint64(*it) ? -1 : int(it - m_ids.begin());
+    auto it = std::find(m_ids.begin(), m_ids.end(), qint32(id));
+    if (it == m_ids.end() && m_pending) {
+        completeOrder();
+        it = std::find(m_ids.begin(), m_ids.end(), qint32(id));
+    }
+    if (it == m_ids.end() || id != qint64(*it))
+        return -1;
+    const long row = long(it - m_ids.begin()) - m_shift;
+    return row >= 0 && row < m_count ? int(row) : -1;
 }
 
 qint32 TJournalModel::internName(std::string_view bytes) const
@@ -381,7 +579,7 @@ const TJournalModel::Batch &TJournalModel::batchOf(int row) const
         return it->second;
     }
     const int first = index * kBatch;
-    const int count = std::min(kBatch, int(m_ids.size()) - first);
+    const int count = std::min(kBatch, m_count - first);
     Batch batch;
     batch.Rows.resize(size_t(count)); // a row deleted since the load stays empty
     batch.Decoded.resize(size_t(count));
@@ -393,7 +591,7 @@ const TJournalModel::Batch &TJournalModel::batchOf(int row) const
     q.Sql = JournalBatchQuery(kBatch);
     q.Binds.reserve(size_t(count));
     for (int i = 0; i < count; ++i) {
-        const qint32 id = m_ids[size_t(first + i)];
+        const qint32 id = idOf(first + i);
         place.emplace_back(id, i);
         q.Binds.emplace_back(batchKeyNames().at(i), QVariant(qint64(id)));
     }
@@ -447,7 +645,7 @@ const TJournalModel::Batch &TJournalModel::batchOf(int row) const
 
 const TJournalModel::Row &TJournalModel::rowAt(int row) const
 {
-    if (row < 0 || row >= int(m_ids.size()))
+    if (row < 0 || row >= m_count)
         throw DbError(QStringLiteral("Journal row %1 out of range").arg(row));
     return batchOf(row).Rows[size_t(row % kBatch)];
 }
@@ -515,7 +713,7 @@ QString TJournalModel::Name(int row, const QString &field) const
 
 QVariant TJournalModel::Cell(int row, const TGridColumn &column, int role) const
 {
-    if (row < 0 || row >= int(m_ids.size()))
+    if (row < 0 || row >= m_count)
         return {};
     const QString &f = column.FieldName;
     if (role != Qt::DecorationRole && role != Qt::DisplayRole && role != Qt::ToolTipRole)
@@ -546,7 +744,7 @@ QVariant TJournalModel::Cell(int row, const TGridColumn &column, int role) const
         // Painting must not throw: the batch stays unread (its rows empty)
         // until the list is read again, and the failure is told once.
         const int index = row / kBatch;
-        const int count = std::min(kBatch, int(m_ids.size()) - index * kBatch);
+        const int count = std::min(kBatch, m_count - index * kBatch);
         Batch &b = m_batches[index];
         b.Rows.assign(size_t(count), Row());
         b.Decoded.assign(size_t(count), QString());

@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QIcon>
 #include <QVariantMap>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -45,8 +46,15 @@ public:
     // less: all accounts) in the order of the sort name (a name of the
     // journal's fixed sort list; ties by ID in the same direction) and
     // replaces the rows. Throws DbError; the model keeps its old rows then.
+    // With `lastRowsFirst` (the list opens on its last row) and an order an
+    // index gives, only the count and the last rows are read here; the rest
+    // of the order is read once control returns to the message loop, or
+    // when a row before them is asked for first.
     void Load(Connection &conn, const TJournalFilter &filter, qint64 accountId, const QString &sortField,
-              const QString &sortOrder);
+              const QString &sortOrder, bool lastRowsFirst = false);
+    // Whether the whole order is read (false only right after a load of the
+    // last rows first).
+    bool OrderComplete() const { return !m_pending; }
     void Clear();
 
     int rowCount(const QModelIndex &parent = {}) const override;
@@ -100,6 +108,9 @@ public:
         qint32 Names[sCount] = {}; // into the name pool; 0 is NULL
     };
 
+protected:
+    void customEvent(QEvent *event) override;
+
 private:
     // The rows of one batch of the order, as read.
     struct Batch {
@@ -109,6 +120,16 @@ private:
         std::vector<bool> IsDecoded;
         quint64 Used = 0;
     };
+    // The rest of the order for a load of the last rows first.
+    struct PendingOrder {
+        TJournalFilter Filter;
+        qint64 Account = 0;
+        QString Field;
+        bool Ascending = true;
+    };
+    qint32 idOf(int row) const;
+    void completeOrder() const;
+    void settleCount(quint64 generation);
     const Batch &batchOf(int row) const;
     const Row &rowAt(int row) const;
     QString text(int row, const TextRef &r) const;
@@ -116,7 +137,15 @@ private:
     int nameSlot(const QString &field) const;
 
     Connection *m_conn = nullptr;
-    std::vector<qint32> m_ids; // the keys in the grid's order
+    // The keys in the grid's order; while the order is pending only its
+    // last ones, for the last rows. Row r is key r + m_shift: a completed
+    // order that found rows added or gone since the count places them
+    // before the rows shown until the view is told.
+    mutable std::vector<qint32> m_ids;
+    int m_count = 0;
+    mutable long m_shift = 0;
+    mutable std::optional<PendingOrder> m_pending;
+    quint64 m_generation = 0;
     mutable std::unordered_map<int, Batch> m_batches;
     mutable quint64 m_clock = 0;
     mutable std::vector<QByteArray> m_names{QByteArray()}; // [0] is NULL

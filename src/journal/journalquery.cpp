@@ -172,7 +172,8 @@ TSqlText JournalQuery(const TJournalFilter &filter, qint64 accountId)
     return t;
 }
 
-TJournalIndexQuery JournalIndexQuery(const TJournalFilter &filter, qint64 accountId, const QString &sortField)
+TJournalIndexQuery JournalIndexQuery(const TJournalFilter &filter, qint64 accountId, const QString &sortField,
+                                     bool ascending)
 {
     using K = TJournalKeyKind;
     // The joined names: the table and the key column of OPERATION.
@@ -205,6 +206,14 @@ TJournalIndexQuery JournalIndexQuery(const TJournalFilter &filter, qint64 accoun
                                                                                        QStringLiteral(" AS K")) +
                   QStringLiteral("\nFROM OPERATION") + join + where.Sql;
     q.Query.Binds = where.Binds;
+    // SQLite's indexes end in the row's key, so an index on the sort column
+    // walks in the grid's order, ties by ID included (the account's date
+    // index too). A server sorts instead of shipping rows as they lie, and
+    // columns without an index would be sorted by SQLite as dearly as by us.
+    static const QStringList indexed = {QStringLiteral("OPERDATE"), QStringLiteral("OPERTYPE"), QStringLiteral("ID")};
+    q.Ordered = !state().isServer() && indexed.contains(sortField);
+    if (q.Ordered)
+        q.Query.Sql += u'\n' + JournalOrderBy(sortField, ascending ? QStringLiteral("ASC") : QStringLiteral("DESC"));
     return q;
 }
 

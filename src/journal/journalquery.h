@@ -69,9 +69,13 @@ enum class TJournalKeyKind { None, Date, Text, DecodedText, Number, Name };
 struct TJournalIndexQuery {
     TSqlText Query;
     TJournalKeyKind Kind = TJournalKeyKind::None;
+    bool Ordered = false; // the statement asks for the grid's order
 };
-// Throws DbError for a name outside the fixed sort list.
-TJournalIndexQuery JournalIndexQuery(const TJournalFilter &filter, qint64 accountId, const QString &sortField);
+// Where an index of the desktop kind gives the grid's order for free, the
+// statement asks for it (the keys then come sorted); elsewhere the rows come
+// in any order. Throws DbError for a name outside the fixed sort list.
+TJournalIndexQuery JournalIndexQuery(const TJournalFilter &filter, qint64 accountId, const QString &sortField,
+                                     bool ascending);
 
 // The journal's columns for up to `batch` operations by key, bound as K0,
 // K1, ... (an unbound key is NULL and matches nothing).

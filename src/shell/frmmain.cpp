@@ -223,6 +223,8 @@ void TMainForm::GridTitleClick(TMainPage *page, int column)
 {
     TitleClicked = true;
     const qint64 id = page->CurrentID();
+    // The new arrow and the new rows: one fit.
+    TMainPage::FitOnce fit(*page);
     if (!page->ToggleSort(column))
         return;
     if (page == JournalPage)

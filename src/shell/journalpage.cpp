@@ -65,6 +65,8 @@ TJournalModel *TMainForm::JournalModel() const
 
 void TMainForm::GetRecords(qint64 id, qint64 accountId, const QString &sortField, const QString &sortOrder)
 {
+    // Fitted to the rows it opens on, not to the first ones.
+    TMainPage::FitOnce fit(*JournalPage);
     RunGuarded([&] {
         m_journalAccount = accountId;
         // A failed count stops here: counting 0 would hide the saved filter.
@@ -75,7 +77,7 @@ void TMainForm::GetRecords(qint64 id, qint64 accountId, const QString &sortField
         if (*count >= 1)
             filter = ReadJournalFilter(state().CurrentUserID, accountId);
         SetFilterIcon(filter.AnyActive() ? 27 : 22);
-        JournalModel()->Load(dm->ZConnection, filter, accountId, sortField, sortOrder);
+        JournalModel()->Load(dm->ZConnection, filter, accountId, sortField, sortOrder, id <= 0);
         if (id > 0)
             JournalPage->Locate(id);
         else

@@ -3,10 +3,12 @@
 #include "numbers.h"
 #include "qttextfit.h"
 
+#include <QEvent>
 #include <QHeaderView>
 #include <QPainter>
 #include <QTableView>
 #include <cmath>
+#include <exception>
 
 namespace {
 const QColor kTitleBlue(0, 0, 255);
@@ -89,6 +91,7 @@ TMainPage::TMainPage(const QString &formName, QTableView *grid, QToolBar *toolBa
       Columns(std::move(columns)), Sort(sort)
 {
     Grid->setItemDelegate(new TGridDelegate(Grid));
+    Grid->installEventFilter(this);
     SetModel(new TEmptyGridModel(this));
     // Until the page's subsystem installs its loader there is nothing to
     // read: the grid shows its columns and no rows.
@@ -124,6 +127,37 @@ void TMainPage::SetModel(TGridModel *model)
 
 void TMainPage::FitColumns()
 {
+    // Measuring a screenful of cells (debt figures, decoded descriptions)
+    // is a load's dearest part after the read: not for a grid nobody sees,
+    // nor for rows a load is about to scroll away from.
+    m_fitWanted = true;
+    if (m_fitsHeld == 0 && Grid->isVisible())
+        fitNow();
+}
+
+bool TMainPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == Grid && event->type() == QEvent::Show && m_fitWanted && m_fitsHeld == 0)
+        fitNow();
+    return QObject::eventFilter(watched, event);
+}
+
+TMainPage::FitOnce::FitOnce(TMainPage &page) : m_page(page), m_unwinding(std::uncaught_exceptions())
+{
+    ++m_page.m_fitsHeld;
+}
+
+TMainPage::FitOnce::~FitOnce()
+{
+    // A failing load leaves the fit to the next one: measuring rows may
+    // read them, and nothing may throw out of here.
+    if (--m_page.m_fitsHeld == 0 && m_page.m_fitWanted && std::uncaught_exceptions() == m_unwinding)
+        m_page.FitColumns();
+}
+
+void TMainPage::fitNow()
+{
+    m_fitWanted = false;
     GrowColumns(Grid, [this](int c) {
         TColumnFit fit;
         if (c >= int(Columns.size()))
@@ -139,6 +173,7 @@ void TMainPage::FitColumns()
 
 void TMainPage::Load(qint64 id, const QString &sortField, const QString &sortOrder)
 {
+    FitOnce fit(*this);
     if (Loader)
         Loader(id, sortField, sortOrder);
 }

@@ -146,9 +146,33 @@ public:
     void SetColumnVisible(int column, bool visible);
     void SetTitle(int column, const QString &title);
     // Grows each column to its title (with room for the sort picture when
-    // it sorts) and to the texts it shows whole; never narrows one.
+    // it sorts) and to the texts it shows whole; never narrows one. A grid
+    // out of sight (a page behind another, a window not shown yet) is
+    // fitted when it comes into sight, to the rows it then shows.
     void FitColumns();
 
+    // Fits asked for while one lives (a load resets the rows and titles,
+    // then moves to its row) run once, when the last one ends, on the rows
+    // in view.
+    class FitOnce {
+    public:
+        explicit FitOnce(TMainPage &page);
+        ~FitOnce();
+        FitOnce(const FitOnce &) = delete;
+        FitOnce &operator=(const FitOnce &) = delete;
+
+    private:
+        TMainPage &m_page;
+        int m_unwinding;
+    };
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void fitNow();
+
     TGridModel *m_model = nullptr;
+    int m_fitsHeld = 0;
+    bool m_fitWanted = false;
 };

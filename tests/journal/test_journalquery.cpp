@@ -14,7 +14,9 @@
 #include "transaction.h"
 #include "userparam.h"
 
+#include <QCoreApplication>
 #include <QHash>
+#include <QSignalSpy>
 #include <QSet>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -434,6 +436,7 @@ TEST_P(JournalWindowTest, WindowedRowsAreTheFullReadInEverySortAndFilter)
         {"planned only, project 2", -1, [](TJournalFilter &f) { f.ISOPERKIND = 1, f.OPERKIND = 1, f.ISPROJECT = 1, f.PROJECTID = 2; }},
         {"nothing", -1, [](TJournalFilter &f) { f.ISCONTRAGENT = 1, f.CONTRAGENTID = 999; }},
     };
+    int lastRowsOnly = 0;
     for (const auto &c : cases) {
         TJournalFilter f;
         c.filter(f);
@@ -464,7 +467,85 @@ TEST_P(JournalWindowTest, WindowedRowsAreTheFullReadInEverySortAndFilter)
                 if (field == "OPERDATE" && ascending)
                     for (int r = 0; r < n; ++r)
                         expectSameRow(m, r, ref[size_t(r)], where + " walked, row " + std::to_string(r));
+
+                // Opened on its last rows: those first, then the rest of the
+                // order when a row before them is asked for.
+                TJournalModel last;
+                last.Load(dm->ZConnection, f, c.account, field, ascending ? "ASC" : "DESC", true);
+                ASSERT_EQ(last.rowCount(), n) << where;
+                const bool partial = !last.OrderComplete();
+                for (const int at : {n - 1, n - 2, n - 40})
+                    if (at >= 0)
+                        expectSameRow(last, at, ref[size_t(at)], where + " last rows first, row " + std::to_string(at));
+                EXPECT_EQ(!last.OrderComplete(), partial) << where << ": the last rows alone need no more keys";
+                lastRowsOnly += partial;
+                QList<qint64> completed;
+                for (int r = 0; r < n; ++r)
+                    completed << last.IdAt(r);
+                EXPECT_EQ(completed, want) << where << " last rows first";
+                EXPECT_TRUE(last.OrderComplete()) << where;
             }
+    }
+    if (!state().isServer())
+        EXPECT_GT(lastRowsOnly, 0) << "the date index gives the last rows alone";
+}
+
+// The last rows first, then rows written by another user before the rest of
+// the order was read, and days stored as an older program wrote them (which
+// the date index sorts by text): the grid ends in the order of the days, of
+// the rows there are, its current row on the same operation.
+TEST_P(JournalWindowTest, LastRowsFirstSettleOnTheWholeOrder)
+{
+    if (state().isServer())
+        GTEST_SKIP() << "the server kind reads the whole order at once";
+    auto process = [] {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    };
+    auto row = [](const QVariant &day) {
+        return AddOperation({{"OPERTYPE", 1}, {"OPERDATE", day}, {"ACCOUNTID", 1}, {"CURRTOID", 1}, {"SUMTO", 12.5},
+                             {"PLAN", 0}, {"ISCOMMISSION", 0}, {"DESCRIPTION", "банк"}});
+    };
+    {
+        TJournalModel m;
+        m.Load(dm->ZConnection, TJournalFilter(), -1, "OPERDATE", "ASC", true);
+        ASSERT_FALSE(m.OrderComplete());
+        const int n = m.rowCount();
+        const qint64 lastId = m.IdAt(n - 1);
+        const qint64 early = row(QDate(2020, 1, 1));
+        QSignalSpy inserted(&m, &QAbstractItemModel::rowsInserted);
+        process();
+        EXPECT_TRUE(m.OrderComplete()) << "read once the message loop runs";
+        ASSERT_EQ(inserted.count(), 1);
+        EXPECT_EQ(inserted.at(0).at(1).toInt(), 0) << "added before the rows shown";
+        ASSERT_EQ(m.rowCount(), n + 1);
+        EXPECT_EQ(m.IdAt(0), early);
+        EXPECT_EQ(m.IdAt(n), lastId);
+    }
+    // First days the index places wrongly outside the last rows, then also
+    // among them, and rows without a day.
+    const QList<QVariantList> rounds = {{QStringLiteral("15.06.2023"), QStringLiteral("03.01.2024")},
+                                        {QStringLiteral("31.01.2024"), QStringLiteral(""), QVariant()}};
+    for (const QVariantList &days : rounds) {
+        for (const QVariant &day : days)
+            row(day);
+        std::vector<RefRow> all = fullRead(TJournalFilter(), -1);
+        for (const bool ascending : {true, false}) {
+            std::vector<RefRow> ref = all;
+            sortPlainly(ref, "OPERDATE", ascending);
+            QList<qint64> want;
+            for (const RefRow &r : ref)
+                want << r.id;
+            for (const bool lastRowsFirst : {false, true}) {
+                TJournalModel m;
+                m.Load(dm->ZConnection, TJournalFilter(), -1, "OPERDATE", ascending ? "ASC" : "DESC", lastRowsFirst);
+                process();
+                QList<qint64> got;
+                for (int r = 0; r < m.rowCount(); ++r)
+                    got << m.IdAt(r);
+                EXPECT_EQ(got, want) << (ascending ? "ASC" : "DESC") << (lastRowsFirst ? ", last rows first" : "");
+            }
+        }
     }
 }
 

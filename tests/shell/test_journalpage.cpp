@@ -9,8 +9,11 @@
 #include "journalmodel.h"
 #include "mainformfixture.h"
 #include "programstate.h"
+#include "qttextfit.h"
 #include "statement.h"
+#include "textfit.h"
 #include "textutil.h"
+#include "transaction.h"
 #include "userparam.h"
 
 #include <QAction>
@@ -85,6 +88,37 @@ TEST_F(JournalPageTest, OpensOnTheLastRowAndCountsRows)
     EXPECT_EQ(f.JournalRowCount(), 11);
     EXPECT_EQ(f.StatusPanel1->text(), "Количество операций: 11");
     EXPECT_TRUE(fake->messages.isEmpty()) << fake->messages.join('|').toStdString();
+}
+
+// The journal opens on its last rows and its columns fit what they show
+// there, not the first rows it scrolled away from.
+TEST_F(JournalPageTest, ColumnsFitTheLastRowsTheJournalOpensOn)
+{
+    const QString wide = QStringLiteral("Доллар США наличными");
+    const qint64 currency = Statement(dm->ZConnection, "INSERT INTO OCURRENCY (DESCRIPTION, RATE, CURRUNIT, OUSERID, "
+                                                       "EDITOUSERID) VALUES (:D, 100, 'RUB/USD', 1, 1)")
+                                .bindText("D", wide)
+                                .execInsert(QStringLiteral("OCURRENCY"));
+    auto add = [](int day, qint64 currencyId) {
+        AddOperation({{"OPERTYPE", 1}, {"OPERDATE", QDate(2030, 1, 1).addDays(day)}, {"ACCOUNTID", 1},
+                      {"CURRTOID", currencyId}, {"SUMTO", 1.0}, {"PLAN", 0}, {"ISCOMMISSION", 0}});
+    };
+    {
+        Transaction t(dm->ZConnection);
+        for (int i = 0; i < 2 * kMeasuredRows; ++i)
+            add(i, 1);
+        t.commit();
+    }
+    TMainForm &f = Open();
+    // Booked while the user looks at the first rows: the booking's reload
+    // shows it last.
+    f.JournalPage->LocateRow(0);
+    add(2 * kMeasuredRows, currency);
+    f.GetRecords(0, 1, f.Sort.Field, f.Sort.Order);
+    ASSERT_EQ(f.JournalPage->CurrentRow(), f.JournalRowCount() - 1);
+    const int column = f.JournalPage->ColumnOfField(QStringLiteral("CURRTODESC"));
+    const QStringList cut = TextsCutInColumn(f.DBGrid, column, {wide});
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(u'\n').toStdString();
 }
 
 TEST_F(JournalPageTest, TitleClickKeepsTheSelectedOperation)

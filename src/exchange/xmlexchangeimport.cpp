@@ -24,9 +24,14 @@
 #include <QLocale>
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -712,6 +717,107 @@ int ImportRun::book(const TExchangeRecord &rec, int number)
 
 namespace {
 
+// Parsing the document costs about as much as booking its rows: a second
+// thread reads the file while this one books, the records handed over in
+// batches through a short queue (a few thousand records in memory at
+// most). The order of records and of failures stays that of one thread:
+// every record read before a fault of the document is booked (and may be
+// refused) before that fault is thrown. Only this thread touches the
+// database.
+class RecordPipe {
+public:
+    static constexpr size_t kBatch = 256, kBatches = 8;
+
+    // The reading thread: false once the booking side gave up.
+    bool put(const TExchangeRecord &rec)
+    {
+        m_filling.push_back(rec);
+        if (m_filling.size() < kBatch)
+            return true;
+        return hand(false);
+    }
+    void finish(std::exception_ptr fault)
+    {
+        m_fault = std::move(fault);
+        hand(true);
+    }
+
+    // The booking thread: the next batch, empty at the end of the file.
+    std::vector<TExchangeRecord> take()
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return !m_queue.empty() || m_done; });
+        if (m_queue.empty()) {
+            if (m_fault)
+                std::rethrow_exception(m_fault);
+            return {};
+        }
+        std::vector<TExchangeRecord> batch = std::move(m_queue.front());
+        m_queue.pop_front();
+        m_changed.notify_all();
+        return batch;
+    }
+    void abandon()
+    {
+        std::lock_guard lock(m_mutex);
+        m_abandoned = true;
+        m_changed.notify_all();
+    }
+
+private:
+    bool hand(bool last)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this, last] { return m_abandoned || last || m_queue.size() < kBatches; });
+        if (m_abandoned)
+            return false;
+        if (!m_filling.empty())
+            m_queue.push_back(std::move(m_filling));
+        m_filling = {};
+        m_filling.reserve(kBatch);
+        m_done = last;
+        m_changed.notify_all();
+        return true;
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<std::vector<TExchangeRecord>> m_queue;
+    std::vector<TExchangeRecord> m_filling;
+    std::exception_ptr m_fault;
+    bool m_done = false, m_abandoned = false;
+};
+
+struct ReadingAbandoned {};
+
+void ReadWhileBooking(QIODevice &device, const std::function<void(const TExchangeRecord &)> &each)
+{
+    RecordPipe pipe;
+    std::thread reader([&] {
+        std::exception_ptr fault;
+        try {
+            ReadExchangeRecords(device, [&](const TExchangeRecord &rec) {
+                if (!pipe.put(rec))
+                    throw ReadingAbandoned{};
+            });
+        } catch (const ReadingAbandoned &) {
+        } catch (...) {
+            fault = std::current_exception();
+        }
+        pipe.finish(fault);
+    });
+    try {
+        for (auto batch = pipe.take(); !batch.empty(); batch = pipe.take())
+            for (const TExchangeRecord &rec : batch)
+                each(rec);
+    } catch (...) {
+        pipe.abandon();
+        reader.join();
+        throw;
+    }
+    reader.join();
+}
+
 // Books what the feed hands over, in one transaction.
 int Book(const std::function<void(const std::function<void(const TExchangeRecord &)> &)> &feed)
 {
@@ -759,5 +865,5 @@ int ImportExchangeFile(const QString &path)
                             .arg(QDir::toNativeSeparators(path), f.errorString()));
     // Records are booked as they are read; a fault further on in the file
     // still rolls back every one of them.
-    return Book([&](const auto &each) { ReadExchangeRecords(f, each); });
+    return Book([&](const auto &each) { ReadWhileBooking(f, each); });
 }

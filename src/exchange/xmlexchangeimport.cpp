@@ -119,6 +119,12 @@ constexpr int kAmount = 2, kCurrencyRate = 4, kRate = 8, kWhole = 0;
 bool FitsMoneyColumn(double v, int decimals)
 {
     static const double limits[] = {1e15, 1e14, 1e13, 1e12, 1e11, 1e10, 1e9, 1e8, 1e7};
+    // Rounding moves a value by less than one unit of its last kept
+    // decimal: a value a whole unit under the limit fits, and the exact
+    // rounding is left for the few near it (every amount of a file passes
+    // here, and the rounding is the costlier part).
+    if (std::fabs(v) <= limits[decimals] - 1)
+        return true;
     const double r = RoundTo(v, decimals);
     return std::isfinite(r) && std::fabs(r) < limits[decimals];
 }

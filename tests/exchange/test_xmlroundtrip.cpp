@@ -251,6 +251,10 @@ TEST_P(XmlRoundTrip, MalformedFileChangesNothingAndSaysWhere)
          "Запись 2, атрибут SUMTO: значение \"1e308\" не помещается"},
         {"amount beyond 15 digits", "<RECORD OPERTYPE=\"2\" OPERDATE=\"05.03.2026\" SUMFROM=\"1.23e29\"/>",
          "Запись 2, атрибут SUMFROM: значение \"1.23e29\" не помещается"},
+        // The first amount of 16 digits with its cents.
+        {"amount at the column's limit",
+         "<RECORD OPERTYPE=\"1\" OPERDATE=\"05.03.2026\" CURRTODESC=\"RUB\" SUMTO=\"10000000000000\"/>",
+         "Запись 2, атрибут SUMTO: значение \"10000000000000\" не помещается"},
         {"conversion rate beyond 15 digits",
          "<RECORD OPERTYPE=\"3\" OPERDATE=\"05.03.2026\" SUMFROM=\"1\" RATEFROM=\"123456789\"/>",
          "Запись 2, атрибут RATEFROM: значение \"123456789\" не помещается"},

@@ -271,6 +271,31 @@ int main(int argc, char **argv)
     qint64 rawRows = 0;
     RawCandidates(raw, rawRows);
 
+    // The window as a person uses it on every operation: fill, tick all,
+    // export. Its list is held compactly, the ticks one byte a row. It runs
+    // first, so that memory the other steps freed but the allocator kept
+    // cannot hide what the window takes.
+    {
+        const long windowIdleMb = StatusMb("VmRSS:");
+        ResetPeakRss();
+        double fillMs = 0, exportMs = 0;
+        int listed = 0;
+        {
+            TExportForm form;
+            form.edtDateFrom->setText(DateText(kFrom));
+            form.edtDateTo->setText(DateText(kTo));
+            form.btnNullClick();
+            form.edtPath->setText(folder);
+            fillMs = TimeMs([&] { form.FillOperations(); });
+            listed = form.OperationCount();
+            form.btnCheckAllClick();
+            exportMs = TimeMs([&] { form.btnExportClick(); });
+        }
+        std::printf("  export window: %d rows listed in %.1f ms, exported in %.1f ms; resident before %ld MB, "
+                    "peak %ld MB, %ld MB above\n",
+                    listed, fillMs, exportMs, windowIdleMb, StatusMb("VmHWM:"), StatusMb("VmHWM:") - windowIdleMb);
+    }
+
     std::vector<TExportItem> items;
     const Counted candidates = Measure([&] { items = ExportCandidates(kFrom, kTo, -1); });
     const double leastCandidates = RawCandidates(raw, rawRows);
@@ -305,29 +330,6 @@ int main(int argc, char **argv)
                 peakMb - idleMb);
     ids.clear();
     ids.squeeze();
-
-    // The window as a person uses it on every operation: fill, tick all,
-    // export. Its list is held compactly, the ticks one byte a row.
-    {
-        const long windowIdleMb = StatusMb("VmRSS:");
-        ResetPeakRss();
-        double fillMs = 0, exportMs = 0;
-        int listed = 0;
-        {
-            TExportForm form;
-            form.edtDateFrom->setText(DateText(kFrom));
-            form.edtDateTo->setText(DateText(kTo));
-            form.btnNullClick();
-            form.edtPath->setText(folder);
-            fillMs = TimeMs([&] { form.FillOperations(); });
-            listed = form.OperationCount();
-            form.btnCheckAllClick();
-            exportMs = TimeMs([&] { form.btnExportClick(); });
-        }
-        std::printf("  export window: %d rows listed in %.1f ms, exported in %.1f ms; resident before %ld MB, "
-                    "peak %ld MB, %ld MB above\n",
-                    listed, fillMs, exportMs, windowIdleMb, StatusMb("VmHWM:"), StatusMb("VmHWM:") - windowIdleMb);
-    }
 
     rawDb.reset();
     FreeDataModule();

@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLocale>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <condition_variable>
@@ -363,6 +364,28 @@ struct RecordValues {
     OptInt chainStart;
 };
 
+} // namespace
+
+double ImportedAmount(double amount)
+{
+    // StoredAmount's rounding keeps a value whose "%.15g" form has at most
+    // two decimals and no exponent; the standard library gives that form
+    // (correctly rounded, as printf) without the formatting machinery.
+    if (std::isfinite(amount)) {
+        char buf[64];
+        const auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(amount), std::chars_format::general, 15);
+        const char *begin = buf, *end = r.ptr;
+        if (r.ec == std::errc() && std::find(begin, end, 'e') == end) {
+            const char *dot = std::find(begin, end, '.');
+            if (dot == end || end - dot - 1 <= 2)
+                return amount;
+        }
+    }
+    return StoredAmount(amount);
+}
+
+namespace {
+
 // Every amount, percent, fine and rate as the entry window of the row's kind
 // rounds it before it is stored: a file books the same figures on both kinds
 // (the server's DECIMAL columns would round by themselves, SQLite's REAL
@@ -372,7 +395,7 @@ void RoundAsEntered(RecordValues &v)
     for (OptReal *amount : {&v.sumTo, &v.sumFrom, &v.paySum, &v.fineSum, &v.percentDebt, &v.commission,
                             &v.commissionTo, &v.commissionSum, &v.commissionSumTo})
         if (*amount)
-            **amount = StoredAmount(**amount);
+            **amount = ImportedAmount(**amount);
     for (OptReal *rate : {&v.rateTo, &v.rateFrom})
         if (*rate)
             **rate = StoredRate(int(v.operType), **rate);

@@ -188,7 +188,8 @@ int main(int argc, char **argv)
     withOperations("report, operations, one year, converted", {{"TOCURR", 1}, {"RATEFLAG", 0}});
 
     // Every currency excluded: the report shows no figure, so the least SQL
-    // is the reading of the reference books it shows.
+    // is the reading of its definition, of the exclusions that leave it
+    // nothing, and of the reference books it shows.
     const qint64 noCurrency = AddReportDefinition({});
     {
         Statement st(dm->ZConnection, QStringLiteral("INSERT INTO CURRENCYPARAM (REPORTID, CURRENCYID, CURRENCYFLAG) "
@@ -198,6 +199,9 @@ int main(int argc, char **argv)
     Row("report, every currency excluded",
         [&] { CalculateReport(ReadReportCalcDefinition(noCurrency), today); },
         [&] {
+            RunRaw(QStringLiteral("SELECT * FROM REPORT WHERE ID = :R"), {{"R", noCurrency}});
+            RunRaw(QStringLiteral("SELECT CURRENCYID FROM CURRENCYPARAM WHERE REPORTID = :R AND CURRENCYFLAG = 1"),
+                   {{"R", noCurrency}});
             RunRaw(QStringLiteral("SELECT ID, RATE FROM OCURRENCY"));
             RunRaw(QStringLiteral("SELECT ID, DESCRIPTION FROM ARTICLE ORDER BY DESCRIPTION"));
         });

@@ -9,8 +9,9 @@
 //
 //   xmlbench [--rows N] [--kind sqlite|firebird] [--db FILE] [--reuse] [--repeat R]
 //
-// Read-only steps run R times (3) and the fastest run counts; the import
-// runs once.
+// Read-only steps run R times (3) and the fastest run counts; so does the
+// import, each time into a fresh database, up to 200 000 records (once
+// above).
 #include "benchdb.h"
 #include "dialect.h"
 #include "dmunit.h"
@@ -26,6 +27,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QSet>
 #include <algorithm>
 #include <cstdio>
@@ -147,11 +149,13 @@ double RawRecords(RawDb &raw, bool server)
     Q_UNUSED(server);
 }
 
+// The export replaces its file only once the whole document is on the
+// disk; the least of that is the same bytes saved so (synced, then renamed).
 double WriteBytes(const QString &path, const QByteArray &bytes)
 {
     return Fastest([&] {
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        QSaveFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
             std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
     });
 }
@@ -271,6 +275,31 @@ int main(int argc, char **argv)
     qint64 rawRows = 0;
     RawCandidates(raw, rawRows);
 
+    // The window as a person uses it on every operation: fill, tick all,
+    // export. Its list is held compactly, the ticks one byte a row. It runs
+    // first, so that memory the other steps freed but the allocator kept
+    // cannot hide what the window takes.
+    {
+        const long windowIdleMb = StatusMb("VmRSS:");
+        ResetPeakRss();
+        double fillMs = 0, exportMs = 0;
+        int listed = 0;
+        {
+            TExportForm form;
+            form.edtDateFrom->setText(DateText(kFrom));
+            form.edtDateTo->setText(DateText(kTo));
+            form.btnNullClick();
+            form.edtPath->setText(folder);
+            fillMs = TimeMs([&] { form.FillOperations(); });
+            listed = form.OperationCount();
+            form.btnCheckAllClick();
+            exportMs = TimeMs([&] { form.btnExportClick(); });
+        }
+        std::printf("  export window: %d rows listed in %.1f ms, exported in %.1f ms; resident before %ld MB, "
+                    "peak %ld MB, %ld MB above\n",
+                    listed, fillMs, exportMs, windowIdleMb, StatusMb("VmHWM:"), StatusMb("VmHWM:") - windowIdleMb);
+    }
+
     std::vector<TExportItem> items;
     const Counted candidates = Measure([&] { items = ExportCandidates(kFrom, kTo, -1); });
     const double leastCandidates = RawCandidates(raw, rawRows);
@@ -306,29 +335,6 @@ int main(int argc, char **argv)
     ids.clear();
     ids.squeeze();
 
-    // The window as a person uses it on every operation: fill, tick all,
-    // export. Its list is held compactly, the ticks one byte a row.
-    {
-        const long windowIdleMb = StatusMb("VmRSS:");
-        ResetPeakRss();
-        double fillMs = 0, exportMs = 0;
-        int listed = 0;
-        {
-            TExportForm form;
-            form.edtDateFrom->setText(DateText(kFrom));
-            form.edtDateTo->setText(DateText(kTo));
-            form.btnNullClick();
-            form.edtPath->setText(folder);
-            fillMs = TimeMs([&] { form.FillOperations(); });
-            listed = form.OperationCount();
-            form.btnCheckAllClick();
-            exportMs = TimeMs([&] { form.btnExportClick(); });
-        }
-        std::printf("  export window: %d rows listed in %.1f ms, exported in %.1f ms; resident before %ld MB, "
-                    "peak %ld MB, %ld MB above\n",
-                    listed, fillMs, exportMs, windowIdleMb, StatusMb("VmHWM:"), StatusMb("VmHWM:") - windowIdleMb);
-    }
-
     rawDb.reset();
     FreeDataModule();
 
@@ -349,19 +355,30 @@ int main(int argc, char **argv)
         ReadExchangeRecords(f, [&](const TExchangeRecord &r) { AddPlainRows(r, plain); });
     }
 
-    const BenchDb target = EmptyTarget(b, "import");
-    if (OpenBenchDatabase(target) < 0)
-        return 1;
-    state().CurrentUserID = 1;
+    // The import and its insert loop in turns, each into a fresh empty
+    // database, the fastest of each counting; a million records run once.
+    const int importRuns = records > 200000 ? 1 : g_repeats;
+    Counted imported;
+    imported.ms = 1e300;
+    double leastImport = 1e300;
     int written = 0;
-    const Counted imported = Measure([&] { written = ImportExchangeFile(path); }, false);
-    FreeDataModule();
+    for (int run = 0; run < importRuns; ++run) {
+        const BenchDb target = EmptyTarget(b, "import");
+        if (OpenBenchDatabase(target) < 0)
+            return 1;
+        state().CurrentUserID = 1;
+        const Counted once = Measure([&] { written = ImportExchangeFile(path); }, false);
+        imported.executed = once.executed;
+        imported.prepared = once.prepared;
+        imported.ms = std::min(imported.ms, once.ms);
+        FreeDataModule();
 
-    const BenchDb loopTarget = EmptyTarget(b, "loop");
-    if (OpenBenchDatabase(loopTarget) < 0)
-        return 1;
-    FreeDataModule();
-    const double leastImport = InsertLoop(*RawBenchConnection(loopTarget), b.Server, plain);
+        const BenchDb loopTarget = EmptyTarget(b, "loop");
+        if (OpenBenchDatabase(loopTarget) < 0)
+            return 1;
+        FreeDataModule();
+        leastImport = std::min(leastImport, InsertLoop(*RawBenchConnection(loopTarget), b.Server, plain));
+    }
     Row("import: reading and booking the file", written, imported, leastImport, "prepared insert loop");
     std::printf("  records %lld, rows written %d, insert loop rows %zu, reading the file alone %.1f ms, RSS %ld MB\n",
                 records, written, plain.size(), parseMs, BenchRssMb());

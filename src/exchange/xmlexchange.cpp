@@ -662,9 +662,14 @@ void TExportCandidates::read(const QDate &from, const QDate &to, qint64 accountI
 QString TExportCandidates::text(size_t row) const
 {
     static const QString prefix = QStringLiteral(", счет: ");
-    const QString text = m_dates[qsizetype(m_date[row])] + u' ' +
-                         QString::fromUtf8(m_pool.constData() + m_start[row], qsizetype(m_start[row + 1] - m_start[row])) +
-                         prefix + m_accounts[qsizetype(m_account[row])];
+    // Few allocations a row: the list asks for every row once.
+    const QString &date = m_dates[qsizetype(m_date[row])];
+    const QString &account = m_accounts[qsizetype(m_account[row])];
+    const qsizetype bytes = qsizetype(m_start[row + 1] - m_start[row]);
+    QString text;
+    text.reserve(date.size() + 1 + bytes + prefix.size() + account.size());
+    text.append(date).append(u' ').append(QString::fromUtf8(m_pool.constData() + m_start[row], bytes));
+    text.append(prefix).append(account);
     return CutUtf8(text, 255);
 }
 

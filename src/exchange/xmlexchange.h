@@ -102,6 +102,12 @@ QString WriteExchangeFile(const QString &folder, const QDate &from, const QDate 
 
 // ---- import ---------------------------------------------------------------
 
+// An amount as the dialogs store it (StoredAmount: the same double), with
+// the text conversion of its rounding left out where the value's 15
+// significant digits already end within two decimals: every amount a file
+// of ours carries, and the import meets millions.
+double ImportedAmount(double amount);
+
 // ID of a row of the table (one of the reference tables) with exactly this
 // DESCRIPTION, the smallest if several; -1 when none. Errors are thrown.
 qint64 GetIDByDescription(const QString &table, const QString &description);

@@ -22,11 +22,17 @@
 #include <QDir>
 #include <QFile>
 #include <QLocale>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -114,6 +120,12 @@ constexpr int kAmount = 2, kCurrencyRate = 4, kRate = 8, kWhole = 0;
 bool FitsMoneyColumn(double v, int decimals)
 {
     static const double limits[] = {1e15, 1e14, 1e13, 1e12, 1e11, 1e10, 1e9, 1e8, 1e7};
+    // Rounding moves a value by less than one unit of its last kept
+    // decimal: a value a whole unit under the limit fits, and the exact
+    // rounding is left for the few near it (every amount of a file passes
+    // here, and the rounding is the costlier part).
+    if (std::fabs(v) <= limits[decimals] - 1)
+        return true;
     const double r = RoundTo(v, decimals);
     return std::isfinite(r) && std::fabs(r) < limits[decimals];
 }
@@ -352,6 +364,28 @@ struct RecordValues {
     OptInt chainStart;
 };
 
+} // namespace
+
+double ImportedAmount(double amount)
+{
+    // StoredAmount's rounding keeps a value whose "%.15g" form has at most
+    // two decimals and no exponent; the standard library gives that form
+    // (correctly rounded, as printf) without the formatting machinery.
+    if (std::isfinite(amount)) {
+        char buf[64];
+        const auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(amount), std::chars_format::general, 15);
+        const char *begin = buf, *end = r.ptr;
+        if (r.ec == std::errc() && std::find(begin, end, 'e') == end) {
+            const char *dot = std::find(begin, end, '.');
+            if (dot == end || end - dot - 1 <= 2)
+                return amount;
+        }
+    }
+    return StoredAmount(amount);
+}
+
+namespace {
+
 // Every amount, percent, fine and rate as the entry window of the row's kind
 // rounds it before it is stored: a file books the same figures on both kinds
 // (the server's DECIMAL columns would round by themselves, SQLite's REAL
@@ -361,7 +395,7 @@ void RoundAsEntered(RecordValues &v)
     for (OptReal *amount : {&v.sumTo, &v.sumFrom, &v.paySum, &v.fineSum, &v.percentDebt, &v.commission,
                             &v.commissionTo, &v.commissionSum, &v.commissionSumTo})
         if (*amount)
-            **amount = StoredAmount(**amount);
+            **amount = ImportedAmount(**amount);
     for (OptReal *rate : {&v.rateTo, &v.rateFrom})
         if (*rate)
             **rate = StoredRate(int(v.operType), **rate);
@@ -712,6 +746,107 @@ int ImportRun::book(const TExchangeRecord &rec, int number)
 
 namespace {
 
+// Parsing the document costs about as much as booking its rows: a second
+// thread reads the file while this one books, the records handed over in
+// batches through a short queue (a few thousand records in memory at
+// most). The order of records and of failures stays that of one thread:
+// every record read before a fault of the document is booked (and may be
+// refused) before that fault is thrown. Only this thread touches the
+// database.
+class RecordPipe {
+public:
+    static constexpr size_t kBatch = 256, kBatches = 8;
+
+    // The reading thread: false once the booking side gave up.
+    bool put(const TExchangeRecord &rec)
+    {
+        m_filling.push_back(rec);
+        if (m_filling.size() < kBatch)
+            return true;
+        return hand(false);
+    }
+    void finish(std::exception_ptr fault)
+    {
+        m_fault = std::move(fault);
+        hand(true);
+    }
+
+    // The booking thread: the next batch, empty at the end of the file.
+    std::vector<TExchangeRecord> take()
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return !m_queue.empty() || m_done; });
+        if (m_queue.empty()) {
+            if (m_fault)
+                std::rethrow_exception(m_fault);
+            return {};
+        }
+        std::vector<TExchangeRecord> batch = std::move(m_queue.front());
+        m_queue.pop_front();
+        m_changed.notify_all();
+        return batch;
+    }
+    void abandon()
+    {
+        std::lock_guard lock(m_mutex);
+        m_abandoned = true;
+        m_changed.notify_all();
+    }
+
+private:
+    bool hand(bool last)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this, last] { return m_abandoned || last || m_queue.size() < kBatches; });
+        if (m_abandoned)
+            return false;
+        if (!m_filling.empty())
+            m_queue.push_back(std::move(m_filling));
+        m_filling = {};
+        m_filling.reserve(kBatch);
+        m_done = last;
+        m_changed.notify_all();
+        return true;
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<std::vector<TExchangeRecord>> m_queue;
+    std::vector<TExchangeRecord> m_filling;
+    std::exception_ptr m_fault;
+    bool m_done = false, m_abandoned = false;
+};
+
+struct ReadingAbandoned {};
+
+void ReadWhileBooking(QIODevice &device, const std::function<void(const TExchangeRecord &)> &each)
+{
+    RecordPipe pipe;
+    std::thread reader([&] {
+        std::exception_ptr fault;
+        try {
+            ReadExchangeRecords(device, [&](const TExchangeRecord &rec) {
+                if (!pipe.put(rec))
+                    throw ReadingAbandoned{};
+            });
+        } catch (const ReadingAbandoned &) {
+        } catch (...) {
+            fault = std::current_exception();
+        }
+        pipe.finish(fault);
+    });
+    try {
+        for (auto batch = pipe.take(); !batch.empty(); batch = pipe.take())
+            for (const TExchangeRecord &rec : batch)
+                each(rec);
+    } catch (...) {
+        pipe.abandon();
+        reader.join();
+        throw;
+    }
+    reader.join();
+}
+
 // Books what the feed hands over, in one transaction.
 int Book(const std::function<void(const std::function<void(const TExchangeRecord &)> &)> &feed)
 {
@@ -759,5 +894,5 @@ int ImportExchangeFile(const QString &path)
                             .arg(QDir::toNativeSeparators(path), f.errorString()));
     // Records are booked as they are read; a fault further on in the file
     // still rolls back every one of them.
-    return Book([&](const auto &each) { ReadExchangeRecords(f, each); });
+    return Book([&](const auto &each) { ReadWhileBooking(f, each); });
 }

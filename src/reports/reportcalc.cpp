@@ -49,7 +49,7 @@ ReportCalcDefinition CalcDefinitionOf(const TReportDefinition &r)
 
 ReportCalcDefinition ReadReportCalcDefinition(qint64 id)
 {
-    const std::optional<TReportDefinition> r = ReadReportDefinition(id);
+    const std::optional<TReportDefinition> r = ReadReportRow(id);
     if (!r)
         throw DbError(QStringLiteral("Report %1 does not exist").arg(id));
     return CalcDefinitionOf(*r);

@@ -72,3 +72,6 @@ TReportDefinition NewReportDefinition();
 // Reads the REPORT row with its five exclusion sets; nullopt when there is
 // no such row. Database errors are thrown as DbError.
 std::optional<TReportDefinition> ReadReportDefinition(qint64 id);
+// The REPORT row alone, its exclusion sets left empty: the calculation
+// applies the exclusions in its SQL and needs no list of them.
+std::optional<TReportDefinition> ReadReportRow(qint64 id);

@@ -131,7 +131,7 @@ TReportDefinition NewReportDefinition()
     return d;
 }
 
-std::optional<TReportDefinition> ReadReportDefinition(qint64 id)
+std::optional<TReportDefinition> ReadReportRow(qint64 id)
 {
     Statement st(dm->ZConnection, QStringLiteral("SELECT * FROM REPORT WHERE ID = :ID"));
     st.bindInt("ID", id).exec();
@@ -146,9 +146,15 @@ std::optional<TReportDefinition> ReadReportDefinition(qint64 id)
     d.OUserID = st.toInt("OUSERID");
     d.EditOUserID = st.toInt("EDITOUSERID");
     d.EditDate = st.toText("EDITDATE");
-    st.finish();
-    for (TReportItemKind kind : AllReportItemKinds)
-        d.Excluded[static_cast<int>(kind)] = ExcludedIds(kind, d.ID);
+    return d;
+}
+
+std::optional<TReportDefinition> ReadReportDefinition(qint64 id)
+{
+    std::optional<TReportDefinition> d = ReadReportRow(id);
+    if (d)
+        for (TReportItemKind kind : AllReportItemKinds)
+            d->Excluded[static_cast<int>(kind)] = ExcludedIds(kind, d->ID);
     return d;
 }
 

@@ -1,11 +1,17 @@
 // The exchange file's text form: attribute order, widening, escaping and
 // the parser's refusals. No database needed.
+#include "convertbookings.h"
 #include "dberror.h"
 #include "encoding.h"
 #include "programsettings.h"
 #include "textutil.h"
 #include "xmlexchange.h"
 
+#include <cmath>
+#include <cstring>
+#include <iomanip>
+#include <random>
+#include <vector>
 #include <gtest/gtest.h>
 
 TEST(XmlForm, AttributeOrderIsByLengthThenName)
@@ -133,5 +139,34 @@ TEST(XmlForm, CharactersXmlCannotCarryAreLeftOut)
         const auto back = ParseExchangeDocument(doc);
         ASSERT_EQ(back.size(), 1u) << c.name;
         EXPECT_EQ(back[0].value("DESCRIPTION"), c.kept) << c.name;
+    }
+}
+
+// The import's shortcut must store exactly what the dialogs' rounding
+// stores, for the amounts of files (two decimals or fewer) and for every
+// other value, which it hands to that rounding.
+TEST(XmlForm, ImportedAmountIsTheStoredAmountBitForBit)
+{
+    std::vector<double> values = {0.0,    -0.0,       0.005,      0.015,       1.005,        2.675,
+                                  10.005, 1.115,      0.125,      1e-5,        -1e-5,        0.1 + 0.2,
+                                  100.5,  1500,       27.35,      -27.35,      1e15,         1e16,
+                                  9007199254740993.0, 123456789012.345, 9999999999999.99, 99999999999999.9,
+                                  1.0049999999999999, 3.3349, 500.125, 1e-300, 5e-324, 1.7976931348623157e308};
+    for (int i = 0; i <= 200000; ++i) {
+        values.push_back(i / 100.0);
+        values.push_back(i / 1000.0);
+        values.push_back(-i * 0.01);
+        values.push_back(i * 1.1 + 0.005);
+    }
+    std::mt19937_64 random(20261215);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    for (int i = 0; i < 200000; ++i) {
+        const double magnitude = std::pow(10.0, int(random() % 30) - 10);
+        values.push_back((unit(random) - 0.3) * magnitude);
+    }
+    for (const double v : values) {
+        const double fast = ImportedAmount(v), plain = StoredAmount(v);
+        ASSERT_EQ(std::memcmp(&fast, &plain, sizeof fast), 0) << std::setprecision(17) << v << ": " << fast << " against "
+                                                               << plain;
     }
 }

@@ -11,6 +11,7 @@
 #include "xmlexchange.h"
 #include "xmltestutil.h"
 
+#include <QFile>
 #include <QVariantMap>
 #include <gtest/gtest.h>
 
@@ -250,6 +251,10 @@ TEST_P(XmlRoundTrip, MalformedFileChangesNothingAndSaysWhere)
          "Запись 2, атрибут SUMTO: значение \"1e308\" не помещается"},
         {"amount beyond 15 digits", "<RECORD OPERTYPE=\"2\" OPERDATE=\"05.03.2026\" SUMFROM=\"1.23e29\"/>",
          "Запись 2, атрибут SUMFROM: значение \"1.23e29\" не помещается"},
+        // The first amount of 16 digits with its cents.
+        {"amount at the column's limit",
+         "<RECORD OPERTYPE=\"1\" OPERDATE=\"05.03.2026\" CURRTODESC=\"RUB\" SUMTO=\"10000000000000\"/>",
+         "Запись 2, атрибут SUMTO: значение \"10000000000000\" не помещается"},
         {"conversion rate beyond 15 digits",
          "<RECORD OPERTYPE=\"3\" OPERDATE=\"05.03.2026\" SUMFROM=\"1\" RATEFROM=\"123456789\"/>",
          "Запись 2, атрибут RATEFROM: значение \"123456789\" не помещается"},
@@ -319,6 +324,73 @@ TEST_P(XmlRoundTrip, MalformedFileChangesNothingAndSaysWhere)
     const QByteArray ok = (QStringLiteral("<R><OPERATION>") + good + QStringLiteral("</OPERATION></R>")).toUtf8();
     EXPECT_EQ(ImportExchangeRecords(ParseExchangeDocument(ok)), 1);
     EXPECT_GT(GetIDByDescription("ACCOUNT", "Новый счет"), 0);
+}
+
+// A file is read while it is booked: a file longer than what is read
+// ahead must still book whole or not at all, and a refusal must name the
+// same record and the same place as when the file is read first and booked
+// after.
+TEST_P(XmlRoundTrip, LongFileBooksWholeOrRefusesTheFirstFaultInFileOrder)
+{
+    state().CurrentUserID = 1;
+    const QString good = QStringLiteral("<RECORD OPERTYPE=\"1\" OPERDATE=\"05.03.2026\" ACCOUNTDESC=\"%1\" "
+                                        "OUSERDESC=\"%2\" EDITOUSERDESC=\"%2\" CURRTODESC=\"RUB\" SUMTO=\"%3\"/>\n");
+    const QString account = AnsiWiden(QStringLiteral("Длинный файл")), user = AnsiWiden(QStringLiteral("Администратор"));
+    const QString bad = QStringLiteral("<RECORD OPERTYPE=\"1\" OPERDATE=\"05.03.2026\" SUMTO=\"2,500\"/>\n");
+    constexpr int kRecords = 3000;
+    const struct {
+        const char *name;
+        int badAt;   // record refused by its value, 0 for none
+        int cutAfter; // the document breaks off after this record, 0 for none
+        const char *fragment;
+    } cases[] = {
+        {"refused first, the rest unread", 1, 0, "Запись 1, атрибут SUMTO"},
+        {"refused near the end", 2900, 0, "Запись 2900, атрибут SUMTO"},
+        {"broken off near the end", 0, 2950, "строка 2953"},
+        {"a refused record before the break", 2000, 2950, "Запись 2000, атрибут SUMTO"},
+        {"whole", 0, 0, nullptr},
+    };
+    for (const auto &c : cases) {
+        QString xml = QStringLiteral("<RUZIZEZOZ>\n<OPERATION>\n");
+        double total = 0;
+        for (int i = 1; i <= kRecords; ++i) {
+            if (i == c.badAt) {
+                xml += bad;
+            } else {
+                xml += good.arg(account, user).arg(i);
+                total += i;
+            }
+            if (i == c.cutAfter)
+                break;
+        }
+        if (!c.cutAfter)
+            xml += QStringLiteral("</OPERATION>\n</RUZIZEZOZ>\n");
+        const QString path = TestTempDir() + QStringLiteral("/long.xml");
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(xml.toUtf8());
+        }
+        const qint64 ops = Count("OPERATION");
+        if (!c.fragment) {
+            EXPECT_EQ(ImportExchangeFile(path), kRecords);
+            EXPECT_EQ(Count("OPERATION"), ops + kRecords);
+            Statement st(dm->ZConnection, QStringLiteral("SELECT SUM(SUMTO) AS S FROM OPERATION O JOIN ACCOUNT A ON "
+                                                         "A.ID = O.ACCOUNTID WHERE A.DESCRIPTION = :D"));
+            st.bindText("D", QStringLiteral("Длинный файл")).exec();
+            ASSERT_TRUE(st.next());
+            EXPECT_EQ(st.toDouble("S"), total);
+            continue;
+        }
+        try {
+            ImportExchangeFile(path);
+            ADD_FAILURE() << c.name << ": imported";
+        } catch (const DbError &e) {
+            EXPECT_TRUE(e.text().contains(QString::fromUtf8(c.fragment))) << c.name << ": " << e.text().toStdString();
+        }
+        EXPECT_EQ(Count("OPERATION"), ops) << c.name;
+        EXPECT_EQ(GetIDByDescription("ACCOUNT", QStringLiteral("Длинный файл")), -1) << c.name;
+    }
 }
 
 TEST_P(XmlRoundTrip, KnownPasswordFromAnOlderFileIsStoredAsHash)

@@ -27,6 +27,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QTabWidget>
 #include <QTableView>
 #include <QDir>
 #include <QFile>
@@ -262,6 +263,10 @@ int main(int argc, char **argv)
         const QString page = ours ? QStringLiteral("our debts") : QStringLiteral("debts owed to us");
         const TDebtFilter filter = ReadDebtFilter(DebtFilterRow(ours));
         TMainPage *p = ours ? form->DebtToPage : form->DebtPage;
+        // A page out of sight is fitted only when shown: measure the one a
+        // user looks at.
+        form->MainPageControl->setCurrentWidget(ours ? form->TabSheetDebt2 : form->TabSheetDebt1);
+        QCoreApplication::processEvents();
         auto load = [&](const QString &what, const QString &field, const QString &order, bool refresh) {
             double ms = 1e300, least = 1e300;
             qint64 st = 0;

@@ -8,6 +8,7 @@
 #include <QPixmap>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QSet>
 #include <QStyle>
 #include <QStyleOptionHeader>
 #include <QTableView>
@@ -69,10 +70,16 @@ void GrowColumn(QTableView *view, int column, const TColumnFit &fit)
         const int rows = model->rowCount();
         const int first = rows > kMeasuredRows ? std::max(0, view->rowAt(0)) : 0;
         const int last = std::min(rows, first + kMeasuredRows);
+        // Columns repeat their texts (names, currencies, dates): laying a
+        // text out costs far more than hashing it.
+        QSet<QString> measured;
+        measured.reserve(last - first);
         for (int r = first; r < last; ++r) {
             const QString t = model->data(model->index(r, column), Qt::DisplayRole).toString();
-            if (!t.isEmpty())
+            if (!t.isEmpty() && !measured.contains(t)) {
+                measured.insert(t);
                 longest = std::max(longest, fm.horizontalAdvance(t));
+            }
         }
     }
     if (longest > 0) {

@@ -438,6 +438,12 @@ void TMainForm::BuildPages()
                                debtColumns(true), DebtToSort, this);
     ReportPage = new TMainPage(QStringLiteral("MainForm1"), DBGridReport, ToolBar1, PopupMenuListReport,
                                reportColumns(), ReportSort, this);
+    // The debt lists grow with the books and sit behind their tabs: they are
+    // read when a tab shows them (or a command needs their rows).
+    for (TMainPage *p : {DebtPage, DebtToPage}) {
+        p->LoadsWhenShown = true;
+        p->Guard = [this](const std::function<void()> &load) { RunGuarded(load); };
+    }
     for (TMainPage *p : Pages()) {
         QTableView *g = p->Grid;
         connect(g->horizontalHeader(), &QHeaderView::sectionClicked, this,

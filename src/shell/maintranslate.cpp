@@ -140,8 +140,7 @@ void applyTitles(TMainPage *page, const TitleText (&titles)[N], bool en)
     for (const TitleText &t : titles)
         if (t.Column >= 0 && t.Column < int(page->Columns.size()))
             page->Columns[size_t(t.Column)].Title = pick(en, t.Ru, t.En);
-    if (page->Model())
-        page->Model()->HeaderChanged();
+    page->TitlesChanged();
 }
 
 } // namespace

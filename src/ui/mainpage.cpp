@@ -137,9 +137,28 @@ void TMainPage::FitColumns()
 
 bool TMainPage::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == Grid && event->type() == QEvent::Show && m_fitWanted && m_fitsHeld == 0)
-        fitNow();
+    if (watched == Grid && event->type() == QEvent::Show) {
+        if (m_waiting)
+            Guard([this] { settle(); });
+        if (m_fitWanted && m_fitsHeld == 0)
+            fitNow();
+    }
     return QObject::eventFilter(watched, event);
+}
+
+TGridModel *TMainPage::Model() const
+{
+    settle();
+    return m_model;
+}
+
+void TMainPage::settle() const
+{
+    if (!m_waiting)
+        return;
+    const WaitingLoad w = std::move(*m_waiting);
+    m_waiting.reset();
+    const_cast<TMainPage *>(this)->runLoad(w.Id, w.Field, w.Order);
 }
 
 TMainPage::FitOnce::FitOnce(TMainPage &page) : m_page(page), m_unwinding(std::uncaught_exceptions())
@@ -173,6 +192,16 @@ void TMainPage::fitNow()
 
 void TMainPage::Load(qint64 id, const QString &sortField, const QString &sortOrder)
 {
+    if (LoadsWhenShown && Guard && Loader && !Grid->isVisible()) {
+        m_waiting = WaitingLoad{id, sortField, sortOrder};
+        return;
+    }
+    m_waiting.reset();
+    runLoad(id, sortField, sortOrder);
+}
+
+void TMainPage::runLoad(qint64 id, const QString &sortField, const QString &sortOrder)
+{
     FitOnce fit(*this);
     if (Loader)
         Loader(id, sortField, sortOrder);
@@ -180,6 +209,7 @@ void TMainPage::Load(qint64 id, const QString &sortField, const QString &sortOrd
 
 int TMainPage::CurrentRow() const
 {
+    settle();
     const QModelIndex i = Grid->currentIndex();
     return i.isValid() ? i.row() : -1;
 }
@@ -192,6 +222,7 @@ qint64 TMainPage::CurrentID() const
 
 void TMainPage::LocateRow(int row)
 {
+    settle();
     if (!m_model || row < 0 || row >= m_model->rowCount()) {
         Grid->setCurrentIndex({});
         return;
@@ -206,6 +237,7 @@ void TMainPage::LocateRow(int row)
 
 void TMainPage::Locate(qint64 id)
 {
+    settle();
     if (!m_model)
         return;
     const int row = m_model->RowOfId(id);
@@ -214,6 +246,7 @@ void TMainPage::Locate(qint64 id)
 
 void TMainPage::LocateLast()
 {
+    settle();
     if (m_model)
         LocateRow(m_model->rowCount() - 1);
 }
@@ -244,6 +277,11 @@ void TMainPage::SetSort(const QString &field, const QString &order, int column)
     Sort.Field = field;
     Sort.Order = order;
     Sort.Column = column;
+    TitlesChanged();
+}
+
+void TMainPage::TitlesChanged()
+{
     if (m_model)
         m_model->HeaderChanged();
 }

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include "qttextfit.h"
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QKeyEvent;
@@ -110,8 +111,19 @@ public:
     TSortState &Sort;
 
     // The page's model; the page takes ownership and gives it the columns.
+    // Asking for it reads a load still waiting for the grid to be shown.
     void SetModel(TGridModel *model);
-    TGridModel *Model() const { return m_model; }
+    TGridModel *Model() const;
+
+    // A load asked for while the grid is out of sight (a page behind
+    // another tab) waits until the grid is shown or its rows are asked for:
+    // nobody looks at those rows at login. The guard runs a load started
+    // by showing the grid, so that its failure is told like a command's.
+    bool LoadsWhenShown = false;
+    std::function<void(const std::function<void()> &)> Guard;
+    bool LoadWaiting() const { return m_waiting.has_value(); }
+    // The titles changed: the grid redraws them (reads no rows).
+    void TitlesChanged();
 
     // Reopens the list in the given order, positioned on the id (0 or less:
     // the page's default position). The page's subsystem installs it.
@@ -171,6 +183,15 @@ protected:
 
 private:
     void fitNow();
+    void runLoad(qint64 id, const QString &sortField, const QString &sortOrder);
+    // Reads the waiting load, if any (throws what the load throws).
+    void settle() const;
+
+    struct WaitingLoad {
+        qint64 Id;
+        QString Field, Order;
+    };
+    mutable std::optional<WaitingLoad> m_waiting;
 
     TGridModel *m_model = nullptr;
     int m_fitsHeld = 0;

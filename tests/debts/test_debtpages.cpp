@@ -392,6 +392,9 @@ TEST_F(DebtPagesTest, PrintoutAnswersFilterAndRowValues)
 TEST_F(DebtPagesTest, AFilterThatCannotBeAppliedIsShownAndEmptiesTheList)
 {
     TMainForm &f = Open();
+    // Refresh is clicked on the page in sight.
+    f.MainPageControl->setCurrentWidget(f.TabSheetDebt1);
+    ProcessEvents();
     ASSERT_EQ(f.DebtPage->Model()->rowCount(), 3);
     Statement(dm->ZConnection, "UPDATE DEBT SET INTERVAL = 1, DATEFROM = NULL WHERE ID = 1").exec();
     f.Execute("ActionRefreshDebt");
@@ -413,4 +416,35 @@ TEST_F(DebtPagesTest, MissingTemplateIsReported)
     QDir::setCurrent(previous);
     EXPECT_EQ(fake->messages.size(), 1);
     EXPECT_TRUE(fake->dialogsShown.isEmpty());
+}
+
+TEST_F(DebtPagesTest, AListBehindItsTabIsReadWhenTheTabShowsItOrItsRowsAreNeeded)
+{
+    TMainForm &f = Open();
+    // After the login only the journal is in sight.
+    EXPECT_TRUE(f.DebtPage->LoadWaiting());
+    EXPECT_TRUE(f.DebtToPage->LoadWaiting());
+    EXPECT_EQ(f.DBGridDebtOut->model()->rowCount(), 0);
+    f.MainPageControl->setCurrentWidget(f.TabSheetDebt1);
+    ProcessEvents();
+    EXPECT_FALSE(f.DebtPage->LoadWaiting());
+    EXPECT_EQ(f.DBGridDebtOut->model()->rowCount(), 3);
+    EXPECT_EQ(f.DebtPage->CurrentID(), overdue) << "the list opens on its first row";
+    EXPECT_TRUE(f.DebtToPage->LoadWaiting()) << "the other list is still behind its tab";
+    // A command working on a list out of sight reads it first.
+    ASSERT_NE(CurrentDebtRecord(f, true), nullptr);
+    EXPECT_EQ(CurrentDebtRecord(f, true)->Row.ID, ours);
+    EXPECT_FALSE(f.DebtToPage->LoadWaiting());
+    EXPECT_TRUE(fake->messages.isEmpty());
+}
+
+TEST_F(DebtPagesTest, AListThatFailsWhenItsTabIsShownIsToldOnceAndStaysEmpty)
+{
+    TMainForm &f = Open();
+    Statement(dm->ZConnection, "UPDATE DEBT SET INTERVAL = 1, DATEFROM = NULL WHERE ID = 1").exec();
+    f.MainPageControl->setCurrentWidget(f.TabSheetDebt1);
+    ProcessEvents();
+    EXPECT_EQ(fake->messages.size(), 1);
+    EXPECT_EQ(f.DBGridDebtOut->model()->rowCount(), 0);
+    EXPECT_FALSE(f.DebtPage->LoadWaiting()) << "the next refresh reads again";
 }

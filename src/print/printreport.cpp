@@ -399,27 +399,25 @@ public:
     const WrappedText &line(int f, const QString &text)
     {
         auto &lines = m_fonts[size_t(f)]->Lines;
-        auto it = lines.find(text);
-        if (it == lines.end()) {
-            // Bounded: a long printout's distinct texts are not kept.
-            if (lines.size() >= kMaxLines)
-                lines.clear();
-            it = lines.emplace(text, std::make_unique<WrappedText>(text, m_fonts[size_t(f)]->Font, &m_device,
-                                                                  kUnboundedWidth, Qt::AlignLeft))
-                     .first;
-        }
-        return *it->second;
+        const auto it = lines.constFind(text);
+        if (it != lines.constEnd())
+            return **it;
+        // Bounded: a long printout's distinct texts are not kept.
+        if (lines.size() >= kMaxLines)
+            lines.clear();
+        return **lines.insert(text, std::make_shared<const WrappedText>(text, m_fonts[size_t(f)]->Font, &m_device,
+                                                                      kUnboundedWidth, Qt::AlignLeft));
     }
 
 private:
     static constexpr qsizetype kMaxSizes = 200000;
-    static constexpr size_t kMaxLines = 4096;
+    static constexpr qsizetype kMaxLines = 4096;
     struct Slot {
         TPrintFont Spec;
         QFont Font;
         QFontMetricsF Metrics;
         QHash<QString, QSizeF> Sizes;
-        std::unordered_map<QString, std::unique_ptr<WrappedText>> Lines;
+        QHash<QString, std::shared_ptr<const WrappedText>> Lines;
     };
     const QPaintDevice &m_device;
     std::vector<std::unique_ptr<Slot>> m_fonts;

@@ -1,11 +1,20 @@
-// Times the journal's printout of all accounts on a generated database:
-// preparing the texts, laying out the pages and writing the PDF, against
-// the least SQL that reads the same rows. Prints pages per second and the
-// ratio of each step to the read. Built by the normal build, never run by
-// the tests.
+// Times a list's printout on a generated database: preparing the texts,
+// laying out the pages and writing the PDF, against the least SQL that
+// reads the same rows. Prints pages per second and the ratio of each step
+// to the read. What Qt's PDF writer costs by itself is shown apart: the
+// same pages with nothing but their page header and footer written as a
+// PDF, and the whole pages painted into a recording (QPicture) instead of
+// the PDF writer, and on an engine that draws nothing. Built by the normal build, never run by the tests.
 //
 //   printbench [--rows N] [--kind sqlite|firebird] [--db FILE] [--reuse] [--pdf FILE]
+//              [--list journal|debts|ours]
+//
+// --list: the journal of all accounts (the default), the debts owed to us,
+// or our debts; every row of the list, unfiltered.
 #include "benchdb.h"
+#include "debtmodel.h"
+#include "debtprint.h"
+#include "debtquery.h"
 #include "dmunit.h"
 #include "frmmain.h"
 #include "journalprint.h"
@@ -16,8 +25,134 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QPicture>
 #include <QPrinter>
+#include <climits>
 #include <cstdio>
+
+namespace {
+
+// A paint engine that draws nothing: painting on it costs what our side
+// of painting costs (the text engine, QPainter), without any writer.
+class NullEngine : public QPaintEngine {
+public:
+    bool begin(QPaintDevice *) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState &) override {}
+    void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+    void drawTextItem(const QPointF &, const QTextItem &) override {}
+    void drawRects(const QRectF *, int) override {}
+    void drawRects(const QRect *, int) override {}
+    void drawPath(const QPainterPath &) override {}
+    void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
+    Type type() const override { return QPaintEngine::User; }
+};
+
+// The printer's page with the engine above.
+class NullDevice : public QPaintDevice {
+public:
+    explicit NullDevice(const QPaintDevice &like) : m_like(like) {}
+    QPaintEngine *paintEngine() const override { return &m_engine; }
+
+protected:
+    int metric(PaintDeviceMetric m) const override
+    {
+        switch (m) {
+        case PdmWidth: return m_like.width();
+        case PdmHeight: return m_like.height();
+        case PdmWidthMM: return m_like.widthMM();
+        case PdmHeightMM: return m_like.heightMM();
+        case PdmDpiX:
+        case PdmPhysicalDpiX: return m_like.logicalDpiX();
+        case PdmDpiY:
+        case PdmPhysicalDpiY: return m_like.logicalDpiY();
+        case PdmDepth: return 32;
+        case PdmNumColors: return INT_MAX;
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
+        }
+        return 0;
+    }
+
+private:
+    const QPaintDevice &m_like;
+    mutable NullEngine m_engine;
+};
+
+void printSteps(const QString &list, int rows, double read, const TPreparedReport &report, double prepare,
+                const QString &pdf)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    ApplyTemplatePage(report.Template, printer);
+    TPrintDocument doc;
+    const double layout = TimeMs([&] { doc = LayoutReport(report, DevicePaperMm(printer), printer); });
+    QFile::remove(pdf);
+    const double write = TimeMs([&] { WriteReportPdf(report, pdf, [](int, int) { return true; }); });
+    const int pages = int(doc.Pages.size());
+    const double whole = prepare + write; // writing lays out again
+    const qint64 pdfKb = QFile(pdf).size() / 1024;
+
+    // The floor of the PDF writer: as many pages with only their frame.
+    TPrintDocument frames = doc;
+    for (TPrintPage &page : frames.Pages)
+        std::erase_if(page.Items, [](const TPrintItem &i) {
+            return i.Band != QLatin1String("pageheader") && i.Band != QLatin1String("pagefooter");
+        });
+    const QString framePdf = pdf + QStringLiteral(".frames.pdf");
+    double frameMs = 0;
+    {
+        QPrinter p(QPrinter::HighResolution);
+        p.setOutputFormat(QPrinter::PdfFormat);
+        p.setOutputFileName(framePdf);
+        p.setFullPage(true);
+        ApplyTemplatePage(report.Template, p);
+        frameMs = TimeMs([&] { PaintReport(frames, p); });
+    }
+    QFile::remove(framePdf);
+    // Our painting without the PDF writer: the same calls recorded, and
+    // the same calls on an engine that draws nothing.
+    const double recorded = TimeMs([&] {
+        TPagePainter painter(printer);
+        for (const TPrintPage &page : doc.Pages) {
+            QPicture picture;
+            QPainter p(&picture);
+            painter.paint(p, page);
+        }
+    });
+    const double unwritten = TimeMs([&] {
+        TPagePainter painter(printer);
+        NullDevice device(printer);
+        QPainter p(&device);
+        for (const TPrintPage &page : doc.Pages)
+            painter.paint(p, page);
+    });
+
+    std::printf("%s: rows %d, pages %d, PDF %lld KB\n", qPrintable(list), rows, pages, pdfKb);
+    std::printf("| %-44s | %9s | %8s | %8s |\n", "step", "ms", "x read", "pages/s");
+    std::printf("|---|---|---|---|\n");
+    auto line = [read, pages](const char *what, double ms, bool perPage) {
+        std::printf("| %-44s | %9.1f | %7.1fx |", what, ms, read > 0 ? ms / read : 0.0);
+        if (perPage && ms > 0)
+            std::printf(" %8.1f |\n", pages * 1000.0 / ms);
+        else
+            std::printf(" %8s |\n", "");
+    };
+    line("least SQL: the list's rows", read, false);
+    line("prepare the texts", prepare, false);
+    line("lay out the pages", layout, true);
+    line("write the PDF (lay out and paint)", write, true);
+    line("print command to PDF, whole", whole, true);
+    line("PDF of the pages' frames only", frameMs, true);
+    line("paint the pages into a QPicture (no PDF)", recorded, true);
+    line("paint the pages, drawing nothing (no PDF)", unwritten, true);
+    line("PDF writer's share: write - layout - paint", write - layout - unwritten, true);
+    std::fflush(stdout);
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -25,7 +160,10 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     BenchDb b = ParseBenchArgs(argc, argv);
     const QString pdf = TakeBenchOption(b, QStringLiteral("--pdf")).value_or(QDir::temp().filePath(QStringLiteral("printbench.pdf")));
-    if (BenchUsageWanted(b, "printbench", " [--pdf FILE]"))
+    const QString list = TakeBenchOption(b, QStringLiteral("--list")).value_or(QStringLiteral("journal"));
+    const bool debts = list == QLatin1String("debts") || list == QLatin1String("ours");
+    if (BenchUsageWanted(b, "printbench", " [--pdf FILE] [--list journal|debts|ours]",
+                         !debts && list != QLatin1String("journal")))
         return 2;
     QApplication app(argc, argv);
     InstallConsoleUi();
@@ -33,8 +171,30 @@ int main(int argc, char **argv)
         return 1;
     // The printout reads its template from the working folder.
     QDir::setCurrent(QStringLiteral(TOBRIX_SOURCE_DIR));
-
     state().CurrentLanguageID = 1;
+    const std::unique_ptr<RawDb> raw = RawBenchConnection(b);
+
+    if (debts) {
+        const bool ours = list == QLatin1String("ours");
+        const TDebtFilter filter = ReadDebtFilter(DebtFilterRow(ours));
+        const TSqlText q = DebtListQuery(ours, filter, QStringLiteral("OPERDATE"), QStringLiteral("ASC"));
+        TDebtModel model(ours);
+        model.Load(dm->ZConnection, q, QStringLiteral("OPERDATE"), QStringLiteral("ASC"));
+        RawReadAll(*raw, q.Sql, q.Binds);
+        const double read = TimeMs([&] { RawReadAll(*raw, q.Sql, q.Binds); });
+        TDebtPrintData data;
+        data.Rows = &model;
+        data.Ours = ours;
+        data.LanguageID = 1;
+        data.Now = QDateTime::currentDateTime();
+        TPreparedReport report;
+        const double prepare = TimeMs([&] { report = PrepareDebtReport(data); });
+        printSteps(ours ? QStringLiteral("our debts") : QStringLiteral("debts owed to us"), model.rowCount(), read,
+                   report, prepare, pdf);
+        FreeDataModule();
+        return 0;
+    }
+
     auto *form = new TMainForm;
     form->ActionNullAccountExecute();
     form->GetCurrencyRecord();
@@ -45,41 +205,16 @@ int main(int argc, char **argv)
     data.AccountID = form->GetAccountID();
     data.LanguageID = 1;
     data.Sum = JournalTotalSums(data.UserID, data.AccountID);
-    const int rows = form->JournalRowCount();
 
     // The least SQL: the journal's query on the database's own client, every
     // value read (the second run, warm).
-    const std::unique_ptr<RawDb> raw = RawBenchConnection(b);
     const TSqlText q = JournalQuery(TJournalFilter{}, -1);
     const QString sql = q.Sql + u'\n' + JournalOrderBy(QStringLiteral("OPERDATE"), QStringLiteral("ASC"));
     RawReadAll(*raw, sql, q.Binds);
     const double read = TimeMs([&] { RawReadAll(*raw, sql, q.Binds); });
-
     TPreparedReport report;
     const double prepare = TimeMs([&] { report = PrepareJournalReport(data); });
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    ApplyTemplatePage(report.Template, printer);
-    TPrintDocument doc;
-    const double layout = TimeMs([&] { doc = LayoutReport(report, DevicePaperMm(printer), printer); });
-    QFile::remove(pdf);
-    const double write = TimeMs([&] { WriteReportPdf(report, pdf, [](int, int) { return true; }); });
-    const int pages = int(doc.Pages.size());
-    const double whole = prepare + write; // writing lays out again
-
-    std::printf("rows %d, pages %d, PDF %lld KB\n", rows, pages, QFile(pdf).size() / 1024);
-    std::printf("| %-34s | %9s | %8s |\n", "step", "ms", "x read");
-    std::printf("|---|---|---|\n");
-    auto line = [read](const char *what, double ms) {
-        std::printf("| %-34s | %9.1f | %7.1fx |\n", what, ms, read > 0 ? ms / read : 0.0);
-    };
-    line("least SQL: all accounts, by date", read);
-    line("prepare the texts", prepare);
-    line("lay out the pages", layout);
-    line("write the PDF (lay out and paint)", write);
-    line("print command to PDF, whole", whole);
-    std::printf("pages per second: %.1f (writing), %.1f (whole)\n", write > 0 ? pages * 1000.0 / write : 0.0,
-                whole > 0 ? pages * 1000.0 / whole : 0.0);
+    printSteps(QStringLiteral("journal"), form->JournalRowCount(), read, report, prepare, pdf);
     delete form;
     FreeDataModule();
     return 0;

@@ -12,11 +12,14 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPrinter>
+#include <QHash>
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <memory>
+#include <tuple>
 #include <unordered_map>
 
 namespace {
@@ -331,19 +334,117 @@ QFont qfont(const TPrintFont &f)
     return q;
 }
 
-// Cells of one laid-out row before they get their place.
+// A text every script of which runs left to right without joining or
+// reordering (Latin, Greek, Cyrillic, Armenian) and without control
+// characters: on one line it looks the same wherever it stands, so one
+// shaping of it serves every cell that shows it.
+bool plainLine(const QString &text)
+{
+    if (text.isEmpty())
+        return false;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || (u >= 0x7F && u < 0xA0) || u >= 0x590)
+            return false;
+    }
+    return true;
+}
+
+// Wider than any box on paper, within what the text engine's fixed-point
+// widths can hold.
+constexpr double kUnboundedWidth = 1e7;
+
+// A box a one-line text is taken to fit only with this much room to
+// spare (device pixels), so that rounding inside the text engine never
+// decides between one line and two.
+constexpr double kFitSlack = 1.0;
+
+} // namespace
+
+// Fonts of a printout and the shapes of its one-line texts, for one
+// device. A journal repeats dates, accounts and currencies on every page:
+// each is shaped once instead of once per cell and again to paint it.
+class TPrintShapes {
+public:
+    explicit TPrintShapes(const QPaintDevice &device) : m_device(device) {}
+
+    int font(const TPrintFont &f)
+    {
+        for (size_t i = 0; i < m_fonts.size(); ++i)
+            if (m_fonts[i]->Spec == f)
+                return int(i);
+        const QFont q = qfont(f);
+        m_fonts.push_back(std::make_unique<Slot>(Slot{f, q, QFontMetricsF(q, &m_device), {}, {}}));
+        return int(m_fonts.size()) - 1;
+    }
+    const QFont &qFont(int f) const { return m_fonts[size_t(f)]->Font; }
+    const QFontMetricsF &metrics(int f) const { return m_fonts[size_t(f)]->Metrics; }
+    const QPaintDevice &device() const { return m_device; }
+
+    // Width and height of a plain one-line text, in device pixels.
+    QSizeF lineSize(int f, const QString &text)
+    {
+        auto &sizes = m_fonts[size_t(f)]->Sizes;
+        const auto it = sizes.constFind(text);
+        if (it != sizes.constEnd())
+            return *it;
+        if (sizes.size() >= kMaxSizes)
+            sizes.clear();
+        const WrappedText line(text, m_fonts[size_t(f)]->Font, &m_device, kUnboundedWidth, Qt::AlignLeft);
+        return *sizes.insert(text, QSizeF(line.width(), line.height()));
+    }
+
+    // The shaped plain one-line text, left-aligned at its origin. Valid
+    // until the next call.
+    const WrappedText &line(int f, const QString &text)
+    {
+        auto &lines = m_fonts[size_t(f)]->Lines;
+        const auto it = lines.constFind(text);
+        if (it != lines.constEnd())
+            return **it;
+        // Bounded: a long printout's distinct texts are not kept.
+        if (lines.size() >= kMaxLines)
+            lines.clear();
+        return **lines.insert(text, std::make_shared<const WrappedText>(text, m_fonts[size_t(f)]->Font, &m_device,
+                                                                      kUnboundedWidth, Qt::AlignLeft));
+    }
+
+private:
+    static constexpr qsizetype kMaxSizes = 200000;
+    static constexpr qsizetype kMaxLines = 4096;
+    struct Slot {
+        TPrintFont Spec;
+        QFont Font;
+        QFontMetricsF Metrics;
+        QHash<QString, QSizeF> Sizes;
+        QHash<QString, std::shared_ptr<const WrappedText>> Lines;
+    };
+    const QPaintDevice &m_device;
+    std::vector<std::unique_ptr<Slot>> m_fonts;
+};
+
+namespace {
+
+// A cell of a laid-out row before it gets its place; its text is the
+// prepared row's.
 struct CellLayout {
     double Weight = 1;
     Qt::Alignment Align = Qt::AlignLeft;
     bool Wrap = true;
     TPrintFont Font;
-    QString Text;
+    int FontSlot = 0;
+};
+
+// The cells of every row of one kind of one band or table: worked out once.
+struct RowLayout {
+    std::vector<CellLayout> Cells;
+    double TotalWeight = 0;
 };
 
 class Layout {
 public:
     Layout(const TPreparedReport &rep, const QSizeF &paper, const QPaintDevice &device)
-        : m_rep(rep), m_tpl(rep.Template), m_paper(paper), m_device(device)
+        : m_rep(rep), m_tpl(rep.Template), m_paper(paper), m_device(device), m_shapes(device)
     {
         m_pxPerMm = device.logicalDpiY() / 25.4;
         m_left = m_tpl.Margins.left();
@@ -375,8 +476,10 @@ public:
             for (const TPreparedRow &r : m_rep.PageFooter)
                 y += place(page, r, y, rowHeight(r), QStringLiteral("pagefooter"));
             for (TPrintItem &i : page.Items) {
-                i.Text.replace(kPageMark, QString::number(p + 1));
-                i.Text.replace(kPagesMark, QString::number(count));
+                if (i.Text.contains(kPageMark))
+                    i.Text.replace(kPageMark, QString::number(p + 1));
+                if (i.Text.contains(kPagesMark))
+                    i.Text.replace(kPagesMark, QString::number(count));
             }
         }
         return doc;
@@ -415,58 +518,58 @@ private:
     }
 
     // ---- Measuring
-    const QFontMetricsF &metrics(const TPrintFont &font) const
+    double textHeight(const QString &text, int font, double widthMm, bool wrap)
     {
-        const QString key = font.Family + u'/' + QString::number(font.Size) + u'/' + QString::number(font.Bold) +
-                            u'/' + QString::number(font.Italic);
-        auto it = m_metrics.find(key);
-        if (it == m_metrics.end())
-            it = m_metrics.emplace(key, QFontMetricsF(qfont(font), &m_device)).first;
-        return it->second;
-    }
-
-    double textHeight(const QString &text, const TPrintFont &font, double widthMm, bool wrap) const
-    {
-        const QFontMetricsF &fm = metrics(font);
-        QString t = text;
-        t.replace(kPageMark, QStringLiteral("999")).replace(kPagesMark, QStringLiteral("999"));
-        if (!wrap || t.isEmpty())
+        const QFontMetricsF &fm = m_shapes.metrics(font);
+        if (!wrap || text.isEmpty())
             return fm.height() / m_pxPerMm;
-        const WrappedText wrapped(t, qfont(font), &m_device, widthMm * m_pxPerMm, Qt::AlignLeft);
+        QString t = text;
+        if (t.contains(kPageMark) || t.contains(kPagesMark))
+            t.replace(kPageMark, QStringLiteral("999")).replace(kPagesMark, QStringLiteral("999"));
+        const double widthPx = widthMm * m_pxPerMm;
+        if (plainLine(t)) {
+            const QSizeF line = m_shapes.lineSize(font, t);
+            if (line.width() <= widthPx - kFitSlack)
+                return std::max(fm.height(), line.height()) / m_pxPerMm;
+        }
+        const WrappedText wrapped(t, m_shapes.qFont(font), &m_device, widthPx, Qt::AlignLeft);
         return std::max(fm.height(), wrapped.height()) / m_pxPerMm;
     }
 
-    std::vector<CellLayout> cellLayouts(const TPreparedRow &r) const
+    const RowLayout &cellLayouts(const TPreparedRow &r)
     {
-        std::vector<CellLayout> out;
+        const auto key = std::make_tuple(r.Block, int(r.Type), r.RowIndex);
+        const auto known = m_rowLayouts.find(key);
+        if (known != m_rowLayouts.end())
+            return known->second;
+        RowLayout out;
         const TPrintFont band = bandFont(r);
         if (r.Type == TPreparedRow::Kind::Static) {
             const TTemplateRow &row = templateRow(r);
             const TPrintFont rowFont = row.Font.over(band);
-            for (size_t i = 0; i < row.Cells.size(); ++i) {
-                const TTemplateCell &c = row.Cells[i];
-                out.push_back({c.Weight, c.Align, c.Wrap, c.Font.over(rowFont), r.Cells.value(int(i))});
+            for (const TTemplateCell &c : row.Cells)
+                out.Cells.push_back({c.Weight, c.Align, c.Wrap, c.Font.over(rowFont)});
+        } else if (r.Type == TPreparedRow::Kind::TableEmpty) {
+            out.Cells.push_back({1, Qt::AlignLeft, true, band});
+        } else {
+            const TTemplateBlock &b = m_tpl.Body[size_t(r.Block)];
+            for (const TTemplateCell &c : b.Columns) {
+                CellLayout s{c.Weight, c.Align, c.Wrap, c.Font.over(band)};
+                if (r.Type == TPreparedRow::Kind::TableHeader) {
+                    s.Font.Bold = 1;
+                    s.Wrap = true;
+                }
+                out.Cells.push_back(s);
             }
-            return out;
         }
-        if (r.Type == TPreparedRow::Kind::TableEmpty) {
-            out.push_back({1, Qt::AlignLeft, true, band, r.Cells.value(0)});
-            return out;
+        for (CellLayout &c : out.Cells) {
+            c.FontSlot = m_shapes.font(c.Font);
+            out.TotalWeight += c.Weight;
         }
-        const TTemplateBlock &b = m_tpl.Body[size_t(r.Block)];
-        for (size_t i = 0; i < b.Columns.size(); ++i) {
-            const TTemplateCell &c = b.Columns[i];
-            CellLayout s{c.Weight, c.Align, c.Wrap, c.Font.over(band), r.Cells.value(int(i))};
-            if (r.Type == TPreparedRow::Kind::TableHeader) {
-                s.Font.Bold = 1;
-                s.Wrap = true;
-            }
-            out.push_back(s);
-        }
-        return out;
+        return m_rowLayouts.emplace(key, std::move(out)).first->second;
     }
 
-    double rowHeight(const TPreparedRow &r) const
+    double rowHeight(const TPreparedRow &r)
     {
         if (r.Type == TPreparedRow::Kind::Space)
             return r.Space;
@@ -476,19 +579,25 @@ private:
         const bool table = isTable(r);
         const double padX = table ? kCellPadX : 0;
         const double padY = table ? kCellPadY : kLinePadY;
-        const std::vector<CellLayout> cells = cellLayouts(r);
-        double total = 0;
-        for (const CellLayout &c : cells)
-            total += c.Weight;
+        const RowLayout &cells = cellLayouts(r);
         const double width = rowWidth(r);
         double h = 0;
-        for (const CellLayout &c : cells)
-            h = std::max(h, textHeight(c.Text, c.Font, width * c.Weight / total - 2 * padX, c.Wrap));
+        for (size_t i = 0; i < cells.Cells.size(); ++i) {
+            const CellLayout &c = cells.Cells[i];
+            h = std::max(h, textHeight(cellText(r, i), c.FontSlot, width * c.Weight / cells.TotalWeight - 2 * padX,
+                                       c.Wrap));
+        }
         m_heights.emplace(&r, h + 2 * padY);
         return h + 2 * padY;
     }
 
-    double staticHeight(const std::vector<TPreparedRow> &rows) const
+    static const QString &cellText(const TPreparedRow &r, size_t i)
+    {
+        static const QString none;
+        return i < size_t(r.Cells.size()) ? r.Cells[qsizetype(i)] : none;
+    }
+
+    double staticHeight(const std::vector<TPreparedRow> &rows)
     {
         double h = 0;
         for (const TPreparedRow &r : rows)
@@ -505,18 +614,16 @@ private:
         const double padX = table ? kCellPadX : 0;
         const double padY = table ? kCellPadY : kLinePadY;
         const bool borders = table && m_tpl.Body[size_t(r.Block)].Borders;
-        const std::vector<CellLayout> cells = cellLayouts(r);
-        double total = 0;
-        for (const CellLayout &c : cells)
-            total += c.Weight;
+        const RowLayout &cells = cellLayouts(r);
         const double width = rowWidth(r);
         double x = m_left;
-        for (const CellLayout &c : cells) {
-            const double w = width * c.Weight / total;
-            TPrintItem item;
+        for (size_t n = 0; n < cells.Cells.size(); ++n) {
+            const CellLayout &c = cells.Cells[n];
+            const double w = width * c.Weight / cells.TotalWeight;
+            TPrintItem &item = page.Items.emplace_back();
             item.Rect = QRectF(x, y, w, height);
             item.TextRect = item.Rect.adjusted(padX, padY, -padX, -padY);
-            item.Text = c.Text;
+            item.Text = cellText(r, n);
             item.Font = c.Font;
             item.Align = c.Align;
             item.Wrap = c.Wrap;
@@ -524,7 +631,6 @@ private:
             item.Shade = r.Type == TPreparedRow::Kind::TableHeader;
             item.Band = band;
             item.Block = r.Block;
-            page.Items.push_back(item);
             x += w;
         }
         return height;
@@ -532,7 +638,9 @@ private:
 
     void newPage()
     {
-        m_pages->emplace_back();
+        // Pages of one printout hold about as many boxes each.
+        const size_t before = m_pages->empty() ? 0 : m_pages->back().Items.size();
+        m_pages->emplace_back().Items.reserve(before + before / 8);
         m_y = m_top;
     }
 
@@ -616,8 +724,9 @@ private:
     double m_pxPerMm = 1;
     double m_left = 0, m_width = 0, m_top = 0, m_bottom = 0, m_y = 0;
     std::vector<TPrintPage> *m_pages = nullptr;
-    mutable std::map<QString, QFontMetricsF> m_metrics;
-    mutable std::unordered_map<const TPreparedRow *, double> m_heights;
+    TPrintShapes m_shapes;
+    std::map<std::tuple<int, int, int>, RowLayout> m_rowLayouts;
+    std::unordered_map<const TPreparedRow *, double> m_heights;
 };
 
 } // namespace
@@ -652,49 +761,87 @@ QSizeF DevicePaperMm(const QPagedPaintDevice &device)
     return device.pageLayout().fullRect(QPageLayout::Millimeter).size();
 }
 
+TPagePainter::TPagePainter(const QPaintDevice &device)
+    : m_shapes(std::make_unique<TPrintShapes>(device)), m_kx(device.logicalDpiX() / 25.4),
+      m_ky(device.logicalDpiY() / 25.4)
+{
+}
+
+TPagePainter::~TPagePainter() = default;
+
+void TPagePainter::paint(QPainter &p, const TPrintPage &page)
+{
+    const double kx = m_kx, ky = m_ky;
+    auto px = [kx, ky](const QRectF &mm) {
+        return QRectF(mm.x() * kx, mm.y() * ky, mm.width() * kx, mm.height() * ky);
+    };
+    // Shades, then every border with one pen, then the texts: the page
+    // looks as if each cell were drawn whole, without the pen and font
+    // changing back and forth for every cell.
+    for (const TPrintItem &i : page.Items)
+        if (i.Shade)
+            p.fillRect(px(i.Rect), QColor(225, 225, 225));
+    QPen border(Qt::black);
+    border.setWidthF(0.2 * kx); // 0.2 mm
+    p.setPen(border);
+    p.setBrush(Qt::NoBrush);
+    for (const TPrintItem &i : page.Items)
+        if (i.Border)
+            p.drawRect(px(i.Rect));
+    p.setPen(Qt::black);
+    const QPaintDevice &device = m_shapes->device();
+    int current = -1;
+    for (const TPrintItem &i : page.Items) {
+        if (i.Text.isEmpty())
+            continue;
+        const int f = m_shapes->font(i.Font);
+        if (f != current) {
+            p.setFont(m_shapes->qFont(f));
+            current = f;
+        }
+        const QRectF box = px(i.TextRect);
+        const bool middle = i.Band == QLatin1String("header");
+        // A plain text that fits its box shows on one line, the same in
+        // every cell: one shaping serves them all.
+        const bool plain = plainLine(i.Text);
+        if (i.Wrap) {
+            if (plain) {
+                const WrappedText &line = m_shapes->line(f, i.Text);
+                if (line.width() <= box.width() - kFitSlack) {
+                    const double room = box.width() - line.width();
+                    const double x = (i.Align & Qt::AlignRight) ? room : (i.Align & Qt::AlignHCenter) ? room / 2 : 0;
+                    const double top = middle ? box.top() + (box.height() - line.height()) / 2 : box.top();
+                    line.draw(p, QPointF(box.left() + x, top));
+                    continue;
+                }
+            }
+            const WrappedText wrapped(i.Text, m_shapes->qFont(f), &device, box.width(), i.Align);
+            const double top = middle ? box.top() + (box.height() - wrapped.height()) / 2 : box.top();
+            wrapped.draw(p, QPointF(box.left(), top));
+            continue;
+        }
+        // Elided only where it does not fit: measuring for the ellipsis
+        // costs a shaping of its own.
+        const bool fits = plain && m_shapes->lineSize(f, i.Text).width() <= box.width() - kFitSlack;
+        const Qt::Alignment v = middle ? Qt::AlignVCenter : Qt::AlignTop;
+        p.drawText(box, int(i.Align | v),
+                   fits ? i.Text : m_shapes->metrics(f).elidedText(i.Text, Qt::ElideRight, box.width()));
+    }
+}
+
 TPaintResult PaintReport(const TPrintDocument &doc, QPagedPaintDevice &device, const TPageProgress &going)
 {
     QPainter p;
     if (!p.begin(&device))
         return TPaintResult::Refused;
     const int pages = int(doc.Pages.size());
-    const double kx = device.logicalDpiX() / 25.4;
-    const double ky = device.logicalDpiY() / 25.4;
-    auto px = [kx, ky](const QRectF &mm) {
-        return QRectF(mm.x() * kx, mm.y() * ky, mm.width() * kx, mm.height() * ky);
-    };
-    QPen border(Qt::black);
-    border.setWidthF(0.2 * kx); // 0.2 mm
+    TPagePainter painter(device);
     for (size_t n = 0; n < doc.Pages.size(); ++n) {
         if (n > 0 && !device.newPage()) {
             p.end();
             return TPaintResult::Refused;
         }
-        for (const TPrintItem &i : doc.Pages[n].Items) {
-            const QRectF cell = px(i.Rect);
-            if (i.Shade)
-                p.fillRect(cell, QColor(225, 225, 225));
-            if (i.Border) {
-                p.setPen(border);
-                p.setBrush(Qt::NoBrush);
-                p.drawRect(cell);
-            }
-            if (i.Text.isEmpty())
-                continue;
-            const QFont f = qfont(i.Font);
-            p.setFont(f);
-            p.setPen(Qt::black);
-            const QRectF box = px(i.TextRect);
-            const Qt::Alignment v = i.Band == QLatin1String("header") ? Qt::AlignVCenter : Qt::AlignTop;
-            if (i.Wrap) {
-                const WrappedText wrapped(i.Text, f, &device, box.width(), i.Align);
-                const double top = v == Qt::AlignVCenter ? box.top() + (box.height() - wrapped.height()) / 2 : box.top();
-                wrapped.draw(p, QPointF(box.left(), top));
-            } else {
-                const QFontMetricsF fm(f, &device);
-                p.drawText(box, int(i.Align | v), fm.elidedText(i.Text, Qt::ElideRight, box.width()));
-            }
-        }
+        painter.paint(p, doc.Pages[n]);
         if (going && !going(int(n) + 1, pages)) {
             if (auto *printer = dynamic_cast<QPrinter *>(&device))
                 printer->abort();

@@ -13,6 +13,7 @@
 #include <QVariant>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -130,6 +131,24 @@ QSizeF TemplatePaperMm(const TReportTemplate &tpl);
 void ApplyTemplatePage(const TReportTemplate &tpl, QPagedPaintDevice &device);
 // The paper size a device is set to, in mm.
 QSizeF DevicePaperMm(const QPagedPaintDevice &device);
+
+class TPrintShapes;
+
+// Paints pages of a document with a painter, text shaped for `device`
+// (the one the document was laid out for). Fonts and the shapes of texts
+// that repeat are kept from page to page.
+class TPagePainter {
+public:
+    explicit TPagePainter(const QPaintDevice &device);
+    ~TPagePainter();
+    TPagePainter(const TPagePainter &) = delete;
+    TPagePainter &operator=(const TPagePainter &) = delete;
+    void paint(QPainter &painter, const TPrintPage &page);
+
+private:
+    std::unique_ptr<TPrintShapes> m_shapes;
+    double m_kx = 1, m_ky = 1; // device pixels per mm
+};
 
 // Paints every page; false when the device refused painting.
 bool PaintReport(const TPrintDocument &doc, QPagedPaintDevice &device);

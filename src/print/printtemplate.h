@@ -43,6 +43,7 @@ struct TPrintFont {
     int Bold = -1;   // -1 inherited, 0 no, 1 yes
     int Italic = -1;
     TPrintFont over(const TPrintFont &parent) const; // this, with gaps from parent
+    bool operator==(const TPrintFont &) const = default;
 };
 
 // A text with placeholders: literal pieces and [Name] / [Name;format].

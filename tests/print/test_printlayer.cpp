@@ -11,6 +11,9 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPainter>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <atomic>
@@ -443,6 +446,137 @@ TEST(PrintPages, AWordWiderThanItsColumnWrapsAndPrintsWhole)
                               Qt::AlignLeft)
                       .lineCount(),
                   1);
+    }
+}
+
+namespace {
+
+// Texts of one column whose row heights and painting the layer works out
+// from shapes it keeps per text: short and repeated ones, ones at the
+// column's width to a character, Cyrillic, right-to-left, with a tab or a
+// line break, a word wider than the column.
+QStringList texts(const QFont &font, const QPaintDevice &device, double boxPx)
+{
+    QStringList out = {QStringLiteral("RUB"), QStringLiteral("RUB"), QStringLiteral("01.02.2016"),
+                       QStringLiteral("Контрагент 193"), QStringLiteral("Основной проект"),
+                       QStringLiteral("שלום עולם"), QStringLiteral("one\ttab"), QStringLiteral("two\nlines"),
+                       QStringLiteral("Internationalisation-of-a-reference-number")};
+    // Runs of one letter around the box's width, and the same with a word
+    // after them.
+    int n = 1;
+    while (WrappedText(QString(n, u'x'), font, &device, 1e6, Qt::AlignLeft).width() <= boxPx)
+        ++n;
+    for (int k = std::max(1, n - 2); k <= n + 1; ++k) {
+        out << QString(k, u'x') << QString(k, u'x') + QStringLiteral(" end");
+        out << QString(k, QChar(0x436)); // ж
+    }
+    out << QStringLiteral("RUB") << QStringLiteral("Контрагент 193");
+    return out;
+}
+
+} // namespace
+
+TEST(PrintPages, RowHeightsAreThoseOfTheirTextsWrappedAlone)
+{
+    // Each row as high as its text wrapped in its box by itself, the way
+    // the cell is painted, however the layer measured it.
+    for (const char *width : {"20%", "45%"}) {
+        SCOPED_TRACE(width);
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        const QString xml = report(QStringLiteral("<table dataset=\"rows\" header=\"none\" width=\"%1\">"
+                                                  "<column>[TEXT]</column></table>")
+                                       .arg(QLatin1String(width)));
+        const TReportTemplate tpl = parse(xml);
+        ApplyTemplatePage(tpl, printer);
+        const double pxPerMm = printer.logicalDpiY() / 25.4;
+        // The box of the column, from a first layout.
+        const TPrintDocument probe = LayoutReport(PrepareReport(tpl, rowsSource(1)), DevicePaperMm(printer), printer);
+        const TPrintItem cell = items(probe.Pages[0], QStringLiteral("detail")).at(0);
+        const QFont font = PrintFont(cell.Font);
+        const double boxPx = cell.TextRect.width() * printer.logicalDpiX() / 25.4;
+        const QStringList all = texts(font, printer, boxPx);
+
+        const TPrintDocument doc = LayoutReport(PrepareReport(tpl, rowsSource(int(all.size()), [&](int r) { return all[r]; })),
+                                                DevicePaperMm(printer), printer);
+        int seen = 0;
+        for (const TPrintPage &page : doc.Pages)
+            for (const TPrintItem &i : items(page, QStringLiteral("detail"))) {
+                SCOPED_TRACE(i.Text.toStdString());
+                const WrappedText alone(i.Text, font, &printer, boxPx, Qt::AlignLeft);
+                const double want = std::max(QFontMetricsF(font, &printer).height(), alone.height()) / pxPerMm;
+                EXPECT_NEAR(i.TextRect.height(), want, 1e-9);
+                ++seen;
+            }
+        EXPECT_EQ(seen, all.size());
+    }
+}
+
+TEST(PrintPages, PaintedCellsLookAsTheirTextsWrappedAlone)
+{
+    // A page painted by the layer against the same page with each cell's
+    // text wrapped (or elided) in its box by itself: the same pixels.
+    QImage sheet(10, 10, QImage::Format_RGB32);
+    sheet.setDotsPerMeterX(11811); // 300 dpi
+    sheet.setDotsPerMeterY(11811);
+    const QString xml = report(QStringLiteral("<table dataset=\"rows\" header=\"every-page\">"
+                                              "<column width=\"3\" title=\"Left\">[TEXT]</column>"
+                                              "<column width=\"3\" align=\"center\" title=\"Centre\">[TEXT]</column>"
+                                              "<column width=\"3\" align=\"right\" title=\"Right\">[TEXT]</column>"
+                                              "<column width=\"3\" align=\"right\" wrap=\"false\" title=\"Single\">[TEXT]</column>"
+                                              "<column width=\"3\" align=\"center\" wrap=\"false\" title=\"Single\">[TEXT]</column>"
+                                              "</table>"));
+    const TReportTemplate tpl = parse(xml);
+    const QSizeF paper = TemplatePaperMm(tpl);
+    const TPrintDocument probe = LayoutReport(PrepareReport(tpl, rowsSource(1)), paper, sheet);
+    const TPrintItem cell = items(probe.Pages[0], QStringLiteral("detail")).at(0);
+    const QStringList all =
+        texts(PrintFont(cell.Font), sheet, cell.TextRect.width() * sheet.logicalDpiX() / 25.4).mid(0, 24);
+    const TPrintDocument doc =
+        LayoutReport(PrepareReport(tpl, rowsSource(int(all.size()), [&](int r) { return all[r]; })), paper, sheet);
+    ASSERT_FALSE(doc.Pages.empty());
+    const double k = sheet.logicalDpiX() / 25.4;
+    auto px = [k](const QRectF &mm) { return QRectF(mm.x() * k, mm.y() * k, mm.width() * k, mm.height() * k); };
+    for (size_t n = 0; n < doc.Pages.size(); ++n) {
+        SCOPED_TRACE(n);
+        const TPrintPage &page = doc.Pages[n];
+        QImage layer(int(paper.width() * k), int(paper.height() * k), QImage::Format_RGB32);
+        layer.setDotsPerMeterX(sheet.dotsPerMeterX());
+        layer.setDotsPerMeterY(sheet.dotsPerMeterY());
+        layer.fill(Qt::white);
+        QImage alone = layer;
+        {
+            QPainter p(&layer);
+            TPagePainter(sheet).paint(p, page);
+        }
+        QPainter p(&alone);
+        for (const TPrintItem &i : page.Items)
+            if (i.Shade)
+                p.fillRect(px(i.Rect), QColor(225, 225, 225));
+        QPen border(Qt::black);
+        border.setWidthF(0.2 * k);
+        p.setPen(border);
+        for (const TPrintItem &i : page.Items)
+            if (i.Border)
+                p.drawRect(px(i.Rect));
+        p.setPen(Qt::black);
+        for (const TPrintItem &i : page.Items) {
+            if (i.Text.isEmpty())
+                continue;
+            const QFont f = PrintFont(i.Font);
+            p.setFont(f);
+            const QRectF box = px(i.TextRect);
+            const bool middle = i.Band == QLatin1String("header");
+            if (i.Wrap) {
+                const WrappedText text(i.Text, f, &sheet, box.width(), i.Align);
+                text.draw(p, QPointF(box.left(), middle ? box.top() + (box.height() - text.height()) / 2 : box.top()));
+            } else {
+                p.drawText(box, int(i.Align | (middle ? Qt::AlignVCenter : Qt::AlignTop)),
+                           QFontMetricsF(f, &sheet).elidedText(i.Text, Qt::ElideRight, box.width()));
+            }
+        }
+        p.end();
+        EXPECT_TRUE(layer == alone);
     }
 }
 

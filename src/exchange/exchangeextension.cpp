@@ -13,8 +13,8 @@ void ShowImportForm(TMainForm &form)
 {
     // The rows and account to come back to, read before the import.
     const qint64 journalId = form.JournalPage ? form.JournalPage->CurrentID() : 0;
-    const qint64 debtId = form.DebtPage ? form.DebtPage->CurrentID() : 0;
-    const qint64 debtToId = form.DebtToPage ? form.DebtToPage->CurrentID() : 0;
+    const qint64 debtId = form.DebtPage ? form.DebtPage->ReloadID() : 0;
+    const qint64 debtToId = form.DebtToPage ? form.DebtToPage->ReloadID() : 0;
     const qint64 account = form.GetAccountID();
     {
         TImportForm dlg(&form);

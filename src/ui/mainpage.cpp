@@ -220,6 +220,11 @@ qint64 TMainPage::CurrentID() const
     return r >= 0 && m_model ? m_model->IdAt(r) : 0;
 }
 
+qint64 TMainPage::ReloadID() const
+{
+    return m_waiting ? m_waiting->Id : CurrentID();
+}
+
 void TMainPage::LocateRow(int row)
 {
     settle();

@@ -136,6 +136,9 @@ public:
     void Load(qint64 id) { Load(id, Sort.Field, Sort.Order); }
     void Load(qint64 id, const QString &sortField, const QString &sortOrder);
     qint64 CurrentID() const;
+    // The row a reload comes back to: the waiting load's, without reading
+    // it, or the current one.
+    qint64 ReloadID() const;
     int CurrentRow() const;
     void LocateRow(int row);
     void Locate(qint64 id);

@@ -431,6 +431,10 @@ TEST_F(DebtPagesTest, AListBehindItsTabIsReadWhenTheTabShowsItOrItsRowsAreNeeded
     EXPECT_EQ(f.DBGridDebtOut->model()->rowCount(), 3);
     EXPECT_EQ(f.DebtPage->CurrentID(), overdue) << "the list opens on its first row";
     EXPECT_TRUE(f.DebtToPage->LoadWaiting()) << "the other list is still behind its tab";
+    // Coming back to a row after a reload does not read a list out of sight.
+    EXPECT_EQ(f.DebtToPage->ReloadID(), 0);
+    EXPECT_TRUE(f.DebtToPage->LoadWaiting());
+    EXPECT_EQ(f.DebtPage->ReloadID(), overdue);
     // A command working on a list out of sight reads it first.
     ASSERT_NE(CurrentDebtRecord(f, true), nullptr);
     EXPECT_EQ(CurrentDebtRecord(f, true)->Row.ID, ours);

@@ -2,6 +2,7 @@
 #include "dbbackend.h"
 #include "dberror.h"
 #include "dmunit.h"
+#include "languages.h"
 #include "programstate.h"
 #include "statement.h"
 #include "uiseam.h"
@@ -17,16 +18,6 @@ bool g_told = false;
 QString hostOrLocal(const QString &host)
 {
     return host.isEmpty() ? QStringLiteral("localhost") : host;
-}
-
-// The text in the interface language; both while it is not known.
-QString InLanguage(int languageId, const QString &ru, const QString &en)
-{
-    if (languageId == 1)
-        return ru;
-    if (languageId == 2)
-        return en;
-    return ru + QStringLiteral("\n\n") + en;
 }
 
 } // namespace
@@ -60,7 +51,7 @@ QString LostText(int languageId, const QString &host, const QString &database, c
                                       "Server: %1\nDatabase: %2\nWhile: %3\n\n")
                            .arg(hostOrLocal(host), database, what) +
         enOutcome;
-    return InLanguage(languageId, ru, en);
+    return TextInLanguage(ru, en, languageId);
 }
 
 } // namespace
@@ -178,5 +169,5 @@ QString ServerOpenMessage(ServerOpenFailure why, int languageId, const QString &
     auto filled = [&](const char *text) {
         return QString::fromUtf8(text).replace(QLatin1String("%1"), hostOrLocal(host)).replace(QLatin1String("%2"), database);
     };
-    return InLanguage(languageId, filled(ru[i]), filled(en[i]));
+    return TextInLanguage(filled(ru[i]), filled(en[i]), languageId);
 }

@@ -124,3 +124,12 @@ void SetCurrentLanguage(int id)
         QCoreApplication::sendEvent(app, &change);
     }
 }
+
+QString TextInLanguage(const QString &ru, const QString &en, int languageId)
+{
+    if (languageId == 1)
+        return ru;
+    if (languageId == 2)
+        return en;
+    return ru + QStringLiteral("\n\n") + en;
+}

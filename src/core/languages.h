@@ -17,6 +17,10 @@ bool SetMainLanguage(int oldId, int newId);
 // widgets that follow the language switch at once.
 void SetCurrentLanguage(int id);
 
+// A text of the program in the language with the id (1 Russian, 2
+// English); both, Russian first, while the language is not known yet.
+QString TextInLanguage(const QString &ru, const QString &en, int languageId);
+
 // The locale of dates in widgets (month and day names of calendars) for the
 // current interface language: Russian unless English was chosen.
 QLocale InterfaceLocale();

@@ -1,4 +1,5 @@
 #include "databasebusy.h"
+#include "languages.h"
 
 #include <sqlite3.h>
 
@@ -58,9 +59,5 @@ QString DatabaseInUseMessage(const QString &absolutePath, int languageId)
     const QString en = QStringLiteral("Another program is using the database file %1.\n"
                                       "Close it and start the program again.")
                            .arg(absolutePath);
-    if (languageId == 1)
-        return ru;
-    if (languageId == 2)
-        return en;
-    return ru + QStringLiteral("\n\n") + en;
+    return TextInLanguage(ru, en, languageId);
 }

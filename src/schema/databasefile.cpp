@@ -1,6 +1,7 @@
 #include "databasefile.h"
 #include "dbbackend.h"
 #include "dmunit.h"
+#include "languages.h"
 #include "programstate.h"
 
 #include <QFile>
@@ -157,26 +158,13 @@ DatabaseFileCheck CheckDatabaseFile(const QString &path)
     return r;
 }
 
-namespace {
-
-QString inLanguage(const QString &ru, const QString &en, int languageId)
-{
-    if (languageId == 1)
-        return ru;
-    if (languageId == 2)
-        return en;
-    return ru + QStringLiteral("\n\n") + en;
-}
-
-} // namespace
-
 QString DatabaseFileMessage(DatabaseFileState state, const QString &absolutePath, int languageId)
 {
     switch (state) {
     case DatabaseFileState::Usable:
         return {};
     case DatabaseFileState::Empty:
-        return inLanguage(QStringLiteral("Файл базы данных %1 пуст (0\u00A0байт): в нём нет данных программы.\n"
+        return TextInLanguage(QStringLiteral("Файл базы данных %1 пуст (0\u00A0байт): в нём нет данных программы.\n"
                                          "Восстановите его из резервной копии.")
                               .arg(absolutePath),
                           QStringLiteral("The database file %1 is empty (0\u00A0bytes): it holds no data of the program.\n"
@@ -184,7 +172,7 @@ QString DatabaseFileMessage(DatabaseFileState state, const QString &absolutePath
                               .arg(absolutePath),
                           0);
     case DatabaseFileState::Foreign:
-        return inLanguage(QStringLiteral("Файл %1 не является базой данных Tobrix Pro.\n"
+        return TextInLanguage(QStringLiteral("Файл %1 не является базой данных Tobrix Pro.\n"
                                          "Положите на его место базу данных программы.")
                               .arg(absolutePath),
                           QStringLiteral("The file %1 is not a Tobrix Pro database.\n"
@@ -192,7 +180,7 @@ QString DatabaseFileMessage(DatabaseFileState state, const QString &absolutePath
                               .arg(absolutePath),
                           0);
     case DatabaseFileState::Damaged:
-        return inLanguage(
+        return TextInLanguage(
             QStringLiteral("Файл базы данных %1 повреждён: программа не может прочесть его целиком "
                            "(возможно, он обрезан или испорчен).\n"
                            "В нём ничего не изменено. Восстановите его из резервной копии.")
@@ -203,7 +191,7 @@ QString DatabaseFileMessage(DatabaseFileState state, const QString &absolutePath
                 .arg(absolutePath),
             0);
     case DatabaseFileState::Unreadable:
-        return inLanguage(QStringLiteral("Программе не разрешено читать файл базы данных %1.\n"
+        return TextInLanguage(QStringLiteral("Программе не разрешено читать файл базы данных %1.\n"
                                          "Дайте пользователю, который запускает программу, право читать и "
                                          "записывать этот файл и его папку.")
                               .arg(absolutePath),
@@ -213,7 +201,7 @@ QString DatabaseFileMessage(DatabaseFileState state, const QString &absolutePath
                               .arg(absolutePath),
                           0);
     case DatabaseFileState::Unrecoverable:
-        return inLanguage(QStringLiteral("Запись в файл базы данных %1 была прервана сбоем, и программа не может "
+        return TextInLanguage(QStringLiteral("Запись в файл базы данных %1 была прервана сбоем, и программа не может "
                                          "вернуть файл в целое состояние: файл или его папка недоступны для записи.\n"
                                          "Разрешите запись и запустите программу снова: всё, что было сохранено "
                                          "до сбоя, будет на месте.")
@@ -226,7 +214,7 @@ QString DatabaseFileMessage(DatabaseFileState state, const QString &absolutePath
                               .arg(absolutePath),
                           0);
     case DatabaseFileState::ReadOnly:
-        return inLanguage(QStringLiteral("Файл базы данных %1 доступен только для чтения.\n"
+        return TextInLanguage(QStringLiteral("Файл базы данных %1 доступен только для чтения.\n"
                                          "Данные можно смотреть, но изменения не будут сохранены.")
                               .arg(absolutePath),
                           QStringLiteral("The database file %1 is read-only.\n"
@@ -239,7 +227,7 @@ QString DatabaseFileMessage(DatabaseFileState state, const QString &absolutePath
 
 QString ReadOnlyWriteRefusal(const QString &absolutePath, int languageId)
 {
-    return inLanguage(QStringLiteral("Файл базы данных %1 доступен только для чтения: изменение не сохранено.")
+    return TextInLanguage(QStringLiteral("Файл базы данных %1 доступен только для чтения: изменение не сохранено.")
                           .arg(absolutePath),
                       QStringLiteral("The database file %1 is read-only: the change was not saved.").arg(absolutePath),
                       languageId);
@@ -260,7 +248,7 @@ QString DatabaseFileFailureText(int code, const QString &absolutePath)
 {
     const int language = state().CurrentLanguageID;
     const auto say = [&](const QString &ru, const QString &en) {
-        return inLanguage(ru.arg(absolutePath), en.arg(absolutePath), language);
+        return TextInLanguage(ru.arg(absolutePath), en.arg(absolutePath), language);
     };
     const bool gone = !QFileInfo::exists(absolutePath);
     if (code == SQLITE_READONLY_DBMOVED || ((code & 0xff) == SQLITE_CANTOPEN && gone))

@@ -85,7 +85,7 @@ qint64 AddReportDefinition(const QVariantMap &columns)
         names << it.key();
         params << u':' + it.key();
     }
-    Statement st(dm->ZConnection,
+    Statement st(conn(),
                  QStringLiteral("INSERT INTO REPORT (%1) VALUES (%2)").arg(names.join(u','), params.join(u',')));
     for (auto it = c.begin(); it != c.end(); ++it)
         st.bind(it.key(), it.value());
@@ -192,7 +192,7 @@ int main(int argc, char **argv)
     // nothing, and of the reference books it shows.
     const qint64 noCurrency = AddReportDefinition({});
     {
-        Statement st(dm->ZConnection, QStringLiteral("INSERT INTO CURRENCYPARAM (REPORTID, CURRENCYID, CURRENCYFLAG) "
+        Statement st(conn(), QStringLiteral("INSERT INTO CURRENCYPARAM (REPORTID, CURRENCYID, CURRENCYFLAG) "
                                                      "SELECT :R, ID, 1 FROM OCURRENCY"));
         st.bindInt(QStringLiteral("R"), noCurrency).exec();
     }

@@ -132,7 +132,7 @@ qint64 OpenBenchDatabase(const BenchDb &b)
         const double ms = TimeMs([&] { GenerateJournal(o); });
         std::printf("generated %lld operations in %.1f s\n", b.Rows, ms / 1000);
     }
-    Statement st(dm->ZConnection, QStringLiteral("SELECT COUNT(*) AS N FROM OPERATION"));
+    Statement st(conn(), QStringLiteral("SELECT COUNT(*) AS N FROM OPERATION"));
     st.exec();
     const qint64 n = st.next() ? st.toInt(QStringLiteral("N")) : 0;
     std::printf("database %s (%s): %lld operation rows\n", qPrintable(b.Path),

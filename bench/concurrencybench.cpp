@@ -142,7 +142,7 @@ struct Row {
 int checkRows(qint64 lastIdBefore, const std::vector<Booking> &bookings, qint64 &rowsChecked)
 {
     std::map<qint64, Row> rows;
-    Statement st(dm->ZConnection, QStringLiteral("SELECT ID, OPERTYPE, ACCOUNTID, TACCOUNTID, OPERID, ISCOMMISSION, "
+    Statement st(conn(), QStringLiteral("SELECT ID, OPERTYPE, ACCOUNTID, TACCOUNTID, OPERID, ISCOMMISSION, "
                                                  "OPERNUMBER FROM OPERATION WHERE ID > :ID"));
     st.bindInt("ID", lastIdBefore).exec();
     while (st.next()) {
@@ -246,11 +246,11 @@ int main(int argc, char **argv)
         return 1;
     qint64 lastId = 0;
     {
-        Statement st(dm->ZConnection, QStringLiteral("SELECT MAX(ID) AS M FROM OPERATION"));
+        Statement st(conn(), QStringLiteral("SELECT MAX(ID) AS M FROM OPERATION"));
         st.exec();
         lastId = st.next() ? st.toInt("M") : 0;
     }
-    dm->ZConnection.close();
+    conn().close();
 
     const qint64 startAt = QDateTime::currentMSecsSinceEpoch() + 3000;
     std::vector<std::unique_ptr<QProcess>> clients;

@@ -14,7 +14,7 @@ namespace {
 void insertNamed(const QString &table, const QString &name, const QString &extraCols = {},
                  const QString &extraVals = {})
 {
-    Statement st(dm->ZConnection, QStringLiteral("INSERT INTO %1 (DESCRIPTION%2, OUSERID, EDITOUSERID, EDITDATE) "
+    Statement st(conn(), QStringLiteral("INSERT INTO %1 (DESCRIPTION%2, OUSERID, EDITOUSERID, EDITDATE) "
                                                  "VALUES (:D%3, 1, 1, '01.01.2026 00:00:00')")
                                       .arg(table, extraCols, extraVals));
     st.bindText("D", name).exec();
@@ -27,7 +27,7 @@ qint64 GenerateJournal(const TJournalGenOptions &o)
     std::mt19937 rng(o.Seed);
     auto pick = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
 
-    Transaction tr(dm->ZConnection);
+    Transaction tr(conn());
     for (int i = 2; i <= o.Accounts; ++i)
         insertNamed(QStringLiteral("ACCOUNT"), QStringLiteral("Счет %1").arg(i, 3, 10, QLatin1Char('0')));
     const char *codes[] = {"EUR", "GBP", "CNY", "CHF"};
@@ -52,7 +52,7 @@ qint64 GenerateJournal(const TJournalGenOptions &o)
                                QStringLiteral("офис"),     QStringLiteral("invoice"), QStringLiteral("счет"),
                                QStringLiteral("Продажа"),  QStringLiteral("услуги"),  QStringLiteral("Перевод")};
     const QString plan = PlanColumn();
-    Statement st(dm->ZConnection,
+    Statement st(conn(),
                  QStringLiteral("INSERT INTO OPERATION (OPERTYPE, OPERDATE, OPERNUMBER, DESCRIPTION, ACCOUNTID, "
                                 "TACCOUNTID, ARTICLEID, PROJECTID, CONTRAGENTID, CURRFROMID, SUMFROM, RATEFROM, "
                                 "CURRTOID, SUMTO, RATETO, %1, OPERID, ISCOMMISSION, ISDEBT, DEBTSTATE, DATETO, "
@@ -62,7 +62,7 @@ qint64 GenerateJournal(const TJournalGenOptions &o)
                                 ":SUMTO, :RATETO, :PLAN, :OPERID, :ISCOMMISSION, :ISDEBT, :DEBTSTATE, :DATETO, "
                                 ":PERCENTDEBT, :INPERIOD, :FINESUM, :PAYSUM, :OUSERID, :EDITOUSERID, :EDITDATE)")
                      .arg(plan));
-    Statement link(dm->ZConnection, QStringLiteral("UPDATE OPERATION SET OPERID=:OPERID WHERE ID=:ID"));
+    Statement link(conn(), QStringLiteral("UPDATE OPERATION SET OPERID=:OPERID WHERE ID=:ID"));
     const QDate first(2016, 1, 1);
     const int days = int(first.daysTo(QDate(2025, 12, 31)));
     qint64 written = 0;

@@ -200,8 +200,8 @@ int main(int argc, char **argv)
     const double empty = TimeMs([&] {
         for (int i = 0; i < bookings; ++i) {
             GetRecordCount(QStringLiteral("OUSER")); // a read before, as in a window
-            Transaction tr(dm->ZConnection);
-            Statement st(dm->ZConnection, QStringLiteral("UPDATE OUSER SET EDITOUSERID = EDITOUSERID WHERE ID = 1"));
+            Transaction tr(conn());
+            Statement st(conn(), QStringLiteral("UPDATE OUSER SET EDITOUSERID = EDITOUSERID WHERE ID = 1"));
             st.exec();
             tr.commit();
         }

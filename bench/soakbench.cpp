@@ -46,12 +46,12 @@ Options takeOptions(BenchDb &b)
 // The connection's open statements and memory as the server counts them.
 QString serverSide()
 {
-    if (!dm->ZConnection.isServer())
+    if (!conn().isServer())
         return {};
     // Monitoring tables show the state of the moment their transaction
     // first reads them: a transaction of its own gives a fresh look.
-    Transaction tr(dm->ZConnection);
-    Statement st(dm->ZConnection,
+    Transaction tr(conn());
+    Statement st(conn(),
                  QStringLiteral("SELECT (SELECT COUNT(*) FROM MON$STATEMENTS s WHERE s.MON$ATTACHMENT_ID = "
                                 "CURRENT_CONNECTION) AS STMTS, m.MON$MEMORY_USED AS MEM FROM MON$ATTACHMENTS a "
                                 "JOIN MON$MEMORY_USAGE m ON m.MON$STAT_ID = a.MON$STAT_ID "
@@ -72,7 +72,7 @@ int runClient(const BenchDb &b, const Options &o)
         return 1;
     qint64 maxId = 0;
     {
-        Statement st(dm->ZConnection, QStringLiteral("SELECT MAX(ID) AS M FROM OPERATION"));
+        Statement st(conn(), QStringLiteral("SELECT MAX(ID) AS M FROM OPERATION"));
         st.exec();
         maxId = st.next() ? st.toInt("M") : 0;
     }
@@ -88,17 +88,17 @@ int runClient(const BenchDb &b, const Options &o)
             try {
                 if (what == 49) {
                     // A write of two statements that leaves nothing behind.
-                    Transaction tr(dm->ZConnection);
-                    Statement ins(dm->ZConnection,
+                    Transaction tr(conn());
+                    Statement ins(conn(),
                                   QStringLiteral("INSERT INTO PROJECT (DESCRIPTION, OUSERID, EDITOUSERID) "
                                                  "VALUES (:D, 1, 1)"));
                     const qint64 id = ins.bindText("D", QStringLiteral("soak %1").arg(o.Client)).execInsert("PROJECT");
-                    Statement del(dm->ZConnection, QStringLiteral("DELETE FROM PROJECT WHERE ID = :ID"));
+                    Statement del(conn(), QStringLiteral("DELETE FROM PROJECT WHERE ID = :ID"));
                     del.bindInt("ID", id).exec();
                     tr.commit();
                     ++done; // two statements
                 } else if (what % 3 == 0) {
-                    Statement st(dm->ZConnection, QStringLiteral("SELECT * FROM OPERATION WHERE OPERATION.ID = :ID"));
+                    Statement st(conn(), QStringLiteral("SELECT * FROM OPERATION WHERE OPERATION.ID = :ID"));
                     st.bindInt("ID", 1 + qint64(rnd.bounded(quint32(std::max<qint64>(1, maxId))))).exec();
                     if (st.next())
                         sum += st.toDouble("SUMTO") + st.toDouble("SUMFROM") + st.toDouble("RATETO");

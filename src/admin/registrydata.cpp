@@ -38,14 +38,14 @@ ListQuery ActionListQuery(qint64 formId)
 
 qint64 InsertForm(const QString &description, const QString &formName)
 {
-    Statement st(dm->ZConnection, QStringLiteral("INSERT INTO FORM (DESCRIPTION, FORMNAME) VALUES (:DESCRIPTION, :FORMNAME)"));
+    Statement st(conn(), QStringLiteral("INSERT INTO FORM (DESCRIPTION, FORMNAME) VALUES (:DESCRIPTION, :FORMNAME)"));
     st.bindText("DESCRIPTION", RegistryText(description)).bindText("FORMNAME", RegistryText(formName));
     return st.execInsert(QStringLiteral("FORM"));
 }
 
 void UpdateForm(qint64 id, const QString &description, const QString &formName)
 {
-    Statement st(dm->ZConnection,
+    Statement st(conn(),
                  QStringLiteral("UPDATE FORM SET DESCRIPTION = :DESCRIPTION, FORMNAME = :FORMNAME WHERE ID = :ID"));
     st.bindText("DESCRIPTION", RegistryText(description))
         .bindText("FORMNAME", RegistryText(formName))
@@ -55,13 +55,13 @@ void UpdateForm(qint64 id, const QString &description, const QString &formName)
 
 void DeleteForm(qint64 id)
 {
-    Statement st(dm->ZConnection, QStringLiteral("DELETE FROM FORM WHERE FORM.ID = :ID"));
+    Statement st(conn(), QStringLiteral("DELETE FROM FORM WHERE FORM.ID = :ID"));
     st.bindInt("ID", id).exec();
 }
 
 qint64 InsertAction(const QString &description, const QString &actionName, qint64 formId)
 {
-    Statement st(dm->ZConnection, QStringLiteral("INSERT INTO ACTION (DESCRIPTION, ACTIONNAME, FORMID) "
+    Statement st(conn(), QStringLiteral("INSERT INTO ACTION (DESCRIPTION, ACTIONNAME, FORMID) "
                                                  "VALUES (:DESCRIPTION, :ACTIONNAME, :FORMID)"));
     st.bindText("DESCRIPTION", RegistryText(description))
         .bindText("ACTIONNAME", RegistryText(actionName))
@@ -71,7 +71,7 @@ qint64 InsertAction(const QString &description, const QString &actionName, qint6
 
 void UpdateAction(qint64 id, const QString &description, const QString &actionName)
 {
-    Statement st(dm->ZConnection, QStringLiteral("UPDATE ACTION SET DESCRIPTION = :DESCRIPTION, "
+    Statement st(conn(), QStringLiteral("UPDATE ACTION SET DESCRIPTION = :DESCRIPTION, "
                                                  "ACTIONNAME = :ACTIONNAME WHERE ACTION.ID = :ID"));
     st.bindText("DESCRIPTION", RegistryText(description))
         .bindText("ACTIONNAME", RegistryText(actionName))
@@ -81,7 +81,7 @@ void UpdateAction(qint64 id, const QString &description, const QString &actionNa
 
 void DeleteAction(qint64 id)
 {
-    Statement st(dm->ZConnection, QStringLiteral("DELETE FROM ACTION WHERE ACTION.ID = :ID"));
+    Statement st(conn(), QStringLiteral("DELETE FROM ACTION WHERE ACTION.ID = :ID"));
     st.bindInt("ID", id).exec();
 }
 

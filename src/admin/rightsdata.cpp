@@ -25,7 +25,7 @@ template <class Writes>
 bool inOneTransaction(Writes writes)
 {
     try {
-        Transaction tr(dm->ZConnection);
+        Transaction tr(conn());
         if (!writes())
             return false;
         tr.commit();
@@ -40,7 +40,7 @@ bool inOneTransaction(Writes writes)
 
 std::vector<std::pair<qint64, QString>> UserChoices()
 {
-    Statement st(dm->ZConnection, QStringLiteral("SELECT OUSER.ID, OUSER.DESCRIPTION FROM OUSER ORDER BY DESCRIPTION"));
+    Statement st(conn(), QStringLiteral("SELECT OUSER.ID, OUSER.DESCRIPTION FROM OUSER ORDER BY DESCRIPTION"));
     st.exec();
     std::vector<std::pair<qint64, QString>> users;
     while (st.next())
@@ -50,14 +50,14 @@ std::vector<std::pair<qint64, QString>> UserChoices()
 
 std::vector<RegistryRow> RegistryForms()
 {
-    Statement st(dm->ZConnection, QStringLiteral("SELECT * FROM FORM ORDER BY DESCRIPTION"));
+    Statement st(conn(), QStringLiteral("SELECT * FROM FORM ORDER BY DESCRIPTION"));
     st.exec();
     return readRegistry(st, QStringLiteral("FORMNAME"));
 }
 
 std::vector<RegistryRow> RegistryActions(qint64 formId)
 {
-    Statement st(dm->ZConnection, QStringLiteral("SELECT * FROM ACTION WHERE ACTION.FORMID=:FORMID ORDER BY ACTION.ID"));
+    Statement st(conn(), QStringLiteral("SELECT * FROM ACTION WHERE ACTION.FORMID=:FORMID ORDER BY ACTION.ID"));
     st.bindInt("FORMID", formId).exec();
     return readRegistry(st, QStringLiteral("ACTIONNAME"));
 }

@@ -68,7 +68,7 @@ QByteArray StoredPassword(const QString &typed)
 
 qint64 InsertUser(const UserFields &typed)
 {
-    Statement st(dm->ZConnection,
+    Statement st(conn(),
                  QStringLiteral("INSERT INTO OUSER (DESCRIPTION, LOGIN, PWD, OUSERID, EDITOUSERID, EDITDATE) "
                                 "VALUES (:DESCRIPTION, :LOGIN, :PWD, :OUSERID, :EDITOUSERID, :EDITDATE)"));
     st.bindText("DESCRIPTION", StoredName(typed.name))
@@ -82,7 +82,7 @@ qint64 InsertUser(const UserFields &typed)
 
 QString ReadUserLogin(qint64 id)
 {
-    Statement st(dm->ZConnection, QStringLiteral("SELECT %1 AS LOGIN FROM OUSER WHERE OUSER.ID = :ID")
+    Statement st(conn(), QStringLiteral("SELECT %1 AS LOGIN FROM OUSER WHERE OUSER.ID = :ID")
                                       .arg(RawBytesColumn(QStringLiteral("OUSER.LOGIN"))));
     st.bindInt("ID", id).exec();
     if (!st.next())
@@ -108,7 +108,7 @@ void UpdateUser(qint64 id, const UserFields &old, const UserFields &typed)
     if (writePassword)
         set += QStringLiteral(", PWD = :PWD");
     set += QStringLiteral(", EDITOUSERID = :EDITOUSERID, EDITDATE = :EDITDATE");
-    Statement st(dm->ZConnection, QStringLiteral("UPDATE OUSER SET %1 WHERE ID = :ID").arg(set));
+    Statement st(conn(), QStringLiteral("UPDATE OUSER SET %1 WHERE ID = :ID").arg(set));
     st.bindText("DESCRIPTION", StoredName(typed.name));
     if (writeLogin)
         st.bindBytes("LOGIN", storedLogin(typed.login));

@@ -112,7 +112,7 @@ QString MessageFor(const DbError &e, const QString &command,
     what.remove(u'&'); // a menu caption's accelerator mark
     if (what.isEmpty())
         what = KindOfWork(s.CurrentLanguageID, e.sql());
-    const QString database = dm ? dm->ZConnection.database() : s.DatabaseName;
+    const QString database = dm ? conn().database() : s.DatabaseName;
     return text(s.CurrentLanguageID, s.HostName, database, what);
 }
 

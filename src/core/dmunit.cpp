@@ -8,7 +8,7 @@ Connection &conn()
 {
     if (!dm)
         throw DbError(QStringLiteral("The data module is not created"));
-    return dm->ZConnection;
+    return conn();
 }
 
 Tdm::Tdm() : ZConnection(QStringLiteral("tobrix")) {}
@@ -17,9 +17,9 @@ Tdm *CreateDesktopDataModule(const QString &databasePath)
 {
     FreeDataModule();
     dm = new Tdm;
-    dm->ZConnection.setKind(DbKind::SQLite);
-    dm->ZConnection.setHostName(QStringLiteral("localhost"));
-    dm->ZConnection.setDatabase(databasePath);
+    conn().setKind(DbKind::SQLite);
+    conn().setHostName(QStringLiteral("localhost"));
+    conn().setDatabase(databasePath);
     return dm;
 }
 
@@ -28,12 +28,12 @@ Tdm *CreateServerDataModule(const QString &host, const QString &database, const 
 {
     FreeDataModule();
     dm = new Tdm;
-    dm->ZConnection.setKind(DbKind::FireBird);
-    dm->ZConnection.setHostName(host);
-    dm->ZConnection.setDatabase(database);
-    dm->ZConnection.setUser(user);
-    dm->ZConnection.setPassword(password);
-    dm->ZConnection.setPort(port);
+    conn().setKind(DbKind::FireBird);
+    conn().setHostName(host);
+    conn().setDatabase(database);
+    conn().setUser(user);
+    conn().setPassword(password);
+    conn().setPort(port);
     return dm;
 }
 

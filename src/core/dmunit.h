@@ -6,8 +6,12 @@
 class Tdm {
 public:
     Tdm();
-    Connection ZConnection;
     TImageList ImageList;
+
+private:
+    // Reached through conn() only, which says so when there is no data module.
+    friend Connection &conn();
+    Connection ZConnection;
 };
 
 // The one instance (owned by start-up, or by a test fixture).

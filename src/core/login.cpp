@@ -134,7 +134,7 @@ void CheckLogin(const QString &login, const QString &password, bool &success)
         };
         std::vector<Candidate> candidates;
         {
-            Statement st(dm->ZConnection,
+            Statement st(conn(),
                          QStringLiteral("SELECT OUSER.ID, OUSER.DESCRIPTION, %1 AS PWD FROM OUSER "
                                         "WHERE (%2 = :LOGIN) ORDER BY OUSER.ID")
                              .arg(RawBytesColumn(QStringLiteral("OUSER.PWD")),
@@ -161,7 +161,7 @@ void CheckLogin(const QString &login, const QString &password, bool &success)
             if (!match)
                 continue;
             if (rehash) {
-                Statement up(dm->ZConnection, QStringLiteral("UPDATE OUSER SET PWD = :PWD WHERE OUSER.ID = :ID"));
+                Statement up(conn(), QStringLiteral("UPDATE OUSER SET PWD = :PWD WHERE OUSER.ID = :ID"));
                 up.bindBytes("PWD", HashPassword(password)).bindInt("ID", c.id).exec();
             }
             state().CurrentUserID = int(c.id);
@@ -185,7 +185,7 @@ bool CheckLogin(const QString &login, const QString &password)
 bool SetAdminCredentials(const QString &login, const QString &password)
 {
     try {
-        Statement st(dm->ZConnection, QStringLiteral("UPDATE OUSER SET LOGIN = :LOGIN, PWD = :PWD WHERE OUSER.ID = 1"));
+        Statement st(conn(), QStringLiteral("UPDATE OUSER SET LOGIN = :LOGIN, PWD = :PWD WHERE OUSER.ID = 1"));
         st.bindBytes("LOGIN", ScrambledLogin(login)).bindBytes("PWD", HashPassword(password)).exec();
     } catch (const std::exception &e) {
         ShowErrorMessage(e);
@@ -207,7 +207,7 @@ bool OpenMakerSite()
 AdminLogin ReadAdminLogin()
 {
     try {
-        Statement st(dm->ZConnection, QStringLiteral("SELECT %1 AS LOGIN FROM OUSER WHERE OUSER.ID = 1")
+        Statement st(conn(), QStringLiteral("SELECT %1 AS LOGIN FROM OUSER WHERE OUSER.ID = 1")
                                           .arg(RawBytesColumn(QStringLiteral("LOGIN"))));
         st.exec();
         // Without user 1 there is no account to give credentials to.

@@ -8,7 +8,7 @@
 
 int FindFormIDByName(const QString &formName)
 {
-    Statement st(dm->ZConnection, QStringLiteral("SELECT * FROM FORM WHERE FORMNAME=:FORMNAME"));
+    Statement st(conn(), QStringLiteral("SELECT * FROM FORM WHERE FORMNAME=:FORMNAME"));
     st.bindText("FORMNAME", formName).exec();
     return st.next() ? int(st.toInt("ID")) : 0;
 }
@@ -26,7 +26,7 @@ int GetFormIDByName(const QString &formName)
 int GetActionIDByName(const QString &actionName, int formId)
 {
     try {
-        Statement st(dm->ZConnection,
+        Statement st(conn(),
                      QStringLiteral("SELECT * FROM ACTION WHERE (ACTIONNAME=:ACTIONNAME) AND (FORMID=:FORMID)"));
         st.bindText("ACTIONNAME", actionName).bindInt("FORMID", formId).exec();
         return st.next() ? int(st.toInt("ID")) : 0;
@@ -47,7 +47,7 @@ RightRow readRight(bool form, int userId, int targetId)
 {
     const QString sql = form ? QStringLiteral("SELECT * FROM FORMRIGHT WHERE (OUSERID=:USERID) AND (FORMID=:FORMID)")
                              : QStringLiteral("SELECT * FROM ACTIONRIGHT WHERE (OUSERID=:USERID) AND (ACTIONID=:ACTIONID)");
-    Statement st(dm->ZConnection, sql);
+    Statement st(conn(), sql);
     st.bindInt("USERID", userId).bindInt(form ? "FORMID" : "ACTIONID", targetId).exec();
     RightRow r;
     if (st.next()) {
@@ -60,16 +60,16 @@ RightRow readRight(bool form, int userId, int targetId)
 bool writeRight(bool form, int userId, int targetId, int right)
 {
     try {
-        Transaction tr(dm->ZConnection);
+        Transaction tr(conn());
         const RightRow row = readRight(form, userId, targetId);
         const QString table = form ? QStringLiteral("FORMRIGHT") : QStringLiteral("ACTIONRIGHT");
         const QString col = form ? FormRightColumn() : ActionRightColumn();
         if (row.id > 0) {
-            Statement up(dm->ZConnection, QStringLiteral("UPDATE %1 SET %2=:RIGHT WHERE ID=:ID").arg(table, col));
+            Statement up(conn(), QStringLiteral("UPDATE %1 SET %2=:RIGHT WHERE ID=:ID").arg(table, col));
             up.bindInt("RIGHT", right).bindInt("ID", row.id).exec();
         } else {
             const QString target = form ? QStringLiteral("FORMID") : QStringLiteral("ACTIONID");
-            Statement ins(dm->ZConnection, QStringLiteral("INSERT INTO %1 (OUSERID, %2, %3) VALUES (:USERID, :%2, :RIGHT)")
+            Statement ins(conn(), QStringLiteral("INSERT INTO %1 (OUSERID, %2, %3) VALUES (:USERID, :%2, :RIGHT)")
                                                .arg(table, target, col));
             ins.bindInt("USERID", userId).bindInt(target, targetId).bindInt("RIGHT", right);
             ins.execInsert(table);

@@ -106,7 +106,7 @@ std::optional<TDebtRecord> ReadDebtRecord(qint64 id, bool ours)
     if (id <= 0)
         return std::nullopt;
     std::vector<TDebtRecord> rows =
-        ReadDebtRecords(dm->ZConnection, DebtListQuery(ours, TDebtFilter{}, QStringLiteral("OPERDATE"),
+        ReadDebtRecords(conn(), DebtListQuery(ours, TDebtFilter{}, QStringLiteral("OPERDATE"),
                                                        QStringLiteral("ASC"), id), ours);
     if (rows.empty())
         return std::nullopt;
@@ -226,7 +226,7 @@ QString TDebtModel::ChainIssueDate(qint64 operId) const
         // As the single lookup did: an error is shown and the dates stay
         // empty (painting must not throw).
         try {
-            TRowReader r(dm->ZConnection, q);
+            TRowReader r(conn(), q);
             const int cId = r.Column(QStringLiteral("ID")), cDate = r.Column(QStringLiteral("OPERDATE"));
             while (r.Next())
                 dates.insert(r.Int(cId), DateText(r.Date(cDate)));

@@ -171,7 +171,7 @@ void LoadDebtList(TMainForm &form, bool ours, qint64 id, const QString &sortFiel
     try {
         const TDebtFilter filter = ReadDebtFilter(DebtFilterRow(ours));
         SetFilterButtonIcon(form, ours, filter.AnyOn());
-        model->Load(dm->ZConnection, DebtListQuery(ours, filter, sortField, sortOrder), sortField, sortOrder);
+        model->Load(conn(), DebtListQuery(ours, filter, sortField, sortOrder), sortField, sortOrder);
     } catch (...) {
         model->Clear();
         throw;

@@ -44,7 +44,7 @@ QString GetDebtField(const QString &column, qint64 id)
         return {};
     }
     try {
-        Statement st(dm->ZConnection, QStringLiteral("SELECT * FROM DEBT WHERE DEBT.ID = :ID"));
+        Statement st(conn(), QStringLiteral("SELECT * FROM DEBT WHERE DEBT.ID = :ID"));
         st.bindInt(QStringLiteral("ID"), id).exec();
         if (!st.next())
             return {};
@@ -64,7 +64,7 @@ bool TDebtFilter::AnyOn() const
 TDebtFilter ReadDebtFilter(int debtRow)
 {
     TDebtFilter f;
-    Statement st(dm->ZConnection, QStringLiteral("SELECT * FROM DEBT WHERE DEBT.ID = :ID"));
+    Statement st(conn(), QStringLiteral("SELECT * FROM DEBT WHERE DEBT.ID = :ID"));
     st.bindInt(QStringLiteral("ID"), debtRow).exec();
     if (!st.next())
         return f;
@@ -87,7 +87,7 @@ TDebtFilter ReadDebtFilter(int debtRow)
 void StoreDebtFilter(int debtRow, const TDebtFilter &f)
 {
     const QDate from = StoredFilterDate(f.DATEFROM), to = StoredFilterDate(f.DATETO);
-    Statement st(dm->ZConnection,
+    Statement st(conn(),
                  QStringLiteral("UPDATE DEBT SET INTERVAL = :INTERVAL, ISDESCRIPTION = :ISDESCRIPTION, "
                                 "ISARTICLE = :ISARTICLE, ISPROJECT = :ISPROJECT,\n"
                                 "ISACCOUNT=:ISACCOUNT, ACCOUNTID=:ACCOUNTID, ARTICLEID = :ARTICLEID, "
@@ -230,7 +230,7 @@ TSqlText DebtListQuery(bool ours, const TDebtFilter &filter, const QString &sort
 std::vector<TCurrencyTotal> DebtTotals(const TSumFunction &sum)
 {
     std::vector<TCurrencyTotal> out;
-    Statement st(dm->ZConnection, QStringLiteral("SELECT * FROM OCURRENCY ORDER BY ID"));
+    Statement st(conn(), QStringLiteral("SELECT * FROM OCURRENCY ORDER BY ID"));
     st.exec();
     while (st.next()) {
         TCurrencyTotal t;
@@ -245,7 +245,7 @@ std::vector<TCurrencyTotal> DebtTotals(const TSumFunction &sum)
 
 TSumFunction DebtTotalSums(int debtRow, int operType)
 {
-    ReadSnapshot snapshot(dm->ZConnection);
+    ReadSnapshot snapshot(conn());
     // A failing read throws: totals of 0 would look computed.
     {
         const TDebtFilter filter = ReadDebtFilter(debtRow);

@@ -263,7 +263,7 @@ void TExportForm::FillAccounts(qint64 id)
 {
     m_filling = true;
     cmbAccounts->clear();
-    Statement st(dm->ZConnection, QStringLiteral("SELECT * FROM ACCOUNT ORDER BY DESCRIPTION"));
+    Statement st(conn(), QStringLiteral("SELECT * FROM ACCOUNT ORDER BY DESCRIPTION"));
     st.exec();
     while (st.next())
         cmbAccounts->addItem(CutUtf8(st.toText(QStringLiteral("DESCRIPTION")), 255), st.toInt(QStringLiteral("ID")));

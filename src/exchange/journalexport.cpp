@@ -49,7 +49,7 @@ QString JournalKindText(int operType, bool en)
 QList<TCurrencyRow> JournalExportCurrencies(const TJournalFilter &filter)
 {
     const bool one = filter.ISCURRENCY == 1;
-    Statement st(dm->ZConnection,
+    Statement st(conn(),
                  one ? QStringLiteral("SELECT * FROM OCURRENCY WHERE OCURRENCY.ID=:CURRENCYID ORDER BY OCURRENCY.ID")
                      : QStringLiteral("SELECT * FROM OCURRENCY ORDER BY OCURRENCY.ID"));
     if (one)

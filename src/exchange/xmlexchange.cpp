@@ -525,7 +525,7 @@ private:
 // columns' places found once.
 class ExportRows {
 public:
-    explicit ExportRows(bool oneAccount) : m_st(dm->ZConnection, ExportSql(oneAccount)), m_sources(AttributeSources()) {}
+    explicit ExportRows(bool oneAccount) : m_st(conn(), ExportSql(oneAccount)), m_sources(AttributeSources()) {}
 
     void run(const QDate &from, const QDate &to, qint64 accountId)
     {
@@ -631,7 +631,7 @@ void TExportCandidates::clear()
 void TExportCandidates::read(const QDate &from, const QDate &to, qint64 accountId)
 {
     clear();
-    Statement st(dm->ZConnection, CandidatesSql(accountId > 0));
+    Statement st(conn(), CandidatesSql(accountId > 0));
     RunExport(st, from, to, accountId);
     DateTexts dates;
     QHash<QString, quint32> dateIndex, accountIndex;

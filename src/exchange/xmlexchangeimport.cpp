@@ -51,7 +51,7 @@ QString LookupSql(const QString &table)
 
 qint64 GetIDByDescription(const QString &table, const QString &description)
 {
-    Statement st(dm->ZConnection, LookupSql(table));
+    Statement st(conn(), LookupSql(table));
     st.bindText("DESCRIPTION", description).exec();
     return st.next() ? st.toInt(QStringLiteral("ID")) : -1;
 }
@@ -413,13 +413,13 @@ struct Leg {
 class ImportRun {
 public:
     ImportRun()
-        : m_insert(dm->ZConnection, OperationInsertSql(false)),
-          m_insertLinked(dm->ZConnection, OperationInsertSql(true)),
-          m_link(dm->ZConnection, QStringLiteral("UPDATE OPERATION SET OPERID = :OPERID WHERE OPERATION.ID = :ID"))
+        : m_insert(conn(), OperationInsertSql(false)),
+          m_insertLinked(conn(), OperationInsertSql(true)),
+          m_link(conn(), QStringLiteral("UPDATE OPERATION SET OPERID = :OPERID WHERE OPERATION.ID = :ID"))
     {
         for (int t = 0; t < RefTables; ++t) {
-            m_lookup[t] = std::make_unique<Statement>(dm->ZConnection, LookupSql(QLatin1String(kRefs[t].table)));
-            m_create[t] = std::make_unique<Statement>(dm->ZConnection, QLatin1String(kRefs[t].createSql));
+            m_lookup[t] = std::make_unique<Statement>(conn(), LookupSql(QLatin1String(kRefs[t].table)));
+            m_create[t] = std::make_unique<Statement>(conn(), QLatin1String(kRefs[t].createSql));
         }
     }
 
@@ -850,7 +850,7 @@ void ReadWhileBooking(QIODevice &device, const std::function<void(const TExchang
 // Books what the feed hands over, in one transaction.
 int Book(const std::function<void(const std::function<void(const TExchangeRecord &)> &)> &feed)
 {
-    Transaction tx(dm->ZConnection);
+    Transaction tx(conn());
     ImportRun run;
     int written = 0;
     int number = 0;

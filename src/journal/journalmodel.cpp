@@ -76,7 +76,7 @@ QString TJournalRecord::DescriptionDecoded() const
 bool ReadJournalRecord(qint64 id, TJournalRecord &record)
 {
     const TSqlText q = JournalRecordQuery(id);
-    Statement st(dm->ZConnection, q.Sql);
+    Statement st(conn(), q.Sql);
     for (const auto &[n, v] : q.Binds)
         st.bind(n, v);
     st.exec();

@@ -247,7 +247,7 @@ std::vector<TCurrencyTotal> JournalTotals(int userId, qint64 accountId, const TS
     bool found = false;
     const TJournalFilter filter = ReadJournalFilter(userId, accountId, &found);
     const bool one = found && filter.ISCURRENCY != 0;
-    Statement st(dm->ZConnection, one ? QStringLiteral("SELECT * FROM OCURRENCY WHERE OCURRENCY.ID=:CURRENCYID ORDER BY ID")
+    Statement st(conn(), one ? QStringLiteral("SELECT * FROM OCURRENCY WHERE OCURRENCY.ID=:CURRENCYID ORDER BY ID")
                                       : QStringLiteral("SELECT * FROM OCURRENCY ORDER BY ID"));
     if (one)
         st.bindInt("CURRENCYID", filter.CURRENCYID);
@@ -276,7 +276,7 @@ TSumFunction GroupedSideSums(const TSideConditions &conditions)
     for (const bool income : {true, false}) {
         const QString side = income ? QStringLiteral("TO") : QStringLiteral("FROM");
         const TSqlText where = conditions(income);
-        Statement st(dm->ZConnection, QStringLiteral("SELECT OPERATION.CURR%1ID AS C, SUM(OPERATION.SUM%1) AS TOTAL "
+        Statement st(conn(), QStringLiteral("SELECT OPERATION.CURR%1ID AS C, SUM(OPERATION.SUM%1) AS TOTAL "
                                                      "FROM OPERATION WHERE (1=1)")
                                               .arg(side) +
                                           where.Sql + QStringLiteral("\nGROUP BY OPERATION.CURR%1ID").arg(side));
@@ -294,7 +294,7 @@ TSumFunction GroupedSideSums(const TSideConditions &conditions)
 
 TSumFunction JournalTotalSums(int userId, qint64 accountId)
 {
-    ReadSnapshot snapshot(dm->ZConnection);
+    ReadSnapshot snapshot(conn());
     // A failing read throws: totals of 0 would look computed.
     {
         const TJournalFilter filter = ReadJournalFilter(userId, accountId);

@@ -66,7 +66,7 @@ const QStringList &UserParamColumns()
 std::optional<int> TryGetUserParamCount(int userId, qint64 accountId)
 {
     try {
-        Statement st(dm->ZConnection, kSelect);
+        Statement st(conn(), kSelect);
         st.bindInt("OUSERID", userId).bindInt("ACCOUNTID", accountId).exec();
         int n = 0;
         while (st.next())
@@ -89,7 +89,7 @@ QString GetUserParamField(const QString &column, int userId, qint64 accountId)
     if (!UserParamColumns().contains(col))
         return {};
     try {
-        Statement st(dm->ZConnection, kSelect);
+        Statement st(conn(), kSelect);
         st.bindInt("OUSERID", userId).bindInt("ACCOUNTID", accountId).exec();
         if (!st.next())
             return {};
@@ -103,7 +103,7 @@ QString GetUserParamField(const QString &column, int userId, qint64 accountId)
 TJournalFilter ReadJournalFilter(int userId, qint64 accountId, bool *found)
 {
     TJournalFilter f;
-    Statement st(dm->ZConnection, kSelect);
+    Statement st(conn(), kSelect);
     st.bindInt("OUSERID", userId).bindInt("ACCOUNTID", accountId).exec();
     const bool has = st.next();
     if (found)
@@ -153,7 +153,7 @@ void StoreJournalFilter(int userId, qint64 accountId, const TJournalFilter &f, b
                      ":ISCONTRAGENT,\n"
                      ":ARTICLEID, :PROJECTID, :CONTRAGENTID, :OPERDESC, :DATEFROM, :DATETO, :ISCURRENCY, :CURRENCYID, "
                      ":ISOPERTYPE, :ISOPERKIND, :OPERTYPE, :OPERKIND)");
-    Statement st(dm->ZConnection, sql);
+    Statement st(conn(), sql);
     st.bindInt("OUSERID", userId)
         .bindInt("ACCOUNTID", accountId)
         .bindInt("ISINTERVAL", f.ISINTERVAL)

@@ -25,7 +25,7 @@ QString choiceSql(ChoiceBook book)
 void FillChoiceList(QComboBox *box, ChoiceBook book)
 {
     box->clear();
-    Statement st(dm->ZConnection, choiceSql(book));
+    Statement st(conn(), choiceSql(book));
     st.exec();
     while (st.next())
         box->addItem(st.toText("DESCRIPTION"), QVariant(st.toInt("ID")));

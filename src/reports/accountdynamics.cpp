@@ -60,7 +60,7 @@ DaySums ReadDaySums(qint64 accountId, bool income, const QDate &first, const QDa
     // first day group under a null day.
     const QString day = SideDateColumn(income);
     DaySums days;
-    Statement st(dm->ZConnection,
+    Statement st(conn(),
                  QStringLiteral("SELECT CASE WHEN %4<:FROMDATE THEN NULL ELSE %4 END AS D, %1 FROM OPERATION "
                                 "WHERE %4<=:TODATE%2 GROUP BY 1, OPERATION.%3")
                      .arg(columns, account, curr, day));
@@ -113,12 +113,12 @@ static double ConvertedRunningSum(qint64 currencyId, qint64 toCurrencyId, int ra
 std::vector<TDynamicPoint> ComputeDynamics(qint64 accountId, qint64 toCurrencyId, int rateMode, const QDate &from,
                                            const QDate &to, const std::function<void(int)> &progress)
 {
-    ReadSnapshot snapshot(dm->ZConnection);
+    ReadSnapshot snapshot(conn());
     // Every currency counts, not only the one the chart is drawn in.
     std::vector<qint64> currencies;
     std::map<qint64, double> rates;
     {
-        Statement st(dm->ZConnection, QStringLiteral("SELECT ID, RATE FROM OCURRENCY ORDER BY DESCRIPTION"));
+        Statement st(conn(), QStringLiteral("SELECT ID, RATE FROM OCURRENCY ORDER BY DESCRIPTION"));
         st.exec();
         while (st.next()) {
             currencies.push_back(st.toInt(QStringLiteral("ID")));

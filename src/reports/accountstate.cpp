@@ -17,7 +17,7 @@
 std::vector<TStateCurrency> ReadStateCurrencies()
 {
     std::vector<TStateCurrency> list;
-    Statement st(dm->ZConnection, QStringLiteral("SELECT * FROM OCURRENCY ORDER BY ID"));
+    Statement st(conn(), QStringLiteral("SELECT * FROM OCURRENCY ORDER BY ID"));
     st.exec();
     while (st.next())
         list.push_back({st.toInt(QStringLiteral("ID")), st.toText(QStringLiteral("DESCRIPTION"))});
@@ -46,7 +46,7 @@ SideTotals ReadSideTotals(bool income, bool byAccount, const QDate &upTo)
     const QString curr = income ? QStringLiteral("CURRTOID") : QStringLiteral("CURRFROMID");
     const QString amount = income ? QStringLiteral("SUMTO") : QStringLiteral("SUMFROM");
     const QString account = byAccount ? QStringLiteral("OPERATION.ACCOUNTID") : QStringLiteral("0");
-    Statement st(dm->ZConnection,
+    Statement st(conn(),
                  QStringLiteral("SELECT %1 AS A, OPERATION.%2 AS C, SUM(OPERATION.%3) AS TOTAL FROM OPERATION "
                                 "WHERE %4<=:TODATE GROUP BY %5OPERATION.%2")
                      .arg(account, curr, amount, SideDateColumn(income),
@@ -77,10 +77,10 @@ QDate StateDate(const QString &text)
 
 TAccountsState ReadAccountsState(const QString &dateText)
 {
-    ReadSnapshot snapshot(dm->ZConnection);
+    ReadSnapshot snapshot(conn());
     TAccountsState s;
     s.Currencies = ReadStateCurrencies();
-    Statement st(dm->ZConnection, QStringLiteral("SELECT ID, DESCRIPTION FROM ACCOUNT ORDER BY DESCRIPTION"));
+    Statement st(conn(), QStringLiteral("SELECT ID, DESCRIPTION FROM ACCOUNT ORDER BY DESCRIPTION"));
     st.exec();
     while (st.next()) {
         TAccountsStateRow row;
@@ -110,7 +110,7 @@ TAccountsState ReadAccountsState(const QString &dateText)
 
 std::vector<TAccountStateRow> ReadAccountState(qint64 accountId, const QDate &from, const QDate &to)
 {
-    ReadSnapshot snapshot(dm->ZConnection);
+    ReadSnapshot snapshot(conn());
     // Per side one grouped statement gives the three figures of every
     // currency: before the period, in it, and up to its end, each side on
     // the day its money moved.
@@ -133,7 +133,7 @@ std::vector<TAccountStateRow> ReadAccountState(qint64 accountId, const QDate &fr
             if (accountId >= 0)
                 sql += QStringLiteral(" AND OPERATION.ACCOUNTID=:ACCOUNTID");
             sql += QStringLiteral(" GROUP BY OPERATION.%1").arg(curr);
-            Statement st(dm->ZConnection, sql);
+            Statement st(conn(), sql);
             const QDate start = StateDate(DateText(from.addDays(-1))), end = StateDate(DateText(to));
             st.bindDate(QStringLiteral("STARTDATE"), start);
             st.bindDate(QStringLiteral("FROMDATE"), StateDate(DateText(from)));

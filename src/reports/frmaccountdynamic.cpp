@@ -50,7 +50,7 @@ void FillCombo(QComboBox *combo, const QString &sql, qint64 id)
 {
     combo->blockSignals(true);
     combo->clear();
-    Statement st(dm->ZConnection, sql);
+    Statement st(conn(), sql);
     st.exec();
     while (st.next())
         combo->addItem(st.toText(QStringLiteral("DESCRIPTION")), st.toInt(QStringLiteral("ID")));

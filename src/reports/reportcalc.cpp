@@ -164,7 +164,7 @@ static bool NothingIncluded(qint64 reportId)
         parts << QStringLiteral("SELECT COUNT(*) AS N FROM %1 WHERE ").arg(table) +
                      ReportIncludedCondition(kind, table + QStringLiteral(".ID"));
     }
-    Statement st(dm->ZConnection, parts.join(QStringLiteral(" UNION ALL ")));
+    Statement st(conn(), parts.join(QStringLiteral(" UNION ALL ")));
     st.bindInt(QStringLiteral("REPORTID"), reportId).exec();
     int kinds = 0;
     bool nothing = false;

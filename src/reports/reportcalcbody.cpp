@@ -63,7 +63,7 @@ std::vector<std::pair<qint64, QString>> ReadNames(qint64 reportId, ReportItemKin
 {
     std::vector<std::pair<qint64, QString>> list;
     // Table comes from the fixed calls below.
-    Statement st(dm->ZConnection, QStringLiteral("SELECT ID, DESCRIPTION FROM %1 WHERE ").arg(table) +
+    Statement st(conn(), QStringLiteral("SELECT ID, DESCRIPTION FROM %1 WHERE ").arg(table) +
                                       ReportIncludedCondition(kind, table + QStringLiteral(".ID")) +
                                       QStringLiteral(" ORDER BY DESCRIPTION"));
     st.bindInt(QStringLiteral("REPORTID"), reportId).exec();
@@ -149,7 +149,7 @@ void Calculation::readItems()
 {
     // Every currency once: the included ones are the columns, the rates and
     // the report currency's code serve the conversions.
-    Statement st(dm->ZConnection, QStringLiteral("SELECT ID, DESCRIPTION, RATE, CASE WHEN ") +
+    Statement st(conn(), QStringLiteral("SELECT ID, DESCRIPTION, RATE, CASE WHEN ") +
                                       ReportIncludedCondition(ReportItemKind::Currency, QStringLiteral("OCURRENCY.ID")) +
                                       QStringLiteral(" THEN 1 ELSE 0 END AS INCLUDED FROM OCURRENCY ORDER BY ID"));
     st.bindInt(QStringLiteral("REPORTID"), d.ID).exec();
@@ -181,7 +181,7 @@ void Calculation::readSums()
         if (d.SHOWARTICLES == 1)
             groups << QStringLiteral("OPERATION.ARTICLEID");
         groups << curr;
-        Statement st(dm->ZConnection,
+        Statement st(conn(),
                      QStringLiteral("SELECT %1 AS P, %2 AS A, %3 AS C, ")
                              .arg(d.SHOWPROJECTS == 1 ? QStringLiteral("OPERATION.PROJECTID") : QString::number(Any),
                                   d.SHOWARTICLES == 1 ? QStringLiteral("OPERATION.ARTICLEID") : QString::number(Any),
@@ -213,7 +213,7 @@ void Calculation::readOperations()
     if (ReportMatchesNothing(filters))
         return;
     {
-        Statement st(dm->ZConnection, QStringLiteral("SELECT ID, DESCRIPTION FROM CONTRAGENT"));
+        Statement st(conn(), QStringLiteral("SELECT ID, DESCRIPTION FROM CONTRAGENT"));
         st.exec();
         while (st.next())
             contragents[st.toInt(QStringLiteral("ID"))] = st.toText(QStringLiteral("DESCRIPTION"));
@@ -225,7 +225,7 @@ void Calculation::readOperations()
     const QString dateTo = SideDateColumn(true), dateFrom = SideDateColumn(false);
     const QString period = filters.AllTime ? QString() : QStringLiteral(" AND ") + MovedInPeriodCondition();
     const auto inPeriod = [this](const QDate &d) { return filters.AllTime || (d >= filters.From && d <= filters.To); };
-    Statement st(dm->ZConnection,
+    Statement st(conn(),
                  QStringLiteral("SELECT OPERATION.ID, OPERATION.OPERDATE, %1 AS DTO, %2 AS DFROM, "
                                 "OPERATION.DESCRIPTION, OPERATION.CONTRAGENTID, "
                                 "OPERATION.PROJECTID, OPERATION.ARTICLEID, OPERATION.OPERTYPE, OPERATION.CURRTOID, "
@@ -550,7 +550,7 @@ void Calculation::combinedOperationRows(const Cell &cell)
 
 ReportTable CalculateReport(const ReportCalcDefinition &def, const QDate &today)
 {
-    ReadSnapshot snapshot(dm->ZConnection);
+    ReadSnapshot snapshot(conn());
     Calculation calc(def, today);
     return calc.run();
 }

@@ -90,7 +90,7 @@ void SetIntValues(TReportDefinition &d, const Statement &st)
 std::vector<qint64> ExcludedIds(TReportItemKind kind, qint64 reportId)
 {
     const KindNames &n = Names(kind);
-    Statement st(dm->ZConnection, QStringLiteral("SELECT %1, %2 FROM %3 WHERE REPORTID = :REPORTID")
+    Statement st(conn(), QStringLiteral("SELECT %1, %2 FROM %3 WHERE REPORTID = :REPORTID")
                                       .arg(n.itemColumn, n.flagColumn, n.paramTable));
     st.bindInt("REPORTID", reportId).exec();
     QSet<qint64> seen;
@@ -133,7 +133,7 @@ TReportDefinition NewReportDefinition()
 
 std::optional<TReportDefinition> ReadReportRow(qint64 id)
 {
-    Statement st(dm->ZConnection, QStringLiteral("SELECT * FROM REPORT WHERE ID = :ID"));
+    Statement st(conn(), QStringLiteral("SELECT * FROM REPORT WHERE ID = :ID"));
     st.bindInt("ID", id).exec();
     if (!st.next())
         return std::nullopt;
@@ -166,7 +166,7 @@ const QString &ReportItemTable(TReportItemKind kind) { return Names(kind).itemTa
 void InsertReportParam(TReportItemKind kind, qint64 reportId, qint64 itemId)
 {
     const KindNames &n = Names(kind);
-    Statement st(dm->ZConnection,
+    Statement st(conn(),
                  QStringLiteral("INSERT INTO %1 (REPORTID, %2, %3) VALUES (:REPORTID, :ITEMID, :FLAG)")
                      .arg(n.paramTable, n.itemColumn, n.flagColumn));
     st.bindInt("REPORTID", reportId).bindInt("ITEMID", itemId).bindInt("FLAG", 1).exec();
@@ -174,7 +174,7 @@ void InsertReportParam(TReportItemKind kind, qint64 reportId, qint64 itemId)
 
 void DeleteReportParamsOf(TReportItemKind kind, qint64 reportId)
 {
-    Statement st(dm->ZConnection,
+    Statement st(conn(),
                  QStringLiteral("DELETE FROM %1 WHERE REPORTID = :REPORTID").arg(Names(kind).paramTable));
     st.bindInt("REPORTID", reportId).exec();
 }
@@ -182,7 +182,7 @@ void DeleteReportParamsOf(TReportItemKind kind, qint64 reportId)
 bool ReportItemIsFree(TReportItemKind kind, qint64 reportId, qint64 itemId)
 {
     const KindNames &n = Names(kind);
-    Statement st(dm->ZConnection,
+    Statement st(conn(),
                  QStringLiteral("SELECT REPORTID, %2, %3 FROM %1 WHERE (REPORTID = :REPORTID) AND (%2 = :ITEMID)")
                      .arg(n.paramTable, n.itemColumn, n.flagColumn));
     st.bindInt("REPORTID", reportId).bindInt("ITEMID", itemId).exec();
@@ -195,7 +195,7 @@ QString ReportIDList(TReportItemKind kind, qint64 reportId)
 {
     const std::vector<qint64> excluded = ExcludedIds(kind, reportId);
     const QSet<qint64> out(excluded.begin(), excluded.end());
-    Statement st(dm->ZConnection, QStringLiteral("SELECT ID FROM %1").arg(Names(kind).itemTable));
+    Statement st(conn(), QStringLiteral("SELECT ID FROM %1").arg(Names(kind).itemTable));
     st.exec();
     QStringList ids;
     while (st.next()) {
@@ -255,7 +255,7 @@ std::vector<TReportListRow> LoadReportList(const QString &sortField, const QStri
         "LEFT OUTER JOIN OUSER OU_1 ON REPORT.OUSERID=OU_1.ID "
         "LEFT OUTER JOIN OUSER OU_2 ON REPORT.EDITOUSERID=OU_2.ID "
         "ORDER BY %1%2, REPORT.ID%2").arg(field, order);
-    Statement st(dm->ZConnection, sql);
+    Statement st(conn(), sql);
     st.exec();
     std::vector<TReportListRow> rows;
     while (st.next()) {
@@ -273,7 +273,7 @@ std::vector<TReportListRow> LoadReportList(const QString &sortField, const QStri
 qint64 SaveReportDefinition(const TReportDefinition &def, const TReportExclusions *exclusions,
                             const TProgressFn &progress)
 {
-    Transaction tr(dm->ZConnection);
+    Transaction tr(conn());
     const QStringList &cols = IntColumns();
     const std::vector<qint64> values = IntValues(def);
     const bool isNew = def.ID <= 0;
@@ -292,7 +292,7 @@ qint64 SaveReportDefinition(const TReportDefinition &def, const TReportExclusion
             sets << c + " = :" + c;
         sql = QStringLiteral("UPDATE REPORT SET %1 WHERE ID = :ID").arg(sets.join(", "));
     }
-    Statement st(dm->ZConnection, sql);
+    Statement st(conn(), sql);
     // Names are stored cut to 255 bytes, as every reference name is.
     st.bindText("DESCRIPTION", CutUtf8(def.Description, kReportNameBytes));
     if (def.DateFrom.isValid())
@@ -338,10 +338,10 @@ qint64 SaveReportDefinition(const TReportDefinition &def, const TReportExclusion
 
 void DeleteReportDefinition(qint64 id)
 {
-    Transaction tr(dm->ZConnection);
+    Transaction tr(conn());
     for (TReportItemKind kind : AllReportItemKinds)
         DeleteReportParamsOf(kind, id);
-    Statement st(dm->ZConnection, QStringLiteral("DELETE FROM REPORT WHERE REPORT.ID=:ID"));
+    Statement st(conn(), QStringLiteral("DELETE FROM REPORT WHERE REPORT.ID=:ID"));
     st.bindInt("ID", id).exec();
     tr.commit();
 }
@@ -356,7 +356,7 @@ std::vector<TReportItemChoice> ReportItemChoices(TReportItemKind kind, qint64 re
         "SELECT ID, DESCRIPTION FROM ACCOUNT ORDER BY ID"};
     const std::vector<qint64> excluded = ExcludedIds(kind, reportId);
     const QSet<qint64> out(excluded.begin(), excluded.end());
-    Statement st(dm->ZConnection, sql[static_cast<int>(kind)]);
+    Statement st(conn(), sql[static_cast<int>(kind)]);
     st.exec();
     std::vector<TReportItemChoice> rows;
     while (st.next()) {

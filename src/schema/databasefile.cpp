@@ -235,8 +235,8 @@ QString ReadOnlyWriteRefusal(const QString &absolutePath, int languageId)
 
 QString FailureTextOr(const QString &fixedText)
 {
-    if (dm && !dm->ZConnection.writeRefusal().isEmpty())
-        return dm->ZConnection.writeRefusal();
+    if (dm && !conn().writeRefusal().isEmpty())
+        return conn().writeRefusal();
     return fixedText;
 }
 

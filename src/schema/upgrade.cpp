@@ -58,7 +58,7 @@ struct Batch {
 void run(const Batch &b)
 {
     // Inside the path's transaction: the runner's own guard nests into it.
-    RunSqlScript(dm->ZConnection, b.lines.join(u'\n'), b.params);
+    RunSqlScript(conn(), b.lines.join(u'\n'), b.params);
 }
 
 const QString kVersionTo7 = QStringLiteral("UPDATE VERSION SET INFO=7;");
@@ -269,7 +269,7 @@ void runStepI()
     // class the old program gave them, so nothing is lost to a text decoder.
     std::vector<std::pair<qint64, QByteArray>> rows;
     {
-        Statement st(dm->ZConnection,
+        Statement st(conn(),
                      QStringLiteral("SELECT ID, CAST(DESCRIPTION AS BLOB) AS DESCRIPTION FROM OPERATION ORDER BY ID"));
         st.exec();
         while (st.next()) {
@@ -278,7 +278,7 @@ void runStepI()
             rows.emplace_back(st.toInt("ID"), st.toBytes("DESCRIPTION"));
         }
     }
-    Statement up(dm->ZConnection, QStringLiteral("UPDATE OPERATION SET DESCRIPTION=:DESCRIPTION WHERE ID=:ID"));
+    Statement up(conn(), QStringLiteral("UPDATE OPERATION SET DESCRIPTION=:DESCRIPTION WHERE ID=:ID"));
     for (const auto &[id, bytes] : rows)
         up.bindText("DESCRIPTION", StoredTextOfOldDescription(bytes)).bindInt("ID", id).exec();
 }
@@ -317,9 +317,9 @@ void normalizeTextDates()
     const QString iso = QStringLiteral("substr(%1,7,4)||'-'||substr(%1,4,2)||'-'||substr(%1,1,2)");
     const QString form = QStringLiteral("%1 GLOB '[0-3][0-9].[01][0-9].[0-9][0-9][0-9][0-9]'");
     const QString operDate = QStringLiteral("OPERDATE");
-    Statement empty(dm->ZConnection, QStringLiteral("UPDATE OPERATION SET OPERDATE = NULL WHERE OPERDATE = ''"));
+    Statement empty(conn(), QStringLiteral("UPDATE OPERATION SET OPERDATE = NULL WHERE OPERDATE = ''"));
     empty.exec();
-    Statement byDay(dm->ZConnection, QStringLiteral("UPDATE OPERATION SET OPERDATE = %1 WHERE OPERDATE >= :LOW AND "
+    Statement byDay(conn(), QStringLiteral("UPDATE OPERATION SET OPERDATE = %1 WHERE OPERDATE >= :LOW AND "
                                                     "OPERDATE < :HIGH AND %2")
                                          .arg(iso.arg(operDate), form.arg(operDate)));
     // The bounds "dd-" and "dd/" enclose "dd." and never read as numbers,
@@ -329,7 +329,7 @@ void normalizeTextDates()
         byDay.bindText("LOW", prefix + u'-').bindText("HIGH", prefix + u'/').exec();
     }
     const QString returnDate = QStringLiteral("RETURNDATE");
-    Statement debts(dm->ZConnection,
+    Statement debts(conn(),
                     QStringLiteral("UPDATE OPERATION SET RETURNDATE = CASE WHEN RETURNDATE = '' THEN NULL ELSE %1 END "
                                    "WHERE OPERTYPE IN (6, 7) AND (RETURNDATE = '' OR %2)")
                         .arg(iso.arg(returnDate), form.arg(returnDate)));
@@ -341,7 +341,7 @@ void normalizeTextDates()
 std::optional<int> readVersion()
 {
     try {
-        Statement st(dm->ZConnection, QStringLiteral("SELECT INFO FROM VERSION ORDER BY INFO"));
+        Statement st(conn(), QStringLiteral("SELECT INFO FROM VERSION ORDER BY INFO"));
         st.exec();
         int v = 0;
         while (st.next())
@@ -361,12 +361,12 @@ void UpgradeSQLiteDatabase()
     const std::optional<int> version = readVersion();
     const int v = version.value_or(-1);
     if (version && v > kDesktopSchemaVersion)
-        throw DbError(NewerDatabaseMessage(QFileInfo(dm->ZConnection.database()).absoluteFilePath(), v,
+        throw DbError(NewerDatabaseMessage(QFileInfo(conn().database()).absoluteFilePath(), v,
                                            kDesktopSchemaVersion));
     if (version && v < 2)
         return; // 0 (empty table) and 1 are left alone
 
-    Transaction tr(dm->ZConnection);
+    Transaction tr(conn());
     switch (v) {
     case -1: // no VERSION table: the oldest layout
         run(Batch() << stepA() << stepB() << stepC() << stepDDeletes() << stepDInserts() << stepE());

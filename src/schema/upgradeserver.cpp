@@ -372,7 +372,7 @@ void UpgradeFirebirdDatabase()
     try {
         const int v = readVersion();
         if (v > kServerSchemaVersion)
-            throw DbError(NewerDatabaseMessage(dm->ZConnection.database(), v, kServerSchemaVersion));
+            throw DbError(NewerDatabaseMessage(conn().database(), v, kServerSchemaVersion));
         switch (v) {
         case 3:
             stepS1();

@@ -386,7 +386,7 @@ qint64 TMainForm::GetAccountID() const
 void TMainForm::FillAccounts(qint64 id)
 {
     cmbAccounts->clear();
-    Statement st(dm->ZConnection, QStringLiteral("SELECT * FROM ACCOUNT ORDER BY DESCRIPTION"));
+    Statement st(conn(), QStringLiteral("SELECT * FROM ACCOUNT ORDER BY DESCRIPTION"));
     st.exec();
     while (st.next())
         cmbAccounts->addItem(st.toText(QStringLiteral("DESCRIPTION")), st.toInt(QStringLiteral("ID")));

@@ -77,7 +77,7 @@ void TMainForm::GetRecords(qint64 id, qint64 accountId, const QString &sortField
         if (*count >= 1)
             filter = ReadJournalFilter(state().CurrentUserID, accountId);
         SetFilterIcon(filter.AnyActive() ? 27 : 22);
-        JournalModel()->Load(dm->ZConnection, filter, accountId, sortField, sortOrder, id <= 0);
+        JournalModel()->Load(conn(), filter, accountId, sortField, sortOrder, id <= 0);
         if (id > 0)
             JournalPage->Locate(id);
         else
@@ -131,7 +131,7 @@ void TMainForm::GetCurrencyRecord()
 void TMainForm::LoadCurrencies(qint64 onlyCurrency)
 {
     QList<TCurrencyRow> rows;
-    Statement st(dm->ZConnection, onlyCurrency > 0
+    Statement st(conn(), onlyCurrency > 0
                                       ? QStringLiteral("SELECT * FROM OCURRENCY WHERE OCURRENCY.ID=:CURRENCYID "
                                                        "ORDER BY OCURRENCY.ID")
                                       : QStringLiteral("SELECT * FROM OCURRENCY ORDER BY OCURRENCY.ID"));

@@ -162,7 +162,7 @@ ServerRoad OpenServerDatabase(std::unique_ptr<TConnectToDBForm> &dialog)
                                 QString::number(dialog->cmbServer->currentIndex()), QStringLiteral("1"), user, password);
         CreateServerDataModule(s.HostName, s.DatabaseName, s.DBUserName, s.DBPwd);
         try {
-            dm->ZConnection.ensureOpen();
+            conn().ensureOpen();
             ReassertTermination();
             return ServerRoad::Open;
         } catch (const ServerOpenError &e) {
@@ -232,7 +232,7 @@ int RunProgram(const MainWindowFactory &createMainWindow, const QString &databas
                 // The user may go on to look; every write is refused, naming the file.
                 ui().message(nullptr, DatabaseFileMessage(file.state, absolutePath, file.languageId),
                              UiSeam::Icon::Warning);
-                dm->ZConnection.setWriteRefusal(ReadOnlyWriteRefusal(absolutePath, file.languageId));
+                conn().setWriteRefusal(ReadOnlyWriteRefusal(absolutePath, file.languageId));
             }
             // A current read-only file needs nothing from the upgrade (which
             // would begin a write); an older one cannot be brought up and the

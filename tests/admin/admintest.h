@@ -19,7 +19,7 @@ struct FastHashes {
 
 inline QByteArray RawColumn(qint64 userId, const QString &column)
 {
-    Statement st(dm->ZConnection,
+    Statement st(conn(),
                  QStringLiteral("SELECT %1 AS V FROM OUSER WHERE ID = :ID").arg(RawBytesColumn(column)));
     st.bindInt("ID", userId).exec();
     return st.next() ? st.toBytes("V") : QByteArray("<none>");
@@ -28,7 +28,7 @@ inline QByteArray RawColumn(qint64 userId, const QString &column)
 // A user row with raw stored credentials.
 inline qint64 InsertUserRow(const QString &name, const QByteArray &login = {}, const QByteArray &pwd = {})
 {
-    Statement st(dm->ZConnection, QStringLiteral("INSERT INTO OUSER (DESCRIPTION, LOGIN, PWD, OUSERID, EDITOUSERID, "
+    Statement st(conn(), QStringLiteral("INSERT INTO OUSER (DESCRIPTION, LOGIN, PWD, OUSERID, EDITOUSERID, "
                                                  "EDITDATE) VALUES (:D, :L, :P, 1, 1, '01.01.2020 10:00:00')"));
     st.bindText("D", name).bindBytes("L", login).bindBytes("P", pwd);
     return st.execInsert("OUSER");
@@ -38,11 +38,11 @@ inline qint64 InsertUserRow(const QString &name, const QByteArray &login = {}, c
 inline qint64 InsertFormWithActions(const QString &description, const QString &formName,
                                     const QStringList &actions, std::vector<qint64> *actionIds = nullptr)
 {
-    Statement f(dm->ZConnection, "INSERT INTO FORM (DESCRIPTION, FORMNAME) VALUES (:D, :N)");
+    Statement f(conn(), "INSERT INTO FORM (DESCRIPTION, FORMNAME) VALUES (:D, :N)");
     f.bindText("D", description).bindText("N", formName);
     const qint64 form = f.execInsert("FORM");
     for (const QString &a : actions) {
-        Statement st(dm->ZConnection, "INSERT INTO ACTION (DESCRIPTION, ACTIONNAME, FORMID) VALUES (:D, :N, :F)");
+        Statement st(conn(), "INSERT INTO ACTION (DESCRIPTION, ACTIONNAME, FORMID) VALUES (:D, :N, :F)");
         st.bindText("D", a).bindText("N", a).bindInt("F", form);
         const qint64 id = st.execInsert("ACTION");
         if (actionIds)

@@ -21,7 +21,7 @@ namespace {
 
 QString mainMarks()
 {
-    Statement st(dm->ZConnection, "SELECT ID, ISMAIN FROM OLANGUAGE ORDER BY ID");
+    Statement st(conn(), "SELECT ID, ISMAIN FROM OLANGUAGE ORDER BY ID");
     st.exec();
     QString s;
     while (st.next())

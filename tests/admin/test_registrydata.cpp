@@ -113,7 +113,7 @@ TEST_P(RegistryData, ALanguageIsSwitchedOnlyToAnotherLanguage)
     FakeUi fake;
     auto mainIds = [] {
         QList<qint64> ids;
-        Statement st(dm->ZConnection, "SELECT ID FROM OLANGUAGE WHERE ISMAIN = 1 ORDER BY ID");
+        Statement st(conn(), "SELECT ID FROM OLANGUAGE WHERE ISMAIN = 1 ORDER BY ID");
         st.exec();
         while (st.next())
             ids << st.toInt("ID");

@@ -14,7 +14,7 @@ class RightsData : public BothKinds {};
 
 QList<int> rawRights(const QString &table, const QString &column, int userId)
 {
-    Statement st(dm->ZConnection,
+    Statement st(conn(),
                  QStringLiteral("SELECT %1 AS R FROM %2 WHERE OUSERID = :U ORDER BY ID").arg(column, table));
     st.bindInt("U", userId).exec();
     QList<int> r;

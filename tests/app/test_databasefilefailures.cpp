@@ -52,9 +52,9 @@ private:
 // A booking of two rows, as every booking is written.
 void Book()
 {
-    Transaction tr(dm->ZConnection);
+    Transaction tr(conn());
     for (int i = 0; i < 2; ++i)
-        Statement(dm->ZConnection, QStringLiteral("INSERT INTO ARTICLE (DESCRIPTION, OUSERID, EDITOUSERID) "
+        Statement(conn(), QStringLiteral("INSERT INTO ARTICLE (DESCRIPTION, OUSERID, EDITOUSERID) "
                                                   "VALUES (:D, 1, 1)"))
             .bindText("D", QStringLiteral("статья %1").arg(i))
             .exec();
@@ -88,7 +88,7 @@ protected:
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
         SetProgramDefaults();
         CreateDesktopDataModule(path);
-        dm->ZConnection.ensureOpen();
+        conn().ensureOpen();
         return QFileInfo(path).absoluteFilePath();
     }
 };
@@ -168,10 +168,10 @@ TEST_F(DatabaseFileFailure, AVanishedFileIsNeverCreatedAgain)
     QTemporaryDir dir;
     const QString path = place(dir.path());
     QFile::remove(path);
-    dm->ZConnection.close(); // the next statement connects again
+    conn().close(); // the next statement connects again
     state().CurrentLanguageID = 2;
     const QString told = Refusal([] {
-        Statement st(dm->ZConnection, QStringLiteral("SELECT COUNT(*) AS N FROM ARTICLE"));
+        Statement st(conn(), QStringLiteral("SELECT COUNT(*) AS N FROM ARTICLE"));
         st.exec();
     });
     EXPECT_TRUE(told.contains(path)) << told.toStdString();
@@ -185,7 +185,7 @@ TEST_F(DatabaseFileFailure, TheImportDoesNotBlameItsFirstRecordForTheFile)
     place(dir.path());
     state().CurrentUserID = 1;
     const qint64 id =
-        Statement(dm->ZConnection, "INSERT INTO OPERATION (OPERTYPE, OPERDATE, DESCRIPTION, ACCOUNTID, ARTICLEID, "
+        Statement(conn(), "INSERT INTO OPERATION (OPERTYPE, OPERDATE, DESCRIPTION, ACCOUNTID, ARTICLEID, "
                                    "PROJECTID, CONTRAGENTID, CURRTOID, SUMTO, RATETO, PLAN, ISCOMMISSION, OUSERID, "
                                    "EDITOUSERID) VALUES (1, '2026-03-05', '', 1, 1, 1, 1, 1, 100, 1, 0, 0, 1, 1)")
             .execInsert("OPERATION");

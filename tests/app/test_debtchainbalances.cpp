@@ -116,7 +116,7 @@ qint64 SaveReportOnAccount(qint64 account, const QDate &from = {}, const QDate &
     def.ReportCurrID = 1;
     def.RateFlag = 0;
     const qint64 id = SaveReportDefinition(def, nullptr);
-    Statement st(dm->ZConnection, QStringLiteral("SELECT ID FROM ACCOUNT WHERE ID<>:ID"));
+    Statement st(conn(), QStringLiteral("SELECT ID FROM ACCOUNT WHERE ID<>:ID"));
     st.bindInt(QStringLiteral("ID"), account);
     st.exec();
     std::vector<qint64> others;
@@ -272,7 +272,7 @@ const std::vector<ChainCase> &Cases()
 
 qint64 AddAccount(const QString &name)
 {
-    Statement st(dm->ZConnection,
+    Statement st(conn(),
                  QStringLiteral("INSERT INTO ACCOUNT (DESCRIPTION, OUSERID, EDITOUSERID) VALUES (:D, 1, 1)"));
     st.bindText("D", name);
     return st.execInsert(QStringLiteral("ACCOUNT"));
@@ -396,7 +396,7 @@ TEST_P(DebtChainBalances, DatedFiguresShowTheCashOfEachDayAroundTheChain)
 {
     const qint64 account = AddAccount(QStringLiteral("Касса"));
     {
-        Statement st(dm->ZConnection,
+        Statement st(conn(),
                      QStringLiteral("INSERT INTO OPERATION (OPERTYPE, OPERDATE, ACCOUNTID, ARTICLEID, PROJECTID, "
                                     "CONTRAGENTID, CURRTOID, SUMTO, RATETO, OUSERID, EDITOUSERID) VALUES (1, :D, :A, "
                                     "1, 1, 1, 1, 36210, 1, 1, 1)"));
@@ -657,7 +657,7 @@ CashBook CaseCash(const CrossCase &c, const std::vector<qint64> &accounts, size_
 // Every row of the journal as stored, to see that a refusal changed nothing.
 QStringList JournalRows()
 {
-    Statement st(dm->ZConnection, QStringLiteral("SELECT ID, OPERTYPE, DEBTSTATE, ACCOUNTID, SUMFROM, SUMTO, PAYSUM, "
+    Statement st(conn(), QStringLiteral("SELECT ID, OPERTYPE, DEBTSTATE, ACCOUNTID, SUMFROM, SUMTO, PAYSUM, "
                                                  "RETURNDATE FROM OPERATION ORDER BY ID"));
     st.exec();
     QStringList rows;
@@ -676,7 +676,7 @@ QStringList JournalRows()
 
 int TransferLegCount()
 {
-    Statement st(dm->ZConnection, QStringLiteral("SELECT COUNT(*) AS N FROM OPERATION WHERE OPERTYPE IN (4, 5)"));
+    Statement st(conn(), QStringLiteral("SELECT COUNT(*) AS N FROM OPERATION WHERE OPERTYPE IN (4, 5)"));
     st.exec();
     return st.next() ? int(st.toInt("N")) : -1;
 }
@@ -808,7 +808,7 @@ TEST_P(DebtChainBalances, DatesStoredAsTextCountOnTheirDay)
     const qint64 account = AddAccount(QStringLiteral("Текстовые даты"));
     const auto insert = [account](const QString &operDate, const QString &returnDate, int debtState, double sum,
                                   double repaid) {
-        Statement st(dm->ZConnection,
+        Statement st(conn(),
                      QStringLiteral("INSERT INTO OPERATION (OPERTYPE, ISDEBT, DEBTSTATE, OPERDATE, DATETO, RETURNDATE, "
                                     "ACCOUNTID, ARTICLEID, PROJECTID, CONTRAGENTID, CURRFROMID, SUMFROM, RATEFROM, "
                                     "CURRTOID, SUMTO, RATETO, PAYSUM, OUSERID, EDITOUSERID) VALUES (6, 1, :STATE, :D, "

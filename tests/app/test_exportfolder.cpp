@@ -51,12 +51,12 @@ protected:
         RegisterExchangeExtension();
         state().CurrentUserID = 1;
         state().CurrentLanguageID = 1;
-        Statement(dm->ZConnection,
+        Statement(conn(),
                   "INSERT INTO OPERATION (OPERTYPE, OPERDATE, DESCRIPTION, ACCOUNTID, ARTICLEID, PROJECTID, "
                   "CONTRAGENTID, CURRTOID, SUMTO, RATETO, PLAN, ISCOMMISSION, OUSERID, EDITOUSERID) "
                   "VALUES (1, '2026-03-05', '', 1, 1, 1, 1, 1, 100, 1, 0, 0, 1, 1)")
             .exec();
-        Statement report(dm->ZConnection,
+        Statement report(conn(),
                          "INSERT INTO REPORT (DESCRIPTION, PERIODFLAG, LASTDAYS, INCOMEFLAG, OUTCOMEFLAG, "
                          "OPERINCOMEFLAG, OPEROUTCOMEFLAG, OPERCONVERTFLAG, OPERTRANSFERFLAG, OPERDEBTFROMFLAG, "
                          "OPERDEBTTOFLAG, SHOWPROJECTS, SHOWARTICLES, SHOWCONTRAGENTS, SHOWOPERATIONS, DEVIDEINCOME, "

@@ -56,7 +56,7 @@ protected:
         const QString value = amount.isEmpty() ? QStringLiteral(":S") : amount;
         const bool arrives = type == 1 || type == 7;
         const QString side = arrives ? QStringLiteral("CURRTOID, SUMTO, RATETO") : QStringLiteral("CURRFROMID, SUMFROM, RATEFROM");
-        Statement st(dm->ZConnection,
+        Statement st(conn(),
                      QStringLiteral("INSERT INTO OPERATION (OPERTYPE, OPERDATE, DATETO, ACCOUNTID, ARTICLEID, "
                                     "PROJECTID, CONTRAGENTID, %1, DESCRIPTION, OUSERID, EDITOUSERID) "
                                     "VALUES (:T, :D, :D, 1, 1, 1, 1, 1, %2, 1, NULL, 1, 1)")
@@ -82,8 +82,8 @@ protected:
                     insert(type, 0, QStringLiteral("60000000000000000.00"));
             return;
         }
-        const QString path = dm->ZConnection.database();
-        dm->ZConnection.close();
+        const QString path = conn().database();
+        conn().close();
         sqlite3 *db = nullptr;
         ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
         std::vector<qint64> pages;

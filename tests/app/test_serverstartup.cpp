@@ -221,7 +221,7 @@ TEST_F(ServerStartup, OlderServerDatabaseIsUpgradedBeforeTheLogin)
     EXPECT_EQ(state().CurrentUserID, 2);
 
     CreateServerDataModule("localhost", path, "SYSDBA", TestServerPassword());
-    Statement st(dm->ZConnection, "SELECT INFO FROM VERSION");
+    Statement st(conn(), "SELECT INFO FROM VERSION");
     st.exec();
     ASSERT_TRUE(st.next());
     EXPECT_EQ(st.toInt("INFO"), 6);
@@ -365,8 +365,8 @@ TEST_F(ServerStartup, NewerServerDatabaseIsRefusedBeforeAnythingIsWritten)
     const QString path = FreshServerDatabase(&why);
     REQUIRE_DATABASE(path, why);
     CreateServerDataModule(QStringLiteral("localhost"), path, QStringLiteral("SYSDBA"), TestServerPassword());
-    Statement(dm->ZConnection, "UPDATE VERSION SET INFO = 99").exec();
-    Statement(dm->ZConnection, "ALTER TABLE OUSER ADD NEWCOLUMN integer").exec();
+    Statement(conn(), "UPDATE VERSION SET INFO = 99").exec();
+    Statement(conn(), "ALTER TABLE OUSER ADD NEWCOLUMN integer").exec();
     const QString before = DumpServerDatabase();
     FreeDataModule();
 

@@ -168,7 +168,7 @@ TEST_F(Startup, FirstLoginOnTheShippedDatabaseReachesTheMainWindow)
     }
     {
         CreateDesktopDataModule(dbPath());
-        Statement st(dm->ZConnection, "SELECT CAST(LOGIN AS BLOB) AS L, CAST(PWD AS BLOB) AS P FROM OUSER WHERE ID = 1");
+        Statement st(conn(), "SELECT CAST(LOGIN AS BLOB) AS L, CAST(PWD AS BLOB) AS P FROM OUSER WHERE ID = 1");
         st.exec();
         ASSERT_TRUE(st.next());
         EXPECT_EQ(st.toBytes("L").toHex(), ScrambledLogin("admin").toHex());
@@ -218,7 +218,7 @@ TEST_F(Startup, OlderDatabaseIsUpgradedAndItsUsersLogIn)
     EXPECT_TRUE(fake.openedUrls.empty());
 
     CreateDesktopDataModule(dbPath());
-    Statement st(dm->ZConnection, "SELECT CAST(PWD AS BLOB) AS P FROM OUSER WHERE ID = 2");
+    Statement st(conn(), "SELECT CAST(PWD AS BLOB) AS P FROM OUSER WHERE ID = 2");
     st.exec();
     ASSERT_TRUE(st.next());
     EXPECT_TRUE(VerifyPasswordHash("12345", st.toBytes("P"))) << "the old password is a hash now";
@@ -244,9 +244,9 @@ TEST_F(Startup, NewerDatabaseIsRefusedBeforeAnythingIsWritten)
         QFile::remove(dbPath());
         placeDatabase(QStringLiteral(TOBRIX_DATA_DB));
         CreateDesktopDataModule(dbPath());
-        Statement(dm->ZConnection, QStringLiteral("UPDATE VERSION SET INFO = %1").arg(c.version)).exec();
+        Statement(conn(), QStringLiteral("UPDATE VERSION SET INFO = %1").arg(c.version)).exec();
         if (*c.change)
-            Statement(dm->ZConnection, QString::fromLatin1(c.change).chopped(1)).exec();
+            Statement(conn(), QString::fromLatin1(c.change).chopped(1)).exec();
         FreeDataModule();
         const QByteArray before = FileBytes(dbPath());
 
@@ -303,7 +303,7 @@ TEST_F(Startup, DatabaseLockedByAnotherProgramIsNamedWithinSecondsAndLeftAlone)
         QFile::remove(dbPath());
         placeDatabase(QStringLiteral(TOBRIX_DATA_DB));
         CreateDesktopDataModule(dbPath());
-        Statement(dm->ZConnection, QStringLiteral("UPDATE OLANGUAGE SET ISMAIN = CASE WHEN ID = %1 THEN 1 ELSE 0 END")
+        Statement(conn(), QStringLiteral("UPDATE OLANGUAGE SET ISMAIN = CASE WHEN ID = %1 THEN 1 ELSE 0 END")
                                        .arg(c.storedLanguage))
             .exec();
         FreeDataModule();
@@ -367,7 +367,7 @@ TEST_F(Startup, ListsAreReadOnceAfterTheLoginForTheUserWhoLoggedIn)
     // Three incomes on account 1; the saved filter of user 2 keeps the one
     // of article 2, user 1 has none.
     for (int article : {1, 2, 1}) {
-        Statement st(dm->ZConnection, "INSERT INTO OPERATION (OPERTYPE, OPERDATE, ACCOUNTID, ARTICLEID, CURRTOID, "
+        Statement st(conn(), "INSERT INTO OPERATION (OPERTYPE, OPERDATE, ACCOUNTID, ARTICLEID, CURRTOID, "
                                       "SUMTO, OUSERID, EDITOUSERID) VALUES (1, '2026-01-05', 1, :A, 1, 10, 1, 1)");
         st.bindInt("A", article).exec();
     }
@@ -690,11 +690,11 @@ TEST_F(Startup, ACrashAnywhereInACommitLeavesAFileThatOpensWithTheBookingWholeOr
         EXPECT_FALSE(QFile::exists(dbPath() + "-journal"));
 
         CreateDesktopDataModule(dbPath());
-        Statement rows(dm->ZConnection, "SELECT COUNT(*) AS N FROM OPERATION WHERE OPERDATE = '2026-05-04'");
+        Statement rows(conn(), "SELECT COUNT(*) AS N FROM OPERATION WHERE OPERDATE = '2026-05-04'");
         rows.exec();
         ASSERT_TRUE(rows.next());
         EXPECT_EQ(rows.toInt("N"), c.stored ? 2 : 0) << "the income and its commission, or nothing";
-        Statement check(dm->ZConnection, "PRAGMA integrity_check");
+        Statement check(conn(), "PRAGMA integrity_check");
         check.exec();
         ASSERT_TRUE(check.next());
         EXPECT_EQ(check.toText("integrity_check"), QStringLiteral("ok"));
@@ -723,7 +723,7 @@ TEST_F(Startup, ReadOnlyDatabaseIsToldAndEveryWriteRefusedNamingIt)
             ASSERT_EQ(start(), 0);
         }
         CreateDesktopDataModule(dbPath());
-        Statement(dm->ZConnection, QStringLiteral("UPDATE OLANGUAGE SET ISMAIN = CASE WHEN ID = %1 THEN 1 ELSE 0 END")
+        Statement(conn(), QStringLiteral("UPDATE OLANGUAGE SET ISMAIN = CASE WHEN ID = %1 THEN 1 ELSE 0 END")
                                        .arg(c.language))
             .exec();
         FreeDataModule();
@@ -736,17 +736,17 @@ TEST_F(Startup, ReadOnlyDatabaseIsToldAndEveryWriteRefusedNamingIt)
         QString refusedInsert, refusedTransaction;
         scriptLogin(fake, "admin", "secret", [&](TLoginForm *) {
             try {
-                Statement(dm->ZConnection, "INSERT INTO ARTICLE (DESCRIPTION) VALUES ('x')").execInsert("ARTICLE");
+                Statement(conn(), "INSERT INTO ARTICLE (DESCRIPTION) VALUES ('x')").execInsert("ARTICLE");
             } catch (const DbError &e) {
                 refusedInsert = e.text();
             }
             try {
-                Transaction tr(dm->ZConnection);
+                Transaction tr(conn());
             } catch (const DbError &e) {
                 refusedTransaction = e.text();
             }
             // Reading goes on.
-            Statement st(dm->ZConnection, "SELECT COUNT(*) AS N FROM ARTICLE");
+            Statement st(conn(), "SELECT COUNT(*) AS N FROM ARTICLE");
             st.exec();
             EXPECT_TRUE(st.next());
         });

@@ -90,7 +90,7 @@ protected:
         InsertDebt(d);
         d.Type = 7;
         InsertDebt(d);
-        Statement(dm->ZConnection,
+        Statement(conn(),
                   "INSERT INTO OPERATION (OPERTYPE, OPERDATE, OPERNUMBER, DESCRIPTION, ACCOUNTID, ARTICLEID, "
                   "PROJECTID, CONTRAGENTID, CURRTOID, SUMTO, RATETO, CURRFROMID, SUMFROM, RATEFROM, ISCOMMISSION, "
                   "OUSERID, EDITOUSERID, EDITDATE) VALUES (1, :D, '1', :DESC, 1, 1, 1, 1, 1, 52455398.66, 1, 0, 0, "
@@ -232,7 +232,7 @@ TEST_P(WindowsFit, DebtGridsShowTitlesStatesAndAmountsWhole)
 TEST_P(WindowsFit, GridsShowTheWidestAmountAndRefitWhenTheFontSizeChanges)
 {
     const int language = GetParam();
-    Statement(dm->ZConnection, "INSERT INTO OPERATION (OPERTYPE, OPERDATE, OPERNUMBER, ACCOUNTID, ARTICLEID, "
+    Statement(conn(), "INSERT INTO OPERATION (OPERTYPE, OPERDATE, OPERNUMBER, ACCOUNTID, ARTICLEID, "
                                "PROJECTID, CONTRAGENTID, CURRTOID, SUMTO, SUMFROM, RATETO, PLAN, OUSERID, EDITOUSERID) "
                                "VALUES (1, '2026-12-28', '100001', 1, 1, 1, 1, 1, 987654321098.76, 0, 1, 0, 1, 1)")
         .exec();
@@ -284,14 +284,14 @@ TEST_P(WindowsFit, GridsShowTheWidestAmountAndRefitWhenTheFontSizeChanges)
 TEST_P(WindowsFit, TotalsWindowsAndTheAccountsStateShowTwelveDigitFiguresOfThreeCurrencies)
 {
     const int language = GetParam();
-    const qint64 eur = Statement(dm->ZConnection, "INSERT INTO OCURRENCY (DESCRIPTION, RATE, CURRUNIT, OUSERID, "
+    const qint64 eur = Statement(conn(), "INSERT INTO OCURRENCY (DESCRIPTION, RATE, CURRUNIT, OUSERID, "
                                                   "EDITOUSERID) VALUES ('EUR', 100, 'RUB/EUR', 1, 1)")
                            .execInsert(QStringLiteral("OCURRENCY"));
     // RUB and USD above, EUR below zero, each of twelve digits; debts of
     // that size in every currency on both pages.
     for (const qint64 currency : {qint64(1), qint64(2), eur}) {
         const bool income = currency != eur;
-        Statement(dm->ZConnection,
+        Statement(conn(),
                   "INSERT INTO OPERATION (OPERTYPE, OPERDATE, OPERNUMBER, ACCOUNTID, ARTICLEID, PROJECTID, "
                   "CONTRAGENTID, CURRTOID, SUMTO, RATETO, CURRFROMID, SUMFROM, RATEFROM, ISCOMMISSION, PLAN, OUSERID, "
                   "EDITOUSERID) VALUES (:T, :D, '7', 1, 1, 1, 1, :CT, :ST, 1, :CF, :SF, 1, 0, 0, 1, 1)")

@@ -28,7 +28,7 @@ qint64 InsertRawOperation(const QMap<QString, QVariant> &columns)
         names << column;
         params << u':' + it.key();
     }
-    Statement st(dm->ZConnection, QStringLiteral("INSERT INTO OPERATION (%1) VALUES (%2)")
+    Statement st(conn(), QStringLiteral("INSERT INTO OPERATION (%1) VALUES (%2)")
                                       .arg(names.join(QStringLiteral(", ")), params.join(QStringLiteral(", "))));
     for (auto it = columns.begin(); it != columns.end(); ++it)
         st.bind(it.key(), it.value());
@@ -51,7 +51,7 @@ int OperationCount()
 
 int CountWhere(const QString &condition, const QMap<QString, QVariant> &binds)
 {
-    Statement st(dm->ZConnection, QStringLiteral("SELECT COUNT(*) AS CNT FROM OPERATION WHERE ") + condition);
+    Statement st(conn(), QStringLiteral("SELECT COUNT(*) AS CNT FROM OPERATION WHERE ") + condition);
     for (auto it = binds.begin(); it != binds.end(); ++it)
         st.bind(it.key(), it.value());
     st.exec();
@@ -73,7 +73,7 @@ static QVariantMap RowOf(Statement &st)
 
 QVariantMap OperationRow(qint64 id)
 {
-    Statement st(dm->ZConnection, QStringLiteral("SELECT * FROM OPERATION WHERE ID = :ID"));
+    Statement st(conn(), QStringLiteral("SELECT * FROM OPERATION WHERE ID = :ID"));
     st.bindInt("ID", id);
     st.exec();
     return st.next() ? RowOf(st) : QVariantMap{};
@@ -82,7 +82,7 @@ QVariantMap OperationRow(qint64 id)
 QList<QVariantMap> AllOperations()
 {
     QList<QVariantMap> rows;
-    Statement st(dm->ZConnection, QStringLiteral("SELECT * FROM OPERATION ORDER BY ID"));
+    Statement st(conn(), QStringLiteral("SELECT * FROM OPERATION ORDER BY ID"));
     st.exec();
     while (st.next())
         rows << RowOf(st);
@@ -91,7 +91,7 @@ QList<QVariantMap> AllOperations()
 
 qint64 AddCurrency(const QString &name, double rate, const QString &unit)
 {
-    Statement st(dm->ZConnection, QStringLiteral("INSERT INTO OCURRENCY (DESCRIPTION, RATE, CURRUNIT, OUSERID, "
+    Statement st(conn(), QStringLiteral("INSERT INTO OCURRENCY (DESCRIPTION, RATE, CURRUNIT, OUSERID, "
                                                  "EDITOUSERID) VALUES (:D, :R, :U, 1, 1)"));
     st.bindText("D", name).bindDouble("R", rate).bindText("U", unit);
     return st.execInsert(QStringLiteral("OCURRENCY"));
@@ -99,7 +99,7 @@ qint64 AddCurrency(const QString &name, double rate, const QString &unit)
 
 qint64 AddProject(const QString &name, double commission)
 {
-    Statement st(dm->ZConnection, QStringLiteral("INSERT INTO PROJECT (DESCRIPTION, COMMISSION, OUSERID, "
+    Statement st(conn(), QStringLiteral("INSERT INTO PROJECT (DESCRIPTION, COMMISSION, OUSERID, "
                                                  "EDITOUSERID) VALUES (:D, :C, 1, 1)"));
     st.bindText("D", name).bindDouble("C", commission);
     return st.execInsert(QStringLiteral("PROJECT"));
@@ -107,22 +107,22 @@ qint64 AddProject(const QString &name, double commission)
 
 static void Exec(const QString &sql)
 {
-    Statement st(dm->ZConnection, sql);
+    Statement st(conn(), sql);
     st.exec();
 }
 
 static void EnsureServerException()
 {
     static QString made; // per database
-    if (made == dm->ZConnection.database())
+    if (made == conn().database())
         return;
     Exec(QStringLiteral("CREATE EXCEPTION TEST_REFUSED 'refused by the test'"));
-    made = dm->ZConnection.database();
+    made = conn().database();
 }
 
 void FailCommissionInserts()
 {
-    if (dm->ZConnection.isServer()) {
+    if (conn().isServer()) {
         EnsureServerException();
         Exec(QStringLiteral("CREATE TRIGGER TEST_NO_COMMISSION FOR OPERATION BEFORE INSERT POSITION 20 AS "
                             "BEGIN IF (NEW.ISCOMMISSION = 1) THEN EXCEPTION TEST_REFUSED; END"));
@@ -135,7 +135,7 @@ void FailCommissionInserts()
 void FailDeleteOf(qint64 id)
 {
     const QString n = QString::number(id); // a test's own constant, not user input
-    if (dm->ZConnection.isServer()) {
+    if (conn().isServer()) {
         EnsureServerException();
         Exec(QStringLiteral("CREATE TRIGGER TEST_NO_DELETE FOR OPERATION BEFORE DELETE POSITION 20 AS "
                             "BEGIN IF (OLD.ID = %1) THEN EXCEPTION TEST_REFUSED; END").arg(n));

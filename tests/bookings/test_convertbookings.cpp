@@ -194,7 +194,7 @@ TEST_P(ConvertBookings, ARefusedCommissionRowLeavesNothing)
     for (const ExchangeValues &v : {WithCommissions(45, 0), WithCommissions(0, 2)})
         EXPECT_THROW(InsertConversion(1, v), DbError);
     EXPECT_EQ(AllOperations(), before);
-    EXPECT_EQ(dm->ZConnection.transactionDepth(), 0);
+    EXPECT_EQ(conn().transactionDepth(), 0);
 }
 
 TEST_P(ConvertBookings, LongDescriptionsAreCutAtACharacterBoundary)
@@ -225,13 +225,13 @@ TEST_P(ConvertBookings, EditRenumbersItsCommissionRowsAsBefore)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        Statement clear(dm->ZConnection, "DELETE FROM OPERATION");
+        Statement clear(conn(), "DELETE FROM OPERATION");
         clear.exec();
         const qint64 id = InsertConversion(1, WithCommissions(c.oldLeaving, c.oldArriving));
         // Numbers that tell the rows apart whatever the table's count.
         int n = 2;
         for (const QVariantMap &r : CommissionRowsOf(id)) {
-            Statement renumber(dm->ZConnection, "UPDATE OPERATION SET OPERNUMBER = :N WHERE ID = :ID");
+            Statement renumber(conn(), "UPDATE OPERATION SET OPERNUMBER = :N WHERE ID = :ID");
             renumber.bindText("N", QStringLiteral("7/%1").arg(n++)).bindInt("ID", r["ID"].toLongLong());
             renumber.exec();
         }
@@ -292,7 +292,7 @@ TEST_P(ConvertBookings, AFailedEditChangesNothing)
     FailCommissionInserts();
     EXPECT_THROW(UpdateConversion(id, WithCommissions(50, 0)), DbError);
     EXPECT_EQ(AllOperations(), before);
-    EXPECT_EQ(dm->ZConnection.transactionDepth(), 0);
+    EXPECT_EQ(conn().transactionDepth(), 0);
 }
 
 TOBRIX_BOTH_KINDS(ConvertBookings);

@@ -39,7 +39,7 @@ qint64 Id(const QComboBox *list)
 qint64 Insert(const QString &table, const QString &name)
 {
     // Table names are the test's own constants.
-    Statement st(dm->ZConnection, QStringLiteral("INSERT INTO %1 (DESCRIPTION, OUSERID, EDITOUSERID) "
+    Statement st(conn(), QStringLiteral("INSERT INTO %1 (DESCRIPTION, OUSERID, EDITOUSERID) "
                                                  "VALUES (:D, 1, 1)").arg(table));
     st.bindText("D", name);
     return st.execInsert(table);

@@ -465,7 +465,7 @@ TEST_F(ExchangeDialog, ValidationOrder)
 
 TEST_F(ExchangeDialog, DestinationMayNotBeTheSource)
 {
-    Statement st(dm->ZConnection, "UPDATE ACCOUNT SET DESCRIPTION = 'Основной' WHERE ID = 1");
+    Statement st(conn(), "UPDATE ACCOUNT SET DESCRIPTION = 'Основной' WHERE ID = 1");
     st.exec();
     const qint64 second = AddAccount("Карта");
     const qint64 sameName = AddAccount("  Основной ");

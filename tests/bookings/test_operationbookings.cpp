@@ -124,7 +124,7 @@ TEST_P(Bookings, CommissionDirectionFollowsKindAndSign)
         const QVariantMap op = OperationRow(id);
         const QString own = k.kind == OperIncome ? "SUMTO" : "SUMFROM";
         EXPECT_DOUBLE_EQ(op[own].toDouble(), 200);
-        Statement st(dm->ZConnection, "SELECT ID FROM OPERATION WHERE OPERID = :P");
+        Statement st(conn(), "SELECT ID FROM OPERATION WHERE OPERID = :P");
         st.bindInt("P", id);
         st.exec();
         ASSERT_TRUE(st.next());
@@ -199,7 +199,7 @@ TEST_P(Bookings, AFailedCommissionInsertLeavesNoIncomeBehind)
     FailCommissionInserts();
     EXPECT_THROW(InsertIncomeOutcome(OperIncome, 1, Income200()), DbError);
     EXPECT_EQ(AllOperations(), before);
-    EXPECT_EQ(dm->ZConnection.transactionDepth(), 0);
+    EXPECT_EQ(conn().transactionDepth(), 0);
     // Without a commission the same booking goes through.
     EXPECT_GT(InsertIncomeOutcome(OperIncome, 1, Income200(0)), 0);
     EXPECT_EQ(OperationCount(), 4);
@@ -211,7 +211,7 @@ TEST_P(Bookings, EditKeepsAccountTypeAndAuthorAndRenumbersTheCommissionAsBefore)
     const qint64 id = InsertIncomeOutcome(OperIncome, 1, v);
     // Move it to another account behind the booking's back, as a transfer of
     // the row would: the edit must keep whatever account the row has.
-    Statement mv(dm->ZConnection, "UPDATE OPERATION SET ACCOUNTID = 7 WHERE ID = :ID");
+    Statement mv(conn(), "UPDATE OPERATION SET ACCOUNTID = 7 WHERE ID = :ID");
     mv.bindInt("ID", id);
     mv.exec();
     const QString oldNumber = AllOperations().last()["OPERNUMBER"].toString();
@@ -307,7 +307,7 @@ TEST_P(Bookings, ProposedAndCommissionNumbersNeverRepeatAfterDeletes)
 {
     SeedOperations(5);
     EXPECT_EQ(ProposedOperationNumber(), QString::number(OperationCount() + 1));
-    Statement del(dm->ZConnection, QStringLiteral("DELETE FROM OPERATION WHERE ID = :ID"));
+    Statement del(conn(), QStringLiteral("DELETE FROM OPERATION WHERE ID = :ID"));
     for (const qint64 id : {5, 3}) {
         del.bindInt("ID", id);
         del.exec();
@@ -411,7 +411,7 @@ TEST(ConcurrentNumbers, ThreeServerWritersShareNoCommissionNumber)
     SetProgramDefaults();
     state().DatabaseKind = QStringLiteral("FireBird");
     CreateServerDataModule(QStringLiteral("localhost"), path, QStringLiteral("SYSDBA"), TestServerPassword());
-    Statement st(dm->ZConnection,
+    Statement st(conn(),
                  QStringLiteral("SELECT ID, OPERNUMBER FROM OPERATION WHERE ISCOMMISSION = 1 ORDER BY ID"));
     st.exec();
     QSet<QString> numbers, keys;

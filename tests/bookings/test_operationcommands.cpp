@@ -512,7 +512,7 @@ protected:
     }
     void Link(qint64 id, qint64 operId)
     {
-        Statement st(dm->ZConnection, "UPDATE OPERATION SET OPERID = :O WHERE ID = :ID");
+        Statement st(conn(), "UPDATE OPERATION SET OPERID = :O WHERE ID = :ID");
         st.bindInt("O", operId).bindInt("ID", id);
         st.exec();
     }
@@ -561,7 +561,7 @@ TEST_P(OperationDeletion, AFailureInTheMiddleLeavesEveryRow)
     FailDeleteOf(from); // the other leg and the commissions go first
     EXPECT_THROW(DeleteOperation(to), DbError);
     EXPECT_EQ(AllOperations(), before);
-    EXPECT_EQ(dm->ZConnection.transactionDepth(), 0);
+    EXPECT_EQ(conn().transactionDepth(), 0);
 }
 
 TOBRIX_BOTH_KINDS(OperationDeletion);

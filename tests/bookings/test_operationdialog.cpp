@@ -53,7 +53,7 @@ protected:
         bank = AddProject("Банк", 1.5);
         // Project 1 has a default commission too, which a new dialog must
         // not apply on its own.
-        Statement st(dm->ZConnection, "UPDATE PROJECT SET COMMISSION = 2.5 WHERE ID = 1");
+        Statement st(conn(), "UPDATE PROJECT SET COMMISSION = 2.5 WHERE ID = 1");
         st.exec();
     }
     std::unique_ptr<TOperationForm> dialog()
@@ -273,7 +273,7 @@ TEST_F(OperationDialog, CancelClosesWithoutChecks)
 TEST_F(OperationDialog, FillingChoosesIdOneForNoIdAndNothingForAnUnknownId)
 {
     auto d = dialog();
-    Statement st(dm->ZConnection, "INSERT INTO ARTICLE (DESCRIPTION, OUSERID, EDITOUSERID) VALUES ('Аванс', 1, 1)");
+    Statement st(conn(), "INSERT INTO ARTICLE (DESCRIPTION, OUSERID, EDITOUSERID) VALUES ('Аванс', 1, 1)");
     const qint64 added = st.execInsert("ARTICLE");
     struct Case {
         qint64 id;
@@ -295,7 +295,7 @@ TEST_F(OperationDialog, CancelledPickerKeepsTheChoiceButShowsNewRows)
 {
     auto d = dialog();
     Choose(d->cmbArticles, 2);
-    Statement st(dm->ZConnection, "INSERT INTO ARTICLE (DESCRIPTION, OUSERID, EDITOUSERID) VALUES ('Аванс', 1, 1)");
+    Statement st(conn(), "INSERT INTO ARTICLE (DESCRIPTION, OUSERID, EDITOUSERID) VALUES ('Аванс', 1, 1)");
     st.execInsert("ARTICLE");
     const auto cancel = [](QDialog *picker) {
         picker->reject();

@@ -137,7 +137,7 @@ TEST_P(TransferBookings, RowsInOrderWithTheirNumbers)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        Statement clear(dm->ZConnection, "DELETE FROM OPERATION");
+        Statement clear(conn(), "DELETE FROM OPERATION");
         clear.exec();
         SeedOperations(10);
         const TransferIds ids = InsertTransfer(1, Transfer(card, c.leaving, c.arriving), c.first);
@@ -229,7 +229,7 @@ TEST_P(TransferBookings, AFailureAnywhereLeavesNothing)
     EXPECT_THROW(InsertTransfer(1, Transfer(card, 3, 0), FirstLeg::Incoming), DbError);
     EXPECT_THROW(InsertTransfer(1, Transfer(0), FirstLeg::Incoming), DbError); // no destination
     EXPECT_EQ(AllOperations(), before);
-    EXPECT_EQ(dm->ZConnection.transactionDepth(), 0);
+    EXPECT_EQ(conn().transactionDepth(), 0);
 }
 
 TEST_P(TransferBookings, EitherLegReadsTheWholeTransfer)
@@ -251,7 +251,7 @@ TEST_P(TransferBookings, EitherLegReadsTheWholeTransfer)
         EXPECT_TRUE(t.values.plan);
     }
     // A leg whose twin is gone, and rows that are no legs.
-    Statement st(dm->ZConnection, "DELETE FROM OPERATION WHERE ID = :ID");
+    Statement st(conn(), "DELETE FROM OPERATION WHERE ID = :ID");
     st.bindInt("ID", ids.incoming);
     st.exec();
     EXPECT_THROW(ReadStoredTransfer(ids.outgoing), DbError);
@@ -341,7 +341,7 @@ TEST_P(TransferBookings, AFailedEditChangesNothing)
     // Refused at the leaving side's row, after both legs were rewritten.
     EXPECT_THROW(UpdateTransfer(ids.outgoing, Transfer(card, 5, 0)), DbError);
     EXPECT_EQ(AllOperations(), before);
-    EXPECT_EQ(dm->ZConnection.transactionDepth(), 0);
+    EXPECT_EQ(conn().transactionDepth(), 0);
 }
 
 TOBRIX_BOTH_KINDS(TransferBookings);

@@ -245,7 +245,7 @@ TEST_F(TransferCommands, CopyNeedsTheTransferRight)
 TEST_F(TransferCommands, ALegWithoutItsTwinIsReportedAndNothingWritten)
 {
     const TransferIds src = StoredTransfer();
-    Statement st(dm->ZConnection, "DELETE FROM OPERATION WHERE ID = :ID");
+    Statement st(conn(), "DELETE FROM OPERATION WHERE ID = :ID");
     st.bindInt("ID", src.incoming);
     st.exec();
     const QList<QVariantMap> before = AllOperations();

@@ -56,7 +56,7 @@ TEST_P(Lookups, ReadShippedRowsAndMissOnUnknownIds)
 TEST_P(Lookups, DescriptionExistsComparesExactlyAndQuotesAreHarmless)
 {
     FakeUi fake;
-    Statement ins(dm->ZConnection,
+    Statement ins(conn(),
                   "INSERT INTO ARTICLE (DESCRIPTION, OUSERID, EDITOUSERID) VALUES (:D, 1, 1)");
     ins.bindText("D", QStringLiteral("O'Brien \"и\" сын"));
     ins.execInsert("ARTICLE");
@@ -69,7 +69,7 @@ TEST_P(Lookups, DescriptionExistsComparesExactlyAndQuotesAreHarmless)
 TEST_P(Lookups, OperationFieldsAsTextAndUsage)
 {
     FakeUi fake;
-    Statement ins(dm->ZConnection,
+    Statement ins(conn(),
                   "INSERT INTO OPERATION (OPERTYPE, OPERDATE, ACCOUNTID, CURRTOID, SUMTO, RATETO, SUMFROM, "
                   "OUSERID, EDITOUSERID) VALUES (1, :D, 1, 2, :S, :R, 0, 1, 1)");
     ins.bindDate("D", QDate(2026, 2, 28)).bindDouble("S", 1234.5).bindDouble("R", 30.25);

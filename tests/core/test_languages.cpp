@@ -13,7 +13,7 @@ class Languages : public BothKinds {
 protected:
     QString marks()
     {
-        Statement st(dm->ZConnection, "SELECT ID, ISMAIN FROM OLANGUAGE ORDER BY ID");
+        Statement st(conn(), "SELECT ID, ISMAIN FROM OLANGUAGE ORDER BY ID");
         st.exec();
         QString s;
         while (st.next())
@@ -34,7 +34,7 @@ TEST_P(Languages, MainLanguageIsReadAndSwitched)
     ASSERT_TRUE(SetMainLanguage(2, 1));
     EXPECT_EQ(marks(), "1:1 2:0");
 
-    Statement(dm->ZConnection, "UPDATE OLANGUAGE SET ISMAIN = 0").exec();
+    Statement(conn(), "UPDATE OLANGUAGE SET ISMAIN = 0").exec();
     EXPECT_EQ(GetMainLanguageID(), 0) << "none marked";
     EXPECT_TRUE(fake.messages.isEmpty());
 }
@@ -43,7 +43,7 @@ TEST_P(Languages, ErrorsAreShownAndChangeNothing)
 {
     FakeUi fake;
     state().CurrentLanguageID = 1;
-    Statement(dm->ZConnection, "DROP TABLE OLANGUAGE").exec();
+    Statement(conn(), "DROP TABLE OLANGUAGE").exec();
     EXPECT_EQ(GetMainLanguageID(), 0);
     EXPECT_FALSE(SetMainLanguage(1, 2));
     EXPECT_EQ(state().CurrentLanguageID, 1);
@@ -59,14 +59,14 @@ class LanguageSwitch : public DesktopDb {};
 TEST_F(LanguageSwitch, WritesBothUpdatesOrNeither)
 {
     FakeUi fake;
-    Statement(dm->ZConnection, "CREATE TRIGGER NO_CLEAR BEFORE UPDATE ON OLANGUAGE WHEN NEW.ISMAIN = 0 "
+    Statement(conn(), "CREATE TRIGGER NO_CLEAR BEFORE UPDATE ON OLANGUAGE WHEN NEW.ISMAIN = 0 "
                                "BEGIN SELECT RAISE(ABORT, 'refused'); END")
         .exec();
     state().CurrentLanguageID = 1;
     EXPECT_FALSE(SetMainLanguage(1, 2));
     EXPECT_EQ(state().CurrentLanguageID, 1);
     EXPECT_EQ(GetMainLanguageID(), 1);
-    Statement st(dm->ZConnection, "SELECT COUNT(*) AS N FROM OLANGUAGE WHERE ISMAIN = 1");
+    Statement st(conn(), "SELECT COUNT(*) AS N FROM OLANGUAGE WHERE ISMAIN = 1");
     st.exec();
     ASSERT_TRUE(st.next());
     EXPECT_EQ(st.toInt("N"), 1);

@@ -136,7 +136,7 @@ protected:
 
     QByteArray rawColumn(qint64 id, const char *column)
     {
-        Statement st(dm->ZConnection, QStringLiteral("SELECT %1 AS V FROM OUSER WHERE ID = :ID")
+        Statement st(conn(), QStringLiteral("SELECT %1 AS V FROM OUSER WHERE ID = :ID")
                                           .arg(RawBytesColumn(QString::fromLatin1(column))));
         st.bindInt("ID", id).exec();
         return st.next() ? st.toBytes("V") : QByteArray("<no row>");
@@ -155,7 +155,7 @@ protected:
     void addOldUser(qint64 id, const char *name, const char *login, const char *pwd, bool asText = false)
     {
         const QString value = asText && !server() ? QStringLiteral("CAST(:%1 AS TEXT)") : QStringLiteral(":%1");
-        Statement st(dm->ZConnection,
+        Statement st(conn(),
                      QStringLiteral("INSERT INTO OUSER (ID, DESCRIPTION, LOGIN, PWD, OUSERID, EDITOUSERID) "
                                     "VALUES (:ID, :NAME, %1, %2, 1, 1)")
                          .arg(value.arg("LOGIN"), value.arg("PWD")));
@@ -243,11 +243,11 @@ TEST_P(Login, FirstRunIsAnEmptyStoredLoginOnly)
     FakeUi fake;
     // Bytes that a trim of codes below 33 would remove: still a login, so
     // nobody can take the account over by posing as a first run.
-    Statement st(dm->ZConnection, "UPDATE OUSER SET LOGIN = :L WHERE ID = 1");
+    Statement st(conn(), "UPDATE OUSER SET LOGIN = :L WHERE ID = 1");
     st.bindBytes("L", QByteArray("\x00\x20\x05", 3)).exec();
     EXPECT_EQ(ReadAdminLogin(), AdminLogin::Stored);
 
-    Statement empty(dm->ZConnection, "UPDATE OUSER SET LOGIN = NULL WHERE ID = 1");
+    Statement empty(conn(), "UPDATE OUSER SET LOGIN = NULL WHERE ID = 1");
     empty.exec();
     EXPECT_EQ(ReadAdminLogin(), AdminLogin::Empty);
     EXPECT_TRUE(fake.messages.isEmpty());
@@ -256,7 +256,7 @@ TEST_P(Login, FirstRunIsAnEmptyStoredLoginOnly)
 TEST_P(Login, DatabaseErrorsAreShownAndCountAsFailure)
 {
     FakeUi fake;
-    Statement(dm->ZConnection, "DROP TABLE OUSER").exec();
+    Statement(conn(), "DROP TABLE OUSER").exec();
     state().CurrentUserID = 5;
     EXPECT_FALSE(CheckLogin("admin", "secret"));
     EXPECT_EQ(state().CurrentUserID, 5);

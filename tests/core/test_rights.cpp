@@ -14,7 +14,7 @@ class Rights : public BothKinds {
 protected:
     int rows(const QString &table, int user)
     {
-        Statement st(dm->ZConnection, "SELECT COUNT(*) AS CNT FROM " + table + " WHERE OUSERID = :U");
+        Statement st(conn(), "SELECT COUNT(*) AS CNT FROM " + table + " WHERE OUSERID = :U");
         st.bindInt("U", user).exec();
         return st.next() ? int(st.toInt("CNT")) : -1;
     }
@@ -50,7 +50,7 @@ TEST_P(Rights, SettersKeepOneRowPerPairInTheKindsColumn)
     EXPECT_EQ(rows("ACTIONRIGHT", 5), 1);
     EXPECT_EQ(GetFormRight(5, form), 1);
     EXPECT_EQ(GetActionRight(5, action), 0);
-    Statement st(dm->ZConnection, "SELECT " + FormRightColumn() + " AS R FROM FORMRIGHT WHERE OUSERID = 5");
+    Statement st(conn(), "SELECT " + FormRightColumn() + " AS R FROM FORMRIGHT WHERE OUSERID = 5");
     st.exec();
     ASSERT_TRUE(st.next());
     EXPECT_EQ(st.toInt("R"), 1);

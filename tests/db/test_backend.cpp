@@ -20,7 +20,7 @@ namespace {
 
 Connection &db()
 {
-    return dm->ZConnection;
+    return conn();
 }
 
 void Exec(Connection &c, const QString &sql)

@@ -27,7 +27,7 @@ std::unique_ptr<Connection> secondServerConnection(const QString &name)
     auto c = std::make_unique<Connection>(name);
     c->setKind(DbKind::FireBird);
     c->setHostName("localhost");
-    c->setDatabase(dm->ZConnection.database());
+    c->setDatabase(conn().database());
     c->setUser("SYSDBA");
     c->setPassword(TestServerPassword());
     return c;
@@ -42,14 +42,14 @@ TEST_P(PreparedStatements, ATextRunByManyStatementsIsPreparedOnce)
     const QString sql = "SELECT ID, SUMTO, RATETO FROM OPERATION WHERE ID = :ID";
     const qint64 before = StatementsPrepared();
     for (int i = 0; i < 20; ++i) {
-        Statement st(dm->ZConnection, sql);
+        Statement st(conn(), sql);
         st.bindInt("ID", i).exec();
         while (st.next())
             st.toDouble("SUMTO");
         if (i % 5 == 0) {
             // Bookings in between end the transactions reads run in.
-            Transaction tr(dm->ZConnection);
-            addArticle(dm->ZConnection, QString::number(i));
+            Transaction tr(conn());
+            addArticle(conn(), QString::number(i));
             tr.commit();
         }
     }
@@ -59,32 +59,32 @@ TEST_P(PreparedStatements, ATextRunByManyStatementsIsPreparedOnce)
 TEST_P(PreparedStatements, AStatementPreparedEarlierRunsInTheTransactionOfTheMoment)
 {
     const QString count = "SELECT COUNT(*) FROM ARTICLE WHERE DESCRIPTION = 'mine'";
-    EXPECT_EQ(one(dm->ZConnection, count), 0);
+    EXPECT_EQ(one(conn(), count), 0);
     {
-        Transaction tr(dm->ZConnection);
-        addArticle(dm->ZConnection, "mine");
+        Transaction tr(conn());
+        addArticle(conn(), "mine");
         // Prepared before the transaction began, it must see its own row.
-        EXPECT_EQ(one(dm->ZConnection, count), 1);
+        EXPECT_EQ(one(conn(), count), 1);
     } // rolled back
-    EXPECT_EQ(one(dm->ZConnection, count), 0);
+    EXPECT_EQ(one(conn(), count), 0);
     {
-        Transaction tr(dm->ZConnection);
-        addArticle(dm->ZConnection, "mine");
+        Transaction tr(conn());
+        addArticle(conn(), "mine");
         tr.commit();
     }
-    EXPECT_EQ(one(dm->ZConnection, count), 1);
+    EXPECT_EQ(one(conn(), count), 1);
 }
 
 TEST_P(PreparedStatements, TheSameTextNestedKeepsBothResults)
 {
     for (const char *n : {"zq1", "zq2", "zq3"})
-        addArticle(dm->ZConnection, n);
+        addArticle(conn(), n);
     const QString sql = "SELECT ID, DESCRIPTION FROM ARTICLE WHERE DESCRIPTION LIKE :P ORDER BY ID";
-    Statement outer(dm->ZConnection, sql);
+    Statement outer(conn(), sql);
     outer.bindText("P", "zq%").exec();
     QStringList seen;
     while (outer.next()) {
-        Statement inner(dm->ZConnection, sql);
+        Statement inner(conn(), sql);
         inner.bindText("P", outer.toText("DESCRIPTION")).exec();
         ASSERT_TRUE(inner.next());
         EXPECT_EQ(inner.toInt("ID"), outer.toInt("ID"));
@@ -95,20 +95,20 @@ TEST_P(PreparedStatements, TheSameTextNestedKeepsBothResults)
 
 TEST_P(PreparedStatements, ASchemaChangeIsNotBlockedAndItsColumnsAreSeen)
 {
-    Statement(dm->ZConnection, "CREATE TABLE PREP_T (A INTEGER)").exec();
-    Statement(dm->ZConnection, "INSERT INTO PREP_T (A) VALUES (7)").exec();
+    Statement(conn(), "CREATE TABLE PREP_T (A INTEGER)").exec();
+    Statement(conn(), "INSERT INTO PREP_T (A) VALUES (7)").exec();
     const QString all = "SELECT * FROM PREP_T";
     {
-        Statement st(dm->ZConnection, all);
+        Statement st(conn(), all);
         st.exec();
         ASSERT_TRUE(st.next());
         EXPECT_EQ(st.columnNames().size(), 1);
     }
     // The statement above stays prepared; the server must still let the
     // table change, and the new column must be found by name.
-    Statement(dm->ZConnection, "ALTER TABLE PREP_T ADD B INTEGER").exec();
-    Statement(dm->ZConnection, "UPDATE PREP_T SET B = 8").exec();
-    Statement st(dm->ZConnection, all);
+    Statement(conn(), "ALTER TABLE PREP_T ADD B INTEGER").exec();
+    Statement(conn(), "UPDATE PREP_T SET B = 8").exec();
+    Statement st(conn(), all);
     st.exec();
     ASSERT_TRUE(st.next());
     EXPECT_EQ(st.toInt("A"), 7);
@@ -117,9 +117,9 @@ TEST_P(PreparedStatements, ASchemaChangeIsNotBlockedAndItsColumnsAreSeen)
 
 TEST_P(PreparedStatements, AWriteOutsideAGuardIsCommittedAtOnce)
 {
-    addArticle(dm->ZConnection, "alone");
+    addArticle(conn(), "alone");
     if (!server()) {
-        EXPECT_EQ(one(dm->ZConnection, "SELECT COUNT(*) FROM ARTICLE WHERE DESCRIPTION = 'alone'"), 1);
+        EXPECT_EQ(one(conn(), "SELECT COUNT(*) FROM ARTICLE WHERE DESCRIPTION = 'alone'"), 1);
         return;
     }
     auto other = secondServerConnection("prep-other");
@@ -142,7 +142,7 @@ protected:
     // version of a row.
     QString mode()
     {
-        Statement st(dm->ZConnection, "SELECT MON$ISOLATION_MODE AS ISO, MON$READ_ONLY AS RO FROM MON$TRANSACTIONS "
+        Statement st(conn(), "SELECT MON$ISOLATION_MODE AS ISO, MON$READ_ONLY AS RO FROM MON$TRANSACTIONS "
                                       "WHERE MON$TRANSACTION_ID = CURRENT_TRANSACTION");
         st.exec();
         return st.next() ? QStringLiteral("isolation %1, read-only %2").arg(st.toInt("ISO")).arg(st.toInt("RO"))
@@ -153,11 +153,11 @@ protected:
 TEST_F(ServerTransactions, ReadsShareOneReadOnlyReadCommittedTransaction)
 {
     EXPECT_EQ(mode(), "isolation 2, read-only 1");
-    const qint64 first = one(dm->ZConnection, "SELECT CURRENT_TRANSACTION FROM RDB$DATABASE");
-    one(dm->ZConnection, "SELECT COUNT(*) FROM OPERATION");
-    EXPECT_EQ(one(dm->ZConnection, "SELECT CURRENT_TRANSACTION FROM RDB$DATABASE"), first);
+    const qint64 first = one(conn(), "SELECT CURRENT_TRANSACTION FROM RDB$DATABASE");
+    one(conn(), "SELECT COUNT(*) FROM OPERATION");
+    EXPECT_EQ(one(conn(), "SELECT CURRENT_TRANSACTION FROM RDB$DATABASE"), first);
     {
-        Transaction tr(dm->ZConnection);
+        Transaction tr(conn());
         EXPECT_EQ(mode(), "isolation 2, read-only 0");
         tr.commit();
     }
@@ -166,22 +166,22 @@ TEST_F(ServerTransactions, ReadsShareOneReadOnlyReadCommittedTransaction)
 TEST_F(ServerTransactions, AReadSeesWhatAnotherClientCommittedMeanwhile)
 {
     const QString count = "SELECT COUNT(*) FROM ARTICLE WHERE DESCRIPTION = 'theirs'";
-    EXPECT_EQ(one(dm->ZConnection, count), 0);
+    EXPECT_EQ(one(conn(), count), 0);
     auto other = secondServerConnection("prep-theirs");
     addArticle(*other, "theirs");
-    EXPECT_EQ(one(dm->ZConnection, count), 1);
+    EXPECT_EQ(one(conn(), count), 1);
 }
 
 TEST_F(ServerTransactions, RowsOfAnEndedTransactionAreNotCutShortSilently)
 {
     for (const char *n : {"r1", "r2"})
-        addArticle(dm->ZConnection, n);
-    Statement st(dm->ZConnection, "SELECT ID FROM ARTICLE WHERE DESCRIPTION STARTING WITH 'r'");
+        addArticle(conn(), n);
+    Statement st(conn(), "SELECT ID FROM ARTICLE WHERE DESCRIPTION STARTING WITH 'r'");
     st.exec();
     ASSERT_TRUE(st.next());
     {
-        Transaction tr(dm->ZConnection);
-        addArticle(dm->ZConnection, "w");
+        Transaction tr(conn());
+        addArticle(conn(), "w");
         tr.commit();
     }
     EXPECT_THROW(st.next(), DbError);
@@ -189,7 +189,7 @@ TEST_F(ServerTransactions, RowsOfAnEndedTransactionAreNotCutShortSilently)
 
 TEST_F(ServerTransactions, FieldReadsDoNotAskTheCatalogue)
 {
-    const qint64 me = one(dm->ZConnection, "SELECT CURRENT_CONNECTION FROM RDB$DATABASE");
+    const qint64 me = one(conn(), "SELECT CURRENT_CONNECTION FROM RDB$DATABASE");
     auto monitor = secondServerConnection("prep-monitor");
     auto catalogueReads = [&] {
         // Monitoring tables are a picture taken once per transaction.
@@ -204,11 +204,11 @@ TEST_F(ServerTransactions, FieldReadsDoNotAskTheCatalogue)
         tr.commit();
         return n;
     };
-    Statement ins(dm->ZConnection, "INSERT INTO OPERATION (OPERTYPE, SUMTO, RATETO, SUMFROM) VALUES (1, 1.5, 0.25, 0)");
+    Statement ins(conn(), "INSERT INTO OPERATION (OPERTYPE, SUMTO, RATETO, SUMFROM) VALUES (1, 1.5, 0.25, 0)");
     ins.execInsert("OPERATION");
     const QString sql = "SELECT SUMTO, RATETO, SUMFROM FROM OPERATION";
     auto readAll = [&] {
-        Statement st(dm->ZConnection, sql);
+        Statement st(conn(), sql);
         st.exec();
         double sum = 0;
         while (st.next())

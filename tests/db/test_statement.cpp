@@ -15,7 +15,7 @@ class DataLayer : public BothKinds {
 protected:
     int count(const QString &sql)
     {
-        Statement st(dm->ZConnection, sql);
+        Statement st(conn(), sql);
         st.exec();
         return st.next() ? int(st.toInt("CNT")) : -1;
     }
@@ -26,24 +26,24 @@ TEST_P(DataLayer, TransactionGuardLeavesNothingWhenASecondWriteFails)
     const int before = count("SELECT COUNT(*) AS CNT FROM ARTICLE");
     EXPECT_THROW(
         {
-            Transaction tr(dm->ZConnection);
-            Statement a(dm->ZConnection, "INSERT INTO ARTICLE (DESCRIPTION, OUSERID, EDITOUSERID) VALUES ('x', 1, 1)");
+            Transaction tr(conn());
+            Statement a(conn(), "INSERT INTO ARTICLE (DESCRIPTION, OUSERID, EDITOUSERID) VALUES ('x', 1, 1)");
             a.execInsert("ARTICLE");
-            Statement b(dm->ZConnection, "INSERT INTO NO_SUCH_TABLE (X) VALUES (1)");
+            Statement b(conn(), "INSERT INTO NO_SUCH_TABLE (X) VALUES (1)");
             b.exec();
             tr.commit();
         },
         DbError);
     EXPECT_EQ(count("SELECT COUNT(*) AS CNT FROM ARTICLE"), before);
-    EXPECT_EQ(dm->ZConnection.transactionDepth(), 0);
+    EXPECT_EQ(conn().transactionDepth(), 0);
 
     // An inner guard that fails dooms the outer one too.
     EXPECT_THROW(
         {
-            Transaction outer(dm->ZConnection);
-            Statement a(dm->ZConnection, "INSERT INTO ARTICLE (DESCRIPTION, OUSERID, EDITOUSERID) VALUES ('y', 1, 1)");
+            Transaction outer(conn());
+            Statement a(conn(), "INSERT INTO ARTICLE (DESCRIPTION, OUSERID, EDITOUSERID) VALUES ('y', 1, 1)");
             a.exec();
-            { Transaction inner(dm->ZConnection); } // left without commit
+            { Transaction inner(conn()); } // left without commit
             outer.commit();
         },
         DbError);
@@ -59,20 +59,20 @@ TEST_P(DataLayer, ScriptRunnerIsAllOrNothing)
         "INSERT INTO PROJECT (DESCRIPTION, OUSERID, EDITOUSERID) VALUES (:NAME, 1, 1);\n"
         "INSERT INTO PROJECT (NO_SUCH_COLUMN) VALUES (1);");
     EXPECT_EQ(SplitSqlScript(script).size(), 3);
-    EXPECT_THROW(RunSqlScript(dm->ZConnection, script, {{"NAME", "n"}}), DbError);
+    EXPECT_THROW(RunSqlScript(conn(), script, {{"NAME", "n"}}), DbError);
     EXPECT_EQ(count("SELECT COUNT(*) AS CNT FROM PROJECT"), before);
-    RunSqlScript(dm->ZConnection, SplitSqlScript(script).mid(0, 2).join(";"), {{"NAME", "n"}});
+    RunSqlScript(conn(), SplitSqlScript(script).mid(0, 2).join(";"), {{"NAME", "n"}});
     EXPECT_EQ(count("SELECT COUNT(*) AS CNT FROM PROJECT"), before + 2);
 }
 
 TEST_P(DataLayer, DatesAndAmountsComeBackAsWritten)
 {
-    Statement ins(dm->ZConnection,
+    Statement ins(conn(),
                   "INSERT INTO OPERATION (OPERTYPE, OPERDATE, ACCOUNTID, SUMTO, RATETO, OUSERID, EDITOUSERID) "
                   "VALUES (1, :D, 1, :S, :R, 1, 1)");
     ins.bindDate("D", QDate(2026, 12, 31)).bindDouble("S", 1234567.89).bindDouble("R", 0.1234);
     const qint64 id = ins.execInsert("OPERATION");
-    Statement sel(dm->ZConnection, "SELECT OPERDATE, SUMTO, RATETO, DATETO FROM OPERATION WHERE ID = :ID "
+    Statement sel(conn(), "SELECT OPERDATE, SUMTO, RATETO, DATETO FROM OPERATION WHERE ID = :ID "
                                    "AND OPERDATE <= :UPTO");
     sel.bindInt("ID", id).bindDate("UPTO", QDate(2027, 1, 1));
     sel.exec();
@@ -92,7 +92,7 @@ TEST_P(DataLayer, ScrambledLoginBytesAreStoredAndFoundExactly)
     ASSERT_TRUE(login.contains('\0'));
     ASSERT_TRUE(std::any_of(login.begin(), login.end(), [](char c) { return (unsigned char)c >= 0x80; }));
 
-    Statement ins(dm->ZConnection,
+    Statement ins(conn(),
                   "INSERT INTO OUSER (DESCRIPTION, LOGIN, PWD, OUSERID, EDITOUSERID) VALUES ('u', :LOGIN, :PWD, 1, 1)");
     ins.bindBytes("LOGIN", login).bindBytes("PWD", QByteArray("\xff\x01", 2));
     const qint64 id = ins.execInsert("OUSER");
@@ -101,7 +101,7 @@ TEST_P(DataLayer, ScrambledLoginBytesAreStoredAndFoundExactly)
     QByteArray other = login;
     other[other.size() - 1] = char(other.at(other.size() - 1) ^ 0x01);
     for (const auto &[probe, expected] : {std::pair{login, id}, std::pair{other, qint64(0)}}) {
-        Statement find(dm->ZConnection, "SELECT ID, LOGIN FROM OUSER WHERE LOGIN = :LOGIN ORDER BY ID");
+        Statement find(conn(), "SELECT ID, LOGIN FROM OUSER WHERE LOGIN = :LOGIN ORDER BY ID");
         find.bindBytes("LOGIN", probe);
         find.exec();
         if (expected == 0) {
@@ -116,14 +116,14 @@ TEST_P(DataLayer, ScrambledLoginBytesAreStoredAndFoundExactly)
 
 TEST_P(DataLayer, InsertKeyIsThisConnectionsOwn)
 {
-    Statement a(dm->ZConnection, "INSERT INTO ACCOUNT (DESCRIPTION, OUSERID, EDITOUSERID) VALUES ('mine', 1, 1)");
+    Statement a(conn(), "INSERT INTO ACCOUNT (DESCRIPTION, OUSERID, EDITOUSERID) VALUES ('mine', 1, 1)");
     const qint64 mine = a.execInsert("ACCOUNT");
     if (server()) {
         // Another client inserts after us; our key stays ours.
         Connection other(QStringLiteral("other"));
         other.setKind(DbKind::FireBird);
         other.setHostName("localhost");
-        other.setDatabase(dm->ZConnection.database());
+        other.setDatabase(conn().database());
         other.setUser("SYSDBA");
         const QString pw = qEnvironmentVariable("TOBRIX_FB_PASSWORD");
         other.setPassword(pw.isEmpty() ? QStringLiteral("masterkey") : pw);
@@ -137,9 +137,9 @@ TEST_P(DataLayer, InsertKeyIsThisConnectionsOwn)
 
 TEST_P(DataLayer, DeletedHighestKeyIsNotGivenAgain)
 {
-    Statement a(dm->ZConnection, "INSERT INTO ARTICLE (DESCRIPTION, OUSERID, EDITOUSERID) VALUES ('z', 1, 1)");
+    Statement a(conn(), "INSERT INTO ARTICLE (DESCRIPTION, OUSERID, EDITOUSERID) VALUES ('z', 1, 1)");
     const qint64 first = a.execInsert("ARTICLE");
-    Statement del(dm->ZConnection, "DELETE FROM ARTICLE WHERE ID = :ID");
+    Statement del(conn(), "DELETE FROM ARTICLE WHERE ID = :ID");
     del.bindInt("ID", first).exec();
     const qint64 second = a.execInsert("ARTICLE");
     EXPECT_GT(second, first);

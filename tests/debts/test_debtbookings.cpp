@@ -323,7 +323,7 @@ TEST_P(DebtBookings, RemainderOnAnotherAccountMovesItsPrincipalAsATransfer)
     const qint64 a = 1;
     qint64 b = 0;
     {
-        Statement st(dm->ZConnection,
+        Statement st(conn(),
                      QStringLiteral("INSERT INTO ACCOUNT (DESCRIPTION, OUSERID, EDITOUSERID) VALUES ('B', 1, 1)"));
         b = st.execInsert(QStringLiteral("ACCOUNT"));
     }
@@ -340,7 +340,7 @@ TEST_P(DebtBookings, RemainderOnAnotherAccountMovesItsPrincipalAsATransfer)
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.kind << " rest on " << c.restAccount);
         {
-            Statement del(dm->ZConnection, QStringLiteral("DELETE FROM OPERATION"));
+            Statement del(conn(), QStringLiteral("DELETE FROM OPERATION"));
             del.exec();
         }
         SeedDebt s;

@@ -10,7 +10,7 @@
 
 void DebtTestExec(const QString &sql)
 {
-    Statement st(dm->ZConnection, sql);
+    Statement st(conn(), sql);
     st.exec();
 }
 
@@ -22,7 +22,7 @@ void DebtTestMessages(int languageId)
 
 int DebtRowCount()
 {
-    Statement st(dm->ZConnection, QStringLiteral("SELECT COUNT(*) AS N FROM OPERATION"));
+    Statement st(conn(), QStringLiteral("SELECT COUNT(*) AS N FROM OPERATION"));
     st.exec();
     st.next();
     return static_cast<int>(st.toInt("N"));
@@ -39,7 +39,7 @@ static QVariantMap RowMap(Statement &st)
 
 QVariantMap DebtRaw(qint64 id)
 {
-    Statement st(dm->ZConnection, QStringLiteral("SELECT * FROM OPERATION WHERE ID = :ID"));
+    Statement st(conn(), QStringLiteral("SELECT * FROM OPERATION WHERE ID = :ID"));
     st.bindInt("ID", id);
     st.exec();
     return st.next() ? RowMap(st) : QVariantMap{};
@@ -48,7 +48,7 @@ QVariantMap DebtRaw(qint64 id)
 QList<QVariantMap> AllDebtRows()
 {
     QList<QVariantMap> rows;
-    Statement st(dm->ZConnection, QStringLiteral("SELECT * FROM OPERATION ORDER BY ID"));
+    Statement st(conn(), QStringLiteral("SELECT * FROM OPERATION ORDER BY ID"));
     st.exec();
     while (st.next())
         rows << RowMap(st);
@@ -74,7 +74,7 @@ qint64 InsertSeedDebt(const SeedDebt &d)
         cols += QStringLiteral(", RETURNDATE, PAYSUM, ") + r.currency + QStringLiteral(", ") + r.rate;
         vals += QStringLiteral(", :RETURNDATE, :PAYSUM, :RCUR, :RRATE");
     }
-    Statement st(dm->ZConnection,
+    Statement st(conn(),
                  QStringLiteral("INSERT INTO OPERATION (") + cols + QStringLiteral(") VALUES (") + vals + ")");
     st.bindInt("OPERTYPE", d.kind);
     st.bindInt("DEBTSTATE", d.state);
@@ -102,7 +102,7 @@ qint64 InsertSeedDebt(const SeedDebt &d)
 
 qint64 AddTestCurrency(const QString &code, double rate, const QString &unit)
 {
-    Statement st(dm->ZConnection, QStringLiteral("INSERT INTO OCURRENCY (DESCRIPTION, RATE, CURRUNIT, OUSERID, "
+    Statement st(conn(), QStringLiteral("INSERT INTO OCURRENCY (DESCRIPTION, RATE, CURRUNIT, OUSERID, "
                                                  "EDITOUSERID, EDITDATE) VALUES (:D, :R, :U, 1, 1, :E)"));
     st.bindText("D", code).bindDouble("R", rate).bindText("U", unit).bindText("E", EditDateNow());
     return st.execInsert("OCURRENCY");
@@ -111,15 +111,15 @@ qint64 AddTestCurrency(const QString &code, double rate, const QString &unit)
 static void EnsureServerException()
 {
     static QString made;
-    if (made == dm->ZConnection.database())
+    if (made == conn().database())
         return;
     DebtTestExec(QStringLiteral("CREATE EXCEPTION TEST_REFUSED 'refused by the test'"));
-    made = dm->ZConnection.database();
+    made = conn().database();
 }
 
 void FailChainInserts()
 {
-    if (dm->ZConnection.isServer()) {
+    if (conn().isServer()) {
         EnsureServerException();
         DebtTestExec(QStringLiteral("CREATE TRIGGER TEST_NO_CHAIN FOR OPERATION BEFORE INSERT POSITION 20 AS "
                                     "BEGIN IF (NEW.OPERID IS NOT NULL) THEN EXCEPTION TEST_REFUSED; END"));
@@ -132,7 +132,7 @@ void FailChainInserts()
 void FailDebtDeleteOf(qint64 id)
 {
     const QString n = QString::number(id); // the test's own number
-    if (dm->ZConnection.isServer()) {
+    if (conn().isServer()) {
         EnsureServerException();
         DebtTestExec(QStringLiteral("CREATE TRIGGER TEST_NO_DELETE FOR OPERATION BEFORE DELETE POSITION 20 AS "
                                     "BEGIN IF (OLD.ID = %1) THEN EXCEPTION TEST_REFUSED; END")

@@ -21,7 +21,7 @@ TEST_P(ShippedDebtFilters, DescriptionsAreEmptyText)
 {
     for (int row : {1, 2}) {
         SCOPED_TRACE(row);
-        Statement st(dm->ZConnection, QStringLiteral("SELECT OPERDESC FROM DEBT WHERE ID = :ID"));
+        Statement st(conn(), QStringLiteral("SELECT OPERDESC FROM DEBT WHERE ID = :ID"));
         st.bindInt("ID", row).exec();
         ASSERT_TRUE(st.next());
         const QString stored = st.toText("OPERDESC");
@@ -66,7 +66,7 @@ protected:
 TEST_F(DebtFilterDialog, ShowsAnUndecodableDescriptionAsEmptyAndStoresNoneOfIt)
 {
     TMainForm &f = Open();
-    Statement old(dm->ZConnection, QStringLiteral("UPDATE DEBT SET OPERDESC = '0' WHERE ID = 1"));
+    Statement old(conn(), QStringLiteral("UPDATE DEBT SET OPERDESC = '0' WHERE ID = 1"));
     old.exec();
     bool shown = false;
     fake->onDialog(QStringLiteral("SelectDebtForm"), [&](QDialog *d) {
@@ -77,7 +77,7 @@ TEST_F(DebtFilterDialog, ShowsAnUndecodableDescriptionAsEmptyAndStoresNoneOfIt)
     });
     f.Execute(QStringLiteral("ActionSelectDebt"));
     ASSERT_TRUE(shown);
-    Statement st(dm->ZConnection, QStringLiteral("SELECT OPERDESC FROM DEBT WHERE ID = 1"));
+    Statement st(conn(), QStringLiteral("SELECT OPERDESC FROM DEBT WHERE ID = 1"));
     st.exec();
     ASSERT_TRUE(st.next());
     EXPECT_EQ(st.toText("OPERDESC"), QString());

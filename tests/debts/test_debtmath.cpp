@@ -243,7 +243,7 @@ class DebtMathDb : public DesktopDb {};
 
 TEST_F(DebtMathDb, ChainPrefixReadsTheFirstRowsIssueDate)
 {
-    Statement ins(dm->ZConnection,
+    Statement ins(conn(),
                   "INSERT INTO OPERATION (OPERTYPE, OPERDATE, DESCRIPTION, SUMFROM, DEBTSTATE) "
                   "VALUES (6, :D, :DESC, 10, 3)");
     ins.bindDate("D", QDate(2025, 7, 4)).bindText("DESC", EncodeStoredText("first"));

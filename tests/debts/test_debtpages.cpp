@@ -218,7 +218,7 @@ TEST_F(DebtPagesTest, KeysAndDoubleClickRunTheGridsOwnPageCommands)
 TEST_F(DebtPagesTest, FilterDialogUpdatesTheRowAndReloads)
 {
     TMainForm &f = Open();
-    Statement count(dm->ZConnection, "SELECT COUNT(*) AS N FROM DEBT");
+    Statement count(conn(), "SELECT COUNT(*) AS N FROM DEBT");
     const QDate today = QDate::currentDate();
     fake->onDialog("SelectDebtForm", [&](QDialog *d) {
         auto *s = static_cast<TSelectDebtForm *>(d);
@@ -396,7 +396,7 @@ TEST_F(DebtPagesTest, AFilterThatCannotBeAppliedIsShownAndEmptiesTheList)
     f.MainPageControl->setCurrentWidget(f.TabSheetDebt1);
     ProcessEvents();
     ASSERT_EQ(f.DebtPage->Model()->rowCount(), 3);
-    Statement(dm->ZConnection, "UPDATE DEBT SET INTERVAL = 1, DATEFROM = NULL WHERE ID = 1").exec();
+    Statement(conn(), "UPDATE DEBT SET INTERVAL = 1, DATEFROM = NULL WHERE ID = 1").exec();
     f.Execute("ActionRefreshDebt");
     EXPECT_EQ(fake->messages.size(), 1);
     EXPECT_EQ(f.DebtPage->Model()->rowCount(), 0);
@@ -445,7 +445,7 @@ TEST_F(DebtPagesTest, AListBehindItsTabIsReadWhenTheTabShowsItOrItsRowsAreNeeded
 TEST_F(DebtPagesTest, AListThatFailsWhenItsTabIsShownIsToldOnceAndStaysEmpty)
 {
     TMainForm &f = Open();
-    Statement(dm->ZConnection, "UPDATE DEBT SET INTERVAL = 1, DATEFROM = NULL WHERE ID = 1").exec();
+    Statement(conn(), "UPDATE DEBT SET INTERVAL = 1, DATEFROM = NULL WHERE ID = 1").exec();
     f.MainPageControl->setCurrentWidget(f.TabSheetDebt1);
     ProcessEvents();
     EXPECT_EQ(fake->messages.size(), 1);

@@ -18,14 +18,14 @@ std::vector<qint64> Ids(bool ours, const TDebtFilter &f, const QString &field = 
                         const QString &order = "ASC")
 {
     std::vector<qint64> ids;
-    for (const TDebtRecord &r : ReadDebtRecords(dm->ZConnection, DebtListQuery(ours, f, field, order), ours))
+    for (const TDebtRecord &r : ReadDebtRecords(conn(), DebtListQuery(ours, f, field, order), ours))
         ids.push_back(r.Row.ID);
     return ids;
 }
 
 int DebtRowCount()
 {
-    Statement st(dm->ZConnection, "SELECT COUNT(*) AS N FROM DEBT");
+    Statement st(conn(), "SELECT COUNT(*) AS N FROM DEBT");
     st.exec();
     st.next();
     return int(st.toInt("N"));
@@ -63,7 +63,7 @@ protected:
         o.Sum = 300;
         ours = InsertDebt(o);
         // A journal row is no debt.
-        Statement inc(dm->ZConnection, "INSERT INTO OPERATION (OPERTYPE, OPERDATE, SUMTO, CURRTOID) "
+        Statement inc(conn(), "INSERT INTO OPERATION (OPERTYPE, OPERDATE, SUMTO, CURRTOID) "
                                        "VALUES (1, :D, 50, 1)");
         inc.bindDate("D", QDate(2026, 3, 5)).exec();
     }
@@ -116,7 +116,7 @@ TEST_P(DebtQueryTest, DescriptionSortsByTheReadableTextInTheArrowsDirection)
     for (const char *order : {"ASC", "DESC"}) {
         SCOPED_TRACE(order);
         TDebtModel m(false);
-        m.Load(dm->ZConnection, DebtListQuery(false, {}, "DESCRIPTION", order), "DESCRIPTION", order);
+        m.Load(conn(), DebtListQuery(false, {}, "DESCRIPTION", order), "DESCRIPTION", order);
         std::vector<qint64> ids;
         for (int r = 0; r < m.rowCount(); ++r)
             ids.push_back(m.IdAt(r));
@@ -140,7 +140,7 @@ TEST_P(DebtQueryTest, DescriptionSortsByTheReadableTextInTheArrowsDirection)
 
 TEST_P(DebtQueryTest, RecordsCarryTheJoinedNames)
 {
-    const auto rows = ReadDebtRecords(dm->ZConnection, DebtListQuery(false, {}, "OPERDATE", "ASC"), false);
+    const auto rows = ReadDebtRecords(conn(), DebtListQuery(false, {}, "OPERDATE", "ASC"), false);
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0].ARTICLEDESC, "Доходы");
     EXPECT_EQ(rows[0].PROJECTDESC, "Основной проект");
@@ -149,7 +149,7 @@ TEST_P(DebtQueryTest, RecordsCarryTheJoinedNames)
     EXPECT_EQ(rows[0].ACCOUNTDESC, "Основной счет");
     EXPECT_EQ(rows[0].Row.OperDate, QDate(2026, 3, 1));
     EXPECT_DOUBLE_EQ(DebtPrincipal(rows[0].Row), 1000);
-    const auto mine = ReadDebtRecords(dm->ZConnection, DebtListQuery(true, {}, "OPERDATE", "ASC"), true);
+    const auto mine = ReadDebtRecords(conn(), DebtListQuery(true, {}, "OPERDATE", "ASC"), true);
     ASSERT_EQ(mine.size(), 1u);
     EXPECT_EQ(mine[0].CURRDESC, "RUB") << "our debts show the arriving currency";
     EXPECT_DOUBLE_EQ(DebtPrincipal(mine[0].Row), 300);
@@ -255,7 +255,7 @@ TEST_P(DescriptionNeedles, FindExactlyTheTextsThatHoldTheNeedle)
         {"жак", {"Чжак", "Їжак"}},
     };
     const auto found = [](const TSqlText &q) {
-        Statement st(dm->ZConnection, q.Sql);
+        Statement st(conn(), q.Sql);
         for (const auto &[name, value] : q.Binds)
             st.bind(name, value);
         st.exec();

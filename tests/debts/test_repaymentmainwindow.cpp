@@ -190,7 +190,7 @@ std::set<qint64> AccountIds(qint64 account)
 TEST_F(DebtMainWindow, EveryDebtCommandLeavesTheJournalOfTheSelectedAccountOnItsRow)
 {
     DebtTestExec(QStringLiteral("INSERT INTO ACCOUNT (DESCRIPTION, OUSERID, EDITOUSERID) VALUES ('Касса', 1, 1)"));
-    Statement idq(dm->ZConnection, QStringLiteral("SELECT ID FROM ACCOUNT WHERE DESCRIPTION = 'Касса'"));
+    Statement idq(conn(), QStringLiteral("SELECT ID FROM ACCOUNT WHERE DESCRIPTION = 'Касса'"));
     idq.exec();
     ASSERT_TRUE(idq.next());
     const qint64 account = idq.toInt("ID");

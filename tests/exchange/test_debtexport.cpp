@@ -232,7 +232,7 @@ TEST_P(DebtExportDocumentTest, ExactLinesOfThePageOfDebtsOwedToUs)
     rest.OperID = firstId;
     InsertDebt(rest);
     TestDebt other = rest; // another account: left out by the filter
-    Statement acc(dm->ZConnection, QStringLiteral("INSERT INTO ACCOUNT (DESCRIPTION) VALUES ('Банк')"));
+    Statement acc(conn(), QStringLiteral("INSERT INTO ACCOUNT (DESCRIPTION) VALUES ('Банк')"));
     other.Account = acc.execInsert(QStringLiteral("ACCOUNT"));
     other.OperID = 0;
     InsertDebt(other);
@@ -248,7 +248,7 @@ TEST_P(DebtExportDocumentTest, ExactLinesOfThePageOfDebtsOwedToUs)
     StoreDebtFilter(1, f);
     const TDebtFilter saved = ReadDebtFilter(1);
     const auto listed = ReadDebtRecords(
-        dm->ZConnection, DebtListQuery(false, saved, QStringLiteral("OPERDATE"), QStringLiteral("ASC")), false);
+        conn(), DebtListQuery(false, saved, QStringLiteral("OPERDATE"), QStringLiteral("ASC")), false);
     ASSERT_EQ(listed.size(), 2u);
 
     const QStringList lines = BuildListDocument(DebtExportDocument(false, saved, listed, kNow));
@@ -336,7 +336,7 @@ TEST_P(DebtExportDocumentTest, EnglishPageOfOurDebtsWithMissingNamesAndNoRows)
     EXPECT_EQ(empty.mid(48), (QStringList{"  </table>", "<br>", "</body>", "</html>"}));
 
     const auto rows = ReadDebtRecords(
-        dm->ZConnection, DebtListQuery(true, TDebtFilter{}, QStringLiteral("OPERDATE"), QStringLiteral("ASC")), true);
+        conn(), DebtListQuery(true, TDebtFilter{}, QStringLiteral("OPERDATE"), QStringLiteral("ASC")), true);
     ASSERT_EQ(rows.size(), 2u);
     const QStringList cells = DebtExportCells(rows[1].Row.OperID ? rows[1] : rows[0], true, kNow);
     EXPECT_EQ(cells[2], QStringLiteral("( from 01.03.2026) loan"));
@@ -470,7 +470,7 @@ TEST_F(DebtExportCommand, EnglishDocumentAndAFailingSpreadsheetProgramKeepsTheFi
 TEST_F(DebtExportCommand, ADatabaseErrorIsShownAndNothingIsWritten)
 {
     TMainForm &f = Open();
-    Statement(dm->ZConnection, QStringLiteral("DROP TABLE DEBT")).exec();
+    Statement(conn(), QStringLiteral("DROP TABLE DEBT")).exec();
     f.Execute(QStringLiteral("ActionExportDebt"));
     EXPECT_EQ(fake->messages.size(), 1);
     EXPECT_TRUE(fake->openedUrls.empty());

@@ -42,7 +42,7 @@ QString NewDir(const char *stem)
 
 qint64 AddOperation(int type, const QDate &day, qint64 account, const QString &description, int isCommission = 0)
 {
-    Statement st(dm->ZConnection,
+    Statement st(conn(),
                  QStringLiteral("INSERT INTO OPERATION (OPERTYPE, OPERDATE, ACCOUNTID, DESCRIPTION, ISCOMMISSION, "
                                 "CURRTOID, SUMTO, PLAN, ARTICLEID, PROJECTID, CONTRAGENTID, OUSERID, EDITOUSERID) "
                                 "VALUES (:T, :D, :A, :S, :C, 1, 100, 0, 1, 1, 1, 1, 1)"));
@@ -53,7 +53,7 @@ qint64 AddOperation(int type, const QDate &day, qint64 account, const QString &d
 
 qint64 Count(const QString &table)
 {
-    Statement st(dm->ZConnection, QStringLiteral("SELECT COUNT(*) AS N FROM %1").arg(table));
+    Statement st(conn(), QStringLiteral("SELECT COUNT(*) AS N FROM %1").arg(table));
     st.exec();
     st.next();
     return st.toInt(QStringLiteral("N"));
@@ -291,7 +291,7 @@ TEST_F(ExchangeMainWindow, ImportReloadsTheJournalEvenWhenClosedWithoutImport)
 TEST_F(ExportWindow, AccountPickerCancelKeepsChoiceAndListOkRefills)
 {
     FakeUi fake;
-    Statement ins(dm->ZConnection, QStringLiteral("INSERT INTO ACCOUNT (DESCRIPTION) VALUES ('Банк')"));
+    Statement ins(conn(), QStringLiteral("INSERT INTO ACCOUNT (DESCRIPTION) VALUES ('Банк')"));
     const qint64 bank = ins.execInsert(QStringLiteral("ACCOUNT"));
     AddOperation(1, QDate(2026, 3, 5), 1, QStringLiteral("Первая"));
     TExportForm w;

@@ -29,7 +29,7 @@ const QDateTime kMoment(QDate(2026, 3, 31), QTime(12, 0));
 
 qint64 AddNamed(const char *table, const QString &name)
 {
-    Statement st(dm->ZConnection, QStringLiteral("INSERT INTO %1 (DESCRIPTION, OUSERID, EDITOUSERID) VALUES (:D, 1, 1)")
+    Statement st(conn(), QStringLiteral("INSERT INTO %1 (DESCRIPTION, OUSERID, EDITOUSERID) VALUES (:D, 1, 1)")
                                       .arg(QLatin1String(table)));
     st.bindText("D", name);
     return st.execInsert(QString::fromLatin1(table));
@@ -52,7 +52,7 @@ struct Op {
 
 qint64 AddOperation(const Op &o)
 {
-    Statement st(dm->ZConnection,
+    Statement st(conn(),
                  QStringLiteral("INSERT INTO OPERATION (OPERTYPE, OPERDATE, OPERNUMBER, DESCRIPTION, ACCOUNTID, "
                                 "TACCOUNTID, ARTICLEID, PROJECTID, CONTRAGENTID, CURRFROMID, SUMFROM, RATEFROM, "
                                 "CURRTOID, SUMTO, RATETO, %1, OPERID, ISCOMMISSION, OUSERID, EDITOUSERID, EDITDATE) "
@@ -129,7 +129,7 @@ protected:
                                          0, 0, 1, 1, 1});
         const qint64 in = AddOperation({5, QDate(2026, 1, 8), QStringLiteral("Перевод в банк"), bank, 1, 0, 0, eur,
                                         99.99, 1, 1, 1, 0, out});
-        Statement(dm->ZConnection, QStringLiteral("UPDATE OPERATION SET OPERID=%1 WHERE ID=%2").arg(in).arg(out))
+        Statement(conn(), QStringLiteral("UPDATE OPERATION SET OPERID=%1 WHERE ID=%2").arg(in).arg(out))
             .exec();
         AddOperation({1, QDate(2026, 2, 1), QStringLiteral("План: invoice №17"), bank, 0, 0, 0, 1,
                       123456789012.34, art, prj, ctr, 1});

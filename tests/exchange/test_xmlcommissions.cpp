@@ -23,7 +23,7 @@ const QDate kFrom(2026, 3, 1), kTo(2026, 3, 31);
 
 qint64 AddNamed(const QString &table, const QString &name, const QString &cols = {}, const QString &vals = {})
 {
-    Statement st(dm->ZConnection, QStringLiteral("INSERT INTO %1 (DESCRIPTION, OUSERID, EDITOUSERID, EDITDATE%2) "
+    Statement st(conn(), QStringLiteral("INSERT INTO %1 (DESCRIPTION, OUSERID, EDITOUSERID, EDITDATE%2) "
                                                  "VALUES (:D, 1, 1, '01.03.2026 09:00:00'%3)")
                                       .arg(table, cols, vals));
     st.bindText("D", name);
@@ -47,7 +47,7 @@ std::map<QString, double> Balances()
 QStringList Rows()
 {
     const QString plan = PlanColumn();
-    Statement st(dm->ZConnection,
+    Statement st(conn(),
                  QStringLiteral("SELECT O.*, A.DESCRIPTION AS N_A, TA.DESCRIPTION AS N_TA, AR.DESCRIPTION AS N_AR, "
                                 "PR.DESCRIPTION AS N_PR, CO.DESCRIPTION AS N_CO, CF.DESCRIPTION AS N_CF, "
                                 "CT.DESCRIPTION AS N_CT, U.DESCRIPTION AS N_U, EU.DESCRIPTION AS N_EU, "

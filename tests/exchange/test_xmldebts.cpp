@@ -45,7 +45,7 @@ QStringList DebtPages()
     QStringList lines;
     for (const bool ours : {false, true}) {
         const auto records = ReadDebtRecords(
-            dm->ZConnection, DebtListQuery(ours, TDebtFilter{}, QStringLiteral("OPERDATE"), QStringLiteral("ASC")), ours);
+            conn(), DebtListQuery(ours, TDebtFilter{}, QStringLiteral("OPERDATE"), QStringLiteral("ASC")), ours);
         for (const TDebtRecord &r : records)
             lines << QString::number(int(ours)) + u'|' + DebtExportCells(r, false, kMoment).join(u'|');
     }
@@ -62,7 +62,7 @@ QSet<qint64> Candidates()
 
 qint64 Count(const QString &where)
 {
-    Statement st(dm->ZConnection, QStringLiteral("SELECT COUNT(*) AS N FROM OPERATION WHERE ") + where);
+    Statement st(conn(), QStringLiteral("SELECT COUNT(*) AS N FROM OPERATION WHERE ") + where);
     st.exec();
     st.next();
     return st.toInt(QStringLiteral("N"));
@@ -162,7 +162,7 @@ TEST_P(XmlDebts, ARemainderWithoutItsChainStartArrivesAsADebtOfItsOwn)
     BookDebts();
     QSet<qint64> remainders;
     {
-        Statement st(dm->ZConnection, QStringLiteral("SELECT ID FROM OPERATION WHERE OPERID IS NOT NULL AND DEBTSTATE = 1"));
+        Statement st(conn(), QStringLiteral("SELECT ID FROM OPERATION WHERE OPERID IS NOT NULL AND DEBTSTATE = 1"));
         st.exec();
         while (st.next())
             remainders.insert(st.toInt(QStringLiteral("ID")));
@@ -212,7 +212,7 @@ TEST_P(XmlDebts, ADescriptionWithControlCharactersGivesAWellFormedFile)
     ASSERT_TRUE(OpenFreshDatabase(GetParam()));
     state().CurrentUserID = 1;
     EXPECT_EQ(ImportExchangeFile(path), 1);
-    Statement st(dm->ZConnection, QStringLiteral("SELECT DESCRIPTION FROM OPERATION WHERE OPERTYPE = 1"));
+    Statement st(conn(), QStringLiteral("SELECT DESCRIPTION FROM OPERATION WHERE OPERTYPE = 1"));
     st.exec();
     ASSERT_TRUE(st.next());
     EXPECT_EQ(DecodeStoredText(st.toText(QStringLiteral("DESCRIPTION"))),

@@ -77,7 +77,7 @@ void BuildFixture()
                           {"OPERID", out}, {"CURRTOID", eur}, {"SUMTO", 64.13}, {"RATETO", 95.5}, {"SUMFROM", 0.0},
                           {"COMMISSIONSUMTO", 1.8}, {"COMMISSIONTO", 2.0}, {"ISSIGNTO", 0},
                           {"DESCRIPTION", EncodeStoredText("Перевод в евро")}});
-    Statement link(dm->ZConnection, QStringLiteral("UPDATE OPERATION SET OPERID = :O WHERE ID = :ID"));
+    Statement link(conn(), QStringLiteral("UPDATE OPERATION SET OPERID = :O WHERE ID = :ID"));
     link.bindInt("O", in).bindInt("ID", out).exec();
     // Removed article and users; debt columns; a rate in the exponent form.
     op({{"OPERTYPE", 1}, {"OPERDATE", QDate(2026, 3, 31)}, {"ACCOUNTID", cash}, {"ARTICLEID", 999},

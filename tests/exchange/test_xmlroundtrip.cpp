@@ -19,7 +19,7 @@ namespace {
 
 QVariantMap Row(const QString &sql, qint64 id)
 {
-    Statement st(dm->ZConnection, sql);
+    Statement st(conn(), sql);
     st.bindInt("ID", id).exec();
     QVariantMap m;
     if (st.next()) {
@@ -32,7 +32,7 @@ QVariantMap Row(const QString &sql, qint64 id)
 
 qint64 Count(const QString &table)
 {
-    Statement st(dm->ZConnection, QStringLiteral("SELECT COUNT(*) AS N FROM %1").arg(table));
+    Statement st(conn(), QStringLiteral("SELECT COUNT(*) AS N FROM %1").arg(table));
     st.exec();
     st.next();
     return st.toInt(QStringLiteral("N"));
@@ -40,7 +40,7 @@ qint64 Count(const QString &table)
 
 QString OperDesc(qint64 id)
 {
-    Statement st(dm->ZConnection, QStringLiteral("SELECT DESCRIPTION FROM OPERATION WHERE ID = :ID"));
+    Statement st(conn(), QStringLiteral("SELECT DESCRIPTION FROM OPERATION WHERE ID = :ID"));
     st.bindInt("ID", id).exec();
     st.next();
     return st.toText(QStringLiteral("DESCRIPTION"));
@@ -82,7 +82,7 @@ TEST_P(XmlRoundTrip, TransferLegsRelinkedNamesFoundOrCreated)
     const qint64 in = Insert("OPERATION", {{"OPERTYPE", 5}, {"OPERDATE", kDay.addDays(1)}, {"ACCOUNTID", cash},
                                            {"TACCOUNTID", 1}, {"OPERID", out}, {"ISCOMMISSION", 0}, {"PLAN", 0},
                                            {"CURRTOID", 2}, {"SUMTO", 10.0}, {"RATETO", 100.0}, {"SUMFROM", 0.0}});
-    Statement link(dm->ZConnection, "UPDATE OPERATION SET OPERID = :O WHERE ID = :ID");
+    Statement link(conn(), "UPDATE OPERATION SET OPERID = :O WHERE ID = :ID");
     link.bindInt("O", in).bindInt("ID", out).exec();
     Insert("OPERATION", {{"OPERTYPE", 2}, {"OPERDATE", kDay}, {"ACCOUNTID", 1}, {"ISCOMMISSION", 1},
                          {"SUMFROM", 15.0}, {"CURRFROMID", 1}, {"PLAN", 0}});
@@ -137,7 +137,7 @@ TEST_P(XmlRoundTrip, TransferLegsRelinkedNamesFoundOrCreated)
     EXPECT_EQ(cur["OUSERID"].toLongLong(), 1);
 
     // The user: same stored login, no password anyone knows.
-    Statement u(dm->ZConnection, QStringLiteral("SELECT %1 AS L, %2 AS P FROM OUSER WHERE ID = :ID")
+    Statement u(conn(), QStringLiteral("SELECT %1 AS L, %2 AS P FROM OUSER WHERE ID = :ID")
                                      .arg(RawBytesColumn("LOGIN"), RawBytesColumn("PWD")));
     u.bindInt("ID", newBuh).exec();
     ASSERT_TRUE(u.next());
@@ -146,7 +146,7 @@ TEST_P(XmlRoundTrip, TransferLegsRelinkedNamesFoundOrCreated)
     EXPECT_FALSE(CheckLogin("buh", "secret"));
     EXPECT_FALSE(CheckLogin("buh", ""));
 
-    Statement ops(dm->ZConnection, QStringLiteral("SELECT ID, OPERTYPE FROM OPERATION ORDER BY ID"));
+    Statement ops(conn(), QStringLiteral("SELECT ID, OPERTYPE FROM OPERATION ORDER BY ID"));
     ops.exec();
     std::vector<std::pair<qint64, qint64>> rows;
     while (ops.next())
@@ -375,7 +375,7 @@ TEST_P(XmlRoundTrip, LongFileBooksWholeOrRefusesTheFirstFaultInFileOrder)
         if (!c.fragment) {
             EXPECT_EQ(ImportExchangeFile(path), kRecords);
             EXPECT_EQ(Count("OPERATION"), ops + kRecords);
-            Statement st(dm->ZConnection, QStringLiteral("SELECT SUM(SUMTO) AS S FROM OPERATION O JOIN ACCOUNT A ON "
+            Statement st(conn(), QStringLiteral("SELECT SUM(SUMTO) AS S FROM OPERATION O JOIN ACCOUNT A ON "
                                                          "A.ID = O.ACCOUNTID WHERE A.DESCRIPTION = :D"));
             st.bindText("D", QStringLiteral("Длинный файл")).exec();
             ASSERT_TRUE(st.next());
@@ -405,7 +405,7 @@ TEST_P(XmlRoundTrip, KnownPasswordFromAnOlderFileIsStoredAsHash)
     r["OUSERPWD"] = AnsiWidenBytes(ScrambleExchangeText("pw1", true));
     r["EDITOUSERDESC"] = r["OUSERDESC"];
     ImportExchangeRecords({r});
-    Statement u(dm->ZConnection, QStringLiteral("SELECT %1 AS P FROM OUSER WHERE ID = :ID").arg(RawBytesColumn("PWD")));
+    Statement u(conn(), QStringLiteral("SELECT %1 AS P FROM OUSER WHERE ID = :ID").arg(RawBytesColumn("PWD")));
     u.bindInt("ID", GetIDByDescription("OUSER", "Кассир")).exec();
     ASSERT_TRUE(u.next());
     EXPECT_TRUE(IsPasswordHash(u.toBytes("P")));
@@ -434,7 +434,7 @@ TEST_P(XmlRoundTrip, OverlongTextsAreCutAtACharacterBoundary)
     ASSERT_GT(account, 0);
     EXPECT_GT(GetIDByDescription("ARTICLE", longName.left(127)), 0);
 
-    Statement st(dm->ZConnection, QStringLiteral("SELECT DESCRIPTION, OPERNUMBER FROM OPERATION WHERE ACCOUNTID = :A"));
+    Statement st(conn(), QStringLiteral("SELECT DESCRIPTION, OPERNUMBER FROM OPERATION WHERE ACCOUNTID = :A"));
     st.bindInt("A", account).exec();
     int n = 0;
     while (st.next()) {
@@ -475,7 +475,7 @@ TEST_P(XmlRoundTrip, AmountsPercentsFinesAndRatesAreStoredRoundedAsTheDialogsRou
     state().RateDecimals = rateDecimals;
 
     const auto column = [](const char *number, const char *col) {
-        Statement st(dm->ZConnection,
+        Statement st(conn(),
                      QStringLiteral("SELECT %1 AS V FROM OPERATION WHERE OPERNUMBER = :N ORDER BY ID").arg(col));
         st.bindText("N", QString::fromLatin1(number)).exec();
         std::vector<double> v;
@@ -500,11 +500,11 @@ TEST_P(XmlRoundTrip, AmountsPercentsFinesAndRatesAreStoredRoundedAsTheDialogsRou
         for (double x : v)
             EXPECT_EQ(x, c.stored) << "stored exactly as the server's DECIMAL holds it";
     }
-    Statement sum(dm->ZConnection, QStringLiteral("SELECT SUM(SUMTO) AS S FROM OPERATION WHERE OPERNUMBER = 'R'"));
+    Statement sum(conn(), QStringLiteral("SELECT SUM(SUMTO) AS S FROM OPERATION WHERE OPERNUMBER = 'R'"));
     sum.exec();
     ASSERT_TRUE(sum.next());
     EXPECT_DOUBLE_EQ(sum.toDouble("S"), 30.03);
-    Statement rate(dm->ZConnection, QStringLiteral("SELECT RATE FROM OCURRENCY WHERE DESCRIPTION = 'CHF'"));
+    Statement rate(conn(), QStringLiteral("SELECT RATE FROM OCURRENCY WHERE DESCRIPTION = 'CHF'"));
     rate.exec();
     ASSERT_TRUE(rate.next());
     EXPECT_EQ(rate.toDouble("RATE"), 90.1235);

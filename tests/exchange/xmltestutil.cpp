@@ -13,7 +13,7 @@ qint64 Insert(const QString &table, const QVariantMap &values)
         cols << (it.key() == QLatin1String("PLAN") ? PlanColumn() : it.key());
         params << u':' + it.key();
     }
-    Statement st(dm->ZConnection,
+    Statement st(conn(),
                  QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, cols.join(u','), params.join(u',')));
     for (auto it = values.cbegin(); it != values.cend(); ++it) {
         if (it.value().typeId() == QMetaType::QDate)

@@ -28,7 +28,7 @@ QList<qint64> listed(const TJournalFilter &f, qint64 account, const QString &sor
                      const QString &order = "ASC")
 {
     TJournalModel m;
-    m.Load(dm->ZConnection, f, account, sort, order);
+    m.Load(conn(), f, account, sort, order);
     QList<qint64> ids;
     for (int r = 0; r < m.rowCount(); ++r)
         ids << m.IdAt(r);
@@ -237,7 +237,7 @@ TEST_P(JournalQueryTest, DescriptionSortsByTheReadableTextInTheArrowsDirection)
                                    {"CURRTOID", 1}, {"SUMTO", 1.0}, {"DESCRIPTION", QString::fromUtf8(text)}}),
                      QString::fromUtf8(text));
     // The reference: every row's readable text, ordered as text, ties by key.
-    Statement st(dm->ZConnection, "SELECT ID, DESCRIPTION FROM OPERATION");
+    Statement st(conn(), "SELECT ID, DESCRIPTION FROM OPERATION");
     st.exec();
     std::vector<std::tuple<bool, QString, qint64>> rows; // NULL first
     while (st.next()) {
@@ -266,7 +266,7 @@ TEST_P(JournalQueryTest, DescriptionSortsByTheReadableTextInTheArrowsDirection)
 TEST_P(JournalQueryTest, RowsKeepTheirFieldsAndDecodeDescriptionsWhenShown)
 {
     TJournalModel m;
-    m.Load(dm->ZConnection, TJournalFilter(), -1, "ID", "ASC");
+    m.Load(conn(), TJournalFilter(), -1, "ID", "ASC");
     EXPECT_EQ(m.DecodedCount(), 0) << "nothing decoded by the load itself";
     const int r = m.RowOfId(j.incomeAccount2);
     ASSERT_GE(r, 0);
@@ -310,7 +310,7 @@ protected:
             return;
         j = MakeSampleJournal();
         const char *words[] = {"Сбербанк", "  аренда", "Zeta", "банк ёлка", "", "ábc", "Тбербанк", "office"};
-        Transaction t(dm->ZConnection);
+        Transaction t(conn());
         for (int i = 0; i < 3 * TJournalModel::kBatch + 37; ++i) {
             QVariantMap m = {{"OPERTYPE", i % 7 + 1}, {"OPERDATE", QDate(2023, 1, 1).addDays(i * 37 % 400)},
                              {"ACCOUNTID", i % 3 == 0 ? j.account2 : 1}, {"PROJECTID", i % 2 + 1},
@@ -340,7 +340,7 @@ protected:
     static std::vector<RefRow> fullRead(const TJournalFilter &f, qint64 account)
     {
         const TSqlText q = JournalQuery(f, account);
-        Statement st(dm->ZConnection, q.Sql);
+        Statement st(conn(), q.Sql);
         for (const auto &[n, v] : q.Binds)
             st.bind(n, v);
         st.exec();
@@ -447,7 +447,7 @@ TEST_P(JournalWindowTest, WindowedRowsAreTheFullReadInEverySortAndFilter)
                 std::vector<RefRow> ref = plain;
                 sortPlainly(ref, field, ascending);
                 TJournalModel m;
-                m.Load(dm->ZConnection, f, c.account, field, ascending ? "ASC" : "DESC");
+                m.Load(conn(), f, c.account, field, ascending ? "ASC" : "DESC");
                 ASSERT_EQ(m.rowCount(), int(ref.size())) << where;
                 QList<qint64> got, want;
                 for (int r = 0; r < m.rowCount(); ++r) {
@@ -471,7 +471,7 @@ TEST_P(JournalWindowTest, WindowedRowsAreTheFullReadInEverySortAndFilter)
                 // Opened on its last rows: those first, then the rest of the
                 // order when a row before them is asked for.
                 TJournalModel last;
-                last.Load(dm->ZConnection, f, c.account, field, ascending ? "ASC" : "DESC", true);
+                last.Load(conn(), f, c.account, field, ascending ? "ASC" : "DESC", true);
                 ASSERT_EQ(last.rowCount(), n) << where;
                 const bool partial = !last.OrderComplete();
                 for (const int at : {n - 1, n - 2, n - 40})
@@ -508,7 +508,7 @@ TEST_P(JournalWindowTest, LastRowsFirstSettleOnTheWholeOrder)
     };
     {
         TJournalModel m;
-        m.Load(dm->ZConnection, TJournalFilter(), -1, "OPERDATE", "ASC", true);
+        m.Load(conn(), TJournalFilter(), -1, "OPERDATE", "ASC", true);
         ASSERT_FALSE(m.OrderComplete());
         const int n = m.rowCount();
         const qint64 lastId = m.IdAt(n - 1);
@@ -538,7 +538,7 @@ TEST_P(JournalWindowTest, LastRowsFirstSettleOnTheWholeOrder)
                 want << r.id;
             for (const bool lastRowsFirst : {false, true}) {
                 TJournalModel m;
-                m.Load(dm->ZConnection, TJournalFilter(), -1, "OPERDATE", ascending ? "ASC" : "DESC", lastRowsFirst);
+                m.Load(conn(), TJournalFilter(), -1, "OPERDATE", ascending ? "ASC" : "DESC", lastRowsFirst);
                 process();
                 QList<qint64> got;
                 for (int r = 0; r < m.rowCount(); ++r)
@@ -552,11 +552,11 @@ TEST_P(JournalWindowTest, LastRowsFirstSettleOnTheWholeOrder)
 TEST_P(JournalWindowTest, ARowDeletedAfterTheLoadReadsEmptyAndTheOthersStay)
 {
     TJournalModel m;
-    m.Load(dm->ZConnection, TJournalFilter(), -1, "ID", "ASC");
+    m.Load(conn(), TJournalFilter(), -1, "ID", "ASC");
     const int n = m.rowCount();
     ASSERT_GT(n, 2 * TJournalModel::kBatch);
     const qint64 gone = m.IdAt(n - 2);
-    Statement(dm->ZConnection, "DELETE FROM OPERATION WHERE ID=:ID").bindInt("ID", gone).exec();
+    Statement(conn(), "DELETE FROM OPERATION WHERE ID=:ID").bindInt("ID", gone).exec();
     EXPECT_EQ(m.IdAt(n - 2), gone) << "the order is the one read";
     EXPECT_EQ(m.Description(n - 2), "");
     EXPECT_EQ(m.Name(n - 2, "ACCOUNTDESC"), "");

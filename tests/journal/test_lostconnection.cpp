@@ -197,7 +197,7 @@ TEST_F(ServerEndsConnection, InTheMiddleOfABookingNothingIsHalfWritten)
     const qint64 attachment = ProgramAttachment();
     {
         const HangGuard guard("a booking whose connection the server ended", 60);
-        Transaction tr(dm->ZConnection);
+        Transaction tr(conn());
         // The first part of a larger booking is written...
         InsertIncomeOutcome(OperIncome, 1, SampleIncome(3));
         EndAttachment(attachment);
@@ -207,7 +207,7 @@ TEST_F(ServerEndsConnection, InTheMiddleOfABookingNothingIsHalfWritten)
             tr.commit();
         });
     } // the guard's rollback on the lost connection neither throws nor hangs
-    EXPECT_EQ(dm->ZConnection.transactionDepth(), 0);
+    EXPECT_EQ(conn().transactionDepth(), 0);
     EXPECT_EQ(CommittedOperations(), before) << "nothing of the booking stays";
     {
         const HangGuard guard("the command after the reported loss", 60);
@@ -234,7 +234,7 @@ TEST_F(ServerEndsConnection, ThePersonIsToldOnceNamingServerDatabaseAndCommand)
     ASSERT_EQ(fake.messages.size(), 1) << fake.messages.join("\n---\n").toStdString();
     const QString &m = fake.messages[0];
     EXPECT_TRUE(m.contains(QStringLiteral("Server: localhost"))) << m.toStdString();
-    EXPECT_TRUE(m.contains(QStringLiteral("Database: ") + dm->ZConnection.database())) << m.toStdString();
+    EXPECT_TRUE(m.contains(QStringLiteral("Database: ") + conn().database())) << m.toStdString();
     EXPECT_TRUE(m.contains(QStringLiteral("While: Income"))) << m.toStdString();
     CommandEnded();
     EXPECT_FALSE(GetDescriptionByID(QStringLiteral("ACCOUNT"), 1).isEmpty()) << "the next command reconnects";
@@ -256,8 +256,8 @@ protected:
         state().HostName = QStringLiteral("localhost");
         state().CurrentLanguageID = 2;
         SeedOperations(3);
-        dm->ZConnection.close();
-        dm->ZConnection.setPort(proxy.port());
+        conn().close();
+        conn().setPort(proxy.port());
     }
     void TearDown() override
     {
@@ -298,19 +298,19 @@ TEST_F(ThroughRelay, ACommitWhoseAnswerIsLostIsToldAsTheDatabaseHoldsIt)
         bool committed = false;
         const CurrentCommand command(QStringLiteral("Income"));
         try {
-            Transaction tr(dm->ZConnection);
+            Transaction tr(conn());
             switch (c.write) {
             case Write::Insert:
                 InsertIncomeOutcome(OperIncome, 1, SampleIncome(3));
                 break;
             case Write::Update: {
-                Statement st(dm->ZConnection,
+                Statement st(conn(),
                              QStringLiteral("UPDATE OPERATION SET DESCRIPTION = :DESCRIPTION WHERE OPERATION.ID = :ID"));
                 st.bindText("DESCRIPTION", QStringLiteral("edited %1").arg(&c - cases)).bindInt("ID", target).exec();
                 break;
             }
             case Write::Delete: {
-                Statement st(dm->ZConnection, QStringLiteral("DELETE FROM OPERATION WHERE OPERATION.ID = :ID"));
+                Statement st(conn(), QStringLiteral("DELETE FROM OPERATION WHERE OPERATION.ID = :ID"));
                 st.bindInt("ID", target).exec();
                 break;
             }
@@ -358,7 +358,7 @@ TEST_F(ThroughRelay, ACutInsideAListReadIsALostConnectionAndTheNextCommandWorks)
         const HangGuard guard("a list read cut in the middle", 60);
         try {
             // More rows than one answer carries: the cut meets a later fetch.
-            Statement st(dm->ZConnection, QStringLiteral("SELECT a.RDB$FIELD_NAME AS A, b.RDB$FIELD_NAME AS B "
+            Statement st(conn(), QStringLiteral("SELECT a.RDB$FIELD_NAME AS A, b.RDB$FIELD_NAME AS B "
                                                          "FROM RDB$FIELDS a CROSS JOIN RDB$FIELDS b"));
             st.exec();
             ASSERT_TRUE(st.next());
@@ -384,7 +384,7 @@ TEST_F(ThroughRelay, ACutInsideAListReadIsALostConnectionAndTheNextCommandWorks)
 TEST_F(ThroughRelay, AServerThatCannotBeReachedIsALostConnectionToldInTheProgramsWords)
 {
     FakeUi fake;
-    dm->ZConnection.close();
+    conn().close();
     proxy.setRefusing(true);
     for (int language : {1, 2}) {
         state().CurrentLanguageID = language;
@@ -420,7 +420,7 @@ TEST_F(ThroughRelay, ASilentServerGivesControlBackWithinTheLimit)
         {"a read", [] { AllOperations(); }},
         {"a booking",
          [] {
-             Transaction tr(dm->ZConnection);
+             Transaction tr(conn());
              InsertIncomeOutcome(OperIncome, 1, SampleIncome(3));
              tr.commit();
          }},

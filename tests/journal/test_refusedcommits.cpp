@@ -74,7 +74,7 @@ protected:
         RefuseNextCommit(Refuse::Writing);
         EXPECT_THROW(book(), DbError) << "the refused commit is reported";
         EXPECT_TRUE(CommitRefusalOver()) << "the refusal was met";
-        EXPECT_EQ(dm->ZConnection.transactionDepth(), 0);
+        EXPECT_EQ(conn().transactionDepth(), 0);
         EXPECT_EQ(AllOperations(), before) << "none of the refused booking's rows stays";
         EXPECT_EQ(CommittedOperations(), before) << "nothing of it reached the database";
 
@@ -146,7 +146,7 @@ TEST_P(RefusedCommits, AfterARefusedReadCommitLaterBookingsAreStoredWhole)
         firstStored = false;
     }
     EXPECT_TRUE(CommitRefusalOver());
-    EXPECT_EQ(dm->ZConnection.transactionDepth(), 0);
+    EXPECT_EQ(conn().transactionDepth(), 0);
     EXPECT_EQ(CommittedOperations(), AllOperations());
 
     InsertTransfer(1, SampleTransfer(card, 3, 4), FirstLeg::Outgoing);

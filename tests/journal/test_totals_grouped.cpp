@@ -75,7 +75,7 @@ TEST_P(TotalsGrouped, TwoStatementsWhateverTheCurrencies)
     };
     const qint64 few = count();
     for (int i = 0; i < 5; ++i) {
-        Statement st(dm->ZConnection, "INSERT INTO OCURRENCY (DESCRIPTION, RATE, OUSERID, EDITOUSERID) "
+        Statement st(conn(), "INSERT INTO OCURRENCY (DESCRIPTION, RATE, OUSERID, EDITOUSERID) "
                                       "VALUES (:D, 1, 1, 1)");
         st.bindText("D", QStringLiteral("C%1").arg(i)).exec();
     }

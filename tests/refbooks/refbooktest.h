@@ -30,28 +30,28 @@ inline void SetMessageTexts(int language)
 
 inline qint64 Exec(const QString &sql)
 {
-    Statement st(dm->ZConnection, sql);
+    Statement st(conn(), sql);
     st.exec();
     return st.rowsAffected();
 }
 
 inline qint64 Count(const QString &sqlCount)
 {
-    Statement st(dm->ZConnection, sqlCount);
+    Statement st(conn(), sqlCount);
     st.exec();
     return st.next() ? st.value(0).toLongLong() : -1;
 }
 
 inline QString TextOf(const QString &table, qint64 id, const QString &column = QStringLiteral("DESCRIPTION"))
 {
-    Statement st(dm->ZConnection, QStringLiteral("SELECT %1 FROM %2 WHERE ID = :ID").arg(column, table));
+    Statement st(conn(), QStringLiteral("SELECT %1 FROM %2 WHERE ID = :ID").arg(column, table));
     st.bindInt("ID", id).exec();
     return st.next() ? st.value(0).toString() : QStringLiteral("<none>");
 }
 
 inline qint64 InsertRow(const QString &table, const QString &name)
 {
-    Statement st(dm->ZConnection,
+    Statement st(conn(),
                  QStringLiteral("INSERT INTO %1 (DESCRIPTION, OUSERID, EDITOUSERID) VALUES (:D, 1, 1)").arg(table));
     st.bindText("D", name);
     return st.execInsert(table);
@@ -61,7 +61,7 @@ inline qint64 InsertRow(const QString &table, const QString &name)
 inline qint64 InsertOperationUsing(const QString &column, qint64 id, int opertype = 1, int isCommission = 0,
                                    int isDebt = 0)
 {
-    Statement st(dm->ZConnection,
+    Statement st(conn(),
                  QStringLiteral("INSERT INTO OPERATION (OPERTYPE, ISCOMMISSION, ISDEBT, %1) VALUES (:T, :C, :D, :ID)")
                      .arg(column));
     st.bindInt("T", opertype).bindInt("C", isCommission).bindInt("D", isDebt).bindInt("ID", id);

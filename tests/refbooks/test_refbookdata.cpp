@@ -96,7 +96,7 @@ TEST_P(RefBookData, DeleteGuardsAndDeletes)
         {"currency of a report only", CurrencyBook(),
          [] {
              const qint64 id = InsertRow("OCURRENCY", QStringLiteral("EUR"));
-             Statement st(dm->ZConnection, "INSERT INTO REPORT (DESCRIPTION, REPORTCURRID) VALUES ('r', :C)");
+             Statement st(conn(), "INSERT INTO REPORT (DESCRIPTION, REPORTCURRID) VALUES ('r', :C)");
              st.bindInt("C", id).execInsert("REPORT");
              return id;
          },
@@ -128,7 +128,7 @@ TEST_P(RefBookData, AnAccountTakesEveryUsersSavedFiltersWithIt)
     const qint64 kept = InsertAccount(QStringLiteral("kept"));
     for (int user : {1, 2})
         for (qint64 acc : {gone, kept}) {
-            Statement st(dm->ZConnection, "INSERT INTO OUSERPARAM (OUSERID, ACCOUNTID) VALUES (:U, :A)");
+            Statement st(conn(), "INSERT INTO OUSERPARAM (OUSERID, ACCOUNTID) VALUES (:U, :A)");
             st.bindInt("U", user).bindInt("A", acc).exec();
         }
     DeleteRefRow(AccountBook(), gone);

@@ -419,7 +419,7 @@ TEST_F(RefList, EnglishTexts)
 
 TEST_F(RefList, CurrencyRatesShowGroupedWithFourDecimals)
 {
-    Statement st(dm->ZConnection, "UPDATE OCURRENCY SET RATE = 12345.5 WHERE ID = 2");
+    Statement st(conn(), "UPDATE OCURRENCY SET RATE = 12345.5 WHERE ID = 2");
     st.exec();
     TCurrencyListForm f;
     const int row = f.rows().rowOf(2);

@@ -19,7 +19,7 @@ qint64 Op(const QVariantMap &columns)
         names << (it.key() == "PLAN" ? PlanColumn() : it.key());
         params << u':' + it.key();
     }
-    Statement st(dm->ZConnection, QStringLiteral("INSERT INTO OPERATION (%1) VALUES (%2)")
+    Statement st(conn(), QStringLiteral("INSERT INTO OPERATION (%1) VALUES (%2)")
                                       .arg(names.join(", "), params.join(", ")));
     for (auto it = c.begin(); it != c.end(); ++it) {
         if (it.value().isNull())
@@ -32,7 +32,7 @@ qint64 Op(const QVariantMap &columns)
 
 static qint64 AddNamed(const QString &table, const QString &name)
 {
-    Statement st(dm->ZConnection,
+    Statement st(conn(),
                  QStringLiteral("INSERT INTO %1 (DESCRIPTION, OUSERID, EDITOUSERID) VALUES (:D, 1, 1)").arg(table));
     st.bindText("D", name);
     return st.execInsert(table);
@@ -40,7 +40,7 @@ static qint64 AddNamed(const QString &table, const QString &name)
 
 qint64 AddCurrencyRow(const QString &code, double rate)
 {
-    Statement st(dm->ZConnection, "INSERT INTO OCURRENCY (DESCRIPTION, RATE, CURRUNIT, OUSERID, EDITOUSERID) "
+    Statement st(conn(), "INSERT INTO OCURRENCY (DESCRIPTION, RATE, CURRUNIT, OUSERID, EDITOUSERID) "
                                   "VALUES (:D, :R, :U, 1, 1)");
     st.bindText("D", code).bindDouble("R", rate).bindText("U", "RUB/" + code);
     return st.execInsert("OCURRENCY");
@@ -51,7 +51,7 @@ qint64 AddProjectRow(const QString &name) { return AddNamed("PROJECT", name); }
 
 void SetCurrencyRate(qint64 id, double rate)
 {
-    Statement st(dm->ZConnection, "UPDATE OCURRENCY SET RATE=:R WHERE ID=:ID");
+    Statement st(conn(), "UPDATE OCURRENCY SET RATE=:R WHERE ID=:ID");
     st.bindDouble("R", rate).bindInt("ID", id).exec();
 }
 
@@ -70,7 +70,7 @@ qint64 AddReport(const QVariantMap &columns)
         names << it.key();
         params << u':' + it.key();
     }
-    Statement st(dm->ZConnection,
+    Statement st(conn(),
                  QStringLiteral("INSERT INTO REPORT (%1) VALUES (%2)").arg(names.join(", "), params.join(", ")));
     for (auto it = c.begin(); it != c.end(); ++it)
         st.bind(it.key(), it.value());
@@ -85,7 +85,7 @@ void Exclude(ReportItemKind kind, qint64 reportId, qint64 itemId)
                                      {"CONTRAGENTPARAM", "CONTRAGENTID", "CONTRAGENTFLAG"},
                                      {"CURRENCYPARAM", "CURRENCYID", "CURRENCYFLAG"}};
     const auto &n = names[int(kind)];
-    Statement st(dm->ZConnection, QStringLiteral("INSERT INTO %1 (REPORTID, %2, %3) VALUES (:R, :I, 1)")
+    Statement st(conn(), QStringLiteral("INSERT INTO %1 (REPORTID, %2, %3) VALUES (:R, :I, 1)")
                                       .arg(n[0], n[1], n[2]));
     st.bindInt("R", reportId).bindInt("I", itemId).exec();
 }

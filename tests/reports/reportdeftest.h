@@ -12,7 +12,7 @@ inline qint64 InsertNamed(const QString &table, const QString &name, int isGroup
     const QString sql = isGroup >= 0
                             ? QStringLiteral("INSERT INTO %1 (DESCRIPTION, ISGROUP) VALUES (:D, :G)").arg(table)
                             : QStringLiteral("INSERT INTO %1 (DESCRIPTION) VALUES (:D)").arg(table);
-    Statement st(dm->ZConnection, sql);
+    Statement st(conn(), sql);
     st.bindText("D", name);
     if (isGroup >= 0)
         st.bindInt("G", isGroup);
@@ -21,7 +21,7 @@ inline qint64 InsertNamed(const QString &table, const QString &name, int isGroup
 
 inline int CountParams(TReportItemKind kind, qint64 report)
 {
-    Statement st(dm->ZConnection,
+    Statement st(conn(),
                  QStringLiteral("SELECT COUNT(*) AS N FROM %1 WHERE REPORTID = :R").arg(ReportParamTable(kind)));
     st.bindInt("R", report).exec();
     st.next();

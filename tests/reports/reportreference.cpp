@@ -19,7 +19,7 @@ QList<qint64> IncludedIds(qint64 reportId, ReportItemKind kind)
 {
     static const char *const tables[] = {"ACCOUNT", "ARTICLE", "PROJECT", "CONTRAGENT", "OCURRENCY"};
     const QString table = QLatin1String(tables[int(kind)]);
-    Statement st(dm->ZConnection, QStringLiteral("SELECT ID FROM %1 WHERE ").arg(table) +
+    Statement st(conn(), QStringLiteral("SELECT ID FROM %1 WHERE ").arg(table) +
                                       ReportIncludedCondition(kind, table + QStringLiteral(".ID")) +
                                       QStringLiteral(" ORDER BY ID"));
     st.bindInt(QStringLiteral("REPORTID"), reportId).exec();
@@ -49,7 +49,7 @@ std::vector<std::pair<qint64, QString>> IncludedNames(qint64 reportId, ReportIte
 {
     std::vector<std::pair<qint64, QString>> list;
     QList<qint64> ids = IncludedIds(reportId, kind);
-    Statement st(dm->ZConnection, QStringLiteral("SELECT ID FROM %1 ORDER BY DESCRIPTION").arg(table));
+    Statement st(conn(), QStringLiteral("SELECT ID FROM %1 ORDER BY DESCRIPTION").arg(table));
     st.exec();
     while (st.next())
         if (ids.contains(st.toInt(QStringLiteral("ID"))))
@@ -321,7 +321,7 @@ void Reference::sideOperationRows(bool income, const ReportFilters &f)
     if (ReportMatchesNothing(f) || currencyIds.isEmpty())
         return;
     const SideNames s = Side(income);
-    Statement st(dm->ZConnection,
+    Statement st(conn(),
                  SideListSql(income, QStringLiteral("(OPERATION.%1 IN (%2))").arg(s.curr, ReportKeyList(currencyIds)),
                              f));
     BindReportFilters(st, f);
@@ -347,7 +347,7 @@ void Reference::combinedOperationRows(const ReportFilters &f)
     // the day of the side that did.
     ReportFilters items = f;
     items.AllTime = true;
-    Statement st(dm->ZConnection,
+    Statement st(conn(),
                  QStringLiteral("SELECT OPERATION.ID, OPERATION.OPERDATE, %1 AS DTO, %2 AS DFROM FROM OPERATION WHERE (1=1)")
                          .arg(SideDateColumn(true), SideDateColumn(false)) +
                      ReportFilterConditions(items));
@@ -372,7 +372,7 @@ void Reference::combinedOperationRows(const ReportFilters &f)
     std::stable_sort(rows.begin(), rows.end(),
                      [](const Listed &a, const Listed &b) { return std::tie(a.shown, a.id) < std::tie(b.shown, b.id); });
     for (const Listed &r : rows) {
-        Statement one(dm->ZConnection, QStringLiteral("SELECT * FROM OPERATION WHERE OPERATION.ID=:ID"));
+        Statement one(conn(), QStringLiteral("SELECT * FROM OPERATION WHERE OPERATION.ID=:ID"));
         one.bindInt(QStringLiteral("ID"), r.id);
         one.exec();
         one.next();

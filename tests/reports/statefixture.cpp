@@ -20,7 +20,7 @@ qint64 AddOp(const QVariantMap &columns)
         names << it.key();
         params << u':' + it.key();
     }
-    Statement st(dm->ZConnection, QStringLiteral("INSERT INTO OPERATION (%1) VALUES (%2)")
+    Statement st(conn(), QStringLiteral("INSERT INTO OPERATION (%1) VALUES (%2)")
                                       .arg(names.join(QStringLiteral(", ")), params.join(QStringLiteral(", "))));
     for (auto it = c.cbegin(); it != c.cend(); ++it)
         st.bind(it.key(), it.value());
@@ -51,7 +51,7 @@ void AddTransfer(qint64 from, qint64 to, qint64 currency, double sum, const QDat
 
 qint64 AddStateAccount(const QString &name)
 {
-    Statement st(dm->ZConnection,
+    Statement st(conn(),
                  QStringLiteral("INSERT INTO ACCOUNT (DESCRIPTION, OUSERID, EDITOUSERID) VALUES (:D, 1, 1)"));
     st.bindText("D", name);
     return st.execInsert(QStringLiteral("ACCOUNT"));
@@ -59,7 +59,7 @@ qint64 AddStateAccount(const QString &name)
 
 qint64 AddStateCurrency(const QString &name, double rate)
 {
-    Statement st(dm->ZConnection, QStringLiteral("INSERT INTO OCURRENCY (DESCRIPTION, RATE, CURRUNIT, OUSERID, "
+    Statement st(conn(), QStringLiteral("INSERT INTO OCURRENCY (DESCRIPTION, RATE, CURRUNIT, OUSERID, "
                                                  "EDITOUSERID) VALUES (:D, :R, :U, 1, 1)"));
     st.bindText("D", name).bindDouble("R", rate).bindText("U", QStringLiteral("RUB/") + name);
     return st.execInsert(QStringLiteral("OCURRENCY"));
@@ -67,6 +67,6 @@ qint64 AddStateCurrency(const QString &name, double rate)
 
 void SetRate(qint64 currency, double rate)
 {
-    Statement st(dm->ZConnection, QStringLiteral("UPDATE OCURRENCY SET RATE=:R WHERE ID=:ID"));
+    Statement st(conn(), QStringLiteral("UPDATE OCURRENCY SET RATE=:R WHERE ID=:ID"));
     st.bindDouble("R", rate).bindInt("ID", currency).exec();
 }

@@ -96,7 +96,7 @@ TEST_P(OperationSums, EveryKindOfRowCountsInAccountSums)
     EXPECT_DOUBLE_EQ(GetAccountTotalSum(-1, 1, true, d) - GetAccountTotalSum(-1, 1, false, d),
                      3300 + 500 - 550);
     // Leaving out planned rows also leaves out the debt row, which has no plan value.
-    Statement(dm->ZConnection, QStringLiteral("UPDATE OPERATION SET ARTICLEID=1, PROJECTID=1, CONTRAGENTID=1")).exec();
+    Statement(conn(), QStringLiteral("UPDATE OPERATION SET ARTICLEID=1, PROJECTID=1, CONTRAGENTID=1")).exec();
     EXPECT_DOUBLE_EQ(Filtered(1, false, /*planned*/ true), 550);
     EXPECT_DOUBLE_EQ(Filtered(1, false, /*planned*/ false), 510);
     EXPECT_DOUBLE_EQ(Filtered(1, true, false), 3500);
@@ -132,7 +132,7 @@ TEST_P(OperationSums, FilteredDatesAreInclusiveAndAllTimeReadsNoDates)
                                 QStringLiteral("1"), QStringLiteral("0, 1"), true, QStringLiteral("1"));
     };
     // The rows of AddIncome have no contragent: give them one the list holds.
-    Statement(dm->ZConnection, QStringLiteral("UPDATE OPERATION SET CONTRAGENTID=0")).exec();
+    Statement(conn(), QStringLiteral("UPDATE OPERATION SET CONTRAGENTID=0")).exec();
     EXPECT_DOUBLE_EQ(sumAnyContragent(false, T(D0), T(D0.addDays(3))), 110);
     EXPECT_DOUBLE_EQ(sumAnyContragent(true, QString(), QString()), 1111);
     EXPECT_TRUE(fake->messages.isEmpty());
@@ -170,7 +170,7 @@ TEST_P(OperationSums, CountsRowsOfTheListedCurrencies)
     AddIncome(1, 2, 10, D0, 30);
     AddIncome(1, 2, 10, D0, 30, 1);
     AddOutcome(1, 1, 5, D0);
-    Statement(dm->ZConnection, QStringLiteral("UPDATE OPERATION SET CONTRAGENTID=1")).exec();
+    Statement(conn(), QStringLiteral("UPDATE OPERATION SET CONTRAGENTID=1")).exec();
     auto count = [](const QString &cur, bool in, bool planned) {
         return GetFilteredOperationCount(cur, in, true, {}, {}, QStringLiteral("1"), QStringLiteral("1, 2"),
                                          QStringLiteral("1"), QStringLiteral("1"), planned,
@@ -193,7 +193,7 @@ TEST_P(OperationSums, ConvertsAtStoredAndCurrentRates)
     AddIncome(1, 1, 100, D0, 40);   // base currency, row carries the rate of currency 2
     AddIncome(2, 2, 10, D0, 40);    // currency 2 at 40
     AddIncome(3, c3, 10, D0, 60);   // currency 3 stored at 60, current 50
-    Statement(dm->ZConnection, QStringLiteral("UPDATE OPERATION SET CONTRAGENTID=1")).exec();
+    Statement(conn(), QStringLiteral("UPDATE OPERATION SET CONTRAGENTID=1")).exec();
     struct Case {
         qint64 account, from, to;
         int mode;

@@ -52,7 +52,7 @@ double ReferenceDynamicsBalance(qint64 account, qint64 target, int rateMode, con
 std::vector<qint64> CurrenciesByName()
 {
     std::vector<qint64> ids;
-    Statement st(dm->ZConnection, QStringLiteral("SELECT ID FROM OCURRENCY ORDER BY DESCRIPTION"));
+    Statement st(conn(), QStringLiteral("SELECT ID FROM OCURRENCY ORDER BY DESCRIPTION"));
     st.exec();
     while (st.next())
         ids.push_back(st.toInt(QStringLiteral("ID")));

@@ -111,7 +111,7 @@ class CalcSnapshot : public BothKinds {};
 
 TEST_P(CalcSnapshot, ABookingCommittedBetweenTwoStatementsIsInAllFiguresOrInNone)
 {
-    Connection &db = dm->ZConnection;
+    Connection &db = conn();
     SetCurrencyRate(2, 2.5);
     const qint64 report = AddReport({{"TOCURR", 1}, {"REPORTCURRID", 1}});
     auto other = OtherClient();

@@ -326,7 +326,7 @@ TEST_P(ReportCalcDb, LargeAmountsAtStoredRatesAreTheSumToTheCent)
         {eur, 123456789.12, 33.1234}, {eur, 987654321.98, 98.7654}, {eur, 10000000.01, 0.0001},
         {1, 987654321.99, 91.3721},   {1, 555555555.55, 0.0123},    {1, 10000000.07, 77.7777},
     };
-    Statement clear(dm->ZConnection, QStringLiteral("DELETE FROM OPERATION"));
+    Statement clear(conn(), QStringLiteral("DELETE FROM OPERATION"));
     clear.exec();
     long double toRoubles = 0, toDollars = 0;
     for (const Row &r : rows) {
@@ -364,8 +364,8 @@ TEST_P(ReportCalcDb, ManyContragentsWithExclusionsGiveTheSumOfTheRest)
 {
     std::vector<qint64> contragents;
     {
-        Transaction tr(dm->ZConnection);
-        Statement st(dm->ZConnection, QStringLiteral("INSERT INTO CONTRAGENT (DESCRIPTION, ISGROUP, PARENTID, OUSERID, "
+        Transaction tr(conn());
+        Statement st(conn(), QStringLiteral("INSERT INTO CONTRAGENT (DESCRIPTION, ISGROUP, PARENTID, OUSERID, "
                                                      "EDITOUSERID) VALUES (:D, 0, 0, 1, 1)"));
         for (int i = 0; i < 1600; ++i)
             contragents.push_back(st.bindText("D", QStringLiteral("K%1").arg(i)).execInsert("CONTRAGENT"));
@@ -381,7 +381,7 @@ TEST_P(ReportCalcDb, ManyContragentsWithExclusionsGiveTheSumOfTheRest)
     double all[2] = {0, 0}, left[2] = {0, 0}; // by currency 1, 2
     int rowsAll = 0, rowsLeft = 0;
     {
-        Transaction tr(dm->ZConnection);
+        Transaction tr(conn());
         for (size_t i = 0; i < contragents.size(); i += 5) {
             const bool income = i % 2 == 0;
             const int currency = 1 + int(i / 5 % 2);

@@ -59,7 +59,7 @@ void ExpectSameTable(const ReportTable &got, const ReportTable &want, const QStr
 
 QList<qint64> AllIds(const char *table)
 {
-    Statement st(dm->ZConnection, QStringLiteral("SELECT ID FROM %1 ORDER BY ID").arg(QLatin1String(table)));
+    Statement st(conn(), QStringLiteral("SELECT ID FROM %1 ORDER BY ID").arg(QLatin1String(table)));
     st.exec();
     QList<qint64> ids;
     while (st.next())

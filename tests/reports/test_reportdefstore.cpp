@@ -16,7 +16,7 @@ qint64 InsertItem(const QString &table, const QString &name, int isGroup = -1)
     QString sql = isGroup >= 0
                       ? QStringLiteral("INSERT INTO %1 (DESCRIPTION, ISGROUP) VALUES (:D, :G)").arg(table)
                       : QStringLiteral("INSERT INTO %1 (DESCRIPTION) VALUES (:D)").arg(table);
-    Statement st(dm->ZConnection, sql);
+    Statement st(conn(), sql);
     st.bindText("D", name);
     if (isGroup >= 0)
         st.bindInt("G", isGroup);
@@ -25,7 +25,7 @@ qint64 InsertItem(const QString &table, const QString &name, int isGroup = -1)
 
 void InsertRawParam(TReportItemKind kind, qint64 report, qint64 item, const QVariant &flag)
 {
-    Statement st(dm->ZConnection, QStringLiteral("INSERT INTO %1 (REPORTID, %2, %3) VALUES (:R, :I, :F)")
+    Statement st(conn(), QStringLiteral("INSERT INTO %1 (REPORTID, %2, %3) VALUES (:R, :I, :F)")
                                       .arg(ReportParamTable(kind), ReportParamItemColumn(kind),
                                            ReportParamFlagColumn(kind)));
     st.bindInt("R", report).bindInt("I", item);
@@ -38,7 +38,7 @@ void InsertRawParam(TReportItemKind kind, qint64 report, qint64 item, const QVar
 
 int ParamRows(TReportItemKind kind, qint64 report)
 {
-    Statement st(dm->ZConnection,
+    Statement st(conn(),
                  QStringLiteral("SELECT COUNT(*) AS N FROM %1 WHERE REPORTID = :R").arg(ReportParamTable(kind)));
     st.bindInt("R", report).exec();
     st.next();
@@ -47,7 +47,7 @@ int ParamRows(TReportItemKind kind, qint64 report)
 
 std::vector<qint64> AllIds(const QString &table)
 {
-    Statement st(dm->ZConnection, QStringLiteral("SELECT ID FROM %1").arg(table));
+    Statement st(conn(), QStringLiteral("SELECT ID FROM %1").arg(table));
     st.exec();
     std::vector<qint64> ids;
     while (st.next())
@@ -305,7 +305,7 @@ TEST_F(DesktopDb, ReportSaveFailingMidwayWritesNothing)
     TReportDefinition d = NewReportDefinition();
     d.Description = "kept";
     d.ID = SaveReportDefinition(d, &ex);
-    Statement(dm->ZConnection, "ALTER TABLE ACCOUNTPARAM RENAME TO ACCOUNTPARAM_GONE").exec();
+    Statement(conn(), "ALTER TABLE ACCOUNTPARAM RENAME TO ACCOUNTPARAM_GONE").exec();
     TReportDefinition changed = d;
     changed.Description = "changed";
     TReportExclusions ex2;
@@ -313,7 +313,7 @@ TEST_F(DesktopDb, ReportSaveFailingMidwayWritesNothing)
     EXPECT_THROW(SaveReportDefinition(changed, &ex2), DbError);
     EXPECT_THROW(SaveReportDefinition(NewReportDefinition(), &ex2), DbError);
     EXPECT_THROW(DeleteReportDefinition(d.ID), DbError);
-    Statement(dm->ZConnection, "ALTER TABLE ACCOUNTPARAM_GONE RENAME TO ACCOUNTPARAM").exec();
+    Statement(conn(), "ALTER TABLE ACCOUNTPARAM_GONE RENAME TO ACCOUNTPARAM").exec();
     auto r = ReadReportDefinition(d.ID);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->Description, "kept");

@@ -38,7 +38,7 @@ void Pump()
 // A definition written directly, as an older program version may have left it.
 qint64 InsertRawReport(const QString &name, const QString &extraCols = {}, const QString &extraVals = {})
 {
-    Statement st(dm->ZConnection,
+    Statement st(conn(),
                  QStringLiteral("INSERT INTO REPORT (DESCRIPTION, PERIODFLAG, INCOMEFLAG, OUTCOMEFLAG, "
                                 "OPERINCOMEFLAG, SHOWPROJECTS, REPORTCURRID, OUSERID, EDITOUSERID%1) "
                                 "VALUES (:D, 1, 1, 1, 1, 1, 2, 1, 1%2)")

@@ -127,7 +127,7 @@ TEST_F(StateWindowTest, ExportWritesTheGridWithDecimalCommasAndOpensIt)
 TEST_F(StateWindowTest, AFailingFirstFillShowsTheErrorAndNoWindow)
 {
     TMainForm &f = Open();
-    Statement(dm->ZConnection, QStringLiteral("ALTER TABLE ACCOUNT RENAME TO ACCOUNT_GONE")).exec();
+    Statement(conn(), QStringLiteral("ALTER TABLE ACCOUNT RENAME TO ACCOUNT_GONE")).exec();
     f.Execute(QStringLiteral("ActionShowAccountsState"));
     EXPECT_TRUE(fake->dialogsShown.isEmpty());
     EXPECT_EQ(fake->messages.size(), 1);
@@ -135,12 +135,12 @@ TEST_F(StateWindowTest, AFailingFirstFillShowsTheErrorAndNoWindow)
 
 TEST_F(StateWindowTest, EmptyReferenceBooksGiveTheBareTable)
 {
-    Statement(dm->ZConnection, QStringLiteral("DELETE FROM ACCOUNT")).exec();
+    Statement(conn(), QStringLiteral("DELETE FROM ACCOUNT")).exec();
     TAccountsStateForm w;
     w.Fill(DateText(Today));
     EXPECT_EQ(w.TotalGrid->RowCount(), 2); // titles and totals
     EXPECT_EQ(w.TotalGrid->ColumnCount(), 3);
-    Statement(dm->ZConnection, QStringLiteral("DELETE FROM OCURRENCY")).exec();
+    Statement(conn(), QStringLiteral("DELETE FROM OCURRENCY")).exec();
     w.edtDateToAcceptDate(Today);
     EXPECT_EQ(w.TotalGrid->ColumnCount(), 1);
     EXPECT_EQ(w.TotalGrid->Cell(0, 1), QStringLiteral("ИТОГО:"));

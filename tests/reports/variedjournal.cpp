@@ -11,7 +11,7 @@ namespace {
 
 qint64 AddContragentRow(const QString &name)
 {
-    Statement st(dm->ZConnection, QStringLiteral("INSERT INTO CONTRAGENT (DESCRIPTION, ISGROUP, PARENTID, OUSERID, "
+    Statement st(conn(), QStringLiteral("INSERT INTO CONTRAGENT (DESCRIPTION, ISGROUP, PARENTID, OUSERID, "
                                                  "EDITOUSERID) VALUES (:D, 0, 0, 1, 1)"));
     st.bindText(QStringLiteral("D"), name);
     return st.execInsert(QStringLiteral("CONTRAGENT"));

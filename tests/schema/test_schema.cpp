@@ -14,7 +14,7 @@ class ShippedDatabase : public BothKinds {
 protected:
     qint64 scalar(const QString &sql)
     {
-        Statement st(dm->ZConnection, sql);
+        Statement st(conn(), sql);
         st.exec();
         return st.next() ? st.value(0).toLongLong() : -1;
     }
@@ -37,14 +37,14 @@ TEST_P(ShippedDatabase, HoldsTheRowsTheProgramReliesOn)
     EXPECT_EQ(scalar("SELECT MAX(INFO) FROM VERSION"), server() ? 6 : 7);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM OUSER WHERE ID = 1"), 1);
     {
-        Statement st(dm->ZConnection, "SELECT LOGIN FROM OUSER WHERE ID = 1");
+        Statement st(conn(), "SELECT LOGIN FROM OUSER WHERE ID = 1");
         st.exec();
         ASSERT_TRUE(st.next());
         EXPECT_TRUE(st.toBytes("LOGIN").isEmpty()) << "first run: empty login";
     }
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM OCURRENCY WHERE ID IN (1, 2)"), 2);
     {
-        Statement st(dm->ZConnection, "SELECT RATE, CURRUNIT FROM OCURRENCY WHERE ID = 2");
+        Statement st(conn(), "SELECT RATE, CURRUNIT FROM OCURRENCY WHERE ID = 2");
         st.exec();
         ASSERT_TRUE(st.next());
         EXPECT_GT(st.toDouble("RATE"), 0.0);
@@ -54,7 +54,7 @@ TEST_P(ShippedDatabase, HoldsTheRowsTheProgramReliesOn)
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM ARTICLE WHERE ID IN (1, 2)"), 2);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM PROJECT WHERE ID IN (1, 2, 3)"), 3);
     {
-        Statement st(dm->ZConnection,
+        Statement st(conn(),
                      "SELECT ID, DESCRIPTION, ISGROUP, PARENTID, OUSERID, EDITOUSERID FROM CONTRAGENT ORDER BY ID");
         st.exec();
         ASSERT_TRUE(st.next());
@@ -88,7 +88,7 @@ TEST_P(ShippedDatabase, RegistryAndAdministratorRights)
                            {62, "MainForm3", "PartialLiquidate"}, {63, "MainForm3", "Total"},
                            {64, "MainForm3", "Select"}, {65, "MainForm", "Export"}};
     for (const Fixed &f : fixed) {
-        Statement st(dm->ZConnection, "SELECT A.ACTIONNAME, F.FORMNAME FROM ACTION A JOIN FORM F ON F.ID = A.FORMID "
+        Statement st(conn(), "SELECT A.ACTIONNAME, F.FORMNAME FROM ACTION A JOIN FORM F ON F.ID = A.FORMID "
                                       "WHERE A.ID = :ID");
         st.bindInt("ID", f.id).exec();
         ASSERT_TRUE(st.next()) << f.id;
@@ -97,7 +97,7 @@ TEST_P(ShippedDatabase, RegistryAndAdministratorRights)
     }
     const std::pair<int, const char *> forms[] = {{13, "MainForm"}, {17, "MainForm2"}, {18, "MainForm3"}};
     for (const auto &[id, name] : forms) {
-        Statement st(dm->ZConnection, "SELECT FORMNAME FROM FORM WHERE ID = :ID");
+        Statement st(conn(), "SELECT FORMNAME FROM FORM WHERE ID = :ID");
         st.bindInt("ID", id).exec();
         ASSERT_TRUE(st.next());
         EXPECT_EQ(st.toText("FORMNAME"), name);

@@ -53,7 +53,7 @@ protected:
 // "decimal(10,8)", "varchar(255) UTF8" ...
 QString declared(const QString &table, const QString &column)
 {
-    Statement st(dm->ZConnection,
+    Statement st(conn(),
                  "SELECT F.RDB$FIELD_TYPE AS T, F.RDB$FIELD_PRECISION AS P, F.RDB$FIELD_SCALE AS S, "
                  "F.RDB$CHARACTER_LENGTH AS L, TRIM(CS.RDB$CHARACTER_SET_NAME) AS CS "
                  "FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
@@ -78,7 +78,7 @@ int version()
 
 qint64 scalar(const QString &sql)
 {
-    Statement st(dm->ZConnection, sql);
+    Statement st(conn(), sql);
     st.exec();
     return st.next() ? st.value(0).toLongLong() : -1;
 }
@@ -117,7 +117,7 @@ void expectVersion6(int layout)
 
     // Descriptions: unscrambled, trimmed, in the stored-text encoding, once.
     for (const LegacyDescription &d : LegacyDescriptionCases()) {
-        Statement st(dm->ZConnection, "SELECT DESCRIPTION, RATETO, RATEFROM FROM OPERATION WHERE ID = :ID");
+        Statement st(conn(), "SELECT DESCRIPTION, RATETO, RATEFROM FROM OPERATION WHERE ID = :ID");
         st.bindInt("ID", d.id).exec();
         ASSERT_TRUE(st.next()) << d.id;
         if (d.readable) {
@@ -132,7 +132,7 @@ void expectVersion6(int layout)
     }
     EXPECT_EQ(scalar("SELECT RATEFROM FROM OPERATION WHERE ID = 20"), 1) << "the debt's rate";
     if (layout == 5) {
-        Statement st(dm->ZConnection, "SELECT COMMISSION FROM OPERATION WHERE ID = 1");
+        Statement st(conn(), "SELECT COMMISSION FROM OPERATION WHERE ID = 1");
         st.exec();
         ASSERT_TRUE(st.next());
         EXPECT_EQ(round8(st.toDouble("COMMISSION")), round8(1.25)) << "the percent keeps its value";
@@ -173,7 +173,7 @@ void expectVersion6(int layout)
     // Rows inserted without an id get one above every existing one.
     for (const char *table : {"ACTION", "FORM"}) {
         const qint64 highest = scalar(QStringLiteral("SELECT MAX(ID) FROM %1").arg(table));
-        Statement st(dm->ZConnection, QStringLiteral("INSERT INTO %1 (DESCRIPTION) VALUES ('x')").arg(table));
+        Statement st(conn(), QStringLiteral("INSERT INTO %1 (DESCRIPTION) VALUES ('x')").arg(table));
         EXPECT_GT(st.execInsert(table), highest) << table;
     }
 }
@@ -207,7 +207,7 @@ TEST_F(ServerUpgrade, VersionsWithoutAPathAreLeftAlone)
         const QString path = FreshServerDatabase(&why);
         REQUIRE_DATABASE(path, why);
         open(path);
-        Statement(dm->ZConnection, QString::fromLatin1(c.sql).chopped(1)).exec();
+        Statement(conn(), QString::fromLatin1(c.sql).chopped(1)).exec();
         const QString before = DumpServerDatabase();
         FakeUi fake;
         UpgradeFirebirdDatabase();
@@ -223,7 +223,7 @@ TEST_F(ServerUpgrade, MissingVersionTableEndsWithTheStatementsError)
     const QString path = FreshServerDatabase(&why);
     REQUIRE_DATABASE(path, why);
     open(path);
-    Statement(dm->ZConnection, "DROP TABLE VERSION").exec();
+    Statement(conn(), "DROP TABLE VERSION").exec();
     const QString before = DumpServerDatabase();
     FakeUi fake;
     try {
@@ -311,7 +311,7 @@ TEST_F(ServerUpgrade, StoppedRunIsCompletedByTheNextOne)
             EXPECT_FALSE(fake.messages.contains(QString::fromUtf8(kUpgradeDoneMessage)));
             EXPECT_EQ(version(), c.layout) << "the old version stays until the end";
         }
-        Statement(dm->ZConnection, QString::fromLatin1(c.removal).chopped(1)).exec();
+        Statement(conn(), QString::fromLatin1(c.removal).chopped(1)).exec();
         // A new start on a new connection.
         FreeDataModule();
         open(path);

@@ -41,7 +41,7 @@ protected:
 
     qint64 scalar(const QString &sql)
     {
-        Statement st(dm->ZConnection, sql);
+        Statement st(conn(), sql);
         st.exec();
         return st.next() ? st.value(0).toLongLong() : -1;
     }
@@ -121,13 +121,13 @@ TEST_P(UpgradeFrom, EndsAtTheCurrentSchema)
     const char *names[] = {"Add", "Edit", "Delete", "Liquidate", "PartialLiquidate", "Total", "Select"};
     const char *captions[] = {"Новый долг", "Исправить", "Удалить", "Погасить", "Частично", "Итого", "Выборка"};
     for (int f = 0; f < 2; ++f) {
-        Statement form(dm->ZConnection, "SELECT FORMNAME, DESCRIPTION FROM FORM WHERE ID = :ID");
+        Statement form(conn(), "SELECT FORMNAME, DESCRIPTION FROM FORM WHERE ID = :ID");
         form.bindInt("ID", 17 + f).exec();
         ASSERT_TRUE(form.next());
         EXPECT_EQ(form.toText("FORMNAME"), f ? "MainForm3" : "MainForm2");
         EXPECT_EQ(form.toText("DESCRIPTION"), f ? "Мы должны" : "Нам должны");
         for (int i = 0; i < 7; ++i) {
-            Statement a(dm->ZConnection, "SELECT ACTIONNAME, DESCRIPTION, FORMID FROM ACTION WHERE ID = :ID");
+            Statement a(conn(), "SELECT ACTIONNAME, DESCRIPTION, FORMID FROM ACTION WHERE ID = :ID");
             a.bindInt("ID", 51 + 7 * f + i).exec();
             ASSERT_TRUE(a.next()) << 51 + 7 * f + i;
             EXPECT_EQ(a.toText("ACTIONNAME"), names[i]);
@@ -136,7 +136,7 @@ TEST_P(UpgradeFrom, EndsAtTheCurrentSchema)
                 EXPECT_EQ(a.toText("DESCRIPTION"), QString::fromUtf8(captions[i]));
         }
         for (const auto &[name, caption] : {std::pair{"Print", "Печать"}, std::pair{"Export", "Экспорт"}}) {
-            Statement a(dm->ZConnection, "SELECT COUNT(*) AS N FROM ACTION WHERE ACTIONNAME = :N AND "
+            Statement a(conn(), "SELECT COUNT(*) AS N FROM ACTION WHERE ACTIONNAME = :N AND "
                                          "DESCRIPTION = :D AND FORMID = :F");
             a.bindText("N", name).bindText("D", QString::fromUtf8(caption)).bindInt("F", 17 + f).exec();
             ASSERT_TRUE(a.next());
@@ -157,7 +157,7 @@ TEST_P(UpgradeFrom, EndsAtTheCurrentSchema)
 
     // The contragent tree: the root group, and every older contragent in it.
     {
-        Statement root(dm->ZConnection, "SELECT DESCRIPTION, PARENTID, ISGROUP, OUSERID FROM CONTRAGENT WHERE ID = 0");
+        Statement root(conn(), "SELECT DESCRIPTION, PARENTID, ISGROUP, OUSERID FROM CONTRAGENT WHERE ID = 0");
         root.exec();
         ASSERT_TRUE(root.next());
         EXPECT_EQ(root.toText("DESCRIPTION"), "Контрагенты");
@@ -180,7 +180,7 @@ TEST_P(UpgradeFrom, EndsAtTheCurrentSchema)
 
     // Every description reads in the stored-text encoding.
     for (const auto &[id, readable] : LegacyReadableDescriptions()) {
-        Statement st(dm->ZConnection, "SELECT DESCRIPTION FROM OPERATION WHERE ID = :ID");
+        Statement st(conn(), "SELECT DESCRIPTION FROM OPERATION WHERE ID = :ID");
         st.bindInt("ID", id).exec();
         ASSERT_TRUE(st.next());
         if (!readable) {
@@ -285,7 +285,7 @@ TEST_F(Upgrade, TextDatesBecomeDatesAtEveryStart)
     };
     std::vector<qint64> ids;
     for (const Case &c : cases) {
-        Statement st(dm->ZConnection, "INSERT INTO OPERATION (OPERTYPE, OPERDATE, RETURNDATE, ACCOUNTID) "
+        Statement st(conn(), "INSERT INTO OPERATION (OPERTYPE, OPERDATE, RETURNDATE, ACCOUNTID) "
                                       "VALUES (:T, :D, :R, 1)");
         st.bindInt("T", c.type);
         if (c.operDate)
@@ -303,7 +303,7 @@ TEST_F(Upgrade, TextDatesBecomeDatesAtEveryStart)
         UpgradeSQLiteDatabase();
         for (size_t i = 0; i < ids.size(); ++i) {
             SCOPED_TRACE(testing::Message() << "start " << start << ", case " << i);
-            Statement st(dm->ZConnection, "SELECT OPERDATE, RETURNDATE FROM OPERATION WHERE ID = :ID");
+            Statement st(conn(), "SELECT OPERDATE, RETURNDATE FROM OPERATION WHERE ID = :ID");
             st.bindInt("ID", ids[i]).exec();
             ASSERT_TRUE(st.next());
             const auto text = [&st](const char *column) {

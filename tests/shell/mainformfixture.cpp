@@ -69,7 +69,7 @@ TMainForm &MainFormTest::Open(int userId, int languageId, const QString &userNam
 
 int AddMainFormUser(const QString &name, const QStringList &mainFormRights)
 {
-    Statement st(dm->ZConnection, QStringLiteral("INSERT INTO OUSER (DESCRIPTION, LOGIN, PWD, OUSERID, EDITOUSERID) "
+    Statement st(conn(), QStringLiteral("INSERT INTO OUSER (DESCRIPTION, LOGIN, PWD, OUSERID, EDITOUSERID) "
                                                  "VALUES (:D, '', '', 1, 1)"));
     st.bindText("D", name);
     const int id = int(st.execInsert(QStringLiteral("OUSER")));

@@ -35,7 +35,7 @@ namespace {
 
 int userParamRows(int user, qint64 account)
 {
-    Statement st(dm->ZConnection, "SELECT COUNT(*) AS N FROM OUSERPARAM WHERE OUSERID=:U AND ACCOUNTID=:A");
+    Statement st(conn(), "SELECT COUNT(*) AS N FROM OUSERPARAM WHERE OUSERID=:U AND ACCOUNTID=:A");
     st.bindInt("U", user).bindInt("A", account).exec();
     return st.next() ? int(st.toInt("N")) : -1;
 }
@@ -95,7 +95,7 @@ TEST_F(JournalPageTest, OpensOnTheLastRowAndCountsRows)
 TEST_F(JournalPageTest, ColumnsFitTheLastRowsTheJournalOpensOn)
 {
     const QString wide = QStringLiteral("Доллар США наличными");
-    const qint64 currency = Statement(dm->ZConnection, "INSERT INTO OCURRENCY (DESCRIPTION, RATE, CURRUNIT, OUSERID, "
+    const qint64 currency = Statement(conn(), "INSERT INTO OCURRENCY (DESCRIPTION, RATE, CURRUNIT, OUSERID, "
                                                        "EDITOUSERID) VALUES (:D, 100, 'RUB/USD', 1, 1)")
                                 .bindText("D", wide)
                                 .execInsert(QStringLiteral("OCURRENCY"));
@@ -104,7 +104,7 @@ TEST_F(JournalPageTest, ColumnsFitTheLastRowsTheJournalOpensOn)
                       {"CURRTOID", currencyId}, {"SUMTO", 1.0}, {"PLAN", 0}, {"ISCOMMISSION", 0}});
     };
     {
-        Transaction t(dm->ZConnection);
+        Transaction t(conn());
         for (int i = 0; i < 2 * kMeasuredRows; ++i)
             add(i, 1);
         t.commit();
@@ -256,11 +256,11 @@ TEST_F(JournalPageTest, FilterDialogFallsBackAndSpeaksEnglish)
 TEST_F(JournalPageTest, AFailedFilterCountStopsTheCommand)
 {
     TMainForm &f = Open();
-    Statement(dm->ZConnection, "ALTER TABLE OUSERPARAM RENAME TO OUSERPARAM_GONE").exec();
+    Statement(conn(), "ALTER TABLE OUSERPARAM RENAME TO OUSERPARAM_GONE").exec();
     f.Action("ActionSelect")->trigger();
     EXPECT_TRUE(fake->dialogsShown.isEmpty()) << "no dialog, so no second row can be inserted";
     EXPECT_EQ(fake->messages.size(), 1);
-    Statement(dm->ZConnection, "ALTER TABLE OUSERPARAM_GONE RENAME TO OUSERPARAM").exec();
+    Statement(conn(), "ALTER TABLE OUSERPARAM_GONE RENAME TO OUSERPARAM").exec();
     EXPECT_EQ(userParamRows(1, 1), 0);
 }
 

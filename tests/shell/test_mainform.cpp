@@ -387,8 +387,8 @@ TEST_F(MainFormTest, CommandsShowTheWaitCursorWhileTheirStatementsRun)
 {
     RegisterMainExtension(QStringLiteral("test-busy"), [](TMainForm &f) {
         f.SetHandler(QStringLiteral("ActionNewDebt"), [] {
-            Statement(dm->ZConnection, QStringLiteral("SELECT COUNT(*) FROM OUSER")).exec();
-            Statement(dm->ZConnection, QStringLiteral("SELECT X FROM NOWHERE")).exec();
+            Statement(conn(), QStringLiteral("SELECT COUNT(*) FROM OUSER")).exec();
+            Statement(conn(), QStringLiteral("SELECT X FROM NOWHERE")).exec();
         });
     });
     TMainForm &f = Open();
@@ -405,7 +405,7 @@ TEST_F(MainFormTest, CommandsShowTheWaitCursorWhileTheirStatementsRun)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         int statements = 0, busy = 0;
-        dm->ZConnection.setAfterStatement([&](const QString &) {
+        conn().setAfterStatement([&](const QString &) {
             ++statements;
             busy += WaitCursorShown();
         });
@@ -413,7 +413,7 @@ TEST_F(MainFormTest, CommandsShowTheWaitCursorWhileTheirStatementsRun)
         fake->messages.clear();
         fake->onMessage = [&](const QString &) { busyWhileTold = QGuiApplication::overrideCursor() != nullptr; };
         f.Execute(QString::fromLatin1(c.command));
-        dm->ZConnection.setAfterStatement({});
+        conn().setAfterStatement({});
         fake->onMessage = {};
         EXPECT_GT(statements, 0);
         EXPECT_EQ(busy, statements) << "every statement ran under the wait cursor";

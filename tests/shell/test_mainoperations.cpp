@@ -82,7 +82,7 @@ void DoubleClickCurrentRow(TMainForm &f)
 
 qint64 CommissionRowOf(qint64 parent)
 {
-    Statement st(dm->ZConnection, "SELECT ID FROM OPERATION WHERE OPERID = :P AND ISCOMMISSION = 1");
+    Statement st(conn(), "SELECT ID FROM OPERATION WHERE OPERID = :P AND ISCOMMISSION = 1");
     st.bindInt("P", parent).exec();
     return st.next() ? st.toInt("ID") : 0;
 }

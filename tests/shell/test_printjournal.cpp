@@ -64,7 +64,7 @@ QString tempPdf()
 QList<TCurrencyRow> currencies(qint64 only = 0)
 {
     QList<TCurrencyRow> out;
-    Statement st(dm->ZConnection, only > 0 ? "SELECT ID, DESCRIPTION FROM OCURRENCY WHERE ID=:ID ORDER BY ID"
+    Statement st(conn(), only > 0 ? "SELECT ID, DESCRIPTION FROM OCURRENCY WHERE ID=:ID ORDER BY ID"
                                            : "SELECT ID, DESCRIPTION FROM OCURRENCY ORDER BY ID");
     if (only > 0)
         st.bindInt("ID", only);
@@ -101,7 +101,7 @@ protected:
         bool found = false;
         const TJournalFilter f = ReadJournalFilter(1, account, &found);
         model = std::make_unique<TJournalModel>();
-        model->Load(dm->ZConnection, f, account, "OPERDATE", "ASC");
+        model->Load(conn(), f, account, "OPERDATE", "ASC");
         TJournalPrintData d;
         d.Rows = model.get();
         d.Currencies = currencies(found && f.ISCURRENCY == 1 ? f.CURRENCYID : 0);

@@ -27,9 +27,9 @@ void Exec(Connection &c, const QString &sql)
 void EnsureServerRefusal()
 {
     static QString made;
-    if (made == dm->ZConnection.database())
+    if (made == conn().database())
         return;
-    Connection &c = dm->ZConnection;
+    Connection &c = conn();
     Exec(c, QStringLiteral("CREATE EXCEPTION TEST_COMMIT_REFUSED 'commit refused by the test'"));
     Exec(c, QStringLiteral("CREATE TRIGGER TEST_MARK_WRITE FOR OPERATION AFTER INSERT OR UPDATE OR DELETE "
                            "POSITION 30 AS DECLARE X INTEGER; "
@@ -45,12 +45,12 @@ void EnsureServerRefusal()
                 "    EXCEPTION TEST_COMMIT_REFUSED; "
                 "  END "
                 "END"));
-    made = dm->ZConnection.database();
+    made = conn().database();
 }
 
 QString ServerRefusal()
 {
-    Statement st(dm->ZConnection,
+    Statement st(conn(),
                  QStringLiteral("SELECT RDB$GET_CONTEXT('USER_SESSION', 'TEST_REFUSE') AS M FROM RDB$DATABASE"));
     st.exec();
     return st.next() ? st.toText("M") : QString();
@@ -60,7 +60,7 @@ QString ServerRefusal()
 // when it is a new one.
 void EnsureDesktopRefusal()
 {
-    Connection &c = dm->ZConnection;
+    Connection &c = conn();
     Statement have(c, QStringLiteral("SELECT COUNT(*) AS N FROM sqlite_temp_master WHERE name = 'test_refusal_armed'"));
     have.exec();
     if (have.next() && have.toInt("N") > 0)
@@ -83,9 +83,9 @@ void EnsureDesktopRefusal()
 
 void RefuseNextCommit(Refuse which)
 {
-    if (dm->ZConnection.isServer()) {
+    if (conn().isServer()) {
         EnsureServerRefusal();
-        Statement st(dm->ZConnection, QStringLiteral("SELECT RDB$SET_CONTEXT('USER_SESSION', 'TEST_REFUSE', :M) "
+        Statement st(conn(), QStringLiteral("SELECT RDB$SET_CONTEXT('USER_SESSION', 'TEST_REFUSE', :M) "
                                                      "AS R FROM RDB$DATABASE"));
         st.bindText("M", which == Refuse::Any ? QStringLiteral("ANY") : QStringLiteral("WRITE"));
         st.exec();
@@ -94,23 +94,23 @@ void RefuseNextCommit(Refuse which)
     }
     ASSERT_EQ(which, Refuse::Writing) << "desktop reads run in no transaction of their own";
     EnsureDesktopRefusal();
-    Exec(dm->ZConnection, QStringLiteral("INSERT INTO temp.test_refusal_armed (mode) VALUES ('WRITE')"));
+    Exec(conn(), QStringLiteral("INSERT INTO temp.test_refusal_armed (mode) VALUES ('WRITE')"));
 }
 
 bool CommitRefusalOver()
 {
-    if (dm->ZConnection.isServer())
+    if (conn().isServer())
         return ServerRefusal().isEmpty();
-    Statement armed(dm->ZConnection, QStringLiteral("SELECT COUNT(*) AS N FROM temp.test_refusal_armed"));
+    Statement armed(conn(), QStringLiteral("SELECT COUNT(*) AS N FROM temp.test_refusal_armed"));
     armed.exec();
     const bool wasArmed = armed.next() && armed.toInt("N") > 0;
-    Exec(dm->ZConnection, QStringLiteral("DELETE FROM temp.test_refusal_armed"));
+    Exec(conn(), QStringLiteral("DELETE FROM temp.test_refusal_armed"));
     return wasArmed;
 }
 
 std::unique_ptr<Connection> SecondConnection()
 {
-    const Connection &program = dm->ZConnection;
+    const Connection &program = conn();
     auto c = std::make_unique<Connection>(QStringLiteral("second-%1").arg(quintptr(&program)));
     c->setKind(program.kind());
     c->setDatabase(program.database());
@@ -151,7 +151,7 @@ QList<QVariantMap> CommittedOperations()
 
 qint64 ProgramAttachment()
 {
-    Statement st(dm->ZConnection, QStringLiteral("SELECT CURRENT_CONNECTION AS A FROM RDB$DATABASE"));
+    Statement st(conn(), QStringLiteral("SELECT CURRENT_CONNECTION AS A FROM RDB$DATABASE"));
     st.exec();
     return st.next() ? st.toInt("A") : 0;
 }

@@ -24,7 +24,7 @@ qint64 AddOperation(const QVariantMap &columns)
         names << it.key();
         params << u':' + it.key();
     }
-    Statement st(dm->ZConnection, QStringLiteral("INSERT INTO OPERATION (%1) VALUES (%2)")
+    Statement st(conn(), QStringLiteral("INSERT INTO OPERATION (%1) VALUES (%2)")
                                       .arg(names.join(QStringLiteral(", ")), params.join(QStringLiteral(", "))));
     for (auto it = c.cbegin(); it != c.cend(); ++it)
         st.bind(it.key(), it.value());
@@ -33,7 +33,7 @@ qint64 AddOperation(const QVariantMap &columns)
 
 qint64 AddAccount(const QString &name)
 {
-    Statement st(dm->ZConnection,
+    Statement st(conn(),
                  QStringLiteral("INSERT INTO ACCOUNT (DESCRIPTION, OUSERID, EDITOUSERID) VALUES (:D, 1, 1)"));
     st.bindText("D", name);
     return st.execInsert(QStringLiteral("ACCOUNT"));

@@ -33,12 +33,12 @@ SchemaColumns ExpectedSchemaColumns(bool server)
 QStringList UserTables()
 {
     QStringList out;
-    const QString sql = dm->ZConnection.isServer()
+    const QString sql = conn().isServer()
                             ? QStringLiteral("SELECT TRIM(RDB$RELATION_NAME) AS N FROM RDB$RELATIONS "
                                              "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$VIEW_BLR IS NULL ORDER BY 1")
                             : QStringLiteral("SELECT name AS N FROM sqlite_master WHERE type = 'table' "
                                              "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY 1");
-    Statement st(dm->ZConnection, sql);
+    Statement st(conn(), sql);
     st.exec();
     while (st.next())
         out << st.toText("N");
@@ -47,7 +47,7 @@ QStringList UserTables()
 
 QStringList TableColumns(const QString &table)
 {
-    Statement st(dm->ZConnection, QStringLiteral("SELECT * FROM \"%1\" WHERE 1 = 0").arg(table));
+    Statement st(conn(), QStringLiteral("SELECT * FROM \"%1\" WHERE 1 = 0").arg(table));
     st.exec();
     return st.columnNames();
 }
@@ -68,7 +68,7 @@ QString DumpDesktopDatabase()
     QStringList out;
     QStringList tables;
     {
-        Statement st(dm->ZConnection, "SELECT type, name, sql FROM sqlite_master ORDER BY type, name");
+        Statement st(conn(), "SELECT type, name, sql FROM sqlite_master ORDER BY type, name");
         st.exec();
         while (st.next()) {
             out << st.toText("type") + " " + st.toText("name") + ": " + st.toText("sql");
@@ -81,7 +81,7 @@ QString DumpDesktopDatabase()
         QStringList cols;
         for (const QString &c : TableColumns(t))
             cols << "quote(\"" + c + "\")";
-        Statement st(dm->ZConnection, "SELECT " + cols.join(" || '|' || ") + " AS R FROM \"" + t + "\" ORDER BY rowid");
+        Statement st(conn(), "SELECT " + cols.join(" || '|' || ") + " AS R FROM \"" + t + "\" ORDER BY rowid");
         st.exec();
         while (st.next())
             out << t + ": " + st.toText("R");
@@ -101,7 +101,7 @@ static QString ValueText(const QVariant &v)
 QStringList RowTexts(const QString &sql)
 {
     QStringList out;
-    Statement st(dm->ZConnection, sql);
+    Statement st(conn(), sql);
     st.exec();
     while (st.next()) {
         QStringList r;

@@ -63,7 +63,7 @@ struct Query {
 // Runs a sum statement: nothing when it gives no row, else TOTAL with NULL as 0.
 std::optional<double> RunSum(const Query &q)
 {
-    Statement st(dm->ZConnection, q.sql());
+    Statement st(conn(), q.sql());
     q.bindAll(st);
     st.exec();
     if (!st.next())
@@ -311,7 +311,7 @@ int GetFilteredOperationCount(const QString &currencyIds, bool isIncome, bool al
                 << QStringLiteral("WHERE ") + InClause(QLatin1String(s.currency), currencyIds);
         AddFilterLines(q, SideDateColumn(isIncome), allTime, fromDate, toDate, accountIds, articleIds, projectIds,
                        contragentIds, includePlanned, operTypes);
-        Statement st(dm->ZConnection, q.sql());
+        Statement st(conn(), q.sql());
         q.bindAll(st);
         st.exec();
         return st.next() ? static_cast<int>(st.toInt(QStringLiteral("CNT"))) : 0;
@@ -351,7 +351,7 @@ ReportSideSums ReportSideSumsOf(qint64 currency, bool income, const ReportFilter
 {
     if (ReportMatchesNothing(f))
         return {};
-    Statement st(dm->ZConnection, QStringLiteral("SELECT %1 FROM OPERATION WHERE (OPERATION.%2=:CURR)")
+    Statement st(conn(), QStringLiteral("SELECT %1 FROM OPERATION WHERE (OPERATION.%2=:CURR)")
                                           .arg(ReportSideSumsColumns(income, true), ReportSide(income).curr) +
                                       ReportFilterConditions(f, SideDateColumn(income)));
     st.bindInt(QStringLiteral("CURR"), currency);
@@ -367,7 +367,7 @@ double ReportSideTotal(qint64 currency, bool income, const ReportFilters &f)
     if (ReportMatchesNothing(f))
         return 0;
     const SideNames s = ReportSide(income);
-    Statement st(dm->ZConnection, QStringLiteral("SELECT SUM(OPERATION.%1) AS S FROM OPERATION WHERE "
+    Statement st(conn(), QStringLiteral("SELECT SUM(OPERATION.%1) AS S FROM OPERATION WHERE "
                                                  "(OPERATION.%2=:CURR)")
                                           .arg(s.sum, s.curr) +
                                       ReportFilterConditions(f, SideDateColumn(income)));
@@ -389,7 +389,7 @@ int ReportOperationCount(const QList<qint64> &currencies, bool income, const Rep
     if (currencies.isEmpty() || ReportMatchesNothing(f))
         return 0;
     const SideNames s = ReportSide(income);
-    Statement st(dm->ZConnection, QStringLiteral("SELECT COUNT(*) AS CNT FROM OPERATION WHERE "
+    Statement st(conn(), QStringLiteral("SELECT COUNT(*) AS CNT FROM OPERATION WHERE "
                                                  "(OPERATION.%1 IN (%2))")
                                           .arg(s.curr, ReportKeyList(currencies)) +
                                       ReportFilterConditions(f, SideDateColumn(income)));
@@ -417,7 +417,7 @@ double JournalTotalSum(int userId, qint64 accountId, qint64 currencyId, bool inc
     sql += QStringLiteral("(OPERATION.CURR%1ID=:CURRENCYID)").arg(side);
     const TSqlText lines = JournalFilterLines(filter, false, income ? IntervalDay::Arriving : IntervalDay::Leaving);
     sql += lines.Sql + QStringLiteral("\nGROUP BY OPERATION.CURR%1ID").arg(side);
-    Statement st(dm->ZConnection, sql);
+    Statement st(conn(), sql);
     if (accountId > 0)
         st.bindInt("ACCOUNTID", accountId);
     st.bindInt("CURRENCYID", currencyId);
@@ -437,7 +437,7 @@ double DebtTotalSum(int debtRow, int operType, qint64 currencyId, bool arriving)
                                             "WHERE (OPERATION.OPERTYPE=:OPERTYPE) AND (OPERATION.CURRFROMID=:CURRENCYID)");
     sql += lines.Sql;
     sql += arriving ? QStringLiteral("\nGROUP BY OPERATION.CURRTOID") : QStringLiteral("\nGROUP BY OPERATION.CURRFROMID");
-    Statement st(dm->ZConnection, sql);
+    Statement st(conn(), sql);
     st.bindInt(QStringLiteral("OPERTYPE"), operType).bindInt(QStringLiteral("CURRENCYID"), currencyId);
     for (const auto &[name, value] : lines.Binds)
         st.bind(name, value);

@@ -72,7 +72,7 @@ TEST_F(LoginDialog, RussianLayoutAndFirstRunPanel)
 TEST_F(LoginDialog, EnglishKeepsTheButtonCaptions)
 {
     FakeUi fake;
-    Statement(dm->ZConnection, "UPDATE OLANGUAGE SET ISMAIN = CASE WHEN ID = 2 THEN 1 ELSE 0 END").exec();
+    Statement(conn(), "UPDATE OLANGUAGE SET ISMAIN = CASE WHEN ID = 2 THEN 1 ELSE 0 END").exec();
     ASSERT_TRUE(SetAdminCredentials("admin", "secret"));
     TLoginForm d;
     EXPECT_EQ(state().CurrentLanguageID, 2);
@@ -93,7 +93,7 @@ TEST_F(LoginDialog, EnglishKeepsTheButtonCaptions)
 TEST_F(LoginDialog, NoLanguageMarkedDrawsNothing)
 {
     FakeUi fake;
-    Statement(dm->ZConnection, "UPDATE OLANGUAGE SET ISMAIN = 0").exec();
+    Statement(conn(), "UPDATE OLANGUAGE SET ISMAIN = 0").exec();
     TLoginForm d;
     EXPECT_EQ(state().CurrentLanguageID, 0);
     EXPECT_EQ(paintedLines(d.InfoPanel()), std::make_pair(0, 0));

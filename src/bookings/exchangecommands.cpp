@@ -21,11 +21,6 @@
 
 namespace {
 
-bool English()
-{
-    return state().isEnglish();
-}
-
 const QString kConvert = QStringLiteral("ActionConvert");
 const QString kTransfer = QStringLiteral("ActionTransfer");
 const QString kCopy = QStringLiteral("ActionCopyOperation");
@@ -58,8 +53,8 @@ void PrepareNew(TConvertForm &dlg, qint64 receivingLabelCurrency, int projectInd
     dlg.edtOperNumber->setText(ProposedOperationNumber());
     dlg.lblCurrencyCommissionSum->setText(CurrencyName(1));
     dlg.lblCurrencyCommissionSumTo->setText(CurrencyName(receivingLabelCurrency));
-    dlg.IsSign->setText(English() ? QStringLiteral("to account") : QStringLiteral("приходовать на счет"));
-    dlg.IsSignTo->setText(English() ? QStringLiteral("from account") : QStringLiteral("расходовать со счета"));
+    dlg.IsSign->setText(state().isEnglish() ? QStringLiteral("to account") : QStringLiteral("приходовать на счет"));
+    dlg.IsSignTo->setText(state().isEnglish() ? QStringLiteral("from account") : QStringLiteral("расходовать со счета"));
 }
 
 void ChooseLists(TConvertForm &dlg, const ExchangeValues &v)
@@ -173,7 +168,7 @@ JournalNext Book(const JournalContext &ctx, OnFailure on, Write write)
         if (on == OnFailure::ShowError)
             ShowErrorMessage(e);
         else
-            ui().message(ctx.parent, FailureTextOr(on == OnFailure::SayErrorInLanguage && English()
+            ui().message(ctx.parent, FailureTextOr(on == OnFailure::SayErrorInLanguage && state().isEnglish()
                                                         ? QStringLiteral("Error !!!")
                                                         : QStringLiteral("ERROR !!!")));
         return JournalNext::Nothing();

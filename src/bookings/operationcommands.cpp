@@ -22,24 +22,19 @@
 
 namespace {
 
-bool English()
-{
-    return state().isEnglish();
-}
-
 QString KindCaption(int operType)
 {
     if (operType == OperIncome)
-        return English() ? QStringLiteral("Income") : QStringLiteral("Приход");
-    return English() ? QStringLiteral("Outlay") : QStringLiteral("Расход");
+        return state().isEnglish() ? QStringLiteral("Income") : QStringLiteral("Приход");
+    return state().isEnglish() ? QStringLiteral("Outlay") : QStringLiteral("Расход");
 }
 
 // The commission direction box reads as the way against the row's own.
 QString IsSignCaption(int operType)
 {
     if (operType == OperIncome)
-        return English() ? QStringLiteral("from account") : QStringLiteral("расходовать со счета");
-    return English() ? QStringLiteral("to account") : QStringLiteral("приходовать на счет");
+        return state().isEnglish() ? QStringLiteral("from account") : QStringLiteral("расходовать со счета");
+    return state().isEnglish() ? QStringLiteral("to account") : QStringLiteral("приходовать на счет");
 }
 
 QString KindCommand(int operType)
@@ -201,7 +196,7 @@ bool JournalContext::requireAccount() const
 {
     if (accountChosen())
         return true;
-    ui().message(parent, English() ? QStringLiteral("Please select account !!!")
+    ui().message(parent, state().isEnglish() ? QStringLiteral("Please select account !!!")
                                    : QStringLiteral("Следует выбрать счет !!!"));
     return false;
 }

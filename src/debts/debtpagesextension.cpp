@@ -198,7 +198,7 @@ void SelectDebtFilter(TMainForm &form, bool ours)
 
     TSelectDebtForm dlg(&form);
     dlg.SetValues(saved, readable);
-    if (state().CurrentLanguageID == 2)
+    if (state().isEnglish())
         dlg.SetEnglish();
     if (ui().execDialog(&dlg) != QDialog::Accepted)
         return;

@@ -277,7 +277,7 @@ void TSelectForm::showEvent(QShowEvent *event)
 void TSelectForm::FormShow()
 {
     EnableInputs();
-    if (state().CurrentLanguageID == 2) {
+    if (state().isEnglish()) {
         const int type = cmbOperTypes->currentIndex();
         const int kind = cmbOperKindes->currentIndex();
         cmbOperTypes->clear();
@@ -297,8 +297,8 @@ void TSelectForm::FormShow()
 void TSelectForm::btnOKClick()
 {
     if (Interval->isChecked() && (DateFrom->text().trimmed().isEmpty() || DateTo->text().trimmed().isEmpty())) {
-        ui().message(this, state().CurrentLanguageID == 1 ? QStringLiteral("Введите период !")
-                                                          : QStringLiteral("Input period !"));
+        ui().message(this, state().isEnglish() ? QStringLiteral("Input period !")
+                                                 : QStringLiteral("Введите период !"));
         DateFrom->setFocus();
         return;
     }

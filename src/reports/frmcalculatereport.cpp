@@ -191,7 +191,7 @@ void TCalculateReportForm::showEvent(QShowEvent *event)
 
 void TCalculateReportForm::FormShow()
 {
-    if (state().CurrentLanguageID == 2) {
+    if (state().isEnglish()) {
         btnExportHTML->setText(QStringLiteral("Export to HTML"));
         btnExportExcel->setText(QStringLiteral("Export to Excel"));
     }

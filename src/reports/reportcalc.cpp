@@ -204,31 +204,21 @@ QString ReportNoRateText()
     return QStringLiteral("?");
 }
 
-QString ReportLang(const char *ru, const char *en)
-{
-    return state().CurrentLanguageID == 2 ? QString::fromUtf8(en) : QString::fromUtf8(ru);
-}
-
-static QString Lang(const char *ru, const char *en)
-{
-    return ReportLang(ru, en);
-}
-
 QString ReportPeriodCaption(const ReportFilters &f)
 {
     if (f.AllTime)
-        return Lang("за все время работы", "for all time");
-    return state().CurrentLanguageID == 2
+        return state().isEnglish() ? QStringLiteral("for all time") : QStringLiteral("за все время работы");
+    return state().isEnglish()
                ? QStringLiteral("period from %1 to %2").arg(DateText(f.From), DateText(f.To))
                : QString::fromUtf8("за период с %1 по %2").arg(DateText(f.From), DateText(f.To));
 }
 
-QString LabelProjectTotal() { return Lang("всего по проекту", "project total"); }
-QString LabelProjectIncome() { return Lang("доходы проекта", "project income"); }
-QString LabelProjectOutlay() { return Lang("расходы проекта", "project outlay"); }
-QString LabelTotalIncome() { return Lang("всего доходов", "total income"); }
-QString LabelTotalOutlay() { return Lang("всего расходов", "total outlay"); }
-QString LabelArticle() { return Lang("в т.ч. по статье", "total item"); }
+QString LabelProjectTotal() { return state().isEnglish() ? QStringLiteral("project total") : QStringLiteral("всего по проекту"); }
+QString LabelProjectIncome() { return state().isEnglish() ? QStringLiteral("project income") : QStringLiteral("доходы проекта"); }
+QString LabelProjectOutlay() { return state().isEnglish() ? QStringLiteral("project outlay") : QStringLiteral("расходы проекта"); }
+QString LabelTotalIncome() { return state().isEnglish() ? QStringLiteral("total income") : QStringLiteral("всего доходов"); }
+QString LabelTotalOutlay() { return state().isEnglish() ? QStringLiteral("total outlay") : QStringLiteral("всего расходов"); }
+QString LabelArticle() { return state().isEnglish() ? QStringLiteral("total item") : QStringLiteral("в т.ч. по статье"); }
 
 // ---- Sums and counts --------------------------------------------------------
 

@@ -9,6 +9,7 @@
 #include "dmunit.h"
 #include "encoding.h"
 #include "operationsums.h"
+#include "programstate.h"
 #include "reportcalcsql.h"
 #include "statement.h"
 #include "textutil.h"
@@ -293,8 +294,8 @@ void Calculation::writePeriodRow()
         table.addColumn({c.Code, 80, true});
     if (toCurr()) {
         const QString &code = reportCurrencyCode;
-        rateColumn = table.addColumn({ReportLang("за 1 ", "for 1 ") + code, 80, true});
-        totalColumn = table.addColumn({ReportLang("итог в  ", "total in  ") + code, 80, true});
+        rateColumn = table.addColumn({(state().isEnglish() ? QStringLiteral("for 1 ") : QStringLiteral("за 1 ")) + code, 80, true});
+        totalColumn = table.addColumn({(state().isEnglish() ? QStringLiteral("total in  ") : QStringLiteral("итог в  ")) + code, 80, true});
     }
     const bool in = d.INCOMEFLAG == 1, out = d.OUTCOMEFLAG == 1;
     if (in && out)

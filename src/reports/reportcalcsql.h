@@ -20,8 +20,6 @@ bool ReportMatchesNothing(const ReportFilters &f);
 QString ReportFilterConditions(const ReportFilters &f, const QString &dateColumn = QStringLiteral("OPERATION.OPERDATE"));
 void BindReportFilters(Statement &st, const ReportFilters &f);
 
-// A text of the interface language (Russian or English).
-QString ReportLang(const char *ru, const char *en);
 // The period row's text: "за все время работы" or "за период с .. по ..".
 QString ReportPeriodCaption(const ReportFilters &f);
 

@@ -80,7 +80,7 @@ void TAboutForm::SetTranslate()
     const int lang = state().CurrentLanguageID;
     if (lang != 1 && lang != 2)
         return;
-    if (lang == 2)
+    if (state().isEnglish())
         setWindowTitle(QStringLiteral("About Tobrix Pro..."));
     // The label shows line breaks only; the text itself keeps CR LF.
     lblAbout->setText(AboutText(lang));

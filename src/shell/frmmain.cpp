@@ -369,7 +369,7 @@ void TMainForm::UpdateRowCountPanel()
     const int lang = state().CurrentLanguageID;
     if (lang == 1)
         StatusPanel1->setText(QStringLiteral("Количество операций: ") + QString::number(JournalRowCount()));
-    else if (lang == 2)
+    else if (state().isEnglish())
         StatusPanel1->setText(QStringLiteral("Quantity of operations: ") + QString::number(JournalRowCount()));
 }
 

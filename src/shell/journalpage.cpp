@@ -169,7 +169,7 @@ void TMainForm::ActionSelectExecute()
 
     TSelectForm dlg(this);
     dlg.SetValues(start, description);
-    if (state().CurrentLanguageID == 2)
+    if (state().isEnglish())
         dlg.SetEnglish();
     if (ui().execDialog(&dlg) != QDialog::Accepted)
         return;
@@ -184,7 +184,7 @@ void TMainForm::ActionSelectExecute()
 
 void FillTotalForm(TTotalForm &form, const std::vector<TCurrencyTotal> &totals)
 {
-    const bool en = state().CurrentLanguageID == 2;
+    const bool en = state().isEnglish();
     form.Clear();
     form.AddColumn(100, Qt::AlignCenter, en ? QStringLiteral("Currency") : QStringLiteral("Валюта"));
     form.AddColumn(120, Qt::AlignRight | Qt::AlignVCenter, en ? QStringLiteral("Sum") : QStringLiteral("Сумма"));

@@ -128,18 +128,13 @@ const TitleText kReportTitles[] = {
     {4, "Дата и время записи", "Record date and time"},
 };
 
-QString pick(bool en, const char *ru, const char *eng)
-{
-    return QString::fromUtf8(en ? eng : ru);
-}
-
 // All titles first, then one change: each change refits every column.
 template <size_t N>
 void applyTitles(TMainPage *page, const TitleText (&titles)[N], bool en)
 {
     for (const TitleText &t : titles)
         if (t.Column >= 0 && t.Column < int(page->Columns.size()))
-            page->Columns[size_t(t.Column)].Title = pick(en, t.Ru, t.En);
+            page->Columns[size_t(t.Column)].Title = QString::fromUtf8(en ? t.En : t.Ru);
     page->TitlesChanged();
 }
 
@@ -174,7 +169,7 @@ void TMainForm::SetTranslate()
     const int lang = state().CurrentLanguageID;
     if (lang != 1 && lang != 2)
         return;
-    const bool en = lang == 2;
+    const bool en = state().isEnglish();
 
     setWindowTitle(CaptionText());
     StatusPanel0->setText((en ? QStringLiteral("System user: ") : QStringLiteral("Пользователь системы: ")) +
@@ -199,18 +194,18 @@ void TMainForm::SetTranslate()
         about->setText(state().isServer() ? QStringLiteral("About Tobrix Pro Net...")
                                           : QStringLiteral("About Tobrix Pro..."));
 
-    lblAccount->setText(pick(en, "Счет:", "Account:"));
-    CheckBoxShowAccountColumn->setText(pick(en, "показывать счет в списке операций", "show account in operations list"));
-    lblFont->setText(pick(en, "Размер шрифта:", "Font size:"));
+    lblAccount->setText(en ? QStringLiteral("Account:") : QStringLiteral("Счет:"));
+    CheckBoxShowAccountColumn->setText(en ? QStringLiteral("show account in operations list") : QStringLiteral("показывать счет в списке операций"));
+    lblFont->setText(en ? QStringLiteral("Font size:") : QStringLiteral("Размер шрифта:"));
     MainPageControl->setTabText(MainPageControl->indexOf(TabSheetOperations),
-                                pick(en, "Операции по счетам", "Journal of operations"));
-    MainPageControl->setTabText(MainPageControl->indexOf(TabSheetDebt1), pick(en, "Нам должны", "Give credit"));
-    MainPageControl->setTabText(MainPageControl->indexOf(TabSheetDebt2), pick(en, "Мы должны", "Drawing up"));
-    MainPageControl->setTabText(MainPageControl->indexOf(TabSheetReports), pick(en, "Отчеты", "Reports"));
-    itmRef->setTitle(pick(en, "Справочники", "Reference books"));
-    itmAnalysis->setTitle(pick(en, "Анализ", "Analysis"));
-    itmService->setTitle(pick(en, "Сервис", "Tools"));
-    itmHelp->setTitle(pick(en, "Справка", "Help"));
+                                en ? QStringLiteral("Journal of operations") : QStringLiteral("Операции по счетам"));
+    MainPageControl->setTabText(MainPageControl->indexOf(TabSheetDebt1), en ? QStringLiteral("Give credit") : QStringLiteral("Нам должны"));
+    MainPageControl->setTabText(MainPageControl->indexOf(TabSheetDebt2), en ? QStringLiteral("Drawing up") : QStringLiteral("Мы должны"));
+    MainPageControl->setTabText(MainPageControl->indexOf(TabSheetReports), en ? QStringLiteral("Reports") : QStringLiteral("Отчеты"));
+    itmRef->setTitle(en ? QStringLiteral("Reference books") : QStringLiteral("Справочники"));
+    itmAnalysis->setTitle(en ? QStringLiteral("Analysis") : QStringLiteral("Анализ"));
+    itmService->setTitle(en ? QStringLiteral("Tools") : QStringLiteral("Сервис"));
+    itmHelp->setTitle(en ? QStringLiteral("Help") : QStringLiteral("Справка"));
 
     applyTitles(JournalPage, kJournalTitles, en);
     applyTitles(DebtPage, kDebtTitles, en);

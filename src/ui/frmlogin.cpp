@@ -125,7 +125,7 @@ void TLoginForm::SetTranslate()
 void TLoginForm::showEvent(QShowEvent *event)
 {
     m_keepOpen = false;
-    if (state().CurrentLanguageID == 2)
+    if (state().isEnglish())
         SetTranslate();
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
         QRect r = frameGeometry();

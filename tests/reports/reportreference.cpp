@@ -7,6 +7,7 @@
 #include "dmunit.h"
 #include "encoding.h"
 #include "operationsums.h"
+#include "programstate.h"
 #include "reportcalcsql.h"
 #include "statement.h"
 #include "sumsreference.h"
@@ -138,8 +139,8 @@ void Reference::writePeriodRow()
         table.addColumn({c.Code, 80, true});
     if (toCurr()) {
         const QString code = GetDescriptionByID(QStringLiteral("OCURRENCY"), d.REPORTCURRID);
-        rateColumn = table.addColumn({ReportLang("за 1 ", "for 1 ") + code, 80, true});
-        totalColumn = table.addColumn({ReportLang("итог в  ", "total in  ") + code, 80, true});
+        rateColumn = table.addColumn({(state().isEnglish() ? QStringLiteral("for 1 ") : QStringLiteral("за 1 ")) + code, 80, true});
+        totalColumn = table.addColumn({(state().isEnglish() ? QStringLiteral("total in  ") : QStringLiteral("итог в  ")) + code, 80, true});
     }
     const bool in = d.INCOMEFLAG == 1, out = d.OUTCOMEFLAG == 1;
     if (in && out)

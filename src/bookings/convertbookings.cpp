@@ -149,11 +149,6 @@ StoredExchange ReadStoredExchange(qint64 id)
     return r;
 }
 
-QString StoredExchangeDescription(const QString &readable)
-{
-    return StoredOperationDescription(readable);
-}
-
 QString StoredExchangeNumber(const QString &number)
 {
     return StoredOperationNumber(number);

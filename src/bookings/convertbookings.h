@@ -96,8 +96,7 @@ StoredExchange ReadStoredExchange(qint64 id);
 bool WriteSideCommission(bool leavingSide, qint64 parentId, qint64 accountId, const ExchangeValues &v,
                          const CommissionNumbering &number);
 
-// Description and number as a conversion or transfer stores them.
-QString StoredExchangeDescription(const QString &readable);
+// The number as a conversion or transfer stores it.
 QString StoredExchangeNumber(const QString &number);
 
 class Statement;

@@ -78,11 +78,6 @@ bool sameBytes(const QByteArray &a, const QByteArray &b)
 
 } // namespace
 
-int PasswordHashIterations()
-{
-    return g_iterations;
-}
-
 int SetPasswordHashIterations(int iterations)
 {
     const int previous = g_iterations;

@@ -19,9 +19,8 @@ QByteArray HashPassword(const QString &password);
 bool IsPasswordHash(const QByteArray &stored);
 // True when the password matches a stored value in the hash form.
 bool VerifyPasswordHash(const QString &password, const QByteArray &stored);
-// Work factor of new hashes. Stored hashes carry their own count.
-int PasswordHashIterations();
-// Tests lower it to keep themselves fast; returns the previous value.
+// Tests lower the work factor of new hashes (stored hashes carry their own
+// count) to keep themselves fast to keep themselves fast; returns the previous value.
 int SetPasswordHashIterations(int iterations);
 
 // ---- credentials -----------------------------------------------------------

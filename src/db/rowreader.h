@@ -27,7 +27,6 @@ public:
     int Column(const QString &name) const;
     // -1 when absent.
     int ColumnOrNone(const QString &name) const;
-    const QStringList &ColumnNames() const { return m_st.columnNames(); }
 
     // The next row; false after the last. A database error is thrown.
     bool Next() { return m_st.next(); }

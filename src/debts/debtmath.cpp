@@ -16,8 +16,6 @@ qint64 Moment(const QDateTime &t)
     return t.date().toJulianDay() * MsPerDay + t.time().msecsSinceStartOfDay();
 }
 
-QDateTime Midnight(const QDate &d) { return QDateTime(d, QTime(0, 0)); }
-
 // The moment of a day's midnight, without building a local date-time: that
 // looks the time zone up (a stat of /etc/localtime), once per grid cell.
 qint64 DayMoment(const QDate &d) { return d.toJulianDay() * MsPerDay; }
@@ -46,25 +44,12 @@ bool Russian(int languageId) { return languageId != 2; }
 
 double DebtPrincipal(const TDebtRow &row) { return row.OperType == 6 ? row.SumFrom : row.SumTo; }
 
-int DebtWholeDays(const QDateTime &a, const QDateTime &b)
-{
-    // Whole milliseconds: adding half a millisecond and truncating leaves
-    // the plain integer division.
-    return WholeDays(Moment(a), Moment(b));
-}
-
 QDate DebtReturnDate(const TDebtRow &row)
 {
     const QString text = row.ReturnDate.trimmed();
     if (text.isEmpty())
         return {};
     return DateFromText(text);
-}
-
-QDateTime DebtEndDate(const TDebtRow &row, const QDateTime &now)
-{
-    const QDate returned = DebtReturnDate(row);
-    return returned.isValid() ? Midnight(returned) : now;
 }
 
 double DebtDailyRate(double percent, int inPeriod)

@@ -43,16 +43,8 @@ struct TDebtFigures {
 // SUMFROM for a debt owed to us (type 6), SUMTO otherwise.
 double DebtPrincipal(const TDebtRow &row);
 
-// Whole days between two moments, whatever their order.
-int DebtWholeDays(const QDateTime &a, const QDateTime &b);
-
 // RETURNDATE read as a date; an invalid QDate when empty or not a date.
 QDate DebtReturnDate(const TDebtRow &row);
-
-// The end date: midnight of RETURNDATE when it holds a date, else now.
-// A RETURNDATE text that is no date counts as empty here (the row keeps
-// running) but still keeps the row from being overdue (see DebtIsOverdue).
-QDateTime DebtEndDate(const TDebtRow &row, const QDateTime &now);
 
 // Percent per day for the period; 0 for a period outside 1..4.
 double DebtDailyRate(double percent, int inPeriod);

@@ -22,7 +22,6 @@
 namespace {
 
 TMainPage *PageOf(const TMainForm &form, bool ours) { return ours ? form.DebtToPage : form.DebtPage; }
-TSortState &SortOf(TMainForm &form, bool ours) { return ours ? form.DebtToSort : form.DebtSort; }
 
 // Every state text a debt may show, the overdue word included.
 QStringList DebtStateTexts(int languageId)

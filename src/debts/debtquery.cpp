@@ -28,12 +28,6 @@ QString DateValue(const Statement &st, const QString &column)
     return d.isValid() ? DateText(d) : st.toText(column).trimmed();
 }
 
-void Bind(Statement &st, const TBindList &binds)
-{
-    for (const auto &[name, value] : binds)
-        st.bind(name, value);
-}
-
 } // namespace
 
 QString GetDebtField(const QString &column, qint64 id)

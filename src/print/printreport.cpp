@@ -857,12 +857,6 @@ bool PaintReport(const TPrintDocument &doc, QPagedPaintDevice &device)
     return PaintReport(doc, device, {}) == TPaintResult::Done;
 }
 
-bool PrintPrepared(const TPreparedReport &report, QPrinter &printer)
-{
-    const TPrintDocument doc = LayoutReport(report, DevicePaperMm(printer), printer);
-    return PaintReport(doc, printer);
-}
-
 namespace {
 
 // The PDF writer of a report: the whole paper, the document's name.

@@ -161,9 +161,6 @@ enum class TPaintResult { Done, Refused, Stopped };
 // run is aborted, so nothing reaches the printer.
 TPaintResult PaintReport(const TPrintDocument &doc, QPagedPaintDevice &device, const TPageProgress &going);
 
-// Lays out for the printer's current paper and paints.
-bool PrintPrepared(const TPreparedReport &report, QPrinter &printer);
-
 // Writes the prepared report as a PDF file. Throws TPrintError (Output).
 TPrintDocument WriteReportPdf(const TPreparedReport &report, const QString &path);
 // The same, page by page while `going` agrees. The pages go to a new file

@@ -39,11 +39,6 @@ public:
     void SetMasterState(TReportItemKind kind, int state);
     void SetMasterText(TReportItemKind kind, const QString &text);
     int GetListState(TReportItemKind kind) const;
-    int GetArticleState() const { return GetListState(TReportItemKind::Articles); }
-    int GetProjectState() const { return GetListState(TReportItemKind::Projects); }
-    int GetContragentState() const { return GetListState(TReportItemKind::Contragents); }
-    int GetCurrencyState() const { return GetListState(TReportItemKind::Currencies); }
-    int GetAccountState() const { return GetListState(TReportItemKind::Accounts); }
     void SetDetailCheck(int index);
     void FillList(TReportItemKind kind);
     QListWidget *DetailList(TReportItemKind kind) const { return m_detail[static_cast<int>(kind)]; }

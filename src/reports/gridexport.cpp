@@ -119,9 +119,3 @@ QString SaveAndOpenDocument(const QStringList &lines, const QString &fileName, O
     return path;
 }
 
-QString SaveAndOpenDocumentBytes(const QByteArray &bytes, const QString &fileName, OpenMode mode)
-{
-    const QString path = SaveDocumentBytes(bytes, DocumentFolder(), fileName);
-    OpenDocument(path, mode);
-    return path;
-}

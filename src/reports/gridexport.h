@@ -56,4 +56,3 @@ void OpenDocument(const QString &path, OpenMode mode);
 
 // Save in the working folder and open: the one step every export uses.
 QString SaveAndOpenDocument(const QStringList &lines, const QString &fileName, OpenMode mode);
-QString SaveAndOpenDocumentBytes(const QByteArray &bytes, const QString &fileName, OpenMode mode);

@@ -16,17 +16,17 @@
 namespace {
 
 struct KindNames {
-    QString paramTable, itemColumn, flagColumn, itemTable;
+    QString paramTable, itemColumn, flagColumn;
 };
 
 const KindNames &Names(TReportItemKind kind)
 {
     static const KindNames names[ReportItemKindCount] = {
-        {"ARTICLEPARAM", "ARTICLEID", "ARTICLEFLAG", "ARTICLE"},
-        {"PROJECTPARAM", "PROJECTID", "PROJECTFLAG", "PROJECT"},
-        {"CONTRAGENTPARAM", "CONTRAGENTID", "CONTRAGENTFLAG", "CONTRAGENT"},
-        {"CURRENCYPARAM", "CURRENCYID", "CURRENCYFLAG", "OCURRENCY"},
-        {"ACCOUNTPARAM", "ACCOUNTID", "ACCOUNTFLAG", "ACCOUNT"},
+        {"ARTICLEPARAM", "ARTICLEID", "ARTICLEFLAG"},
+        {"PROJECTPARAM", "PROJECTID", "PROJECTFLAG"},
+        {"CONTRAGENTPARAM", "CONTRAGENTID", "CONTRAGENTFLAG"},
+        {"CURRENCYPARAM", "CURRENCYID", "CURRENCYFLAG"},
+        {"ACCOUNTPARAM", "ACCOUNTID", "ACCOUNTFLAG"},
     };
     const int i = static_cast<int>(kind);
     if (i < 0 || i >= ReportItemKindCount)
@@ -106,15 +106,6 @@ std::vector<qint64> ExcludedIds(TReportItemKind kind, qint64 reportId)
     return ids;
 }
 
-template <typename Fn> void Shown(Fn fn)
-{
-    try {
-        fn();
-    } catch (const std::exception &e) {
-        ShowErrorMessage(e);
-    }
-}
-
 } // namespace
 
 bool TReportDefinition::IsExcluded(TReportItemKind kind, qint64 itemId) const
@@ -161,7 +152,6 @@ std::optional<TReportDefinition> ReadReportDefinition(qint64 id)
 const QString &ReportParamTable(TReportItemKind kind) { return Names(kind).paramTable; }
 const QString &ReportParamItemColumn(TReportItemKind kind) { return Names(kind).itemColumn; }
 const QString &ReportParamFlagColumn(TReportItemKind kind) { return Names(kind).flagColumn; }
-const QString &ReportItemTable(TReportItemKind kind) { return Names(kind).itemTable; }
 
 void InsertReportParam(TReportItemKind kind, qint64 reportId, qint64 itemId)
 {
@@ -178,61 +168,6 @@ void DeleteReportParamsOf(TReportItemKind kind, qint64 reportId)
                  QStringLiteral("DELETE FROM %1 WHERE REPORTID = :REPORTID").arg(Names(kind).paramTable));
     st.bindInt("REPORTID", reportId).exec();
 }
-
-bool ReportItemIsFree(TReportItemKind kind, qint64 reportId, qint64 itemId)
-{
-    const KindNames &n = Names(kind);
-    Statement st(conn(),
-                 QStringLiteral("SELECT REPORTID, %2, %3 FROM %1 WHERE (REPORTID = :REPORTID) AND (%2 = :ITEMID)")
-                     .arg(n.paramTable, n.itemColumn, n.flagColumn));
-    st.bindInt("REPORTID", reportId).bindInt("ITEMID", itemId).exec();
-    if (!st.next())
-        return true;
-    return st.isNull(n.flagColumn) || st.toInt(n.flagColumn) != 1;
-}
-
-QString ReportIDList(TReportItemKind kind, qint64 reportId)
-{
-    const std::vector<qint64> excluded = ExcludedIds(kind, reportId);
-    const QSet<qint64> out(excluded.begin(), excluded.end());
-    Statement st(conn(), QStringLiteral("SELECT ID FROM %1").arg(Names(kind).itemTable));
-    st.exec();
-    QStringList ids;
-    while (st.next()) {
-        const qint64 id = st.toInt("ID");
-        if (!out.contains(id))
-            ids << QString::number(id);
-    }
-    if (ids.isEmpty())
-        return kind == TReportItemKind::Currencies ? QString() : QStringLiteral("('");
-    return ids.join(QStringLiteral(", "));
-}
-
-#define TOBRIX_PARAM_ROUTINES(Name, Kind)                                                           \
-    void Add##Name##Param(qint64 reportId, qint64 itemId)                                         \
-    {                                                                                              \
-        Shown([&] { InsertReportParam(Kind, reportId, itemId); });                                 \
-    }                                                                                              \
-    void Delete##Name##Params(qint64 reportId)                                                     \
-    {                                                                                              \
-        Shown([&] { DeleteReportParamsOf(Kind, reportId); });                                      \
-    }                                                                                              \
-    void Is##Name##ParamFree(qint64 reportId, qint64 itemId, bool &free)                           \
-    {                                                                                              \
-        free = true;                                                                               \
-        Shown([&] { free = ReportItemIsFree(Kind, reportId, itemId); });                           \
-    }                                                                                              \
-    void Get##Name##IDList(qint64 reportId, QString &list)                                         \
-    {                                                                                              \
-        Shown([&] { list = ReportIDList(Kind, reportId); });                                       \
-    }
-
-TOBRIX_PARAM_ROUTINES(Article, TReportItemKind::Articles)
-TOBRIX_PARAM_ROUTINES(Project, TReportItemKind::Projects)
-TOBRIX_PARAM_ROUTINES(Contragent, TReportItemKind::Contragents)
-TOBRIX_PARAM_ROUTINES(Currency, TReportItemKind::Currencies)
-TOBRIX_PARAM_ROUTINES(Account, TReportItemKind::Accounts)
-#undef TOBRIX_PARAM_ROUTINES
 
 bool IsReportSortField(const QString &field)
 {

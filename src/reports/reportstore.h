@@ -11,41 +11,10 @@
 const QString &ReportParamTable(TReportItemKind kind);  // ARTICLEPARAM ...
 const QString &ReportParamItemColumn(TReportItemKind kind); // ARTICLEID ...
 const QString &ReportParamFlagColumn(TReportItemKind kind); // ARTICLEFLAG ...
-const QString &ReportItemTable(TReportItemKind kind);   // ARTICLE ...
 
-// ---- Exclusion rows. The throwing forms run inside callers' transactions;
-// the named routines catch, show the error and return normally.
+// ---- Exclusion rows; they throw DbError and run inside callers' transactions.
 void InsertReportParam(TReportItemKind kind, qint64 reportId, qint64 itemId);
 void DeleteReportParamsOf(TReportItemKind kind, qint64 reportId);
-// True when the item is included: no row, or the first row's flag is not 1.
-bool ReportItemIsFree(TReportItemKind kind, qint64 reportId, qint64 itemId);
-// Included ids of the reference table, joined by ", ", in the table's own
-// order; when none is included "('" (the empty text for currencies).
-QString ReportIDList(TReportItemKind kind, qint64 reportId);
-
-void AddArticleParam(qint64 reportId, qint64 itemId);
-void AddProjectParam(qint64 reportId, qint64 itemId);
-void AddContragentParam(qint64 reportId, qint64 itemId);
-void AddCurrencyParam(qint64 reportId, qint64 itemId);
-void AddAccountParam(qint64 reportId, qint64 itemId);
-void DeleteArticleParams(qint64 reportId);
-void DeleteProjectParams(qint64 reportId);
-void DeleteContragentParams(qint64 reportId);
-void DeleteCurrencyParams(qint64 reportId);
-void DeleteAccountParams(qint64 reportId);
-// After a database error the error is shown and the item counts as
-// included (the answer that loses no data when shown in the dialog).
-void IsArticleParamFree(qint64 reportId, qint64 itemId, bool &free);
-void IsProjectParamFree(qint64 reportId, qint64 itemId, bool &free);
-void IsContragentParamFree(qint64 reportId, qint64 itemId, bool &free);
-void IsCurrencyParamFree(qint64 reportId, qint64 itemId, bool &free);
-void IsAccountParamFree(qint64 reportId, qint64 itemId, bool &free);
-// After a database error the error is shown and list keeps its value.
-void GetArticleIDList(qint64 reportId, QString &list);
-void GetProjectIDList(qint64 reportId, QString &list);
-void GetContragentIDList(qint64 reportId, QString &list);
-void GetCurrencyIDList(qint64 reportId, QString &list);
-void GetAccountIDList(qint64 reportId, QString &list);
 
 // ---- The report list.
 struct TReportListRow {

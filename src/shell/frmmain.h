@@ -109,7 +109,6 @@ public:
     TJournalModel *JournalModel() const;
     int JournalRowCount() const;
     qint64 CurrentJournalID() const;
-    bool CurrentJournalRecord(TJournalRecord &record) const;
 
     // ---- Account selector -----------------------------------------------
     qint64 GetAccountID() const;

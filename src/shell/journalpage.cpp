@@ -116,12 +116,6 @@ qint64 TMainForm::CurrentJournalID() const
     return JournalPage->CurrentID();
 }
 
-bool TMainForm::CurrentJournalRecord(TJournalRecord &record) const
-{
-    const qint64 id = CurrentJournalID();
-    return id > 0 && ReadJournalRecord(id, record);
-}
-
 void TMainForm::GetCurrencyRecord()
 {
     const TJournalFilter filter = ReadJournalFilter(state().CurrentUserID, GetAccountID());

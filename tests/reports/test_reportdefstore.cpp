@@ -45,24 +45,6 @@ int ParamRows(TReportItemKind kind, qint64 report)
     return static_cast<int>(st.toInt("N"));
 }
 
-std::vector<qint64> AllIds(const QString &table)
-{
-    Statement st(conn(), QStringLiteral("SELECT ID FROM %1").arg(table));
-    st.exec();
-    std::vector<qint64> ids;
-    while (st.next())
-        ids.push_back(st.toInt("ID"));
-    return ids;
-}
-
-QString Joined(const std::vector<qint64> &ids)
-{
-    QStringList s;
-    for (qint64 id : ids)
-        s << QString::number(id);
-    return s.join(", ");
-}
-
 } // namespace
 
 class ReportDefStore : public BothKinds {
@@ -198,61 +180,21 @@ TEST_P(ReportDefStore, FlagOfTheFirstRowDecidesWhetherAnItemIsLeftOut)
         const qint64 report = SaveReportDefinition(NewReportDefinition(), nullptr);
         for (const QVariant &f : c.flags)
             InsertRawParam(TReportItemKind::Projects, report, 9, f);
-        bool free = !c.free;
-        IsProjectParamFree(report, 9, free);
-        EXPECT_EQ(free, c.free);
-        // The definition read for the calculation agrees with the test.
         EXPECT_EQ(ReadReportDefinition(report)->IsExcluded(TReportItemKind::Projects, 9), !c.free);
     }
     EXPECT_TRUE(fake.messages.isEmpty());
 }
 
-TEST_P(ReportDefStore, IdListsFollowTheExclusionRows)
+TEST_P(ReportDefStore, DeletingOneKindOfOneReportLeavesTheOtherRows)
 {
-    FakeUi fake;
-    const qint64 g = InsertItem("CONTRAGENT", "group", 1);
-    InsertItem("CONTRAGENT", "c1", 0);
     const qint64 report = 42;
-    struct Kind {
-        TReportItemKind kind;
-        QString table;
-        QString empty;
-    };
-    const Kind kinds[] = {{TReportItemKind::Articles, "ARTICLE", "('"},
-                          {TReportItemKind::Projects, "PROJECT", "('"},
-                          {TReportItemKind::Contragents, "CONTRAGENT", "('"},
-                          {TReportItemKind::Currencies, "OCURRENCY", ""},
-                          {TReportItemKind::Accounts, "ACCOUNT", "('"}};
-    for (const Kind &k : kinds) {
-        SCOPED_TRACE(k.table.toStdString());
-        if (AllIds(k.table).size() < 2)
-            InsertItem(k.table, "x1"), InsertItem(k.table, "x2");
-        const std::vector<qint64> ids = AllIds(k.table);
-        // Nothing left out: every id in the table's order.
-        EXPECT_EQ(ReportIDList(k.kind, report), Joined(ids));
-        // One included: its id alone.
-        for (size_t i = 1; i < ids.size(); ++i)
-            InsertReportParam(k.kind, report, ids[i]);
-        EXPECT_EQ(ReportIDList(k.kind, report), QString::number(ids[0]));
-        // Every item left out.
-        InsertReportParam(k.kind, report, ids[0]);
-        QString list = "before";
-        if (k.kind == TReportItemKind::Currencies)
-            GetCurrencyIDList(report, list);
-        else
-            list = ReportIDList(k.kind, report);
-        EXPECT_EQ(list, k.empty);
-    }
-    // Deleting one kind of one report leaves the other kinds and reports.
+    for (TReportItemKind k : AllReportItemKinds)
+        InsertReportParam(k, report, 7);
     InsertReportParam(TReportItemKind::Articles, report + 1, 1);
-    DeleteArticleParams(report);
+    DeleteReportParamsOf(TReportItemKind::Articles, report);
     EXPECT_EQ(ParamRows(TReportItemKind::Articles, report), 0);
-    EXPECT_GT(ParamRows(TReportItemKind::Projects, report), 0);
+    EXPECT_EQ(ParamRows(TReportItemKind::Projects, report), 1);
     EXPECT_EQ(ParamRows(TReportItemKind::Articles, report + 1), 1);
-    // The contragent list carries groups, which the dialog never offers.
-    DeleteContragentParams(report);
-    EXPECT_TRUE(ReportIDList(TReportItemKind::Contragents, report).split(", ").contains(QString::number(g)));
-    EXPECT_TRUE(fake.messages.isEmpty());
 }
 
 TEST_P(ReportDefStore, ListSortsBothWaysAndKeepsRowsOfVanishedUsers)

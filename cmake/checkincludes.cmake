@@ -1,0 +1,44 @@
+# Refuses an #include that could reach past the layer rule.
+#
+#   cmake -DSRC=<folder of the libraries> [-DSTAMP=<file>] -P checkincludes.cmake
+#
+# A library sees only its own include folder and those of the libraries it
+# names, so a header found by its bare name ("statement.h", <QString>) is
+# always one it may use. A path is what escapes: "../schema/upgrade.h" is
+# looked up next to the including file first and reaches any folder. So our
+# sources name their own headers without a folder, and no include of any
+# kind climbs out ("..") or starts at the root; an include computed by a
+# macro could be either and is refused too.
+if(NOT SRC)
+  message(FATAL_ERROR "checkincludes: SRC is not given")
+endif()
+file(GLOB_RECURSE sources "${SRC}/*.h" "${SRC}/*.cpp")
+set(refused "")
+foreach(source IN LISTS sources)
+  file(STRINGS "${source}" lines REGEX "^[ \t]*#[ \t]*include")
+  foreach(line IN LISTS lines)
+    set(why "")
+    if(line MATCHES "^[ \t]*#[ \t]*include(_next)?[ \t]*\"([^\"]*)\"")
+      if(CMAKE_MATCH_2 MATCHES "[/\\\\]")
+        set(why "names a folder; our headers are named alone")
+      endif()
+    elseif(line MATCHES "^[ \t]*#[ \t]*include(_next)?[ \t]*<([^>]*)>")
+      if(CMAKE_MATCH_2 MATCHES "\\.\\.|^[/\\\\]|^[A-Za-z]:")
+        set(why "climbs out of the include folders")
+      endif()
+    else()
+      set(why "computed; write the name out")
+    endif()
+    if(why)
+      file(RELATIVE_PATH shown "${SRC}" "${source}")
+      string(STRIP "${line}" line)
+      string(APPEND refused "  ${shown}: ${line}  (${why})\n")
+    endif()
+  endforeach()
+endforeach()
+if(refused)
+  message(FATAL_ERROR "Includes that could reach a higher layer (README, \"Layer rule\"):\n${refused}")
+endif()
+if(STAMP)
+  file(TOUCH "${STAMP}")
+endif()

@@ -909,6 +909,7 @@ Shape shapeOf(const QVariant *v, const Column &declared)
         return {SQL_VARYING, qMin(len, 32765u), kCharsetUtf8, 0, 0};
     }
     }
+    Q_UNREACHABLE(); // every kind is answered above
 }
 
 } // namespace

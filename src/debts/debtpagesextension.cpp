@@ -205,7 +205,7 @@ void SelectDebtFilter(TMainForm &form, bool ours)
     ReloadDebtList(form, ours, 0);
 }
 
-void ShowDebtTotals(TMainForm &form, bool ours)
+void ShowDebtTotals(TMainForm &, bool ours)
 {
     const int row = DebtFilterRow(ours), type = DebtOperType(ours);
     const std::vector<TCurrencyTotal> totals = DebtTotals(DebtTotalSums(row, type));

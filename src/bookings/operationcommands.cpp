@@ -8,7 +8,7 @@
 #include "exchangecommands.h"
 #include "frmoperation.h"
 #include "numbers.h"
-#include "pendingroutines.h"
+#include "debteditroutines.h"
 #include "programstate.h"
 #include "statement.h"
 #include "textutil.h"

@@ -105,7 +105,7 @@ using RowRoutine = std::function<JournalNext(const JournalContext &, const Journ
 
 // The routines the edit and copy commands route to. The defaults are the
 // routines of this module, of exchangecommands.h (conversions and transfers)
-// and, for the debt views not built yet, the stand-ins of pendingroutines.h;
+// and, for the debt views not built yet, the stand-ins of debteditroutines.h;
 // tests put recording stand-ins in their place.
 struct OperationRoutines {
     RowRoutine EditIncome, EditOutcome, ViewCommissionTo, ViewCommissionFrom, EditConvert, EditTransferFrom,

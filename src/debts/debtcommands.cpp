@@ -8,7 +8,7 @@
 #include "frmpartialdebt.h"
 #include "numbers.h"
 #include "operationcommands.h"
-#include "pendingroutines.h"
+#include "debteditroutines.h"
 #include "programstate.h"
 #include "textutil.h"
 #include "uiseam.h"

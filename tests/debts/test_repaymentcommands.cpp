@@ -9,7 +9,7 @@
 #include "frmliquidatedebt.h"
 #include "frmpartialdebt.h"
 #include "operationcommands.h"
-#include "pendingroutines.h"
+#include "debteditroutines.h"
 #include "programstate.h"
 #include "testdb.h"
 #include "textutil.h"

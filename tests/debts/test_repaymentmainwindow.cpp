@@ -9,7 +9,7 @@
 #include "frmmain.h"
 #include "frmpartialdebt.h"
 #include "mainextension.h"
-#include "pendingroutines.h"
+#include "debteditroutines.h"
 #include "programstate.h"
 #include "testdb.h"
 

@@ -1,7 +1,8 @@
 #pragma once
-// Routines the journal's edit command routes to for debt rows. The bookings
-// library cannot link the debts subsystem, so the debts plug their views in
-// here at run time (SetDebtViewRoutines); until they do, each does nothing.
+// The debt-edit hooks: the routines the journal's edit command routes to
+// for debt rows. The bookings library cannot link the debts subsystem, so
+// the debts plug their views in here at run time (SetDebtViewRoutines);
+// until they do, each does nothing.
 // (Conversions and transfers: exchangecommands.h.)
 #include "operationcommands.h"
 

@@ -1,4 +1,4 @@
-#include "pendingroutines.h"
+#include "debteditroutines.h"
 
 namespace {
 DebtViewRoutines &table()

@@ -4,20 +4,11 @@
 // commission row are written in one transaction, so a failure in the middle
 // leaves the journal as it was. Errors are thrown as DbError; the command
 // layer (operationcommands.h) catches and shows them.
+#include "bookingrows.h"
+
 #include <QDate>
 #include <QString>
 #include <QtGlobal>
-
-// OPERTYPE codes of the journal.
-enum OperType : int {
-    OperIncome = 1,
-    OperOutcome = 2,
-    OperConvert = 3,
-    OperTransferFrom = 4,
-    OperTransferTo = 5,
-    OperDebtGiven = 6,
-    OperDebtTaken = 7,
-};
 
 // What the operation dialog hands back (amounts already parsed).
 struct OperationValues {
@@ -51,58 +42,6 @@ struct StoredOperation {
 // exist. A database error is shown and gives 0.
 double GetProjectCommission(qint64 projectId);
 
-// The commission row's type: an income-type row (1) books the commission in
-// the arriving direction, an outcome-type row (2) in the leaving one.
-// `sideArrives` tells the direction of the side that carries the commission.
-int CommissionRowType(bool sideArrives, bool isSign);
-
-// The description of a commission row, in the current language.
-// `parentDescription` is the parent's description as stored (already cut).
-QString CommissionText(int commissionRowType, const QString &parentDescription, double percent,
-                       double base);
-
-// The number a commission row is written with: the one it kept from an
-// earlier booking of its parent (an edit keeps it, empty included), or a new
-// one made as the row is inserted: the parent's number, "/" and the row's
-// own key, which no other row ever had.
-struct CommissionNumbering {
-    CommissionNumbering(const QString &kept) : number(kept) {} // NOLINT: a kept number reads as one
-    static CommissionNumbering New(const QString &parentNumber)
-    {
-        CommissionNumbering n(parentNumber);
-        n.fresh = true;
-        return n;
-    }
-    QString number; // kept: the whole number; new: the parent's number
-    bool fresh = false;
-};
-
-// One commission row. Runs inside the caller's transaction.
-struct CommissionRow {
-    qint64 parentId = 0;
-    int rowType = OperIncome;
-    qint64 currencyId = 0;
-    double rate = 0;
-    double amount = 0;
-    QString text; // readable
-    QDate date;
-    CommissionNumbering number{QString()};
-    bool plan = false;
-    qint64 accountId = 0;
-    qint64 articleId = 0;
-    qint64 projectId = 0;
-    qint64 contragentId = 0;
-};
-qint64 InsertCommissionRow(const CommissionRow &row);
-
-// A new number for the commission row of a parent with this number; the
-// key part is taken when the row is inserted, so a booking that writes no
-// commission row uses up no key.
-CommissionNumbering NewCommissionNumber(const QString &parentNumber);
-// The text of a new commission number: the parent's number, "/" and the
-// commission row's key.
-QString CommissionNumber(const QString &parentNumber, qint64 commissionKey);
-
 // The commission row of an income or outcome when its commission sum,
 // rounded to cents, is not 0; true when a row was written. Runs inside the
 // caller's transaction.
@@ -123,6 +62,3 @@ qint64 UpdateIncomeOutcome(int operType, qint64 id, const OperationValues &v);
 // leading blanks and control characters removed. Throws when the row does
 // not exist.
 StoredOperation ReadStoredOperation(qint64 id);
-
-// The number of the row's present commission row, empty when it has none.
-QString CommissionNumberOf(qint64 parentId);

@@ -5,7 +5,9 @@
 #include <QDialog>
 #include <map>
 #include <memory>
+#include <vector>
 
+struct TCurrencyTotal;
 class QTableWidget;
 class QPushButton;
 class QWidget;
@@ -55,3 +57,6 @@ private:
     void FormDestroy();
     std::map<std::pair<int, int>, std::unique_ptr<TSGRowObject>> m_objects;
 };
+
+// Fills the totals window in the journal's layout (the debt pages use it too).
+void FillTotalForm(TTotalForm &form, const std::vector<TCurrencyTotal> &totals);

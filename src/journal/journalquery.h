@@ -82,6 +82,12 @@ TJournalIndexQuery JournalIndexQuery(const TJournalFilter &filter, qint64 accoun
 QString JournalBatchQuery(int batch);
 
 // One row of the totals window.
+// A currency row of the journal's currency list (printout and export walk it).
+struct TCurrencyRow {
+    qint64 ID = 0;
+    QString DESCRIPTION;
+};
+
 struct TCurrencyTotal {
     qint64 CurrencyID = 0;
     QString Description;

@@ -9,6 +9,7 @@
 //   journalpage.cpp      the journal list (GetRecords, grid handlers)
 //   frmmain_opcommands.cpp  the operation commands
 // Subsystems above the shell plug in through mainextension.h.
+#include "journalquery.h"
 #include "mainpage.h"
 
 #include <QHash>
@@ -38,20 +39,12 @@ struct JournalRow;
 struct JournalListView;
 struct JournalNext;
 
-// A currency row of the journal's currency list (printout and export walk it).
-struct TCurrencyRow {
-    qint64 ID = 0;
-    QString DESCRIPTION;
-};
-
 // When the window reads its lists for the first time. Start-up creates the
 // window before the login and has it read them once, for the user who
 // logged in, after the show; a window made without a login reads them as
 // it is created.
 enum class TFirstLists { AtCreate, AfterLogin };
 
-// Fills the totals window in the journal's layout (the debt pages use it too).
-void FillTotalForm(TTotalForm &form, const std::vector<TCurrencyTotal> &totals);
 
 class TMainForm : public QMainWindow {
     Q_OBJECT

@@ -176,24 +176,6 @@ void TMainForm::ActionSelectExecute()
 
 // ---- Totals -------------------------------------------------------------------------
 
-void FillTotalForm(TTotalForm &form, const std::vector<TCurrencyTotal> &totals)
-{
-    const bool en = state().isEnglish();
-    form.Clear();
-    form.AddColumn(100, Qt::AlignCenter, en ? QStringLiteral("Currency") : QStringLiteral("Валюта"));
-    form.AddColumn(120, Qt::AlignRight | Qt::AlignVCenter, en ? QStringLiteral("Sum") : QStringLiteral("Сумма"));
-    for (const TCurrencyTotal &t : totals) {
-        const int r = form.AddRow();
-        form.SetCell(0, r, t.Description);
-        form.SetCell(1, r, FormatGrouped(t.Balance));
-        form.SetObject(0, r, TSGRowObject{int(t.CurrencyID), 0x00FFFF});
-        form.SetObject(1, r, TSGRowObject{0, t.Balance < 0 ? 0x0000FF : 0});
-    }
-    if (en)
-        form.setWindowTitle(QStringLiteral("Total from filter"));
-    form.FitFigures();
-}
-
 void TMainForm::ActionShowTotalExecute()
 {
     const qint64 account = GetAccountID();

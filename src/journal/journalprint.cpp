@@ -2,7 +2,6 @@
 #include "common.h"
 #include "journalmodel.h"
 #include "numbers.h"
-#include "printpreview.h"
 #include "programstate.h"
 #include "userparam.h"
 
@@ -181,21 +180,4 @@ TPreparedReport PrepareJournalReport(const TJournalPrintData &data)
 {
     const TReportTemplate tpl = LoadReportTemplate(JournalTemplatePath(data.LanguageID));
     return PrepareReport(tpl, JournalReportSource(data));
-}
-
-void PrintJournalList(TMainForm &form)
-{
-    // The currency band follows the saved filter of the journal as it is
-    // now (account and user may have changed since the list was last read).
-    form.GetCurrencyRecord();
-    TJournalPrintData data;
-    data.Rows = form.JournalModel();
-    data.Currencies = form.QueryCurrency;
-    data.UserID = state().CurrentUserID;
-    data.AccountID = form.GetAccountID();
-    data.LanguageID = state().CurrentLanguageID;
-    const qint64 account = data.AccountID;
-    data.Sum = JournalTotalSums(data.UserID, account);
-
-    PrepareAndPreview(&form, [&data] { return PrepareJournalReport(data); });
 }

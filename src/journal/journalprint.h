@@ -3,7 +3,7 @@
 // filter in words and the totals of each currency, through the template of
 // the language ("Reports/operationlist.lrf" or "operationlisten.lrf" in the
 // working folder). The values a template may ask for are answered here.
-#include "frmmain.h"
+#include "journalquery.h"
 #include "printreport.h"
 
 #include <QList>
@@ -42,7 +42,3 @@ TReportSource JournalReportSource(const TJournalPrintData &data);
 
 // Loads the language's template and prepares the report. Throws TPrintError.
 TPreparedReport PrepareJournalReport(const TJournalPrintData &data);
-
-// The print command: prepares the report and shows it in the preview; a
-// missing or faulty template is reported in a message box.
-void PrintJournalList(TMainForm &form);

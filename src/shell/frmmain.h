@@ -203,3 +203,7 @@ private:
     qint64 m_journalAccount = 1; // the account the journal was last opened for
     int m_filterIcon = 22;
 };
+
+// The print command: prepares the report and shows it in the preview; a
+// missing or faulty template is reported in a message box.
+void PrintJournalList(TMainForm &form);

@@ -7,8 +7,10 @@
 #include "frmselect.h"
 #include "frmtotal.h"
 #include "journalmodel.h"
+#include "journalprint.h"
 #include "journalquery.h"
 #include "numbers.h"
+#include "printpreview.h"
 #include "programstate.h"
 #include "statement.h"
 #include "textutil.h"
@@ -184,4 +186,23 @@ void TMainForm::ActionShowTotalExecute()
     TTotalForm form(nullptr);
     FillTotalForm(form, totals);
     ui().execDialog(&form);
+}
+
+// ---- Printout ----------------------------------------------------------------------
+
+void PrintJournalList(TMainForm &form)
+{
+    // The currency band follows the saved filter of the journal as it is
+    // now (account and user may have changed since the list was last read).
+    form.GetCurrencyRecord();
+    TJournalPrintData data;
+    data.Rows = form.JournalModel();
+    data.Currencies = form.QueryCurrency;
+    data.UserID = state().CurrentUserID;
+    data.AccountID = form.GetAccountID();
+    data.LanguageID = state().CurrentLanguageID;
+    const qint64 account = data.AccountID;
+    data.Sum = JournalTotalSums(data.UserID, account);
+
+    PrepareAndPreview(&form, [&data] { return PrepareJournalReport(data); });
 }

@@ -1,21 +1,16 @@
 #pragma once
 // Helpers of the administration tests: fast password hashes, raw reads of
 // stored credentials and rights, and small row writers.
-#include "../refbooks/refbooktest.h"
+#include "refbooktest.h"
 
 #include "dialect.h"
+#include "fasthash.h"
 #include "login.h"
 #include "rights.h"
 
 #include <QByteArray>
 #include <QStringList>
 
-// Hashes at the lowest work factor while a test runs.
-struct FastHashes {
-    FastHashes() : previous(SetPasswordHashIterations(1000)) {}
-    ~FastHashes() { SetPasswordHashIterations(previous); }
-    int previous;
-};
 
 inline QByteArray RawColumn(qint64 userId, const QString &column)
 {

@@ -14,7 +14,7 @@ namespace {
 
 class UserData : public BothKinds {
 protected:
-    FastHashes fast;
+    FastPasswordHashes fast;
 };
 
 QString repeat(const QString &s, int n)

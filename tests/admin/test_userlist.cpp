@@ -76,7 +76,7 @@ protected:
         return -1;
     }
 
-    FastHashes fast;
+    FastPasswordHashes fast;
     FakeUi fake;
 };
 

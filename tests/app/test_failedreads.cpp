@@ -11,7 +11,7 @@
 #include "frmmain.h"
 #include "frmstate.h"
 #include "frmtotal.h"
-#include "../shell/mainformfixture.h"
+#include "mainformfixture.h"
 #include "programstate.h"
 #include "reportextension.h"
 #include "stategrid.h"

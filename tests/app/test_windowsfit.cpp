@@ -4,8 +4,8 @@
 // menu, and no widget covers another. The walk opens each command's
 // window, the card behind each list's "Add" and the picker behind each
 // "..." button.
-#include "../debts/debttestutil.h"
-#include "../shell/mainformfixture.h"
+#include "debttestutil.h"
+#include "mainformfixture.h"
 #include "qttextfit.h"
 #include "textfit.h"
 

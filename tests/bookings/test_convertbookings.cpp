@@ -4,7 +4,7 @@
 // and the server kind has its column widths and decimal rates.
 #include "convertbookings.h"
 #include "journaltestutil.h"
-#include "test_convertutil.h"
+#include "converttestutil.h"
 
 #include "dberror.h"
 #include "dmunit.h"

@@ -4,7 +4,7 @@
 #include "frmconvert.h"
 #include "frmoperation.h"
 #include "journaltestutil.h"
-#include "test_convertutil.h"
+#include "converttestutil.h"
 
 #include "dmunit.h"
 #include "encoding.h"

@@ -6,7 +6,7 @@
 #include "frmtransfer.h"
 #include "journalfixture.h"
 #include "journaltestutil.h"
-#include "test_convertutil.h"
+#include "converttestutil.h"
 
 #include "dberror.h"
 #include "dmunit.h"

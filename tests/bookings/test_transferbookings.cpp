@@ -3,7 +3,7 @@
 // legs and edits. On both database kinds.
 #include "journalfixture.h"
 #include "journaltestutil.h"
-#include "test_convertutil.h"
+#include "converttestutil.h"
 #include "transferbookings.h"
 
 #include "dberror.h"

@@ -6,7 +6,7 @@
 #include "frmtransfer.h"
 #include "journalfixture.h"
 #include "journaltestutil.h"
-#include "test_convertutil.h"
+#include "converttestutil.h"
 #include "transferbookings.h"
 
 #include "dmunit.h"

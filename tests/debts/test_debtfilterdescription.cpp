@@ -1,6 +1,6 @@
 // The saved debt filters' description: shipped as valid (empty) text, and a
 // stored form that is not valid text shows as empty instead of as "�".
-#include "../shell/mainformfixture.h"
+#include "mainformfixture.h"
 #include "debtextension.h"
 #include "frmselectdebt.h"
 

@@ -1,4 +1,4 @@
-#include "../shell/mainformfixture.h"
+#include "mainformfixture.h"
 #include "debtextension.h"
 #include "debtlists.h"
 #include "debtprint.h"

@@ -1,8 +1,8 @@
 // The debt pages' list documents: the derived cells of one debt, the exact
 // lines of a small document on both database kinds, and the commands
 // through the main window with the debt pages installed.
-#include "../debts/debttestutil.h"
-#include "../shell/mainformfixture.h"
+#include "debttestutil.h"
+#include "mainformfixture.h"
 #include "debtexport.h"
 #include "debtextension.h"
 #include "debtlists.h"

@@ -1,8 +1,8 @@
 // The journal and debt exports of a varied database, byte for byte against
 // documents kept beside this test: any change in how the rows are read,
 // sorted, formatted or written shows up as a difference.
-#include "../debts/debttestutil.h"
-#include "../shell/mainformfixture.h"
+#include "debttestutil.h"
+#include "mainformfixture.h"
 #include "debtextension.h"
 #include "debtlists.h"
 #include "exchangeextension.h"

@@ -4,7 +4,7 @@
 // numbered "7", each with the commissions asked for.
 #include "convertbookings.h"
 #include "operationbookings.h"
-#include "test_convertutil.h"
+#include "converttestutil.h"
 
 inline OperationValues SampleIncome(double commissionSum)
 {

@@ -5,7 +5,7 @@
 #include "printreport.h"
 #include "printtemplate.h"
 #include "programstate.h"
-#include "test_printutil.h"
+#include "printtestutil.h"
 #include "testdb.h"
 
 #include <QDate>

@@ -11,7 +11,7 @@
 #include "mainformfixture.h"
 #include "programstate.h"
 #include "statement.h"
-#include "test_convertutil.h"
+#include "converttestutil.h"
 #include "testdb.h"
 
 #include <QCheckBox>

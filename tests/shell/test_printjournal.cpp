@@ -13,7 +13,7 @@
 #include "programstate.h"
 #include "statement.h"
 #include "sumsreference.h"
-#include "test_printutil.h"
+#include "printtestutil.h"
 #include "userparam.h"
 
 #include <QAction>

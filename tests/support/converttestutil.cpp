@@ -1,4 +1,4 @@
-#include "test_convertutil.h"
+#include "converttestutil.h"
 
 #include "frmreflist.h"
 #include "refbookdata.h"

@@ -3,6 +3,7 @@
 #include "dialect.h"
 #include "dmunit.h"
 #include "encoding.h"
+#include "fasthash.h"
 #include "login.h"
 #include "programsettings.h"
 #include "programstate.h"
@@ -54,7 +55,7 @@ class XmlRoundTrip : public BothKinds {};
 
 TEST_P(XmlRoundTrip, TransferLegsRelinkedNamesFoundOrCreated)
 {
-    SetPasswordHashIterations(1000);
+    const FastPasswordHashes fast;
     state().CurrentUserID = 1;
     // Sending database: a second account, an article whose name needs
     // escaping, a currency of its own and a second user.
@@ -114,7 +115,6 @@ TEST_P(XmlRoundTrip, TransferLegsRelinkedNamesFoundOrCreated)
     // Receiving database: a fresh one of the same kind.
     CloseDatabase();
     ASSERT_TRUE(OpenFreshDatabase(GetParam()));
-    SetPasswordHashIterations(1000);
     state().CurrentUserID = 1;
     const qint64 accounts = Count("ACCOUNT");
     EXPECT_EQ(ImportExchangeRecords(ParseExchangeDocument(file)), 3);
@@ -395,7 +395,7 @@ TEST_P(XmlRoundTrip, LongFileBooksWholeOrRefusesTheFirstFaultInFileOrder)
 
 TEST_P(XmlRoundTrip, KnownPasswordFromAnOlderFileIsStoredAsHash)
 {
-    SetPasswordHashIterations(1000);
+    const FastPasswordHashes fast;
     state().CurrentUserID = 1;
     TExchangeRecord r;
     r["OPERTYPE"] = "2";

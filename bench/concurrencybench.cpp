@@ -299,7 +299,7 @@ int main(int argc, char **argv)
             std::printf("a client ended with status %d: %s\n", p->exitCode(), p->readAllStandardError().constData());
     }
 
-    OpenBenchDatabase(BenchDb{b.Rows, b.Server, b.Path, true, {}});
+    OpenBenchDatabase(BenchDb{b.Rows, b.Server, b.Path, true, false, {}});
     qint64 rowsChecked = 0;
     const int faults = checkRows(lastId, bookings, rowsChecked);
     auto mean = [](const std::vector<double> &v) {

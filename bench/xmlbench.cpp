@@ -347,7 +347,7 @@ int main(int argc, char **argv)
     const double parseMs = TimeMs([&] {
         QFile f(path);
         f.open(QIODevice::ReadOnly);
-        ReadExchangeRecords(f, [&](const TExchangeRecord &r) { ++records; });
+        ReadExchangeRecords(f, [&](const TExchangeRecord &) { ++records; });
     });
     {
         QFile f(path);

@@ -265,12 +265,14 @@ TEST_F(UserList, DeleteCases)
             QTest::keyClick(f.DBGrid, Qt::Key_Delete);
             EXPECT_EQ(fake.messages, c.messages);
             EXPECT_EQ(fake.confirmations.size(), c.confirmations);
-            if (c.confirmations)
+            if (c.confirmations) {
                 EXPECT_EQ(fake.confirmations.value(0),
                           "Вы уверены, что хотите удалить запись \"" + name + "\"?");
+            }
             EXPECT_EQ(f.rowCount(), c.deleted ? rows - 1 : rows);
-            if (!c.deleted)
+            if (!c.deleted) {
                 EXPECT_EQ(f.currentId(), target) << "a refused deletion keeps the row current";
+            }
         });
         EXPECT_EQ(TextOf("OUSER", target) == "<none>", c.deleted);
         Exec("DELETE FROM OPERATION");

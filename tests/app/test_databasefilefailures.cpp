@@ -159,8 +159,9 @@ TEST_F(DatabaseFileFailure, ARefusedBookingNamesTheFileInTheInterfaceLanguage)
                 EXPECT_FALSE(told.contains(QLatin1String(engine))) << told.toStdString();
             FreeDataModule();
         }
-    if (!notMade.isEmpty())
+    if (!notMade.isEmpty()) {
         GTEST_SKIP() << "conditions this machine cannot make: " << notMade.join(", ").toStdString();
+    }
 }
 
 TEST_F(DatabaseFileFailure, AVanishedFileIsNeverCreatedAgain)
@@ -194,8 +195,9 @@ TEST_F(DatabaseFileFailure, TheImportDoesNotBlameItsFirstRecordForTheFile)
     FreeDataModule();
 
     FullFolder full("1m");
-    if (!full.ok() && full.why().startsWith("cannot mount"))
+    if (!full.ok() && full.why().startsWith("cannot mount")) {
         GTEST_SKIP() << full.why().toStdString();
+    }
     const QString path = place(full.path());
     full.fill();
     ASSERT_TRUE(full.ok()) << full.why().toStdString();

@@ -595,8 +595,9 @@ void ExpectEachAccountsCashOnEveryDay(const BookedChain &b)
             SCOPED_TRACE(testing::Message() << "account " << "ABC"[i]);
             const double cash = b.cash.upTo(account, day);
             for (const TAccountsStateRow &r : s.Rows)
-                if (r.AccountID == account)
+                if (r.AccountID == account) {
                     EXPECT_NEAR(CurrencyRowOf(s.Currencies, r.Balances, 1), cash, kCent) << "state of accounts";
+                }
             for (const TAccountStateRow &r : ReadAccountState(account, day, day))
                 if (r.Currency == GetDescriptionByID(QStringLiteral("OCURRENCY"), 1)) {
                     EXPECT_NEAR(r.End, cash, kCent) << "account statement";
@@ -604,10 +605,11 @@ void ExpectEachAccountsCashOnEveryDay(const BookedChain &b)
                 }
             const auto &points = bars[account];
             const auto at = size_t(first.daysTo(day));
-            if (at < points.size())
+            if (at < points.size()) {
                 EXPECT_NEAR(points[at].Balance, cash, kCent) << "dynamics";
-            else
+            } else {
                 ADD_FAILURE() << "no bar";
+            }
         }
     }
 }

@@ -277,9 +277,10 @@ TEST_F(DialogKeys, TabVisitsEveryEntryFieldBeforeTheButtons)
             // Fields side by side in one box are visited as they are read.
             for (qsizetype i = 0; i + 1 < beforeButtons.size(); ++i) {
                 QWidget *a = beforeButtons[i], *b = beforeButtons[i + 1];
-                if (a->parentWidget() == b->parentWidget())
+                if (a->parentWidget() == b->parentWidget()) {
                     EXPECT_TRUE(ReadsBefore(a, b)) << NameOf(a).toStdString() << " before "
                                                    << NameOf(b).toStdString();
+                }
             }
         }
     }
@@ -323,15 +324,17 @@ TEST_F(DialogKeys, DateFieldsSpeakTheInterfaceLanguage)
             d->show();
             for (const QLineEdit *e : d->findChildren<QLineEdit *>()) {
                 const QString hint = e->placeholderText();
-                if (language == 2)
+                if (language == 2) {
                     EXPECT_FALSE(HasCyrillic(hint)) << NameOf(e).toStdString() << ": " << hint.toStdString();
-                else
+                } else {
                     EXPECT_FALSE(HasLatinLetter(hint)) << NameOf(e).toStdString() << ": " << hint.toStdString();
+                }
             }
             for (QDateTimeEdit *e : d->findChildren<QDateTimeEdit *>()) {
                 EXPECT_EQ(e->locale().language(), expected) << NameOf(e).toStdString();
-                if (e->calendarPopup())
+                if (e->calendarPopup()) {
                     EXPECT_EQ(e->calendarWidget()->locale().language(), expected) << NameOf(e).toStdString();
+                }
             }
         }
     }

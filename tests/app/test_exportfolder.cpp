@@ -152,8 +152,9 @@ TEST_F(Exports, AFolderThatCannotTakeTheFileSaysWhy)
 
     // No space: a working folder on a full file system, in English.
     FullFolder full;
-    if (!full.ok() && full.why().startsWith("cannot mount"))
+    if (!full.ok() && full.why().startsWith("cannot mount")) {
         GTEST_SKIP() << full.why().toStdString();
+    }
     full.fill();
     ASSERT_TRUE(full.ok()) << full.why().toStdString();
     QDir::setCurrent(full.path());

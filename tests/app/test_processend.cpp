@@ -153,8 +153,9 @@ bool ServerReachable()
 {
     QString why;
     const QString path = FreshServerDatabase(&why);
-    if (path.isEmpty() && ServerRequired())
+    if (path.isEmpty() && ServerRequired()) {
         ADD_FAILURE() << why.toStdString();
+    }
     return !path.isEmpty();
 }
 

@@ -282,8 +282,9 @@ TEST_F(ServerStartup, FailuresEndStartUpWithTheirMessage)
             << fake.messages[0].toStdString();
         EXPECT_EQ(fake.dialogsShown, c.dialogShown ? QStringList{"ConnectToDBForm"} : QStringList{});
         EXPECT_EQ(mainWindowsCreated, 0);
-        if (!c.dialogShown)
+        if (!c.dialogShown) {
             EXPECT_EQ(iniText(), c.ini) << "nothing written";
+        }
         EXPECT_EQ(dm, nullptr);
     }
 }

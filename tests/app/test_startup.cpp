@@ -508,8 +508,9 @@ TEST_F(Startup, UnreadableDatabaseIsNamedAsSuchAndLeftAsItIs)
     int rc = -1;
     {
         UnreadableFile unreadable(dbPath());
-        if (!unreadable.unreadable())
+        if (!unreadable.unreadable()) {
             GTEST_SKIP() << "this process may read the file whatever its mode";
+        }
         rc = start();
     }
     EXPECT_EQ(rc, 1);
@@ -677,8 +678,9 @@ TEST_F(Startup, ACrashAnywhereInACommitLeavesAFileThatOpensWithTheBookingWholeOr
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
             << "the booking was not killed at its moment: status " << status;
-        if (!c.stored)
+        if (!c.stored) {
             EXPECT_GT(QFileInfo(dbPath() + "-journal").size(), 0) << "a journal is left behind";
+        }
 
         // The program's own start-up on what the crash left.
         FakeUi fake;
@@ -729,8 +731,9 @@ TEST_F(Startup, ReadOnlyDatabaseIsToldAndEveryWriteRefusedNamingIt)
         FreeDataModule();
         const QByteArray before = FileBytes(dbPath());
         ReadOnlyFile readOnly(dbPath());
-        if (!readOnly.readOnly())
+        if (!readOnly.readOnly()) {
             GTEST_SKIP() << "this file system lets the test's user write any file";
+        }
 
         FakeUi fake;
         QString refusedInsert, refusedTransaction;

@@ -77,10 +77,11 @@ TEST_P(ConvertBookings, ConversionRowHoldsBothSides)
         {"EDITOUSERID", 2},     {"OPERNUMBER", "7"},
     };
     for (const auto &[column, value] : want) {
-        if (value.typeId() == QMetaType::Double)
+        if (value.typeId() == QMetaType::Double) {
             EXPECT_DOUBLE_EQ(op[column].toDouble(), value.toDouble()) << column;
-        else
+        } else {
             EXPECT_EQ(op[column].toString(), value.toString()) << column;
+        }
     }
     EXPECT_EQ(dateFromVariant(op["OPERDATE"]), QDate(2025, 12, 1));
     EXPECT_EQ(Decoded(op["DESCRIPTION"]), "Обмен");

@@ -363,8 +363,9 @@ const char *kWriterDb = "TOBRIX_NUMBER_WRITER_DB";
 TEST(ConcurrentNumbers, DISABLED_OneWriter)
 {
     const QString path = qEnvironmentVariable(kWriterDb);
-    if (path.isEmpty())
+    if (path.isEmpty()) {
         GTEST_SKIP() << "run by ThreeServerWritersShareNoCommissionNumber";
+    }
     SetProgramDefaults();
     state().DatabaseKind = QStringLiteral("FireBird");
     CreateServerDataModule(QStringLiteral("localhost"), path, QStringLiteral("SYSDBA"), TestServerPassword());
@@ -385,8 +386,9 @@ TEST(ConcurrentNumbers, ThreeServerWritersShareNoCommissionNumber)
     QString why;
     const QString path = FreshServerDatabase(&why);
     if (path.isEmpty()) {
-        if (ServerRequired())
+        if (ServerRequired()) {
             FAIL() << why.toStdString();
+        }
         GTEST_SKIP() << why.toStdString();
     }
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

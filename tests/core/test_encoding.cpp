@@ -86,8 +86,9 @@ TEST(Encoding, ExchangeScramble)
         EXPECT_EQ(ex.size(), t.size());
         EXPECT_EQ(ScrambleExchangeText(ex, false), t) << t.constData();
         for (int i = 0; i < t.size(); ++i)
-            if (static_cast<unsigned char>(t[i]) <= 32)
+            if (static_cast<unsigned char>(t[i]) <= 32) {
                 EXPECT_EQ(ex[i], t[i]);
+            }
     }
     // A 15-byte text starts with key 225: its first byte "!" cannot come back.
     const QByteArray fifteen = "!bcdefghijklmno";

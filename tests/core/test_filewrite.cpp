@@ -82,8 +82,9 @@ TEST(WholeFileWrite, AFailureNamesThePathAndTheCauseAndKeepsTheOldFile)
                 EXPECT_EQ(Read(path), old);
             } else {
                 FullFolder full;
-                if (!full.ok() && full.why().startsWith("cannot mount"))
+                if (!full.ok() && full.why().startsWith("cannot mount")) {
                     GTEST_SKIP() << full.why().toStdString();
+                }
                 path = QDir(full.path()).filePath("debt.xls");
                 ASSERT_TRUE(full.place("debt.xls", old));
                 full.fill();
@@ -108,8 +109,9 @@ TEST(WholeFileWrite, AFailureNamesThePathAndTheCauseAndKeepsTheOldFile)
 TEST(StreamedFileWrite, AFullDiskInTheMiddleKeepsTheOldFileAndLeavesNothing)
 {
     FullFolder full;
-    if (!full.ok() && full.why().startsWith("cannot mount"))
+    if (!full.ok() && full.why().startsWith("cannot mount")) {
         GTEST_SKIP() << full.why().toStdString();
+    }
     const QByteArray old("old exchange file");
     ASSERT_TRUE(full.place("export.xml", old));
     // Room for a part of the new document only.

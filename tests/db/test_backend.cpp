@@ -202,9 +202,10 @@ TEST_P(Backend, ValuesKeepTheTypesCallersExpect)
     EXPECT_EQ(st.toDate("D"), QDate(2024, 2, 29));
     EXPECT_DOUBLE_EQ(st.toDouble("N"), 12.34);
     EXPECT_EQ(st.toText("T"), QStringLiteral("Привет"));
-    if (!server())
+    if (!server()) {
         EXPECT_EQ(Scalar(db(), QStringLiteral("SELECT COUNT(*) FROM TB_TYPES WHERE D = '2024-02-29'")), 1)
             << "the desktop kind stores dates as yyyy-MM-dd text";
+    }
 }
 
 TEST_P(Backend, ARefusedWriteNeverTouchesTheDatabase)
@@ -307,8 +308,9 @@ protected:
     void SetUp() override
     {
         Backend::SetUp();
-        if (!IsSkipped() && !server())
+        if (!IsSkipped() && !server()) {
             GTEST_SKIP() << "server kind only";
+        }
     }
 };
 
@@ -450,8 +452,9 @@ TEST(StatementText, ReadsAndSchemaChangesAreKnownByTheirFirstKeyword)
 TEST(ChildProcess, Body)
 {
     const QString mode = qEnvironmentVariable("TOBRIX_CHILD_MODE");
-    if (mode.isEmpty())
+    if (mode.isEmpty()) {
         GTEST_SKIP() << "run by the exit tests";
+    }
     const bool server = qEnvironmentVariable("TOBRIX_CHILD_KIND") == QLatin1String("server");
     if (server)
         CreateServerDataModule(QStringLiteral("localhost"), qEnvironmentVariable("TOBRIX_CHILD_DB"),
@@ -500,8 +503,9 @@ TEST_P(ProcessExit, AProcessEndsWithStatusZeroWhateverItsConnectionIsIn)
         if (server) {
             path = FreshServerDatabase(&why);
             if (path.isEmpty()) {
-                if (ServerRequired())
+                if (ServerRequired()) {
                     ADD_FAILURE() << why.toStdString();
+                }
                 GTEST_SKIP() << "no server";
             }
         } else {

@@ -133,8 +133,9 @@ class ServerTransactions : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!OpenFreshDatabase(TestKind::Server))
+        if (!OpenFreshDatabase(TestKind::Server)) {
             GTEST_SKIP() << "server not available";
+        }
     }
     void TearDown() override { CloseDatabase(); }
 

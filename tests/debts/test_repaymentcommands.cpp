@@ -354,8 +354,9 @@ TEST_F(DebtCommands, JournalRoutesDebtRowsToTheViews)
         fake.onDialog(QString::fromLatin1(c.dialog), [&c](QDialog *d) {
             // Locked views: nothing can be changed.
             for (auto *e : d->findChildren<QLineEdit *>())
-                if (e->isVisible() && e->objectName().startsWith(QStringLiteral("edt")))
+                if (e->isVisible() && e->objectName().startsWith(QStringLiteral("edt"))) {
                     EXPECT_FALSE(e->isEnabled()) << e->objectName().toStdString();
+                }
             for (auto *l : d->findChildren<QComboBox *>())
                 EXPECT_FALSE(l->isEnabled()) << l->objectName().toStdString();
             if (c.state == DebtOpen) {

@@ -82,8 +82,9 @@ TEST_F(RepaymentDialog, FullRepaymentAmountsForThePayDate)
         EXPECT_EQ(dlg.edtPercent->text(), QString::fromLatin1(c.pct));
         EXPECT_EQ(dlg.edtFineSum->text(), QString::fromLatin1(c.fine));
         EXPECT_EQ(dlg.edtToPay->text(), QString::fromLatin1(c.toPay));
-        if (c.shownPay)
+        if (c.shownPay) {
             EXPECT_EQ(dlg.edtReturnDate->text(), QString::fromLatin1(c.shownPay));
+        }
     }
 }
 

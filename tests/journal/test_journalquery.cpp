@@ -486,8 +486,9 @@ TEST_P(JournalWindowTest, WindowedRowsAreTheFullReadInEverySortAndFilter)
                 EXPECT_TRUE(last.OrderComplete()) << where;
             }
     }
-    if (!state().isServer())
+    if (!state().isServer()) {
         EXPECT_GT(lastRowsOnly, 0) << "the date index gives the last rows alone";
+    }
 }
 
 // The last rows first, then rows written by another user before the rest of
@@ -496,8 +497,9 @@ TEST_P(JournalWindowTest, WindowedRowsAreTheFullReadInEverySortAndFilter)
 // the rows there are, its current row on the same operation.
 TEST_P(JournalWindowTest, LastRowsFirstSettleOnTheWholeOrder)
 {
-    if (state().isServer())
+    if (state().isServer()) {
         GTEST_SKIP() << "the server kind reads the whole order at once";
+    }
     auto process = [] {
         for (int i = 0; i < 3; ++i)
             QCoreApplication::processEvents();

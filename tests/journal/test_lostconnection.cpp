@@ -144,8 +144,9 @@ class ServerEndsConnection : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!OpenFreshDatabase(TestKind::Server))
+        if (!OpenFreshDatabase(TestKind::Server)) {
             GTEST_SKIP() << "server not available";
+        }
         SetSharedMessages(true);
         state().HostName = QStringLiteral("localhost");
         SeedOperations(3);
@@ -250,8 +251,9 @@ class ThroughRelay : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!OpenFreshDatabase(TestKind::Server))
+        if (!OpenFreshDatabase(TestKind::Server)) {
             GTEST_SKIP() << "server not available";
+        }
         SetSharedMessages(true);
         state().HostName = QStringLiteral("localhost");
         state().CurrentLanguageID = 2;

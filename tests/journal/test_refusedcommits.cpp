@@ -135,8 +135,9 @@ TEST_P(RefusedCommits, Delete)
 // numbered from the rows really there.
 TEST_P(RefusedCommits, AfterARefusedReadCommitLaterBookingsAreStoredWhole)
 {
-    if (!server())
+    if (!server()) {
         GTEST_SKIP() << "desktop reads run in no transaction of their own";
+    }
     ASSERT_EQ(OperationCount(), 3); // the read transaction is open, as when the program idles
     RefuseNextCommit(Refuse::Any);
     bool firstStored = true;

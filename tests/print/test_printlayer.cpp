@@ -114,8 +114,9 @@ TEST_P(TemplateSyntax, IsRefusedWithItsPlace)
     } catch (const TPrintError &e) {
         EXPECT_EQ(e.kind(), TPrintError::Kind::Syntax);
         EXPECT_TRUE(e.detail().contains(QString::fromUtf8(c.detail))) << e.detail().toStdString();
-        if (c.line > 0)
+        if (c.line > 0) {
             EXPECT_EQ(e.line(), c.line) << e.detail().toStdString();
+        }
         EXPECT_EQ(e.file(), "test.lrf");
     }
 }
@@ -639,8 +640,9 @@ TEST(PrintPages, TallRowsAndEmptyTables)
     EXPECT_EQ(all[5], "short 2");
     for (const TPrintPage &p : doc.Pages)
         for (const TPrintItem &i : p.Items)
-            if (i.Band == QLatin1String("detail"))
+            if (i.Band == QLatin1String("detail")) {
                 EXPECT_LE(i.Rect.bottom(), doc.PaperMm.height() - 10);
+            }
 
     // No records: the header and the table's "empty" text.
     const TPrintDocument none = render(

@@ -117,8 +117,9 @@ TEST_F(DynamicsWindow, OpensOnThisMonthAndBuildsColouredBars)
             EXPECT_EQ(s->count(), days);
             EXPECT_DOUBLE_EQ(s->at(0), days == 1 ? -30 : 50);
             EXPECT_TRUE(s->isBarSelected(days - 1)); // the last day is below zero: red
-            if (days > 1)
+            if (days > 1) {
                 EXPECT_FALSE(s->isBarSelected(0));
+            }
         }
         // A second build replaces the bars.
         w->btnDo->click();

@@ -230,10 +230,12 @@ TEST_F(DynamicsAxis, DatesValuesAndTitlesStayReadableAtAnyBarCount)
                 EXPECT_TRUE(Overlaps(values).isEmpty()) << Overlaps(values).join(u'\n').toStdString();
                 for (const DrawnText &t : values)
                     EXPECT_TRUE(plot.contains(t.rect)) << t.text.toStdString();
-                if (w->Points.size() == 31 && size.width() >= 1280)
+                if (w->Points.size() == 31 && size.width() >= 1280) {
                     EXPECT_EQ(values.size(), 31u) << "an enlarged month has room for every value";
-                if (w->Points.size() == 750)
+                }
+                if (w->Points.size() == 750) {
                     EXPECT_TRUE(values.empty()) << "750 values never fit side by side";
+                }
 
                 const std::vector<DrawnText> dateTitle = Matching(texts, QStringLiteral("^Дата$"));
                 const std::vector<DrawnText> sumTitle = Matching(texts, QStringLiteral("^Сумма$"));
@@ -344,12 +346,14 @@ TEST(ChartAxis, RoomForValuesBeyondTheHighestAndTheLowestBar)
             continue;
         const double range = s.Max - s.Min;
         EXPECT_GE((s.Max - std::max(c.hi, 0.0)) / range * c.height, c.above - 1e-6);
-        if (c.lo < 0)
+        if (c.lo < 0) {
             EXPECT_GE((std::min(c.lo, 0.0) - s.Min) / range * c.height, c.below - 1e-6);
-        else
+        } else {
             EXPECT_EQ(s.Min, 0) << "zero stays the bottom";
-        if (c.hi > c.lo)
+        }
+        if (c.hi > c.lo) {
             EXPECT_GT(std::max(c.hi, 0.0) - std::min(c.lo, 0.0), range * 0.2) << "the bars keep most of the plot";
+        }
     }
 }
 

@@ -150,11 +150,12 @@ void expectVersion6(int layout)
     }
 
     // Filter kinds and commission flags of the rows that existed.
-    if (layout == 4 || layout == 5)
+    if (layout == 4 || layout == 5) {
         EXPECT_EQ(RowTexts("SELECT OUSERID, ACCOUNTID, ISOPERTYPE, OPERTYPE, ISOPERKIND, OPERKIND FROM OUSERPARAM"),
                   QStringList{"1|1|0|0|0|0"});
-    else
+    } else {
         EXPECT_EQ(scalar("SELECT COUNT(*) FROM OUSERPARAM"), 0);
+    }
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM OPERATION WHERE ID < 20 AND (ISSIGN <> 0 OR ISCOMMISSION <> 0 "
                      "OR ISSIGN IS NULL OR ISCOMMISSION IS NULL)"),
               0);
@@ -250,11 +251,12 @@ TEST_P(ServerUpgradeFrom, EndsWithTheVersion6Schema)
     FakeUi fake;
     UpgradeFirebirdDatabase();
     const QString done = QString::fromUtf8(kUpgradeDoneMessage);
-    if (layout == 3)
+    if (layout == 3) {
         EXPECT_EQ(fake.messages, (QStringList{QString::fromUtf8(kServerAction65Statement), done}))
             << "the statement is shown before it runs";
-    else
+    } else {
         EXPECT_EQ(fake.messages, QStringList{done});
+    }
     expectVersion6(layout);
 
     // A second start finds version 6: nothing runs.

@@ -132,8 +132,9 @@ TEST_P(UpgradeFrom, EndsAtTheCurrentSchema)
             ASSERT_TRUE(a.next()) << 51 + 7 * f + i;
             EXPECT_EQ(a.toText("ACTIONNAME"), names[i]);
             EXPECT_EQ(a.toInt("FORMID"), 17 + f);
-            if (registryRebuilt)
+            if (registryRebuilt) {
                 EXPECT_EQ(a.toText("DESCRIPTION"), QString::fromUtf8(captions[i]));
+            }
         }
         for (const auto &[name, caption] : {std::pair{"Print", "Печать"}, std::pair{"Export", "Экспорт"}}) {
             Statement a(conn(), "SELECT COUNT(*) AS N FROM ACTION WHERE ACTIONNAME = :N AND "
@@ -166,17 +167,19 @@ TEST_P(UpgradeFrom, EndsAtTheCurrentSchema)
         EXPECT_EQ(root.toInt("OUSERID"), 1);
     }
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM CONTRAGENT WHERE ID IN (1, 2) AND PARENTID = 0 AND ISGROUP = 0"), 2);
-    if (c.layout >= 5) // a tree built since is kept as it was
+    if (c.layout >= 5) { // a tree built since is kept as it was
         EXPECT_EQ(scalar("SELECT COUNT(*) FROM CONTRAGENT WHERE (ID = 3 AND ISGROUP = 1 AND PARENTID = 0) "
                          "OR (ID = 4 AND ISGROUP = 0 AND PARENTID = 3)"),
                   2);
+    }
 
     // The new flags of existing rows are filled.
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM OPERATION WHERE ISSIGN IS NULL OR ISCOMMISSION IS NULL"), 0);
-    if (c.layout >= 4)
+    if (c.layout >= 4) {
         EXPECT_EQ(scalar("SELECT COUNT(*) FROM OUSERPARAM WHERE ISOPERTYPE = 0 AND OPERTYPE = 0 "
                          "AND ISOPERKIND = 0 AND OPERKIND = 0"),
                   1);
+    }
 
     // Every description reads in the stored-text encoding.
     for (const auto &[id, readable] : LegacyReadableDescriptions()) {

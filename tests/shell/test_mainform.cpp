@@ -419,7 +419,8 @@ TEST_F(MainFormTest, CommandsShowTheWaitCursorWhileTheirStatementsRun)
         EXPECT_EQ(busy, statements) << "every statement ran under the wait cursor";
         EXPECT_FALSE(QGuiApplication::overrideCursor()) << "the cursor is restored after the command";
         ASSERT_EQ(fake->messages.size(), c.fails ? 1 : 0);
-        if (c.fails)
+        if (c.fails) {
             EXPECT_FALSE(busyWhileTold) << "the error box waits for the person: no wait cursor over it";
+        }
     }
 }

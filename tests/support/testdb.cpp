@@ -121,10 +121,11 @@ bool OpenFreshDatabase(TestKind kind)
     QString why;
     const QString path = FreshServerDatabase(&why);
     if (path.isEmpty()) {
-        if (ServerRequired())
+        if (ServerRequired()) {
             ADD_FAILURE() << why.toStdString();
-        else
+        } else {
             std::fprintf(stderr, "skipping: %s\n", qPrintable(why));
+        }
         return false;
     }
     state().DatabaseKind = QStringLiteral("FireBird");
@@ -139,8 +140,9 @@ void CloseDatabase()
 
 void BothKinds::SetUp()
 {
-    if (!OpenFreshDatabase(GetParam()))
+    if (!OpenFreshDatabase(GetParam())) {
         GTEST_SKIP() << "database not available";
+    }
 }
 
 void BothKinds::TearDown()
@@ -150,8 +152,9 @@ void BothKinds::TearDown()
 
 void DesktopDb::SetUp()
 {
-    if (!OpenFreshDatabase(TestKind::Desktop))
+    if (!OpenFreshDatabase(TestKind::Desktop)) {
         GTEST_SKIP() << "database not available";
+    }
 }
 
 void DesktopDb::TearDown()

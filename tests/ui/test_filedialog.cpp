@@ -76,9 +76,10 @@ TEST(FileDialog, SizesKindsAndDatesOfTheListShowWhole)
                         EXPECT_LE(need, list->header()->sectionSize(c))
                             << name.toStdString() << ", column " << c << ": " << index.data().toString().toStdString();
                         const QString shown = FileListCellText(*m, index);
-                        if (language == 1 && c != 2)
+                        if (language == 1 && c != 2) {
                             EXPECT_FALSE(shown.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))))
                                 << name.toStdString() << ": " << shown.toStdString();
+                        }
                     }
                 EXPECT_LE(list->header()->length(), list->viewport()->width()) << "every column in view";
             },

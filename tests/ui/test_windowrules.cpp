@@ -57,10 +57,11 @@ TEST_P(WindowRules, OnlyTheProgramsOwnDialogsGetTheReadingOrder)
     dialog->show();
     const QList<QWidget *> reading = ReadingTabOrder(dialog.get());
     ASSERT_NE(reading, given) << c.what;
-    if (c.ours)
+    if (c.ours) {
         EXPECT_EQ(VisitOrder(dialog.get(), reading), reading) << c.what;
-    else
+    } else {
         EXPECT_EQ(VisitOrder(dialog.get(), given), given) << c.what;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

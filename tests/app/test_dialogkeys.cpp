@@ -94,7 +94,7 @@ bool ReadsBefore(const QWidget *a, const QWidget *b)
 }
 
 // Presses Tab from `start` until the focus comes back to it.
-QList<QWidget *> TabWalk(QDialog *d, QWidget *start)
+QList<QWidget *> TabWalk(QDialog *, QWidget *start)
 {
     start->setFocus(Qt::TabFocusReason);
     QList<QWidget *> seen;

@@ -592,7 +592,8 @@ int xDeviceCharacteristics(sqlite3_file *f) { return real(f)->pMethods->xDeviceC
 // journal, as the program's database does.
 const sqlite3_io_methods g_methods = {1,     xClose,       xRead,       xWrite,        xTruncate,
                                       xSync, xFileSize,    xLock,       xUnlock,       xCheckReservedLock,
-                                      xFileControl, xSectorSize, xDeviceCharacteristics};
+                                      xFileControl, xSectorSize, xDeviceCharacteristics,
+                                      nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
 
 int xOpen(sqlite3_vfs *, const char *name, sqlite3_file *f, int flags, int *out)
 {

@@ -21,11 +21,6 @@
 
 namespace {
 
-void PrintTo(const JournalNext &n, std::ostream *os)
-{
-    *os << (n.reload ? "Reload(" : "Nothing(") << n.positionId << ", " << n.accountId << ")";
-}
-
 TConvertForm *Form(QDialog *d)
 {
     return static_cast<TConvertForm *>(d);

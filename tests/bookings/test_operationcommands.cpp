@@ -22,11 +22,6 @@
 
 namespace {
 
-void PrintTo(const JournalNext &n, std::ostream *os)
-{
-    *os << (n.reload ? "Reload(" : "Nothing(") << n.positionId << ", " << n.accountId << ")";
-}
-
 JournalListView ListOf(const QList<qint64> &ids, int current)
 {
     return {int(ids.size()), current, [ids](int i) { return ids.at(i); }};

@@ -24,11 +24,6 @@
 
 namespace {
 
-void PrintTo(const JournalNext &n, std::ostream *os)
-{
-    *os << (n.reload ? "Reload(" : "Nothing(") << n.positionId << ", " << n.accountId << ")";
-}
-
 TTransferForm *Form(QDialog *d)
 {
     return static_cast<TTransferForm *>(d);

@@ -154,3 +154,8 @@ JournalContext Context(qint64 accountId, const QStringList &allowed)
     };
     return c;
 }
+
+void PrintTo(const JournalNext &n, std::ostream *os)
+{
+    *os << (n.reload ? "Reload(" : "Nothing(") << n.positionId << ", " << n.accountId << ")";
+}

@@ -40,3 +40,6 @@ void FailDeleteOf(qint64 id);
 
 // A context whose enabled commands are exactly `allowed` ("*" for all).
 JournalContext Context(qint64 accountId, const QStringList &allowed = {QStringLiteral("*")});
+
+// What a command answered, readable in test failures.
+void PrintTo(const JournalNext &n, std::ostream *os);

@@ -6,6 +6,7 @@
 #include "connectionlost.h"
 #include "dmunit.h"
 #include "frmabout.h"
+#include "journalmodel.h"
 #include "journalprint.h"
 #include "maincommands.h"
 #include "mainextension.h"
@@ -367,10 +368,14 @@ void TMainForm::closeEvent(QCloseEvent *event)
 void TMainForm::UpdateRowCountPanel()
 {
     const int lang = state().CurrentLanguageID;
+    // Until the rest of an order read after its last rows is in, the
+    // number is not known: it follows.
+    const QString count = JournalPage && JournalPage->Model() && !JournalModel()->OrderComplete() ? QString()
+                                                                             : QString::number(JournalRowCount());
     if (lang == 1)
-        StatusPanel1->setText(QStringLiteral("Количество операций: ") + QString::number(JournalRowCount()));
+        StatusPanel1->setText(QStringLiteral("Количество операций: ") + count);
     else if (lang == 2)
-        StatusPanel1->setText(QStringLiteral("Quantity of operations: ") + QString::number(JournalRowCount()));
+        StatusPanel1->setText(QStringLiteral("Quantity of operations: ") + count);
 }
 
 // ---- Account selector -----------------------------------------------------------

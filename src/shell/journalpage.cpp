@@ -35,7 +35,10 @@ QString stripLeading(const QString &s)
 
 void TMainForm::InstallJournalPage()
 {
-    JournalPage->SetModel(new TJournalModel);
+    auto *model = new TJournalModel;
+    JournalPage->SetModel(model);
+    // The rest of an order read after its last rows brings the count.
+    connect(model, &TJournalModel::OrderCompleted, this, &TMainForm::UpdateRowCountPanel);
     JournalPage->Loader = [this](qint64 id, const QString &field, const QString &order) {
         GetRecords(id, GetAccountID(), field, order);
     };

@@ -189,6 +189,8 @@ void PrintJournalList(TMainForm &form)
     // now (account and user may have changed since the list was last read).
     form.GetCurrencyRecord();
     TJournalPrintData data;
+    // Every row of the list is printed, those still being read included.
+    form.JournalModel()->CompleteOrder();
     data.Rows = form.JournalModel();
     data.Currencies = form.QueryCurrency;
     data.UserID = state().CurrentUserID;

@@ -309,31 +309,53 @@ QString ExportSql(bool oneAccount)
     // one pass. A transfer travels as its outgoing leg, which holds only the
     // leaving side: the arriving currency, sum and rate come from its
     // incoming leg (IL), so a transfer between currencies arrives whole.
-    return QStringLiteral(
-               "SELECT OPERATION.*, A.DESCRIPTION AS ACCOUNTDESC, TA.DESCRIPTION AS TACCOUNTDESC, "
-               "CASE WHEN IL.ID IS NULL THEN OPERATION.SUMTO ELSE IL.SUMTO END AS ARRIVINGSUM, "
-               "CASE WHEN IL.ID IS NULL THEN OPERATION.RATETO ELSE IL.RATETO END AS ARRIVINGRATE, "
-               "CT.DESCRIPTION AS CURRTODESC, CT.RATE AS CURRTORATE, CT.CURRUNIT AS CURRTOUNIT, "
-               "CF.DESCRIPTION AS CURRFROMDESC, CF.RATE AS CURRFROMRATE, CF.CURRUNIT AS CURRFROMUNIT, "
-               "AR.DESCRIPTION AS ARTICLEDESC, PR.DESCRIPTION AS PROJECTDESC, "
-               "CO.DESCRIPTION AS CONTRAGENTDESC, U.DESCRIPTION AS OUSERDESC, %1 AS OUSERLOGINRAW, "
-               "EU.DESCRIPTION AS EDITOUSERDESC, %2 AS EDITOUSERLOGINRAW "
-               "FROM OPERATION "
-               "LEFT OUTER JOIN ACCOUNT A ON A.ID = OPERATION.ACCOUNTID "
-               "LEFT OUTER JOIN ACCOUNT TA ON TA.ID = OPERATION.TACCOUNTID "
-               "LEFT OUTER JOIN OPERATION IL ON IL.ID = OPERATION.OPERID AND OPERATION.OPERTYPE = 4 "
-               "AND IL.OPERTYPE = 5 "
-               "LEFT OUTER JOIN OCURRENCY CT ON CT.ID = "
-               "CASE WHEN IL.ID IS NULL THEN OPERATION.CURRTOID ELSE IL.CURRTOID END "
-               "LEFT OUTER JOIN OCURRENCY CF ON CF.ID = OPERATION.CURRFROMID "
-               "LEFT OUTER JOIN ARTICLE AR ON AR.ID = OPERATION.ARTICLEID "
-               "LEFT OUTER JOIN PROJECT PR ON PR.ID = OPERATION.PROJECTID "
-               "LEFT OUTER JOIN CONTRAGENT CO ON CO.ID = OPERATION.CONTRAGENTID "
-               "LEFT OUTER JOIN OUSER U ON U.ID = OPERATION.OUSERID "
-               "LEFT OUTER JOIN OUSER EU ON EU.ID = OPERATION.EDITOUSERID ")
-               .arg(RawBytesColumn(QStringLiteral("U.LOGIN")), RawBytesColumn(QStringLiteral("EU.LOGIN")))
-        + Conditions(oneAccount);
+    // Each currency is joined on a plain column (the row's, CT, and the
+    // incoming leg's, ICT) and the arriving one chosen in the select list:
+    // a join on a choice between them finds no index on the server kind.
+    const QString columns =
+        QStringLiteral(
+            "SELECT OPERATION.*, A.DESCRIPTION AS ACCOUNTDESC, TA.DESCRIPTION AS TACCOUNTDESC, "
+            "CASE WHEN IL.ID IS NULL THEN OPERATION.SUMTO ELSE IL.SUMTO END AS ARRIVINGSUM, "
+            "CASE WHEN IL.ID IS NULL THEN OPERATION.RATETO ELSE IL.RATETO END AS ARRIVINGRATE, "
+            "CASE WHEN IL.ID IS NULL THEN CT.DESCRIPTION ELSE ICT.DESCRIPTION END AS CURRTODESC, "
+            "CASE WHEN IL.ID IS NULL THEN CT.RATE ELSE ICT.RATE END AS CURRTORATE, "
+            "CASE WHEN IL.ID IS NULL THEN CT.CURRUNIT ELSE ICT.CURRUNIT END AS CURRTOUNIT, "
+            "CF.DESCRIPTION AS CURRFROMDESC, CF.RATE AS CURRFROMRATE, CF.CURRUNIT AS CURRFROMUNIT, "
+            "AR.DESCRIPTION AS ARTICLEDESC, PR.DESCRIPTION AS PROJECTDESC, "
+            "CO.DESCRIPTION AS CONTRAGENTDESC, U.DESCRIPTION AS OUSERDESC, %1 AS OUSERLOGINRAW, "
+            "EU.DESCRIPTION AS EDITOUSERDESC, %2 AS EDITOUSERLOGINRAW ")
+            .arg(RawBytesColumn(QStringLiteral("U.LOGIN")), RawBytesColumn(QStringLiteral("EU.LOGIN")));
+    const QString joins = QStringLiteral(
+        "LEFT OUTER JOIN ACCOUNT A ON A.ID = OPERATION.ACCOUNTID "
+        "LEFT OUTER JOIN ACCOUNT TA ON TA.ID = OPERATION.TACCOUNTID "
+        "LEFT OUTER JOIN OPERATION IL ON IL.ID = OPERATION.OPERID AND OPERATION.OPERTYPE = 4 "
+        "AND IL.OPERTYPE = 5 "
+        "LEFT OUTER JOIN OCURRENCY CT ON CT.ID = OPERATION.CURRTOID "
+        "LEFT OUTER JOIN OCURRENCY ICT ON ICT.ID = IL.CURRTOID "
+        "LEFT OUTER JOIN OCURRENCY CF ON CF.ID = OPERATION.CURRFROMID "
+        "LEFT OUTER JOIN ARTICLE AR ON AR.ID = OPERATION.ARTICLEID "
+        "LEFT OUTER JOIN PROJECT PR ON PR.ID = OPERATION.PROJECTID "
+        "LEFT OUTER JOIN CONTRAGENT CO ON CO.ID = OPERATION.CONTRAGENTID "
+        "LEFT OUTER JOIN OUSER U ON U.ID = OPERATION.OUSERID "
+        "LEFT OUTER JOIN OUSER EU ON EU.ID = OPERATION.EDITOUSERID ");
+    if (!state().isServer())
+        return columns + QStringLiteral("FROM OPERATION ") + joins + Conditions(oneAccount);
+    // The server sorts a row with every column it carries, each text at its
+    // declared length: the joined rows of 10^5 operations make a sort of
+    // gigabytes. The keys are sorted alone and the rows joined to them in
+    // that order (left joins keep the keys' order: they drive the join).
+    return columns + QStringLiteral("FROM (SELECT OPERATION.ID AS KEYID FROM OPERATION ") + Conditions(oneAccount) +
+           QStringLiteral(") K LEFT OUTER JOIN OPERATION ON OPERATION.ID = K.KEYID ") + joins;
 }
+
+} // namespace
+
+QString ExportRecordsSql(bool oneAccount)
+{
+    return ExportSql(oneAccount);
+}
+
+namespace {
 
 // The candidate list needs the account's name alone; the conditions and
 // order are the export's own, so the list offers exactly what it writes.

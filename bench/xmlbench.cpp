@@ -117,13 +117,14 @@ double RawCandidates(RawDb &raw, qint64 &rows)
     });
 }
 
-// The least SQL for the file: every column the records need, with every
-// name joined in on its own column, each value read once. A transfer's
-// arriving currency is its incoming leg's (IL, ICT); a reader takes the one
-// it needs. Two plain forms, the faster counting: one joined pass sorted,
-// and the keys sorted first with the rows joined to them in that order
-// (the server kind sorts each whole joined row otherwise).
-QStringList LeastRecordTexts(bool server)
+// The least SQL for the file: every column the records need, each value
+// read once. A transfer's arriving currency is its incoming leg's (IL,
+// ICT); a reader takes the one it needs. The plain forms, the fastest
+// counting: one joined pass sorted; on the server also the keys sorted
+// first with the rows joined to them in that order (the server sorts each
+// whole joined row otherwise); and the operations with their incoming legs
+// alone, the six small reference tables read once beside them.
+std::vector<QStringList> LeastRecordTexts(bool server)
 {
     const QString conditions = QStringLiteral(
         "WHERE (O.OPERTYPE<>5) AND (COALESCE(O.ISCOMMISSION, 0)<>1) AND (O.OPERDATE<=:T) AND (O.OPERDATE>=:F) ");
@@ -131,10 +132,10 @@ QStringList LeastRecordTexts(bool server)
         "SELECT O.*, A.DESCRIPTION, TA.DESCRIPTION, CT.DESCRIPTION, CT.RATE, CT.CURRUNIT, ICT.DESCRIPTION, "
         "ICT.RATE, ICT.CURRUNIT, CF.DESCRIPTION, CF.RATE, CF.CURRUNIT, AR.DESCRIPTION, PR.DESCRIPTION, "
         "CO.DESCRIPTION, U.DESCRIPTION, U.LOGIN, EU.DESCRIPTION, EU.LOGIN, IL.ID, IL.SUMTO, IL.RATETO ");
+    const QString incoming = QStringLiteral("LEFT JOIN OPERATION IL ON IL.ID = O.OPERID AND O.OPERTYPE = 4 AND IL.OPERTYPE = 5 ");
     const QString joins = QStringLiteral(
         "LEFT JOIN ACCOUNT A ON A.ID = O.ACCOUNTID "
-        "LEFT JOIN ACCOUNT TA ON TA.ID = O.TACCOUNTID "
-        "LEFT JOIN OPERATION IL ON IL.ID = O.OPERID AND O.OPERTYPE = 4 AND IL.OPERTYPE = 5 "
+        "LEFT JOIN ACCOUNT TA ON TA.ID = O.TACCOUNTID ") + incoming + QStringLiteral(
         "LEFT JOIN OCURRENCY CT ON CT.ID = O.CURRTOID "
         "LEFT JOIN OCURRENCY ICT ON ICT.ID = IL.CURRTOID "
         "LEFT JOIN OCURRENCY CF ON CF.ID = O.CURRFROMID "
@@ -143,31 +144,45 @@ QStringList LeastRecordTexts(bool server)
         "LEFT JOIN CONTRAGENT CO ON CO.ID = O.CONTRAGENTID "
         "LEFT JOIN OUSER U ON U.ID = O.OUSERID "
         "LEFT JOIN OUSER EU ON EU.ID = O.EDITOUSERID ");
-    QStringList texts{columns + QStringLiteral("FROM OPERATION O ") + joins + conditions +
-                      QStringLiteral("ORDER BY O.OPERDATE, O.ID")};
+    const QString keysFirst = QStringLiteral("FROM (SELECT O.ID AS KEYID FROM OPERATION O ") + conditions +
+                              QStringLiteral("ORDER BY O.OPERDATE, O.ID) K LEFT JOIN OPERATION O ON O.ID = K.KEYID ");
+    const QString order = QStringLiteral("ORDER BY O.OPERDATE, O.ID");
+    std::vector<QStringList> forms{{columns + QStringLiteral("FROM OPERATION O ") + joins + conditions + order}};
     if (server)
-        texts << columns + QStringLiteral("FROM (SELECT O.ID AS KEYID FROM OPERATION O ") + conditions +
-                     QStringLiteral("ORDER BY O.OPERDATE, O.ID) K LEFT JOIN OPERATION O ON O.ID = K.KEYID ") + joins;
-    return texts;
+        forms.push_back({columns + keysFirst + joins});
+    const QString legs = QStringLiteral("SELECT O.*, IL.ID, IL.SUMTO, IL.RATETO, IL.CURRTOID ");
+    QStringList small{server ? legs + keysFirst + incoming : legs + QStringLiteral("FROM OPERATION O ") + incoming + conditions + order};
+    small << QStringLiteral("SELECT ID, DESCRIPTION FROM ACCOUNT")
+          << QStringLiteral("SELECT ID, DESCRIPTION, RATE, CURRUNIT FROM OCURRENCY")
+          << QStringLiteral("SELECT ID, DESCRIPTION FROM ARTICLE") << QStringLiteral("SELECT ID, DESCRIPTION FROM PROJECT")
+          << QStringLiteral("SELECT ID, DESCRIPTION FROM CONTRAGENT")
+          << QStringLiteral("SELECT ID, DESCRIPTION, LOGIN FROM OUSER");
+    forms.push_back(small);
+    return forms;
 }
 
 double RawRecords(RawDb &raw, bool server, QString &chosen)
 {
     double best = -1;
-    for (const QString &sql : LeastRecordTexts(server)) {
+    for (const QStringList &form : LeastRecordTexts(server)) {
         const double ms = Fastest([&] { Raw([&] {
-            RawQuery &q = raw.query(sql);
-            q.bind(QStringLiteral("T"), kTo);
-            q.bind(QStringLiteral("F"), kFrom);
-            q.exec();
-            const int columns = q.columns();
-            while (q.next())
-                for (int i = 0; i < columns; ++i)
-                    q.value(i);
+            for (const QString &sql : form) {
+                RawQuery &q = raw.query(sql);
+                if (sql.contains(QLatin1String(":T"))) {
+                    q.bind(QStringLiteral("T"), kTo);
+                    q.bind(QStringLiteral("F"), kFrom);
+                }
+                q.exec();
+                const int columns = q.columns();
+                while (q.next())
+                    for (int i = 0; i < columns; ++i)
+                        q.value(i);
+            }
         }); });
-        std::printf("  least SQL form: %.1f ms, plan: %s\n", ms, qPrintable(raw.plan(sql)));
+        std::printf("  least SQL form (%lld statements): %.1f ms, plan: %s\n", qlonglong(form.size()), ms,
+                    qPrintable(raw.plan(form.first())));
         if (best < 0 || ms < best)
-            best = ms, chosen = sql;
+            best = ms, chosen = form.join(QStringLiteral("; "));
     }
     return best;
 }
@@ -357,7 +372,7 @@ int main(int argc, char **argv)
         // The read the export had before, for comparison: the arriving
         // currency joined on a choice between the row's and its incoming
         // leg's.
-        QString caseJoin = LeastRecordTexts(false).first();
+        QString caseJoin = LeastRecordTexts(false).front().first();
         caseJoin.replace(QStringLiteral("LEFT JOIN OCURRENCY CT ON CT.ID = O.CURRTOID LEFT JOIN OCURRENCY ICT ON ICT.ID = IL.CURRTOID "),
                          QStringLiteral("LEFT JOIN OCURRENCY CT ON CT.ID = CASE WHEN IL.ID IS NULL THEN O.CURRTOID ELSE IL.CURRTOID END "));
         caseJoin.replace(QStringLiteral("ICT.DESCRIPTION, ICT.RATE, ICT.CURRUNIT, "), QString());

@@ -22,6 +22,7 @@
 #include <cmath>
 #include <array>
 #include <functional>
+#include <tuple>
 
 // ---- text form ------------------------------------------------------------------
 
@@ -305,48 +306,71 @@ QString Conditions(bool oneAccount)
 
 QString ExportSql(bool oneAccount)
 {
-    // The chosen operations with the names of their reference rows, read in
-    // one pass. A transfer travels as its outgoing leg, which holds only the
-    // leaving side: the arriving currency, sum and rate come from its
-    // incoming leg (IL), so a transfer between currencies arrives whole.
-    // Each currency is joined on a plain column (the row's, CT, and the
-    // incoming leg's, ICT) and the arriving one chosen in the select list:
-    // a join on a choice between them finds no index on the server kind.
-    const QString columns =
-        QStringLiteral(
-            "SELECT OPERATION.*, A.DESCRIPTION AS ACCOUNTDESC, TA.DESCRIPTION AS TACCOUNTDESC, "
-            "CASE WHEN IL.ID IS NULL THEN OPERATION.SUMTO ELSE IL.SUMTO END AS ARRIVINGSUM, "
-            "CASE WHEN IL.ID IS NULL THEN OPERATION.RATETO ELSE IL.RATETO END AS ARRIVINGRATE, "
-            "CASE WHEN IL.ID IS NULL THEN CT.DESCRIPTION ELSE ICT.DESCRIPTION END AS CURRTODESC, "
-            "CASE WHEN IL.ID IS NULL THEN CT.RATE ELSE ICT.RATE END AS CURRTORATE, "
-            "CASE WHEN IL.ID IS NULL THEN CT.CURRUNIT ELSE ICT.CURRUNIT END AS CURRTOUNIT, "
-            "CF.DESCRIPTION AS CURRFROMDESC, CF.RATE AS CURRFROMRATE, CF.CURRUNIT AS CURRFROMUNIT, "
-            "AR.DESCRIPTION AS ARTICLEDESC, PR.DESCRIPTION AS PROJECTDESC, "
-            "CO.DESCRIPTION AS CONTRAGENTDESC, U.DESCRIPTION AS OUSERDESC, %1 AS OUSERLOGINRAW, "
-            "EU.DESCRIPTION AS EDITOUSERDESC, %2 AS EDITOUSERLOGINRAW ")
-            .arg(RawBytesColumn(QStringLiteral("U.LOGIN")), RawBytesColumn(QStringLiteral("EU.LOGIN")));
-    const QString joins = QStringLiteral(
-        "LEFT OUTER JOIN ACCOUNT A ON A.ID = OPERATION.ACCOUNTID "
-        "LEFT OUTER JOIN ACCOUNT TA ON TA.ID = OPERATION.TACCOUNTID "
+    // The chosen operations, read in one pass. A transfer travels as its
+    // outgoing leg, which holds only the leaving side: the arriving
+    // currency, sum and rate come from its incoming leg (IL), so a transfer
+    // between currencies arrives whole. The names of the reference rows are
+    // not joined: each of those small tables is read once (ExportNames), as
+    // a join per name and row costs the server kind as much as the rest of
+    // the read.
+    const QString columns = QStringLiteral(
+        "SELECT OPERATION.*, "
+        "CASE WHEN IL.ID IS NULL THEN OPERATION.SUMTO ELSE IL.SUMTO END AS ARRIVINGSUM, "
+        "CASE WHEN IL.ID IS NULL THEN OPERATION.RATETO ELSE IL.RATETO END AS ARRIVINGRATE, "
+        "CASE WHEN IL.ID IS NULL THEN OPERATION.CURRTOID ELSE IL.CURRTOID END AS ARRIVINGCURRID ");
+    const QString incoming = QStringLiteral(
         "LEFT OUTER JOIN OPERATION IL ON IL.ID = OPERATION.OPERID AND OPERATION.OPERTYPE = 4 "
-        "AND IL.OPERTYPE = 5 "
-        "LEFT OUTER JOIN OCURRENCY CT ON CT.ID = OPERATION.CURRTOID "
-        "LEFT OUTER JOIN OCURRENCY ICT ON ICT.ID = IL.CURRTOID "
-        "LEFT OUTER JOIN OCURRENCY CF ON CF.ID = OPERATION.CURRFROMID "
-        "LEFT OUTER JOIN ARTICLE AR ON AR.ID = OPERATION.ARTICLEID "
-        "LEFT OUTER JOIN PROJECT PR ON PR.ID = OPERATION.PROJECTID "
-        "LEFT OUTER JOIN CONTRAGENT CO ON CO.ID = OPERATION.CONTRAGENTID "
-        "LEFT OUTER JOIN OUSER U ON U.ID = OPERATION.OUSERID "
-        "LEFT OUTER JOIN OUSER EU ON EU.ID = OPERATION.EDITOUSERID ");
+        "AND IL.OPERTYPE = 5 ");
     if (!state().isServer())
-        return columns + QStringLiteral("FROM OPERATION ") + joins + Conditions(oneAccount);
+        return columns + QStringLiteral("FROM OPERATION ") + incoming + Conditions(oneAccount);
     // The server sorts a row with every column it carries, each text at its
-    // declared length: the joined rows of 10^5 operations make a sort of
-    // gigabytes. The keys are sorted alone and the rows joined to them in
-    // that order (left joins keep the keys' order: they drive the join).
+    // declared length: 10^5 wide rows make a sort of gigabytes. The keys are
+    // sorted alone and the rows joined to them in that order (left joins
+    // keep the keys' order: they drive the join).
     return columns + QStringLiteral("FROM (SELECT OPERATION.ID AS KEYID FROM OPERATION ") + Conditions(oneAccount) +
-           QStringLiteral(") K LEFT OUTER JOIN OPERATION ON OPERATION.ID = K.KEYID ") + joins;
+           QStringLiteral(") K LEFT OUTER JOIN OPERATION ON OPERATION.ID = K.KEYID ") + incoming;
 }
+
+// The reference tables whose names, rates, units and logins the records
+// carry, each read whole once per export: a few rows to some thousands.
+enum RefTable { tAccount, tCurrency, tArticle, tProject, tContragent, tUser, tTables };
+
+class ExportNames {
+public:
+    ExportNames()
+    {
+        const QString login = RawBytesColumn(QStringLiteral("LOGIN"));
+        const QString sql[tTables] = {
+            QStringLiteral("SELECT ID, DESCRIPTION FROM ACCOUNT"),
+            QStringLiteral("SELECT ID, DESCRIPTION, RATE, CURRUNIT FROM OCURRENCY"),
+            QStringLiteral("SELECT ID, DESCRIPTION FROM ARTICLE"),
+            QStringLiteral("SELECT ID, DESCRIPTION FROM PROJECT"),
+            QStringLiteral("SELECT ID, DESCRIPTION FROM CONTRAGENT"),
+            QStringLiteral("SELECT ID, DESCRIPTION, %1 AS LOGINRAW FROM OUSER").arg(login)};
+        for (int t = 0; t < tTables; ++t) {
+            Statement st(conn(), sql[t]);
+            st.exec();
+            const int fields = int(st.columnNames().size()) - 1;
+            while (st.next()) {
+                std::array<QVariant, 3> &row = m_rows[t][st.value(0).toLongLong()];
+                for (int f = 0; f < fields && f < 3; ++f)
+                    row[size_t(f)] = st.value(f + 1);
+            }
+        }
+    }
+    // Field `field` (after ID, in the order read) of the row with the key;
+    // NULL for no key or no row, as a left join gives.
+    QVariant value(int table, const QVariant &key, int field) const
+    {
+        if (key.isNull())
+            return {};
+        const auto it = m_rows[table].constFind(key.toLongLong());
+        return it == m_rows[table].cend() ? QVariant() : (*it)[size_t(field)];
+    }
+
+private:
+    QHash<qint64, std::array<QVariant, 3>> m_rows[tTables];
+};
 
 } // namespace
 
@@ -482,9 +506,13 @@ QString LoginValue(const QVariant &v)
 enum class Form { Int, Real, Date, Text, Description, Login, None };
 
 // Where each attribute comes from, in file order; looked up once per export.
+// A value of a reference row names the row's key column and the field of
+// the reference table (ExportNames).
 struct Source {
     Form form;
     QString column;
+    int table = -1;
+    int field = 0;
 };
 
 std::vector<Source> AttributeSources()
@@ -495,9 +523,26 @@ std::vector<Source> AttributeSources()
     static const QStringList ints = {"ISDEBT", "ISSIGN", "INPERIOD", "ISSIGNTO", "OPERTYPE", "DEBTSTATE",
                                      "ISCOMMISSION"};
     static const QStringList dates = {"DATETO", "OPERDATE", "RETURNDATE"};
+    // Reference values: attribute, key column of the row, table, field.
+    static const std::vector<std::tuple<QString, QString, int, int>> references = {
+        {"ACCOUNTDESC", "ACCOUNTID", tAccount, 0},        {"TACCOUNTDESC", "TACCOUNTID", tAccount, 0},
+        {"CURRTODESC", "ARRIVINGCURRID", tCurrency, 0},   {"CURRTORATE", "ARRIVINGCURRID", tCurrency, 1},
+        {"CURRTOUNIT", "ARRIVINGCURRID", tCurrency, 2},   {"CURRFROMDESC", "CURRFROMID", tCurrency, 0},
+        {"CURRFROMRATE", "CURRFROMID", tCurrency, 1},     {"CURRFROMUNIT", "CURRFROMID", tCurrency, 2},
+        {"ARTICLEDESC", "ARTICLEID", tArticle, 0},        {"PROJECTDESC", "PROJECTID", tProject, 0},
+        {"CONTRAGENTDESC", "CONTRAGENTID", tContragent, 0}, {"OUSERDESC", "OUSERID", tUser, 0},
+        {"OUSERLOGIN", "OUSERID", tUser, 1},              {"EDITOUSERDESC", "EDITOUSERID", tUser, 0},
+        {"EDITOUSERLOGIN", "EDITOUSERID", tUser, 1}};
     std::vector<Source> s;
     for (const QString &a : ExchangeAttributes()) {
-        if (a == QLatin1String("PLAN"))
+        const auto ref = std::find_if(references.begin(), references.end(),
+                                      [&a](const auto &r) { return std::get<0>(r) == a; });
+        if (ref != references.end()) {
+            const Form form = a.endsWith(QLatin1String("LOGIN")) ? Form::Login
+                              : a.endsWith(QLatin1String("RATE")) ? Form::Real
+                                                                  : Form::Text;
+            s.push_back({form, std::get<1>(*ref), std::get<2>(*ref), std::get<3>(*ref)});
+        } else if (a == QLatin1String("PLAN"))
             s.push_back({Form::Int, PlanColumn()});
         else if (a == QLatin1String("SUMTO"))
             s.push_back({Form::Real, QStringLiteral("ARRIVINGSUM")});
@@ -505,8 +550,6 @@ std::vector<Source> AttributeSources()
             s.push_back({Form::Real, QStringLiteral("ARRIVINGRATE")});
         else if (a == QLatin1String("DESCRIPTION"))
             s.push_back({Form::Description, a});
-        else if (a == QLatin1String("OUSERLOGIN") || a == QLatin1String("EDITOUSERLOGIN"))
-            s.push_back({Form::Login, a + QStringLiteral("RAW")});
         else if (a == QLatin1String("OUSERPWD") || a == QLatin1String("EDITOUSERPWD"))
             // Stored passwords are one-way hashes: no password leaves the database.
             s.push_back({Form::None, {}});
@@ -591,8 +634,10 @@ public:
                 out[i].clear();
                 continue;
             }
-            const QVariant v = m_st.value(m_index[i]);
-            switch (m_sources[i].form) {
+            const Source &src = m_sources[i];
+            const QVariant v = src.table < 0 ? m_st.value(m_index[i])
+                                             : m_refs.value(src.table, m_st.value(m_index[i]), src.field);
+            switch (src.form) {
             case Form::Int: out[i] = IntText(v); break;
             case Form::Real: out[i] = RealText(v); break;
             case Form::Date: out[i] = m_dates.text(v); break;
@@ -606,6 +651,7 @@ public:
 
 private:
     Statement m_st;
+    ExportNames m_refs;
     std::vector<Source> m_sources;
     std::vector<int> m_index;
     int m_id = -1, m_type = -1, m_operId = -1;
@@ -620,7 +666,9 @@ template <class Chosen, class Each>
 void ForEachChosenRecord(const QDate &from, const QDate &to, qint64 accountId, const Chosen &chosen, Each each)
 {
     // The chosen ids are matched here rather than pasted into an IN list:
-    // the server kind limits the length of such a list.
+    // the server kind limits the length of such a list. The names and the
+    // rows are read in one snapshot.
+    ReadSnapshot snapshot(conn());
     ExportRows rows(accountId > 0);
     rows.run(from, to, accountId);
     RecordValues values;

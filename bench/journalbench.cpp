@@ -64,13 +64,20 @@ double median(std::vector<double> v)
     return v.empty() ? 0.0 : v[v.size() / 2];
 }
 
-// The median of `repeats` runs of the step.
+// The median of `repeats` runs of the step, wall time; and of the
+// process's CPU time beside it (on a loaded machine the wall time mostly
+// waits for a processor; the desktop kind's SQL runs in this process).
+double g_lastCpu = 0;
 template <typename F>
 double medianMs(int repeats, F &&step)
 {
-    std::vector<double> runs;
-    for (int i = 0; i < repeats; ++i)
+    std::vector<double> runs, cpu;
+    for (int i = 0; i < repeats; ++i) {
+        const double c = cpuMs();
         runs.push_back(TimeMs(step));
+        cpu.push_back(cpuMs() - c);
+    }
+    g_lastCpu = median(cpu);
     return median(runs);
 }
 
@@ -79,14 +86,15 @@ double medianMs(int repeats, F &&step)
 double leastOf(RawDb &raw, const QStringList &texts, const std::vector<std::pair<QString, QVariant>> &binds,
                int repeats, long &rows, QString &chosen)
 {
-    double best = -1;
+    double best = -1, bestCpu = 0;
     for (const QString &sql : texts) {
         RawReadAll(raw, sql, binds); // warm
         long n = 0;
         const double ms = medianMs(repeats, [&] { n = RawReadAll(raw, sql, binds); });
         if (best < 0 || ms < best)
-            best = ms, rows = n, chosen = sql;
+            best = ms, rows = n, chosen = sql, bestCpu = g_lastCpu;
     }
+    g_lastCpu = bestCpu;
     return best;
 }
 
@@ -127,17 +135,25 @@ void FilterRows(const BenchDb &b, TMainForm &form, int repeats)
          QStringLiteral("O.OPERTYPE IN (4, 5)"), {}},
         {"type: incomes", [](TJournalFilter &f) { f.ISOPERTYPE = 1, f.OPERTYPE = 0; }, QStringLiteral("O.OPERTYPE = 1"), {}},
     };
-    std::printf("\n| filter (all accounts, by date) | rows | program ms | least ms | ratio |\n|---|---|---|---|---|\n");
+    std::printf("\n| filter (all accounts, by date) | rows | program ms | least ms | ratio | program cpu ms | least cpu ms | cpu ratio |\n"
+                "|---|---|---|---|---|---|---|---|\n");
     for (const Case &c : cases) {
         TJournalFilter f;
         c.set(f);
         StoreJournalFilter(user, -1, f, GetUserParamCount(user, -1) > 0);
-        form.ActionNullAccountExecute();
-        form.DBGrid->grab();
-        const double program = medianMs(repeats, [&] {
+        // The list read and its last rows with their names and readable
+        // descriptions, as the least SQL reads them (painting apart).
+        auto load = [&form] {
             form.ActionNullAccountExecute();
-            form.DBGrid->grab();
-        });
+            const TJournalModel *m = form.JournalModel();
+            for (int r = std::max(0, m->rowCount() - 256); r < m->rowCount(); ++r) {
+                m->Description(r);
+                m->Name(r, QStringLiteral("ACCOUNTDESC"));
+            }
+        };
+        load();
+        const double program = medianMs(repeats, load);
+        const double programCpu = g_lastCpu;
         const int rows = form.JournalRowCount();
         // The keys in date order: through the date index, or the filter
         // first and a sort.
@@ -153,12 +169,14 @@ void FilterRows(const BenchDb &b, TMainForm &form, int repeats)
             return l;
         };
         const double leastKeys = leastOf(*raw, forms(keys, QStringLiteral(", O.ID")), c.binds, repeats, keyRows, keySql);
+        const double leastKeysCpu = g_lastCpu;
         long lastCount = 0;
         const QString last = QStringLiteral("SELECT ") + names + QStringLiteral("WHERE ") + c.where;
         const double leastLast = leastOf(*raw, forms(last, QStringLiteral(" DESC, O.ID DESC") + lastRows), c.binds,
                                          repeats, lastCount, lastSql);
-        const double least = leastKeys + leastLast;
-        std::printf("| %s | %d | %.1f | %.1f | %.2fx |\n", c.what, rows, program, least, least > 0 ? program / least : 0.0);
+        const double least = leastKeys + leastLast, leastCpu = leastKeysCpu + g_lastCpu;
+        std::printf("| %s | %d | %.1f | %.1f | %.2fx | %.1f | %.1f | %.2fx |\n", c.what, rows, program, least,
+                    least > 0 ? program / least : 0.0, programCpu, leastCpu, leastCpu > 0 ? programCpu / leastCpu : 0.0);
         if (keyRows != rows)
             std::printf("  ROWS DIFFER: least SQL %ld\n", keyRows);
         const TJournalIndexQuery iq = JournalIndexQuery(f, -1, QStringLiteral("OPERDATE"), true);
@@ -213,13 +231,20 @@ int main(int argc, char **argv)
     // most. One key is sent after the first turn and timed until the grid
     // has it.
     int turns = 0;
-    double longestTurn = 0, keyWait = -1;
+    double longestTurn = 0, keyWait = -1, firstTurn = 0;
+    QStringList turnTimes;
     KeyClock keyClock;
     form->DBGrid->installEventFilter(&keyClock);
     timed("  ... the rest of its order (message loop)", [&] {
         while (!form->JournalModel()->OrderComplete() && turns < 100000) {
             const double turn = TimeMs([] { QCoreApplication::processEvents(); });
-            longestTurn = std::max(longestTurn, turn);
+            // The first turn holds the window system's expose of the shown
+            // rows and their paint (one slice of the order besides).
+            if (turns == 0)
+                firstTurn = turn;
+            else
+                longestTurn = std::max(longestTurn, turn);
+            turnTimes << QString::number(turn, 'f', 1);
             if (turns++ == 0) {
                 keyClock.Sent.start();
                 QCoreApplication::postEvent(form->DBGrid, new QKeyEvent(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier));
@@ -232,12 +257,14 @@ int main(int argc, char **argv)
     if (keyWait < 0)
         keyWait = keyClock.WaitedMs;
     form->DBGrid->removeEventFilter(&keyClock);
-    std::printf("  order complete: %s after %d turns of the loop, longest turn %.1f ms, a key waited %.1f ms; "
-                "rows %d\n",
+    std::printf("  order complete: %s after %d turns of the loop, longest turn after the first %.1f ms, a key waited "
+                "%.1f ms; rows %d\n",
                 form->JournalModel()->OrderComplete() ? "yes" : "no", turns, longestTurn, keyWait,
                 form->JournalRowCount());
-    std::printf("INPUT WAIT while the order completes: longest turn %.1f ms, key answered after %.1f ms\n",
-                longestTurn, keyWait);
+    std::printf("  turns (ms): %s\n", qPrintable(turnTimes.join(u' ')));
+    std::printf("INPUT WAIT while the order completes: longest turn %.1f ms after the first (the expose and "
+                "paint of the first rows, %.1f ms), key answered after %.1f ms\n",
+                longestTurn, firstTurn, keyWait);
     form->JournalPage->LocateLast();
     {
         // The least SQL of that list: its query on the database's own

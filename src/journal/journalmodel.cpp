@@ -487,10 +487,11 @@ void TJournalModel::Load(Connection &conn, const TJournalFilter &filter, qint64 
         QCoreApplication::postEvent(this, new CompleteOrderEvent(m_generation), Qt::LowEventPriority - 1);
 }
 
-void TJournalModel::SetOrderSlice(qint64 rows, qint64 ns)
+void TJournalModel::SetOrderSlice(qint64 rows, qint64 ns, long settleRows)
 {
     s_sliceRows = rows;
     s_sliceNs = ns;
+    s_settleRows = settleRows;
 }
 
 void TJournalModel::customEvent(QEvent *event)
@@ -500,7 +501,7 @@ void TJournalModel::customEvent(QEvent *event)
         // One slice of the order per turn of the message loop, each posted
         // below a paint's and an input event's priority.
         if (readOrder(s_sliceRows, s_sliceNs))
-            settleCount(m_generation);
+            settleCount(m_generation, s_settleRows);
         else if (m_pending)
             QCoreApplication::postEvent(this, new CompleteOrderEvent(m_generation), Qt::LowEventPriority - 1);
         else
@@ -543,17 +544,17 @@ void TJournalModel::completeOrder() const
     if (m_pending && readOrder(-1, -1))
         QMetaObject::invokeMethod(
             const_cast<TJournalModel *>(this),
-            [model = const_cast<TJournalModel *>(this), g = m_generation] { model->settleCount(g); },
+            [model = const_cast<TJournalModel *>(this), g = m_generation] { model->settleCount(g, s_settleRows); },
             Qt::QueuedConnection);
 }
 
 void TJournalModel::CompleteOrder()
 {
     completeOrder();
-    settleCount(m_generation);
+    settleCount(m_generation, -1);
 }
 
-void TJournalModel::settleCount(quint64 generation)
+void TJournalModel::settleCount(quint64 generation, long chunk)
 {
     if (generation != m_generation || m_pending)
         return;
@@ -562,22 +563,41 @@ void TJournalModel::settleCount(quint64 generation)
         return;
     }
     // The rows before the last ones go before the rows shown: the current
-    // row stays on its key.
+    // row stays on its key. A view's rows are inserted in chunks, one per
+    // turn of the message loop: the view's own bookkeeping of a million
+    // rows in one go would keep input waiting. Whole batches of rows, so
+    // that the batches read stay those of their rows.
     if (m_shift > 0) {
-        beginInsertRows({}, 0, int(m_shift) - 1);
-        m_count += int(m_shift);
-        m_shift = 0;
+        const long n = chunk > 0 && m_shift > chunk ? chunk : m_shift;
+        beginInsertRows({}, 0, int(n) - 1);
+        m_count += int(n);
+        m_shift -= n;
         endInsertRows();
+        if (n % kBatch == 0 && m_sameTail) {
+            std::unordered_map<int, Batch> moved;
+            for (auto &[index, batch] : m_batches)
+                moved.emplace(index + int(n / kBatch), std::move(batch));
+            m_batches = std::move(moved);
+        } else {
+            m_batches.clear();
+        }
+        if (m_shift > 0) {
+            QMetaObject::invokeMethod(this, [this, generation, chunk] { settleCount(generation, chunk); },
+                                      Qt::QueuedConnection);
+            return;
+        }
     } else if (m_shift < 0) {
         beginRemoveRows({}, 0, int(-m_shift) - 1);
         m_count += int(m_shift);
         m_shift = 0;
         endRemoveRows();
+        m_batches.clear();
     }
-    // Batches are read by row: the rows moved.
-    m_batches.clear();
-    if (!m_sameTail && m_count > 0)
-        emit dataChanged(index(0, 0), index(m_count - 1, columnCount() - 1));
+    if (!m_sameTail) {
+        m_batches.clear();
+        if (m_count > 0)
+            emit dataChanged(index(0, 0), index(m_count - 1, columnCount() - 1));
+    }
     m_sameTail = true;
     emit OrderCompleted();
 }

@@ -57,16 +57,17 @@ public:
     // it at once.
     void Load(Connection &conn, const TJournalFilter &filter, qint64 accountId, const QString &sortField,
               const QString &sortOrder, bool lastRowsFirst = false);
-    // Whether the whole order is read (false only for a while after a load
-    // of the last rows first).
-    bool OrderComplete() const { return !m_pending; }
+    // Whether the whole order is read and its rows are in the list (false
+    // only for a while after a load of the last rows first).
+    bool OrderComplete() const { return !m_pending && m_shift <= 0; }
     // Reads the rest of the order now and puts its rows in the list: for
     // commands that walk every row (printing, export).
     void CompleteOrder();
     // How much of the order one turn of the message loop reads: rows
-    // (-1: any number) and time in nanoseconds (-1: no limit). Tests make
+    // (-1: any number) and time in nanoseconds (-1: no limit); and how many
+    // of its rows a turn puts in the list (a multiple of kBatch). Tests make
     // slices small.
-    static void SetOrderSlice(qint64 rows, qint64 ns);
+    static void SetOrderSlice(qint64 rows, qint64 ns, long settleRows = 512L * kBatch);
 
 signals:
     // The rest of an order read after its last rows is in the list.
@@ -151,7 +152,9 @@ private:
     // Reads the next slice; true when the order is complete (then in m_ids).
     bool readOrder(qint64 maxRows, qint64 maxNs) const;
     void completeOrder() const;
-    void settleCount(quint64 generation);
+    // Puts the rows of a completed order in the list, `chunk` rows a turn
+    // of the message loop (-1: all at once).
+    void settleCount(quint64 generation, long chunk);
     const Batch &batchOf(int row) const;
     const Row &rowAt(int row) const;
     QString text(int row, const TextRef &r) const;
@@ -169,6 +172,7 @@ private:
     mutable bool m_sameTail = true; // the completed order ends in the rows shown
     static inline qint64 s_sliceRows = -1;
     static inline qint64 s_sliceNs = 8'000'000;
+    static inline long s_settleRows = 512L * kBatch;
     mutable std::optional<PendingOrder> m_pending;
     quint64 m_generation = 0;
     mutable std::unordered_map<int, Batch> m_batches;

@@ -473,7 +473,7 @@ TEST_P(JournalWindowTest, WindowedRowsAreTheFullReadInEverySortAndFilter)
                 // Opened on its last rows: those alone first, without a
                 // count of the rows before them; the rest of the order
                 // follows in slices between events and goes before them.
-                TJournalModel::SetOrderSlice(50, -1);
+                TJournalModel::SetOrderSlice(50, -1, TJournalModel::kBatch);
                 TJournalModel last;
                 QSignalSpy inserted(&last, &QAbstractItemModel::rowsInserted);
                 last.Load(dm->ZConnection, f, c.account, field, ascending ? "ASC" : "DESC", true);
@@ -496,9 +496,14 @@ TEST_P(JournalWindowTest, WindowedRowsAreTheFullReadInEverySortAndFilter)
                 EXPECT_TRUE(last.OrderComplete()) << where;
                 if (partial) {
                     EXPECT_GE(turns, (n - shown) / 50) << where << ": a slice per turn";
-                    ASSERT_EQ(inserted.count(), 1) << where;
-                    EXPECT_EQ(inserted.at(0).at(1).toInt(), 0) << where << ": the rest goes before the rows shown";
-                    EXPECT_EQ(inserted.at(0).at(2).toInt(), n - shown - 1) << where;
+                    // Put in the list a batch of rows a turn, before the rows shown.
+                    ASSERT_EQ(inserted.count(), (n - shown + TJournalModel::kBatch - 1) / TJournalModel::kBatch) << where;
+                    int added = 0;
+                    for (const QList<QVariant> &signal : inserted) {
+                        EXPECT_EQ(signal.at(1).toInt(), 0) << where << ": the rest goes before the rows shown";
+                        added += signal.at(2).toInt() + 1;
+                    }
+                    EXPECT_EQ(added, n - shown) << where;
                 }
                 ASSERT_EQ(last.rowCount(), n) << where;
                 QList<qint64> completed;

@@ -112,7 +112,7 @@ TEST_F(JournalPageTest, AllAccountsOpenOnTheLastRowsAndTheRestFollows)
     const int all = int(count.toInt("N"));
     count.finish();
 
-    TJournalModel::SetOrderSlice(100, -1);
+    TJournalModel::SetOrderSlice(100, -1, TJournalModel::kBatch);
     f.ActionNullAccountExecute();
     TJournalModel *m = f.JournalModel();
     ASSERT_FALSE(m->OrderComplete());

@@ -14,6 +14,7 @@
 #include "textutil.h"
 
 #include <QStringList>
+#include <algorithm>
 #include <array>
 
 // ---- Definition and filters -----------------------------------------------
@@ -154,33 +155,45 @@ void ReportPeriod(int periodFlag, int lastDays, const QDate &dateFrom, const QDa
     }
 }
 
-// Whether some kind has no item left, in one statement: on the server
-// every statement is a round trip of its own.
-static bool NothingIncluded(qint64 reportId)
+// Whether some kind has no item left, and which kinds the definition
+// excludes from, in one statement: on the server every statement is a round
+// trip of its own.
+static void ReadInclusion(qint64 reportId, bool &nothing, int &excluding)
 {
     QStringList parts;
     for (const ReportItemKind kind : AllKinds) {
-        const QString table = QLatin1String(NamesOf(kind).table);
-        parts << QStringLiteral("SELECT COUNT(*) AS N FROM %1 WHERE ").arg(table) +
+        const ItemNames &n = NamesOf(kind);
+        const QString table = QLatin1String(n.table);
+        parts << QStringLiteral("SELECT %1 AS K, 0 AS X, COUNT(*) AS N FROM %2 WHERE ").arg(int(kind)).arg(table) +
                      ReportIncludedCondition(kind, table + QStringLiteral(".ID"));
+        parts << QStringLiteral("SELECT %1 AS K, 1 AS X, COUNT(*) AS N FROM %2 WHERE REPORTID=:REPORTID AND %3=1")
+                     .arg(int(kind))
+                     .arg(QLatin1String(n.param), QLatin1String(n.flag));
     }
-    Statement st(dm->ZConnection, parts.join(QStringLiteral(" UNION ALL ")));
+    Statement st(conn(), parts.join(QStringLiteral(" UNION ALL ")));
     st.bindInt(QStringLiteral("REPORTID"), reportId).exec();
-    int kinds = 0;
-    bool nothing = false;
+    int rows = 0;
+    nothing = false;
+    excluding = 0;
     while (st.next()) {
-        ++kinds;
-        nothing = nothing || st.toInt(QStringLiteral("N")) == 0;
+        ++rows;
+        const qint64 n = st.toInt(QStringLiteral("N"));
+        if (st.toInt(QStringLiteral("X")) == 1) {
+            if (n > 0)
+                excluding |= 1 << st.toInt(QStringLiteral("K"));
+        } else if (n == 0) {
+            nothing = true;
+        }
     }
-    // UNION ALL keeps duplicates, so every kind gave its row.
-    return nothing || kinds != int(std::size(AllKinds));
+    // UNION ALL keeps duplicates, so every part gave its row.
+    nothing = nothing || rows != 2 * int(std::size(AllKinds));
 }
 
 ReportFilters BuildReportFilters(const ReportCalcDefinition &def, const QDate &today)
 {
     ReportFilters f;
     f.ReportId = def.ID;
-    f.NothingIncluded = NothingIncluded(def.ID);
+    ReadInclusion(def.ID, f.NothingIncluded, f.Excluding);
     f.OperTypes = OperTypeList(def);
     ReportPeriod(def.PERIODFLAG, def.LASTDAYS, def.DATEFROM, def.DATETO, today, f.AllTime, f.From, f.To);
     f.IncludePlanned = def.PLANFLAG == 1;
@@ -246,36 +259,60 @@ bool ReportMatchesNothing(const ReportFilters &f)
     return f.NothingIncluded || f.OperTypes.isEmpty();
 }
 
-// The filter conditions after a WHERE that already holds one condition.
-// A row without a PLAN value (debt rows are written so) counts as actual.
-QString ReportFilterConditions(const ReportFilters &f, const QString &dateColumn)
+// A type list that names only debts reads through the type index; any
+// list with the everyday types covers most of the journal, where a row
+// lookup per index entry is slower than the pass itself.
+static QString TypeCondition(const QList<int> &types)
 {
-    QString s;
-    if (!f.AllTime) {
-        // A side's day bounded by the period: the rows of which some side
-        // moved in it first, so that the indexes can narrow the read.
-        if (dateColumn != QLatin1String("OPERATION.OPERDATE"))
-            s += QStringLiteral(" AND ") + MovedInPeriodCondition();
-        s += QStringLiteral(" AND (%1<=:TODATE) AND (%1>=:FROMDATE)").arg(dateColumn);
-    }
+    const bool debtsOnly = std::all_of(types.begin(), types.end(), [](int t) { return t == 6 || t == 7; });
+    const QString column = debtsOnly ? QStringLiteral("OPERATION.OPERTYPE") : NoIndexColumn(QStringLiteral("OPERATION.OPERTYPE"));
+    return QStringLiteral("(%1 IN (%2))").arg(column, ReportIdList(types));
+}
+
+QString ReportJournalRows(const ReportFilters &f)
+{
+    // CROSS JOIN with the key in WHERE: SQLite keeps the join order as
+    // written (the journal outside, a primary-key probe per item), the
+    // server plans it as the inner join it is.
+    QString from = QStringLiteral(" FROM OPERATION");
+    QString where = QStringLiteral(" WHERE ") + TypeCondition(f.OperTypes);
     if (!f.IncludePlanned)
-        s += QStringLiteral(" AND (COALESCE(OPERATION.%1,0)=0)").arg(PlanColumn());
-    s += QStringLiteral(" AND (OPERATION.OPERTYPE IN (%1))").arg(ReportIdList(f.OperTypes));
+        // A row without a PLAN value (debt rows are written so) counts as actual.
+        where += QStringLiteral(" AND (COALESCE(OPERATION.%1,0)=0)").arg(PlanColumn());
     if (f.Project != ReportAnyItem)
-        s += QStringLiteral(" AND (OPERATION.PROJECTID=:ONEPROJECT)");
+        where += QStringLiteral(" AND (OPERATION.PROJECTID=:ONEPROJECT)");
     if (f.Article != ReportAnyItem)
-        s += QStringLiteral(" AND (OPERATION.ARTICLEID=:ONEARTICLE)");
-    s += QStringLiteral(" AND ") + ReportIncludedCondition(ReportItemKind::Account, QStringLiteral("OPERATION.ACCOUNTID"));
-    s += QStringLiteral(" AND ") + ReportIncludedCondition(ReportItemKind::Article, QStringLiteral("OPERATION.ARTICLEID"));
-    s += QStringLiteral(" AND ") + ReportIncludedCondition(ReportItemKind::Project, QStringLiteral("OPERATION.PROJECTID"));
-    s += QStringLiteral(" AND ") +
-         ReportIncludedCondition(ReportItemKind::Contragent, QStringLiteral("OPERATION.CONTRAGENTID"));
-    return s;
+        where += QStringLiteral(" AND (OPERATION.ARTICLEID=:ONEARTICLE)");
+    for (const ReportItemKind kind : AllKinds) {
+        if (kind == ReportItemKind::Currency)
+            continue; // a side's currency is read per side, the columns choose
+        const ItemNames &n = NamesOf(kind);
+        const QString key = QStringLiteral("OPERATION.") + QLatin1String(n.item);
+        from += QStringLiteral(" CROSS JOIN %1 J%1").arg(QLatin1String(n.table));
+        where += QStringLiteral(" AND (J%1.ID=%2)").arg(QLatin1String(n.table), key);
+        if (f.Excluding & (1 << int(kind)))
+            where += QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM %1 X%1 WHERE X%1.REPORTID=:REPORTID AND "
+                                    "X%1.%2=%3 AND X%1.%4=1)")
+                         .arg(QLatin1String(n.param), QLatin1String(n.item), key, QLatin1String(n.flag));
+    }
+    if (!f.AllTime)
+        // Some side moved in the period, written so that the date and type
+        // indexes can serve it.
+        where += QStringLiteral(" AND ") + MovedInPeriodCondition();
+    return from + where;
+}
+
+QString ReportSideInPeriod(const ReportFilters &f, bool income)
+{
+    if (f.AllTime)
+        return QStringLiteral("1");
+    return QStringLiteral("CASE WHEN %1>=:FROMDATE AND %1<=:TODATE THEN 1 ELSE 0 END").arg(SideDateColumn(income));
 }
 
 void BindReportFilters(Statement &st, const ReportFilters &f)
 {
-    st.bindInt(QStringLiteral("REPORTID"), f.ReportId);
+    if (f.Excluding != 0)
+        st.bindInt(QStringLiteral("REPORTID"), f.ReportId);
     if (f.Project != ReportAnyItem)
         st.bindInt(QStringLiteral("ONEPROJECT"), f.Project);
     if (f.Article != ReportAnyItem)
@@ -314,33 +351,34 @@ std::optional<ReportConversion> ConvertOperationSideAt(double amount, qint64 op,
 
 QString ReportSideSumsColumns(bool income, bool withRates)
 {
-    struct {
-        QString sum, rate;
-    } s{income ? QStringLiteral("SUMTO") : QStringLiteral("SUMFROM"),
-        income ? QStringLiteral("RATETO") : QStringLiteral("RATEFROM")};
-    QString cols = QStringLiteral("COUNT(*) AS N, SUM(OPERATION.%1) AS S").arg(s.sum);
+    const QString sum = income ? QStringLiteral("SUMTO") : QStringLiteral("SUMFROM");
+    const QString rate = income ? QStringLiteral("RATETO") : QStringLiteral("RATEFROM");
+    const QChar side = income ? u'T' : u'F';
+    QString cols = QStringLiteral("SUM(OPERATION.%1) AS S%2").arg(sum).arg(side);
     if (withRates)
         // Amounts go through double precision: on the server an amount
         // times a rate in the columns' own fixed point overflows past about
         // 9.2e8, where double precision keeps every cent.
-        cols += QStringLiteral(", SUM(CAST(OPERATION.%1 AS DOUBLE PRECISION)*OPERATION.%2) AS SR, "
+        cols += QStringLiteral(", SUM(CAST(OPERATION.%1 AS DOUBLE PRECISION)*OPERATION.%2) AS SR%3, "
                                "SUM(CASE WHEN OPERATION.%2<>0 THEN CAST(OPERATION.%1 AS DOUBLE PRECISION)/OPERATION.%2 "
-                               "ELSE 0 END) AS SD, "
+                               "ELSE 0 END) AS SD%3, "
                                "SUM(CASE WHEN (OPERATION.%2 IS NULL OR OPERATION.%2=0) AND OPERATION.%1<>0 THEN 1 ELSE 0 "
-                               "END) AS BAD")
-                    .arg(s.sum, s.rate);
+                               "END) AS BAD%3")
+                    .arg(sum, rate)
+                    .arg(side);
     return cols;
 }
 
-ReportSideSums ReadReportSideSums(const Statement &st, bool withRates)
+ReportSideSums ReadReportSideSums(const Statement &st, bool income, bool withRates)
 {
+    const QString side = income ? QStringLiteral("T") : QStringLiteral("F");
     ReportSideSums r;
     r.Count = st.toInt(QStringLiteral("N"));
-    r.Sum = st.toDouble(QStringLiteral("S"));
+    r.Sum = st.toDouble(QStringLiteral("S") + side);
     if (withRates) {
-        r.SumTimesRate = st.toDouble(QStringLiteral("SR"));
-        r.SumByRate = st.toDouble(QStringLiteral("SD"));
-        r.NoRate = st.toInt(QStringLiteral("BAD"));
+        r.SumTimesRate = st.toDouble(QStringLiteral("SR") + side);
+        r.SumByRate = st.toDouble(QStringLiteral("SD") + side);
+        r.NoRate = st.toInt(QStringLiteral("BAD") + side);
     }
     return r;
 }

@@ -33,7 +33,8 @@ ReportCalcDefinition ReadReportCalcDefinition(qint64 id);
 
 // The filters shared by every figure of one calculation. Which accounts,
 // articles, projects, contragents and currencies count stays in SQL
-// (ReportIncludedCondition): reference books of any size, no key lists.
+// (ReportJournalRows, ReportIncludedCondition): reference books of any
+// size, no key lists.
 constexpr qint64 ReportAnyItem = -1;
 struct ReportFilters {
     qint64 ReportId = 0;
@@ -44,6 +45,9 @@ struct ReportFilters {
     // The definition leaves no account, article, project, contragent or
     // currency: no row can show, so nothing of the journal is read.
     bool NothingIncluded = false;
+    // The kinds (bits 1 << ReportItemKind) of which the definition leaves
+    // some item out; until BuildReportFilters has read them, every kind.
+    int Excluding = 0x1f;
     // One project or article the figures are narrowed to, or every one.
     qint64 Project = ReportAnyItem, Article = ReportAnyItem;
 

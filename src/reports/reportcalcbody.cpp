@@ -164,44 +164,50 @@ void Calculation::readItems()
             currencySet.insert(id);
         }
     }
-    articles = ReadNames(d.ID, ReportItemKind::Article, QStringLiteral("ARTICLE"));
+    // Without a row to show no article row is written.
+    if (!ReportMatchesNothing(filters))
+        articles = ReadNames(d.ID, ReportItemKind::Article, QStringLiteral("ARTICLE"));
 }
 
 void Calculation::readSums()
 {
     if (ReportMatchesNothing(filters))
         return;
-    for (const bool income : {true, false}) {
-        // Grouped only by what the layout shows: a dimension it does not
-        // show is read as Any.
-        const QString curr = QStringLiteral("OPERATION.") + (income ? QStringLiteral("CURRTOID") : QStringLiteral("CURRFROMID"));
-        QStringList groups;
-        if (d.SHOWPROJECTS == 1)
-            groups << QStringLiteral("OPERATION.PROJECTID");
-        if (d.SHOWARTICLES == 1)
-            groups << QStringLiteral("OPERATION.ARTICLEID");
-        groups << curr;
-        Statement st(dm->ZConnection,
-                     QStringLiteral("SELECT %1 AS P, %2 AS A, %3 AS C, ")
-                             .arg(d.SHOWPROJECTS == 1 ? QStringLiteral("OPERATION.PROJECTID") : QString::number(Any),
-                                  d.SHOWARTICLES == 1 ? QStringLiteral("OPERATION.ARTICLEID") : QString::number(Any),
-                                  curr) +
-                         ReportSideSumsColumns(income, withRates()) +
-                         QStringLiteral(" FROM OPERATION WHERE (1=1)") +
-                         ReportFilterConditions(filters, SideDateColumn(income)) +
-                         QStringLiteral(" GROUP BY ") + groups.join(QStringLiteral(", ")));
-        BindReportFilters(st, filters);
-        st.exec();
-        auto &side = sums[income ? 1 : 0];
-        while (st.next()) {
-            const qint64 p = st.toInt(QStringLiteral("P")), a = st.toInt(QStringLiteral("A"));
-            const qint64 c = st.toInt(QStringLiteral("C"));
-            const ReportSideSums s = ReadReportSideSums(st, withRates());
-            // Each distinct cell the group belongs to, once.
-            std::vector<Cell> cells;
-            for (const Cell &cell : {Cell{p, a}, Cell{p, Any}, Cell{Any, a}, Cell{Any, Any}})
-                if (std::find(cells.begin(), cells.end(), cell) == cells.end())
-                    cells.push_back(cell);
+    // Both sides in one grouped pass: a row's arriving side counts in its
+    // CURRTOID, its leaving side in its CURRFROMID, each when its own day
+    // lies in the period. Grouped only by what the layout shows: a
+    // dimension it does not show is read as Any.
+    QStringList groups;
+    if (d.SHOWPROJECTS == 1)
+        groups << QStringLiteral("1");
+    if (d.SHOWARTICLES == 1)
+        groups << QStringLiteral("2");
+    groups << QStringLiteral("3") << QStringLiteral("4");
+    if (!filters.AllTime)
+        groups << QStringLiteral("5") << QStringLiteral("6");
+    Statement st(conn(),
+                 QStringLiteral("SELECT %1 AS P, %2 AS A, OPERATION.CURRTOID AS CT, OPERATION.CURRFROMID AS CF, "
+                                "%3 AS TIN, %4 AS FIN, COUNT(*) AS N, %5, %6")
+                         .arg(d.SHOWPROJECTS == 1 ? QStringLiteral("OPERATION.PROJECTID") : QString::number(Any),
+                              d.SHOWARTICLES == 1 ? QStringLiteral("OPERATION.ARTICLEID") : QString::number(Any),
+                              ReportSideInPeriod(filters, true), ReportSideInPeriod(filters, false),
+                              ReportSideSumsColumns(true, withRates()), ReportSideSumsColumns(false, withRates())) +
+                     ReportJournalRows(filters) + QStringLiteral(" GROUP BY ") + groups.join(QStringLiteral(", ")));
+    BindReportFilters(st, filters);
+    st.exec();
+    while (st.next()) {
+        const qint64 p = st.toInt(QStringLiteral("P")), a = st.toInt(QStringLiteral("A"));
+        // Each distinct cell the group belongs to, once.
+        std::vector<Cell> cells;
+        for (const Cell &cell : {Cell{p, a}, Cell{p, Any}, Cell{Any, a}, Cell{Any, Any}})
+            if (std::find(cells.begin(), cells.end(), cell) == cells.end())
+                cells.push_back(cell);
+        for (const bool income : {true, false}) {
+            if (st.toInt(income ? QStringLiteral("TIN") : QStringLiteral("FIN")) != 1)
+                continue;
+            const qint64 c = st.toInt(income ? QStringLiteral("CT") : QStringLiteral("CF"));
+            const ReportSideSums s = ReadReportSideSums(st, income, withRates());
+            auto &side = sums[income ? 1 : 0];
             for (const Cell &cell : cells)
                 side[cell][c].add(s);
         }
@@ -220,19 +226,16 @@ void Calculation::readOperations()
     }
     // A row is listed when one of its sides moved in the period; each side
     // on its own day (SideDateColumn).
-    ReportFilters items = filters;
-    items.AllTime = true;
     const QString dateTo = SideDateColumn(true), dateFrom = SideDateColumn(false);
-    const QString period = filters.AllTime ? QString() : QStringLiteral(" AND ") + MovedInPeriodCondition();
     const auto inPeriod = [this](const QDate &d) { return filters.AllTime || (d >= filters.From && d <= filters.To); };
-    Statement st(dm->ZConnection,
+    Statement st(conn(),
                  QStringLiteral("SELECT OPERATION.ID, OPERATION.OPERDATE, %1 AS DTO, %2 AS DFROM, "
                                 "OPERATION.DESCRIPTION, OPERATION.CONTRAGENTID, "
                                 "OPERATION.PROJECTID, OPERATION.ARTICLEID, OPERATION.OPERTYPE, OPERATION.CURRTOID, "
                                 "OPERATION.CURRFROMID, OPERATION.SUMTO, OPERATION.SUMFROM, OPERATION.RATETO, "
-                                "OPERATION.RATEFROM FROM OPERATION WHERE (1=1)")
+                                "OPERATION.RATEFROM")
                          .arg(dateTo, dateFrom) +
-                     ReportFilterConditions(items) + period + QStringLiteral(" ORDER BY OPERATION.OPERDATE, OPERATION.ID"));
+                     ReportJournalRows(filters) + QStringLiteral(" ORDER BY OPERATION.OPERDATE, OPERATION.ID"));
     BindReportFilters(st, filters);
     st.exec();
     while (st.next()) {
@@ -348,6 +351,8 @@ void Calculation::writeSummary(int row, const QString &label, const QString &nam
 void Calculation::writeBody()
 {
     if (d.SHOWPROJECTS == 1) {
+        if (ReportMatchesNothing(filters))
+            return; // no project has a row to show
         for (const auto &[id, name] : ReadNames(d.ID, ReportItemKind::Project, QStringLiteral("PROJECT"))) {
             Scope scope{true, id, name};
             writeScope(scope);

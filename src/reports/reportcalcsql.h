@@ -14,10 +14,17 @@ class Statement;
 QString ReportIdList(const QList<int> &ids);
 // Whether the filters match no row at all.
 bool ReportMatchesNothing(const ReportFilters &f);
-// The filter conditions after a WHERE that already holds one condition;
-// BindReportFilters binds the report and the dates they name. The period bounds the date
-// column given: a side's sums take that side's day (SideDateColumn).
-QString ReportFilterConditions(const ReportFilters &f, const QString &dateColumn = QStringLiteral("OPERATION.OPERDATE"));
+// The journal rows a report reads, as the FROM and WHERE of a statement
+// over OPERATION: the rows of which some side moved in the period, of the
+// included types and, unless planned rows count, actual; their account,
+// article, project and contragent joined, so that a key of no existing row
+// (or none) does not count, and the definition's exclusions as anti-joins
+// of the kinds it excludes from. The journal is the outer loop of one pass;
+// each item a primary-key probe. BindReportFilters binds what it names.
+QString ReportJournalRows(const ReportFilters &f);
+// 1 when the side's day (SideDateColumn) lies in the period, else 0; a
+// constant 1 over all time.
+QString ReportSideInPeriod(const ReportFilters &f, bool income);
 void BindReportFilters(Statement &st, const ReportFilters &f);
 
 // A text of the interface language (Russian or English).
@@ -52,12 +59,13 @@ struct ReportSideSums {
     }
 };
 
-// The SELECT list of those figures for a side, and the row's values from a
-// statement that selected it. Without `withRates` only the count and the
-// plain sum are read (the rate products can overflow a server's decimals
+// The SELECT list of those figures for a side, named with the side's
+// suffix (T arriving, F leaving), and the row's values from a statement that
+// selected them; the count is the statement's "N". Without `withRates` only
+// the plain sum is read (the rate products can overflow a server's decimals
 // where nobody asked for them).
 QString ReportSideSumsColumns(bool income, bool withRates);
-ReportSideSums ReadReportSideSums(const Statement &st, bool withRates);
+ReportSideSums ReadReportSideSums(const Statement &st, bool income, bool withRates);
 
 // A side's sum in the target currency: rateMode 1 the current rates, any
 // other value the operations' stored rates row by row (a side in currency 1

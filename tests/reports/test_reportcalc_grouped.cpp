@@ -3,12 +3,14 @@
 // rows and exclusions must give the very same table.
 #include "dmunit.h"
 #include "programstate.h"
+#include "reportcalcsql.h"
 #include "reportcalctest.h"
 #include "reportreference.h"
 #include "statement.h"
 #include "testdb.h"
 #include "variedjournal.h"
 
+#include <QStringList>
 #include <cmath>
 #include <map>
 #include <gtest/gtest.h>
@@ -152,4 +154,53 @@ TEST_P(ReportGrouped, StatementsDoNotGrowWithTheRows)
     const ReportTable large = CalculateReport(def, ids.Last);
     EXPECT_GT(large.rowCount(), small.rowCount());
     EXPECT_EQ(StatementsExecuted() - again, few);
+}
+
+// The report's rows are one pass over the journal with a key probe per item,
+// unless the rows it asks for are few and an index finds them: a debt-only
+// type list reads through the type index, a period through the date index.
+TEST_P(ReportGrouped, JournalReadUsesAnIndexOnlyWhereItNarrowsTheRows)
+{
+    if (server())
+        GTEST_SKIP() << "SQLite's plan";
+    const VariedIds ids = VariedJournal();
+    const auto plan = [](const ReportFilters &f) {
+        Statement st(dm->ZConnection, QStringLiteral("EXPLAIN QUERY PLAN SELECT COUNT(*)") + ReportJournalRows(f));
+        BindReportFilters(st, f);
+        st.exec();
+        QStringList lines;
+        while (st.next())
+            lines << st.toText(QStringLiteral("detail"));
+        return lines.join(u'\n');
+    };
+    struct Case {
+        const char *what;
+        QList<int> types;
+        bool allTime;
+        int excluding;
+        const char *operationRead; // how OPERATION is read
+    };
+    const Case cases[] = {
+        {"every type, all time", {1, 2, 3, 4, 5, 6, 7}, true, 0, "SCAN OPERATION"},
+        {"every type, all time, exclusions", {1, 2, 3, 4, 5, 6, 7}, true, 0x1f, "SCAN OPERATION"},
+        {"incomes only", {1}, true, 0, "SCAN OPERATION"},
+        {"debts only", {6, 7}, true, 0, "SEARCH OPERATION USING INDEX IX_OPERATION_OPERTYPE"},
+        {"one month", {1, 2, 3, 4, 5, 6, 7}, false, 0, "INDEX IX_OPERATION_OPERDATE"},
+    };
+    for (const Case &c : cases) {
+        ReportFilters f;
+        f.ReportId = AddReport({});
+        f.OperTypes = c.types;
+        f.AllTime = c.allTime;
+        f.From = ids.First;
+        f.To = ids.First.addMonths(1);
+        f.Excluding = c.excluding;
+        const QString p = plan(f);
+        EXPECT_TRUE(p.contains(QLatin1String(c.operationRead))) << c.what << ":\n" << p.toStdString();
+        // The items are probed by their keys, never scanned per row.
+        for (const char *table : {"ACCOUNT", "ARTICLE", "PROJECT", "CONTRAGENT"})
+            EXPECT_TRUE(p.contains(QStringLiteral("SEARCH J%1 USING INTEGER PRIMARY KEY").arg(QLatin1String(table))))
+                << c.what << ":\n" << p.toStdString();
+        EXPECT_FALSE(p.contains(QLatin1String("IX_OPERATION_ACCDATE"))) << c.what << ":\n" << p.toStdString();
+    }
 }

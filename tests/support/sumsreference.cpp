@@ -335,6 +335,36 @@ QString ReportKeyList(const QList<qint64> &ids)
     return parts.join(QStringLiteral(", "));
 }
 
+QString ReferenceFilterConditions(const ReportFilters &f, const QString &dateColumn)
+{
+    QString s;
+    if (!f.AllTime) {
+        if (dateColumn != QLatin1String("OPERATION.OPERDATE"))
+            s += QStringLiteral(" AND ") + MovedInPeriodCondition();
+        s += QStringLiteral(" AND (%1<=:TODATE) AND (%1>=:FROMDATE)").arg(dateColumn);
+    }
+    if (!f.IncludePlanned)
+        s += QStringLiteral(" AND (COALESCE(OPERATION.%1,0)=0)").arg(PlanColumn());
+    s += QStringLiteral(" AND (OPERATION.OPERTYPE IN (%1))").arg(ReportIdList(f.OperTypes));
+    if (f.Project != ReportAnyItem)
+        s += QStringLiteral(" AND (OPERATION.PROJECTID=:ONEPROJECT)");
+    if (f.Article != ReportAnyItem)
+        s += QStringLiteral(" AND (OPERATION.ARTICLEID=:ONEARTICLE)");
+    s += QStringLiteral(" AND ") + ReportIncludedCondition(ReportItemKind::Account, QStringLiteral("OPERATION.ACCOUNTID"));
+    s += QStringLiteral(" AND ") + ReportIncludedCondition(ReportItemKind::Article, QStringLiteral("OPERATION.ARTICLEID"));
+    s += QStringLiteral(" AND ") + ReportIncludedCondition(ReportItemKind::Project, QStringLiteral("OPERATION.PROJECTID"));
+    s += QStringLiteral(" AND ") +
+         ReportIncludedCondition(ReportItemKind::Contragent, QStringLiteral("OPERATION.CONTRAGENTID"));
+    return s;
+}
+
+void BindReferenceFilters(Statement &st, const ReportFilters &f)
+{
+    ReportFilters all = f;
+    all.Excluding = 0x1f; // the reference's conditions name the report in every kind
+    BindReportFilters(st, all);
+}
+
 namespace {
 
 struct SideNames {
@@ -351,13 +381,13 @@ ReportSideSums ReportSideSumsOf(qint64 currency, bool income, const ReportFilter
 {
     if (ReportMatchesNothing(f))
         return {};
-    Statement st(dm->ZConnection, QStringLiteral("SELECT %1 FROM OPERATION WHERE (OPERATION.%2=:CURR)")
+    Statement st(dm->ZConnection, QStringLiteral("SELECT COUNT(*) AS N, %1 FROM OPERATION WHERE (OPERATION.%2=:CURR)")
                                           .arg(ReportSideSumsColumns(income, true), ReportSide(income).curr) +
-                                      ReportFilterConditions(f, SideDateColumn(income)));
+                                      ReferenceFilterConditions(f, SideDateColumn(income)));
     st.bindInt(QStringLiteral("CURR"), currency);
-    BindReportFilters(st, f);
+    BindReferenceFilters(st, f);
     st.exec();
-    return st.next() ? ReadReportSideSums(st, true) : ReportSideSums{};
+    return st.next() ? ReadReportSideSums(st, income, true) : ReportSideSums{};
 }
 
 } // namespace
@@ -370,9 +400,9 @@ double ReportSideTotal(qint64 currency, bool income, const ReportFilters &f)
     Statement st(dm->ZConnection, QStringLiteral("SELECT SUM(OPERATION.%1) AS S FROM OPERATION WHERE "
                                                  "(OPERATION.%2=:CURR)")
                                           .arg(s.sum, s.curr) +
-                                      ReportFilterConditions(f, SideDateColumn(income)));
+                                      ReferenceFilterConditions(f, SideDateColumn(income)));
     st.bindInt(QStringLiteral("CURR"), currency);
-    BindReportFilters(st, f);
+    BindReferenceFilters(st, f);
     st.exec();
     return st.next() ? st.toDouble(QStringLiteral("S")) : 0.0;
 }
@@ -392,8 +422,8 @@ int ReportOperationCount(const QList<qint64> &currencies, bool income, const Rep
     Statement st(dm->ZConnection, QStringLiteral("SELECT COUNT(*) AS CNT FROM OPERATION WHERE "
                                                  "(OPERATION.%1 IN (%2))")
                                           .arg(s.curr, ReportKeyList(currencies)) +
-                                      ReportFilterConditions(f, SideDateColumn(income)));
-    BindReportFilters(st, f);
+                                      ReferenceFilterConditions(f, SideDateColumn(income)));
+    BindReferenceFilters(st, f);
     st.exec();
     return st.next() ? int(st.toInt(QStringLiteral("CNT"))) : 0;
 }

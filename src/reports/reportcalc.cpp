@@ -155,45 +155,41 @@ void ReportPeriod(int periodFlag, int lastDays, const QDate &dateFrom, const QDa
     }
 }
 
-// Whether some kind has no item left, and which kinds the definition
-// excludes from, in one statement: on the server every statement is a round
-// trip of its own.
-static void ReadInclusion(qint64 reportId, bool &nothing, int &excluding)
+// The keys each kind counts as runs of consecutive ids, in one statement
+// (on the server every statement is a round trip of its own): the ids less
+// their rank are equal within a run. A kind with no run has no item left.
+static void ReadIncludedRuns(ReportFilters &f)
 {
     QStringList parts;
     for (const ReportItemKind kind : AllKinds) {
-        const ItemNames &n = NamesOf(kind);
-        const QString table = QLatin1String(n.table);
-        parts << QStringLiteral("SELECT %1 AS K, 0 AS X, COUNT(*) AS N FROM %2 WHERE ").arg(int(kind)).arg(table) +
+        const QString table = QLatin1String(NamesOf(kind).table);
+        parts << QStringLiteral("SELECT %1 AS K, %2.ID AS ID, %2.ID - ROW_NUMBER() OVER (ORDER BY %2.ID) AS G FROM %2 WHERE ")
+                         .arg(int(kind))
+                         .arg(table) +
                      ReportIncludedCondition(kind, table + QStringLiteral(".ID"));
-        parts << QStringLiteral("SELECT %1 AS K, 1 AS X, COUNT(*) AS N FROM %2 WHERE REPORTID=:REPORTID AND %3=1")
-                     .arg(int(kind))
-                     .arg(QLatin1String(n.param), QLatin1String(n.flag));
     }
-    Statement st(conn(), parts.join(QStringLiteral(" UNION ALL ")));
-    st.bindInt(QStringLiteral("REPORTID"), reportId).exec();
-    int rows = 0;
-    nothing = false;
-    excluding = 0;
+    Statement st(conn(), QStringLiteral("SELECT K, MIN(ID) AS LO, MAX(ID) AS HI FROM (") +
+                             parts.join(QStringLiteral(" UNION ALL ")) +
+                             QStringLiteral(") R GROUP BY K, G ORDER BY K, LO"));
+    st.bindInt(QStringLiteral("REPORTID"), f.ReportId).exec();
+    ReportFilters::KeyRuns runs[std::size(AllKinds)];
     while (st.next()) {
-        ++rows;
-        const qint64 n = st.toInt(QStringLiteral("N"));
-        if (st.toInt(QStringLiteral("X")) == 1) {
-            if (n > 0)
-                excluding |= 1 << st.toInt(QStringLiteral("K"));
-        } else if (n == 0) {
-            nothing = true;
-        }
+        const qint64 k = st.toInt(QStringLiteral("K"));
+        if (k >= 0 && k < qint64(std::size(AllKinds)))
+            runs[k].emplace_back(st.toInt(QStringLiteral("LO")), st.toInt(QStringLiteral("HI")));
     }
-    // UNION ALL keeps duplicates, so every part gave its row.
-    nothing = nothing || rows != 2 * int(std::size(AllKinds));
+    f.NothingIncluded = false;
+    for (size_t k = 0; k < std::size(AllKinds); ++k) {
+        f.NothingIncluded = f.NothingIncluded || runs[k].empty();
+        f.Runs[k] = std::move(runs[k]);
+    }
 }
 
 ReportFilters BuildReportFilters(const ReportCalcDefinition &def, const QDate &today)
 {
     ReportFilters f;
     f.ReportId = def.ID;
-    ReadInclusion(def.ID, f.NothingIncluded, f.Excluding);
+    ReadIncludedRuns(f);
     f.OperTypes = OperTypeList(def);
     ReportPeriod(def.PERIODFLAG, def.LASTDAYS, def.DATEFROM, def.DATETO, today, f.AllTime, f.From, f.To);
     f.IncludePlanned = def.PLANFLAG == 1;
@@ -269,11 +265,21 @@ static QString TypeCondition(const QList<int> &types)
     return QStringLiteral("(%1 IN (%2))").arg(column, ReportIdList(types));
 }
 
+// Beyond this many runs a kind's keys are probed by a join instead.
+constexpr size_t MaxKeyRuns = 16;
+
+static bool InRuns(const ReportFilters &f, ReportItemKind kind)
+{
+    const auto &runs = f.Runs[int(kind)];
+    return runs && !runs->empty() && runs->size() <= MaxKeyRuns;
+}
+
 QString ReportJournalRows(const ReportFilters &f)
 {
-    // CROSS JOIN with the key in WHERE: SQLite keeps the join order as
-    // written (the journal outside, a primary-key probe per item), the
-    // server plans it as the inner join it is.
+    // A kind's keys as a few ranges are a comparison per row; a kind in
+    // many runs is joined. CROSS JOIN with the key in WHERE: SQLite keeps the
+    // join order as written (the journal outside, a primary-key probe per
+    // item), the server plans it as the inner join it is.
     QString from = QStringLiteral(" FROM OPERATION");
     QString where = QStringLiteral(" WHERE ") + TypeCondition(f.OperTypes);
     if (!f.IncludePlanned)
@@ -288,12 +294,22 @@ QString ReportJournalRows(const ReportFilters &f)
             continue; // a side's currency is read per side, the columns choose
         const ItemNames &n = NamesOf(kind);
         const QString key = QStringLiteral("OPERATION.") + QLatin1String(n.item);
+        if (InRuns(f, kind)) {
+            // Over most of the journal: no index on the key.
+            QStringList ranges;
+            for (size_t i = 0; i < f.Runs[int(kind)]->size(); ++i)
+                ranges << QStringLiteral("%1 BETWEEN :K%2L%3 AND :K%2H%3")
+                              .arg(NoIndexColumn(key))
+                              .arg(int(kind))
+                              .arg(i);
+            where += QStringLiteral(" AND (%1)").arg(ranges.join(QStringLiteral(" OR ")));
+            continue;
+        }
         from += QStringLiteral(" CROSS JOIN %1 J%1").arg(QLatin1String(n.table));
         where += QStringLiteral(" AND (J%1.ID=%2)").arg(QLatin1String(n.table), key);
-        if (f.Excluding & (1 << int(kind)))
-            where += QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM %1 X%1 WHERE X%1.REPORTID=:REPORTID AND "
-                                    "X%1.%2=%3 AND X%1.%4=1)")
-                         .arg(QLatin1String(n.param), QLatin1String(n.item), key, QLatin1String(n.flag));
+        where += QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM %1 X%1 WHERE X%1.REPORTID=:REPORTID AND "
+                                "X%1.%2=%3 AND X%1.%4=1)")
+                     .arg(QLatin1String(n.param), QLatin1String(n.item), key, QLatin1String(n.flag));
     }
     if (!f.AllTime)
         // Some side moved in the period, written so that the date and type
@@ -311,7 +327,21 @@ QString ReportSideInPeriod(const ReportFilters &f, bool income)
 
 void BindReportFilters(Statement &st, const ReportFilters &f)
 {
-    if (f.Excluding != 0)
+    bool joined = false;
+    for (const ReportItemKind kind : AllKinds) {
+        if (kind == ReportItemKind::Currency)
+            continue;
+        if (!InRuns(f, kind)) {
+            joined = true;
+            continue;
+        }
+        const auto &runs = *f.Runs[int(kind)];
+        for (size_t i = 0; i < runs.size(); ++i) {
+            st.bindInt(QStringLiteral("K%1L%2").arg(int(kind)).arg(i), runs[i].first);
+            st.bindInt(QStringLiteral("K%1H%2").arg(int(kind)).arg(i), runs[i].second);
+        }
+    }
+    if (joined)
         st.bindInt(QStringLiteral("REPORTID"), f.ReportId);
     if (f.Project != ReportAnyItem)
         st.bindInt(QStringLiteral("ONEPROJECT"), f.Project);

@@ -361,7 +361,8 @@ QString ReferenceFilterConditions(const ReportFilters &f, const QString &dateCol
 void BindReferenceFilters(Statement &st, const ReportFilters &f)
 {
     ReportFilters all = f;
-    all.Excluding = 0x1f; // the reference's conditions name the report in every kind
+    for (auto &runs : all.Runs)
+        runs.reset(); // the reference names the report in every kind, no key runs
     BindReportFilters(st, all);
 }
 

@@ -4,7 +4,7 @@
 // and the statements each calculation ran. Built by the normal build, never
 // run by the tests.
 //
-//   analysisbench [--rows N] [--kind sqlite|firebird] [--db FILE] [--reuse]
+//   analysisbench [--rows N] [--kind sqlite|firebird] [--db FILE] [--reuse] [--only TEXT]
 #include "accountdynamics.h"
 #include "accountstate.h"
 #include "benchdb.h"
@@ -26,6 +26,7 @@ namespace {
 
 std::unique_ptr<RawDb> raw;
 qint64 rows = 0;
+QString only; // --only TEXT: the rows whose work names it
 
 // Runs the least SQL and walks its rows, as a caller reading the figures would.
 void RunRaw(const QString &sql, const QVariantMap &binds = {})
@@ -49,6 +50,8 @@ void RunRaw(const QString &sql, const QVariantMap &binds = {})
 
 void Row(const char *work, const std::function<void()> &program, const std::function<void()> &least)
 {
+    if (!only.isEmpty() && !QString::fromUtf8(work).contains(only))
+        return;
     const qint64 before = StatementsExecuted();
     program(); // also warms the file cache
     const qint64 statements = StatementsExecuted() - before;
@@ -161,8 +164,9 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    const BenchDb b = ParseBenchArgs(argc, argv);
-    if (BenchUsageWanted(b, "analysisbench"))
+    BenchDb b = ParseBenchArgs(argc, argv);
+    only = TakeBenchOption(b, QStringLiteral("--only")).value_or(QString());
+    if (BenchUsageWanted(b, "analysisbench", "[--only TEXT]"))
         return 2;
     QApplication app(argc, argv);
     InstallConsoleUi();

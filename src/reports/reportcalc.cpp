@@ -10,6 +10,7 @@
 #include "programstate.h"
 #include "reportcalcsql.h"
 #include "reportdefinition.h"
+#include "rowreader.h"
 #include "statement.h"
 #include "textutil.h"
 
@@ -325,8 +326,9 @@ QString ReportSideInPeriod(const ReportFilters &f, bool income)
     return QStringLiteral("CASE WHEN %1>=:FROMDATE AND %1<=:TODATE THEN 1 ELSE 0 END").arg(SideDateColumn(income));
 }
 
-void BindReportFilters(Statement &st, const ReportFilters &f)
+TBindList ReportFilterBinds(const ReportFilters &f)
 {
+    TBindList binds;
     bool joined = false;
     for (const ReportItemKind kind : AllKinds) {
         if (kind == ReportItemKind::Currency)
@@ -337,20 +339,27 @@ void BindReportFilters(Statement &st, const ReportFilters &f)
         }
         const auto &runs = *f.Runs[int(kind)];
         for (size_t i = 0; i < runs.size(); ++i) {
-            st.bindInt(QStringLiteral("K%1L%2").arg(int(kind)).arg(i), runs[i].first);
-            st.bindInt(QStringLiteral("K%1H%2").arg(int(kind)).arg(i), runs[i].second);
+            binds.emplace_back(QStringLiteral("K%1L%2").arg(int(kind)).arg(i), QVariant(runs[i].first));
+            binds.emplace_back(QStringLiteral("K%1H%2").arg(int(kind)).arg(i), QVariant(runs[i].second));
         }
     }
     if (joined)
-        st.bindInt(QStringLiteral("REPORTID"), f.ReportId);
+        binds.emplace_back(QStringLiteral("REPORTID"), QVariant(f.ReportId));
     if (f.Project != ReportAnyItem)
-        st.bindInt(QStringLiteral("ONEPROJECT"), f.Project);
+        binds.emplace_back(QStringLiteral("ONEPROJECT"), QVariant(f.Project));
     if (f.Article != ReportAnyItem)
-        st.bindInt(QStringLiteral("ONEARTICLE"), f.Article);
+        binds.emplace_back(QStringLiteral("ONEARTICLE"), QVariant(f.Article));
     if (!f.AllTime) {
-        st.bindDate(QStringLiteral("FROMDATE"), f.From);
-        st.bindDate(QStringLiteral("TODATE"), f.To);
+        binds.emplace_back(QStringLiteral("FROMDATE"), QVariant(f.From));
+        binds.emplace_back(QStringLiteral("TODATE"), QVariant(f.To));
     }
+    return binds;
+}
+
+void BindReportFilters(Statement &st, const ReportFilters &f)
+{
+    for (const auto &[name, value] : ReportFilterBinds(f))
+        st.bind(name, value);
 }
 
 std::optional<ReportConversion> ConvertOperationSideAt(double amount, qint64 op, double storedRate, qint64 t,
@@ -399,18 +408,28 @@ QString ReportSideSumsColumns(bool income, bool withRates)
     return cols;
 }
 
-ReportSideSums ReadReportSideSums(const Statement &st, bool income, bool withRates)
+ReportSideSumsAt::ReportSideSumsAt(const TRowReader &r, bool income, bool withRates)
+    : Count(r.Column(QStringLiteral("N"))), Sum(r.Column(income ? QStringLiteral("ST") : QStringLiteral("SF")))
 {
-    const QString side = income ? QStringLiteral("T") : QStringLiteral("F");
-    ReportSideSums r;
-    r.Count = st.toInt(QStringLiteral("N"));
-    r.Sum = st.toDouble(QStringLiteral("S") + side);
     if (withRates) {
-        r.SumTimesRate = st.toDouble(QStringLiteral("SR") + side);
-        r.SumByRate = st.toDouble(QStringLiteral("SD") + side);
-        r.NoRate = st.toInt(QStringLiteral("BAD") + side);
+        const QString side = income ? QStringLiteral("T") : QStringLiteral("F");
+        SumTimesRate = r.Column(QStringLiteral("SR") + side);
+        SumByRate = r.Column(QStringLiteral("SD") + side);
+        NoRate = r.Column(QStringLiteral("BAD") + side);
     }
-    return r;
+}
+
+ReportSideSums ReportSideSumsAt::read(const TRowReader &r) const
+{
+    ReportSideSums s;
+    s.Count = r.Int(Count);
+    s.Sum = r.Double(Sum);
+    if (SumTimesRate >= 0) {
+        s.SumTimesRate = r.Double(SumTimesRate);
+        s.SumByRate = r.Double(SumByRate);
+        s.NoRate = r.Int(NoRate);
+    }
+    return s;
 }
 
 std::optional<double> ConvertReportSideSums(const ReportSideSums &a, qint64 currency, qint64 toCurrency,

@@ -4,6 +4,7 @@
 // rules, which live here once (ConvertReportSideSums for a sum of rows,
 // ConvertOperationSideAt for one row).
 #include "reportcalc.h"
+#include "sqltext.h"
 
 #include <functional>
 #include <optional>
@@ -25,6 +26,7 @@ QString ReportJournalRows(const ReportFilters &f);
 // 1 when the side's day (SideDateColumn) lies in the period, else 0; a
 // constant 1 over all time.
 QString ReportSideInPeriod(const ReportFilters &f, bool income);
+TBindList ReportFilterBinds(const ReportFilters &f);
 void BindReportFilters(Statement &st, const ReportFilters &f);
 
 // A text of the interface language (Russian or English).
@@ -60,12 +62,17 @@ struct ReportSideSums {
 };
 
 // The SELECT list of those figures for a side, named with the side's
-// suffix (T arriving, F leaving), and the row's values from a statement that
-// selected them; the count is the statement's "N". Without `withRates` only
-// the plain sum is read (the rate products can overflow a server's decimals
-// where nobody asked for them).
+// suffix (T arriving, F leaving), and where a statement that selected them
+// holds them: the count is its "N", every index is looked up once. Without
+// `withRates` only the plain sum is read (the rate products can overflow a
+// server's decimals where nobody asked for them).
 QString ReportSideSumsColumns(bool income, bool withRates);
-ReportSideSums ReadReportSideSums(const Statement &st, bool income, bool withRates);
+class TRowReader;
+struct ReportSideSumsAt {
+    ReportSideSumsAt(const TRowReader &r, bool income, bool withRates);
+    ReportSideSums read(const TRowReader &r) const;
+    int Count, Sum, SumTimesRate = -1, SumByRate = -1, NoRate = -1;
+};
 
 // A side's sum in the target currency: rateMode 1 the current rates, any
 // other value the operations' stored rates row by row (a side in currency 1

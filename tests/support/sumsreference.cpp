@@ -9,6 +9,7 @@
 #include "journalquery.h"
 #include "operationsums.h"
 #include "reportcalcsql.h"
+#include "rowreader.h"
 #include "statement.h"
 #include "textutil.h"
 #include "userparam.h"
@@ -382,13 +383,17 @@ ReportSideSums ReportSideSumsOf(qint64 currency, bool income, const ReportFilter
 {
     if (ReportMatchesNothing(f))
         return {};
-    Statement st(dm->ZConnection, QStringLiteral("SELECT COUNT(*) AS N, %1 FROM OPERATION WHERE (OPERATION.%2=:CURR)")
-                                          .arg(ReportSideSumsColumns(income, true), ReportSide(income).curr) +
-                                      ReferenceFilterConditions(f, SideDateColumn(income)));
-    st.bindInt(QStringLiteral("CURR"), currency);
-    BindReferenceFilters(st, f);
-    st.exec();
-    return st.next() ? ReadReportSideSums(st, income, true) : ReportSideSums{};
+    ReportFilters all = f;
+    for (auto &runs : all.Runs)
+        runs.reset(); // the reference names the report in every kind, no key runs
+    TSqlText q{QStringLiteral("SELECT COUNT(*) AS N, %1 FROM OPERATION WHERE (OPERATION.%2=:CURR)")
+                       .arg(ReportSideSumsColumns(income, true), ReportSide(income).curr) +
+                   ReferenceFilterConditions(f, SideDateColumn(income)),
+               ReportFilterBinds(all)};
+    q.Binds.emplace_back(QStringLiteral("CURR"), QVariant(currency));
+    TRowReader r(dm->ZConnection, q);
+    const ReportSideSumsAt at(r, income, true);
+    return r.Next() ? at.read(r) : ReportSideSums{};
 }
 
 } // namespace

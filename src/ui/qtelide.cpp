@@ -103,9 +103,6 @@ void Refresh(QComboBox *list)
 
 void Refresh(QLineEdit *field)
 {
-    // A text set by the program is read from its start.
-    if (!field->hasFocus())
-        field->setCursorPosition(0);
     UpdateTip(field, field->text(), FittedField(field));
 }
 
@@ -178,7 +175,6 @@ protected:
         case QEvent::Show:
         case QEvent::FontChange:
         case QEvent::StyleChange:
-        case QEvent::FocusOut:
             if (auto *list = qobject_cast<QComboBox *>(watched))
                 Refresh(list);
             else if (auto *field = qobject_cast<QLineEdit *>(watched))

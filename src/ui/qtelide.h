@@ -15,7 +15,7 @@ class QWidget;
 // a field does.
 void ElideAtEnd(QComboBox *list);
 // The field shows the start of its text while it has no focus; with the
-// focus it scrolls as it always does, from the start.
+// focus it scrolls as it always does.
 void ElideAtEnd(QLineEdit *field);
 
 // Whether the widget elides so.

@@ -11,6 +11,7 @@
 #include "maincommands.h"
 #include "mainextension.h"
 #include "programstate.h"
+#include "choicelists.h"
 #include "refbooks.h"
 #include "statement.h"
 #include "uiseam.h"
@@ -390,11 +391,7 @@ qint64 TMainForm::GetAccountID() const
 
 void TMainForm::FillAccounts(qint64 id)
 {
-    cmbAccounts->clear();
-    Statement st(dm->ZConnection, QStringLiteral("SELECT * FROM ACCOUNT ORDER BY DESCRIPTION"));
-    st.exec();
-    while (st.next())
-        cmbAccounts->addItem(st.toText(QStringLiteral("DESCRIPTION")), st.toInt(QStringLiteral("ID")));
+    FillChoiceList(cmbAccounts, ChoiceBook::Accounts);
     cmbAccounts->setCurrentIndex(id > 0 ? cmbAccounts->findData(id) : -1);
 }
 

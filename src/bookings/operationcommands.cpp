@@ -13,6 +13,7 @@
 #include "statement.h"
 #include "textutil.h"
 #include "transaction.h"
+#include "transferbookings.h"
 #include "uiseam.h"
 
 #include <QCheckBox>
@@ -181,6 +182,23 @@ JournalNext ViewCommission(const JournalContext &ctx, const JournalRow &row)
         ShowErrorMessage(e);
     }
     return JournalNext::Nothing();
+}
+
+// A transfer leg that is a debt remainder's move changes only with its
+// debt: the refusal is told and the command ends. True when it was refused.
+bool RefusedAsRemainderMove(const JournalContext &ctx, const JournalRow &row)
+{
+    if (row.isCommission == 1 || (row.operType != OperTransferFrom && row.operType != OperTransferTo))
+        return false;
+    try {
+        const auto refusal = RemainderTransferRefusal(row.id);
+        if (!refusal)
+            return false;
+        ui().message(ctx.parent, *refusal);
+    } catch (const std::exception &e) {
+        ShowErrorMessage(e);
+    }
+    return true;
 }
 
 JournalNext Call(const RowRoutine *routine, const JournalContext &ctx, const JournalRow &row)
@@ -363,6 +381,8 @@ JournalNext ActionEditOperationExecute(const JournalContext &ctx, const JournalR
         titleClicked = false;
         return JournalNext::Nothing();
     }
+    if (RefusedAsRemainderMove(ctx, row))
+        return JournalNext::Nothing();
     return Call(EditRoutineFor(routines, row), ctx, row);
 }
 
@@ -414,6 +434,8 @@ QList<qint64> RowsBelongingTo(qint64 id)
 QSet<qint64> DeleteOperation(qint64 id)
 {
     Transaction tr(conn());
+    if (const auto refusal = RemainderTransferRefusal(id))
+        throw DbError(*refusal);
     QSet<qint64> gone;
     const QList<qint64> rows = RowsBelongingTo(id);
     for (qint64 r : rows) {
@@ -442,6 +464,8 @@ JournalNext ActionDeleteOperationExecute(const JournalContext &ctx, const Journa
         return JournalNext::Nothing();
     // A commission row goes with its operation; debts go from their pages.
     if (row.isCommission == 1 || row.operType == OperDebtGiven || row.operType == OperDebtTaken)
+        return JournalNext::Nothing();
+    if (RefusedAsRemainderMove(ctx, row))
         return JournalNext::Nothing();
     QString description;
     try {

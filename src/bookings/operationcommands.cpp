@@ -188,7 +188,7 @@ JournalNext ViewCommission(const JournalContext &ctx, const JournalRow &row)
 // debt: the refusal is told and the command ends. True when it was refused.
 bool RefusedAsRemainderMove(const JournalContext &ctx, const JournalRow &row)
 {
-    if (row.isCommission == 1 || (row.operType != OperTransferFrom && row.operType != OperTransferTo))
+    if (row.remainderId <= 0)
         return false;
     try {
         const auto refusal = RemainderTransferRefusal(row.id);
@@ -229,8 +229,8 @@ JournalRow ReadJournalRow(qint64 id)
     JournalRow r;
     if (id <= 0)
         return r;
-    Statement st(conn(), QStringLiteral("SELECT ID, OPERTYPE, ISCOMMISSION, DEBTSTATE, OPERID FROM OPERATION "
-                                        "WHERE OPERATION.ID = :ID"));
+    Statement st(conn(), QStringLiteral("SELECT ID, OPERTYPE, ISCOMMISSION, DEBTSTATE, OPERID, REMAINDERID FROM "
+                                        "OPERATION WHERE OPERATION.ID = :ID"));
     st.bindInt("ID", id);
     st.exec();
     if (!st.next())
@@ -240,6 +240,7 @@ JournalRow ReadJournalRow(qint64 id)
     r.isCommission = int(st.toInt("ISCOMMISSION"));
     r.debtState = int(st.toInt("DEBTSTATE"));
     r.operId = st.toInt("OPERID");
+    r.remainderId = st.toInt("REMAINDERID");
     return r;
 }
 

@@ -1013,6 +1013,7 @@ TEST_P(DebtChainBalances, TheJournalRefusesToChangeAMoveAlone)
         }
         EXPECT_THROW(UpdateTransfer(move[0], ReadStoredTransfer(move[0]).values), DbError);
     }
+    state().CurrentLanguageID = 1;
     EXPECT_EQ(opened, 0);
     EXPECT_EQ(JournalRows(), booked);
     ExpectCash(m, m.cash);
@@ -1083,6 +1084,7 @@ TEST_P(DebtChainBalances, CorrectingARemainderCarriesItsMove)
 // debt and nothing is written.
 TEST_P(DebtChainBalances, ARemaindersDateAndCurrencyAreRefused)
 {
+    state().CurrentLanguageID = 1;
     const MoveBook m = BookRemainder(DebtOwedToUs, QStringLiteral("Отказ"));
     const QStringList booked = JournalRows();
     const auto row = ReadDebtRow(m.remainder);

@@ -9,6 +9,7 @@
 #include "dberror.h"
 #include "dmunit.h"
 #include "encoding.h"
+#include "journalfixture.h"
 #include "numbers.h"
 #include "operationbookings.h"
 #include "programstate.h"
@@ -222,14 +223,6 @@ TEST_P(XmlDebts, ADescriptionWithControlCharactersGivesAWellFormedFile)
 }
 
 namespace {
-
-qint64 AddAccount(const QString &name)
-{
-    Statement st(dm->ZConnection,
-                 QStringLiteral("INSERT INTO ACCOUNT (DESCRIPTION, OUSERID, EDITOUSERID) VALUES (:D, 1, 1)"));
-    st.bindText("D", name);
-    return st.execInsert(QStringLiteral("ACCOUNT"));
-}
 
 // Remainders put on another account than the rows they continue, each with
 // its move, and the user's own transfer of the first move's very values.

@@ -216,16 +216,20 @@ void LinkTransferToRemainder(const TransferIds &ids, qint64 remainderId)
     st.bindInt("REMAINDER", remainderId).bindInt("OUT", ids.outgoing).bindInt("IN", ids.incoming).exec();
 }
 
-QList<qint64> DeleteRemainderTransfer(qint64 remainderId)
+QList<qint64> RemainderTransferLegs(qint64 remainderId)
 {
     QList<qint64> legs;
-    {
-        Statement st(conn(), QStringLiteral("SELECT ID FROM OPERATION WHERE REMAINDERID = :REMAINDER "
-                                            "AND OPERTYPE IN (4, 5) ORDER BY OPERATION.ID"));
-        st.bindInt("REMAINDER", remainderId).exec();
-        while (st.next())
-            legs << st.toInt("ID");
-    }
+    Statement st(conn(), QStringLiteral("SELECT ID FROM OPERATION WHERE REMAINDERID = :REMAINDER "
+                                        "AND OPERTYPE IN (4, 5) ORDER BY OPERATION.ID"));
+    st.bindInt("REMAINDER", remainderId).exec();
+    while (st.next())
+        legs << st.toInt("ID");
+    return legs;
+}
+
+QList<qint64> DeleteRemainderTransfer(qint64 remainderId)
+{
+    const QList<qint64> legs = RemainderTransferLegs(remainderId);
     for (qint64 leg : legs) {
         DeleteCommissionRowsOf(leg);
         Statement st(conn(), QStringLiteral("DELETE FROM OPERATION WHERE OPERATION.ID = :ID"));

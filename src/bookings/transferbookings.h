@@ -58,6 +58,10 @@ void UpdateTransfer(qint64 outgoingId, const ExchangeValues &v);
 // Marks both legs as the move of the remainder. Runs inside the caller's
 // transaction.
 void LinkTransferToRemainder(const TransferIds &ids, qint64 remainderId);
+// The legs that carry the remainder's key, in key order; none when it has
+// no move (or one booked by an older release that the upgrade could not
+// tell from the user's own transfers).
+QList<qint64> RemainderTransferLegs(qint64 remainderId);
 // Deletes the legs that carry the remainder's key, with any commission rows
 // of theirs; returns the keys deleted. Runs inside the caller's transaction.
 QList<qint64> DeleteRemainderTransfer(qint64 remainderId);

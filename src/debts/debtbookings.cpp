@@ -318,6 +318,9 @@ namespace {
 struct OpenRemainder {
     DebtRow repaid;
     bool moved = false; // its move is known by its key
+
+    // Whether the money of the row is known: it has its move, or needs none.
+    bool known(const DebtRow &row) const { return moved || row.accountId == repaid.accountId; }
 };
 
 std::optional<OpenRemainder> RemainderOf(const DebtRow &row)
@@ -330,11 +333,7 @@ std::optional<OpenRemainder> RemainderOf(const DebtRow &row)
     const auto previous = ReadDebtRow(chain[chain.size() - 2]);
     if (!previous || previous->debtState != DebtPartlyRepaid)
         return std::nullopt;
-    OpenRemainder r{*previous, false};
-    Statement st(conn(), QStringLiteral("SELECT ID FROM OPERATION WHERE REMAINDERID = :REMAINDER AND OPERTYPE IN (4, 5)"));
-    st.bindInt("REMAINDER", row.id).exec();
-    r.moved = st.next();
-    return r;
+    return OpenRemainder{*previous, !RemainderTransferLegs(row.id).isEmpty()};
 }
 
 QString RemainderCorrectionRefusal(const DebtRow &row, const char *ru, const char *en)
@@ -364,7 +363,7 @@ std::optional<QString> CorrectionRefusal(const DebtRow &row, const std::optional
         return RemainderCorrectionRefusal(row, "её дата — день того погашения, она не меняется.",
                                           "its date is the day of that repayment and does not change.");
     const bool moneyChanged = v.accountId != row.accountId || RoundTo(v.sum, 2) != RoundTo(row.principal(), 2);
-    if (moneyChanged && !rest->moved && row.accountId != rest->repaid.accountId)
+    if (moneyChanged && !rest->known(row))
         return RemainderCorrectionRefusal(
             row,
             "она лежит на другом счете, чем погашенная строка, а перевод, которым её сумма туда перенесена, "
@@ -418,7 +417,9 @@ void UpdateDebt(int operType, qint64 id, const DebtValues &v)
     st.bindText("EDITDATE", EditDateNow());
     st.bindInt("ID", id);
     st.exec();
-    if (rest) {
+    // A remainder whose move is not known keeps it as it is: only its
+    // description and terms changed (CorrectionRefusal).
+    if (rest && rest->known(row)) {
         // The repaid row holds what was owed at the pay date, the pay sum
         // plus this remainder (as this release books it): a corrected
         // principal corrects that figure, or the repaid row's account would

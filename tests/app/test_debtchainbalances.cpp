@@ -1164,6 +1164,27 @@ TEST_P(DebtChainBalances, TheUpgradeLinksEachMoveThatOneTransferMatches)
     EXPECT_TRUE(MoveLegs(twin.remainder).empty()) << "two transfers match: neither is linked";
     EXPECT_TRUE(MoveLegs(gone.remainder).empty());
 
+    // An unlinked remainder on another account: its description may change,
+    // and no second move appears; its account may not, its move being unknown.
+    {
+        const auto row = ReadDebtRow(twin.remainder);
+        ASSERT_TRUE(row.has_value());
+        DebtValues v;
+        v.issueDate = row->operDate;
+        v.dueDate = row->dateTo;
+        v.description = QStringLiteral("Двойник, исправлен");
+        v.accountId = row->accountId;
+        v.currencyId = row->currency();
+        v.periodKind = row->inPeriod;
+        v.sum = row->principal();
+        v.rate = row->rate();
+        UpdateDebt(DebtOurs, twin.remainder, v);
+        EXPECT_EQ(TransferLegCount(), 6);
+        v.accountId = twin.account(2);
+        EXPECT_TRUE(DebtUpdateRefusal(DebtOurs, twin.remainder, v).has_value());
+        EXPECT_THROW(UpdateDebt(DebtOurs, twin.remainder, v), DbError);
+    }
+
     // Deleting the linked remainder takes its move; the others' transfers stay.
     DeleteDebt(alone.remainder);
     EXPECT_EQ(TransferLegCount(), 4);

@@ -236,7 +236,7 @@ TEST_F(Startup, NewerDatabaseIsRefusedBeforeAnythingIsWritten)
         int version;
         const char *change; // what the newer release changed
     } cases[] = {
-        {8, ""},
+        {kDesktopSchemaVersion + 1, ""},
         {99, "ALTER TABLE OUSER ADD NEWCOLUMN integer;"},
     };
     for (const auto &c : cases) {

@@ -1,4 +1,5 @@
 #include "journalquery.h"
+#include "bookingrows.h"
 #include "common.h"
 #include "dberror.h"
 #include "dialect.h"
@@ -98,9 +99,10 @@ TSqlText JournalFilterLines(const TJournalFilter &f, bool withCurrency, Interval
         t = IntervalFilterLines(f.DATEFROM, f.DATETO, day);
     if (f.ISDESCRIPTION == 1) {
         // Encoded needle against encoded text: "Сбер" must not find "Тбер".
-        line(QStringLiteral("AND ") +
-             LikeContainsCondition(QStringLiteral("OPERATION.DESCRIPTION"), QStringLiteral("OPERDESC")));
-        t.Binds.emplace_back(QStringLiteral("OPERDESC"), QVariant(LikeContains(f.OPERDESC)));
+        const TSqlText like = LikeContainsFilter(QStringLiteral("OPERATION.DESCRIPTION"), kOperationDescriptionBytes,
+                                                 QStringLiteral("OPERDESC"), f.OPERDESC, state().isServer());
+        line(QStringLiteral("AND ") + like.Sql);
+        t.Binds.insert(t.Binds.end(), like.Binds.begin(), like.Binds.end());
     }
     if (f.ISARTICLE == 1) {
         line(QStringLiteral("AND (OPERATION.ARTICLEID=:ARTICLEID)"));

@@ -89,10 +89,29 @@ using RecordValues = std::array<QString, 42>;
 // DEBTSTATE, by the order of names.
 constexpr size_t kDebtChainAfter = 15;
 
-QByteArray DebtChainText(const QByteArray &number)
+// The move attribute's place: after SUMFROM (position 8), before EDITDATE.
+constexpr size_t kDebtMoveAfter = 8;
+
+QByteArray LinkText(const char *attribute, const QByteArray &number)
 {
-    return QByteArray(" ") + kDebtChainAttribute + "=\"" + number + '"';
+    return QByteArray(" ") + attribute + "=\"" + number + '"';
 }
+
+// The one link attribute a record may carry: a remainder names its chain's
+// start, a remainder's move its remainder (record numbers of the file).
+struct RecordLink {
+    int chain = 0, move = 0;
+
+    QByteArray text() const
+    {
+        if (chain > 0)
+            return LinkText(kDebtChainAttribute, QByteArray::number(chain));
+        if (move > 0)
+            return LinkText(kDebtMoveAttribute, QByteArray::number(move));
+        return {};
+    }
+    size_t after() const { return chain > 0 ? kDebtChainAfter : kDebtMoveAfter; }
+};
 
 // Appends one value as the document holds it: UTF-8, with tab, line feed,
 // carriage return, quote, ampersand and angle brackets as references, and
@@ -198,12 +217,12 @@ QByteArray WriteExchangeDocument(const std::vector<TExchangeRecord> &records)
     ExchangeWriter w(bytes, {});
     RecordValues values;
     const QStringList &names = ExchangeAttributes();
-    const QString chain = QString::fromLatin1(kDebtChainAttribute);
+    const QString chain = QString::fromLatin1(kDebtChainAttribute), move = QString::fromLatin1(kDebtMoveAttribute);
     for (const auto &r : records) {
         for (int i = 0; i < names.size(); ++i)
             values[size_t(i)] = r.value(names[i]);
-        const QString link = r.value(chain);
-        w.record(values, link.isEmpty() ? QByteArray() : DebtChainText(link.toLatin1()), kDebtChainAfter);
+        const RecordLink link{r.value(chain).toInt(), r.value(move).toInt()};
+        w.record(values, link.text(), link.after());
     }
     w.finish();
     return bytes;
@@ -605,6 +624,7 @@ public:
         m_id = place(QStringLiteral("ID"));
         m_type = place(QStringLiteral("OPERTYPE"));
         m_operId = place(QStringLiteral("OPERID"));
+        m_remainder = place(QStringLiteral("REMAINDERID"));
         for (const Source &s : m_sources) {
             const int i = s.form == Form::None ? -1 : place(s.column);
             if (s.form != Form::None && i < 0)
@@ -621,6 +641,14 @@ public:
         if (type != OperDebtGiven && type != OperDebtTaken)
             return 0;
         return m_st.value(m_operId).toLongLong();
+    }
+    // The remainder whose move the row is (its outgoing leg); 0 on every
+    // other row.
+    qint64 movedRemainder() const
+    {
+        if (m_remainder < 0 || m_st.value(m_type).toLongLong() != OperTransferFrom)
+            return 0;
+        return m_st.value(m_remainder).toLongLong();
     }
     bool isDebt() const
     {
@@ -654,14 +682,17 @@ private:
     ExportNames m_refs;
     std::vector<Source> m_sources;
     std::vector<int> m_index;
-    int m_id = -1, m_type = -1, m_operId = -1;
+    int m_id = -1, m_type = -1, m_operId = -1, m_remainder = -1;
     DateTexts m_dates;
     WidenedNames m_names;
 };
 
 // Walks the chosen rows in file order: the values of each record and, for
 // a debt's remainder whose chain starts in the same file, that start's
-// record number (the keys of this database do not travel).
+// record number; for a remainder's move, its remainder's (the keys of this
+// database do not travel). A written remainder takes its move along, chosen
+// or not: without it the repaid row's account would count the remainder's
+// principal twice.
 template <class Chosen, class Each>
 void ForEachChosenRecord(const QDate &from, const QDate &to, qint64 accountId, const Chosen &chosen, Each each)
 {
@@ -672,22 +703,29 @@ void ForEachChosenRecord(const QDate &from, const QDate &to, qint64 accountId, c
     ExportRows rows(accountId > 0);
     rows.run(from, to, accountId);
     RecordValues values;
-    QHash<qint64, int> chainStarts;
+    QHash<qint64, int> chainStarts, remainders;
     int number = 0;
     while (rows.next()) {
         const qint64 id = rows.id();
-        if (!chosen(id))
+        const qint64 movedRemainder = rows.movedRemainder();
+        if (!chosen(id) && !(movedRemainder && remainders.contains(movedRemainder)))
             continue;
         ++number;
         rows.read(values);
-        int chain = 0;
+        RecordLink link;
         if (rows.isDebt()) {
-            if (const qint64 start = rows.debtChainStart())
-                chain = chainStarts.value(start, 0);
-            else
+            if (const qint64 start = rows.debtChainStart()) {
+                link.chain = chainStarts.value(start, 0);
+                // A move is booked after its remainder, so its record follows.
+                if (link.chain > 0)
+                    remainders.insert(id, number);
+            } else {
                 chainStarts.insert(id, number);
+            }
+        } else if (movedRemainder) {
+            link.move = remainders.value(movedRemainder, 0);
         }
-        each(values, chain);
+        each(values, link);
     }
 }
 
@@ -760,12 +798,14 @@ std::vector<TExchangeRecord> ExportRecords(const QDate &from, const QDate &to, q
     std::vector<TExchangeRecord> out;
     const QStringList &names = ExchangeAttributes();
     ForEachChosenRecord(from, to, accountId, [&ids](qint64 id) { return ids.contains(id); },
-                        [&](const RecordValues &values, int chain) {
+                        [&](const RecordValues &values, const RecordLink &link) {
         TExchangeRecord rec;
         for (int i = 0; i < names.size(); ++i)
             rec.insert(names[i], values[size_t(i)]);
-        if (chain > 0)
-            rec.insert(QString::fromLatin1(kDebtChainAttribute), QString::number(chain));
+        if (link.chain > 0)
+            rec.insert(QString::fromLatin1(kDebtChainAttribute), QString::number(link.chain));
+        if (link.move > 0)
+            rec.insert(QString::fromLatin1(kDebtMoveAttribute), QString::number(link.move));
         out.push_back(std::move(rec));
     });
     return out;
@@ -782,8 +822,8 @@ QString WriteChosen(const QString &folder, const QDate &from, const QDate &to, q
     // replaced only when the whole document is on the disk.
     SafeFileWriter file(path);
     ExchangeWriter w(file.buffer(), [&file] { file.flushIfFull(); });
-    ForEachChosenRecord(from, to, accountId, chosen, [&](const RecordValues &values, int chain) {
-        w.record(values, chain > 0 ? DebtChainText(QByteArray::number(chain)) : QByteArray(), kDebtChainAfter);
+    ForEachChosenRecord(from, to, accountId, chosen, [&](const RecordValues &values, const RecordLink &link) {
+        w.record(values, link.text(), link.after());
     });
     w.finish();
     file.commit();

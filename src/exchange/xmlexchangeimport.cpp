@@ -113,6 +113,8 @@ const Why kNoArrivingSide{"пусто, а перевод называет вал
                           "is empty, while the transfer names its arriving currency"};
 const Why kNoChainStart{"не указывает на долг, записанный в файле раньше",
                         "names no debt written earlier in the file"};
+const Why kNoRemainder{"не указывает на остаток долга, записанный в файле раньше",
+                       "names no debt remainder written earlier in the file"};
 const Why kNotText{"не является текстом в кодировке файла (UTF-8): байты, показанные как \\xNN, не образуют букв",
                    "is no text in the file's encoding (UTF-8): the bytes shown as \\xNN make no letters"};
 
@@ -406,6 +408,7 @@ struct RecordValues {
     OptReal paySum, fineSum, percentDebt, isDebt, commission, commissionTo, commissionSum, commissionSumTo;
     std::optional<QDate> dateTo, returnDate;
     OptInt chainStart;
+    OptInt movedRemainder; // a transfer that moves this remainder (its key)
 };
 
 } // namespace
@@ -459,7 +462,9 @@ public:
     ImportRun()
         : m_insert(dm->ZConnection, OperationInsertSql(false)),
           m_insertLinked(dm->ZConnection, OperationInsertSql(true)),
-          m_link(dm->ZConnection, QStringLiteral("UPDATE OPERATION SET OPERID = :OPERID WHERE OPERATION.ID = :ID"))
+          m_link(dm->ZConnection, QStringLiteral("UPDATE OPERATION SET OPERID = :OPERID WHERE OPERATION.ID = :ID")),
+          m_moveLink(conn(), QStringLiteral("UPDATE OPERATION SET REMAINDERID = :REMAINDER WHERE OPERATION.ID = :OUT "
+                                            "OR OPERATION.ID = :IN"))
     {
         for (int t = 0; t < RefTables; ++t) {
             m_lookup[t] = std::make_unique<Statement>(dm->ZConnection, LookupSql(QLatin1String(kRefs[t].table)));
@@ -484,7 +489,9 @@ private:
     std::unique_ptr<Statement> m_lookup[RefTables];
     std::unique_ptr<Statement> m_create[RefTables];
     QHash<QString, qint64> m_keys[RefTables];
-    Statement m_insert, m_insertLinked, m_link;
+    Statement m_insert, m_insertLinked, m_link, m_moveLink;
+    // Remainders of this file: record number -> key.
+    QHash<qint64, qint64> m_remainders;
     // Debts of this file that may start a chain: record number -> kind, key.
     struct ChainStart {
         qint64 type = 0, id = 0;
@@ -681,6 +688,8 @@ int ImportRun::transfer(const RecordValues &v)
     out.operId = inId;
     const qint64 outId = insert(v, out);
     m_link.bindInt("OPERID", outId).bindInt("ID", inId).exec();
+    if (v.movedRemainder)
+        m_moveLink.bindInt("REMAINDER", *v.movedRemainder).bindInt("OUT", outId).bindInt("IN", inId).exec();
     written += 1 + int(WriteSideCommission(true, outId, v.account, e, commissionNumber(v)));
     return written;
 }
@@ -763,6 +772,13 @@ int ImportRun::book(const TExchangeRecord &rec, int number)
             r.fail(kDebtChainAttribute, r.text(kDebtChainAttribute), kNoChainStart);
         v.chainStart = start->id;
     }
+    const OptInt move = r.integer(kDebtMoveAttribute);
+    if (move) {
+        const auto remainder = m_remainders.constFind(*move);
+        if (v.operType != OperTransferFrom || remainder == m_remainders.cend())
+            r.fail(kDebtMoveAttribute, r.text(kDebtMoveAttribute), kNoRemainder);
+        v.movedRemainder = *remainder;
+    }
 
     if (v.operType == OperTransferFrom)
         return transfer(v);
@@ -783,6 +799,8 @@ int ImportRun::book(const TExchangeRecord &rec, int number)
     const qint64 id = insert(v, row);
     if (debt && !v.chainStart)
         m_chainStarts.insert(number, {v.operType, id});
+    if (v.chainStart)
+        m_remainders.insert(number, id);
     return 1 + commissions(v, id);
 }
 

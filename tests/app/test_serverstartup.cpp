@@ -224,7 +224,7 @@ TEST_F(ServerStartup, OlderServerDatabaseIsUpgradedBeforeTheLogin)
     Statement st(dm->ZConnection, "SELECT INFO FROM VERSION");
     st.exec();
     ASSERT_TRUE(st.next());
-    EXPECT_EQ(st.toInt("INFO"), 6);
+    EXPECT_EQ(st.toInt("INFO"), kServerSchemaVersion);
 }
 
 TEST_F(ServerStartup, AnotherComputerKeepsItsNameAndTheLoginMustExistThere)
@@ -411,7 +411,7 @@ TEST_F(ServerStartup, NewerServerDatabaseIsRefusedBeforeAnythingIsWritten)
     const QString m = fake.messages[0];
     EXPECT_TRUE(m.contains(path)) << m.toStdString();
     EXPECT_TRUE(m.contains("version is 99")) << m.toStdString();
-    EXPECT_TRUE(m.contains("knows version 6")) << m.toStdString();
+    EXPECT_TRUE(m.contains(QStringLiteral("knows version %1").arg(kServerSchemaVersion))) << m.toStdString();
     EXPECT_EQ(fake.dialogsShown, QStringList{"ConnectToDBForm"}) << "no login";
     EXPECT_EQ(mainWindowsCreated, 0);
     EXPECT_EQ(dm, nullptr);

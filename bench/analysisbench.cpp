@@ -4,18 +4,14 @@
 // and the statements each calculation ran. Built by the normal build, never
 // run by the tests.
 //
-//   analysisbench [--rows N] [--kind sqlite|firebird] [--db FILE] [--reuse]
+//   analysisbench [--rows N] [--kind sqlite|firebird] [--db FILE] [--reuse] [--only TEXT]
 #include "accountdynamics.h"
 #include "accountstate.h"
 #include "benchdb.h"
 #include "debtquery.h"
-#include "dialect.h"
 #include "dmunit.h"
-#include "journalquery.h"
-#include "operationsums.h"
 #include "programstate.h"
 #include "reportcalc.h"
-#include "reportcalcsql.h"
 #include "statement.h"
 #include "textutil.h"
 
@@ -30,6 +26,7 @@ namespace {
 
 std::unique_ptr<RawDb> raw;
 qint64 rows = 0;
+QString only; // --only TEXT: the rows whose work names it
 
 // Runs the least SQL and walks its rows, as a caller reading the figures would.
 void RunRaw(const QString &sql, const QVariantMap &binds = {})
@@ -53,6 +50,8 @@ void RunRaw(const QString &sql, const QVariantMap &binds = {})
 
 void Row(const char *work, const std::function<void()> &program, const std::function<void()> &least)
 {
+    if (!only.isEmpty() && !QString::fromUtf8(work).contains(only))
+        return;
     const qint64 before = StatementsExecuted();
     program(); // also warms the file cache
     const qint64 statements = StatementsExecuted() - before;
@@ -92,19 +91,72 @@ qint64 AddReportDefinition(const QVariantMap &columns)
     return st.execInsert(QStringLiteral("REPORT"));
 }
 
-// Both sides' grouped sums, the least SQL of most figures here.
-void RawSides(const QString &groupColumns, const QString &where, const QVariantMap &binds = {},
-              const QString &extraIn = {}, const QString &extraOut = {})
-{
-    for (const bool in : {true, false}) {
-        const QString curr = in ? QStringLiteral("CURRTOID") : QStringLiteral("CURRFROMID");
-        const QString sum = in ? QStringLiteral("SUMTO") : QStringLiteral("SUMFROM");
-        const QString cols = groupColumns.isEmpty() ? curr : groupColumns + u',' + curr;
-        RunRaw(QStringLiteral("SELECT %1, COUNT(*), SUM(%2)%3 FROM OPERATION WHERE %4 GROUP BY %1")
-                   .arg(cols, sum, in ? extraIn : extraOut, where),
-               binds);
+// The least SQL is written here by hand, for the figures of each row and
+// nothing of the program's statements: one grouped pass over the journal
+// per row, both sides of the money in it (a row's arriving side in
+// CURRTOID, its leaving side in CURRFROMID). Every key of the generated
+// journal names an existing account, article, project and contragent, so
+// the least SQL checks no item (the figures are the same); an item a
+// definition leaves out is a comparison with its key. Only what differs
+// between the kinds is filled in: the plan column and the way a type list
+// over most of the journal keeps the planner off the type index.
+struct Least {
+    bool server = false;
+    QString plan() const { return server ? QStringLiteral("o.OPLAN") : QStringLiteral("o.PLAN"); }
+    QString everyType() const
+    {
+        return server ? QStringLiteral("o.OPERTYPE+0 IN (1, 2, 3, 4, 5, 6, 7)")
+                      : QStringLiteral("+o.OPERTYPE IN (1, 2, 3, 4, 5, 6, 7)");
     }
-}
+    // The day each side's money moved: a debt's repayment side on its
+    // return day when it has one.
+    static QString toDay() { return QStringLiteral("(CASE WHEN o.OPERTYPE = 6 THEN COALESCE(o.RETURNDATE, o.OPERDATE) ELSE o.OPERDATE END)"); }
+    static QString fromDay() { return QStringLiteral("(CASE WHEN o.OPERTYPE = 7 THEN COALESCE(o.RETURNDATE, o.OPERDATE) ELSE o.OPERDATE END)"); }
+    static QString items() { return QStringLiteral(" FROM OPERATION o WHERE 1 = 1"); }
+    // A report over all time, every type, actual rows, grouped by `groups`.
+    QString report(const QString &groups, const QString &extra = {}, const QString &more = {}) const
+    {
+        return QStringLiteral("SELECT %1, o.CURRTOID, o.CURRFROMID, COUNT(*), SUM(o.SUMTO), SUM(o.SUMFROM)%2")
+                   .arg(groups, extra) +
+               items() + QStringLiteral(" AND COALESCE(%1, 0) = 0 AND %2%3 GROUP BY %4, o.CURRTOID, o.CURRFROMID")
+                             .arg(plan(), everyType(), more, groups);
+    }
+    // The same over a period: a row of which some side moved in it, each
+    // side flagged by its own day.
+    QString reportInPeriod(const QString &groups, const QString &extra = {}) const
+    {
+        return QStringLiteral("SELECT %1, o.CURRTOID, o.CURRFROMID, "
+                              "CASE WHEN %2 BETWEEN :FROMDATE AND :TODATE THEN 1 ELSE 0 END, "
+                              "CASE WHEN %3 BETWEEN :FROMDATE AND :TODATE THEN 1 ELSE 0 END, "
+                              "COUNT(*), SUM(o.SUMTO), SUM(o.SUMFROM)%4")
+                   .arg(groups, toDay(), fromDay(), extra) +
+               items() +
+               QStringLiteral(" AND COALESCE(%1, 0) = 0 AND %2 AND (o.OPERDATE BETWEEN :FROMDATE AND :TODATE OR "
+                              "(o.OPERTYPE IN (6, 7) AND o.RETURNDATE BETWEEN :FROMDATE AND :TODATE)) "
+                              "GROUP BY 1, 2, 3, 4, 5")
+                   .arg(plan(), everyType());
+    }
+    QString operations(bool rated) const
+    {
+        return QStringLiteral("SELECT o.ID, o.OPERDATE, %1, %2, o.DESCRIPTION, o.CONTRAGENTID, o.ARTICLEID, "
+                              "o.OPERTYPE, o.CURRTOID, o.SUMTO, o.CURRFROMID, o.SUMFROM%3")
+                   .arg(toDay(), fromDay(), rated ? QStringLiteral(", o.RATETO, o.RATEFROM") : QString()) +
+               items() +
+               QStringLiteral(" AND COALESCE(%1, 0) = 0 AND %2 AND (o.OPERDATE BETWEEN :FROMDATE AND :TODATE OR "
+                              "(o.OPERTYPE IN (6, 7) AND o.RETURNDATE BETWEEN :FROMDATE AND :TODATE)) "
+                              "ORDER BY o.OPERDATE, o.ID")
+                   .arg(plan(), everyType());
+    }
+    // Day, both currencies and both sums of the rows of which some side
+    // moved up to :D; days before :F fold into one group.
+    static QString days(const QString &where, const QString &extra = {})
+    {
+        return QStringLiteral("SELECT CASE WHEN %1 < :F THEN NULL ELSE %1 END, CASE WHEN %2 < :F THEN NULL ELSE %2 END, "
+                              "o.CURRTOID, o.CURRFROMID, COUNT(*), SUM(o.SUMTO), SUM(o.SUMFROM)%3 FROM OPERATION o "
+                              "WHERE %4(%1 <= :D OR %2 <= :D) GROUP BY 1, 2, 3, 4")
+            .arg(toDay(), fromDay(), extra, where);
+    }
+};
 
 } // namespace
 
@@ -112,8 +164,9 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    const BenchDb b = ParseBenchArgs(argc, argv);
-    if (BenchUsageWanted(b, "analysisbench"))
+    BenchDb b = ParseBenchArgs(argc, argv);
+    only = TakeBenchOption(b, QStringLiteral("--only")).value_or(QString());
+    if (BenchUsageWanted(b, "analysisbench", "[--only TEXT]"))
         return 2;
     QApplication app(argc, argv);
     InstallConsoleUi();
@@ -124,45 +177,43 @@ int main(int argc, char **argv)
     state().CurrentLanguageID = 1;
     const QDate today(2026, 1, 1);
 
-    if (!b.Server) {
-        RawQuery q(*raw, QStringLiteral("EXPLAIN QUERY PLAN SELECT CURRTOID, SUM(SUMTO) FROM OPERATION WHERE "
-                                        "+OPERATION.OPERDATE<='2025-06-30' GROUP BY ACCOUNTID, CURRTOID"));
-        q.exec();
-        while (q.next())
-            std::printf("plan of a sum up to a date: %s\n", qPrintable(q.value(3).toString()));
-    }
-
+    const Least least{b.Server};
     std::printf("| %-44s | %8s | %9s | %9s | %7s | %5s |\n", "work", "N", "ms", "least ms", "ratio", "stmts");
     std::printf("|---|---|---|---|---|---|\n");
 
-    // The least SQL keeps the definition's own conditions (which items
-    // count, rows of deleted items left out), bound as the program binds them.
-    auto conditions = [&](qint64 id) {
-        return QStringLiteral("(1=1)") + ReportFilterConditions(BuildReportFilters(ReadReportCalcDefinition(id), today));
-    };
-    auto report = [](qint64 id, QVariantMap binds = {}) {
-        binds[QStringLiteral("REPORTID")] = id;
-        return binds;
-    };
     const qint64 divided = AddReportDefinition({{"DEVIDEINCOME", 1}});
-    const QString dividedWhere = conditions(divided);
     Row("report, articles, divided sides",
         [&] { CalculateReport(ReadReportCalcDefinition(divided), today); },
-        [&] { RawSides(QStringLiteral("ARTICLEID"), dividedWhere, report(divided)); });
+        [&] { RunRaw(least.report(QStringLiteral("o.ARTICLEID"))); });
 
     const qint64 sums = AddReportDefinition({{"SHOWPROJECTS", 1}});
-    const QString sumsWhere = conditions(sums);
     Row("report, projects x articles, sums",
         [&] { CalculateReport(ReadReportCalcDefinition(sums), today); },
-        [&] { RawSides(QStringLiteral("PROJECTID,ARTICLEID"), sumsWhere, report(sums)); });
+        [&] { RunRaw(least.report(QStringLiteral("o.PROJECTID, o.ARTICLEID"))); });
 
+    // Into currency 2 at the stored rates: currency 1 divides by each
+    // row's rate, the others multiply by it.
     const qint64 converted = AddReportDefinition({{"SHOWPROJECTS", 1}, {"TOCURR", 1}, {"RATEFLAG", 0}});
-    const QString convertedWhere = conditions(converted);
+    const QString rated = QStringLiteral(
+        ", SUM(CAST(o.SUMTO AS DOUBLE PRECISION) * o.RATETO), SUM(CAST(o.SUMTO AS DOUBLE PRECISION) / NULLIF(o.RATETO, 0)), "
+        "SUM(CAST(o.SUMFROM AS DOUBLE PRECISION) * o.RATEFROM), SUM(CAST(o.SUMFROM AS DOUBLE PRECISION) / NULLIF(o.RATEFROM, 0))");
     Row("report, projects x articles, converted",
         [&] { CalculateReport(ReadReportCalcDefinition(converted), today); },
+        [&] { RunRaw(least.report(QStringLiteral("o.PROJECTID, o.ARTICLEID"), rated)); });
+
+    // One account, one article and one contragent left out.
+    const qint64 excluding = AddReportDefinition({{"SHOWPROJECTS", 1}});
+    for (const auto &[table, column] : {std::pair{"ACCOUNTPARAM", "ACCOUNT"}, std::pair{"ARTICLEPARAM", "ARTICLE"},
+                                        std::pair{"CONTRAGENTPARAM", "CONTRAGENT"}}) {
+        Statement st(conn(), QStringLiteral("INSERT INTO %1 (REPORTID, %2ID, %2FLAG) VALUES (:R, 3, 1)")
+                                          .arg(QLatin1String(table), QLatin1String(column)));
+        st.bindInt(QStringLiteral("R"), excluding).exec();
+    }
+    Row("report, projects x articles, three excluded",
+        [&] { CalculateReport(ReadReportCalcDefinition(excluding), today); },
         [&] {
-            RawSides(QStringLiteral("PROJECTID,ARTICLEID"), convertedWhere, report(converted),
-                     QStringLiteral(", SUM(SUMTO*RATETO)"), QStringLiteral(", SUM(SUMFROM*RATEFROM)"));
+            RunRaw(least.report(QStringLiteral("o.PROJECTID, o.ARTICLEID"), {},
+                                QStringLiteral(" AND o.ACCOUNTID <> 3 AND o.ARTICLEID <> 3 AND o.CONTRAGENTID <> 3")));
         });
 
     const QVariantMap period{{"FROMDATE", QDate(2025, 1, 1)}, {"TODATE", QDate(2025, 12, 31)}};
@@ -172,16 +223,11 @@ int main(int argc, char **argv)
         for (auto it = columns.begin(); it != columns.end(); ++it)
             c[it.key()] = it.value();
         const qint64 id = AddReportDefinition(c);
-        const QString where = conditions(id);
-        const bool rated = c.value(QStringLiteral("TOCURR")).toInt() == 1;
+        const bool withRates = c.value(QStringLiteral("TOCURR")).toInt() == 1;
         Row(work, [&] { CalculateReport(ReadReportCalcDefinition(id), today); },
             [&] {
-                RawSides(QStringLiteral("ARTICLEID"), where, report(id, period));
-                RunRaw(QStringLiteral("SELECT OPERDATE, DESCRIPTION, CONTRAGENTID, ARTICLEID, CURRTOID, SUMTO, "
-                                      "CURRFROMID, SUMFROM%1 FROM OPERATION WHERE ")
-                               .arg(rated ? QStringLiteral(", RATETO, RATEFROM") : QString()) +
-                           where + QStringLiteral(" ORDER BY OPERDATE, ID"),
-                       report(id, period));
+                RunRaw(least.reportInPeriod(QStringLiteral("o.ARTICLEID"), withRates ? rated : QString()), period);
+                RunRaw(least.operations(withRates), period);
             });
     };
     withOperations("report, articles and operations, one year", {});
@@ -206,38 +252,52 @@ int main(int argc, char **argv)
             RunRaw(QStringLiteral("SELECT ID, DESCRIPTION FROM ARTICLE ORDER BY DESCRIPTION"));
         });
 
-    const QString upTo = UpToDateColumn() + QStringLiteral("<=:D");
     Row("dynamics, one account, 30 days", [&] { ComputeDynamics(1, 1, 1, QDate(2025, 6, 1), QDate(2025, 6, 30)); },
         [&] {
-            RawSides(GroupColumn(QStringLiteral("OPERDATE")), QStringLiteral("ACCOUNTID=1 AND ") + upTo,
-                     {{"D", QDate(2025, 6, 30)}});
+            RunRaw(Least::days(QStringLiteral("o.ACCOUNTID = 1 AND ")),
+                   {{"F", QDate(2025, 6, 1)}, {"D", QDate(2025, 6, 30)}});
         });
     Row("dynamics, one account, 365 days", [&] { ComputeDynamics(1, 1, 1, QDate(2025, 1, 1), QDate(2025, 12, 31)); },
         [&] {
-            RawSides(GroupColumn(QStringLiteral("OPERDATE")), QStringLiteral("ACCOUNTID=1 AND ") + upTo,
-                     {{"D", QDate(2025, 12, 31)}});
+            RunRaw(Least::days(QStringLiteral("o.ACCOUNTID = 1 AND ")),
+                   {{"F", QDate(2025, 1, 1)}, {"D", QDate(2025, 12, 31)}});
         });
     Row("dynamics, all accounts, 30 days, stored rates",
         [&] { ComputeDynamics(-1, 2, 0, QDate(2025, 6, 1), QDate(2025, 6, 30)); },
         [&] {
-            RawSides(GroupColumn(QStringLiteral("OPERDATE")), upTo, {{"D", QDate(2025, 6, 30)}}, QStringLiteral(", SUM(SUMTO*RATETO)"),
-                     QStringLiteral(", SUM(SUMFROM*RATEFROM)"));
+            RunRaw(Least::days(QString(), rated), {{"F", QDate(2025, 6, 1)}, {"D", QDate(2025, 6, 30)}});
         });
     Row("accounts state on a date", [&] { ReadAccountsState(QStringLiteral("30.06.2025")); },
         [&] {
-            RawSides(GroupColumn(QStringLiteral("ACCOUNTID")), upTo, {{"D", QDate(2025, 6, 30)}});
-            RawSides(QString(), upTo, {{"D", QDate(2025, 6, 30)}});
+            RunRaw(QStringLiteral("SELECT o.ACCOUNTID, o.CURRTOID, o.CURRFROMID, "
+                                  "CASE WHEN %1 <= :D THEN 1 ELSE 0 END, CASE WHEN %2 <= :D THEN 1 ELSE 0 END, "
+                                  "SUM(o.SUMTO), SUM(o.SUMFROM) FROM OPERATION o WHERE %1 <= :D OR %2 <= :D "
+                                  "GROUP BY 1, 2, 3, 4, 5")
+                       .arg(Least::toDay(), Least::fromDay()),
+                   {{"D", QDate(2025, 6, 30)}});
         });
     Row("account state over a period", [&] { ReadAccountState(1, QDate(2025, 1, 1), QDate(2025, 6, 30)); },
         [&] {
-            RawSides(QString(), QStringLiteral("ACCOUNTID=1 AND ") + upTo, {{"D", QDate(2025, 6, 30)}},
-                     QStringLiteral(", SUM(CASE WHEN OPERDATE<'2025-01-01' THEN SUMTO END)"),
-                     QStringLiteral(", SUM(CASE WHEN OPERDATE<'2025-01-01' THEN SUMFROM END)"));
+            QString sides;
+            for (const auto &[day, amount] : {std::pair{Least::toDay(), "o.SUMTO"}, std::pair{Least::fromDay(), "o.SUMFROM"}})
+                sides += QStringLiteral(", SUM(CASE WHEN %1 < :F THEN %2 END), "
+                                        "SUM(CASE WHEN %1 BETWEEN :F AND :D THEN %2 END), SUM(CASE WHEN %1 <= :D THEN %2 END)")
+                             .arg(day, QLatin1String(amount));
+            RunRaw(QStringLiteral("SELECT o.CURRTOID, o.CURRFROMID%1 FROM OPERATION o WHERE o.ACCOUNTID = 1 AND "
+                                  "(%2 <= :D OR %3 <= :D) GROUP BY o.CURRTOID, o.CURRFROMID")
+                       .arg(sides, Least::toDay(), Least::fromDay()),
+                   {{"F", QDate(2025, 1, 1)}, {"D", QDate(2025, 6, 30)}});
         });
     Row("totals, one account", [&] { JournalTotals(1, 1, JournalTotalSums(1, 1)); },
-        [&] { RawSides(QString(), QStringLiteral("ACCOUNTID=1")); });
+        [&] {
+            RunRaw(QStringLiteral("SELECT o.CURRTOID, o.CURRFROMID, SUM(o.SUMTO), SUM(o.SUMFROM) FROM OPERATION o "
+                                  "WHERE o.ACCOUNTID = 1 GROUP BY o.CURRTOID, o.CURRFROMID"));
+        });
     Row("debt totals", [&] { DebtTotals(DebtTotalSums(kDebtFromRow, 6)); },
-        [&] { RawSides(QString(), QStringLiteral("OPERTYPE=6")); });
+        [&] {
+            RunRaw(QStringLiteral("SELECT o.CURRTOID, o.CURRFROMID, SUM(o.SUMTO), SUM(o.SUMFROM) FROM OPERATION o "
+                                  "WHERE o.OPERTYPE = 6 GROUP BY o.CURRTOID, o.CURRFROMID"));
+        });
 
     raw.reset();
     FreeDataModule();

@@ -62,11 +62,15 @@ BenchDb ParseBenchArgs(int argc, char **argv)
             b.Reuse = true;
         else if (a == "--wide")
             b.Wide = true;
+        else if (a == "--debts" && i + 1 < argc)
+            b.DebtPercent = qBound(0, QByteArray(argv[++i]).toInt(), 100);
         else
             b.Rest << QString::fromLocal8Bit(a);
     }
     if (b.Path.isEmpty()) {
-        const QString wide = b.Wide ? QStringLiteral("-wide") : QString();
+        QString wide = b.Wide ? QStringLiteral("-wide") : QString();
+        if (b.DebtPercent != 8)
+            wide += QStringLiteral("-debts%1").arg(b.DebtPercent);
         b.Path = b.Server ? QStringLiteral("/tmp/tobrix-bench/bench-%1%2.fdb").arg(b.Rows).arg(wide)
                           : QStringLiteral("/tmp/tobrix-bench-%1%2.db3").arg(b.Rows).arg(wide);
     }
@@ -87,7 +91,7 @@ bool BenchUsageWanted(const BenchDb &b, const char *program, const char *ownOpti
 {
     if (b.Rest.isEmpty() && !bad)
         return false;
-    std::fprintf(stderr, "usage: %s [--rows N] [--kind sqlite|firebird] [--db FILE] [--reuse] [--wide]%s%s\n", program,
+    std::fprintf(stderr, "usage: %s [--rows N] [--kind sqlite|firebird] [--db FILE] [--reuse] [--wide] [--debts PCT]%s%s\n", program,
                  *ownOptions ? " " : "", ownOptions);
     return true;
 }
@@ -124,6 +128,7 @@ qint64 OpenBenchDatabase(const BenchDb &b)
     if (generate) {
         TJournalGenOptions o;
         o.Operations = b.Rows;
+        o.DebtPercent = b.DebtPercent;
         if (b.Wide) {
             o.Contragents = 10000;
             o.Articles = 3000;

@@ -3,7 +3,7 @@
 // opened through the data module, a raw connection to the same data for the
 // least-SQL timings, a console UI seam and a timer that prints one line.
 //
-// Common options: --rows N  --kind sqlite|firebird  --db PATH  --reuse  --wide
+// Common options: --rows N  --kind sqlite|firebird  --db PATH  --reuse  --wide  --debts PCT
 #include "rawdb.h"
 
 #include <QString>
@@ -18,6 +18,9 @@ struct BenchDb {
     // --wide: reference books of a large business (10 000 contragents,
     // 3 000 articles, 2 000 accounts) under the same journal.
     bool Wide = false;
+    // --debts PCT: the share of generated operations that are debt rows
+    // (8 by default; 50 gives the debt-heavy journal).
+    int DebtPercent = 8;
     QStringList Rest;   // arguments the common options did not take
 };
 

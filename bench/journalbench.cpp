@@ -9,14 +9,19 @@
 #include "journalmodel.h"
 #include "journalquery.h"
 #include "programstate.h"
+#include "userparam.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QHeaderView>
 #include <QThread>
 #include <QScrollBar>
 #include <QTableView>
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 
 namespace {
 
@@ -41,6 +46,152 @@ double timed(const char *what, F &&step)
     return ms;
 }
 
+// Notes when the first key press reaches the grid.
+struct KeyClock : QObject {
+    QElapsedTimer Sent;
+    double WaitedMs = -1;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress && WaitedMs < 0 && Sent.isValid())
+            WaitedMs = double(Sent.nsecsElapsed()) / 1e6;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+// The median of `repeats` runs of the step, wall time; and of the
+// process's CPU time beside it (on a loaded machine the wall time mostly
+// waits for a processor; the desktop kind's SQL runs in this process).
+double g_lastCpu = 0;
+template <typename F>
+double medianMs(int repeats, F &&step)
+{
+    std::vector<double> runs, cpu;
+    for (int i = 0; i < repeats; ++i) {
+        const double c = cpuMs();
+        runs.push_back(TimeMs(step));
+        cpu.push_back(cpuMs() - c);
+    }
+    g_lastCpu = median(cpu);
+    return median(runs);
+}
+
+// The least of plain SQL: the faster of the texts (each the median of its
+// runs), every value of every row read.
+double leastOf(RawDb &raw, const QStringList &texts, const std::vector<std::pair<QString, QVariant>> &binds,
+               int repeats, long &rows, QString &chosen)
+{
+    double best = -1, bestCpu = 0;
+    for (const QString &sql : texts) {
+        RawReadAll(raw, sql, binds); // warm
+        long n = 0;
+        const double ms = medianMs(repeats, [&] { n = RawReadAll(raw, sql, binds); });
+        if (best < 0 || ms < best)
+            best = ms, rows = n, chosen = sql, bestCpu = g_lastCpu;
+    }
+    g_lastCpu = bestCpu;
+    return best;
+}
+
+// The all-accounts journal under the article, currency and type filters:
+// the program's load and first paint against the least SQL of the same
+// list, the keys of its rows in date order and its last rows with their
+// names (the faster of the order read through the date index and the
+// filter run first). The plans of both are printed.
+void FilterRows(const BenchDb &b, TMainForm &form, int repeats)
+{
+    const std::unique_ptr<RawDb> raw = RawBenchConnection(b);
+    const int user = state().CurrentUserID;
+    const QString names =
+        QStringLiteral("O.ID, O.OPERTYPE, O.OPERDATE, O.OPERNUMBER, O.DESCRIPTION, O.SUMTO, O.SUMFROM, O.ACCOUNTID, "
+                       "O.OPERID, O.DEBTSTATE, O.ISCOMMISSION, O.%1, O.EDITDATE, A.DESCRIPTION, TA.DESCRIPTION, "
+                       "CT.DESCRIPTION, CF.DESCRIPTION, AR.DESCRIPTION, PR.DESCRIPTION, CO.DESCRIPTION, "
+                       "U.DESCRIPTION, EU.DESCRIPTION FROM OPERATION O "
+                       "LEFT JOIN ACCOUNT A ON A.ID = O.ACCOUNTID LEFT JOIN ACCOUNT TA ON TA.ID = O.TACCOUNTID "
+                       "LEFT JOIN OCURRENCY CT ON CT.ID = O.CURRTOID LEFT JOIN OCURRENCY CF ON CF.ID = O.CURRFROMID "
+                       "LEFT JOIN ARTICLE AR ON AR.ID = O.ARTICLEID LEFT JOIN PROJECT PR ON PR.ID = O.PROJECTID "
+                       "LEFT JOIN CONTRAGENT CO ON CO.ID = O.CONTRAGENTID LEFT JOIN OUSER U ON U.ID = O.OUSERID "
+                       "LEFT JOIN OUSER EU ON EU.ID = O.EDITOUSERID ")
+            .arg(b.Server ? QStringLiteral("OPLAN") : QStringLiteral("PLAN"));
+    const QString lastRows = b.Server ? QStringLiteral(" ROWS 256") : QStringLiteral(" LIMIT 256");
+    struct Case {
+        const char *what;
+        std::function<void(TJournalFilter &)> set;
+        QString where; // the least SQL's condition on O
+        std::vector<std::pair<QString, QVariant>> binds;
+    };
+    const std::vector<Case> cases = {
+        {"article 7", [](TJournalFilter &f) { f.ISARTICLE = 1, f.ARTICLEID = 7; }, QStringLiteral("O.ARTICLEID = :A"),
+         {{QStringLiteral("A"), QVariant(qint64(7))}}},
+        {"currency 3", [](TJournalFilter &f) { f.ISCURRENCY = 1, f.CURRENCYID = 3; },
+         QStringLiteral("(O.CURRTOID = :C OR O.CURRFROMID = :C)"), {{QStringLiteral("C"), QVariant(qint64(3))}}},
+        {"type: conversions", [](TJournalFilter &f) { f.ISOPERTYPE = 1, f.OPERTYPE = 2; }, QStringLiteral("O.OPERTYPE = 3"), {}},
+        {"type: transfers", [](TJournalFilter &f) { f.ISOPERTYPE = 1, f.OPERTYPE = 3; },
+         QStringLiteral("O.OPERTYPE IN (4, 5)"), {}},
+        {"type: incomes", [](TJournalFilter &f) { f.ISOPERTYPE = 1, f.OPERTYPE = 0; }, QStringLiteral("O.OPERTYPE = 1"), {}},
+    };
+    std::printf("\n| filter (all accounts, by date) | rows | program ms | least ms | ratio | program cpu ms | least cpu ms | cpu ratio |\n"
+                "|---|---|---|---|---|---|---|---|\n");
+    for (const Case &c : cases) {
+        TJournalFilter f;
+        c.set(f);
+        StoreJournalFilter(user, -1, f, GetUserParamCount(user, -1) > 0);
+        // The list read and its last rows with their names and readable
+        // descriptions, as the least SQL reads them (painting apart).
+        auto load = [&form] {
+            form.ActionNullAccountExecute();
+            const TJournalModel *m = form.JournalModel();
+            for (int r = std::max(0, m->rowCount() - 256); r < m->rowCount(); ++r) {
+                m->Description(r);
+                m->Name(r, QStringLiteral("ACCOUNTDESC"));
+            }
+        };
+        load();
+        const double program = medianMs(repeats, load);
+        const double programCpu = g_lastCpu;
+        const int rows = form.JournalRowCount();
+        // The keys in date order: through the date index, or the filter
+        // first and a sort.
+        long keyRows = 0;
+        QString keySql, lastSql;
+        const QString keys = QStringLiteral("SELECT O.ID, O.OPERDATE FROM OPERATION O WHERE ") + c.where;
+        // The second form keeps SQLite off the date index (a unary plus);
+        // the server sorts either way.
+        auto forms = [&b](const QString &head, const QString &tail) {
+            QStringList l{head + QStringLiteral(" ORDER BY O.OPERDATE") + tail};
+            if (!b.Server)
+                l << head + QStringLiteral(" ORDER BY +O.OPERDATE") + tail;
+            return l;
+        };
+        const double leastKeys = leastOf(*raw, forms(keys, QStringLiteral(", O.ID")), c.binds, repeats, keyRows, keySql);
+        const double leastKeysCpu = g_lastCpu;
+        long lastCount = 0;
+        const QString last = QStringLiteral("SELECT ") + names + QStringLiteral("WHERE ") + c.where;
+        const double leastLast = leastOf(*raw, forms(last, QStringLiteral(" DESC, O.ID DESC") + lastRows), c.binds,
+                                         repeats, lastCount, lastSql);
+        const double least = leastKeys + leastLast, leastCpu = leastKeysCpu + g_lastCpu;
+        std::printf("| %s | %d | %.1f | %.1f | %.2fx | %.1f | %.1f | %.2fx |\n", c.what, rows, program, least,
+                    least > 0 ? program / least : 0.0, programCpu, leastCpu, leastCpu > 0 ? programCpu / leastCpu : 0.0);
+        if (keyRows != rows)
+            std::printf("  ROWS DIFFER: least SQL %ld\n", keyRows);
+        const TJournalIndexQuery iq = JournalIndexQuery(f, -1, QStringLiteral("OPERDATE"), true);
+        std::printf("  program's keys: %s\n    plan: %s\n", qPrintable(iq.Query.Sql.simplified()),
+                    qPrintable(raw->plan(iq.Query.Sql)));
+        std::printf("  least keys (%.1f ms): %s\n    plan: %s\n", leastKeys, qPrintable(keySql),
+                    qPrintable(raw->plan(keySql)));
+        std::printf("  least last rows (%.1f ms): ... %s\n", leastLast, qPrintable(lastSql.mid(lastSql.indexOf(QStringLiteral("WHERE")))));
+        std::fflush(stdout);
+    }
+    StoreJournalFilter(user, -1, TJournalFilter(), true);
+    form.ActionNullAccountExecute();
+    std::printf("\n");
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -51,7 +202,9 @@ int main(int argc, char **argv)
     // --shot FILE: a picture of the window (PNG) scrolled to the middle of
     // all accounts.
     const QString shot = TakeBenchOption(b, QStringLiteral("--shot")).value_or(QString());
-    if (BenchUsageWanted(b, "journalbench", "[--shot FILE]"))
+    // --repeat R: runs of each filter step and its least SQL; the median counts.
+    const int repeats = std::max(1, TakeBenchOption(b, QStringLiteral("--repeat")).value_or(QStringLiteral("5")).toInt());
+    if (BenchUsageWanted(b, "journalbench", "[--shot FILE] [--repeat R]"))
         return 2;
     QApplication app(argc, argv);
     InstallConsoleUi();
@@ -59,6 +212,7 @@ int main(int argc, char **argv)
         return 1;
 
     state().CurrentLanguageID = 1;
+    state().CurrentUserID = 1;
     TMainForm *form = nullptr;
     timed("create window (journal of account 1)", [&] { form = new TMainForm; });
     std::printf("  rows of account 1: %d\n", form->JournalRowCount());
@@ -72,15 +226,46 @@ int main(int argc, char **argv)
     std::printf("  rows: %d\n", form->JournalRowCount());
     std::printf("FIRST ROWS of all accounts: %.1f ms, %d rows\n", first, form->JournalRowCount());
     // What the message loop does next: the rest of the order, after the
-    // first rows are on screen.
+    // first rows are on screen, a slice per turn. A key pressed meanwhile
+    // waits for the turn under way: the longest turn is what input waits at
+    // most. One key is sent after the first turn and timed until the grid
+    // has it.
     int turns = 0;
+    double longestTurn = 0, keyWait = -1, firstTurn = 0;
+    QStringList turnTimes;
+    KeyClock keyClock;
+    form->DBGrid->installEventFilter(&keyClock);
     timed("  ... the rest of its order (message loop)", [&] {
-        while (!form->JournalModel()->OrderComplete() && turns < 100) {
-            QCoreApplication::processEvents();
-            ++turns;
+        while (!form->JournalModel()->OrderComplete() && turns < 100000) {
+            const double turn = TimeMs([] { QCoreApplication::processEvents(); });
+            // The first turn holds the window system's expose of the shown
+            // rows and their paint (one slice of the order besides).
+            if (turns == 0)
+                firstTurn = turn;
+            else
+                longestTurn = std::max(longestTurn, turn);
+            turnTimes << QString::number(turn, 'f', 1);
+            if (turns++ == 0) {
+                keyClock.Sent.start();
+                QCoreApplication::postEvent(form->DBGrid, new QKeyEvent(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier));
+            }
+            if (keyWait < 0 && keyClock.WaitedMs >= 0)
+                keyWait = keyClock.WaitedMs;
         }
     });
-    std::printf("  order complete: %s after %d turns of the loop\n", form->JournalModel()->OrderComplete() ? "yes" : "no", turns);
+    QCoreApplication::processEvents();
+    if (keyWait < 0)
+        keyWait = keyClock.WaitedMs;
+    form->DBGrid->removeEventFilter(&keyClock);
+    std::printf("  order complete: %s after %d turns of the loop, longest turn after the first %.1f ms, a key waited "
+                "%.1f ms; rows %d\n",
+                form->JournalModel()->OrderComplete() ? "yes" : "no", turns, longestTurn, keyWait,
+                form->JournalRowCount());
+    std::printf("  turns (ms): %s\n", qPrintable(turnTimes.join(u' ')));
+    std::printf("INPUT WAIT while the order completes: longest turn %.1f ms after the first (the expose and "
+                "paint of the first rows, %.1f ms), key answered after %.1f ms\n",
+                longestTurn, firstTurn, keyWait);
+    form->JournalPage->LocateLast();
     {
         // The least SQL of that list: its query on the database's own
         // client library, every value read (the second run, warm).
@@ -93,6 +278,7 @@ int main(int argc, char **argv)
         std::printf("  rows: %ld, program/least %.2fx\n", rows, least > 0 ? all / least : 0.0);
     }
     timed("paint the grid", [&] { form->DBGrid->grab(); });
+    FilterRows(b, *form, repeats);
 
     QHeaderView *h = form->DBGrid->horizontalHeader();
     timed("sort by date, descending", [&] { emit h->sectionClicked(1); });

@@ -113,7 +113,10 @@ qint64 GenerateJournal(const TJournalGenOptions &o)
         const int curr = pick(1, 10) <= 6 ? 1 : pick(2, currencies);
         const double amount = pick(100, 50000000) / 100.0;
         const QVariant planned = QVariant(pick(1, 10) == 1 ? 1 : 0);
-        const int kind = pick(1, 100);
+        // The default share of debts draws exactly as before, so that the
+        // generated journals stay the same.
+        const bool debt = o.DebtPercent == 8 ? false : pick(1, 100) <= o.DebtPercent;
+        const int kind = debt ? 100 : o.DebtPercent == 8 ? pick(1, 100) : pick(1, 92);
         if (kind <= 35) {
             const qint64 id = write(1, account, 0, 0, 0, curr, amount, planned, QVariant(QMetaType(QMetaType::Int)), 0, 0, date);
             if (pick(1, 10) == 1)

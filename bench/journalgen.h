@@ -10,6 +10,9 @@ struct TJournalGenOptions {
     int Articles = 40;
     int Projects = 10;
     int Contragents = 200;
+    // Debt rows among the operations drawn, in percent; the other kinds
+    // keep their shares among the rest.
+    int DebtPercent = 8;
     unsigned Seed = 20240601;
 };
 

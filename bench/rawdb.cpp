@@ -46,6 +46,7 @@ public:
     void rollback() override { run("ROLLBACK"); }
     std::unique_ptr<RawStatement> prepare(const QString &sql) override;
     qint64 lastInsertRowid() const override { return sqlite3_last_insert_rowid(m_db); }
+    QString plan(const QString &sql) override;
 
     sqlite3 *handle() const { return m_db; }
     [[noreturn]] void failHere(const QString &sql) const
@@ -191,6 +192,16 @@ std::unique_ptr<RawStatement> SqliteDb::prepare(const QString &sql)
     return std::make_unique<SqliteStatement>(*this, sql);
 }
 
+QString SqliteDb::plan(const QString &sql)
+{
+    SqliteStatement st(*this, QStringLiteral("EXPLAIN QUERY PLAN ") + sql);
+    st.exec();
+    QStringList lines;
+    while (st.next())
+        lines << st.value(3).toString();
+    return lines.join(QStringLiteral("; "));
+}
+
 // ---- Firebird ------------------------------------------------------------------
 
 using namespace Firebird;
@@ -276,6 +287,7 @@ public:
         guarded([&] { t->rollback(&m_status); });
     }
     std::unique_ptr<RawStatement> prepare(const QString &sql) override;
+    QString plan(const QString &sql) override;
 
     // The transaction a statement runs in: the open write transaction, else
     // the kept read transaction for a reading statement, else a new one
@@ -408,6 +420,12 @@ public:
             sql);
         if (m_inMeta && m_names.size() != m_inMeta->getCount(&s))
             fail(QStringLiteral("parameters of the text and of the statement differ:\n") + sql);
+    }
+    QString plan()
+    {
+        QString text;
+        m_db.guarded([&] { text = QString::fromUtf8(m_st->getPlan(&m_db.status(), false)).simplified(); }, m_sql);
+        return text;
     }
     ~FbStatement() override
     {
@@ -777,6 +795,12 @@ private:
 std::unique_ptr<RawStatement> FbDb::prepare(const QString &sql)
 {
     return std::make_unique<FbStatement>(*this, sql);
+}
+
+QString FbDb::plan(const QString &sql)
+{
+    FbStatement st(*this, sql);
+    return st.plan();
 }
 
 } // namespace

@@ -41,6 +41,9 @@ public:
     // The statement for this text, prepared on its first use and kept, as
     // the program keeps its own.
     RawQuery &query(const QString &sql);
+    // How the database would run the text: SQLite's EXPLAIN QUERY PLAN
+    // lines, Firebird's plan.
+    virtual QString plan(const QString &sql) = 0;
 
 protected:
     // Statements go before the connection they were prepared on.

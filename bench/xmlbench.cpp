@@ -7,7 +7,7 @@
 // export window's: its list filled, every row ticked and the file written.
 // Built by the normal build, never run by the tests.
 //
-//   xmlbench [--rows N] [--kind sqlite|firebird] [--db FILE] [--reuse] [--repeat R]
+//   xmlbench [--rows N] [--kind sqlite|firebird] [--db FILE] [--reuse] [--repeat R] [--import 0]
 //
 // Read-only steps run R times (3) and the fastest run counts; so does the
 // import, each time into a fresh database, up to 200 000 records (once
@@ -117,36 +117,74 @@ double RawCandidates(RawDb &raw, qint64 &rows)
     });
 }
 
-// The least SQL for the file: every column the records need, with every
-// name joined in, each value read once.
-double RawRecords(RawDb &raw, bool server)
+// The least SQL for the file: every column the records need, each value
+// read once. A transfer's arriving currency is its incoming leg's (IL,
+// ICT); a reader takes the one it needs. The plain forms, the fastest
+// counting: one joined pass sorted; on the server also the keys sorted
+// first with the rows joined to them in that order (the server sorts each
+// whole joined row otherwise); and the operations with their incoming legs
+// alone, the six small reference tables read once beside them.
+std::vector<QStringList> LeastRecordTexts(bool server)
 {
-    return Fastest([&] { Raw([&] {
-        RawQuery &q = raw.query(QStringLiteral(
-                      "SELECT O.*, A.DESCRIPTION, TA.DESCRIPTION, CT.DESCRIPTION, CT.RATE, CT.CURRUNIT, "
-                      "CF.DESCRIPTION, CF.RATE, CF.CURRUNIT, AR.DESCRIPTION, PR.DESCRIPTION, CO.DESCRIPTION, "
-                      "U.DESCRIPTION, U.LOGIN, EU.DESCRIPTION, EU.LOGIN, IL.SUMTO, IL.RATETO FROM OPERATION O "
-                      "LEFT OUTER JOIN ACCOUNT A ON A.ID = O.ACCOUNTID "
-                      "LEFT OUTER JOIN ACCOUNT TA ON TA.ID = O.TACCOUNTID "
-                      "LEFT OUTER JOIN OPERATION IL ON IL.ID = O.OPERID AND O.OPERTYPE = 4 AND IL.OPERTYPE = 5 "
-                      "LEFT OUTER JOIN OCURRENCY CT ON CT.ID = CASE WHEN IL.ID IS NULL THEN O.CURRTOID ELSE IL.CURRTOID END "
-                      "LEFT OUTER JOIN OCURRENCY CF ON CF.ID = O.CURRFROMID "
-                      "LEFT OUTER JOIN ARTICLE AR ON AR.ID = O.ARTICLEID "
-                      "LEFT OUTER JOIN PROJECT PR ON PR.ID = O.PROJECTID "
-                      "LEFT OUTER JOIN CONTRAGENT CO ON CO.ID = O.CONTRAGENTID "
-                      "LEFT OUTER JOIN OUSER U ON U.ID = O.OUSERID "
-                      "LEFT OUTER JOIN OUSER EU ON EU.ID = O.EDITOUSERID "
-                      "WHERE (O.OPERTYPE<>5) AND (COALESCE(O.ISCOMMISSION, 0)<>1) AND (O.OPERDATE<=:T) AND (O.OPERDATE>=:F) "
-                      "ORDER BY O.OPERDATE, O.ID"));
-        q.bind(QStringLiteral("T"), kTo);
-        q.bind(QStringLiteral("F"), kFrom);
-        q.exec();
-        const int columns = q.columns();
-        while (q.next())
-            for (int i = 0; i < columns; ++i)
-                q.value(i);
-    }); });
-    Q_UNUSED(server);
+    const QString conditions = QStringLiteral(
+        "WHERE (O.OPERTYPE<>5) AND (COALESCE(O.ISCOMMISSION, 0)<>1) AND (O.OPERDATE<=:T) AND (O.OPERDATE>=:F) ");
+    const QString columns = QStringLiteral(
+        "SELECT O.*, A.DESCRIPTION, TA.DESCRIPTION, CT.DESCRIPTION, CT.RATE, CT.CURRUNIT, ICT.DESCRIPTION, "
+        "ICT.RATE, ICT.CURRUNIT, CF.DESCRIPTION, CF.RATE, CF.CURRUNIT, AR.DESCRIPTION, PR.DESCRIPTION, "
+        "CO.DESCRIPTION, U.DESCRIPTION, U.LOGIN, EU.DESCRIPTION, EU.LOGIN, IL.ID, IL.SUMTO, IL.RATETO ");
+    const QString incoming = QStringLiteral("LEFT JOIN OPERATION IL ON IL.ID = O.OPERID AND O.OPERTYPE = 4 AND IL.OPERTYPE = 5 ");
+    const QString joins = QStringLiteral(
+        "LEFT JOIN ACCOUNT A ON A.ID = O.ACCOUNTID "
+        "LEFT JOIN ACCOUNT TA ON TA.ID = O.TACCOUNTID ") + incoming + QStringLiteral(
+        "LEFT JOIN OCURRENCY CT ON CT.ID = O.CURRTOID "
+        "LEFT JOIN OCURRENCY ICT ON ICT.ID = IL.CURRTOID "
+        "LEFT JOIN OCURRENCY CF ON CF.ID = O.CURRFROMID "
+        "LEFT JOIN ARTICLE AR ON AR.ID = O.ARTICLEID "
+        "LEFT JOIN PROJECT PR ON PR.ID = O.PROJECTID "
+        "LEFT JOIN CONTRAGENT CO ON CO.ID = O.CONTRAGENTID "
+        "LEFT JOIN OUSER U ON U.ID = O.OUSERID "
+        "LEFT JOIN OUSER EU ON EU.ID = O.EDITOUSERID ");
+    const QString keysFirst = QStringLiteral("FROM (SELECT O.ID AS KEYID FROM OPERATION O ") + conditions +
+                              QStringLiteral("ORDER BY O.OPERDATE, O.ID) K LEFT JOIN OPERATION O ON O.ID = K.KEYID ");
+    const QString order = QStringLiteral("ORDER BY O.OPERDATE, O.ID");
+    std::vector<QStringList> forms{{columns + QStringLiteral("FROM OPERATION O ") + joins + conditions + order}};
+    if (server)
+        forms.push_back({columns + keysFirst + joins});
+    const QString legs = QStringLiteral("SELECT O.*, IL.ID, IL.SUMTO, IL.RATETO, IL.CURRTOID ");
+    QStringList small{server ? legs + keysFirst + incoming : legs + QStringLiteral("FROM OPERATION O ") + incoming + conditions + order};
+    small << QStringLiteral("SELECT ID, DESCRIPTION FROM ACCOUNT")
+          << QStringLiteral("SELECT ID, DESCRIPTION, RATE, CURRUNIT FROM OCURRENCY")
+          << QStringLiteral("SELECT ID, DESCRIPTION FROM ARTICLE") << QStringLiteral("SELECT ID, DESCRIPTION FROM PROJECT")
+          << QStringLiteral("SELECT ID, DESCRIPTION FROM CONTRAGENT")
+          << QStringLiteral("SELECT ID, DESCRIPTION, LOGIN FROM OUSER");
+    forms.push_back(small);
+    return forms;
+}
+
+double RawRecords(RawDb &raw, bool server, QString &chosen)
+{
+    double best = -1;
+    for (const QStringList &form : LeastRecordTexts(server)) {
+        const double ms = Fastest([&] { Raw([&] {
+            for (const QString &sql : form) {
+                RawQuery &q = raw.query(sql);
+                if (sql.contains(QLatin1String(":T"))) {
+                    q.bind(QStringLiteral("T"), kTo);
+                    q.bind(QStringLiteral("F"), kFrom);
+                }
+                q.exec();
+                const int columns = q.columns();
+                while (q.next())
+                    for (int i = 0; i < columns; ++i)
+                        q.value(i);
+            }
+        }); });
+        std::printf("  least SQL form (%lld statements): %.1f ms, plan: %s\n", qlonglong(form.size()), ms,
+                    qPrintable(raw.plan(form.first())));
+        if (best < 0 || ms < best)
+            best = ms, chosen = form.join(QStringLiteral("; "));
+    }
+    return best;
 }
 
 // The export replaces its file only once the whole document is on the
@@ -253,7 +291,9 @@ int main(int argc, char **argv)
     BenchDb b = ParseBenchArgs(argc, argv);
     if (const auto repeats = TakeBenchOption(b, QStringLiteral("--repeat")))
         g_repeats = std::max(1, repeats->toInt());
-    if (BenchUsageWanted(b, "xmlbench", "[--repeat R]"))
+    // --import 0: the export alone.
+    const bool importToo = TakeBenchOption(b, QStringLiteral("--import")).value_or(QStringLiteral("1")) != u'0';
+    if (BenchUsageWanted(b, "xmlbench", "[--repeat R] [--import 0]"))
         return 2;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -325,7 +365,30 @@ int main(int argc, char **argv)
         f.open(QIODevice::ReadOnly);
         bytes = f.readAll();
     }
-    const double leastRecords = RawRecords(raw, b.Server);
+    QString leastRecordSql;
+    const double leastRecords = RawRecords(raw, b.Server, leastRecordSql);
+    std::printf("  least SQL of the records: %s\n", qPrintable(leastRecordSql));
+    {
+        // The read the export had before, for comparison: the arriving
+        // currency joined on a choice between the row's and its incoming
+        // leg's.
+        QString caseJoin = LeastRecordTexts(false).front().first();
+        caseJoin.replace(QStringLiteral("LEFT JOIN OCURRENCY CT ON CT.ID = O.CURRTOID LEFT JOIN OCURRENCY ICT ON ICT.ID = IL.CURRTOID "),
+                         QStringLiteral("LEFT JOIN OCURRENCY CT ON CT.ID = CASE WHEN IL.ID IS NULL THEN O.CURRTOID ELSE IL.CURRTOID END "));
+        caseJoin.replace(QStringLiteral("ICT.DESCRIPTION, ICT.RATE, ICT.CURRUNIT, "), QString());
+        const double ms = Fastest([&] { Raw([&] {
+            RawQuery &q = raw.query(caseJoin);
+            q.bind(QStringLiteral("T"), kTo);
+            q.bind(QStringLiteral("F"), kFrom);
+            q.exec();
+            const int columns = q.columns();
+            while (q.next())
+                for (int i = 0; i < columns; ++i)
+                    q.value(i);
+        }); });
+        std::printf("  the previous read (CASE join): %.1f ms, plan: %s\n", ms, qPrintable(raw.plan(caseJoin)));
+    }
+    std::printf("  the program's statement: plan %s\n", qPrintable(raw.plan(ExportRecordsSql(false))));
     const double leastWrite = WriteBytes(QDir(folder).filePath(QStringLiteral("raw.xml")), bytes);
     Row("export: records and file", qint64(ids.size()), exported, leastRecords + leastWrite,
         "raw SELECT + writing the bytes");
@@ -337,6 +400,8 @@ int main(int argc, char **argv)
 
     rawDb.reset();
     FreeDataModule();
+    if (!importToo)
+        return 0;
 
     bytes.clear();
     bytes.squeeze();

@@ -7,8 +7,11 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${TOBRIX_BUILD_DIR:-$ROOT/build}"
 
+# Real package names only: dpkg never reports a virtual one (libqt6svg6-dev
+# is provided by qt6-svg-dev) as installed, and every start would install
+# it again.
 PACKAGES=(cmake ninja-build g++ ccache pkg-config
-  qt6-base-dev qt6-charts-dev libqt6svg6-dev libqt6svg6 qt6-qpa-plugins
+  qt6-base-dev qt6-charts-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins
   libsqlite3-dev firebird-dev libfbclient2 # the database engines' own client libraries
   libgtest-dev libssl-dev
   qt6-translations-l10n) # Qt's own dialogs and calendars in Russian
@@ -17,15 +20,25 @@ if [[ "${TOBRIX_WITH_SERVER:-0}" == 1 ]]; then
   PACKAGES+=(firebird3.0-server firebird3.0-utils poppler-utils)
 fi
 
-missing=()
-for p in "${PACKAGES[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
+not_installed() {
+  local p
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || echo "$p"
+  done
+}
+mapfile -t missing < <(not_installed "${PACKAGES[@]}")
 if ((${#missing[@]})); then
   echo "Installing: ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
   apt-get install -y -qq "${missing[@]}" >/dev/null
+  # A name that is still not reported installed would be installed again at
+  # every start: say so now.
+  mapfile -t still < <(not_installed "${missing[@]}")
+  if ((${#still[@]})); then
+    echo "setup.sh: dpkg does not report these as installed (virtual package names?): ${still[*]}" >&2
+    exit 1
+  fi
 fi
 
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/tobrix-ccache}"

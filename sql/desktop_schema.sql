@@ -1,4 +1,4 @@
--- Tobrix Pro desktop database (SQLite), schema version 7.
+-- Tobrix Pro desktop database (SQLite), schema version 8.
 --
 -- Builds the database file that ships with the program: every table at the
 -- current layout plus the rows the program relies on from its first start.
@@ -20,6 +20,9 @@
 --  * No foreign keys: usage checks and explicit deletes keep references whole.
 
 -- One booking of any kind. Commission rows and debts are rows here as well.
+-- REMAINDERID: on both legs of the transfer that moves the principal of a
+-- debt remainder to the account of that remainder, the key of the remainder
+-- row; the transfer is changed and deleted only with it.
 CREATE TABLE OPERATION (
   ID INTEGER PRIMARY KEY AUTOINCREMENT,
   OPERTYPE integer,
@@ -56,7 +59,8 @@ CREATE TABLE OPERATION (
   PAYSUM float(15,2),
   OUSERID integer,
   EDITOUSERID integer,
-  EDITDATE varchar(50)
+  EDITDATE varchar(50),
+  REMAINDERID integer
 );
 
 -- DATEFROM/DATETO and the integer switches below belong to an older
@@ -287,6 +291,10 @@ CREATE INDEX IX_OPERATION_OPERDATE ON OPERATION (OPERDATE);
 CREATE INDEX IX_OPERATION_OPERTYPE ON OPERATION (OPERTYPE);
 CREATE INDEX IX_OPERATION_OPERID ON OPERATION (OPERID);
 CREATE INDEX IX_OPERATION_TACCOUNTID ON OPERATION (TACCOUNTID);
+CREATE INDEX IX_OPERATION_REMAINDERID ON OPERATION (REMAINDERID);
+-- Rows whose date is not in the form the program stores, for the start-up
+-- rewrite of text dates (the condition is the one the rewrite writes).
+CREATE INDEX IX_OPERATION_ODDDATE ON OPERATION (OPERDATE) WHERE OPERDATE NOT GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]';
 CREATE INDEX IX_OUSERPARAM_USERACC ON OUSERPARAM (OUSERID, ACCOUNTID);
 CREATE INDEX IX_FORMRIGHT_USERFORM ON FORMRIGHT (OUSERID, FORMID);
 CREATE INDEX IX_ACTIONRIGHT_USERACT ON ACTIONRIGHT (OUSERID, ACTIONID);
@@ -308,7 +316,7 @@ CREATE INDEX IX_OCURRENCY_DESCRIPTION ON OCURRENCY (DESCRIPTION);
 -- ---------------------------------------------------------------------------
 
 -- 7 tells the start-up upgrade there is nothing to do.
-INSERT INTO VERSION (INFO) VALUES (7);
+INSERT INTO VERSION (INFO) VALUES (8);
 
 -- The administrator. An empty LOGIN makes the first successful login store
 -- the typed credentials as those of this user.

@@ -1,5 +1,5 @@
 /*
-  Tobrix Pro server database (Firebird 3), schema version 6.
+  Tobrix Pro server database (Firebird 3), schema version 7.
 
   Runs on an open connection to a freshly created, empty database: the
   caller issues CREATE DATABASE or CONNECT first (with the connection
@@ -36,6 +36,9 @@
 */
 
 /* One booking of any kind. Commission rows and debts are rows here too. */
+/* REMAINDERID: on both legs of the transfer that moves a debt remainder
+   principal to the account of the remainder, the key of that remainder row.
+   The transfer is changed and deleted only with it. */
 CREATE TABLE OPERATION (
   ID integer NOT NULL PRIMARY KEY,
   OPERTYPE integer,
@@ -72,7 +75,8 @@ CREATE TABLE OPERATION (
   PAYSUM decimal(15,2),
   OUSERID integer,
   EDITOUSERID integer,
-  EDITDATE varchar(50) CHARACTER SET UTF8
+  EDITDATE varchar(50) CHARACTER SET UTF8,
+  REMAINDERID integer
 );
 
 /* DATEFROM, DATETO and the integer switches belong to an older per-account
@@ -302,6 +306,7 @@ CREATE INDEX IX_OPERATION_OPERDATE ON OPERATION (OPERDATE);
 CREATE INDEX IX_OPERATION_OPERTYPE ON OPERATION (OPERTYPE);
 CREATE INDEX IX_OPERATION_OPERID ON OPERATION (OPERID);
 CREATE INDEX IX_OPERATION_TACCOUNTID ON OPERATION (TACCOUNTID);
+CREATE INDEX IX_OPERATION_REMAINDERID ON OPERATION (REMAINDERID);
 CREATE INDEX IX_OUSERPARAM_USERACC ON OUSERPARAM (OUSERID, ACCOUNTID);
 CREATE INDEX IX_FORMRIGHT_USERFORM ON FORMRIGHT (OUSERID, FORMID);
 CREATE INDEX IX_ACTIONRIGHT_USERACT ON ACTIONRIGHT (OUSERID, ACTIONID);
@@ -391,7 +396,7 @@ COMMIT;
    only displayed, and a fixed value keeps delivered databases identical. */
 
 /* 6 tells the start-up upgrade there is nothing to do. */
-INSERT INTO VERSION (INFO) VALUES (6);
+INSERT INTO VERSION (INFO) VALUES (7);
 
 /* The administrator. An empty LOGIN makes the first successful login store
    the typed credentials as those of this user. */

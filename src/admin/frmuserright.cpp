@@ -5,6 +5,7 @@
 #include "common.h"
 #include "frmrefcard.h"
 #include "programstate.h"
+#include "qtelide.h"
 #include "rights.h"
 #include "uiseam.h"
 
@@ -72,6 +73,7 @@ TUserRightForm::TUserRightForm(QWidget *parent) : QDialog(parent)
     cmbUsers = new QComboBox(GroupBoxFilter);
     cmbUsers->setObjectName(QStringLiteral("cmbUsers"));
     cmbUsers->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    ElideAtEnd(cmbUsers);
     lblUser->setBuddy(cmbUsers);
     btnRef = new QToolButton(GroupBoxFilter);
     btnRef->setObjectName(QStringLiteral("btnRef"));

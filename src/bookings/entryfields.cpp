@@ -1,6 +1,8 @@
 #include "entryfields.h"
 
 #include "numbers.h"
+#include "qtelide.h"
+#include "qttextfit.h"
 #include "textutil.h"
 
 #include <QCheckBox>
@@ -10,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -111,7 +114,16 @@ QLineEdit *MakeEntryField(QWidget *parent, const char *name, bool numeric)
         e->setContextMenuPolicy(Qt::NoContextMenu);
         e->setAcceptDrops(false);
         e->setFixedWidth(120);
+    } else {
+        ElideAtEnd(e);
     }
+    return e;
+}
+
+QLineEdit *MakeMoneyField(QWidget *parent, const char *name)
+{
+    auto *e = MakeEntryField(parent, name, true);
+    e->setFixedWidth(std::max(e->width(), MoneyFieldWidth(e)));
     return e;
 }
 

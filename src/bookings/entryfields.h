@@ -42,8 +42,13 @@ QLabel *MakeBlueLabel(const QString &text, QWidget *parent, const char *name);
 QCheckBox *MakeBlueCheckBox(const QString &text, QWidget *parent, const char *name);
 // A text field; a numeric one is right-aligned, 120 wide, and takes neither
 // paste menu nor drop (only typed digits and one separator get in, see
-// NumericKeyRefused).
+// NumericKeyRefused). A text field shows the start of a long text while it
+// is not being edited.
 QLineEdit *MakeEntryField(QWidget *parent, const char *name, bool numeric);
+// A numeric field for an amount: wide enough for the largest amount a money
+// column holds, in the field's font (wider than a layout may have planned:
+// the figure wins).
+QLineEdit *MakeMoneyField(QWidget *parent, const char *name);
 // A pick-only list (typing a prefix chooses the item).
 QComboBox *MakeChoiceBox(QWidget *parent, const char *name, int minimumContentsLength);
 // The "..." button beside a list that opens the reference book; not visited

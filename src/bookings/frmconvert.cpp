@@ -51,7 +51,7 @@ TConvertForm::TConvertForm(QWidget *parent, Kind kind) : TEntryDialog(parent, 20
 void TConvertForm::Build()
 {
     lbSum = MakeBlueLabel(QStringLiteral("Сумма:"), this, "lbSum");
-    edtSum = MakeEntryField(this, "edtSum", true);
+    edtSum = MakeMoneyField(this, "edtSum");
     cmbCurrency = MakeChoiceBox(this, "cmbCurrency", 20);
     btnRef = MakePickButton(this, "btnRef", QStringLiteral("Выбрать валюту"));
     lblCommission = MakeBlueLabel(QStringLiteral("Комиссия:"), this, "lblCommission");
@@ -59,14 +59,14 @@ void TConvertForm::Build()
     lblPersent = MakeBlueLabel(QStringLiteral("%"), this, "lblPersent");
     IsSign = MakeBlueCheckBox(QStringLiteral("приходовать на счет"), this, "IsSign");
     lblCommissionSum = MakeBlueLabel(QStringLiteral("Сумма комиссии:"), this, "lblCommissionSum");
-    edtCommissionSum = MakeEntryField(this, "edtCommissionSum", true);
+    edtCommissionSum = MakeMoneyField(this, "edtCommissionSum");
     lblCurrencyCommissionSum = MakeBlueLabel(QStringLiteral("Руб."), this, "lblCurrencyCommissionSum");
     lbRate = MakeBlueLabel(QStringLiteral("Курс:"), this, "lbRate");
     edtRate = MakeEntryField(this, "edtRate", true);
     lblCurrency = MakeBlueLabel(QStringLiteral("Руб./USD"), this, "lblCurrency");
 
     lbSumTo = MakeBlueLabel(QStringLiteral("Получено:"), this, "lbSumTo");
-    edtSumTo = MakeEntryField(this, "edtSumTo", true);
+    edtSumTo = MakeMoneyField(this, "edtSumTo");
     cmbCurrencyTo = MakeChoiceBox(this, "cmbCurrencyTo", 20);
     btnRef5 = MakePickButton(this, "btnRef5", QStringLiteral("Выбрать валюту"));
     lblCommission1 = MakeBlueLabel(QStringLiteral("Комиссия:"), this, "lblCommission1");
@@ -74,7 +74,7 @@ void TConvertForm::Build()
     lblPersent1 = MakeBlueLabel(QStringLiteral("%"), this, "lblPersent1");
     IsSignTo = MakeBlueCheckBox(QStringLiteral("расходовать со счета"), this, "IsSignTo");
     lblCommissionSum1 = MakeBlueLabel(QStringLiteral("Сумма комиссии:"), this, "lblCommissionSum1");
-    edtCommissionSumTo = MakeEntryField(this, "edtCommissionSumTo", true);
+    edtCommissionSumTo = MakeMoneyField(this, "edtCommissionSumTo");
     lblCurrencyCommissionSumTo = MakeBlueLabel(QStringLiteral("Руб."), this, "lblCurrencyCommissionSumTo");
     lbRateTo = MakeBlueLabel(QStringLiteral("Курс:"), this, "lbRateTo");
     edtRateTo = MakeEntryField(this, "edtRateTo", true);

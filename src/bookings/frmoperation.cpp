@@ -31,7 +31,7 @@ TOperationForm::TOperationForm(QWidget *parent) : TEntryDialog(parent, 24)
     setWindowTitle(QStringLiteral("Операция"));
 
     lbSum = MakeBlueLabel(QStringLiteral("Сумма:"), this, "lbSum");
-    edtSum = MakeEntryField(this, "edtSum", true);
+    edtSum = MakeMoneyField(this, "edtSum");
     cmbCurrency = MakeChoiceBox(this, "cmbCurrency", 24);
     btnRef = MakePickButton(this, "btnRef", QStringLiteral("Выбрать валюту"));
     lblCommission = MakeBlueLabel(QStringLiteral("Комиссия:"), this, "lblCommission");
@@ -39,7 +39,7 @@ TOperationForm::TOperationForm(QWidget *parent) : TEntryDialog(parent, 24)
     lblPersent = MakeBlueLabel(QStringLiteral("%"), this, "lblPersent");
     IsSign = MakeBlueCheckBox(QStringLiteral("расходовать со счета"), this, "IsSign");
     lblCommissionSum = MakeBlueLabel(QStringLiteral("Сумма комиссии:"), this, "lblCommissionSum");
-    edtCommissionSum = MakeEntryField(this, "edtCommissionSum", true);
+    edtCommissionSum = MakeMoneyField(this, "edtCommissionSum");
     lblCurrencyCommissionSum = MakeBlueLabel(QString(), this, "lblCurrencyCommissionSum");
     lbRate = MakeBlueLabel(QStringLiteral("Курс:"), this, "lbRate");
     edtRate = MakeEntryField(this, "edtRate", true);

@@ -19,8 +19,7 @@ TTransferForm::TTransferForm(QWidget *parent) : TConvertForm(parent, Kind::Trans
     setWindowTitle(QStringLiteral("Перевод"));
 
     lblAccountFrom = MakeBlueLabel(QStringLiteral("Со счета:"), this, "lblAccountFrom");
-    edtAccountFrom = new QLineEdit(this);
-    edtAccountFrom->setObjectName(QStringLiteral("edtAccountFrom"));
+    edtAccountFrom = MakeEntryField(this, "edtAccountFrom", false);
     edtAccountFrom->setReadOnly(true);
     // Shown, not typed: it looks like the dialog, not like an entry field.
     QPalette p = edtAccountFrom->palette();

@@ -13,6 +13,7 @@
 #include "statement.h"
 #include "textutil.h"
 #include "transaction.h"
+#include "transferbookings.h"
 #include "uiseam.h"
 
 #include <QCheckBox>
@@ -178,6 +179,23 @@ JournalNext ViewCommission(const JournalContext &ctx, const JournalRow &row)
     return JournalNext::Nothing();
 }
 
+// A transfer leg that is a debt remainder's move changes only with its
+// debt: the refusal is told and the command ends. True when it was refused.
+bool RefusedAsRemainderMove(const JournalContext &ctx, const JournalRow &row)
+{
+    if (row.remainderId <= 0)
+        return false;
+    try {
+        const auto refusal = RemainderTransferRefusal(row.id);
+        if (!refusal)
+            return false;
+        ui().message(ctx.parent, *refusal);
+    } catch (const std::exception &e) {
+        ShowErrorMessage(e);
+    }
+    return true;
+}
+
 JournalNext Call(const RowRoutine *routine, const JournalContext &ctx, const JournalRow &row)
 {
     if (!routine || !*routine)
@@ -206,8 +224,8 @@ JournalRow ReadJournalRow(qint64 id)
     JournalRow r;
     if (id <= 0)
         return r;
-    Statement st(conn(), QStringLiteral("SELECT ID, OPERTYPE, ISCOMMISSION, DEBTSTATE, OPERID FROM OPERATION "
-                                        "WHERE OPERATION.ID = :ID"));
+    Statement st(conn(), QStringLiteral("SELECT ID, OPERTYPE, ISCOMMISSION, DEBTSTATE, OPERID, REMAINDERID FROM "
+                                        "OPERATION WHERE OPERATION.ID = :ID"));
     st.bindInt("ID", id);
     st.exec();
     if (!st.next())
@@ -217,6 +235,7 @@ JournalRow ReadJournalRow(qint64 id)
     r.isCommission = int(st.toInt("ISCOMMISSION"));
     r.debtState = int(st.toInt("DEBTSTATE"));
     r.operId = st.toInt("OPERID");
+    r.remainderId = st.toInt("REMAINDERID");
     return r;
 }
 
@@ -358,6 +377,8 @@ JournalNext ActionEditOperationExecute(const JournalContext &ctx, const JournalR
         titleClicked = false;
         return JournalNext::Nothing();
     }
+    if (RefusedAsRemainderMove(ctx, row))
+        return JournalNext::Nothing();
     return Call(EditRoutineFor(routines, row), ctx, row);
 }
 
@@ -409,6 +430,8 @@ QList<qint64> RowsBelongingTo(qint64 id)
 QSet<qint64> DeleteOperation(qint64 id)
 {
     Transaction tr(conn());
+    if (const auto refusal = RemainderTransferRefusal(id))
+        throw DbError(*refusal);
     QSet<qint64> gone;
     const QList<qint64> rows = RowsBelongingTo(id);
     for (qint64 r : rows) {
@@ -437,6 +460,8 @@ JournalNext ActionDeleteOperationExecute(const JournalContext &ctx, const Journa
         return JournalNext::Nothing();
     // A commission row goes with its operation; debts go from their pages.
     if (row.isCommission == 1 || row.operType == OperDebtGiven || row.operType == OperDebtTaken)
+        return JournalNext::Nothing();
+    if (RefusedAsRemainderMove(ctx, row))
         return JournalNext::Nothing();
     QString description;
     try {

@@ -72,6 +72,7 @@ struct JournalRow {
     int isCommission = 0;
     int debtState = 0;
     qint64 operId = 0;
+    qint64 remainderId = 0; // a debt remainder's move: that remainder
 };
 // The row of OPERATION with the id; an empty row when there is none.
 // Throws DbError when the database fails.
@@ -134,7 +135,9 @@ QList<qint64> RowsBelongingTo(qint64 id);
 QSet<qint64> DeleteOperation(qint64 id);
 
 // Confirms, deletes and tells where the journal stands afterwards. Commission
-// and debt rows are refused without a message.
+// and debt rows are refused without a message; a debt remainder's move with
+// one naming its debt (it goes with its remainder), as the edit command
+// refuses it too.
 JournalNext ActionDeleteOperationExecute(const JournalContext &ctx, const JournalRow &row,
                                          const JournalListView &list);
 // The confirmation text for a description.

@@ -185,6 +185,8 @@ void UpdateTransfer(qint64 outgoingId, const ExchangeValues &v)
 {
     CheckDestination(v);
     Transaction tr(conn());
+    if (const auto refusal = RemainderTransferRefusal(outgoingId))
+        throw DbError(*refusal);
     const StoredTransfer before = ReadStoredTransfer(outgoingId);
     if (before.outgoingId != outgoingId)
         throw DbError(QStringLiteral("A transfer is changed through its outgoing leg"));
@@ -205,4 +207,69 @@ void UpdateTransfer(qint64 outgoingId, const ExchangeValues &v)
     DeleteCommissionRowsOf(before.outgoingId);
     WriteSideCommission(true, before.outgoingId, source, v, leavingNumber);
     tr.commit();
+}
+
+void LinkTransferToRemainder(const TransferIds &ids, qint64 remainderId)
+{
+    Statement st(conn(), QStringLiteral("UPDATE OPERATION SET REMAINDERID = :REMAINDER WHERE OPERATION.ID = :OUT "
+                                        "OR OPERATION.ID = :IN"));
+    st.bindInt("REMAINDER", remainderId).bindInt("OUT", ids.outgoing).bindInt("IN", ids.incoming).exec();
+}
+
+QList<qint64> RemainderTransferLegs(qint64 remainderId)
+{
+    QList<qint64> legs;
+    Statement st(conn(), QStringLiteral("SELECT ID FROM OPERATION WHERE REMAINDERID = :REMAINDER "
+                                        "AND OPERTYPE IN (4, 5) ORDER BY OPERATION.ID"));
+    st.bindInt("REMAINDER", remainderId).exec();
+    while (st.next())
+        legs << st.toInt("ID");
+    return legs;
+}
+
+QList<qint64> DeleteRemainderTransfer(qint64 remainderId)
+{
+    const QList<qint64> legs = RemainderTransferLegs(remainderId);
+    for (qint64 leg : legs) {
+        DeleteCommissionRowsOf(leg);
+        Statement st(conn(), QStringLiteral("DELETE FROM OPERATION WHERE OPERATION.ID = :ID"));
+        st.bindInt("ID", leg).exec();
+    }
+    return legs;
+}
+
+qint64 RemainderOfLeg(qint64 legId)
+{
+    Statement st(conn(), QStringLiteral("SELECT REMAINDERID FROM OPERATION WHERE OPERATION.ID = :ID AND "
+                                        "OPERTYPE IN (4, 5)"));
+    st.bindInt("ID", legId).exec();
+    return st.next() ? st.toInt("REMAINDERID") : 0;
+}
+
+std::optional<QString> RemainderTransferRefusal(qint64 legId)
+{
+    const qint64 remainder = RemainderOfLeg(legId);
+    if (remainder <= 0)
+        return std::nullopt;
+    // The debt as the refusals of its page name it: its chain's first row,
+    // by description and issue date.
+    QString description;
+    QDate issued;
+    Statement st(conn(), QStringLiteral("SELECT H.DESCRIPTION, H.OPERDATE FROM OPERATION R JOIN OPERATION H ON H.ID = "
+                                        "COALESCE(R.OPERID, R.ID) WHERE R.ID = :ID"));
+    st.bindInt("ID", remainder).exec();
+    if (st.next()) {
+        description = ReadableOperationDescription(st.toText("DESCRIPTION"));
+        issued = st.toDate("OPERDATE");
+    }
+    const QString date = DateText(issued);
+    if (state().isEnglish())
+        return QStringLiteral("This transfer moves the remainder of the debt \"%1\" of %2 to the account the "
+                              "remainder was put on. It is changed and deleted with that debt: correct or delete "
+                              "the debt's last row on its debt page.")
+            .arg(description, date);
+    return QStringLiteral("Этот перевод переносит остаток долга \"%1\" от %2 на счет, на который записан остаток. "
+                          "Он изменяется и удаляется вместе с долгом: исправьте или удалите последнюю строку долга "
+                          "на странице долгов.")
+        .arg(description, date);
 }

@@ -12,6 +12,9 @@
 // thrown as DbError.
 #include "convertbookings.h"
 
+#include <QList>
+#include <optional>
+
 // A transfer as its two legs hold it.
 struct StoredTransfer {
     qint64 outgoingId = 0;
@@ -44,3 +47,27 @@ TransferIds InsertTransfer(qint64 sourceAccountId, const ExchangeValues &v, Firs
 // that side's old one (or, when the side had none, the other side's; empty
 // when neither had one).
 void UpdateTransfer(qint64 outgoingId, const ExchangeValues &v);
+
+// ---- the move of a debt remainder ---------------------------------------------
+// A partial repayment whose remainder goes to another account books the
+// remainder's principal as a transfer between the two accounts. Both legs
+// carry the remainder's key in REMAINDERID: the transfer is found by that
+// key alone (a user may book a transfer of the very same values), and is
+// changed and deleted only with its remainder.
+
+// Marks both legs as the move of the remainder. Runs inside the caller's
+// transaction.
+void LinkTransferToRemainder(const TransferIds &ids, qint64 remainderId);
+// The legs that carry the remainder's key, in key order; none when it has
+// no move (or one booked by an older release that the upgrade could not
+// tell from the user's own transfers).
+QList<qint64> RemainderTransferLegs(qint64 remainderId);
+// Deletes the legs that carry the remainder's key, with any commission rows
+// of theirs; returns the keys deleted. Runs inside the caller's transaction.
+QList<qint64> DeleteRemainderTransfer(qint64 remainderId);
+// The remainder whose move the row is; 0 for any other row.
+qint64 RemainderOfLeg(qint64 legId);
+// Why the row cannot be changed or deleted by itself, in the interface
+// language, naming the debt it belongs to; nothing for every row that is no
+// remainder's move.
+std::optional<QString> RemainderTransferRefusal(qint64 legId);

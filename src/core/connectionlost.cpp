@@ -56,13 +56,16 @@ QString LostText(int languageId, const QString &host, const QString &database, c
 
 } // namespace
 
-QString ConnectionLostMessage(int languageId, const QString &host, const QString &database, const QString &what)
+QString ConnectionLostMessage(int languageId, const QString &host, const QString &database, const QString &what,
+                              bool bookingUnderWay)
 {
+    const QString ruAgain = QStringLiteral("Следующая команда подключится к серверу заново.");
+    const QString enAgain = QStringLiteral("The next command connects to the server again.");
+    if (!bookingUnderWay)
+        return LostText(languageId, host, database, what, ruAgain, enAgain);
     return LostText(languageId, host, database, what,
-                    QStringLiteral("Из операции, которая записывалась, ничего не сохранено.\n"
-                                   "Следующая команда подключится к серверу заново."),
-                    QStringLiteral("Nothing of the booking under way was stored.\n"
-                                   "The next command connects to the server again."));
+                    QStringLiteral("Из операции, которая записывалась, ничего не сохранено.\n") + ruAgain,
+                    QStringLiteral("Nothing of the booking under way was stored.\n") + enAgain);
 }
 
 QString MayHaveBeenStoredMessage(int languageId, const QString &host, const QString &database, const QString &what)
@@ -90,43 +93,75 @@ QString StoredAfterLostCommitMessage(int languageId, const QString &host, const 
                                    "not enter it again."));
 }
 
-QString KindOfWork(int languageId, const QString &sql)
+DbError::Work WorkOf(const DbError &e)
 {
-    const bool reading = IsReadingSql(sql);
-    const QString ru = reading ? QStringLiteral("чтение данных") : QStringLiteral("запись операции");
-    const QString en = reading ? QStringLiteral("reading data") : QStringLiteral("storing a booking");
+    if (e.work() != DbError::Work::Unknown)
+        return e.work();
+    // Raised where no connection noted it: the statement tells.
+    if (e.sql() == QLatin1String("COMMIT"))
+        return DbError::Work::Commit;
+    if (e.sql().isEmpty())
+        return DbError::Work::Unknown;
+    return IsReadingSql(e.sql()) ? DbError::Work::Read : DbError::Work::Booking;
+}
+
+QString KindOfWork(int languageId, DbError::Work work)
+{
+    // By DbError::Work: Unknown, Read, Booking, Commit.
+    static const char *const ru[] = {"обращение к базе данных", "чтение данных", "запись операции",
+                                     "подтверждение записи операции"};
+    static const char *const en[] = {"a request to the database", "reading data", "storing a booking",
+                                     "committing a booking"};
+    const int i = int(work);
     if (languageId == 1)
-        return ru;
+        return QString::fromUtf8(ru[i]);
     if (languageId == 2)
-        return en;
-    return ru + QStringLiteral(" / ") + en;
+        return QString::fromUtf8(en[i]);
+    return QString::fromUtf8(ru[i]) + QStringLiteral(" / ") + QString::fromUtf8(en[i]);
 }
 
 namespace {
 
-QString MessageFor(const DbError &e, const QString &command,
-                   QString (*text)(int, const QString &, const QString &, const QString &))
+// "command (kind of work)", or the kind alone when no command is known.
+QString WhatWasDone(const QString &command, DbError::Work work)
 {
-    const ProgramState &s = state();
     QString what = command.isEmpty() ? CurrentCommand::caption() : command;
     what.remove(u'&'); // a menu caption's accelerator mark
+    const QString kind = KindOfWork(state().CurrentLanguageID, work);
     if (what.isEmpty())
-        what = KindOfWork(s.CurrentLanguageID, e.sql());
-    const QString database = dm ? conn().database() : s.DatabaseName;
-    return text(s.CurrentLanguageID, s.HostName, database, what);
+        return kind;
+    // The command's own name says more than "a request to the database".
+    if (work == DbError::Work::Unknown)
+        return what;
+    return what + QStringLiteral(" (") + kind + u')';
+}
+
+QString DatabaseName()
+{
+    return dm ? conn().database() : state().DatabaseName;
 }
 
 } // namespace
 
 QString ConnectionLostMessageFor(const DbError &e, const QString &command)
 {
-    return MessageFor(e, command, e.outcomeUnknown() ? MayHaveBeenStoredMessage : ConnectionLostMessage);
+    const ProgramState &s = state();
+    const DbError::Work work = WorkOf(e);
+    const QString what = WhatWasDone(command, work);
+    if (e.outcomeUnknown())
+        return MayHaveBeenStoredMessage(s.CurrentLanguageID, s.HostName, DatabaseName(), what);
+    const bool booking = work == DbError::Work::Booking || work == DbError::Work::Commit;
+    return ConnectionLostMessage(s.CurrentLanguageID, s.HostName, DatabaseName(), what, booking);
 }
 
 void TellStoredAfterLostCommit(const DbError &e)
 {
-    if (hasUi())
-        ui().message(nullptr, MessageFor(e, QString(), StoredAfterLostCommitMessage), UiSeam::Icon::Information);
+    if (!hasUi())
+        return;
+    const ProgramState &s = state();
+    const QString what = WhatWasDone(QString(), DbError::Work::Commit);
+    ui().message(nullptr, StoredAfterLostCommitMessage(s.CurrentLanguageID, s.HostName, DatabaseName(), what),
+                 UiSeam::Icon::Information);
 }
 
 namespace {

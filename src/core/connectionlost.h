@@ -5,9 +5,10 @@
 // became of a booking under way (nothing kept; or, when the answer to its
 // commit was lost, what the database was found to hold) and that the next
 // command connects again.
+#include "dberror.h"
+
 #include <QString>
 
-class DbError;
 enum class ServerOpenFailure;
 
 // The command the user gave, for messages about failures deep inside it.
@@ -25,10 +26,12 @@ private:
     QString m_previous;
 };
 
-// The message itself. `what` is the command, or the kind of work when the
-// command is not known; languageId 1 Russian, 2 English, anything else both.
-QString ConnectionLostMessage(int languageId, const QString &host, const QString &database,
-                              const QString &what);
+// The message itself. `what` is the command with the kind of work, or the
+// kind alone when the command is not known; languageId 1 Russian, 2
+// English, anything else both. What became of a booking is said only when
+// one was under way.
+QString ConnectionLostMessage(int languageId, const QString &host, const QString &database, const QString &what,
+                              bool bookingUnderWay);
 
 // A commit whose answer was lost and that the program, connected again,
 // could not settle: the booking may have been stored, and how to check.
@@ -38,9 +41,11 @@ QString MayHaveBeenStoredMessage(int languageId, const QString &host, const QStr
 QString StoredAfterLostCommitMessage(int languageId, const QString &host, const QString &database,
                                      const QString &what);
 
-// What the failed statement was doing when no command is known: reading,
-// or storing (anything else, a commit included).
-QString KindOfWork(int languageId, const QString &sql);
+// The work a failure met: as the connection noted it, else from the failed
+// statement's text (Unknown when there is none).
+DbError::Work WorkOf(const DbError &e);
+// Its name: reading data, storing a booking, committing a booking.
+QString KindOfWork(int languageId, DbError::Work work);
 
 // The full text for this error: the given command, else the current one,
 // else the kind of work; host and database of the data module.

@@ -293,8 +293,15 @@ void WriteConnectionSettings(const QString &hostName, const QString &databaseNam
     ini.Write(kSection, QStringLiteral("IsLocalServer"), isLocalServer);
     ini.Write(kSection, QStringLiteral("ProtocolName"), protocolName);
     ini.Write(kSection, QStringLiteral("DBUserName"), userName);
-    // An empty password has nothing to hide and needs no key.
-    ini.Write(kSection, QStringLiteral("DBPwd"), password.isEmpty() ? QString() : ProtectServerPassword(password));
+    // No password given never wipes one stored meanwhile: the stored one
+    // stays and is the one the connection uses. An empty password has
+    // nothing to hide and needs no key.
+    QString plain = password;
+    const QString stored = readText(ini, QStringLiteral("DBPwd"));
+    if (password.isEmpty() && !stored.isEmpty())
+        plain = RevealServerPassword(stored);
+    else
+        ini.Write(kSection, QStringLiteral("DBPwd"), password.isEmpty() ? QString() : ProtectServerPassword(password));
     saveIni(ini);
 
     ProgramState &s = state();
@@ -303,7 +310,7 @@ void WriteConnectionSettings(const QString &hostName, const QString &databaseNam
     s.IsLocalServer = isLocalServer;
     s.ProtocolName = protocolName;
     s.DBUserName = userName;
-    s.DBPwd = password;
+    s.DBPwd = plain;
 }
 
 void StoreServerPassword(const QString &password, const QString &fileName)

@@ -32,7 +32,8 @@ void ReadConnectionSettings(QString &hostName, QString &databaseName, QString &i
 
 // Writes the six keys (the file is created when missing; other keys and
 // sections stay as they were), the password in its protected form, then
-// copies the six values into the program-wide fields.
+// copies the six values into the program-wide fields. An empty password
+// leaves a stored one in place, and the program-wide field takes that one.
 void WriteConnectionSettings(const QString &hostName, const QString &databaseName, const QString &isLocalServer,
                              const QString &protocolName, const QString &userName, const QString &password,
                              const QString &fileName = QString::fromLatin1(kConnectionSettingsFile));

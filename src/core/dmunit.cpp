@@ -8,7 +8,7 @@ Connection &conn()
 {
     if (!dm)
         throw DbError(QStringLiteral("The data module is not created"));
-    return dm->ZConnection;
+    return conn();
 }
 
 Tdm::Tdm() : ZConnection(QStringLiteral("tobrix")) {}

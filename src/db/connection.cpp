@@ -54,8 +54,14 @@ void Connection::close()
     m_failed = false;
 }
 
-void Connection::noteFailure(const DbError &e)
+void Connection::noteFailure(DbError &e)
 {
+    // A commit fails with its own text; a booking is what runs inside a
+    // guard or writes; anything else (connecting again included) is a read.
+    const bool writing = !e.sql().isEmpty() && !IsReadingSql(e.sql());
+    e.noteWork(e.sql() == QLatin1String("COMMIT") ? DbError::Work::Commit
+               : m_depth > 0 || writing            ? DbError::Work::Booking
+                                                   : DbError::Work::Read);
     if (!e.connectionLost())
         return;
     dropSession(true);
@@ -67,8 +73,12 @@ void Connection::noteFailure(const DbError &e)
 
 void Connection::checkUsable(const QString &sql) const
 {
-    if ((m_depth > 0 && m_failed) || (m_snapshotDepth > 0 && m_snapshotLost))
-        throw DbError(QStringLiteral("The transaction was ended by a lost connection"), sql, true);
+    const bool booking = m_depth > 0 && m_failed;
+    if (booking || (m_snapshotDepth > 0 && m_snapshotLost)) {
+        DbError e(QStringLiteral("The transaction was ended by a lost connection"), sql, true);
+        e.noteWork(booking ? DbError::Work::Booking : DbError::Work::Read);
+        throw e;
+    }
 }
 
 void Connection::checkWriteAllowed(const QString &sql) const
@@ -81,12 +91,13 @@ void Connection::beginReadIfNeeded()
 {
     if (!isServer() || m_depth > 0 || m_snapshotDepth > 0)
         return;
-    DbSession &s = session();
-    if (s.readOpen())
-        return;
     try {
+        // Connecting again after a loss is part of the read that asked.
+        DbSession &s = session();
+        if (s.readOpen())
+            return;
         s.ensureRead();
-    } catch (const DbError &e) {
+    } catch (DbError &e) {
         noteFailure(e);
         throw;
     }
@@ -101,7 +112,7 @@ void Connection::beginSnapshot()
     m_snapshotLost = false;
     try {
         session().beginSnapshot();
-    } catch (const DbError &e) {
+    } catch (DbError &e) {
         m_snapshotDepth = 0;
         noteFailure(e);
         throw;
@@ -129,7 +140,8 @@ void Connection::beginTransaction()
             DbSession &s = session();
             s.endRead();
             s.beginWrite();
-        } catch (const DbError &e) {
+        } catch (DbError &e) {
+            e.noteWork(DbError::Work::Booking);
             noteFailure(e);
             throw;
         }
@@ -153,7 +165,9 @@ void Connection::commitTransaction()
     transactionEnded();
     if (m_failed) {
         m_failed = false;
-        throw DbError(QStringLiteral("The transaction was ended by a lost connection"), QString(), true);
+        DbError e(QStringLiteral("The transaction was ended by a lost connection"), QString(), true);
+        e.noteWork(DbError::Work::Booking);
+        throw e;
     }
     if (m_rollbackOnly) {
         m_rollbackOnly = false;
@@ -165,7 +179,7 @@ void Connection::commitTransaction()
         throw DbError(QStringLiteral("commit without a transaction"));
     try {
         m_session->commitWrite();
-    } catch (const DbError &e) {
+    } catch (DbError &e) {
         noteFailure(e);
         if (!e.connectionLost() || !m_wrote || e.sql() != QLatin1String("COMMIT"))
             throw;
@@ -236,7 +250,7 @@ void Connection::noteWrite(const QString &sql, const QVariant &id, qint64 rowsAf
     if (update && !m_inserted.set() && m_writeNumber == 0) {
         try {
             m_writeNumber = session().writeTransactionNumber();
-        } catch (const DbError &e) {
+        } catch (DbError &e) {
             noteFailure(e);
             throw;
         }
@@ -264,7 +278,7 @@ Connection::CommitOutcome Connection::settleLostCommit()
             return CommitOutcome::Stored;
         // Gone, or changed since by a later transaction: it cannot be told.
         return present && version < m_writeNumber ? CommitOutcome::NotStored : CommitOutcome::Unknown;
-    } catch (const DbError &e) {
+    } catch (DbError &e) {
         noteFailure(e);
         return CommitOutcome::Unknown;
     }

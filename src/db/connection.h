@@ -94,10 +94,10 @@ public:
     StatementCache &statements() { return *m_statements; }
     std::shared_ptr<StatementCache> sharedStatements() { return m_statements; }
 
-    // Called with every DbError the backend raises: a lost connection drops
-    // the session (the next statement opens a new one) and dooms a booking
-    // under way.
-    void noteFailure(const DbError &e);
+    // Called with every DbError the backend raises: notes on it the work it
+    // met (DbError::work), and a lost connection drops the session (the
+    // next statement opens a new one) and dooms a booking under way.
+    void noteFailure(DbError &e);
     // Throws when the booking under way can no longer be committed.
     void checkUsable(const QString &sql) const;
 

@@ -20,11 +20,24 @@ public:
     bool outcomeUnknown() const { return m_outcomeUnknown; }
     void setOutcomeUnknown() { m_outcomeUnknown = true; }
 
+    // The work the failure met, as the connection knew it: a read (no
+    // booking under way), a booking's statement, or the commit that ends a
+    // booking. Told the user when the connection is lost; the first that
+    // knows sets it (Unknown until then).
+    enum class Work { Unknown, Read, Booking, Commit };
+    Work work() const { return m_work; }
+    void noteWork(Work w)
+    {
+        if (m_work == Work::Unknown)
+            m_work = w;
+    }
+
 private:
     QString m_text;
     QString m_sql;
     bool m_lost = false;
     bool m_outcomeUnknown = false;
+    Work m_work = Work::Unknown;
 };
 
 // A statement refused because of the database file itself (no space left,

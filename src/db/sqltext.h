@@ -13,7 +13,7 @@ struct TSqlText {
     TBindList Binds;
 };
 
-// "%needle%" for LikeContainsCondition: '%', '_' and the escape character
+// "%needle%" for LikeContainsFilter: '%', '_' and the escape character
 // of the needle match only themselves. Stored descriptions need it even for
 // needles the user typed without them: their encoded form turns letters
 // into '_' and '%' ("С" holds a "_").
@@ -31,10 +31,41 @@ inline QString LikeContains(const QString &needle)
     return p;
 }
 
-// "(COLUMN LIKE :PARAM ESCAPE '\')" to be bound to LikeContains(needle). The
-// comparison is exact on both kinds, letter case included (the desktop
-// session turns SQLite's ASCII case folding off).
-inline QString LikeContainsCondition(const QString &column, const QString &param)
+// Characters as a column counts them (a character outside the basic plane
+// is one, not two halves).
+inline qsizetype ColumnCharacters(const QString &text)
 {
-    return QStringLiteral("(%1 LIKE :%2 ESCAPE '\\')").arg(column, param);
+    qsizetype n = 0;
+    for (qsizetype i = 0; i < text.size(); ++i, ++n)
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+    return n;
+}
+
+// "(COLUMN LIKE :PARAM ESCAPE '\')" with :PARAM bound to LikeContains(needle):
+// the rows whose column holds the needle. The comparison is exact on both
+// kinds, letter case included (the desktop session turns SQLite's ASCII
+// case folding off).
+//
+// The server gives a parameter compared with a column the column's type, so
+// a pattern longer than the column (its two '%' and escapes added to a
+// needle that fills it) would be refused as a truncation; the cast gives it
+// room for the longest pattern such a needle makes. A needle longer than the
+// column (`columnChars` characters) can be in no row: it finds nothing on
+// both kinds without reaching the engine, whose limits for a pattern differ.
+inline TSqlText LikeContainsFilter(const QString &column, int columnChars, const QString &param,
+                                   const QString &needle, bool server)
+{
+    TSqlText t;
+    if (ColumnCharacters(needle) > columnChars) {
+        t.Sql = QStringLiteral("(1=0)");
+        return t;
+    }
+    const int patternChars = 2 * columnChars + 2;
+    t.Sql = QStringLiteral("(%1 LIKE CAST(:%2 AS VARCHAR(%3)%4) ESCAPE '\\')")
+                .arg(column, param)
+                .arg(patternChars)
+                .arg(server ? QStringLiteral(" CHARACTER SET UTF8") : QString());
+    t.Binds.emplace_back(param, QVariant(LikeContains(needle)));
+    return t;
 }

@@ -95,7 +95,7 @@ bool IsSchemaSql(const QString &sql)
     return words.contains(firstWord(sql));
 }
 
-void Statement::failed(const DbError &e)
+void Statement::failed(DbError &e)
 {
     m_conn.noteFailure(e);
     throw; // as it was raised: a failure of the file itself stays one
@@ -114,7 +114,7 @@ void Statement::prepareIfNeeded(const QString &sql)
         m_prepared = m_cache->acquire(session, sql, &prepared);
         if (prepared)
             ++g_prepared;
-    } catch (const DbError &e) {
+    } catch (DbError &e) {
         failed(e);
     }
 }
@@ -139,7 +139,7 @@ void Statement::run()
     m_runSerial = m_conn.transactionSerial();
     try {
         m_prepared->stmt->execute(params);
-    } catch (const DbError &e) {
+    } catch (DbError &e) {
         failed(e);
     }
     m_conn.afterStatement(m_prepared->sql);
@@ -215,7 +215,7 @@ bool Statement::next()
         throw DbError(QStringLiteral("Rows were read after their transaction had ended"), m_prepared->sql);
     try {
         return m_prepared->stmt->fetch();
-    } catch (const DbError &e) {
+    } catch (DbError &e) {
         failed(e);
     }
 }
@@ -240,7 +240,7 @@ DbStatement &Statement::cursor() const
     return *ps.stmt;
 }
 
-void Statement::noteFailure(const DbError &e) const
+void Statement::noteFailure(DbError &e) const
 {
     m_conn.noteFailure(e);
 }

@@ -77,7 +77,7 @@ public:
 private:
     void prepareIfNeeded(const QString &sql);
     void run();
-    [[noreturn]] void failed(const DbError &e);
+    [[noreturn]] void failed(DbError &e);
     DbStatement &cursor() const;
     int checkedIndex(const QString &column) const;
     // A value read from the current row; a failure (a lost connection while
@@ -87,12 +87,12 @@ private:
     {
         try {
             return f();
-        } catch (const DbError &e) {
+        } catch (DbError &e) {
             noteFailure(e);
             throw;
         }
     }
-    void noteFailure(const DbError &e) const;
+    void noteFailure(DbError &e) const;
     // Gives the prepared text back to the cache for the next user.
     void releasePrepared();
     // Tells the connection what a write inside a booking touched.

@@ -189,40 +189,6 @@ qint64 InsertDebt(int operType, const DebtValues &v)
     return InsertOpenDebt(operType, v, 0);
 }
 
-void UpdateDebt(int operType, qint64 id, const DebtValues &v)
-{
-    CheckKind(operType);
-    const DebtSide side = PrincipalSide(operType);
-    Transaction tr(conn());
-    RowInState(operType, id, DebtOpen);
-    Statement st(conn(), QStringLiteral("UPDATE OPERATION SET ") + side.rate + QStringLiteral(" = :") + side.rate +
-                             QStringLiteral(", ") + side.currency + QStringLiteral(" = :") + side.currency +
-                             QStringLiteral(", ") + side.sum + QStringLiteral(" = :") + side.sum +
-                             QStringLiteral(", OPERDATE = :OPERDATE, ARTICLEID = :ARTICLEID, PROJECTID = :PROJECTID, "
-                                            "CONTRAGENTID = :CONTRAGENTID, DESCRIPTION = :DESCRIPTION, "
-                                            "EDITOUSERID = :EDITOUSERID, FINESUM=:FINESUM, PERCENTDEBT=:PERCENTDEBT, "
-                                            "DATETO=:DATETO, ACCOUNTID=:ACCOUNTID, INPERIOD=:INPERIOD, "
-                                            "EDITDATE = :EDITDATE WHERE ID = :ID"));
-    st.bindDouble(side.rate, RoundTo(v.rate, 4));
-    st.bindInt(side.currency, v.currencyId);
-    st.bindDouble(side.sum, RoundTo(v.sum, 2));
-    st.bindDate("OPERDATE", v.issueDate);
-    st.bindInt("ARTICLEID", v.articleId);
-    st.bindInt("PROJECTID", v.projectId);
-    st.bindInt("CONTRAGENTID", v.contragentId);
-    st.bindText("DESCRIPTION", StoredDebtDescription(v.description));
-    st.bindInt("EDITOUSERID", state().CurrentUserID);
-    st.bindDouble("FINESUM", RoundTo(v.fine, 2));
-    st.bindDouble("PERCENTDEBT", RoundTo(v.percent, 2));
-    st.bindDate("DATETO", v.dueDate);
-    st.bindInt("ACCOUNTID", v.accountId);
-    st.bindInt("INPERIOD", v.periodKind);
-    st.bindText("EDITDATE", EditDateNow());
-    st.bindInt("ID", id);
-    st.exec();
-    tr.commit();
-}
-
 namespace {
 
 // The repayment side of an open row: state, date, rate, currency and amount.
@@ -295,7 +261,7 @@ qint64 PartialRepayDebt(int operType, qint64 id, const PartialValues &v)
     remainder.fine = v.fine;
     const qint64 newId = InsertOpenDebt(operType, remainder, row.chainHead());
     if (remainder.accountId != row.accountId)
-        MoveRemainder(row, remainder);
+        MoveRemainder(row, remainder, newId);
     tr.commit();
     return newId;
 }
@@ -314,34 +280,6 @@ std::vector<qint64> ChainRows(qint64 head)
     while (st.next())
         ids.push_back(st.toInt("ID"));
     return ids;
-}
-
-// The move of a remainder booked on another account (MoveRemainder), found
-// by what it was written with: its outgoing leg, booked after the
-// remainder. 0 when there is none (never made, or changed since).
-qint64 RemainderMoveLeg(const DebtRow &repaid, const DebtRow &remainder)
-{
-    const bool ours = repaid.operType == DebtOurs;
-    const double rest = RoundTo(RoundTo(ours ? repaid.sumFrom : repaid.sumTo, 2) - RoundTo(repaid.paySum, 2), 2);
-    Statement st(conn(), QStringLiteral("SELECT O.ID FROM OPERATION O JOIN OPERATION T ON T.ID = O.OPERID "
-                                        "WHERE O.OPERTYPE = :OUTTYPE AND T.OPERTYPE = :INTYPE AND O.ID > :REMAINDER AND "
-                                        "O.ACCOUNTID = :SOURCE AND T.ACCOUNTID = :DESTINATION AND "
-                                        "O.OPERDATE = :PAYDATE AND O.CURRFROMID = :CURRENCY AND T.CURRTOID = :CURRENCY "
-                                        "AND O.SUMFROM > :LOW AND O.SUMFROM < :HIGH AND T.SUMTO > :LOW AND "
-                                        "T.SUMTO < :HIGH ORDER BY O.ID"));
-    st.bindInt("OUTTYPE", OperTransferFrom);
-    st.bindInt("INTYPE", OperTransferTo);
-    st.bindInt("REMAINDER", remainder.id);
-    st.bindInt("SOURCE", ours ? remainder.accountId : repaid.accountId);
-    st.bindInt("DESTINATION", ours ? repaid.accountId : remainder.accountId);
-    st.bindDate("PAYDATE", repaid.returnDate);
-    st.bindInt("CURRENCY", repaid.currency());
-    // A cent either side, exclusive: the server binds these at the column's
-    // two decimals, where half a cent would round onto the amount itself.
-    st.bindDouble("LOW", RoundTo(rest - 0.01, 2));
-    st.bindDouble("HIGH", RoundTo(rest + 0.01, 2));
-    st.exec();
-    return st.next() ? st.toInt("ID") : 0;
 }
 
 // The repaid row as it was before its partial repayment: open, nothing on
@@ -372,7 +310,141 @@ std::optional<QString> RefusalFor(const DebtRow &row, const std::vector<qint64> 
 
 } // namespace
 
-void MoveRemainder(const DebtRow &repaid, const DebtValues &remainder)
+namespace {
+
+// An open row that a partial repayment left (the last row of its chain,
+// continuing a partly repaid row), with the row it continues and the move
+// that took its principal to another account.
+struct OpenRemainder {
+    DebtRow repaid;
+    bool moved = false; // its move is known by its key
+
+    // Whether the money of the row is known: it has its move, or needs none.
+    bool known(const DebtRow &row) const { return moved || row.accountId == repaid.accountId; }
+};
+
+std::optional<OpenRemainder> RemainderOf(const DebtRow &row)
+{
+    if (row.operId <= 0)
+        return std::nullopt;
+    const std::vector<qint64> chain = ChainRows(row.chainHead());
+    if (chain.size() < 2 || chain.back() != row.id)
+        return std::nullopt;
+    const auto previous = ReadDebtRow(chain[chain.size() - 2]);
+    if (!previous || previous->debtState != DebtPartlyRepaid)
+        return std::nullopt;
+    return OpenRemainder{*previous, !RemainderTransferLegs(row.id).isEmpty()};
+}
+
+QString RemainderCorrectionRefusal(const DebtRow &row, const char *ru, const char *en)
+{
+    const auto head = ReadDebtRow(row.chainHead());
+    const QString description = head ? head->shownDescription() : row.shownDescription();
+    const QString date = DateText(head ? head->operDate : row.operDate);
+    if (state().isEnglish())
+        return QStringLiteral("The row continues the debt \"%1\" of %2 after a partial repayment: %3 To change it, "
+                              "delete the row (which undoes that partial repayment) and repay again.")
+            .arg(description, date, QString::fromUtf8(en));
+    return QStringLiteral("Строка продолжает долг \"%1\" от %2 после частичного погашения: %3 Чтобы изменить это, "
+                          "удалите строку (это отменит частичное погашение) и погасите долг снова.")
+        .arg(description, date, QString::fromUtf8(ru));
+}
+
+// Why the correction of an open row cannot be stored; nothing when it can.
+std::optional<QString> CorrectionRefusal(const DebtRow &row, const std::optional<OpenRemainder> &rest,
+                                         const DebtValues &v)
+{
+    if (!rest)
+        return std::nullopt;
+    if (v.currencyId != row.currency())
+        return RemainderCorrectionRefusal(row, "её валюта — валюта долга, она не меняется.",
+                                          "its currency is the debt's and does not change.");
+    if (v.issueDate != row.operDate)
+        return RemainderCorrectionRefusal(row, "её дата — день того погашения, она не меняется.",
+                                          "its date is the day of that repayment and does not change.");
+    const bool moneyChanged = v.accountId != row.accountId || RoundTo(v.sum, 2) != RoundTo(row.principal(), 2);
+    if (moneyChanged && !rest->known(row))
+        return RemainderCorrectionRefusal(
+            row,
+            "она лежит на другом счете, чем погашенная строка, а перевод, которым её сумма туда перенесена, "
+            "записан прежней версией программы и не известен, поэтому счет и сумма не меняются.",
+            "it lies on another account than the repaid row, and the transfer that moved its amount there was "
+            "booked by an older release and is not known, so its account and amount do not change.");
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<QString> DebtUpdateRefusal(int operType, qint64 id, const DebtValues &v)
+{
+    const auto row = ReadDebtRow(id);
+    if (!row || row->operType != operType)
+        return std::nullopt;
+    return CorrectionRefusal(*row, RemainderOf(*row), v);
+}
+
+void UpdateDebt(int operType, qint64 id, const DebtValues &v)
+{
+    CheckKind(operType);
+    const DebtSide side = PrincipalSide(operType);
+    Transaction tr(conn());
+    const DebtRow row = RowInState(operType, id, DebtOpen);
+    const std::optional<OpenRemainder> rest = RemainderOf(row);
+    if (const auto refusal = CorrectionRefusal(row, rest, v))
+        throw DbError(*refusal);
+    Statement st(conn(), QStringLiteral("UPDATE OPERATION SET ") + side.rate + QStringLiteral(" = :") + side.rate +
+                             QStringLiteral(", ") + side.currency + QStringLiteral(" = :") + side.currency +
+                             QStringLiteral(", ") + side.sum + QStringLiteral(" = :") + side.sum +
+                             QStringLiteral(", OPERDATE = :OPERDATE, ARTICLEID = :ARTICLEID, PROJECTID = :PROJECTID, "
+                                            "CONTRAGENTID = :CONTRAGENTID, DESCRIPTION = :DESCRIPTION, "
+                                            "EDITOUSERID = :EDITOUSERID, FINESUM=:FINESUM, PERCENTDEBT=:PERCENTDEBT, "
+                                            "DATETO=:DATETO, ACCOUNTID=:ACCOUNTID, INPERIOD=:INPERIOD, "
+                                            "EDITDATE = :EDITDATE WHERE ID = :ID"));
+    st.bindDouble(side.rate, RoundTo(v.rate, 4));
+    st.bindInt(side.currency, v.currencyId);
+    st.bindDouble(side.sum, RoundTo(v.sum, 2));
+    st.bindDate("OPERDATE", v.issueDate);
+    st.bindInt("ARTICLEID", v.articleId);
+    st.bindInt("PROJECTID", v.projectId);
+    st.bindInt("CONTRAGENTID", v.contragentId);
+    st.bindText("DESCRIPTION", StoredDebtDescription(v.description));
+    st.bindInt("EDITOUSERID", state().CurrentUserID);
+    st.bindDouble("FINESUM", RoundTo(v.fine, 2));
+    st.bindDouble("PERCENTDEBT", RoundTo(v.percent, 2));
+    st.bindDate("DATETO", v.dueDate);
+    st.bindInt("ACCOUNTID", v.accountId);
+    st.bindInt("INPERIOD", v.periodKind);
+    st.bindText("EDITDATE", EditDateNow());
+    st.bindInt("ID", id);
+    st.exec();
+    // A remainder whose move is not known keeps it as it is: only its
+    // description and terms changed (CorrectionRefusal).
+    if (rest && rest->known(row)) {
+        // The repaid row holds what was owed at the pay date, the pay sum
+        // plus this remainder (as this release books it): a corrected
+        // principal corrects that figure, or the repaid row's account would
+        // count money that never moved.
+        const DebtRow &repaid = rest->repaid;
+        const DebtSide repaidSide = RepaymentSide(repaid.operType);
+        const double held = RoundTo(repaid.operType == DebtOurs ? repaid.sumFrom : repaid.sumTo, 2);
+        const double oldSum = RoundTo(row.principal(), 2), newSum = RoundTo(v.sum, 2);
+        if (newSum != oldSum && held == RoundTo(RoundTo(repaid.paySum, 2) + oldSum, 2)) {
+            Statement fix(conn(), QStringLiteral("UPDATE OPERATION SET ") + repaidSide.sum + QStringLiteral(" = :") +
+                                      repaidSide.sum + QStringLiteral(" WHERE ID = :ID"));
+            fix.bindDouble(repaidSide.sum, RoundTo(RoundTo(repaid.paySum, 2) + newSum, 2));
+            fix.bindInt("ID", repaid.id);
+            fix.exec();
+        }
+        // The move follows the remainder: booked again from its new values,
+        // or gone when the remainder is back on the repaid row's account.
+        DeleteRemainderTransfer(row.id);
+        if (v.accountId != repaid.accountId)
+            MoveRemainder(repaid, v, row.id);
+    }
+    tr.commit();
+}
+
+void MoveRemainder(const DebtRow &repaid, const DebtValues &remainder, qint64 remainderId)
 {
     // As a transfer: a debt owed to us moves the claim from the repaid row's
     // account to the remainder's, our debt moves the liability back.
@@ -387,7 +459,8 @@ void MoveRemainder(const DebtRow &repaid, const DebtValues &remainder)
     t.sumFrom = t.sumTo = RoundTo(remainder.sum, 2);
     t.rateFrom = t.rateTo = remainder.rate;
     t.destinationAccountId = ours ? repaid.accountId : remainder.accountId;
-    InsertTransfer(ours ? remainder.accountId : repaid.accountId, t, FirstLeg::Outgoing);
+    const TransferIds legs = InsertTransfer(ours ? remainder.accountId : repaid.accountId, t, FirstLeg::Outgoing);
+    LinkTransferToRemainder(legs, remainderId);
 }
 
 QString DebtChainDeleteRefusal(const QString &chainDescription, const QDate &chainIssueDate)
@@ -429,9 +502,9 @@ void DeleteDebt(qint64 id)
         const qint64 previousId = chain[chain.size() - 2];
         const auto previous = ReadDebtRow(previousId);
         if (previous && previous->debtState == DebtPartlyRepaid) {
-            if (previous->accountId != row->accountId)
-                if (const qint64 leg = RemainderMoveLeg(*previous, *row))
-                    DeleteOperation(leg);
+            // Its own move alone, by the key it carries: a transfer of the
+            // same values that the user booked stays.
+            DeleteRemainderTransfer(row->id);
             ReopenRepaidRow(*previous);
         }
     }

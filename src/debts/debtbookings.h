@@ -90,8 +90,17 @@ struct DebtValues {
 QString StoredDebtDescription(const QString &readable);
 
 qint64 InsertDebt(int operType, const DebtValues &v);
-// Corrects an open debt of that kind; refuses any other row.
+// Corrects an open debt of that kind; refuses any other row. A remainder of
+// a partial repayment takes its move along (MoveRemainder): a new account or
+// principal books the move again from the corrected values in the same
+// transaction (none when the remainder is back on the repaid row's account),
+// and a new principal also corrects what the repaid row received. Its date
+// and currency, which the repayment fixed, are refused (DbError with
+// DebtUpdateRefusal's text).
 void UpdateDebt(int operType, qint64 id, const DebtValues &v);
+// Why the correction cannot be stored, in the interface language; nothing
+// when it can.
+std::optional<QString> DebtUpdateRefusal(int operType, qint64 id, const DebtValues &v);
 // Deletes a debt row. A row that a later row of its chain continues is
 // refused (DbError with DebtDeleteRefusal's text): a chain is deleted from
 // its end. Deleting the last row of a chain, a remainder, undoes the partial
@@ -131,5 +140,7 @@ qint64 PartialRepayDebt(int operType, qint64 id, const PartialValues &v);
 // account to the remainder's (our debt: back from the remainder's), booked
 // as a transfer in the debt's currency: the repaid row's repayment side holds
 // the whole amount owed on its own account, and the remainder's principal
-// leaves the account where no cash left. Runs inside the caller's transaction.
-void MoveRemainder(const DebtRow &repaid, const DebtValues &remainder);
+// leaves the account where no cash left. Both legs carry the remainder's key
+// (REMAINDERID), by which alone the move is found again. Runs inside the
+// caller's transaction.
+void MoveRemainder(const DebtRow &repaid, const DebtValues &remainder, qint64 remainderId);

@@ -174,6 +174,11 @@ DebtNext EditOpenDebt(const DebtContext &ctx, int kind, qint64 currentId)
         if (ui().execDialog(&dlg) != QDialog::Accepted)
             return DebtNext::Nothing();
         const DebtValues v = dlg.values();
+        // A correction the debt's chain does not allow is told, not failed.
+        if (const auto refusal = DebtUpdateRefusal(kind, row->id, v)) {
+            ui().message(ctx.parent, *refusal);
+            return DebtNext::Nothing();
+        }
         return BookAndReload(ctx, [&] {
             UpdateDebt(kind, row->id, v);
             return row->id;

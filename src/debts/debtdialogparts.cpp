@@ -26,7 +26,7 @@ QLineEdit *Edit(QWidget *parent, const char *name, bool numeric)
 {
     auto *e = MakeEntryField(parent, name, numeric);
     if (numeric)
-        e->setFixedWidth(110); // the debt dialogs' number fields are narrower
+        e->setFixedWidth(110); // the debt dialogs' rate and percent fields are narrower
     return e;
 }
 
@@ -174,7 +174,7 @@ TDebtTermsDialog::TDebtTermsDialog(QWidget *parent, const QString &name, const Q
     edtDescription = Edit(this, "edtDescription", false);
     LimitTextBytes(edtDescription, kOperationDescriptionBytes);
     lbSum = MakeBlueLabel(QStringLiteral("Сумма:"), this, "lbSum");
-    edtSum = Edit(this, "edtSum", true);
+    edtSum = MakeMoneyField(this, "edtSum");
     lbRate = MakeBlueLabel(QStringLiteral("Курс:"), this, "lbRate");
     edtRate = Edit(this, "edtRate", true);
     lblCurrency = MakeBlueLabel(QString(), this, "lblCurrency");

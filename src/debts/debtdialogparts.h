@@ -24,7 +24,8 @@ class TDateEdit;
 
 namespace debtui {
 
-// A shared entry field; a number field is 110 wide here.
+// A shared entry field; a number field is 110 wide here. Amounts take
+// MakeMoneyField.
 QLineEdit *Edit(QWidget *parent, const char *name, bool numeric);
 // A date that can only be picked from the calendar (its text is set by code).
 TDateEdit *PickOnlyDate(QWidget *parent, const char *name);

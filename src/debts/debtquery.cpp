@@ -1,4 +1,6 @@
 #include "debtquery.h"
+#include "bookingrows.h"
+#include "programstate.h"
 
 #include "common.h"
 #include "dberror.h"
@@ -96,7 +98,7 @@ void StoreDebtFilter(int debtRow, const TDebtFilter &f)
         .bindInt(QStringLiteral("ARTICLEID"), f.ARTICLEID)
         .bindInt(QStringLiteral("PROJECTID"), f.PROJECTID)
         .bindInt(QStringLiteral("CONTRAGENTID"), f.CONTRAGENTID)
-        .bindText(QStringLiteral("OPERDESC"), f.OPERDESC)
+        .bindText(QStringLiteral("OPERDESC"), CutStoredDescription(f.OPERDESC))
         .bindDate(QStringLiteral("DATEFROM"), from)
         .bindDate(QStringLiteral("DATETO"), to)
         .bindInt(QStringLiteral("ISCONTRAGENT"), f.ISCONTRAGENT)
@@ -112,9 +114,10 @@ TSqlText DebtFilterLines(const TDebtFilter &f, IntervalDay day)
         t = IntervalFilterLines(f.DATEFROM, f.DATETO, day);
     if (f.ISDESCRIPTION == 1) {
         // Encoded needle against encoded text, matching only itself.
-        line(QStringLiteral("AND ") +
-             LikeContainsCondition(QStringLiteral("OPERATION.DESCRIPTION"), QStringLiteral("OPERDESC")));
-        t.Binds.emplace_back(QStringLiteral("OPERDESC"), QVariant(LikeContains(f.OPERDESC)));
+        const TSqlText like = LikeContainsFilter(QStringLiteral("OPERATION.DESCRIPTION"), kOperationDescriptionBytes,
+                                                 QStringLiteral("OPERDESC"), f.OPERDESC, state().isServer());
+        line(QStringLiteral("AND ") + like.Sql);
+        t.Binds.insert(t.Binds.end(), like.Binds.begin(), like.Binds.end());
     }
     auto idLine = [&](int on, const char *column, qint64 id) {
         if (on != 1)

@@ -23,7 +23,7 @@ TDebtForm::TDebtForm(QWidget *parent)
     cmbCurrency = MakeChoiceBox(this, "cmbCurrency", 6);
     btnRef = MakePickButton(this, "btnRef", QStringLiteral("Выбрать валюту"));
     lblFineSum = MakeBlueLabel(QStringLiteral("Штраф:"), this, "lblFineSum");
-    edtFineSum = Edit(this, "edtFineSum", true);
+    edtFineSum = MakeMoneyField(this, "edtFineSum");
     lblAccount->setText(QStringLiteral("Выдать со счета:"));
 
     MakeButtons();

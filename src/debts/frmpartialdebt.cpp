@@ -34,7 +34,7 @@ TPartialDebtForm::TPartialDebtForm(QWidget *parent)
     : TDebtTermsDialog(parent, QStringLiteral("PartialDebtForm"), QStringLiteral("Частичное погашение долга"))
 {
     lblSumToPay1 = MakeBlueLabel(QStringLiteral("Всего внесено:"), this, "lblSumToPay1");
-    edtPaySum = Edit(this, "edtPaySum", true);
+    edtPaySum = MakeMoneyField(this, "edtPaySum");
     lblCurr5 = MakeBlueLabel(QString(), this, "lblCurr5");
     lblReturnDate = MakeBlueLabel(QStringLiteral("Дата оплаты:"), this, "lblReturnDate");
     edtReturnDate = PickOnlyDate(this, "edtReturnDate");
@@ -42,18 +42,18 @@ TPartialDebtForm::TPartialDebtForm(QWidget *parent)
     edtNewDateTo = PickOnlyDate(this, "edtNewDateTo");
     lblCurr4 = MakeBlueLabel(QString(), this, "lblCurr4");
     lblFine = MakeBlueLabel(QStringLiteral("Штраф:"), this, "lblFine");
-    edtFine = Edit(this, "edtFine", true);
+    edtFine = MakeMoneyField(this, "edtFine");
     lblPercentForPeriod = MakeBlueLabel(QStringLiteral("Проценты:"), this, "lblPercentForPeriod");
-    edtPercentSum = Edit(this, "edtPercentSum", true);
+    edtPercentSum = MakeMoneyField(this, "edtPercentSum");
     lblCurr1 = MakeBlueLabel(QString(), this, "lblCurr1");
     lblFineSum = MakeBlueLabel(QStringLiteral("Штраф:"), this, "lblFineSum");
-    edtFineSum = Edit(this, "edtFineSum", true);
+    edtFineSum = MakeMoneyField(this, "edtFineSum");
     lblCurr2 = MakeBlueLabel(QString(), this, "lblCurr2");
     lblSumToPay = MakeBlueLabel(QStringLiteral("Итого к оплате:"), this, "lblSumToPay");
-    edtToPay = Edit(this, "edtToPay", true);
+    edtToPay = MakeMoneyField(this, "edtToPay");
     lblCurr3 = MakeBlueLabel(QString(), this, "lblCurr3");
     lbNewSum = MakeBlueLabel(QStringLiteral("Сумма нового долга:"), this, "lbNewSum");
-    edtNewSum = Edit(this, "edtNewSum", true);
+    edtNewSum = MakeMoneyField(this, "edtNewSum");
     lblCurr6 = MakeBlueLabel(QString(), this, "lblCurr6");
 
     MakeButtons();

@@ -7,6 +7,7 @@
 #include "importparts.h"
 #include "programstate.h"
 #include "qttextfit.h"
+#include "choicelists.h"
 #include "refbooks.h"
 #include "statement.h"
 #include "textutil.h"
@@ -262,11 +263,7 @@ void TExportForm::SetTranslate()
 void TExportForm::FillAccounts(qint64 id)
 {
     m_filling = true;
-    cmbAccounts->clear();
-    Statement st(conn(), QStringLiteral("SELECT * FROM ACCOUNT ORDER BY DESCRIPTION"));
-    st.exec();
-    while (st.next())
-        cmbAccounts->addItem(CutUtf8(st.toText(QStringLiteral("DESCRIPTION")), 255), st.toInt(QStringLiteral("ID")));
+    FillChoiceList(cmbAccounts, ChoiceBook::Accounts);
     cmbAccounts->setCurrentIndex(id > 0 ? cmbAccounts->findData(id) : -1);
     m_filling = false;
 }

@@ -159,6 +159,7 @@ void ActionExportExecute(TMainForm &form)
     const qint64 account = form.GetAccountID();
     const TJournalFilter filter = ReadJournalFilter(state().CurrentUserID, account);
     form.QueryCurrency = JournalExportCurrencies(filter);
+    form.JournalModel()->CompleteOrder(); // every row, those still being read included
     // The rows and their cells are released as the document takes shape:
     // at a million rows memory, not arithmetic, is what costs.
     TListDocument doc = JournalExportDocument(

@@ -22,6 +22,7 @@
 #include <cmath>
 #include <array>
 #include <functional>
+#include <tuple>
 
 // ---- text form ------------------------------------------------------------------
 
@@ -88,10 +89,29 @@ using RecordValues = std::array<QString, 42>;
 // DEBTSTATE, by the order of names.
 constexpr size_t kDebtChainAfter = 15;
 
-QByteArray DebtChainText(const QByteArray &number)
+// The move attribute's place: after SUMFROM (position 8), before EDITDATE.
+constexpr size_t kDebtMoveAfter = 8;
+
+QByteArray LinkText(const char *attribute, const QByteArray &number)
 {
-    return QByteArray(" ") + kDebtChainAttribute + "=\"" + number + '"';
+    return QByteArray(" ") + attribute + "=\"" + number + '"';
 }
+
+// The one link attribute a record may carry: a remainder names its chain's
+// start, a remainder's move its remainder (record numbers of the file).
+struct RecordLink {
+    int chain = 0, move = 0;
+
+    QByteArray text() const
+    {
+        if (chain > 0)
+            return LinkText(kDebtChainAttribute, QByteArray::number(chain));
+        if (move > 0)
+            return LinkText(kDebtMoveAttribute, QByteArray::number(move));
+        return {};
+    }
+    size_t after() const { return chain > 0 ? kDebtChainAfter : kDebtMoveAfter; }
+};
 
 // Appends one value as the document holds it: UTF-8, with tab, line feed,
 // carriage return, quote, ampersand and angle brackets as references, and
@@ -197,12 +217,12 @@ QByteArray WriteExchangeDocument(const std::vector<TExchangeRecord> &records)
     ExchangeWriter w(bytes, {});
     RecordValues values;
     const QStringList &names = ExchangeAttributes();
-    const QString chain = QString::fromLatin1(kDebtChainAttribute);
+    const QString chain = QString::fromLatin1(kDebtChainAttribute), move = QString::fromLatin1(kDebtMoveAttribute);
     for (const auto &r : records) {
         for (int i = 0; i < names.size(); ++i)
             values[size_t(i)] = r.value(names[i]);
-        const QString link = r.value(chain);
-        w.record(values, link.isEmpty() ? QByteArray() : DebtChainText(link.toLatin1()), kDebtChainAfter);
+        const RecordLink link{r.value(chain).toInt(), r.value(move).toInt()};
+        w.record(values, link.text(), link.after());
     }
     w.finish();
     return bytes;
@@ -305,35 +325,80 @@ QString Conditions(bool oneAccount)
 
 QString ExportSql(bool oneAccount)
 {
-    // The chosen operations with the names of their reference rows, read in
-    // one pass. A transfer travels as its outgoing leg, which holds only the
-    // leaving side: the arriving currency, sum and rate come from its
-    // incoming leg (IL), so a transfer between currencies arrives whole.
-    return QStringLiteral(
-               "SELECT OPERATION.*, A.DESCRIPTION AS ACCOUNTDESC, TA.DESCRIPTION AS TACCOUNTDESC, "
-               "CASE WHEN IL.ID IS NULL THEN OPERATION.SUMTO ELSE IL.SUMTO END AS ARRIVINGSUM, "
-               "CASE WHEN IL.ID IS NULL THEN OPERATION.RATETO ELSE IL.RATETO END AS ARRIVINGRATE, "
-               "CT.DESCRIPTION AS CURRTODESC, CT.RATE AS CURRTORATE, CT.CURRUNIT AS CURRTOUNIT, "
-               "CF.DESCRIPTION AS CURRFROMDESC, CF.RATE AS CURRFROMRATE, CF.CURRUNIT AS CURRFROMUNIT, "
-               "AR.DESCRIPTION AS ARTICLEDESC, PR.DESCRIPTION AS PROJECTDESC, "
-               "CO.DESCRIPTION AS CONTRAGENTDESC, U.DESCRIPTION AS OUSERDESC, %1 AS OUSERLOGINRAW, "
-               "EU.DESCRIPTION AS EDITOUSERDESC, %2 AS EDITOUSERLOGINRAW "
-               "FROM OPERATION "
-               "LEFT OUTER JOIN ACCOUNT A ON A.ID = OPERATION.ACCOUNTID "
-               "LEFT OUTER JOIN ACCOUNT TA ON TA.ID = OPERATION.TACCOUNTID "
-               "LEFT OUTER JOIN OPERATION IL ON IL.ID = OPERATION.OPERID AND OPERATION.OPERTYPE = 4 "
-               "AND IL.OPERTYPE = 5 "
-               "LEFT OUTER JOIN OCURRENCY CT ON CT.ID = "
-               "CASE WHEN IL.ID IS NULL THEN OPERATION.CURRTOID ELSE IL.CURRTOID END "
-               "LEFT OUTER JOIN OCURRENCY CF ON CF.ID = OPERATION.CURRFROMID "
-               "LEFT OUTER JOIN ARTICLE AR ON AR.ID = OPERATION.ARTICLEID "
-               "LEFT OUTER JOIN PROJECT PR ON PR.ID = OPERATION.PROJECTID "
-               "LEFT OUTER JOIN CONTRAGENT CO ON CO.ID = OPERATION.CONTRAGENTID "
-               "LEFT OUTER JOIN OUSER U ON U.ID = OPERATION.OUSERID "
-               "LEFT OUTER JOIN OUSER EU ON EU.ID = OPERATION.EDITOUSERID ")
-               .arg(RawBytesColumn(QStringLiteral("U.LOGIN")), RawBytesColumn(QStringLiteral("EU.LOGIN")))
-        + Conditions(oneAccount);
+    // The chosen operations, read in one pass. A transfer travels as its
+    // outgoing leg, which holds only the leaving side: the arriving
+    // currency, sum and rate come from its incoming leg (IL), so a transfer
+    // between currencies arrives whole. The names of the reference rows are
+    // not joined: each of those small tables is read once (ExportNames), as
+    // a join per name and row costs the server kind as much as the rest of
+    // the read.
+    const QString columns = QStringLiteral(
+        "SELECT OPERATION.*, "
+        "CASE WHEN IL.ID IS NULL THEN OPERATION.SUMTO ELSE IL.SUMTO END AS ARRIVINGSUM, "
+        "CASE WHEN IL.ID IS NULL THEN OPERATION.RATETO ELSE IL.RATETO END AS ARRIVINGRATE, "
+        "CASE WHEN IL.ID IS NULL THEN OPERATION.CURRTOID ELSE IL.CURRTOID END AS ARRIVINGCURRID ");
+    const QString incoming = QStringLiteral(
+        "LEFT OUTER JOIN OPERATION IL ON IL.ID = OPERATION.OPERID AND OPERATION.OPERTYPE = 4 "
+        "AND IL.OPERTYPE = 5 ");
+    if (!state().isServer())
+        return columns + QStringLiteral("FROM OPERATION ") + incoming + Conditions(oneAccount);
+    // The server sorts a row with every column it carries, each text at its
+    // declared length: 10^5 wide rows make a sort of gigabytes. The keys are
+    // sorted alone and the rows joined to them in that order (left joins
+    // keep the keys' order: they drive the join).
+    return columns + QStringLiteral("FROM (SELECT OPERATION.ID AS KEYID FROM OPERATION ") + Conditions(oneAccount) +
+           QStringLiteral(") K LEFT OUTER JOIN OPERATION ON OPERATION.ID = K.KEYID ") + incoming;
 }
+
+// The reference tables whose names, rates, units and logins the records
+// carry, each read whole once per export: a few rows to some thousands.
+enum RefTable { tAccount, tCurrency, tArticle, tProject, tContragent, tUser, tTables };
+
+class ExportNames {
+public:
+    ExportNames()
+    {
+        const QString login = RawBytesColumn(QStringLiteral("LOGIN"));
+        const QString sql[tTables] = {
+            QStringLiteral("SELECT ID, DESCRIPTION FROM ACCOUNT"),
+            QStringLiteral("SELECT ID, DESCRIPTION, RATE, CURRUNIT FROM OCURRENCY"),
+            QStringLiteral("SELECT ID, DESCRIPTION FROM ARTICLE"),
+            QStringLiteral("SELECT ID, DESCRIPTION FROM PROJECT"),
+            QStringLiteral("SELECT ID, DESCRIPTION FROM CONTRAGENT"),
+            QStringLiteral("SELECT ID, DESCRIPTION, %1 AS LOGINRAW FROM OUSER").arg(login)};
+        for (int t = 0; t < tTables; ++t) {
+            Statement st(conn(), sql[t]);
+            st.exec();
+            const int fields = int(st.columnNames().size()) - 1;
+            while (st.next()) {
+                std::array<QVariant, 3> &row = m_rows[t][st.value(0).toLongLong()];
+                for (int f = 0; f < fields && f < 3; ++f)
+                    row[size_t(f)] = st.value(f + 1);
+            }
+        }
+    }
+    // Field `field` (after ID, in the order read) of the row with the key;
+    // NULL for no key or no row, as a left join gives.
+    QVariant value(int table, const QVariant &key, int field) const
+    {
+        if (key.isNull())
+            return {};
+        const auto it = m_rows[table].constFind(key.toLongLong());
+        return it == m_rows[table].cend() ? QVariant() : (*it)[size_t(field)];
+    }
+
+private:
+    QHash<qint64, std::array<QVariant, 3>> m_rows[tTables];
+};
+
+} // namespace
+
+QString ExportRecordsSql(bool oneAccount)
+{
+    return ExportSql(oneAccount);
+}
+
+namespace {
 
 // The candidate list needs the account's name alone; the conditions and
 // order are the export's own, so the list offers exactly what it writes.
@@ -460,9 +525,13 @@ QString LoginValue(const QVariant &v)
 enum class Form { Int, Real, Date, Text, Description, Login, None };
 
 // Where each attribute comes from, in file order; looked up once per export.
+// A value of a reference row names the row's key column and the field of
+// the reference table (ExportNames).
 struct Source {
     Form form;
     QString column;
+    int table = -1;
+    int field = 0;
 };
 
 std::vector<Source> AttributeSources()
@@ -473,9 +542,26 @@ std::vector<Source> AttributeSources()
     static const QStringList ints = {"ISDEBT", "ISSIGN", "INPERIOD", "ISSIGNTO", "OPERTYPE", "DEBTSTATE",
                                      "ISCOMMISSION"};
     static const QStringList dates = {"DATETO", "OPERDATE", "RETURNDATE"};
+    // Reference values: attribute, key column of the row, table, field.
+    static const std::vector<std::tuple<QString, QString, int, int>> references = {
+        {"ACCOUNTDESC", "ACCOUNTID", tAccount, 0},        {"TACCOUNTDESC", "TACCOUNTID", tAccount, 0},
+        {"CURRTODESC", "ARRIVINGCURRID", tCurrency, 0},   {"CURRTORATE", "ARRIVINGCURRID", tCurrency, 1},
+        {"CURRTOUNIT", "ARRIVINGCURRID", tCurrency, 2},   {"CURRFROMDESC", "CURRFROMID", tCurrency, 0},
+        {"CURRFROMRATE", "CURRFROMID", tCurrency, 1},     {"CURRFROMUNIT", "CURRFROMID", tCurrency, 2},
+        {"ARTICLEDESC", "ARTICLEID", tArticle, 0},        {"PROJECTDESC", "PROJECTID", tProject, 0},
+        {"CONTRAGENTDESC", "CONTRAGENTID", tContragent, 0}, {"OUSERDESC", "OUSERID", tUser, 0},
+        {"OUSERLOGIN", "OUSERID", tUser, 1},              {"EDITOUSERDESC", "EDITOUSERID", tUser, 0},
+        {"EDITOUSERLOGIN", "EDITOUSERID", tUser, 1}};
     std::vector<Source> s;
     for (const QString &a : ExchangeAttributes()) {
-        if (a == QLatin1String("PLAN"))
+        const auto ref = std::find_if(references.begin(), references.end(),
+                                      [&a](const auto &r) { return std::get<0>(r) == a; });
+        if (ref != references.end()) {
+            const Form form = a.endsWith(QLatin1String("LOGIN")) ? Form::Login
+                              : a.endsWith(QLatin1String("RATE")) ? Form::Real
+                                                                  : Form::Text;
+            s.push_back({form, std::get<1>(*ref), std::get<2>(*ref), std::get<3>(*ref)});
+        } else if (a == QLatin1String("PLAN"))
             s.push_back({Form::Int, PlanColumn()});
         else if (a == QLatin1String("SUMTO"))
             s.push_back({Form::Real, QStringLiteral("ARRIVINGSUM")});
@@ -483,8 +569,6 @@ std::vector<Source> AttributeSources()
             s.push_back({Form::Real, QStringLiteral("ARRIVINGRATE")});
         else if (a == QLatin1String("DESCRIPTION"))
             s.push_back({Form::Description, a});
-        else if (a == QLatin1String("OUSERLOGIN") || a == QLatin1String("EDITOUSERLOGIN"))
-            s.push_back({Form::Login, a + QStringLiteral("RAW")});
         else if (a == QLatin1String("OUSERPWD") || a == QLatin1String("EDITOUSERPWD"))
             // Stored passwords are one-way hashes: no password leaves the database.
             s.push_back({Form::None, {}});
@@ -540,6 +624,7 @@ public:
         m_id = place(QStringLiteral("ID"));
         m_type = place(QStringLiteral("OPERTYPE"));
         m_operId = place(QStringLiteral("OPERID"));
+        m_remainder = place(QStringLiteral("REMAINDERID"));
         for (const Source &s : m_sources) {
             const int i = s.form == Form::None ? -1 : place(s.column);
             if (s.form != Form::None && i < 0)
@@ -557,6 +642,14 @@ public:
             return 0;
         return m_st.value(m_operId).toLongLong();
     }
+    // The remainder whose move the row is (its outgoing leg); 0 on every
+    // other row.
+    qint64 movedRemainder() const
+    {
+        if (m_remainder < 0 || m_st.value(m_type).toLongLong() != OperTransferFrom)
+            return 0;
+        return m_st.value(m_remainder).toLongLong();
+    }
     bool isDebt() const
     {
         const qint64 type = m_st.value(m_type).toLongLong();
@@ -569,8 +662,10 @@ public:
                 out[i].clear();
                 continue;
             }
-            const QVariant v = m_st.value(m_index[i]);
-            switch (m_sources[i].form) {
+            const Source &src = m_sources[i];
+            const QVariant v = src.table < 0 ? m_st.value(m_index[i])
+                                             : m_refs.value(src.table, m_st.value(m_index[i]), src.field);
+            switch (src.form) {
             case Form::Int: out[i] = IntText(v); break;
             case Form::Real: out[i] = RealText(v); break;
             case Form::Date: out[i] = m_dates.text(v); break;
@@ -584,40 +679,53 @@ public:
 
 private:
     Statement m_st;
+    ExportNames m_refs;
     std::vector<Source> m_sources;
     std::vector<int> m_index;
-    int m_id = -1, m_type = -1, m_operId = -1;
+    int m_id = -1, m_type = -1, m_operId = -1, m_remainder = -1;
     DateTexts m_dates;
     WidenedNames m_names;
 };
 
 // Walks the chosen rows in file order: the values of each record and, for
 // a debt's remainder whose chain starts in the same file, that start's
-// record number (the keys of this database do not travel).
+// record number; for a remainder's move, its remainder's (the keys of this
+// database do not travel). A written remainder takes its move along, chosen
+// or not: without it the repaid row's account would count the remainder's
+// principal twice.
 template <class Chosen, class Each>
 void ForEachChosenRecord(const QDate &from, const QDate &to, qint64 accountId, const Chosen &chosen, Each each)
 {
     // The chosen ids are matched here rather than pasted into an IN list:
-    // the server kind limits the length of such a list.
+    // the server kind limits the length of such a list. The names and the
+    // rows are read in one snapshot.
+    ReadSnapshot snapshot(conn());
     ExportRows rows(accountId > 0);
     rows.run(from, to, accountId);
     RecordValues values;
-    QHash<qint64, int> chainStarts;
+    QHash<qint64, int> chainStarts, remainders;
     int number = 0;
     while (rows.next()) {
         const qint64 id = rows.id();
-        if (!chosen(id))
+        const qint64 movedRemainder = rows.movedRemainder();
+        if (!chosen(id) && !(movedRemainder && remainders.contains(movedRemainder)))
             continue;
         ++number;
         rows.read(values);
-        int chain = 0;
+        RecordLink link;
         if (rows.isDebt()) {
-            if (const qint64 start = rows.debtChainStart())
-                chain = chainStarts.value(start, 0);
-            else
+            if (const qint64 start = rows.debtChainStart()) {
+                link.chain = chainStarts.value(start, 0);
+                // A move is booked after its remainder, so its record follows.
+                if (link.chain > 0)
+                    remainders.insert(id, number);
+            } else {
                 chainStarts.insert(id, number);
+            }
+        } else if (movedRemainder) {
+            link.move = remainders.value(movedRemainder, 0);
         }
-        each(values, chain);
+        each(values, link);
     }
 }
 
@@ -690,12 +798,14 @@ std::vector<TExchangeRecord> ExportRecords(const QDate &from, const QDate &to, q
     std::vector<TExchangeRecord> out;
     const QStringList &names = ExchangeAttributes();
     ForEachChosenRecord(from, to, accountId, [&ids](qint64 id) { return ids.contains(id); },
-                        [&](const RecordValues &values, int chain) {
+                        [&](const RecordValues &values, const RecordLink &link) {
         TExchangeRecord rec;
         for (int i = 0; i < names.size(); ++i)
             rec.insert(names[i], values[size_t(i)]);
-        if (chain > 0)
-            rec.insert(QString::fromLatin1(kDebtChainAttribute), QString::number(chain));
+        if (link.chain > 0)
+            rec.insert(QString::fromLatin1(kDebtChainAttribute), QString::number(link.chain));
+        if (link.move > 0)
+            rec.insert(QString::fromLatin1(kDebtMoveAttribute), QString::number(link.move));
         out.push_back(std::move(rec));
     });
     return out;
@@ -712,8 +822,8 @@ QString WriteChosen(const QString &folder, const QDate &from, const QDate &to, q
     // replaced only when the whole document is on the disk.
     SafeFileWriter file(path);
     ExchangeWriter w(file.buffer(), [&file] { file.flushIfFull(); });
-    ForEachChosenRecord(from, to, accountId, chosen, [&](const RecordValues &values, int chain) {
-        w.record(values, chain > 0 ? DebtChainText(QByteArray::number(chain)) : QByteArray(), kDebtChainAfter);
+    ForEachChosenRecord(from, to, accountId, chosen, [&](const RecordValues &values, const RecordLink &link) {
+        w.record(values, link.text(), link.after());
     });
     w.finish();
     file.commit();

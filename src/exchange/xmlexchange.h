@@ -36,6 +36,11 @@ using TExchangeRecord = QHash<QString, QString>;
 // attribute, placed where the attribute order puts its name (after
 // RATEFROM); every other record has the 42 attributes alone.
 inline constexpr const char *kDebtChainAttribute = "DEBTCHAIN";
+// The transfer that moved a remainder's principal to another account names
+// that remainder by its record number in the same file (its outgoing leg's
+// record only, placed after SUMFROM), so the import links it again; a move
+// whose remainder is not in the file travels as a transfer of its own.
+inline constexpr const char *kDebtMoveAttribute = "DEBTMOVE";
 
 // Values leave out the characters XML 1.0 cannot carry (XmlCharsOnly,
 // textutil.h), as every export does.
@@ -85,6 +90,10 @@ private:
     QStringList m_dates, m_accounts;
 };
 
+// The statement the records are read with (all accounts, or one bound as
+// :ACCOUNTID; the period as :DATEFROM and :DATETO), for a look at its plan.
+QString ExportRecordsSql(bool oneAccount);
+
 // The records of the chosen operations among the candidates, by date.
 std::vector<TExchangeRecord> ExportRecords(const QDate &from, const QDate &to, qint64 accountId,
                                            const QSet<qint64> &ids);
@@ -117,7 +126,8 @@ qint64 GetIDByDescription(const QString &table, const QString &description);
 // or nothing is. A value that does not convert, a number its column cannot
 // hold as money (more than 15 digits, or not finite once rounded), a number
 // written with digit group separators, a transfer whose arriving side is
-// incomplete, a debt chain link to no earlier debt record and a kind of
+// incomplete, a debt chain link to no earlier debt record, a remainder's move (DEBTMOVE)
+// naming no earlier remainder record and a kind of
 // operation the exchange does not carry throw DbError naming the record and
 // the attribute, in the interface language. Returns the number of
 // OPERATION rows written.

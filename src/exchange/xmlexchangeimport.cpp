@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLocale>
+#include <QStringDecoder>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -112,6 +113,45 @@ const Why kNoArrivingSide{"пусто, а перевод называет вал
                           "is empty, while the transfer names its arriving currency"};
 const Why kNoChainStart{"не указывает на долг, записанный в файле раньше",
                         "names no debt written earlier in the file"};
+const Why kNoRemainder{"не указывает на остаток долга, записанный в файле раньше",
+                       "names no debt remainder written earlier in the file"};
+const Why kNotText{"не является текстом в кодировке файла (UTF-8): байты, показанные как \\xNN, не образуют букв",
+                   "is no text in the file's encoding (UTF-8): the bytes shown as \\xNN make no letters"};
+
+// The bytes as far as they are UTF-8, each byte of a broken sequence as
+// "\xNN": the refusal shows where the text breaks.
+QString ShownBytes(const QByteArray &bytes)
+{
+    QString shown;
+    const auto *b = reinterpret_cast<const unsigned char *>(bytes.constData());
+    const qsizetype n = bytes.size();
+    for (qsizetype i = 0; i < n;) {
+        const unsigned char c = b[i];
+        // The length of a sequence led by c (0: c leads none).
+        const int len = c < 0x80                 ? 1
+                        : c >= 0xC2 && c <= 0xDF ? 2
+                        : c >= 0xE0 && c <= 0xEF ? 3
+                        : c >= 0xF0 && c <= 0xF4 ? 4
+                                                 : 0;
+        bool ok = len > 0 && i + len <= n;
+        char32_t cp = len == 1 ? c : len == 2 ? c & 0x1F : len == 3 ? c & 0x0F : c & 0x07;
+        for (int k = 1; ok && k < len; ++k) {
+            ok = (b[i + k] & 0xC0) == 0x80;
+            cp = (cp << 6) | (b[i + k] & 0x3F);
+        }
+        // Overlong forms, surrogate halves and values past U+10FFFF.
+        ok = ok && !(len == 3 && cp < 0x800) && !(len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) &&
+             !(cp >= 0xD800 && cp <= 0xDFFF);
+        if (ok) {
+            shown += QString::fromUtf8(bytes.constData() + i, len);
+            i += len;
+        } else {
+            shown += QStringLiteral("\\x") + QString::number(c, 16).toUpper().rightJustified(2, u'0');
+            ++i;
+        }
+    }
+    return shown;
+}
 
 // Digits a money column holds: amounts with 2 decimals, currency rates with
 // 4, operation rates and commission percentages with 8, 15 in all.
@@ -163,9 +203,15 @@ public:
 
     // Never a null text: a missing attribute is stored as an empty text,
     // and a null one would be stored as NULL.
+    // A text whose narrowed bytes are no UTF-8 is refused: taken as it
+    // is, every broken byte would be stored as U+FFFD and the original lost.
     QString text(const char *name) const
     {
-        QString t = AnsiNarrow(TrimLow(m_rec.value(AttributeKey(name))));
+        const QByteArray bytes = AnsiNarrowBytes(TrimLow(m_rec.value(AttributeKey(name))));
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        QString t = utf8(bytes);
+        if (utf8.hasError())
+            fail(name, ShownBytes(bytes), kNotText);
         return t.isNull() ? QStringLiteral("") : t;
     }
     // A reference name as it is looked up and stored.
@@ -362,6 +408,7 @@ struct RecordValues {
     OptReal paySum, fineSum, percentDebt, isDebt, commission, commissionTo, commissionSum, commissionSumTo;
     std::optional<QDate> dateTo, returnDate;
     OptInt chainStart;
+    OptInt movedRemainder; // a transfer that moves this remainder (its key)
 };
 
 } // namespace
@@ -415,7 +462,9 @@ public:
     ImportRun()
         : m_insert(conn(), OperationInsertSql(false)),
           m_insertLinked(conn(), OperationInsertSql(true)),
-          m_link(conn(), QStringLiteral("UPDATE OPERATION SET OPERID = :OPERID WHERE OPERATION.ID = :ID"))
+          m_link(conn(), QStringLiteral("UPDATE OPERATION SET OPERID = :OPERID WHERE OPERATION.ID = :ID")),
+          m_moveLink(conn(), QStringLiteral("UPDATE OPERATION SET REMAINDERID = :REMAINDER WHERE OPERATION.ID = :OUT "
+                                            "OR OPERATION.ID = :IN"))
     {
         for (int t = 0; t < RefTables; ++t) {
             m_lookup[t] = std::make_unique<Statement>(conn(), LookupSql(QLatin1String(kRefs[t].table)));
@@ -440,7 +489,9 @@ private:
     std::unique_ptr<Statement> m_lookup[RefTables];
     std::unique_ptr<Statement> m_create[RefTables];
     QHash<QString, qint64> m_keys[RefTables];
-    Statement m_insert, m_insertLinked, m_link;
+    Statement m_insert, m_insertLinked, m_link, m_moveLink;
+    // Remainders of this file: record number -> key.
+    QHash<qint64, qint64> m_remainders;
     // Debts of this file that may start a chain: record number -> kind, key.
     struct ChainStart {
         qint64 type = 0, id = 0;
@@ -637,6 +688,8 @@ int ImportRun::transfer(const RecordValues &v)
     out.operId = inId;
     const qint64 outId = insert(v, out);
     m_link.bindInt("OPERID", outId).bindInt("ID", inId).exec();
+    if (v.movedRemainder)
+        m_moveLink.bindInt("REMAINDER", *v.movedRemainder).bindInt("OUT", outId).bindInt("IN", inId).exec();
     written += 1 + int(WriteSideCommission(true, outId, v.account, e, commissionNumber(v)));
     return written;
 }
@@ -719,6 +772,13 @@ int ImportRun::book(const TExchangeRecord &rec, int number)
             r.fail(kDebtChainAttribute, r.text(kDebtChainAttribute), kNoChainStart);
         v.chainStart = start->id;
     }
+    const OptInt move = r.integer(kDebtMoveAttribute);
+    if (move) {
+        const auto remainder = m_remainders.constFind(*move);
+        if (v.operType != OperTransferFrom || remainder == m_remainders.cend())
+            r.fail(kDebtMoveAttribute, r.text(kDebtMoveAttribute), kNoRemainder);
+        v.movedRemainder = *remainder;
+    }
 
     if (v.operType == OperTransferFrom)
         return transfer(v);
@@ -739,6 +799,8 @@ int ImportRun::book(const TExchangeRecord &rec, int number)
     const qint64 id = insert(v, row);
     if (debt && !v.chainStart)
         m_chainStarts.insert(number, {v.operType, id});
+    if (v.chainStart)
+        m_remainders.insert(number, id);
     return 1 + commissions(v, id);
 }
 

@@ -6,6 +6,7 @@
 #include "dmunit.h"
 #include "encoding.h"
 #include "programstate.h"
+#include "qtelide.h"
 #include "qttextlimit.h"
 #include "statement.h"
 #include "uiseam.h"
@@ -74,6 +75,7 @@ void TFilterDialog::MakeSharedInputs()
     edtOperDesc = new QLineEdit(this);
     edtOperDesc->setObjectName(QStringLiteral("edtOperDesc"));
     LimitTextBytes(edtOperDesc, kOperationDescriptionBytes);
+    ElideAtEnd(edtOperDesc);
     cmbArticles = MakeList("cmbArticles");
     cmbProjects = MakeList("cmbProjects");
     cmbContragents = MakeList("cmbContragents");

@@ -13,6 +13,7 @@
 #include "common.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QHash>
 #include <algorithm>
@@ -199,78 +200,128 @@ struct KeyOrder {
 
 } // namespace
 
+// The keys of the grid's order where the statement asks for it, checked
+// against it as they come: only the keys are kept (4 bytes a row, no sort
+// keys), and a day is read only where it changes. Read in slices if wanted,
+// each a statement of its own that starts past the last row read, so that
+// nothing stays open between them. A slice ends only on a row whose value
+// the next statement can start past: a day in the form the index sorts, a
+// type; never inside the rows without one.
+class JournalOrderSlices {
+public:
+    enum Result { More, Done, Broken };
+
+    JournalOrderSlices(const TJournalFilter &filter, qint64 accountId, const QString &sortField, bool ascending)
+        : m_filter(filter), m_account(accountId), m_field(sortField), m_ascending(ascending)
+    {
+    }
+    bool ordered() const
+    {
+        const TJournalIndexQuery iq = JournalIndexQuery(m_filter, m_account, m_field, m_ascending);
+        return iq.Ordered && (iq.Kind == TJournalKeyKind::None || iq.Kind == TJournalKeyKind::Date ||
+                              iq.Kind == TJournalKeyKind::Number);
+    }
+    // Appends the next keys to `ids`: all of them, or until `maxRows` are
+    // read or `maxNs` has passed. Broken when a row breaks the order (a date
+    // stored in another form than the index sorts by): the caller then sorts.
+    Result read(Connection &conn, std::vector<qint32> &ids, qint64 maxRows = -1, qint64 maxNs = -1)
+    {
+        using K = TJournalKeyKind;
+        QElapsedTimer clock;
+        clock.start();
+        qint64 rows = 0;
+        for (;;) {
+            const TJournalIndexQuery iq = JournalIndexQuery(m_filter, m_account, m_field, m_ascending, m_from);
+            TRowReader rd(conn, iq.Query);
+            const int cId = rd.Column(QStringLiteral("ID"));
+            const int cK = iq.Kind == K::None ? -1 : rd.Column(QStringLiteral("K"));
+            OrderKey k = m_last;
+            while (rd.Next()) {
+                k.ID = qint32(rd.Int(cId));
+                bool resumable = true;
+                if (iq.Kind == K::Date) {
+                    const std::string_view t = rd.TextBytes(cK);
+                    if (!m_any || t != std::string_view(m_lastDate) || t.empty()) {
+                        m_lastDate.assign(t);
+                        k.Null = t.empty() && rd.IsNull(cK);
+                        k.Num = rd.JulianDay(cK);
+                    }
+                    resumable = isoDay(t);
+                } else if (iq.Kind == K::Number) {
+                    k.Null = rd.IsNull(cK);
+                    k.Num = k.Null ? 0.0 : rd.Double(cK);
+                    resumable = !k.Null;
+                }
+                if (m_any && !KeyOrder{m_ascending}(m_last, k))
+                    return Broken;
+                ids.push_back(k.ID);
+                m_last = k;
+                m_any = true;
+                ++rows;
+                if (resumable && ((maxRows >= 0 && rows >= maxRows) || (maxNs >= 0 && (rows & 63) == 0 &&
+                                                                       clock.nsecsElapsed() >= maxNs))) {
+                    m_from.At = TJournalOrderFrom::After;
+                    m_from.ID = k.ID;
+                    if (iq.Kind == K::Date)
+                        m_from.Value = QString::fromUtf8(m_lastDate.data(), qsizetype(m_lastDate.size()));
+                    else if (iq.Kind == K::Number)
+                        m_from.Value = rd.Int(cK);
+                    return More;
+                }
+            }
+            // A descending walk that started past a row left out the rows
+            // without a value, which end the order.
+            if (m_ascending || m_from.At != TJournalOrderFrom::After || iq.Kind == K::None)
+                return Done;
+            m_from = TJournalOrderFrom{TJournalOrderFrom::WithoutValue, {}, 0};
+        }
+    }
+
+private:
+    // "yyyy-MM-dd": the form the program stores a day in and the index sorts.
+    static bool isoDay(std::string_view t)
+    {
+        if (t.size() != 10 || t[4] != '-' || t[7] != '-')
+            return false;
+        for (const size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
+            if (t[i] < '0' || t[i] > '9')
+                return false;
+        return true;
+    }
+
+    TJournalFilter m_filter;
+    qint64 m_account;
+    QString m_field;
+    bool m_ascending;
+    TJournalOrderFrom m_from;
+    OrderKey m_last;
+    bool m_any = false;
+    std::string m_lastDate;
+};
+
 namespace {
 
-// The keys of a statement that asks for the grid's order, checked against
-// it as they come: only the keys are kept (4 bytes a row, no sort keys), and
-// a day is read only where it changes. Empty when a row breaks the order
-// (a date stored in another form than the index sorts by): the caller then
-// sorts.
-std::optional<std::vector<qint32>> readInOrder(Connection &conn, const TJournalIndexQuery &iq, const KeyOrder &before)
-{
-    using K = TJournalKeyKind;
-    TRowReader rd(conn, iq.Query);
-    const int cId = rd.Column(QStringLiteral("ID"));
-    const int cK = iq.Kind == K::None ? -1 : rd.Column(QStringLiteral("K"));
-    std::vector<qint32> ids;
-    OrderKey last, k;
-    std::string lastDate;
-    while (rd.Next()) {
-        k.ID = qint32(rd.Int(cId));
-        if (iq.Kind == K::Date) {
-            const std::string_view t = rd.TextBytes(cK);
-            if (ids.empty() || t != std::string_view(lastDate) || t.empty()) {
-                lastDate.assign(t);
-                k.Null = t.empty() && rd.IsNull(cK);
-                k.Num = rd.JulianDay(cK);
-            }
-        } else if (iq.Kind == K::Number) {
-            k.Null = rd.IsNull(cK);
-            k.Num = k.Null ? 0.0 : rd.Double(cK);
-        }
-        if (!ids.empty() && !before(last, k))
-            return std::nullopt;
-        ids.push_back(k.ID);
-        last = k;
-    }
-    return ids;
-}
-
-// The number of the filter's rows and the keys of the last ones, in the
-// grid's order, read from the far end of the index that gives it (both in
-// one snapshot): the rows the grid opens on, at the cost of a count. Only
-// the keys from the first of the last two batches on, so that every batch
-// the grid shows is whole. Empty where no index gives the order, or where
-// the rows read break it.
+// The keys of the last rows in the grid's order, read from the far end of
+// the index that gives it, without counting the rows before them: the rows
+// the grid opens on. Complete when the filter keeps no more rows than
+// these. Empty where no index gives the order, or where the rows read
+// break it.
 struct TailOrder {
-    int Count = 0;
+    bool Complete = false;
     std::vector<qint32> Ids;
 };
 std::optional<TailOrder> readTail(Connection &conn, const TJournalFilter &filter, qint64 accountId,
-                                  const QString &sortField, bool ascending, int batch)
+                                  const QString &sortField, bool ascending, int rows)
 {
-    TJournalIndexQuery iq = JournalIndexQuery(filter, accountId, sortField, !ascending);
-    if (!iq.Ordered || iq.Kind == TJournalKeyKind::Text || iq.Kind == TJournalKeyKind::DecodedText ||
-        iq.Kind == TJournalKeyKind::Name)
+    JournalOrderSlices backwards(filter, accountId, sortField, !ascending);
+    if (!backwards.ordered())
         return std::nullopt;
-    ReadSnapshot snapshot(conn);
     TailOrder tail;
-    {
-        TSqlText count = JournalConditions(filter, accountId);
-        count.Sql.prepend(QStringLiteral("SELECT COUNT(*) AS N FROM OPERATION"));
-        TRowReader rd(conn, count);
-        if (!rd.Next())
-            return std::nullopt;
-        tail.Count = int(rd.Int(rd.Column(QStringLiteral("N"))));
-    }
-    const int rows = std::min(tail.Count, tail.Count % batch + 2 * batch);
-    iq.Query.Sql += QStringLiteral("\nLIMIT :TAILROWS");
-    iq.Query.Binds.emplace_back(QStringLiteral("TAILROWS"), QVariant(qint64(rows)));
-    std::optional<std::vector<qint32>> ids = readInOrder(conn, iq, KeyOrder{!ascending});
-    if (!ids || int(ids->size()) != rows)
+    const JournalOrderSlices::Result r = backwards.read(conn, tail.Ids, rows);
+    if (r == JournalOrderSlices::Broken)
         return std::nullopt;
-    std::reverse(ids->begin(), ids->end());
-    tail.Ids = std::move(*ids);
+    tail.Complete = r == JournalOrderSlices::Done;
+    std::reverse(tail.Ids.begin(), tail.Ids.end());
     return tail;
 }
 
@@ -292,9 +343,11 @@ std::vector<qint32> ReadJournalOrder(Connection &conn, const TJournalFilter &fil
     TextStore texts; // text keys (UTF-8)
     const bool textual = iq.Kind == K::Text || iq.Kind == K::DecodedText;
     const KeyOrder before{ascending, textual ? &texts : nullptr};
-    if (iq.Ordered && !textual && iq.Kind != K::Name)
-        if (std::optional<std::vector<qint32>> ids = readInOrder(conn, iq, before))
-            return std::move(*ids);
+    if (iq.Ordered && !textual && iq.Kind != K::Name) {
+        std::vector<qint32> ids;
+        if (JournalOrderSlices(filter, accountId, sortField, ascending).read(conn, ids) == JournalOrderSlices::Done)
+            return ids;
+    }
     std::vector<OrderKey> keys;
     std::vector<QByteArray> names{QByteArray()}; // joined names, [0] NULL
     {
@@ -394,6 +447,7 @@ void TJournalModel::Clear()
     m_ids = {};
     m_count = 0;
     m_shift = 0;
+    m_sameTail = true;
     m_pending.reset();
     ++m_generation;
     m_batches.clear();
@@ -410,16 +464,18 @@ void TJournalModel::Load(Connection &conn, const TJournalFilter &filter, qint64 
     const bool ascending = sortOrder == QLatin1String("ASC");
     std::optional<TailOrder> tail;
     if (lastRowsFirst)
-        tail = readTail(conn, filter, accountId, sortField, ascending, kBatch);
+        tail = readTail(conn, filter, accountId, sortField, ascending, 2 * kBatch);
     std::vector<qint32> ids = tail ? std::move(tail->Ids) : ReadJournalOrder(conn, filter, accountId, sortField, ascending);
     beginResetModel();
     m_conn = &conn;
-    m_count = tail ? tail->Count : int(ids.size());
+    m_count = int(ids.size());
     m_ids = std::move(ids);
-    m_shift = long(m_ids.size()) - m_count;
+    m_shift = 0;
+    m_sameTail = true;
     m_pending.reset();
-    if (m_shift != 0)
-        m_pending = PendingOrder{filter, accountId, sortField, ascending};
+    if (tail && !tail->Complete)
+        m_pending = PendingOrder{filter, accountId, sortField, ascending,
+                                 std::make_shared<JournalOrderSlices>(filter, accountId, sortField, ascending), {}};
     ++m_generation;
     m_batches.clear();
     m_names.assign(1, QByteArray());
@@ -431,59 +487,119 @@ void TJournalModel::Load(Connection &conn, const TJournalFilter &filter, qint64 
         QCoreApplication::postEvent(this, new CompleteOrderEvent(m_generation), Qt::LowEventPriority - 1);
 }
 
+void TJournalModel::SetOrderSlice(qint64 rows, qint64 ns, long settleRows)
+{
+    s_sliceRows = rows;
+    s_sliceNs = ns;
+    s_settleRows = settleRows;
+}
+
 void TJournalModel::customEvent(QEvent *event)
 {
     if (event->type() == kCompleteOrder && static_cast<CompleteOrderEvent *>(event)->Generation == m_generation &&
-        m_pending)
-        completeOrder();
+        m_pending) {
+        // One slice of the order per turn of the message loop, each posted
+        // below a paint's and an input event's priority.
+        if (readOrder(s_sliceRows, s_sliceNs))
+            settleCount(m_generation, s_settleRows);
+        else if (m_pending)
+            QCoreApplication::postEvent(this, new CompleteOrderEvent(m_generation), Qt::LowEventPriority - 1);
+        else
+            emit OrderCompleted(); // given up after an error: the list holds its last rows alone
+    }
     TGridModel::customEvent(event);
+}
+
+bool TJournalModel::readOrder(qint64 maxRows, qint64 maxNs) const
+{
+    PendingOrder &p = *m_pending;
+    JournalOrderSlices::Result r = JournalOrderSlices::Broken;
+    try {
+        r = p.Slices->read(*m_conn, p.Read, maxRows, maxNs);
+        if (r == JournalOrderSlices::More)
+            return false;
+        if (r == JournalOrderSlices::Broken)
+            p.Read = ReadJournalOrder(*m_conn, p.Filter, p.Account, p.Field, p.Ascending);
+    } catch (const std::exception &e) {
+        // The rows before the last ones stay out of the list until the next
+        // load.
+        m_pending.reset();
+        ShowErrorMessage(e);
+        return false;
+    }
+    // Rows written since the last rows were read (by another user) or days
+    // stored in another form than the index sorts by: the view learns it
+    // from the message loop, the rows shown until then stay those of their
+    // keys.
+    std::vector<qint32> tail = std::move(m_ids);
+    m_ids = std::move(p.Read);
+    m_pending.reset();
+    m_shift = long(m_ids.size()) - m_count;
+    m_sameTail = m_ids.size() >= tail.size() && std::equal(tail.begin(), tail.end(), m_ids.end() - long(tail.size()));
+    return true;
 }
 
 void TJournalModel::completeOrder() const
 {
-    const PendingOrder p = std::move(*m_pending);
-    m_pending.reset();
-    std::vector<qint32> tail = std::move(m_ids);
-    try {
-        m_ids = ReadJournalOrder(*m_conn, p.Filter, p.Account, p.Field, p.Ascending);
-    } catch (const std::exception &e) {
-        // The rows before the last ones read empty until the next load.
-        m_ids = std::move(tail);
-        ShowErrorMessage(e);
-        return;
-    }
-    // Rows written since the count (by another user) or days stored in
-    // another form than the index sorts by: the view learns it from the
-    // message loop, the rows shown until then stay those of their keys.
-    m_shift = long(m_ids.size()) - m_count;
-    const bool sameTail = m_ids.size() >= tail.size() && std::equal(tail.begin(), tail.end(), m_ids.end() - long(tail.size()));
-    if (m_shift != 0 || !sameTail)
+    if (m_pending && readOrder(-1, -1))
         QMetaObject::invokeMethod(
             const_cast<TJournalModel *>(this),
-            [model = const_cast<TJournalModel *>(this), g = m_generation] { model->settleCount(g); },
+            [model = const_cast<TJournalModel *>(this), g = m_generation] { model->settleCount(g, s_settleRows); },
             Qt::QueuedConnection);
 }
 
-void TJournalModel::settleCount(quint64 generation)
+void TJournalModel::CompleteOrder()
+{
+    completeOrder();
+    settleCount(m_generation, -1);
+}
+
+void TJournalModel::settleCount(quint64 generation, long chunk)
 {
     if (generation != m_generation || m_pending)
         return;
-    // The rows added or gone go before the rows shown: the current row
-    // stays on its key.
+    if (m_shift == 0 && m_sameTail) {
+        emit OrderCompleted();
+        return;
+    }
+    // The rows before the last ones go before the rows shown: the current
+    // row stays on its key. A view's rows are inserted in chunks, one per
+    // turn of the message loop: the view's own bookkeeping of a million
+    // rows in one go would keep input waiting. Whole batches of rows, so
+    // that the batches read stay those of their rows.
     if (m_shift > 0) {
-        beginInsertRows({}, 0, int(m_shift) - 1);
-        m_count += int(m_shift);
-        m_shift = 0;
+        const long n = chunk > 0 && m_shift > chunk ? chunk : m_shift;
+        beginInsertRows({}, 0, int(n) - 1);
+        m_count += int(n);
+        m_shift -= n;
         endInsertRows();
+        if (n % kBatch == 0 && m_sameTail) {
+            std::unordered_map<int, Batch> moved;
+            for (auto &[index, batch] : m_batches)
+                moved.emplace(index + int(n / kBatch), std::move(batch));
+            m_batches = std::move(moved);
+        } else {
+            m_batches.clear();
+        }
+        if (m_shift > 0) {
+            QMetaObject::invokeMethod(this, [this, generation, chunk] { settleCount(generation, chunk); },
+                                      Qt::QueuedConnection);
+            return;
+        }
     } else if (m_shift < 0) {
         beginRemoveRows({}, 0, int(-m_shift) - 1);
         m_count += int(m_shift);
         m_shift = 0;
         endRemoveRows();
+        m_batches.clear();
     }
-    m_batches.clear();
-    if (m_count > 0)
-        emit dataChanged(index(0, 0), index(m_count - 1, columnCount() - 1));
+    if (!m_sameTail) {
+        m_batches.clear();
+        if (m_count > 0)
+            emit dataChanged(index(0, 0), index(m_count - 1, columnCount() - 1));
+    }
+    m_sameTail = true;
+    emit OrderCompleted();
 }
 
 qint32 TJournalModel::idOf(int row) const

@@ -9,12 +9,14 @@
 #include <QHash>
 #include <QIcon>
 #include <QVariantMap>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 class Connection;
+class JournalOrderSlices;
 
 // One journal row with every column of the journal query, read on demand
 // (edit, copy and delete commands read the current row in full).
@@ -47,14 +49,31 @@ public:
     // journal's fixed sort list; ties by ID in the same direction) and
     // replaces the rows. Throws DbError; the model keeps its old rows then.
     // With `lastRowsFirst` (the list opens on its last row) and an order an
-    // index gives, only the count and the last rows are read here; the rest
-    // of the order is read once control returns to the message loop, or
-    // when a row before them is asked for first.
+    // index gives, only the last rows are read here, without counting the
+    // rows before them: the list holds those rows alone. The rest of the
+    // order is read in slices between the events of the message loop, and
+    // then goes before them (rows inserted at the top, the current row on
+    // its operation); a row asked for by key that is not among them reads
+    // it at once.
     void Load(Connection &conn, const TJournalFilter &filter, qint64 accountId, const QString &sortField,
               const QString &sortOrder, bool lastRowsFirst = false);
-    // Whether the whole order is read (false only right after a load of the
-    // last rows first).
-    bool OrderComplete() const { return !m_pending; }
+    // Whether the whole order is read and its rows are in the list (false
+    // only for a while after a load of the last rows first).
+    bool OrderComplete() const { return !m_pending && m_shift <= 0; }
+    // Reads the rest of the order now and puts its rows in the list: for
+    // commands that walk every row (printing, export).
+    void CompleteOrder();
+    // How much of the order one turn of the message loop reads: rows
+    // (-1: any number) and time in nanoseconds (-1: no limit); and how many
+    // of its rows a turn puts in the list (a multiple of kBatch). Tests make
+    // slices small.
+    static void SetOrderSlice(qint64 rows, qint64 ns, long settleRows = 512L * kBatch);
+
+signals:
+    // The rest of an order read after its last rows is in the list.
+    void OrderCompleted();
+
+public:
     void Clear();
 
     int rowCount(const QModelIndex &parent = {}) const override;
@@ -126,10 +145,16 @@ private:
         qint64 Account = 0;
         QString Field;
         bool Ascending = true;
+        std::shared_ptr<JournalOrderSlices> Slices;
+        std::vector<qint32> Read; // the keys read so far, in the grid's order
     };
     qint32 idOf(int row) const;
+    // Reads the next slice; true when the order is complete (then in m_ids).
+    bool readOrder(qint64 maxRows, qint64 maxNs) const;
     void completeOrder() const;
-    void settleCount(quint64 generation);
+    // Puts the rows of a completed order in the list, `chunk` rows a turn
+    // of the message loop (-1: all at once).
+    void settleCount(quint64 generation, long chunk);
     const Batch &batchOf(int row) const;
     const Row &rowAt(int row) const;
     QString text(int row, const TextRef &r) const;
@@ -144,6 +169,10 @@ private:
     mutable std::vector<qint32> m_ids;
     int m_count = 0;
     mutable long m_shift = 0;
+    mutable bool m_sameTail = true; // the completed order ends in the rows shown
+    static inline qint64 s_sliceRows = -1;
+    static inline qint64 s_sliceNs = 8'000'000;
+    static inline long s_settleRows = 512L * kBatch;
     mutable std::optional<PendingOrder> m_pending;
     quint64 m_generation = 0;
     mutable std::unordered_map<int, Batch> m_batches;

@@ -1,4 +1,5 @@
 #include "journalquery.h"
+#include "bookingrows.h"
 #include "common.h"
 #include "dberror.h"
 #include "dialect.h"
@@ -98,9 +99,10 @@ TSqlText JournalFilterLines(const TJournalFilter &f, bool withCurrency, Interval
         t = IntervalFilterLines(f.DATEFROM, f.DATETO, day);
     if (f.ISDESCRIPTION == 1) {
         // Encoded needle against encoded text: "Сбер" must not find "Тбер".
-        line(QStringLiteral("AND ") +
-             LikeContainsCondition(QStringLiteral("OPERATION.DESCRIPTION"), QStringLiteral("OPERDESC")));
-        t.Binds.emplace_back(QStringLiteral("OPERDESC"), QVariant(LikeContains(f.OPERDESC)));
+        const TSqlText like = LikeContainsFilter(QStringLiteral("OPERATION.DESCRIPTION"), kOperationDescriptionBytes,
+                                                 QStringLiteral("OPERDESC"), f.OPERDESC, state().isServer());
+        line(QStringLiteral("AND ") + like.Sql);
+        t.Binds.insert(t.Binds.end(), like.Binds.begin(), like.Binds.end());
     }
     if (f.ISARTICLE == 1) {
         line(QStringLiteral("AND (OPERATION.ARTICLEID=:ARTICLEID)"));
@@ -173,7 +175,7 @@ TSqlText JournalQuery(const TJournalFilter &filter, qint64 accountId)
 }
 
 TJournalIndexQuery JournalIndexQuery(const TJournalFilter &filter, qint64 accountId, const QString &sortField,
-                                     bool ascending)
+                                     bool ascending, const TJournalOrderFrom &from)
 {
     using K = TJournalKeyKind;
     // The joined names: the table and the key column of OPERATION.
@@ -211,9 +213,33 @@ TJournalIndexQuery JournalIndexQuery(const TJournalFilter &filter, qint64 accoun
     // index too). A server sorts instead of shipping rows as they lie, and
     // columns without an index would be sorted by SQLite as dearly as by us.
     static const QStringList indexed = {QStringLiteral("OPERDATE"), QStringLiteral("OPERTYPE"), QStringLiteral("ID")};
-    q.Ordered = !state().isServer() && indexed.contains(sortField);
-    if (q.Ordered)
-        q.Query.Sql += u'\n' + JournalOrderBy(sortField, ascending ? QStringLiteral("ASC") : QStringLiteral("DESC"));
+    const bool otherColumns = filter.ISDESCRIPTION == 1 || filter.ISARTICLE == 1 || filter.ISPROJECT == 1 ||
+                              filter.ISCONTRAGENT == 1 || filter.ISCURRENCY == 1 || filter.ISOPERTYPE == 1 ||
+                              filter.ISOPERKIND == 1;
+    q.Ordered = !state().isServer() && indexed.contains(sortField) && !otherColumns;
+    if (!q.Ordered)
+        return q;
+    if (from.At != TJournalOrderFrom::Start) {
+        // Past the row in the order: a range on the index's own column, so
+        // that the walk starts there. Rows without a value come first in an
+        // ascending order (read before any row with one) and last in a
+        // descending one (read on their own at the end).
+        const QString k = JournalSortExpression(sortField);
+        const QChar beyond = ascending ? u'>' : u'<';
+        if (from.At == TJournalOrderFrom::WithoutValue)
+            q.Query.Sql += QStringLiteral("\nAND (%1 IS NULL)").arg(k);
+        else if (sortField == QLatin1String("ID"))
+            q.Query.Sql += QStringLiteral("\nAND (OPERATION.ID%1:FROMID)").arg(beyond);
+        else {
+            q.Query.Sql += QStringLiteral("\nAND (%1%2=:FROMVALUE) AND ((%1%2:FROMVALUE) OR (OPERATION.ID%2:FROMID))")
+                               .arg(k)
+                               .arg(beyond);
+            q.Query.Binds.emplace_back(QStringLiteral("FROMVALUE"), from.Value);
+        }
+        if (from.At == TJournalOrderFrom::After)
+            q.Query.Binds.emplace_back(QStringLiteral("FROMID"), QVariant(from.ID));
+    }
+    q.Query.Sql += u'\n' + JournalOrderBy(sortField, ascending ? QStringLiteral("ASC") : QStringLiteral("DESC"));
     return q;
 }
 

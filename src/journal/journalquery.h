@@ -71,11 +71,23 @@ struct TJournalIndexQuery {
     TJournalKeyKind Kind = TJournalKeyKind::None;
     bool Ordered = false; // the statement asks for the grid's order
 };
-// Where an index of the desktop kind gives the grid's order for free, the
-// statement asks for it (the keys then come sorted); elsewhere the rows come
-// in any order. Throws DbError for a name outside the fixed sort list.
+// Where the grid's order is read on from: the start, past a row (its sort
+// value as read and its key) or, in a descending order, the rows without a
+// sort value, which come last.
+struct TJournalOrderFrom {
+    enum Where { Start, After, WithoutValue } At = Start;
+    QVariant Value;
+    qint64 ID = 0;
+};
+// Where an index of the desktop kind gives the grid's order for free and the
+// filter keeps to what that index holds (the account, the period), the
+// statement asks for it (the keys then come sorted) and may start further
+// on (`from`). A filter on another column (article, currency, type, ...)
+// runs first instead: walking the whole date index with a row looked up for
+// each entry costs many times a pass over the table, and the keys kept are
+// sorted in memory. Throws DbError for a name outside the fixed sort list.
 TJournalIndexQuery JournalIndexQuery(const TJournalFilter &filter, qint64 accountId, const QString &sortField,
-                                     bool ascending);
+                                     bool ascending, const TJournalOrderFrom &from = {});
 
 // The journal's columns for up to `batch` operations by key, bound as K0,
 // K1, ... (an unbound key is NULL and matches nothing).

@@ -1,4 +1,5 @@
 #include "userparam.h"
+#include "bookingrows.h"
 #include "common.h"
 #include "dberror.h"
 #include "dmunit.h"
@@ -164,7 +165,7 @@ void StoreJournalFilter(int userId, qint64 accountId, const TJournalFilter &f, b
         .bindInt("ARTICLEID", f.ARTICLEID)
         .bindInt("PROJECTID", f.PROJECTID)
         .bindInt("CONTRAGENTID", f.CONTRAGENTID)
-        .bindText("OPERDESC", f.OPERDESC)
+        .bindText("OPERDESC", CutStoredDescription(f.OPERDESC))
         .bindDate("DATEFROM", from)
         .bindDate("DATETO", to)
         .bindInt("ISCURRENCY", f.ISCURRENCY)

@@ -1,5 +1,6 @@
 #include "choicelists.h"
 #include "dmunit.h"
+#include "qtelide.h"
 #include "statement.h"
 
 #include <QComboBox>
@@ -30,4 +31,6 @@ void FillChoiceList(QComboBox *box, ChoiceBook book)
     while (st.next())
         box->addItem(st.toText("DESCRIPTION"), QVariant(st.toInt("ID")));
     box->setCurrentIndex(-1);
+    // A name may be as long as its column holds: the list keeps its width.
+    ElideAtEnd(box);
 }

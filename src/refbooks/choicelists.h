@@ -12,5 +12,6 @@ enum class ChoiceBook {
     Accounts,          // by name
 };
 
-// Clears the list and fills it; nothing is chosen. Throws DbError.
+// Clears the list and fills it; nothing is chosen. The list shows the start
+// of a long name (ElideAtEnd). Throws DbError.
 void FillChoiceList(QComboBox *box, ChoiceBook book);

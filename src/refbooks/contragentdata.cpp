@@ -4,6 +4,8 @@
 #include "common.h"
 #include "dberror.h"
 #include "dmunit.h"
+#include "programstate.h"
+#include "refbookdata.h"
 #include "sqltext.h"
 #include "statement.h"
 #include "textutil.h"
@@ -66,9 +68,10 @@ ListQuery ContragentListQuery(const QString &sortField, const QString &sortOrder
         binds.emplace_back(QStringLiteral("PARENTID"), groupId);
     }
     if (!search.isEmpty()) {
-        where << QStringLiteral("AND ") +
-                     LikeContainsCondition(QStringLiteral("CONTRAGENT.DESCRIPTION"), QStringLiteral("DESCR"));
-        binds.emplace_back(QStringLiteral("DESCR"), LikeContains(search));
+        const TSqlText like = LikeContainsFilter(QStringLiteral("CONTRAGENT.DESCRIPTION"), kStoredNameBytes,
+                                                 QStringLiteral("DESCR"), search, state().isServer());
+        where << QStringLiteral("AND ") + like.Sql;
+        binds.insert(binds.end(), like.Binds.begin(), like.Binds.end());
     }
     ListQuery q = RefListQuery(ContragentBook(), sortField, sortOrder, where);
     q.binds = std::move(binds);

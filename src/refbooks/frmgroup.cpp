@@ -1,5 +1,6 @@
 #include "frmgroup.h"
 #include "contragentdata.h"
+#include "qtelide.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -19,6 +20,7 @@ TParentCardForm::TParentCardForm(const QString &objectName, const QString &table
     cmbParent = new QComboBox(GroupBox);
     cmbParent->setObjectName(QStringLiteral("cmbParent"));
     cmbParent->setEnabled(false);
+    ElideAtEnd(cmbParent); // group names are stored uncut
     btnRef = new QToolButton(GroupBox);
     btnRef->setObjectName(QStringLiteral("btnRef"));
     btnRef->setText(QStringLiteral("..."));

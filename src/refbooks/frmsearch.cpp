@@ -1,6 +1,8 @@
 #include "frmsearch.h"
 #include "frmbuttons.h"
 #include "frmrefcard.h"
+#include "qttextlimit.h"
+#include "refbookdata.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -21,6 +23,8 @@ TSearchForm::TSearchForm(QWidget *parent) : QDialog(parent)
     MakeBlue(lblDescription);
     edtDescription = new QLineEdit(GroupBox1);
     edtDescription->setObjectName(QStringLiteral("edtDescription"));
+    // No name holds more, so no longer text can find one.
+    LimitTextBytes(edtDescription, kStoredNameBytes);
     auto *row = new QHBoxLayout(GroupBox1);
     row->addWidget(lblDescription);
     row->addWidget(edtDescription, 1);

@@ -41,29 +41,33 @@ struct Needed {
     bool timesRate = false, byRate = false;
 };
 
-// The rows before the first day come as one group per currency, dated the
-// day before it; the days of the chart one group per day and currency.
-DaySums ReadDaySums(qint64 accountId, bool income, const QDate &first, const QDate &last, Needed needed)
+// Both sides in one grouped pass over the rows up to the last day, each
+// side on the day its money moved (a debt's repayment on its pay day): the
+// rows before the first day come as one group per currency, dated the day
+// before it; the days of the chart one group per day and currency. A side
+// of a row that moved after the last day lands after it, where no bar reads.
+void ReadDaySums(qint64 accountId, const QDate &first, const QDate &last, Needed needed, DaySums sides[2])
 {
-    const QString curr = income ? QStringLiteral("CURRTOID") : QStringLiteral("CURRFROMID");
-    const QString amount = income ? QStringLiteral("SUMTO") : QStringLiteral("SUMFROM");
-    const QString rate = income ? QStringLiteral("RATETO") : QStringLiteral("RATEFROM");
-    const QString amt = QStringLiteral("CAST(OPERATION.%1 AS DOUBLE PRECISION)").arg(amount);
-    QString columns = QStringLiteral("OPERATION.%1 AS C, COUNT(*) AS N, SUM(OPERATION.%2) AS S").arg(curr, amount);
-    if (needed.timesRate)
-        columns += QStringLiteral(", SUM(%1*OPERATION.%2) AS SR").arg(amt, rate);
-    if (needed.byRate)
-        columns += QStringLiteral(", SUM(%1/NULLIF(OPERATION.%2, 0)) AS SD").arg(amt, rate);
+    const auto side = [&needed](bool income) {
+        const QString amount = income ? QStringLiteral("SUMTO") : QStringLiteral("SUMFROM");
+        const QString rate = income ? QStringLiteral("RATETO") : QStringLiteral("RATEFROM");
+        const QString amt = QStringLiteral("CAST(OPERATION.%1 AS DOUBLE PRECISION)").arg(amount);
+        const QChar s = income ? u'T' : u'F';
+        QString columns = QStringLiteral("SUM(OPERATION.%1) AS S%2").arg(amount).arg(s);
+        if (needed.timesRate)
+            columns += QStringLiteral(", SUM(%1*OPERATION.%2) AS SR%3").arg(amt, rate).arg(s);
+        if (needed.byRate)
+            columns += QStringLiteral(", SUM(%1/NULLIF(OPERATION.%2, 0)) AS SD%3").arg(amt, rate).arg(s);
+        return columns;
+    };
+    const QString toDay = SideDateColumn(true), fromDay = SideDateColumn(false);
     const QString account = accountId >= 0 ? QStringLiteral(" AND OPERATION.ACCOUNTID=:ACCOUNTID") : QString();
-    // Each side on the day its money moved (a debt's repayment on its pay
-    // day). One pass over the rows up to the last day: the rows before the
-    // first day group under a null day.
-    const QString day = SideDateColumn(income);
-    DaySums days;
     Statement st(conn(),
-                 QStringLiteral("SELECT CASE WHEN %4<:FROMDATE THEN NULL ELSE %4 END AS D, %1 FROM OPERATION "
-                                "WHERE %4<=:TODATE%2 GROUP BY 1, OPERATION.%3")
-                     .arg(columns, account, curr, day));
+                 QStringLiteral("SELECT CASE WHEN %1<:FROMDATE THEN NULL ELSE %1 END AS DT, "
+                                "CASE WHEN %2<:FROMDATE THEN NULL ELSE %2 END AS DF, "
+                                "OPERATION.CURRTOID AS CT, OPERATION.CURRFROMID AS CF, COUNT(*) AS N, %3, %4 "
+                                "FROM OPERATION WHERE (%1<=:TODATE OR %2<=:TODATE)%5 GROUP BY 1, 2, 3, 4")
+                     .arg(toDay, fromDay, side(true), side(false), account));
     st.bindDate(QStringLiteral("FROMDATE"), first);
     st.bindDate(QStringLiteral("TODATE"), last);
     if (accountId >= 0)
@@ -71,17 +75,20 @@ DaySums ReadDaySums(qint64 accountId, bool income, const QDate &first, const QDa
     st.exec();
     const QDate before = first.addDays(-1);
     while (st.next()) {
-        Sums s;
-        s.Count = st.toInt(QStringLiteral("N"));
-        s.Sum = st.toDouble(QStringLiteral("S"));
-        if (needed.timesRate)
-            s.SumTimesRate = st.toDouble(QStringLiteral("SR"));
-        if (needed.byRate)
-            s.SumByRate = st.toDouble(QStringLiteral("SD"));
-        const QDate d = st.toDate(QStringLiteral("D"));
-        days[d.isValid() ? d : before][st.toInt(QStringLiteral("C"))].add(s);
+        for (const bool income : {true, false}) {
+            const QString s = income ? QStringLiteral("T") : QStringLiteral("F");
+            Sums sums;
+            sums.Count = st.toInt(QStringLiteral("N"));
+            sums.Sum = st.toDouble(QStringLiteral("S") + s);
+            if (needed.timesRate)
+                sums.SumTimesRate = st.toDouble(QStringLiteral("SR") + s);
+            if (needed.byRate)
+                sums.SumByRate = st.toDouble(QStringLiteral("SD") + s);
+            const QDate d = st.toDate(income ? QStringLiteral("DT") : QStringLiteral("DF"));
+            sides[income ? 1 : 0][d.isValid() ? d : before][st.toInt(income ? QStringLiteral("CT") : QStringLiteral("CF"))]
+                .add(sums);
+        }
     }
-    return days;
 }
 
 } // namespace
@@ -136,8 +143,7 @@ std::vector<TDynamicPoint> ComputeDynamics(qint64 accountId, qint64 toCurrencyId
     DaySums sides[2];
     {
         const Needed needed{rateMode == 0, rateMode == 0 && toCurrencyId == 2};
-        sides[0] = ReadDaySums(accountId, false, from, last, needed);
-        sides[1] = ReadDaySums(accountId, true, from, last, needed);
+        ReadDaySums(accountId, from, last, needed, sides);
     }
     std::optional<DbError> conversionFailure;
     std::map<qint64, Sums> running[2];

@@ -37,26 +37,33 @@ int FigureColor(double value)
 
 namespace {
 
-// Sums of one side by the columns named, of the rows that the condition
-// keeps: one grouped statement. A failure is shown once by the caller.
-using SideTotals = std::map<std::pair<qint64, qint64>, double>; // (account or 0, currency)
+// Arriving and leaving sums by account and currency of every side dated on
+// or before the day, each side on the day its money moved: one grouped pass
+// over the journal (the rows of accounts no longer in the list included).
+// A failure is shown once by the caller.
+using SideTotals = std::map<std::pair<qint64, qint64>, double>; // (account, currency)
 
-SideTotals ReadSideTotals(bool income, bool byAccount, const QDate &upTo)
+void ReadBalances(const QDate &upTo, SideTotals &in, SideTotals &out)
 {
-    const QString curr = income ? QStringLiteral("CURRTOID") : QStringLiteral("CURRFROMID");
-    const QString amount = income ? QStringLiteral("SUMTO") : QStringLiteral("SUMFROM");
-    const QString account = byAccount ? QStringLiteral("OPERATION.ACCOUNTID") : QStringLiteral("0");
+    // Up to a recent day most of the journal counts: one pass over the
+    // table, no date index with a row lookup per entry.
+    const QString toDay = SideDateColumn(true), fromDay = SideDateColumn(false);
     Statement st(conn(),
-                 QStringLiteral("SELECT %1 AS A, OPERATION.%2 AS C, SUM(OPERATION.%3) AS TOTAL FROM OPERATION "
-                                "WHERE %4<=:TODATE GROUP BY %5OPERATION.%2")
-                     .arg(account, curr, amount, SideDateColumn(income),
-                          byAccount ? GroupColumn(QStringLiteral("OPERATION.ACCOUNTID")) + QStringLiteral(", ") : QString()));
+                 QStringLiteral("SELECT OPERATION.ACCOUNTID AS A, OPERATION.CURRTOID AS CT, OPERATION.CURRFROMID AS CF, "
+                                "CASE WHEN %1<=:TODATE THEN 1 ELSE 0 END AS TIN, "
+                                "CASE WHEN %2<=:TODATE THEN 1 ELSE 0 END AS FIN, "
+                                "SUM(OPERATION.SUMTO) AS ST, SUM(OPERATION.SUMFROM) AS SF FROM OPERATION "
+                                "WHERE %1<=:TODATE OR %2<=:TODATE GROUP BY 1, 2, 3, 4, 5")
+                     .arg(toDay, fromDay));
     st.bindDate(QStringLiteral("TODATE"), upTo);
     st.exec();
-    SideTotals totals;
-    while (st.next())
-        totals[{st.toInt(QStringLiteral("A")), st.toInt(QStringLiteral("C"))}] += st.toDouble(QStringLiteral("TOTAL"));
-    return totals;
+    while (st.next()) {
+        const qint64 a = st.toInt(QStringLiteral("A"));
+        if (st.toInt(QStringLiteral("TIN")) == 1)
+            in[{a, st.toInt(QStringLiteral("CT"))}] += st.toDouble(QStringLiteral("ST"));
+        if (st.toInt(QStringLiteral("FIN")) == 1)
+            out[{a, st.toInt(QStringLiteral("CF"))}] += st.toDouble(QStringLiteral("SF"));
+    }
 }
 
 double Get(const SideTotals &t, qint64 account, qint64 currency)
@@ -88,23 +95,26 @@ TAccountsState ReadAccountsState(const QString &dateText)
         row.Name = st.toText(QStringLiteral("DESCRIPTION"));
         s.Rows.push_back(std::move(row));
     }
-    // Four grouped statements whatever the number of accounts and currencies;
+    // One grouped statement whatever the number of accounts and currencies;
     // the totals are read from the journal itself, rows of accounts that are
     // no longer in the list included. A failing read throws: no figure is
     // better than a 0 that looks computed.
-    SideTotals in, out, totalIn, totalOut;
-    {
-        const QDate upTo = StateDate(dateText);
-        in = ReadSideTotals(true, true, upTo);
-        out = ReadSideTotals(false, true, upTo);
-        totalIn = ReadSideTotals(true, false, upTo);
-        totalOut = ReadSideTotals(false, false, upTo);
-    }
+    SideTotals in, out;
+    ReadBalances(StateDate(dateText), in, out);
+    std::map<qint64, double> totalIn, totalOut;
+    for (const auto &[key, sum] : in)
+        totalIn[key.second] += sum;
+    for (const auto &[key, sum] : out)
+        totalOut[key.second] += sum;
+    const auto total = [](const std::map<qint64, double> &t, qint64 currency) {
+        const auto it = t.find(currency);
+        return it == t.end() ? 0.0 : it->second;
+    };
     for (TAccountsStateRow &row : s.Rows)
         for (const TStateCurrency &c : s.Currencies)
             row.Balances.push_back(Get(in, row.AccountID, c.ID) - Get(out, row.AccountID, c.ID));
     for (const TStateCurrency &c : s.Currencies)
-        s.Totals.push_back(Get(totalIn, 0, c.ID) - Get(totalOut, 0, c.ID));
+        s.Totals.push_back(total(totalIn, c.ID) - total(totalOut, c.ID));
     return s;
 }
 
@@ -120,33 +130,39 @@ std::vector<TAccountStateRow> ReadAccountState(qint64 accountId, const QDate &fr
     // A failing read throws: no figure is better than a 0 that looks computed.
     std::map<qint64, Figures> sides[2]; // [income]
     {
-        for (const bool income : {true, false}) {
-            const QString curr = income ? QStringLiteral("CURRTOID") : QStringLiteral("CURRFROMID");
-            const QString amount = income ? QStringLiteral("OPERATION.SUMTO") : QStringLiteral("OPERATION.SUMFROM");
-            const QString day = SideDateColumn(income);
-            QString sql = QStringLiteral("SELECT OPERATION.%1 AS C, "
-                                         "SUM(CASE WHEN %3<=:STARTDATE THEN %2 END) AS S0, "
-                                         "SUM(CASE WHEN %3>=:FROMDATE AND %3<=:TODATE THEN %2 END) AS SM, "
-                                         "SUM(CASE WHEN %3<=:TODATE THEN %2 END) AS SE "
-                                         "FROM OPERATION WHERE %3<=:LASTDATE")
-                              .arg(curr, amount, day);
-            if (accountId >= 0)
-                sql += QStringLiteral(" AND OPERATION.ACCOUNTID=:ACCOUNTID");
-            sql += QStringLiteral(" GROUP BY OPERATION.%1").arg(curr);
-            Statement st(conn(), sql);
-            const QDate start = StateDate(DateText(from.addDays(-1))), end = StateDate(DateText(to));
-            st.bindDate(QStringLiteral("STARTDATE"), start);
-            st.bindDate(QStringLiteral("FROMDATE"), StateDate(DateText(from)));
-            st.bindDate(QStringLiteral("TODATE"), end);
-            st.bindDate(QStringLiteral("LASTDATE"), qMax(start, end)); // a period given backwards still has a start
-            if (accountId >= 0)
-                st.bindInt(QStringLiteral("ACCOUNTID"), accountId);
-            st.exec();
-            while (st.next()) {
-                Figures &f = sides[income ? 1 : 0][st.toInt(QStringLiteral("C"))];
-                f.Start = st.toDouble(QStringLiteral("S0"));
-                f.Movement = st.toDouble(QStringLiteral("SM"));
-                f.End = st.toDouble(QStringLiteral("SE"));
+        // Both sides in one pass: each side's three figures as conditional
+        // sums over its own day, grouped by the currency of each side.
+        const QString toDay = SideDateColumn(true), fromDay = SideDateColumn(false);
+        const auto figures = [](const QString &amount, const QString &day, const QChar side) {
+            return QStringLiteral("SUM(CASE WHEN %2<=:STARTDATE THEN %1 END) AS B_%3, "
+                                  "SUM(CASE WHEN %2>=:FROMDATE AND %2<=:TODATE THEN %1 END) AS M_%3, "
+                                  "SUM(CASE WHEN %2<=:TODATE THEN %1 END) AS E_%3")
+                .arg(amount, day)
+                .arg(side);
+        };
+        QString sql = QStringLiteral("SELECT OPERATION.CURRTOID AS CT, OPERATION.CURRFROMID AS CF, %1, %2 "
+                                     "FROM OPERATION WHERE (%3<=:LASTDATE OR %4<=:LASTDATE)")
+                          .arg(figures(QStringLiteral("OPERATION.SUMTO"), toDay, u'T'),
+                               figures(QStringLiteral("OPERATION.SUMFROM"), fromDay, u'F'), toDay, fromDay);
+        if (accountId >= 0)
+            sql += QStringLiteral(" AND OPERATION.ACCOUNTID=:ACCOUNTID");
+        sql += QStringLiteral(" GROUP BY OPERATION.CURRTOID, OPERATION.CURRFROMID");
+        Statement st(conn(), sql);
+        const QDate start = StateDate(DateText(from.addDays(-1))), end = StateDate(DateText(to));
+        st.bindDate(QStringLiteral("STARTDATE"), start);
+        st.bindDate(QStringLiteral("FROMDATE"), StateDate(DateText(from)));
+        st.bindDate(QStringLiteral("TODATE"), end);
+        st.bindDate(QStringLiteral("LASTDATE"), qMax(start, end)); // a period given backwards still has a start
+        if (accountId >= 0)
+            st.bindInt(QStringLiteral("ACCOUNTID"), accountId);
+        st.exec();
+        while (st.next()) {
+            for (const bool income : {true, false}) {
+                const QString side = income ? QStringLiteral("_T") : QStringLiteral("_F");
+                Figures &f = sides[income ? 1 : 0][st.toInt(income ? QStringLiteral("CT") : QStringLiteral("CF"))];
+                f.Start += st.toDouble(QStringLiteral("B") + side);
+                f.Movement += st.toDouble(QStringLiteral("M") + side);
+                f.End += st.toDouble(QStringLiteral("E") + side);
             }
         }
     }

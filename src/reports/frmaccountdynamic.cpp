@@ -4,6 +4,7 @@
 #include "common.h"
 #include "dmunit.h"
 #include "programstate.h"
+#include "choicelists.h"
 #include "refbooks.h"
 #include "statement.h"
 #include "textutil.h"
@@ -26,6 +27,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -46,16 +48,11 @@ QLabel *BlueLabel(const QString &name, const QString &text, QWidget *parent)
     return l;
 }
 
-void FillCombo(QComboBox *combo, const QString &sql, qint64 id)
+void FillCombo(QComboBox *combo, ChoiceBook book, qint64 id)
 {
-    combo->blockSignals(true);
-    combo->clear();
-    Statement st(conn(), sql);
-    st.exec();
-    while (st.next())
-        combo->addItem(st.toText(QStringLiteral("DESCRIPTION")), st.toInt(QStringLiteral("ID")));
+    const QSignalBlocker quiet(combo);
+    FillChoiceList(combo, book);
     combo->setCurrentIndex(id > 0 ? combo->findData(id) : -1);
-    combo->blockSignals(false);
 }
 
 qint64 ComboID(const QComboBox *combo)
@@ -340,12 +337,12 @@ void TAccountDynamicForm::PlaceLabels()
 
 void TAccountDynamicForm::FillAccounts(qint64 id)
 {
-    FillCombo(cmbAccounts, QStringLiteral("SELECT * FROM ACCOUNT ORDER BY DESCRIPTION"), id);
+    FillCombo(cmbAccounts, ChoiceBook::Accounts, id);
 }
 
 void TAccountDynamicForm::FillCurrencies(qint64 id)
 {
-    FillCombo(cmbCurrency, QStringLiteral("SELECT * FROM OCURRENCY ORDER BY DESCRIPTION"), id);
+    FillCombo(cmbCurrency, ChoiceBook::CurrenciesByName, id);
 }
 
 void TAccountDynamicForm::FormShow()

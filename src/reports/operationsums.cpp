@@ -10,12 +10,7 @@ QString MovedInPeriodCondition()
                           "OPERATION.RETURNDATE<=:TODATE))");
 }
 
-QString UpToDateColumn()
+QString NoIndexColumn(const QString &column)
 {
-    return state().isServer() ? QStringLiteral("OPERATION.OPERDATE") : QStringLiteral("+OPERATION.OPERDATE");
-}
-
-QString GroupColumn(const QString &column)
-{
-    return state().isServer() ? column : u'+' + column;
+    return state().isServer() ? column + QStringLiteral("+0") : u'+' + column;
 }

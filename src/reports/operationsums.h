@@ -1,7 +1,7 @@
 #pragma once
 // Pieces of the statements that read money out of the operations journal
 // for the analysis windows: which day a side of a row counts on, and how a
-// date or grouping column is written so that each kind plans the read well.
+// column is written so that each kind plans the read well.
 #include <QString>
 
 // The day a side's amount moved (SideDateColumn) lives with the journal's
@@ -12,11 +12,7 @@
 // by that rule, written so that the date and type indexes can serve it.
 QString MovedInPeriodCondition();
 
-// The date column as a condition "up to a date" names it. On the desktop
-// kind a unary plus keeps SQLite off the date index: over most of a large
-// journal a row lookup per index entry is several times slower than a scan.
-QString UpToDateColumn();
-// A column as a grouped read over most of the journal groups by it: on the
-// desktop kind with a unary plus, so that SQLite sorts the rows of one scan
-// instead of walking an index on the column with a row lookup per entry.
-QString GroupColumn(const QString &column);
+// A numeric column written so that neither kind reads it through an index:
+// for a condition that keeps most of the journal, where a row lookup per
+// index entry costs more than the pass over the table.
+QString NoIndexColumn(const QString &column);

@@ -10,10 +10,12 @@
 #include "programstate.h"
 #include "reportcalcsql.h"
 #include "reportdefinition.h"
+#include "rowreader.h"
 #include "statement.h"
 #include "textutil.h"
 
 #include <QStringList>
+#include <algorithm>
 #include <array>
 
 // ---- Definition and filters -----------------------------------------------
@@ -154,33 +156,41 @@ void ReportPeriod(int periodFlag, int lastDays, const QDate &dateFrom, const QDa
     }
 }
 
-// Whether some kind has no item left, in one statement: on the server
-// every statement is a round trip of its own.
-static bool NothingIncluded(qint64 reportId)
+// The keys each kind counts as runs of consecutive ids, in one statement
+// (on the server every statement is a round trip of its own): the ids less
+// their rank are equal within a run. A kind with no run has no item left.
+static void ReadIncludedRuns(ReportFilters &f)
 {
     QStringList parts;
     for (const ReportItemKind kind : AllKinds) {
         const QString table = QLatin1String(NamesOf(kind).table);
-        parts << QStringLiteral("SELECT COUNT(*) AS N FROM %1 WHERE ").arg(table) +
+        parts << QStringLiteral("SELECT %1 AS K, %2.ID AS ID, %2.ID - ROW_NUMBER() OVER (ORDER BY %2.ID) AS G FROM %2 WHERE ")
+                         .arg(int(kind))
+                         .arg(table) +
                      ReportIncludedCondition(kind, table + QStringLiteral(".ID"));
     }
-    Statement st(conn(), parts.join(QStringLiteral(" UNION ALL ")));
-    st.bindInt(QStringLiteral("REPORTID"), reportId).exec();
-    int kinds = 0;
-    bool nothing = false;
+    Statement st(conn(), QStringLiteral("SELECT K, MIN(ID) AS LO, MAX(ID) AS HI FROM (") +
+                             parts.join(QStringLiteral(" UNION ALL ")) +
+                             QStringLiteral(") R GROUP BY K, G ORDER BY K, LO"));
+    st.bindInt(QStringLiteral("REPORTID"), f.ReportId).exec();
+    ReportFilters::KeyRuns runs[std::size(AllKinds)];
     while (st.next()) {
-        ++kinds;
-        nothing = nothing || st.toInt(QStringLiteral("N")) == 0;
+        const qint64 k = st.toInt(QStringLiteral("K"));
+        if (k >= 0 && k < qint64(std::size(AllKinds)))
+            runs[k].emplace_back(st.toInt(QStringLiteral("LO")), st.toInt(QStringLiteral("HI")));
     }
-    // UNION ALL keeps duplicates, so every kind gave its row.
-    return nothing || kinds != int(std::size(AllKinds));
+    f.NothingIncluded = false;
+    for (size_t k = 0; k < std::size(AllKinds); ++k) {
+        f.NothingIncluded = f.NothingIncluded || runs[k].empty();
+        f.Runs[k] = std::move(runs[k]);
+    }
 }
 
 ReportFilters BuildReportFilters(const ReportCalcDefinition &def, const QDate &today)
 {
     ReportFilters f;
     f.ReportId = def.ID;
-    f.NothingIncluded = NothingIncluded(def.ID);
+    ReadIncludedRuns(f);
     f.OperTypes = OperTypeList(def);
     ReportPeriod(def.PERIODFLAG, def.LASTDAYS, def.DATEFROM, def.DATETO, today, f.AllTime, f.From, f.To);
     f.IncludePlanned = def.PLANFLAG == 1;
@@ -236,44 +246,110 @@ bool ReportMatchesNothing(const ReportFilters &f)
     return f.NothingIncluded || f.OperTypes.isEmpty();
 }
 
-// The filter conditions after a WHERE that already holds one condition.
-// A row without a PLAN value (debt rows are written so) counts as actual.
-QString ReportFilterConditions(const ReportFilters &f, const QString &dateColumn)
+// A type list that names only debts reads through the type index; any
+// list with the everyday types covers most of the journal, where a row
+// lookup per index entry is slower than the pass itself.
+static QString TypeCondition(const QList<int> &types)
 {
-    QString s;
-    if (!f.AllTime) {
-        // A side's day bounded by the period: the rows of which some side
-        // moved in it first, so that the indexes can narrow the read.
-        if (dateColumn != QLatin1String("OPERATION.OPERDATE"))
-            s += QStringLiteral(" AND ") + MovedInPeriodCondition();
-        s += QStringLiteral(" AND (%1<=:TODATE) AND (%1>=:FROMDATE)").arg(dateColumn);
-    }
+    const bool debtsOnly = std::all_of(types.begin(), types.end(), [](int t) { return t == 6 || t == 7; });
+    const QString column = debtsOnly ? QStringLiteral("OPERATION.OPERTYPE") : NoIndexColumn(QStringLiteral("OPERATION.OPERTYPE"));
+    return QStringLiteral("(%1 IN (%2))").arg(column, ReportIdList(types));
+}
+
+// Beyond this many runs a kind's keys are probed by a join instead.
+constexpr size_t MaxKeyRuns = 16;
+
+static bool InRuns(const ReportFilters &f, ReportItemKind kind)
+{
+    const auto &runs = f.Runs[int(kind)];
+    return runs && !runs->empty() && runs->size() <= MaxKeyRuns;
+}
+
+QString ReportJournalRows(const ReportFilters &f)
+{
+    // A kind's keys as a few ranges are a comparison per row; a kind in
+    // many runs is joined. CROSS JOIN with the key in WHERE: SQLite keeps the
+    // join order as written (the journal outside, a primary-key probe per
+    // item), the server plans it as the inner join it is.
+    QString from = QStringLiteral(" FROM OPERATION");
+    QString where = QStringLiteral(" WHERE ") + TypeCondition(f.OperTypes);
     if (!f.IncludePlanned)
-        s += QStringLiteral(" AND (COALESCE(OPERATION.%1,0)=0)").arg(PlanColumn());
-    s += QStringLiteral(" AND (OPERATION.OPERTYPE IN (%1))").arg(ReportIdList(f.OperTypes));
+        // A row without a PLAN value (debt rows are written so) counts as actual.
+        where += QStringLiteral(" AND (COALESCE(OPERATION.%1,0)=0)").arg(PlanColumn());
     if (f.Project != ReportAnyItem)
-        s += QStringLiteral(" AND (OPERATION.PROJECTID=:ONEPROJECT)");
+        where += QStringLiteral(" AND (OPERATION.PROJECTID=:ONEPROJECT)");
     if (f.Article != ReportAnyItem)
-        s += QStringLiteral(" AND (OPERATION.ARTICLEID=:ONEARTICLE)");
-    s += QStringLiteral(" AND ") + ReportIncludedCondition(ReportItemKind::Account, QStringLiteral("OPERATION.ACCOUNTID"));
-    s += QStringLiteral(" AND ") + ReportIncludedCondition(ReportItemKind::Article, QStringLiteral("OPERATION.ARTICLEID"));
-    s += QStringLiteral(" AND ") + ReportIncludedCondition(ReportItemKind::Project, QStringLiteral("OPERATION.PROJECTID"));
-    s += QStringLiteral(" AND ") +
-         ReportIncludedCondition(ReportItemKind::Contragent, QStringLiteral("OPERATION.CONTRAGENTID"));
-    return s;
+        where += QStringLiteral(" AND (OPERATION.ARTICLEID=:ONEARTICLE)");
+    for (const ReportItemKind kind : AllKinds) {
+        if (kind == ReportItemKind::Currency)
+            continue; // a side's currency is read per side, the columns choose
+        const ItemNames &n = NamesOf(kind);
+        const QString key = QStringLiteral("OPERATION.") + QLatin1String(n.item);
+        if (InRuns(f, kind)) {
+            // Over most of the journal: no index on the key.
+            QStringList ranges;
+            for (size_t i = 0; i < f.Runs[int(kind)]->size(); ++i)
+                ranges << QStringLiteral("%1 BETWEEN :K%2L%3 AND :K%2H%3")
+                              .arg(NoIndexColumn(key))
+                              .arg(int(kind))
+                              .arg(i);
+            where += QStringLiteral(" AND (%1)").arg(ranges.join(QStringLiteral(" OR ")));
+            continue;
+        }
+        from += QStringLiteral(" CROSS JOIN %1 J%1").arg(QLatin1String(n.table));
+        where += QStringLiteral(" AND (J%1.ID=%2)").arg(QLatin1String(n.table), key);
+        where += QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM %1 X%1 WHERE X%1.REPORTID=:REPORTID AND "
+                                "X%1.%2=%3 AND X%1.%4=1)")
+                     .arg(QLatin1String(n.param), QLatin1String(n.item), key, QLatin1String(n.flag));
+    }
+    if (!f.AllTime)
+        // Some side moved in the period, written so that the date and type
+        // indexes can serve it.
+        where += QStringLiteral(" AND ") + MovedInPeriodCondition();
+    return from + where;
+}
+
+QString ReportSideInPeriod(const ReportFilters &f, bool income)
+{
+    if (f.AllTime)
+        return QStringLiteral("1");
+    return QStringLiteral("CASE WHEN %1>=:FROMDATE AND %1<=:TODATE THEN 1 ELSE 0 END").arg(SideDateColumn(income));
+}
+
+TBindList ReportFilterBinds(const ReportFilters &f)
+{
+    TBindList binds;
+    bool joined = false;
+    for (const ReportItemKind kind : AllKinds) {
+        if (kind == ReportItemKind::Currency)
+            continue;
+        if (!InRuns(f, kind)) {
+            joined = true;
+            continue;
+        }
+        const auto &runs = *f.Runs[int(kind)];
+        for (size_t i = 0; i < runs.size(); ++i) {
+            binds.emplace_back(QStringLiteral("K%1L%2").arg(int(kind)).arg(i), QVariant(runs[i].first));
+            binds.emplace_back(QStringLiteral("K%1H%2").arg(int(kind)).arg(i), QVariant(runs[i].second));
+        }
+    }
+    if (joined)
+        binds.emplace_back(QStringLiteral("REPORTID"), QVariant(f.ReportId));
+    if (f.Project != ReportAnyItem)
+        binds.emplace_back(QStringLiteral("ONEPROJECT"), QVariant(f.Project));
+    if (f.Article != ReportAnyItem)
+        binds.emplace_back(QStringLiteral("ONEARTICLE"), QVariant(f.Article));
+    if (!f.AllTime) {
+        binds.emplace_back(QStringLiteral("FROMDATE"), QVariant(f.From));
+        binds.emplace_back(QStringLiteral("TODATE"), QVariant(f.To));
+    }
+    return binds;
 }
 
 void BindReportFilters(Statement &st, const ReportFilters &f)
 {
-    st.bindInt(QStringLiteral("REPORTID"), f.ReportId);
-    if (f.Project != ReportAnyItem)
-        st.bindInt(QStringLiteral("ONEPROJECT"), f.Project);
-    if (f.Article != ReportAnyItem)
-        st.bindInt(QStringLiteral("ONEARTICLE"), f.Article);
-    if (!f.AllTime) {
-        st.bindDate(QStringLiteral("FROMDATE"), f.From);
-        st.bindDate(QStringLiteral("TODATE"), f.To);
-    }
+    for (const auto &[name, value] : ReportFilterBinds(f))
+        st.bind(name, value);
 }
 
 std::optional<ReportConversion> ConvertOperationSideAt(double amount, qint64 op, double storedRate, qint64 t,
@@ -304,35 +380,46 @@ std::optional<ReportConversion> ConvertOperationSideAt(double amount, qint64 op,
 
 QString ReportSideSumsColumns(bool income, bool withRates)
 {
-    struct {
-        QString sum, rate;
-    } s{income ? QStringLiteral("SUMTO") : QStringLiteral("SUMFROM"),
-        income ? QStringLiteral("RATETO") : QStringLiteral("RATEFROM")};
-    QString cols = QStringLiteral("COUNT(*) AS N, SUM(OPERATION.%1) AS S").arg(s.sum);
+    const QString sum = income ? QStringLiteral("SUMTO") : QStringLiteral("SUMFROM");
+    const QString rate = income ? QStringLiteral("RATETO") : QStringLiteral("RATEFROM");
+    const QChar side = income ? u'T' : u'F';
+    QString cols = QStringLiteral("SUM(OPERATION.%1) AS S%2").arg(sum).arg(side);
     if (withRates)
         // Amounts go through double precision: on the server an amount
         // times a rate in the columns' own fixed point overflows past about
         // 9.2e8, where double precision keeps every cent.
-        cols += QStringLiteral(", SUM(CAST(OPERATION.%1 AS DOUBLE PRECISION)*OPERATION.%2) AS SR, "
+        cols += QStringLiteral(", SUM(CAST(OPERATION.%1 AS DOUBLE PRECISION)*OPERATION.%2) AS SR%3, "
                                "SUM(CASE WHEN OPERATION.%2<>0 THEN CAST(OPERATION.%1 AS DOUBLE PRECISION)/OPERATION.%2 "
-                               "ELSE 0 END) AS SD, "
+                               "ELSE 0 END) AS SD%3, "
                                "SUM(CASE WHEN (OPERATION.%2 IS NULL OR OPERATION.%2=0) AND OPERATION.%1<>0 THEN 1 ELSE 0 "
-                               "END) AS BAD")
-                    .arg(s.sum, s.rate);
+                               "END) AS BAD%3")
+                    .arg(sum, rate)
+                    .arg(side);
     return cols;
 }
 
-ReportSideSums ReadReportSideSums(const Statement &st, bool withRates)
+ReportSideSumsAt::ReportSideSumsAt(const TRowReader &r, bool income, bool withRates)
+    : Count(r.Column(QStringLiteral("N"))), Sum(r.Column(income ? QStringLiteral("ST") : QStringLiteral("SF")))
 {
-    ReportSideSums r;
-    r.Count = st.toInt(QStringLiteral("N"));
-    r.Sum = st.toDouble(QStringLiteral("S"));
     if (withRates) {
-        r.SumTimesRate = st.toDouble(QStringLiteral("SR"));
-        r.SumByRate = st.toDouble(QStringLiteral("SD"));
-        r.NoRate = st.toInt(QStringLiteral("BAD"));
+        const QString side = income ? QStringLiteral("T") : QStringLiteral("F");
+        SumTimesRate = r.Column(QStringLiteral("SR") + side);
+        SumByRate = r.Column(QStringLiteral("SD") + side);
+        NoRate = r.Column(QStringLiteral("BAD") + side);
     }
-    return r;
+}
+
+ReportSideSums ReportSideSumsAt::read(const TRowReader &r) const
+{
+    ReportSideSums s;
+    s.Count = r.Int(Count);
+    s.Sum = r.Double(Sum);
+    if (SumTimesRate >= 0) {
+        s.SumTimesRate = r.Double(SumTimesRate);
+        s.SumByRate = r.Double(SumByRate);
+        s.NoRate = r.Int(NoRate);
+    }
+    return s;
 }
 
 std::optional<double> ConvertReportSideSums(const ReportSideSums &a, qint64 currency, qint64 toCurrency,

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 #include <optional>
+#include <utility>
 #include <vector>
 
 // What the calculation reads of a saved definition (the REPORT row).
@@ -33,7 +34,8 @@ ReportCalcDefinition ReadReportCalcDefinition(qint64 id);
 
 // The filters shared by every figure of one calculation. Which accounts,
 // articles, projects, contragents and currencies count stays in SQL
-// (ReportIncludedCondition): reference books of any size, no key lists.
+// (ReportJournalRows, ReportIncludedCondition): reference books of any
+// size, no key lists; at most a few runs of consecutive keys.
 constexpr qint64 ReportAnyItem = -1;
 struct ReportFilters {
     qint64 ReportId = 0;
@@ -44,6 +46,12 @@ struct ReportFilters {
     // The definition leaves no account, article, project, contragent or
     // currency: no row can show, so nothing of the journal is read.
     bool NothingIncluded = false;
+    // The keys of each kind (indexed by ReportItemKind) that the definition
+    // counts, as runs of consecutive ids [first, last], read by
+    // BuildReportFilters. A kind not read, or in too many runs for one
+    // statement, is joined by key instead.
+    using KeyRuns = std::vector<std::pair<qint64, qint64>>;
+    std::optional<KeyRuns> Runs[5];
     // One project or article the figures are narrowed to, or every one.
     qint64 Project = ReportAnyItem, Article = ReportAnyItem;
 

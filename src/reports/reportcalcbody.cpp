@@ -11,6 +11,7 @@
 #include "operationsums.h"
 #include "programstate.h"
 #include "reportcalcsql.h"
+#include "rowreader.h"
 #include "statement.h"
 #include "textutil.h"
 #include "transaction.h"
@@ -165,46 +166,54 @@ void Calculation::readItems()
             currencySet.insert(id);
         }
     }
-    articles = ReadNames(d.ID, ReportItemKind::Article, QStringLiteral("ARTICLE"));
+    // Without a row to show no article row is written.
+    if (!ReportMatchesNothing(filters))
+        articles = ReadNames(d.ID, ReportItemKind::Article, QStringLiteral("ARTICLE"));
 }
 
 void Calculation::readSums()
 {
     if (ReportMatchesNothing(filters))
         return;
-    for (const bool income : {true, false}) {
-        // Grouped only by what the layout shows: a dimension it does not
-        // show is read as Any.
-        const QString curr = QStringLiteral("OPERATION.") + (income ? QStringLiteral("CURRTOID") : QStringLiteral("CURRFROMID"));
-        QStringList groups;
-        if (d.SHOWPROJECTS == 1)
-            groups << QStringLiteral("OPERATION.PROJECTID");
-        if (d.SHOWARTICLES == 1)
-            groups << QStringLiteral("OPERATION.ARTICLEID");
-        groups << curr;
-        Statement st(conn(),
-                     QStringLiteral("SELECT %1 AS P, %2 AS A, %3 AS C, ")
-                             .arg(d.SHOWPROJECTS == 1 ? QStringLiteral("OPERATION.PROJECTID") : QString::number(Any),
-                                  d.SHOWARTICLES == 1 ? QStringLiteral("OPERATION.ARTICLEID") : QString::number(Any),
-                                  curr) +
-                         ReportSideSumsColumns(income, withRates()) +
-                         QStringLiteral(" FROM OPERATION WHERE (1=1)") +
-                         ReportFilterConditions(filters, SideDateColumn(income)) +
-                         QStringLiteral(" GROUP BY ") + groups.join(QStringLiteral(", ")));
-        BindReportFilters(st, filters);
-        st.exec();
-        auto &side = sums[income ? 1 : 0];
-        while (st.next()) {
-            const qint64 p = st.toInt(QStringLiteral("P")), a = st.toInt(QStringLiteral("A"));
-            const qint64 c = st.toInt(QStringLiteral("C"));
-            const ReportSideSums s = ReadReportSideSums(st, withRates());
-            // Each distinct cell the group belongs to, once.
-            std::vector<Cell> cells;
-            for (const Cell &cell : {Cell{p, a}, Cell{p, Any}, Cell{Any, a}, Cell{Any, Any}})
-                if (std::find(cells.begin(), cells.end(), cell) == cells.end())
-                    cells.push_back(cell);
+    // Both sides in one grouped pass: a row's arriving side counts in its
+    // CURRTOID, its leaving side in its CURRFROMID, each when its own day
+    // lies in the period. Grouped only by what the layout shows: a
+    // dimension it does not show is read as Any.
+    QStringList groups;
+    if (d.SHOWPROJECTS == 1)
+        groups << QStringLiteral("1");
+    if (d.SHOWARTICLES == 1)
+        groups << QStringLiteral("2");
+    groups << QStringLiteral("3") << QStringLiteral("4");
+    if (!filters.AllTime)
+        groups << QStringLiteral("5") << QStringLiteral("6");
+    TRowReader r(conn(),
+                 {QStringLiteral("SELECT %1 AS P, %2 AS A, OPERATION.CURRTOID AS CT, OPERATION.CURRFROMID AS CF, "
+                                 "%3 AS TIN, %4 AS FIN, COUNT(*) AS N, %5, %6")
+                          .arg(d.SHOWPROJECTS == 1 ? QStringLiteral("OPERATION.PROJECTID") : QString::number(Any),
+                               d.SHOWARTICLES == 1 ? QStringLiteral("OPERATION.ARTICLEID") : QString::number(Any),
+                               ReportSideInPeriod(filters, true), ReportSideInPeriod(filters, false),
+                               ReportSideSumsColumns(true, withRates()), ReportSideSumsColumns(false, withRates())) +
+                      ReportJournalRows(filters) + QStringLiteral(" GROUP BY ") + groups.join(QStringLiteral(", ")),
+                  ReportFilterBinds(filters)});
+    const int P = r.Column(QStringLiteral("P")), A = r.Column(QStringLiteral("A"));
+    const int in[2] = {r.Column(QStringLiteral("FIN")), r.Column(QStringLiteral("TIN"))};
+    const int curr[2] = {r.Column(QStringLiteral("CF")), r.Column(QStringLiteral("CT"))};
+    const ReportSideSumsAt at[2] = {ReportSideSumsAt(r, false, withRates()), ReportSideSumsAt(r, true, withRates())};
+    while (r.Next()) {
+        const qint64 p = r.Int(P), a = r.Int(A);
+        // Each distinct cell the group belongs to, once.
+        std::vector<Cell> cells;
+        for (const Cell &cell : {Cell{p, a}, Cell{p, Any}, Cell{Any, a}, Cell{Any, Any}})
+            if (std::find(cells.begin(), cells.end(), cell) == cells.end())
+                cells.push_back(cell);
+        for (const int side : {1, 0}) { // [income]
+            if (r.Int(in[side]) != 1)
+                continue;
+            const qint64 c = r.Int(curr[side]);
+            const ReportSideSums s = at[side].read(r);
             for (const Cell &cell : cells)
-                side[cell][c].add(s);
+                sums[side][cell][c].add(s);
         }
     }
 }
@@ -221,39 +230,41 @@ void Calculation::readOperations()
     }
     // A row is listed when one of its sides moved in the period; each side
     // on its own day (SideDateColumn).
-    ReportFilters items = filters;
-    items.AllTime = true;
     const QString dateTo = SideDateColumn(true), dateFrom = SideDateColumn(false);
-    const QString period = filters.AllTime ? QString() : QStringLiteral(" AND ") + MovedInPeriodCondition();
     const auto inPeriod = [this](const QDate &d) { return filters.AllTime || (d >= filters.From && d <= filters.To); };
-    Statement st(conn(),
-                 QStringLiteral("SELECT OPERATION.ID, OPERATION.OPERDATE, %1 AS DTO, %2 AS DFROM, "
-                                "OPERATION.DESCRIPTION, OPERATION.CONTRAGENTID, "
-                                "OPERATION.PROJECTID, OPERATION.ARTICLEID, OPERATION.OPERTYPE, OPERATION.CURRTOID, "
-                                "OPERATION.CURRFROMID, OPERATION.SUMTO, OPERATION.SUMFROM, OPERATION.RATETO, "
-                                "OPERATION.RATEFROM FROM OPERATION WHERE (1=1)")
-                         .arg(dateTo, dateFrom) +
-                     ReportFilterConditions(items) + period + QStringLiteral(" ORDER BY OPERATION.OPERDATE, OPERATION.ID"));
-    BindReportFilters(st, filters);
-    st.exec();
-    while (st.next()) {
+    TRowReader r(conn(),
+                 {QStringLiteral("SELECT OPERATION.ID, OPERATION.OPERDATE, %1 AS DTO, %2 AS DFROM, "
+                                 "OPERATION.DESCRIPTION, OPERATION.CONTRAGENTID, "
+                                 "OPERATION.PROJECTID, OPERATION.ARTICLEID, OPERATION.OPERTYPE, OPERATION.CURRTOID, "
+                                 "OPERATION.CURRFROMID, OPERATION.SUMTO, OPERATION.SUMFROM, OPERATION.RATETO, "
+                                 "OPERATION.RATEFROM")
+                          .arg(dateTo, dateFrom) +
+                      ReportJournalRows(filters) + QStringLiteral(" ORDER BY OPERATION.OPERDATE, OPERATION.ID"),
+                  ReportFilterBinds(filters)});
+    // Every column's index once; each row reads by index.
+    const auto col = [&r](const char *name) { return r.Column(QLatin1String(name)); };
+    const int id = col("ID"), date = col("OPERDATE"), dto = col("DTO"), dfrom = col("DFROM"),
+              description = col("DESCRIPTION"), contragent = col("CONTRAGENTID"), project = col("PROJECTID"),
+              article = col("ARTICLEID"), type = col("OPERTYPE"), currTo = col("CURRTOID"), currFrom = col("CURRFROMID"),
+              sumTo = col("SUMTO"), sumFrom = col("SUMFROM"), rateTo = col("RATETO"), rateFrom = col("RATEFROM");
+    while (r.Next()) {
         OperationRow op;
-        op.Id = st.toInt(QStringLiteral("ID"));
-        op.Date = st.toDate(QStringLiteral("OPERDATE"));
-        op.DateTo = st.toDate(QStringLiteral("DTO"));
-        op.DateFrom = st.toDate(QStringLiteral("DFROM"));
+        op.Id = r.Int(id);
+        op.Date = r.Date(date);
+        op.DateTo = r.Date(dto);
+        op.DateFrom = r.Date(dfrom);
         op.InTo = inPeriod(op.DateTo);
         op.InFrom = inPeriod(op.DateFrom);
-        op.Description = DecodeStoredText(st.toText(QStringLiteral("DESCRIPTION")));
-        op.Contragent = st.toInt(QStringLiteral("CONTRAGENTID"));
-        op.Type = int(st.toInt(QStringLiteral("OPERTYPE")));
-        op.CurrTo = st.toInt(QStringLiteral("CURRTOID"));
-        op.CurrFrom = st.toInt(QStringLiteral("CURRFROMID"));
-        op.SumTo = st.toDouble(QStringLiteral("SUMTO"));
-        op.SumFrom = st.toDouble(QStringLiteral("SUMFROM"));
-        op.RateTo = st.toDouble(QStringLiteral("RATETO"));
-        op.RateFrom = st.toDouble(QStringLiteral("RATEFROM"));
-        const qint64 p = st.toInt(QStringLiteral("PROJECTID")), a = st.toInt(QStringLiteral("ARTICLEID"));
+        op.Description = DecodeStoredText(r.Text(description));
+        op.Contragent = r.Int(contragent);
+        op.Type = int(r.Int(type));
+        op.CurrTo = r.Int(currTo);
+        op.CurrFrom = r.Int(currFrom);
+        op.SumTo = r.Double(sumTo);
+        op.SumFrom = r.Double(sumFrom);
+        op.RateTo = r.Double(rateTo);
+        op.RateFrom = r.Double(rateFrom);
+        const qint64 p = r.Int(project), a = r.Int(article);
         const int index = int(operations.size());
         operations.push_back(std::move(op));
         for (const Cell &cell : {Cell{p, a}, Cell{p, Any}, Cell{Any, a}, Cell{Any, Any}})
@@ -349,6 +360,8 @@ void Calculation::writeSummary(int row, const QString &label, const QString &nam
 void Calculation::writeBody()
 {
     if (d.SHOWPROJECTS == 1) {
+        if (ReportMatchesNothing(filters))
+            return; // no project has a row to show
         for (const auto &[id, name] : ReadNames(d.ID, ReportItemKind::Project, QStringLiteral("PROJECT"))) {
             Scope scope{true, id, name};
             writeScope(scope);

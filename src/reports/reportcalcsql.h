@@ -4,6 +4,7 @@
 // rules, which live here once (ConvertReportSideSums for a sum of rows,
 // ConvertOperationSideAt for one row).
 #include "reportcalc.h"
+#include "sqltext.h"
 
 #include <functional>
 #include <optional>
@@ -14,10 +15,18 @@ class Statement;
 QString ReportIdList(const QList<int> &ids);
 // Whether the filters match no row at all.
 bool ReportMatchesNothing(const ReportFilters &f);
-// The filter conditions after a WHERE that already holds one condition;
-// BindReportFilters binds the report and the dates they name. The period bounds the date
-// column given: a side's sums take that side's day (SideDateColumn).
-QString ReportFilterConditions(const ReportFilters &f, const QString &dateColumn = QStringLiteral("OPERATION.OPERDATE"));
+// The journal rows a report reads, as the FROM and WHERE of a statement
+// over OPERATION: the rows of which some side moved in the period, of the
+// included types and, unless planned rows count, actual; their account,
+// article, project and contragent joined, so that a key of no existing row
+// (or none) does not count, and the definition's exclusions as anti-joins
+// of the kinds it excludes from. The journal is the outer loop of one pass;
+// each item a primary-key probe. BindReportFilters binds what it names.
+QString ReportJournalRows(const ReportFilters &f);
+// 1 when the side's day (SideDateColumn) lies in the period, else 0; a
+// constant 1 over all time.
+QString ReportSideInPeriod(const ReportFilters &f, bool income);
+TBindList ReportFilterBinds(const ReportFilters &f);
 void BindReportFilters(Statement &st, const ReportFilters &f);
 
 // The period row's text: "за все время работы" or "за период с .. по ..".
@@ -50,12 +59,18 @@ struct ReportSideSums {
     }
 };
 
-// The SELECT list of those figures for a side, and the row's values from a
-// statement that selected it. Without `withRates` only the count and the
-// plain sum are read (the rate products can overflow a server's decimals
-// where nobody asked for them).
+// The SELECT list of those figures for a side, named with the side's
+// suffix (T arriving, F leaving), and where a statement that selected them
+// holds them: the count is its "N", every index is looked up once. Without
+// `withRates` only the plain sum is read (the rate products can overflow a
+// server's decimals where nobody asked for them).
 QString ReportSideSumsColumns(bool income, bool withRates);
-ReportSideSums ReadReportSideSums(const Statement &st, bool withRates);
+class TRowReader;
+struct ReportSideSumsAt {
+    ReportSideSumsAt(const TRowReader &r, bool income, bool withRates);
+    ReportSideSums read(const TRowReader &r) const;
+    int Count, Sum, SumTimesRate = -1, SumByRate = -1, NoRate = -1;
+};
 
 // A side's sum in the target currency: rateMode 1 the current rates, any
 // other value the operations' stored rates row by row (a side in currency 1

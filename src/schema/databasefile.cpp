@@ -251,6 +251,17 @@ QString DatabaseFileFailureText(int code, const QString &absolutePath)
         return TextInLanguage(ru.arg(absolutePath), en.arg(absolutePath), language);
     };
     const bool gone = !QFileInfo::exists(absolutePath);
+    // SQLite tells a file that is no longer the one it opened: moved away,
+    // deleted, or another file put in its place.
+    if (code == SQLITE_READONLY_DBMOVED && !gone)
+        return say(QStringLiteral("Файл базы данных %1 заменён другим файлом, пока программа работала: на его "
+                                  "месте теперь не тот файл, который она открыла.\n"
+                                  "Команда не выполнена. Верните прежний файл на место или, если замена сделана "
+                                  "намеренно, запустите программу снова."),
+                   QStringLiteral("The database file %1 was replaced by another file while the program ran: the "
+                                  "file now there is not the one it opened.\n"
+                                  "The command was not carried out. Put the earlier file back or, if the file was "
+                                  "replaced on purpose, start the program again."));
     if (code == SQLITE_READONLY_DBMOVED || ((code & 0xff) == SQLITE_CANTOPEN && gone))
         return say(QStringLiteral("Файл базы данных %1 не найден: он удалён или перемещён.\n"
                                   "Команда не выполнена. Верните файл на место и запустите программу снова."),

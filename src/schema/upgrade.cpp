@@ -2,6 +2,7 @@
 #include "dberror.h"
 #include "dmunit.h"
 #include "encoding.h"
+#include "remaindermoves.h"
 #include "rights.h"
 #include "scriptrunner.h"
 #include "statement.h"
@@ -9,9 +10,13 @@
 #include "transaction.h"
 #include "uiseam.h"
 
+#include <QDate>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QTime>
 #include <QStringList>
 #include <QVariantMap>
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -61,6 +66,7 @@ void run(const Batch &b)
     RunSqlScript(conn(), b.lines.join(u'\n'), b.params);
 }
 
+const QString kVersionTo8 = QStringLiteral("UPDATE VERSION SET INFO=8;");
 const QString kVersionTo7 = QStringLiteral("UPDATE VERSION SET INFO=7;");
 const QString kVersionTo6 = QStringLiteral("UPDATE VERSION SET INFO=6;");
 
@@ -304,36 +310,119 @@ Batch nameIndexes()
     return b;
 }
 
-// Dates that other tools or older files stored as text of another form:
-// "dd.mm.yyyy" becomes "yyyy-mm-dd", as the program binds every date, and an
-// empty text no date. The figures compare OPERDATE and RETURNDATE as text;
-// another form would order before or after every true date. Not tied to a
-// version either, since such rows can arrive at any time. Each statement
-// stays on an index: OPERDATE's by the ranges where a "dd." prefix sorts
-// (none of them overlaps a "yyyy-" year), RETURNDATE's through the debt rows
-// (OPERTYPE), the only ones that have one.
-void normalizeTextDates()
+// Rows whose OPERDATE is not in the form the program stores: the start-up
+// rewrite finds them through this index at once, however long the journal.
+// SQLite uses a partial index only for a condition written exactly as its
+// own, so both share this text (and an ORDER BY would send it to a scan).
+const QString kOddOperDate =
+    QStringLiteral("OPERDATE NOT GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]'");
+
+Batch oddDateIndex()
 {
-    const QString iso = QStringLiteral("substr(%1,7,4)||'-'||substr(%1,4,2)||'-'||substr(%1,1,2)");
-    const QString form = QStringLiteral("%1 GLOB '[0-3][0-9].[01][0-9].[0-9][0-9][0-9][0-9]'");
-    const QString operDate = QStringLiteral("OPERDATE");
-    Statement empty(conn(), QStringLiteral("UPDATE OPERATION SET OPERDATE = NULL WHERE OPERDATE = ''"));
-    empty.exec();
-    Statement byDay(conn(), QStringLiteral("UPDATE OPERATION SET OPERDATE = %1 WHERE OPERDATE >= :LOW AND "
-                                                    "OPERDATE < :HIGH AND %2")
-                                         .arg(iso.arg(operDate), form.arg(operDate)));
-    // The bounds "dd-" and "dd/" enclose "dd." and never read as numbers,
-    // which the column's numeric affinity would compare before every text.
-    for (int day = 0; day <= 39; ++day) {
-        const QString prefix = QStringLiteral("%1").arg(day, 2, 10, QLatin1Char('0'));
-        byDay.bindText("LOW", prefix + u'-').bindText("HIGH", prefix + u'/').exec();
+    return Batch() << QStringLiteral("CREATE INDEX IF NOT EXISTS IX_OPERATION_ODDDATE ON OPERATION (OPERDATE) WHERE %1;")
+                          .arg(kOddOperDate);
+}
+
+// A stored text date read as the program's own form: "dd.mm.yyyy", or
+// "yyyy-mm-dd" or "dd.mm.yyyy" followed by a time (" hh:mm:ss", "Thh:mm:ss",
+// seconds and their fraction optional). An invalid date when it is none.
+QDate readTextDate(const QString &text)
+{
+    static const QRegularExpression form(QStringLiteral(
+        R"(^(?:(\d{4})-(\d{2})-(\d{2})|(\d{2})\.(\d{2})\.(\d{4}))(?:[ T]\d{2}:\d{2}(?::\d{2}(?:\.\d+)?)?)?$)"));
+    const QRegularExpressionMatch m = form.match(text);
+    if (!m.hasMatch())
+        return {};
+    const bool iso = !m.captured(1).isEmpty();
+    const QDate d = iso ? QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt())
+                        : QDate(m.captured(6).toInt(), m.captured(5).toInt(), m.captured(4).toInt());
+    if (!d.isValid())
+        return {};
+    // A time must be one: "25:61" is no reading of a day.
+    constexpr qsizetype kDateChars = 10;
+    if (text.size() > kDateChars) {
+        const QString time = text.mid(kDateChars + 1);
+        if (!QTime::fromString(time.left(8), time.size() >= 8 ? QStringLiteral("hh:mm:ss") : QStringLiteral("hh:mm"))
+                 .isValid())
+            return {};
     }
-    const QString returnDate = QStringLiteral("RETURNDATE");
-    Statement debts(conn(),
-                    QStringLiteral("UPDATE OPERATION SET RETURNDATE = CASE WHEN RETURNDATE = '' THEN NULL ELSE %1 END "
-                                   "WHERE OPERTYPE IN (6, 7) AND (RETURNDATE = '' OR %2)")
-                        .arg(iso.arg(returnDate), form.arg(returnDate)));
-    debts.exec();
+    return d;
+}
+
+// Dates that other tools or older files stored as text of another form
+// become "yyyy-mm-dd", as the program binds every date, and an empty text
+// no date: the figures compare OPERDATE and RETURNDATE as text, and another
+// form would order before or after every true date, or a day late. Not tied
+// to a version, since such rows can arrive at any time. OPERDATE's odd rows
+// come through their partial index, RETURNDATE's through the debt rows
+// (OPERTYPE), the only ones that have one. A text that is no date the
+// program can read is left as it is and returned, row and text, to be named.
+QStringList normalizeTextDates()
+{
+    struct Odd {
+        qint64 id;
+        QString text;
+    };
+    const auto oddRows = [](const QString &sql) {
+        std::vector<Odd> rows;
+        Statement st(conn(), sql);
+        st.exec();
+        while (st.next())
+            rows.push_back({st.toInt("ID"), st.value(1).toString()});
+        std::sort(rows.begin(), rows.end(), [](const Odd &a, const Odd &b) { return a.id < b.id; });
+        return rows;
+    };
+    const QString returnForm = QString(kOddOperDate).replace(QStringLiteral("OPERDATE"), QStringLiteral("RETURNDATE"));
+    QStringList unreadable;
+    for (const auto &[column, sql] :
+         {std::pair{QStringLiteral("OPERDATE"),
+                    QStringLiteral("SELECT ID, OPERDATE FROM OPERATION WHERE %1").arg(kOddOperDate)},
+          std::pair{QStringLiteral("RETURNDATE"),
+                    QStringLiteral("SELECT ID, RETURNDATE FROM OPERATION WHERE OPERTYPE IN (6, 7) AND %1")
+                        .arg(returnForm)}}) {
+        Statement up(conn(),
+                     QStringLiteral("UPDATE OPERATION SET %1 = :D WHERE OPERATION.ID = :ID").arg(column));
+        for (const Odd &row : oddRows(sql)) {
+            if (row.text.isEmpty()) {
+                up.bindNull("D", QMetaType::QDate).bindInt("ID", row.id).exec();
+                continue;
+            }
+            const QDate d = readTextDate(row.text);
+            if (d.isValid())
+                up.bindDate("D", d).bindInt("ID", row.id).exec();
+            else
+                unreadable << QStringLiteral("%1 %2: \"%3\"").arg(row.id).arg(column, row.text);
+        }
+    }
+    return unreadable;
+}
+
+// The rows whose date stays unread, in both languages: the interface
+// language is stored in the very database being opened.
+QString unreadableDatesMessage(const QStringList &rows)
+{
+    constexpr int kShown = 20;
+    QStringList shown = rows.mid(0, kShown);
+    if (rows.size() > kShown)
+        shown << QStringLiteral("… (+%1)").arg(rows.size() - kShown);
+    return QStringLiteral("Эти даты операций записаны в форме, которую программа не читает как дату; пока их не "
+                          "исправят, отчеты по дням могут учесть такие строки не в тот день (номер строки "
+                          "OPERATION, столбец, текст):\n%1\n\n"
+                          "These operation dates are stored in a form the program cannot read as a date; until "
+                          "they are corrected, figures by day may count these rows on a wrong day (OPERATION row, "
+                          "column, text):\n%1")
+        .arg(shown.join(u'\n'));
+}
+
+// Version 8: the move of a debt remainder carries the remainder's key.
+// Moves booked before are linked once, here, where exactly one transfer
+// matches (remaindermoves.h).
+void runStepJ()
+{
+    run(Batch() << "ALTER TABLE operation ADD REMAINDERID integer;"
+                << "CREATE INDEX IF NOT EXISTS IX_OPERATION_REMAINDERID ON OPERATION (REMAINDERID);");
+    LinkRemainderMoves();
+    run(Batch() << kVersionTo8);
 }
 
 // The version as the last row of the ordered query; nullopt when the query
@@ -400,9 +489,14 @@ void UpgradeSQLiteDatabase()
         break;
     }
     run(nameIndexes());
-    normalizeTextDates();
+    run(oddDateIndex());
+    const QStringList unreadable = normalizeTextDates();
+    if (v < kDesktopSchemaVersion)
+        runStepJ(); // after the dates: a move is matched on its day
     tr.commit();
-    if (v == 7)
+    if (!unreadable.isEmpty())
+        ui().message(nullptr, unreadableDatesMessage(unreadable));
+    if (v == kDesktopSchemaVersion)
         return; // current: nothing to tell
     ui().message(nullptr, QString::fromUtf8(v == -1 ? kUpgradeDoneFullMessage : kUpgradeDoneMessage));
 }

@@ -1,26 +1,27 @@
 #pragma once
 #include <QString>
 
-// Brings a desktop database of an older schema version up to version 7.
+// Brings a desktop database of an older schema version up to version 8.
 //
 // Every path runs as one transaction: when any statement fails, everything
 // the path did is rolled back and the failing statement's DbError leaves the
 // routine (start-up shows its text and ends). A database is never left
-// claiming version 7 with steps missing.
+// claiming version 8 with steps missing.
 //
 // On success the one message of the path is shown through the UI seam
 // (Russian in both languages: the interface language is not known yet).
-// Every version it knows (7 included) also gets the indexes on the names
-// that the exchange import looks up, when they are missing; version 7 then
-// passes silently, as do versions 0 and 1. One of a higher version was made
-// by a newer release, whose changes this program cannot know: it is refused
+// Every version it knows (8 included) also gets the indexes on the names
+// that the exchange import looks up, when they are missing, and its text
+// dates rewritten (a date it cannot read is named in a message, row and
+// text, in both languages); version 8 then passes silently, as do versions
+// 0 and 1. One of a higher version was made by a newer release, whose changes this program cannot know: it is refused
 // before anything is written (DbError with NewerDatabaseMessage), so
 // start-up ends with the file as it was.
 void UpgradeSQLiteDatabase();
 
 // The schema versions this program brings a database up to.
-constexpr int kDesktopSchemaVersion = 7;
-constexpr int kServerSchemaVersion = 6;
+constexpr int kDesktopSchemaVersion = 8;
+constexpr int kServerSchemaVersion = 7;
 
 // The refusal of a database of a newer version, naming the file, its
 // version and the one this program knows; in both languages, since the

@@ -2,6 +2,7 @@
 #include "dberror.h"
 #include "dmunit.h"
 #include "encoding.h"
+#include "remaindermoves.h"
 #include "rights.h"
 #include "statement.h"
 #include "textutil.h"
@@ -336,6 +337,23 @@ void stepT(const QString &commissionToType)
     rebuildDescriptions(); // writes version 6
 }
 
+// Version 7: the move of a debt remainder carries the remainder's key. The
+// column is committed first (the server uses it only then); the moves booked
+// before are linked where exactly one transfer matches (remaindermoves.h) in
+// the one transaction that writes version 7, so a run that stops before it
+// links them the next time, and a linked database is never linked again.
+void stepU()
+{
+    addColumn("OPERATION", "REMAINDERID", QStringLiteral("ALTER TABLE operation ADD REMAINDERID integer"));
+    if (!exists(QStringLiteral("SELECT 1 FROM RDB$INDICES WHERE RDB$INDEX_NAME = :N"),
+                QStringLiteral("IX_OPERATION_REMAINDERID")))
+        run(QStringLiteral("CREATE INDEX IX_OPERATION_REMAINDERID ON OPERATION (REMAINDERID)"));
+    Transaction tr(conn());
+    LinkRemainderMoves();
+    run(QStringLiteral("UPDATE VERSION SET INFO=7"));
+    tr.commit();
+}
+
 // Indexes on the names that the exchange import looks up, added to every
 // version the upgrade knows when they are missing. They only speed the
 // import up: a server that cannot build one (a key too long for a small
@@ -381,11 +399,16 @@ void UpgradeFirebirdDatabase()
             stepS2();
             stepS3();
             stepT(QStringLiteral("decimal(15,2)"));
+            stepU();
             break;
         case 5:
             stepT(QStringLiteral("decimal(10,8)"));
+            stepU();
             break;
         case 6:
+            stepU();
+            break;
+        case 7:
             nameIndexes();
             return; // current: nothing to tell
         default:

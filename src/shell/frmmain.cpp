@@ -6,10 +6,12 @@
 #include "connectionlost.h"
 #include "dmunit.h"
 #include "frmabout.h"
+#include "journalmodel.h"
 #include "journalprint.h"
 #include "maincommands.h"
 #include "mainextension.h"
 #include "programstate.h"
+#include "choicelists.h"
 #include "refbooks.h"
 #include "statement.h"
 #include "uiseam.h"
@@ -367,10 +369,14 @@ void TMainForm::closeEvent(QCloseEvent *event)
 void TMainForm::UpdateRowCountPanel()
 {
     const int lang = state().CurrentLanguageID;
+    // Until the rest of an order read after its last rows is in, the
+    // number is not known: it follows.
+    const QString count = JournalPage && JournalPage->Model() && !JournalModel()->OrderComplete() ? QString()
+                                                                             : QString::number(JournalRowCount());
     if (lang == 1)
-        StatusPanel1->setText(QStringLiteral("Количество операций: ") + QString::number(JournalRowCount()));
+        StatusPanel1->setText(QStringLiteral("Количество операций: ") + count);
     else if (state().isEnglish())
-        StatusPanel1->setText(QStringLiteral("Quantity of operations: ") + QString::number(JournalRowCount()));
+        StatusPanel1->setText(QStringLiteral("Quantity of operations: ") + count);
 }
 
 // ---- Account selector -----------------------------------------------------------
@@ -385,11 +391,7 @@ qint64 TMainForm::GetAccountID() const
 
 void TMainForm::FillAccounts(qint64 id)
 {
-    cmbAccounts->clear();
-    Statement st(conn(), QStringLiteral("SELECT * FROM ACCOUNT ORDER BY DESCRIPTION"));
-    st.exec();
-    while (st.next())
-        cmbAccounts->addItem(st.toText(QStringLiteral("DESCRIPTION")), st.toInt(QStringLiteral("ID")));
+    FillChoiceList(cmbAccounts, ChoiceBook::Accounts);
     cmbAccounts->setCurrentIndex(id > 0 ? cmbAccounts->findData(id) : -1);
 }
 

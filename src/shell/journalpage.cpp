@@ -37,7 +37,10 @@ QString stripLeading(const QString &s)
 
 void TMainForm::InstallJournalPage()
 {
-    JournalPage->SetModel(new TJournalModel);
+    auto *model = new TJournalModel;
+    JournalPage->SetModel(model);
+    // The rest of an order read after its last rows brings the count.
+    connect(model, &TJournalModel::OrderCompleted, this, &TMainForm::UpdateRowCountPanel);
     JournalPage->Loader = [this](qint64 id, const QString &field, const QString &order) {
         GetRecords(id, GetAccountID(), field, order);
     };
@@ -196,6 +199,8 @@ void PrintJournalList(TMainForm &form)
     // now (account and user may have changed since the list was last read).
     form.GetCurrencyRecord();
     TJournalPrintData data;
+    // Every row of the list is printed, those still being read included.
+    form.JournalModel()->CompleteOrder();
     data.Rows = form.JournalModel();
     data.Currencies = form.QueryCurrency;
     data.UserID = state().CurrentUserID;

@@ -122,6 +122,19 @@ void TMainPage::SetModel(TGridModel *model)
     // New rows or titles (a reload, a translation) may need wider columns.
     connect(model, &QAbstractItemModel::modelReset, this, &TMainPage::FitColumns);
     connect(model, &QAbstractItemModel::headerDataChanged, this, &TMainPage::FitColumns);
+    // Rows that arrive above the ones in sight (the rest of an order read
+    // after its last rows) leave the same rows in sight.
+    connect(model, &QAbstractItemModel::rowsAboutToBeInserted, this, [this](const QModelIndex &, int first, int) {
+        m_topBeforeInsert = first == 0 ? Grid->rowAt(0) : -1;
+    });
+    connect(model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &, int first, int last) {
+        if (first != 0 || m_topBeforeInsert < 0)
+            return;
+        Grid->doItemsLayout(); // the scroll range for the new rows
+        const int column = Grid->columnAt(0) >= 0 ? Grid->columnAt(0) : 0;
+        Grid->scrollTo(m_model->index(m_topBeforeInsert + last + 1, column), QAbstractItemView::PositionAtTop);
+        m_topBeforeInsert = -1;
+    });
     FitColumns();
 }
 

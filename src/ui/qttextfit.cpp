@@ -5,6 +5,8 @@
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QLayout>
+#include <QLineEdit>
+#include <QLocale>
 #include <QPixmap>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -142,6 +144,25 @@ void GrowToLayout(QWidget *window)
         window->setFixedSize(need);
     else
         window->resize(need);
+}
+
+int MoneyFieldWidth(const QLineEdit *field)
+{
+    constexpr double kLargest = 9999999999999.99;
+    QStringList texts{QString::number(-kLargest, 'f', 2)};
+    for (const QLocale &l : {QLocale(QLocale::Russian, QLocale::Russia), QLocale(QLocale::English, QLocale::UnitedStates),
+                             QLocale::system()})
+        texts << l.toString(-kLargest, 'f', 2);
+    int need = 0;
+    for (const QString &t : texts)
+        need = std::max(need, TextWidth(field->font(), t));
+    // The field's text margins, the 2 pixels Qt keeps on each side and the
+    // frame.
+    const QMargins m = field->textMargins();
+    need += m.left() + m.right() + 2 * 2;
+    if (field->hasFrame())
+        need += 2 * field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, field);
+    return need;
 }
 
 int ButtonWidthFor(const QWidget *button)

@@ -10,6 +10,7 @@
 
 class QAbstractItemView;
 class QHeaderView;
+class QLineEdit;
 class QTableView;
 class QWidget;
 
@@ -48,6 +49,11 @@ void WidenToGrid(QWidget *window, const QTableView *view);
 // Grows a window to at least what its layout needs (after its texts were
 // set or translated); a fixed-size window stays fixed at the new size.
 void GrowToLayout(QWidget *window);
+
+// Width an entry field needs to show whole the widest amount a money column
+// (decimal 15,2) holds: 15 digits with the sign and the group separators,
+// as either interface language writes it, in the field's own font.
+int MoneyFieldWidth(const QLineEdit *field);
 
 // Width a push button needs to show its text and picture whole.
 int ButtonWidthFor(const QWidget *button);

@@ -156,8 +156,12 @@ ServerRoad OpenServerDatabase(std::unique_ptr<TConnectToDBForm> &dialog)
     for (;;) {
         if (ui().execDialog(dialog.get()) != QDialog::Accepted)
             return ServerRoad::Cancelled;
-        const QString user = s.DBUserName.isEmpty() ? QStringLiteral("SYSDBA") : s.DBUserName;
-        const QString password = s.DBPwd;
+        // The password (and its user) as stored now: an administrator may
+        // have given it with --set-server-password while the dialog was
+        // open, and writing back what was read before would undo that.
+        QString host, database, isLocal, protocol, storedUser, password;
+        ReadConnectionSettings(host, database, isLocal, protocol, storedUser, password);
+        const QString user = storedUser.isEmpty() ? QStringLiteral("SYSDBA") : storedUser;
         WriteConnectionSettings(dialog->edtHostName->text(), dialog->edtDatabaseName->text(),
                                 QString::number(dialog->cmbServer->currentIndex()), QStringLiteral("1"), user, password);
         CreateServerDataModule(s.HostName, s.DatabaseName, s.DBUserName, s.DBPwd);

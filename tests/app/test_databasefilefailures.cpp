@@ -1,5 +1,5 @@
 // A booking the desktop database file itself refuses (no space left, another
-// program's lock, no right to write, the file gone) is told naming the file,
+// program's lock, no right to write, the file gone or replaced) is told naming the file,
 // in the interface language, never in the engine's English; the XML import
 // does not blame its first record for it; the connection never creates the
 // file it is missing.
@@ -18,6 +18,7 @@
 #include <QSet>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <cstdio>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -103,6 +104,8 @@ TEST_F(DatabaseFileFailure, ARefusedBookingNamesTheFileInTheInterfaceLanguage)
         // the condition until the booking was tried.
         std::function<std::shared_ptr<void>(QString *path)> condition;
         const char *russian, *english;
+        // What the case must not be told as (the other cases' words).
+        const char *notRussian = nullptr, *notEnglish = nullptr;
     } cases[] = {
         {"no space left",
          [&](QString *path) -> std::shared_ptr<void> {
@@ -138,6 +141,18 @@ TEST_F(DatabaseFileFailure, ARefusedBookingNamesTheFileInTheInterfaceLanguage)
              return dir;
          },
          "не найден", "is not there"},
+        {"file replaced while open",
+         [&](QString *path) -> std::shared_ptr<void> {
+             auto dir = std::make_shared<QTemporaryDir>();
+             *path = place(dir->path());
+             // Another database put in its place, as a copy tool or a
+             // restore from a backup does it: written beside, renamed over.
+             const QString other = dir->filePath(QStringLiteral("other.db3"));
+             EXPECT_TRUE(QFile::copy(QStringLiteral(TOBRIX_DATA_DB), other));
+             EXPECT_EQ(std::rename(QFile::encodeName(other).constData(), QFile::encodeName(*path).constData()), 0);
+             return dir;
+         },
+         "заменён другим файлом", "was replaced by another file", "не найден", "is not there"},
     };
     QStringList notMade;
     for (const auto &c : cases)
@@ -155,6 +170,8 @@ TEST_F(DatabaseFileFailure, ARefusedBookingNamesTheFileInTheInterfaceLanguage)
             EXPECT_TRUE(told.contains(path)) << told.toStdString();
             EXPECT_TRUE(told.contains(QString::fromUtf8(language == 1 ? c.russian : c.english))) << told.toStdString();
             EXPECT_FALSE(told.contains(QString::fromUtf8(language == 1 ? c.english : c.russian))) << told.toStdString();
+            if (const char *wrong = language == 1 ? c.notRussian : c.notEnglish)
+                EXPECT_FALSE(told.contains(QString::fromUtf8(wrong))) << told.toStdString();
             for (const char *engine : kEngineTexts)
                 EXPECT_FALSE(told.contains(QLatin1String(engine))) << told.toStdString();
             FreeDataModule();

@@ -12,9 +12,12 @@
 #include "common.h"
 #include "debtbookings.h"
 #include "debtquery.h"
+#include "dberror.h"
 #include "dmunit.h"
+#include "fakeui.h"
 #include "journalquery.h"
 #include "numbers.h"
+#include "operationcommands.h"
 #include "programstate.h"
 #include "reportcalc.h"
 #include "reportdefinition.h"
@@ -22,7 +25,9 @@
 #include "statement.h"
 #include "testdb.h"
 #include "textutil.h"
+#include "transferbookings.h"
 #include "upgrade.h"
+#include "upgradeserver.h"
 #include "userparam.h"
 
 #include <gtest/gtest.h>
@@ -802,9 +807,9 @@ TEST_P(DebtChainBalances, TotalsOfAPeriodEqualTheStateOverThatPeriod)
     }
 }
 
-// Dates that another tool stored as text ("dd.mm.yyyy", or an empty text for
-// no date) count on their day once the database is opened: a repayment on
-// 03.03 does not count before the loan of 25.02.
+// Dates that another tool stored as text ("dd.mm.yyyy", an ISO date with a
+// time, or an empty text for no date) count on their day once the database
+// is opened: a repayment on 03.03 does not count before the loan of 25.02.
 TEST_P(DebtChainBalances, DatesStoredAsTextCountOnTheirDay)
 {
     const qint64 account = AddAccount(QStringLiteral("Текстовые даты"));
@@ -827,9 +832,14 @@ TEST_P(DebtChainBalances, DatesStoredAsTextCountOnTheirDay)
     // The server kind keeps dates as dates: only the desktop file can hold
     // an empty text.
     insert(QStringLiteral("10.02.2024"), server() ? QString() : QStringLiteral(""), DebtOpen, 500, 0);
+    // ISO dates with a time, as other tools write them: a day late, or
+    // never, if read as text.
+    if (!server())
+        insert(QStringLiteral("2024-02-20 00:00:00"), QStringLiteral("2024-03-05T00:00:00"), DebtRepaid, 300, 300);
     if (!server())
         UpgradeSQLiteDatabase(); // what every start does before the login
-    const auto cash = [](const QDate &day) {
+    const bool serverKind = server();
+    const auto cash = [serverKind](const QDate &day) {
         double c = 0;
         if (day >= QDate(2024, 2, 10))
             c -= 500;
@@ -837,6 +847,10 @@ TEST_P(DebtChainBalances, DatesStoredAsTextCountOnTheirDay)
             c -= 10000;
         if (day >= QDate(2024, 3, 3))
             c += 10000;
+        if (!serverKind && day >= QDate(2024, 2, 20))
+            c -= 300;
+        if (!serverKind && day >= QDate(2024, 3, 5))
+            c += 300;
         return c;
     };
     for (QDate day = QDate(2024, 2, 1); day <= QDate(2024, 3, 5); day = day.addDays(1))
@@ -844,6 +858,355 @@ TEST_P(DebtChainBalances, DatesStoredAsTextCountOnTheirDay)
     const std::vector<TDynamicPoint> bars = ComputeDynamics(account, 1, 0, QDate(2024, 2, 1), QDate(2024, 3, 5));
     for (const TDynamicPoint &p : bars)
         EXPECT_NEAR(p.Balance, cash(p.Day), kCent) << "bar of " << DateText(p.Day).toStdString();
+}
+
+namespace {
+
+// ---- a remainder's move, bound to its remainder by its key -----------------
+
+// A debt of 1000 on A from 01.03.2024, repaid in part on 05.03 with 400; the
+// remainder of 600 goes to the chosen account (B unless told), which books
+// the move A -> B of 600 (for our debt B -> A).
+struct MoveBook {
+    int kind = DebtOwedToUs;
+    std::vector<qint64> accounts; // A, B, C
+    qint64 repaid = 0, remainder = 0;
+    CashBook cash; // the loan and the payment
+
+    double sign() const { return kind == DebtOwedToUs ? 1 : -1; }
+    qint64 account(int i) const { return accounts[size_t(i)]; }
+};
+
+MoveBook BookRemainder(int kind, const QString &name, int restAccount = 1)
+{
+    MoveBook m;
+    m.kind = kind;
+    for (const char *letter : {"A", "B", "C"})
+        m.accounts.push_back(AddAccount(name + QLatin1String(letter)));
+    DebtValues d = ExampleLoan(m.account(0));
+    d.percent = 0;
+    d.fine = 0;
+    m.repaid = InsertDebt(kind, d);
+    PartialValues v;
+    v.payDate = March(5);
+    v.newDueDate = March(31);
+    v.description = QStringLiteral("Заём");
+    v.rate = 1;
+    v.paySum = 400;
+    v.newSum = 600;
+    v.accountId = m.account(restAccount);
+    v.periodKind = 4;
+    m.remainder = PartialRepayDebt(kind, m.repaid, v);
+    m.cash.add(m.account(0), March(1), -m.sign() * 1000);
+    m.cash.add(m.account(0), March(5), m.sign() * 400);
+    return m;
+}
+
+// Every dated figure of each account on every day, and the journal's totals,
+// against the cash.
+void ExpectCash(const MoveBook &m, const CashBook &cash)
+{
+    ExpectEachAccountsCashOnEveryDay(BookedChain{m.accounts, {}, cash});
+    for (size_t i = 0; i < m.accounts.size(); ++i)
+        EXPECT_NEAR(JournalTotalsBalance(m.accounts[i], 1), cash.upTo(m.accounts[i], kLater), kCent)
+            << "journal totals of " << "ABC"[i];
+}
+
+// The legs that carry the remainder's key, in key order.
+std::vector<qint64> MoveLegs(qint64 remainder)
+{
+    Statement st(conn(), QStringLiteral("SELECT ID FROM OPERATION WHERE REMAINDERID = :R ORDER BY ID"));
+    st.bindInt("R", remainder).exec();
+    std::vector<qint64> ids;
+    while (st.next())
+        ids.push_back(st.toInt("ID"));
+    return ids;
+}
+
+// The user's own transfer of the move's very values: A -> B, 600, 05.03.
+TransferIds BookOwnTransfer(const MoveBook &m)
+{
+    ExchangeValues t;
+    t.date = March(5);
+    t.description = QStringLiteral("Мой перевод");
+    t.currencyFromId = t.currencyToId = 1;
+    t.sumFrom = t.sumTo = 600;
+    t.rateFrom = t.rateTo = 1;
+    const bool ours = m.kind == DebtOurs;
+    t.destinationAccountId = ours ? m.account(0) : m.account(1);
+    return InsertTransfer(ours ? m.account(1) : m.account(0), t, FirstLeg::Outgoing);
+}
+
+JournalContext AllowingEverything()
+{
+    JournalContext ctx;
+    ctx.accountId = -1;
+    ctx.commandEnabled = [](const QString &) { return true; };
+    return ctx;
+}
+
+} // namespace
+
+// A transfer the user books with the move's values is the user's own:
+// deleting the remainder deletes its move alone, found by its key, and the
+// user's transfer stays with the cash it moved.
+TEST_P(DebtChainBalances, DeletingARemainderLeavesTheUsersOwnTransfer)
+{
+    for (const int kind : {int(DebtOwedToUs), int(DebtOurs)}) {
+        SCOPED_TRACE(kind);
+        MoveBook m = BookRemainder(kind, QStringLiteral("Свой%1").arg(kind));
+        ExpectCash(m, m.cash);
+        const std::vector<qint64> move = MoveLegs(m.remainder);
+        ASSERT_EQ(move.size(), 2u) << "both legs carry the remainder's key";
+        const TransferIds own = BookOwnTransfer(m);
+        m.cash.add(kind == DebtOurs ? m.account(1) : m.account(0), March(5), -600);
+        m.cash.add(kind == DebtOurs ? m.account(0) : m.account(1), March(5), 600);
+        ExpectCash(m, m.cash);
+
+        DeleteDebt(m.remainder);
+        m.cash.add(m.account(0), March(5), -m.sign() * 400); // the partial repayment is undone
+        ExpectCash(m, m.cash);
+        if (kind == DebtOwedToUs) {
+            EXPECT_NEAR(m.cash.upTo(m.account(0), kLater), -1600, kCent);
+            EXPECT_NEAR(m.cash.upTo(m.account(1), kLater), 600, kCent);
+        }
+        for (qint64 leg : move)
+            EXPECT_TRUE(ReadJournalRow(leg).id == 0) << "the move went with its remainder";
+        const StoredTransfer kept = ReadStoredTransfer(own.outgoing);
+        EXPECT_EQ(kept.incomingId, own.incoming);
+        EXPECT_NEAR(kept.values.sumFrom, 600, kCent);
+    }
+}
+
+// The journal refuses to edit or delete a move by itself, saying which debt
+// it belongs to in the interface language; the bookings refuse it too, and
+// nothing changes.
+TEST_P(DebtChainBalances, TheJournalRefusesToChangeAMoveAlone)
+{
+    const MoveBook m = BookRemainder(DebtOwedToUs, QStringLiteral("Журнал"));
+    const std::vector<qint64> move = MoveLegs(m.remainder);
+    ASSERT_EQ(move.size(), 2u);
+    const QStringList booked = JournalRows();
+    OperationRoutines routines = DefaultOperationRoutines();
+    int opened = 0;
+    routines.EditTransferFrom = routines.EditTransferTo = [&opened](const JournalContext &, const JournalRow &) {
+        ++opened;
+        return JournalNext::Nothing();
+    };
+    const JournalContext ctx = AllowingEverything();
+    const struct {
+        int language;
+        const char *debt;
+    } languages[] = {{1, "долга \"Заём\" от 01.03.2024"}, {2, "debt \"Заём\" of 01.03.2024"}};
+    for (const auto &l : languages) {
+        state().CurrentLanguageID = l.language;
+        for (qint64 leg : move) {
+            SCOPED_TRACE(testing::Message() << "language " << l.language << ", leg " << leg);
+            FakeUi fake;
+            const JournalRow row = ReadJournalRow(leg);
+            bool titleClicked = false;
+            EXPECT_EQ(ActionEditOperationExecute(ctx, row, titleClicked, routines), JournalNext::Nothing());
+            EXPECT_EQ(ActionDeleteOperationExecute(ctx, row, JournalListView{}), JournalNext::Nothing());
+            ASSERT_EQ(fake.messages.size(), 2);
+            for (const QString &said : fake.messages)
+                EXPECT_TRUE(said.contains(QString::fromUtf8(l.debt))) << said.toStdString();
+            EXPECT_TRUE(fake.confirmations.isEmpty()) << "refused before the question";
+            EXPECT_THROW(DeleteOperation(leg), DbError);
+        }
+        EXPECT_THROW(UpdateTransfer(move[0], ReadStoredTransfer(move[0]).values), DbError);
+    }
+    state().CurrentLanguageID = 1;
+    EXPECT_EQ(opened, 0);
+    EXPECT_EQ(JournalRows(), booked);
+    ExpectCash(m, m.cash);
+}
+
+// Correcting an open remainder's account or principal takes its move along
+// in the same booking: every account keeps the cash that moved, after the
+// correction and after the remainder is deleted.
+TEST_P(DebtChainBalances, CorrectingARemainderCarriesItsMove)
+{
+    const struct {
+        const char *name;
+        int from, to; // the remainder's account before and after (0 A, 1 B, 2 C)
+        double sum;   // its principal after
+    } corrections[] = {
+        {"AccountBToC", 1, 2, 600},
+        {"Principal600To500", 1, 1, 500},
+        {"AccountAndPrincipal", 1, 2, 450},
+        {"BackToTheRepaidRowsAccount", 1, 0, 600},
+        {"FromTheRepaidRowsAccountToC", 0, 2, 550},
+        {"DescriptionOnly", 1, 1, 600},
+    };
+    for (const int kind : {int(DebtOwedToUs), int(DebtOurs)}) {
+        for (const auto &c : corrections) {
+            SCOPED_TRACE(testing::Message() << c.name << " of kind " << kind);
+            const MoveBook m = BookRemainder(kind, QString::fromLatin1(c.name) + QString::number(kind), c.from);
+            auto row = ReadDebtRow(m.remainder);
+            ASSERT_TRUE(row.has_value());
+            DebtValues v;
+            v.issueDate = row->operDate;
+            v.dueDate = row->dateTo;
+            v.description = QStringLiteral("Заём, исправлен");
+            v.accountId = m.account(c.to);
+            v.currencyId = row->currency();
+            v.periodKind = row->inPeriod;
+            v.sum = c.sum;
+            v.rate = row->rate();
+            EXPECT_FALSE(DebtUpdateRefusal(kind, m.remainder, v).has_value());
+            UpdateDebt(kind, m.remainder, v);
+            ExpectCash(m, m.cash);
+
+            const std::vector<qint64> move = MoveLegs(m.remainder);
+            if (c.to == 0) {
+                EXPECT_TRUE(move.empty()) << "no move on the repaid row's own account";
+            } else {
+                ASSERT_EQ(move.size(), 2u);
+                const StoredTransfer t = ReadStoredTransfer(move[0]);
+                const bool ours = kind == DebtOurs;
+                EXPECT_EQ(t.sourceAccountId, ours ? m.account(c.to) : m.account(0));
+                EXPECT_EQ(t.values.destinationAccountId, ours ? m.account(0) : m.account(c.to));
+                EXPECT_NEAR(t.values.sumFrom, c.sum, kCent);
+                EXPECT_NEAR(t.values.sumTo, c.sum, kCent);
+                EXPECT_EQ(t.values.date, March(5));
+            }
+            EXPECT_EQ(TransferLegCount(), int(move.size())) << "no other transfer is left behind";
+
+            DeleteDebt(m.remainder);
+            CashBook undone = m.cash;
+            undone.add(m.account(0), March(5), -m.sign() * 400);
+            ExpectCash(m, undone);
+            EXPECT_EQ(TransferLegCount(), 0);
+        }
+    }
+}
+
+// What a partial repayment fixed is not corrected on its remainder: the
+// date is the pay day and the currency the debt's. The refusal names the
+// debt and nothing is written.
+TEST_P(DebtChainBalances, ARemaindersDateAndCurrencyAreRefused)
+{
+    state().CurrentLanguageID = 1;
+    const MoveBook m = BookRemainder(DebtOwedToUs, QStringLiteral("Отказ"));
+    const QStringList booked = JournalRows();
+    const auto row = ReadDebtRow(m.remainder);
+    ASSERT_TRUE(row.has_value());
+    for (int change = 0; change < 2; ++change) {
+        SCOPED_TRACE(change == 0 ? "date" : "currency");
+        DebtValues v;
+        v.issueDate = change == 0 ? March(6) : row->operDate;
+        v.dueDate = row->dateTo;
+        v.description = QStringLiteral("Заём");
+        v.accountId = row->accountId;
+        v.currencyId = change == 1 ? 2 : row->currency();
+        v.periodKind = row->inPeriod;
+        v.sum = row->principal();
+        v.rate = row->rate();
+        const auto refusal = DebtUpdateRefusal(DebtOwedToUs, m.remainder, v);
+        ASSERT_TRUE(refusal.has_value());
+        EXPECT_TRUE(refusal->contains(QStringLiteral("\"Заём\" от 01.03.2024"))) << refusal->toStdString();
+        EXPECT_THROW(UpdateDebt(DebtOwedToUs, m.remainder, v), DbError);
+        EXPECT_EQ(JournalRows(), booked);
+    }
+    ExpectCash(m, m.cash);
+}
+
+namespace {
+
+// The database as an older release left it: the same rows, without the
+// column that binds a move to its remainder, at the previous version; seen
+// by a new connection, as the next start sees it.
+void AsBookedByAnOlderRelease(bool server)
+{
+    const QString path = conn().database();
+    const auto reopen = [&] {
+        FreeDataModule();
+        if (server)
+            CreateServerDataModule(QStringLiteral("localhost"), path, QStringLiteral("SYSDBA"), TestServerPassword());
+        else
+            CreateDesktopDataModule(path);
+    };
+    reopen();
+    for (const char *sql : {"DROP INDEX IX_OPERATION_REMAINDERID", "ALTER TABLE OPERATION DROP REMAINDERID"})
+        Statement(conn(), QString::fromLatin1(sql)).exec();
+    Statement version(conn(), QStringLiteral("UPDATE VERSION SET INFO = :V"));
+    version.bindInt("V", (server ? kServerSchemaVersion : kDesktopSchemaVersion) - 1).exec();
+    reopen();
+}
+
+} // namespace
+
+// An existing database gets its moves linked once at the upgrade, where
+// exactly one transfer matches a remainder; where the user booked a twin of
+// the move, or the move is gone, nothing is linked and every transfer left
+// stays the user's.
+TEST_P(DebtChainBalances, TheUpgradeLinksEachMoveThatOneTransferMatches)
+{
+    const MoveBook alone = BookRemainder(DebtOwedToUs, QStringLiteral("Один"));
+    const MoveBook twin = BookRemainder(DebtOurs, QStringLiteral("Двойник"));
+    BookOwnTransfer(twin);
+    const MoveBook gone = BookRemainder(DebtOwedToUs, QStringLiteral("Без перевода"));
+    const std::vector<qint64> aloneMove = MoveLegs(alone.remainder);
+    const std::vector<qint64> twinMove = MoveLegs(twin.remainder);
+    for (qint64 leg : MoveLegs(gone.remainder)) {
+        Statement st(conn(), QStringLiteral("DELETE FROM OPERATION WHERE ID = :ID"));
+        st.bindInt("ID", leg).exec();
+    }
+    ASSERT_EQ(TransferLegCount(), 6);
+
+    AsBookedByAnOlderRelease(server());
+    FakeUi fake;
+    if (server())
+        UpgradeFirebirdDatabase();
+    else
+        UpgradeSQLiteDatabase();
+    EXPECT_EQ(fake.messages, QStringList{QString::fromUtf8(kUpgradeDoneMessage)});
+
+    EXPECT_EQ(MoveLegs(alone.remainder), aloneMove);
+    EXPECT_TRUE(MoveLegs(twin.remainder).empty()) << "two transfers match: neither is linked";
+    EXPECT_TRUE(MoveLegs(gone.remainder).empty());
+
+    // An unlinked remainder on another account: its description may change,
+    // and no second move appears; its account may not, its move being unknown.
+    {
+        const auto row = ReadDebtRow(twin.remainder);
+        ASSERT_TRUE(row.has_value());
+        DebtValues v;
+        v.issueDate = row->operDate;
+        v.dueDate = row->dateTo;
+        v.description = QStringLiteral("Двойник, исправлен");
+        v.accountId = row->accountId;
+        v.currencyId = row->currency();
+        v.periodKind = row->inPeriod;
+        v.sum = row->principal();
+        v.rate = row->rate();
+        UpdateDebt(DebtOurs, twin.remainder, v);
+        EXPECT_EQ(TransferLegCount(), 6);
+        v.accountId = twin.account(2);
+        EXPECT_TRUE(DebtUpdateRefusal(DebtOurs, twin.remainder, v).has_value());
+        EXPECT_THROW(UpdateDebt(DebtOurs, twin.remainder, v), DbError);
+    }
+
+    // Deleting the linked remainder takes its move; the others' transfers stay.
+    DeleteDebt(alone.remainder);
+    EXPECT_EQ(TransferLegCount(), 4);
+    for (qint64 leg : aloneMove)
+        EXPECT_EQ(ReadJournalRow(leg).id, 0);
+    DeleteDebt(twin.remainder);
+    DeleteDebt(gone.remainder);
+    EXPECT_EQ(TransferLegCount(), 4) << "unlinked transfers are the user's";
+    for (qint64 leg : twinMove)
+        EXPECT_EQ(ReadJournalRow(leg).id, leg);
+
+    // A second start links nothing more.
+    const QStringList after = JournalRows();
+    fake.messages.clear();
+    if (server())
+        UpgradeFirebirdDatabase();
+    else
+        UpgradeSQLiteDatabase();
+    EXPECT_TRUE(fake.messages.isEmpty());
+    EXPECT_EQ(JournalRows(), after);
 }
 
 TOBRIX_BOTH_KINDS(DebtChainBalances);

@@ -224,7 +224,7 @@ TEST_F(ServerStartup, OlderServerDatabaseIsUpgradedBeforeTheLogin)
     Statement st(conn(), "SELECT INFO FROM VERSION");
     st.exec();
     ASSERT_TRUE(st.next());
-    EXPECT_EQ(st.toInt("INFO"), 6);
+    EXPECT_EQ(st.toInt("INFO"), kServerSchemaVersion);
 }
 
 TEST_F(ServerStartup, AnotherComputerKeepsItsNameAndTheLoginMustExistThere)
@@ -344,6 +344,37 @@ TEST_F(ServerStartup, AConnectionTheServerRefusesReturnsToTheDialog)
     }
 }
 
+// The administrator gives the password from a console while the dialog that
+// asked for it is still open: the next OK connects with it, and the file
+// keeps it.
+TEST_F(ServerStartup, APasswordGivenWhileTheDialogIsOpenIsUsedAndKept)
+{
+    QString why;
+    const QString path = FreshServerDatabase(&why);
+    REQUIRE_DATABASE(path, why);
+    writeIni(QStringLiteral("[General]\nDatabaseName=%1\nIsLocalServer=0\n").arg(path));
+    FakeUi fake;
+    fake.onDialog("ConnectToDBForm", [](QDialog *dlg) { return PressButton(dlg, "btnOK"); });
+    fake.onDialog("ConnectToDBForm", [this](QDialog *dlg) {
+        EXPECT_EQ(dm, nullptr);
+        StoreServerPassword(TestServerPassword(), ini()); // as `tobrix --set-server-password` does
+        return PressButton(dlg, "btnOK");
+    });
+    scriptLogin(fake, "admin", "secret");
+    EXPECT_EQ(start(), 0);
+    EXPECT_EQ(fake.dialogsShown, (QStringList{"ConnectToDBForm", "ConnectToDBForm", "LoginForm"}));
+    ASSERT_EQ(fake.messages.size(), 1) << "only the first OK is refused";
+    EXPECT_TRUE(fake.messages[0].contains("--set-server-password")) << fake.messages[0].toStdString();
+    EXPECT_TRUE(mainWindowSeen);
+
+    const QString text = iniText();
+    EXPECT_TRUE(text.contains("DBPwd={AES256-GCM}")) << text.toStdString();
+    QString host, database, local, protocol, user, password;
+    ReadConnectionSettings(host, database, local, protocol, user, password, ini());
+    EXPECT_EQ(password, TestServerPassword());
+    EXPECT_EQ(database, path);
+}
+
 TEST_F(ServerStartup, FailingUpgradeShowsTheStatementAndEndsBeforeTheMainWindow)
 {
     QString why;
@@ -381,7 +412,7 @@ TEST_F(ServerStartup, NewerServerDatabaseIsRefusedBeforeAnythingIsWritten)
     const QString m = fake.messages[0];
     EXPECT_TRUE(m.contains(path)) << m.toStdString();
     EXPECT_TRUE(m.contains("version is 99")) << m.toStdString();
-    EXPECT_TRUE(m.contains("knows version 6")) << m.toStdString();
+    EXPECT_TRUE(m.contains(QStringLiteral("knows version %1").arg(kServerSchemaVersion))) << m.toStdString();
     EXPECT_EQ(fake.dialogsShown, QStringList{"ConnectToDBForm"}) << "no login";
     EXPECT_EQ(mainWindowsCreated, 0);
     EXPECT_EQ(dm, nullptr);

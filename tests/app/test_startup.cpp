@@ -236,7 +236,7 @@ TEST_F(Startup, NewerDatabaseIsRefusedBeforeAnythingIsWritten)
         int version;
         const char *change; // what the newer release changed
     } cases[] = {
-        {8, ""},
+        {kDesktopSchemaVersion + 1, ""},
         {99, "ALTER TABLE OUSER ADD NEWCOLUMN integer;"},
     };
     for (const auto &c : cases) {
@@ -260,7 +260,7 @@ TEST_F(Startup, NewerDatabaseIsRefusedBeforeAnythingIsWritten)
         EXPECT_TRUE(m.contains(QFileInfo(dbPath()).absoluteFilePath())) << m.toStdString();
         EXPECT_TRUE(m.contains(QStringLiteral("версия %1").arg(c.version))) << m.toStdString();
         EXPECT_TRUE(m.contains(QStringLiteral("version is %1").arg(c.version))) << m.toStdString();
-        EXPECT_TRUE(m.contains(QStringLiteral("knows version 7"))) << m.toStdString();
+        EXPECT_TRUE(m.contains(QStringLiteral("knows version %1").arg(kDesktopSchemaVersion))) << m.toStdString();
         EXPECT_TRUE(fake.dialogsShown.isEmpty()) << "no login";
         EXPECT_EQ(mainWindowsCreated, 0);
         EXPECT_EQ(dm, nullptr);

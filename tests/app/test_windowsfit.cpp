@@ -134,7 +134,7 @@ protected:
         if (folder.isEmpty())
             return;
         QDir().mkpath(folder);
-        const QString name = QStringLiteral("%1-%2").arg(state().CurrentLanguageID == 2 ? "en" : "ru", w->objectName());
+        const QString name = QStringLiteral("%1-%2").arg(state().isEnglish() ? "en" : "ru", w->objectName());
         QString file = QDir(folder).filePath(name + QStringLiteral(".png"));
         for (int n = 2; QFile::exists(file); ++n)
             file = QDir(folder).filePath(QStringLiteral("%1-%2.png").arg(name).arg(n));

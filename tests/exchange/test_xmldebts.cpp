@@ -6,13 +6,16 @@
 #include "debtexport.h"
 #include "debtmodel.h"
 #include "debtquery.h"
+#include "dberror.h"
 #include "dmunit.h"
 #include "encoding.h"
+#include "journalfixture.h"
 #include "numbers.h"
 #include "operationbookings.h"
 #include "programstate.h"
 #include "statement.h"
 #include "testdb.h"
+#include "transferbookings.h"
 #include "xmlexchange.h"
 
 #include <QFile>
@@ -217,6 +220,119 @@ TEST_P(XmlDebts, ADescriptionWithControlCharactersGivesAWellFormedFile)
     ASSERT_TRUE(st.next());
     EXPECT_EQ(DecodeStoredText(st.toText(QStringLiteral("DESCRIPTION"))),
               QStringLiteral("Счет1811121431\tконец\nстроки"));
+}
+
+namespace {
+
+// Remainders put on another account than the rows they continue, each with
+// its move, and the user's own transfer of the first move's very values.
+void BookMoves()
+{
+    state().CurrentUserID = 1;
+    const qint64 bank = AddAccount(QStringLiteral("Банк"));
+    const qint64 loan = InsertDebt(DebtOwedToUs, Debt(QDate(2026, 12, 1), QDate(2026, 12, 10),
+                                                      QStringLiteral("Заём Ивану"), 1000, 1));
+    PartialValues toBank = Partial(QDate(2026, 12, 5), QDate(2026, 12, 20), 400, 600);
+    toBank.accountId = bank;
+    PartialRepayDebt(DebtOwedToUs, loan, toBank);
+    DebtValues credit = Debt(QDate(2026, 12, 2), QDate(2026, 12, 30), QStringLiteral("Кредит"), 500, 1);
+    credit.accountId = bank;
+    PartialValues toCash = Partial(QDate(2026, 12, 6), QDate(2026, 12, 31), 100, 400);
+    toCash.accountId = 1;
+    PartialRepayDebt(DebtOurs, InsertDebt(DebtOurs, credit), toCash);
+
+    ExchangeValues own;
+    own.date = QDate(2026, 12, 5);
+    own.description = QStringLiteral("Мой перевод");
+    own.currencyFromId = own.currencyToId = 1;
+    own.sumFrom = own.sumTo = 600;
+    own.rateFrom = own.rateTo = 1;
+    own.destinationAccountId = bank;
+    InsertTransfer(1, own, FirstLeg::Outgoing);
+}
+
+// The open remainders and how many legs carry each one's key.
+std::vector<std::pair<qint64, qint64>> RemainderMoves()
+{
+    Statement st(conn(), QStringLiteral("SELECT R.ID, (SELECT COUNT(*) FROM OPERATION L WHERE L.REMAINDERID = "
+                                                 "R.ID AND L.OPERTYPE IN (4, 5)) AS N FROM OPERATION R WHERE "
+                                                 "R.OPERTYPE IN (6, 7) AND R.OPERID IS NOT NULL ORDER BY R.ID"));
+    st.exec();
+    std::vector<std::pair<qint64, qint64>> r;
+    while (st.next())
+        r.emplace_back(st.toInt(QStringLiteral("ID")), st.toInt(QStringLiteral("N")));
+    return r;
+}
+
+} // namespace
+
+// A remainder's move travels with it and arrives bound to it again, in a
+// fresh database of either kind: nothing doubled, deleting the remainder
+// there deletes its move, and the user's own transfer arrives as the user's.
+TEST_P(XmlDebts, RemaindersArriveWithTheirMovesBound)
+{
+    BookMoves();
+    const auto balances = Balances();
+    QSet<qint64> ids = Candidates();
+    const QByteArray file = WriteExchangeDocument(ExportRecords(kFrom, kTo, -1, ids));
+    EXPECT_EQ(file.count(" DEBTMOVE=\""), 2) << "each move names its remainder's record, the user's transfer none";
+    // A remainder chosen without its move takes it along.
+    for (const auto &[remainder, legs] : RemainderMoves()) {
+        ASSERT_EQ(legs, 2);
+        Statement st(conn(), QStringLiteral("SELECT ID FROM OPERATION WHERE REMAINDERID = :R AND OPERTYPE = 4"));
+        st.bindInt(QStringLiteral("R"), remainder).exec();
+        ASSERT_TRUE(st.next());
+        ids.remove(st.toInt(QStringLiteral("ID")));
+    }
+    EXPECT_EQ(WriteExchangeDocument(ExportRecords(kFrom, kTo, -1, ids)), file);
+    const QString path = WriteExchangeFile(TestTempDir(), kFrom, kTo, -1, ids, QDate(2026, 12, 14));
+
+    for (const TestKind kind : {TestKind::Desktop, TestKind::Server}) {
+        SCOPED_TRACE(kind == TestKind::Server ? "into the server kind" : "into the desktop kind");
+        CloseDatabase();
+        if (!OpenFreshDatabase(kind))
+            continue; // failed or skipped by the house rule
+        state().CurrentUserID = 1;
+        EXPECT_EQ(ImportExchangeFile(path), 10);
+        EXPECT_EQ(Balances(), balances);
+        EXPECT_EQ(Count(QStringLiteral("OPERTYPE IN (4, 5)")), 6) << "two moves and the user's transfer, none doubled";
+        const auto moves = RemainderMoves();
+        ASSERT_EQ(moves.size(), 2u);
+        for (const auto &[remainder, legs] : moves)
+            EXPECT_EQ(legs, 2) << "remainder " << remainder;
+        EXPECT_EQ(WriteExchangeDocument(ExportRecords(kFrom, kTo, -1, Candidates())), file) << "exported again";
+        for (const auto &[remainder, legs] : moves)
+            DeleteDebt(remainder);
+        EXPECT_EQ(Count(QStringLiteral("OPERTYPE IN (4, 5)")), 2) << "the user's transfer stays";
+        EXPECT_EQ(Count(QStringLiteral("OPERTYPE = 4 AND SUMFROM = 600 AND REMAINDERID IS NULL")), 1);
+    }
+}
+
+// A move that names no remainder written before it is refused, naming the
+// record and the attribute, and nothing of the file is stored.
+TEST_P(XmlDebts, AMoveNamingNoRemainderIsRefused)
+{
+    BookMoves();
+    std::vector<TExchangeRecord> records = ExportRecords(kFrom, kTo, -1, Candidates());
+    const QString move = QString::fromLatin1(kDebtMoveAttribute);
+    int named = 0;
+    for (TExchangeRecord &r : records)
+        if (r.contains(move)) {
+            r.insert(move, QStringLiteral("1")); // the first record: a loan, no remainder
+            ++named;
+        }
+    ASSERT_EQ(named, 2);
+    CloseDatabase();
+    ASSERT_TRUE(OpenFreshDatabase(GetParam()));
+    state().CurrentUserID = 1;
+    const qint64 before = Count(QStringLiteral("1 = 1"));
+    try {
+        ImportExchangeRecords(records);
+        ADD_FAILURE() << "no refusal";
+    } catch (const DbError &e) {
+        EXPECT_TRUE(e.text().contains(move)) << e.text().toStdString();
+    }
+    EXPECT_EQ(Count(QStringLiteral("1 = 1")), before);
 }
 
 TOBRIX_BOTH_KINDS(XmlDebts);

@@ -266,12 +266,14 @@ TEST_P(XmlRoundTrip, MalformedFileChangesNothingAndSaysWhere)
          "Запись 2, атрибут SUMFROM: значение \"1,234,567.89\" записано с разделителем"},
         // The arriving currency named, the arriving sum or rate missing.
         {"transfer without its arriving sum",
-         "<RECORD OPERTYPE=\"4\" OPERDATE=\"05.03.2026\" TACCOUNTDESC=\"Касса\" CURRFROMDESC=\"RUB\" "
-         "SUMFROM=\"100\" RATEFROM=\"1\" CURRTODESC=\"RUB\" RATETO=\"1\"/>",
+         QStringLiteral("<RECORD OPERTYPE=\"4\" OPERDATE=\"05.03.2026\" TACCOUNTDESC=\"%1\" CURRFROMDESC=\"RUB\" "
+                        "SUMFROM=\"100\" RATEFROM=\"1\" CURRTODESC=\"RUB\" RATETO=\"1\"/>")
+             .arg(AnsiWiden(QStringLiteral("Касса"))),
          "Запись 2, атрибут SUMTO: значение \"\" пусто, а перевод называет валюту поступления"},
         {"transfer without its arriving rate",
-         "<RECORD OPERTYPE=\"4\" OPERDATE=\"05.03.2026\" TACCOUNTDESC=\"Касса\" CURRFROMDESC=\"RUB\" "
-         "SUMFROM=\"100\" RATEFROM=\"1\" CURRTODESC=\"RUB\" SUMTO=\"100\"/>",
+         QStringLiteral("<RECORD OPERTYPE=\"4\" OPERDATE=\"05.03.2026\" TACCOUNTDESC=\"%1\" CURRFROMDESC=\"RUB\" "
+                        "SUMFROM=\"100\" RATEFROM=\"1\" CURRTODESC=\"RUB\" SUMTO=\"100\"/>")
+             .arg(AnsiWiden(QStringLiteral("Касса"))),
          "Запись 2, атрибут RATETO"},
         // A debt's remainder names its chain's first record, which must be
         // a debt of its kind earlier in the file.
@@ -280,6 +282,24 @@ TEST_P(XmlRoundTrip, MalformedFileChangesNothingAndSaysWhere)
          "Запись 2, атрибут DEBTCHAIN: значение \"1\" не указывает на долг"},
         {"debt chain forward", "<RECORD OPERTYPE=\"7\" OPERDATE=\"05.03.2026\" DEBTCHAIN=\"3\" SUMTO=\"5\"/>",
          "Запись 2, атрибут DEBTCHAIN"},
+        // Texts whose bytes are no UTF-8 once narrowed: never stored as
+        // replacement characters.
+        {"a lone lead byte in the description",
+         QStringLiteral("<RECORD OPERTYPE=\"2\" OPERDATE=\"05.03.2026\" SUMFROM=\"5\" DESCRIPTION=\"%1\"/>")
+             .arg(AnsiWidenBytes(QByteArray("Оплата \xD0"))),
+         "Запись 2, атрибут DESCRIPTION: значение \"Оплата \\xD0\" не является текстом в кодировке файла"},
+        {"0xFF in a contragent's name",
+         QStringLiteral("<RECORD OPERTYPE=\"2\" OPERDATE=\"05.03.2026\" SUMFROM=\"5\" CONTRAGENTDESC=\"%1\"/>")
+             .arg(AnsiWidenBytes(QByteArray("ООО \xFF"))),
+         "Запись 2, атрибут CONTRAGENTDESC: значение \"ООО \\xFF\" не является текстом"},
+        {"an overlong NUL in the number",
+         QStringLiteral("<RECORD OPERTYPE=\"2\" OPERDATE=\"05.03.2026\" SUMFROM=\"5\" OPERNUMBER=\"%1\"/>")
+             .arg(AnsiWidenBytes(QByteArray("12\xC0\x80"))),
+         "Запись 2, атрибут OPERNUMBER: значение \"12\\xC0\\x80\" не является текстом"},
+        {"a cut letter in an account's name",
+         QStringLiteral("<RECORD OPERTYPE=\"2\" OPERDATE=\"05.03.2026\" SUMFROM=\"5\" ACCOUNTDESC=\"%1\"/>")
+             .arg(AnsiWidenBytes(QByteArray("Касса").left(3))),
+         "Запись 2, атрибут ACCOUNTDESC: значение \"К\\xD0\" не является текстом"},
     };
     for (const auto &c : cases) {
         const QByteArray xml = (QStringLiteral("<RUZIZEZOZ><OPERATION>") + good + c.second

@@ -326,6 +326,8 @@ protected:
                 m.insert("OPERNUMBER", QString::number(i % 50));
             if (i % 7 >= 5)
                 m.insert("DEBTSTATE", i % 3 + 1);
+            if (i % 101 == 7) // a few without a day, which sort before every day
+                m.remove("OPERDATE");
             AddOperation(m);
         }
         t.commit();
@@ -468,22 +470,59 @@ TEST_P(JournalWindowTest, WindowedRowsAreTheFullReadInEverySortAndFilter)
                     for (int r = 0; r < n; ++r)
                         expectSameRow(m, r, ref[size_t(r)], where + " walked, row " + std::to_string(r));
 
-                // Opened on its last rows: those first, then the rest of the
-                // order when a row before them is asked for.
+                // Opened on its last rows: those alone first, without a
+                // count of the rows before them; the rest of the order
+                // follows in slices between events and goes before them.
+                TJournalModel::SetOrderSlice(50, -1, TJournalModel::kBatch);
                 TJournalModel last;
+                QSignalSpy inserted(&last, &QAbstractItemModel::rowsInserted);
                 last.Load(conn(), f, c.account, field, ascending ? "ASC" : "DESC", true);
-                ASSERT_EQ(last.rowCount(), n) << where;
                 const bool partial = !last.OrderComplete();
-                for (const int at : {n - 1, n - 2, n - 40})
-                    if (at >= 0)
-                        expectSameRow(last, at, ref[size_t(at)], where + " last rows first, row " + std::to_string(at));
+                const int shown = last.rowCount();
+                EXPECT_EQ(shown == n, !partial) << where;
+                EXPECT_LE(shown, n) << where;
+                for (const int at : {shown - 1, shown - 2, shown - 40, 0})
+                    if (at >= 0 && at < shown)
+                        expectSameRow(last, at, ref[size_t(n - shown + at)],
+                                      where + " last rows first, row " + std::to_string(at));
                 EXPECT_EQ(!last.OrderComplete(), partial) << where << ": the last rows alone need no more keys";
                 lastRowsOnly += partial;
+                int turns = 0;
+                while (!last.OrderComplete() && turns < 10000) {
+                    QCoreApplication::processEvents();
+                    ++turns;
+                }
+                TJournalModel::SetOrderSlice(-1, 8'000'000);
+                EXPECT_TRUE(last.OrderComplete()) << where;
+                if (partial) {
+                    EXPECT_GE(turns, (n - shown) / 50) << where << ": a slice per turn";
+                    // Put in the list a batch of rows a turn, before the rows shown.
+                    ASSERT_EQ(inserted.count(), (n - shown + TJournalModel::kBatch - 1) / TJournalModel::kBatch) << where;
+                    int added = 0;
+                    for (const QList<QVariant> &signal : inserted) {
+                        EXPECT_EQ(signal.at(1).toInt(), 0) << where << ": the rest goes before the rows shown";
+                        added += signal.at(2).toInt() + 1;
+                    }
+                    EXPECT_EQ(added, n - shown) << where;
+                }
+                ASSERT_EQ(last.rowCount(), n) << where;
                 QList<qint64> completed;
                 for (int r = 0; r < n; ++r)
                     completed << last.IdAt(r);
                 EXPECT_EQ(completed, want) << where << " last rows first";
-                EXPECT_TRUE(last.OrderComplete()) << where;
+                for (const int at : {n - 1, n / 2, 0})
+                    if (at >= 0 && at < n)
+                        expectSameRow(last, at, ref[size_t(at)], where + " completed, row " + std::to_string(at));
+
+                // A command that walks every row reads the rest at once.
+                TJournalModel walked;
+                walked.Load(conn(), f, c.account, field, ascending ? "ASC" : "DESC", true);
+                walked.CompleteOrder();
+                EXPECT_TRUE(walked.OrderComplete()) << where;
+                QList<qint64> all;
+                for (int r = 0; r < walked.rowCount(); ++r)
+                    all << walked.IdAt(r);
+                EXPECT_EQ(all, want) << where << " completed at once";
             }
     }
     if (!state().isServer()) {
@@ -509,11 +548,13 @@ TEST_P(JournalWindowTest, LastRowsFirstSettleOnTheWholeOrder)
                              {"PLAN", 0}, {"ISCOMMISSION", 0}, {"DESCRIPTION", "банк"}});
     };
     {
+        const int n = int(fullRead(TJournalFilter(), -1).size());
         TJournalModel m;
         m.Load(conn(), TJournalFilter(), -1, "OPERDATE", "ASC", true);
         ASSERT_FALSE(m.OrderComplete());
-        const int n = m.rowCount();
-        const qint64 lastId = m.IdAt(n - 1);
+        const int shown = m.rowCount();
+        ASSERT_LT(shown, n) << "the last rows alone";
+        const qint64 lastId = m.IdAt(shown - 1);
         const qint64 early = row(QDate(2020, 1, 1));
         QSignalSpy inserted(&m, &QAbstractItemModel::rowsInserted);
         process();
@@ -521,7 +562,15 @@ TEST_P(JournalWindowTest, LastRowsFirstSettleOnTheWholeOrder)
         ASSERT_EQ(inserted.count(), 1);
         EXPECT_EQ(inserted.at(0).at(1).toInt(), 0) << "added before the rows shown";
         ASSERT_EQ(m.rowCount(), n + 1);
-        EXPECT_EQ(m.IdAt(0), early);
+        std::vector<RefRow> ref = fullRead(TJournalFilter(), -1);
+        sortPlainly(ref, "OPERDATE", true);
+        QList<qint64> got, want;
+        for (int r = 0; r < m.rowCount(); ++r)
+            got << m.IdAt(r);
+        for (const RefRow &r : ref)
+            want << r.id;
+        EXPECT_EQ(got, want);
+        EXPECT_TRUE(got.contains(early));
         EXPECT_EQ(m.IdAt(n), lastId);
     }
     // First days the index places wrongly outside the last rows, then also
@@ -564,6 +613,50 @@ TEST_P(JournalWindowTest, ARowDeletedAfterTheLoadReadsEmptyAndTheOthersStay)
     EXPECT_EQ(m.Name(n - 2, "ACCOUNTDESC"), "");
     EXPECT_NE(m.Name(n - 1, "ACCOUNTDESC"), "");
     EXPECT_EQ(m.Name(n - 3, "ACCOUNTDESC").isEmpty(), false);
+}
+
+// A filter on a column no index orders by runs before the order: SQLite
+// must not walk the date index looking each row up; the list without such a
+// filter walks it alone (the keys come sorted).
+TEST_P(JournalWindowTest, FiltersOnOtherColumnsRunBeforeTheOrder)
+{
+    if (state().isServer())
+        GTEST_SKIP() << "the server kind sorts the keys it reads";
+    auto plan = [](const TJournalFilter &f, qint64 account) {
+        const TJournalIndexQuery iq = JournalIndexQuery(f, account, "OPERDATE", true);
+        Statement st(conn(), "EXPLAIN QUERY PLAN " + iq.Query.Sql);
+        for (const auto &[n, v] : iq.Query.Binds)
+            st.bind(n, v);
+        st.exec();
+        QStringList lines;
+        while (st.next())
+            lines << st.toText("detail");
+        return std::make_pair(iq.Ordered, lines.join("; "));
+    };
+    using F = std::function<void(TJournalFilter &)>;
+    const struct {
+        const char *what;
+        qint64 account;
+        F filter;
+        bool byDateIndex;
+    } cases[] = {
+        {"all accounts", -1, [](TJournalFilter &) {}, true},
+        {"interval", -1, [](TJournalFilter &f) { f.ISINTERVAL = 1, f.DATEFROM = "01.03.2023", f.DATETO = "15.09.2023"; }, true},
+        {"article", -1, [](TJournalFilter &f) { f.ISARTICLE = 1, f.ARTICLEID = 2; }, false},
+        {"currency", -1, [](TJournalFilter &f) { f.ISCURRENCY = 1, f.CURRENCYID = 2; }, false},
+        {"incomes", -1, [](TJournalFilter &f) { f.ISOPERTYPE = 1, f.OPERTYPE = 0; }, false},
+        {"transfers", -1, [](TJournalFilter &f) { f.ISOPERTYPE = 1, f.OPERTYPE = 3; }, false},
+        {"planned", -1, [](TJournalFilter &f) { f.ISOPERKIND = 1, f.OPERKIND = 1; }, false},
+        {"description", -1, [](TJournalFilter &f) { f.ISDESCRIPTION = 1, f.OPERDESC = EncodeStoredText("банк"); }, false},
+        {"project, account 1", 1, [](TJournalFilter &f) { f.ISPROJECT = 1, f.PROJECTID = 2; }, false},
+    };
+    for (const auto &c : cases) {
+        TJournalFilter f;
+        c.filter(f);
+        const auto [ordered, text] = plan(f, c.account);
+        EXPECT_EQ(ordered, c.byDateIndex) << c.what << ": " << text.toStdString();
+        EXPECT_EQ(text.contains("IX_OPERATION_OPERDATE"), c.byDateIndex) << c.what << ": " << text.toStdString();
+    }
 }
 
 TOBRIX_BOTH_KINDS(JournalWindowTest);

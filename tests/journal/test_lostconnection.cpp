@@ -28,7 +28,12 @@ namespace {
 const DbError kLostReading(QStringLiteral("connection shutdown"), QStringLiteral("SELECT ID FROM ACCOUNT"), true);
 const DbError kLostStoring(QStringLiteral("connection shutdown"), QStringLiteral("INSERT INTO OPERATION (ID) VALUES (:ID)"),
                            true);
-const DbError kLostCommit(QStringLiteral("connection shutdown"), QString(), true);
+const DbError kLostCommit(QStringLiteral("connection shutdown"), QStringLiteral("COMMIT"), true);
+// Raised where nothing noted the work (no statement either).
+const DbError kLostUnknown(QStringLiteral("connection shutdown"), QString(), true);
+
+// What the message says of a booking that was under way.
+const char *const kBookingSentences[] = {"booking under way", "Из операции, которая записывалась"};
 
 // Back in the event loop: the next command's failure is told again.
 void CommandEnded()
@@ -66,17 +71,24 @@ TEST_F(ConnectionLostMessageTest, NamesServerDatabaseAndWhatWasDoneInTheInterfac
     } cases[] = {
         {2, &kLostStoring, "Income",
          {"connection to the database server was lost", "Server: fb.example.lan", "Database: /srv/firebird/money.fdb",
-          "While: Income", "Nothing of the booking under way was stored", "next command connects"}},
+          "While: Income (storing a booking)\n", "Nothing of the booking under way was stored",
+          "next command connects"}},
         {1, &kLostStoring, "Приход",
          {"Соединение с сервером базы данных потеряно", "Сервер: fb.example.lan",
-          "База данных: /srv/firebird/money.fdb", "Выполнялось: Приход", "ничего не сохранено",
+          "База данных: /srv/firebird/money.fdb", "Выполнялось: Приход (запись операции)\n", "ничего не сохранено",
           "Следующая команда подключится"}},
+        // A read speaks of no booking.
+        {2, &kLostReading, "Refresh", {"While: Refresh (reading data)\n", "next command connects"}},
+        {1, &kLostReading, "Обновить", {"Выполнялось: Обновить (чтение данных)\n", "Следующая команда подключится"}},
         // Without the command: the kind of work, from the failed statement.
-        {2, &kLostReading, "", {"While: reading data"}},
-        {2, &kLostStoring, "", {"While: storing a booking"}},
-        {2, &kLostCommit, "", {"While: storing a booking"}},
-        {1, &kLostReading, "", {"Выполнялось: чтение данных"}},
-        {1, &kLostCommit, "", {"Выполнялось: запись операции"}},
+        {2, &kLostReading, "", {"While: reading data\n"}},
+        {2, &kLostStoring, "", {"While: storing a booking\n", "Nothing of the booking under way was stored"}},
+        {2, &kLostCommit, "", {"While: committing a booking\n", "Nothing of the booking under way was stored"}},
+        {1, &kLostReading, "", {"Выполнялось: чтение данных\n"}},
+        {1, &kLostCommit, "", {"Выполнялось: подтверждение записи операции\n", "ничего не сохранено"}},
+        // Nothing known of the work: the command alone, no booking.
+        {2, &kLostUnknown, "Refresh", {"While: Refresh\n"}},
+        {2, &kLostUnknown, "", {"While: a request to the database\n"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.command.toStdString() + " " + c.error->sql().toStdString());
@@ -93,6 +105,10 @@ TEST_F(ConnectionLostMessageTest, NamesServerDatabaseAndWhatWasDoneInTheInterfac
         EXPECT_EQ(english, c.language == 2);
         EXPECT_FALSE(fake.messages[0].contains(QStringLiteral("connection shutdown")))
             << "the client library's words are not the person's";
+        if (c.error == &kLostReading || c.error == &kLostUnknown)
+            for (const char *sentence : kBookingSentences)
+                EXPECT_FALSE(fake.messages[0].contains(QString::fromUtf8(sentence)))
+                    << "no booking was under way:\n" << fake.messages[0].toStdString();
     }
 }
 
@@ -107,8 +123,9 @@ TEST_F(ConnectionLostMessageTest, TheCommandUnderWayIsNamedWhenTheCallerDoesNotP
     CommandEnded();
     ShowErrorMessage(kLostStoring); // no command any more
     ASSERT_EQ(fake.messages.size(), 2);
-    EXPECT_TRUE(fake.messages[0].contains(QStringLiteral("While: Transfer\n"))) << fake.messages[0].toStdString();
-    EXPECT_TRUE(fake.messages[1].contains(QStringLiteral("While: storing a booking")));
+    EXPECT_TRUE(fake.messages[0].contains(QStringLiteral("While: Transfer (storing a booking)\n")))
+        << fake.messages[0].toStdString();
+    EXPECT_TRUE(fake.messages[1].contains(QStringLiteral("While: storing a booking\n")));
 }
 
 TEST_F(ConnectionLostMessageTest, ToldOncePerCommand)
@@ -377,6 +394,8 @@ TEST_F(ThroughRelay, ACutInsideAListReadIsALostConnectionAndTheNextCommandWorks)
     ASSERT_EQ(fake.messages.size(), 1);
     EXPECT_TRUE(fake.messages[0].contains(QLatin1String("connection to the database server was lost")))
         << fake.messages[0].toStdString();
+    EXPECT_TRUE(fake.messages[0].contains(QLatin1String("While: reading data\n"))) << fake.messages[0].toStdString();
+    EXPECT_FALSE(fake.messages[0].contains(QLatin1String("booking"))) << fake.messages[0].toStdString();
     CommandEnded();
     const HangGuard guard("the command after the cut", 60);
     EXPECT_EQ(AllOperations(), before) << "the very next command works";
@@ -399,8 +418,15 @@ TEST_F(ThroughRelay, AServerThatCannotBeReachedIsALostConnectionToldInTheProgram
         << fake.messages[0].toStdString();
     EXPECT_TRUE(fake.messages[1].startsWith(QLatin1String("The connection to the database server was lost")))
         << fake.messages[1].toStdString();
-    for (const QString &m : fake.messages)
+    // A read: named as one, and no word of a booking, in either language.
+    EXPECT_TRUE(fake.messages[0].contains(QStringLiteral("Выполнялось: чтение данных\n")))
+        << fake.messages[0].toStdString();
+    EXPECT_TRUE(fake.messages[1].contains(QLatin1String("While: reading data\n"))) << fake.messages[1].toStdString();
+    for (const QString &m : fake.messages) {
         EXPECT_FALSE(m.contains(QLatin1String("Unable to complete network request"))) << m.toStdString();
+        for (const char *sentence : kBookingSentences)
+            EXPECT_FALSE(m.contains(QString::fromUtf8(sentence))) << m.toStdString();
+    }
     proxy.setRefusing(false);
     EXPECT_FALSE(GetDescriptionByID(QStringLiteral("ACCOUNT"), 1).isEmpty()) << "the next command reconnects";
 }

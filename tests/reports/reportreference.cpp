@@ -294,7 +294,7 @@ static QString SideListSql(bool income, const QString &firstCondition, const Rep
 {
     const QString day = SideDateColumn(income);
     return QStringLiteral("SELECT OPERATION.*, %1 AS D FROM OPERATION WHERE ").arg(day) + firstCondition +
-           ReportFilterConditions(f, day) + QStringLiteral(" ORDER BY %1, OPERATION.ID").arg(day);
+           ReferenceFilterConditions(f, day) + QStringLiteral(" ORDER BY %1, OPERATION.ID").arg(day);
 }
 
 int Reference::startOperationRow(Statement &st, const QDate &shown)
@@ -325,7 +325,7 @@ void Reference::sideOperationRows(bool income, const ReportFilters &f)
     Statement st(conn(),
                  SideListSql(income, QStringLiteral("(OPERATION.%1 IN (%2))").arg(s.curr, ReportKeyList(currencyIds)),
                              f));
-    BindReportFilters(st, f);
+    BindReferenceFilters(st, f);
     st.exec();
     while (st.next()) {
         const int row = startOperationRow(st, st.toDate(QStringLiteral("D")));
@@ -351,8 +351,8 @@ void Reference::combinedOperationRows(const ReportFilters &f)
     Statement st(conn(),
                  QStringLiteral("SELECT OPERATION.ID, OPERATION.OPERDATE, %1 AS DTO, %2 AS DFROM FROM OPERATION WHERE (1=1)")
                          .arg(SideDateColumn(true), SideDateColumn(false)) +
-                     ReportFilterConditions(items));
-    BindReportFilters(st, items);
+                     ReferenceFilterConditions(items));
+    BindReferenceFilters(st, items);
     st.exec();
     struct Listed {
         QDate shown;

@@ -3,13 +3,17 @@
 // rows and exclusions must give the very same table.
 #include "dmunit.h"
 #include "programstate.h"
+#include "reportcalcsql.h"
 #include "reportcalctest.h"
 #include "reportreference.h"
+#include "sumsreference.h"
 #include "statement.h"
 #include "testdb.h"
 #include "variedjournal.h"
 
+#include <QStringList>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <gtest/gtest.h>
 
@@ -152,4 +156,131 @@ TEST_P(ReportGrouped, StatementsDoNotGrowWithTheRows)
     const ReportTable large = CalculateReport(def, ids.Last);
     EXPECT_GT(large.rowCount(), small.rowCount());
     EXPECT_EQ(StatementsExecuted() - again, few);
+}
+
+// The report's rows are one pass over the journal with a comparison per
+// item kind (its keys in a few runs) or a key probe (in many), unless the
+// rows it asks for are few and an index finds them: a debt-only type list
+// reads through the type index, a period through the date index.
+TEST_P(ReportGrouped, JournalReadUsesAnIndexOnlyWhereItNarrowsTheRows)
+{
+    if (server())
+        GTEST_SKIP() << "SQLite's plan";
+    const VariedIds ids = VariedJournal();
+    const auto plan = [](const ReportFilters &f) {
+        Statement st(conn(), QStringLiteral("EXPLAIN QUERY PLAN SELECT COUNT(*)") + ReportJournalRows(f));
+        BindReportFilters(st, f);
+        st.exec();
+        QStringList lines;
+        while (st.next())
+            lines << st.toText(QStringLiteral("detail"));
+        return lines.join(u'\n');
+    };
+    struct Case {
+        const char *what;
+        QVariantMap columns;
+        bool joined; // the keys probed instead of compared with their runs
+        const char *operationRead; // how OPERATION is read
+    };
+    const Case cases[] = {
+        {"every type, all time", {}, false, "SCAN OPERATION"},
+        {"every type, all time, keys probed", {}, true, "SCAN OPERATION"},
+        {"incomes only", {{"OPEROUTCOMEFLAG", 0}, {"OPERCONVERTFLAG", 0}, {"OPERTRANSFERFLAG", 0},
+                          {"OPERDEBTFROMFLAG", 0}, {"OPERDEBTTOFLAG", 0}}, false, "SCAN OPERATION"},
+        {"debts only", {{"OPERINCOMEFLAG", 0}, {"OPEROUTCOMEFLAG", 0}, {"OPERCONVERTFLAG", 0}, {"OPERTRANSFERFLAG", 0}},
+         false, "SEARCH OPERATION USING INDEX IX_OPERATION_OPERTYPE"},
+        {"one month", {{"PERIODFLAG", 4}, {"DATEFROM", ids.First}, {"DATETO", ids.First.addMonths(1)}}, false,
+         "INDEX IX_OPERATION_OPERDATE"},
+    };
+    for (const Case &c : cases) {
+        QVariantMap columns{{"OPERINCOMEFLAG", 1}, {"OPEROUTCOMEFLAG", 1}, {"OPERCONVERTFLAG", 1},
+                            {"OPERTRANSFERFLAG", 1}, {"OPERDEBTFROMFLAG", 1}, {"OPERDEBTTOFLAG", 1}};
+        for (auto it = c.columns.begin(); it != c.columns.end(); ++it)
+            columns[it.key()] = it.value();
+        const qint64 id = AddReport(columns);
+        Exclude(ReportItemKind::Contragent, id, ids.Contragents[1]);
+        ReportFilters f = BuildReportFilters(ReadReportCalcDefinition(id), ids.Last);
+        if (c.joined)
+            for (auto &runs : f.Runs)
+                runs.reset();
+        const QString p = plan(f);
+        EXPECT_TRUE(p.contains(QLatin1String(c.operationRead))) << c.what << ":\n" << p.toStdString();
+        // The items are compared or probed by their keys, never scanned per row.
+        for (const char *table : {"ACCOUNT", "ARTICLE", "PROJECT", "CONTRAGENT"})
+            EXPECT_EQ(p.contains(QStringLiteral("SEARCH J%1 USING INTEGER PRIMARY KEY").arg(QLatin1String(table))),
+                      c.joined)
+                << c.what << ":\n" << p.toStdString();
+        EXPECT_FALSE(p.contains(QLatin1String("IX_OPERATION_ACCDATE"))) << c.what << ":\n" << p.toStdString();
+        EXPECT_FALSE(p.contains(QLatin1String("SCAN J"))) << c.what << ":\n" << p.toStdString();
+    }
+}
+
+// The keys a definition counts come as runs of consecutive ids: an excluded
+// item splits its kind's run, a kind with no item left has none.
+TEST_P(ReportGrouped, IncludedKeysAreReadAsRunsOfConsecutiveIds)
+{
+    const VariedIds ids = VariedJournal();
+    const qint64 id = AddReport({});
+    Exclude(ReportItemKind::Article, id, ids.Articles[1]);
+    for (const qint64 contragent : AllIds("CONTRAGENT"))
+        Exclude(ReportItemKind::Contragent, id, contragent);
+    const ReportFilters f = BuildReportFilters(ReadReportCalcDefinition(id), ids.Last);
+    EXPECT_TRUE(f.NothingIncluded);
+    const QList<std::pair<ReportItemKind, const char *>> kinds = {{ReportItemKind::Account, "ACCOUNT"},
+                                                                 {ReportItemKind::Article, "ARTICLE"},
+                                                                 {ReportItemKind::Project, "PROJECT"},
+                                                                 {ReportItemKind::Contragent, "CONTRAGENT"},
+                                                                 {ReportItemKind::Currency, "OCURRENCY"}};
+    for (const auto &[kind, table] : kinds) {
+        ASSERT_TRUE(f.Runs[int(kind)].has_value()) << table;
+        QList<qint64> fromRuns;
+        for (const auto &[first, last] : *f.Runs[int(kind)]) {
+            EXPECT_LE(first, last) << table;
+            for (qint64 k = first; k <= last; ++k)
+                fromRuns.append(k);
+        }
+        EXPECT_EQ(fromRuns, IncludedIds(id, kind)) << table;
+    }
+    // Articles 1 and 2 of the fixture are neighbours: leaving out the second
+    // splits the run.
+    EXPECT_GE(f.Runs[int(ReportItemKind::Article)]->size(), 2u);
+    EXPECT_TRUE(f.Runs[int(ReportItemKind::Contragent)]->empty());
+}
+
+// Keys compared with their runs and keys probed by a join keep the very rows
+// the slow conditions keep: rows of items left out, of none and of items
+// that do not exist count nowhere.
+TEST_P(ReportGrouped, KeyRunsAndKeyProbesKeepTheRowsTheReferenceKeeps)
+{
+    const VariedIds ids = VariedJournal();
+    const std::map<ReportItemKind, qint64> exclusions[] = {
+        {},
+        {{ReportItemKind::Account, ids.Accounts[1]}, {ReportItemKind::Article, ids.Articles[1]}},
+        {{ReportItemKind::Project, ids.Projects[0]}, {ReportItemKind::Contragent, ids.Contragents[2]}},
+    };
+    const auto figures = [](const QString &sql, const std::function<void(Statement &)> &bind) {
+        Statement st(conn(), sql);
+        bind(st);
+        st.exec();
+        EXPECT_TRUE(st.next());
+        return std::make_pair(st.toInt(QStringLiteral("N")), st.toDouble(QStringLiteral("S")));
+    };
+    for (const auto &excluded : exclusions) {
+        const qint64 id = AddReport({{"PLANFLAG", 1}});
+        for (const auto &[kind, item] : excluded)
+            Exclude(kind, id, item);
+        const ReportFilters runs = BuildReportFilters(ReadReportCalcDefinition(id), ids.Last);
+        ReportFilters probes = runs;
+        for (auto &r : probes.Runs)
+            r.reset();
+        const QString select = QStringLiteral("SELECT COUNT(*) AS N, SUM(OPERATION.SUMTO) AS S");
+        const auto want = figures(select + QStringLiteral(" FROM OPERATION WHERE (1=1)") + ReferenceFilterConditions(runs),
+                                  [&](Statement &st) { BindReferenceFilters(st, runs); });
+        EXPECT_GT(want.first, 0);
+        for (const ReportFilters &f : {runs, probes}) {
+            const auto got = figures(select + ReportJournalRows(f), [&](Statement &st) { BindReportFilters(st, f); });
+            EXPECT_EQ(got.first, want.first) << excluded.size();
+            EXPECT_NEAR(got.second, want.second, 0.001) << excluded.size();
+        }
+    }
 }

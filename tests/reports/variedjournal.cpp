@@ -91,5 +91,14 @@ VariedIds VariedJournal()
         }
         Op(c);
     }
+    // Rows whose item is none or names no row (older files have both):
+    // no report counts them.
+    for (const char *key : {"PROJECTID", "CONTRAGENTID", "ACCOUNTID", "ARTICLEID"}) {
+        QVariantMap c{{"OPERTYPE", 1},          {"OPERDATE", ids.First.addDays(8)}, {"DESCRIPTION", QStringLiteral("Без ключа")},
+                      {"ACCOUNTID", ids.Accounts[0]}, {"ARTICLEID", ids.Articles[0]}, {"PROJECTID", ids.Projects[0]},
+                      {"CONTRAGENTID", ids.Contragents[0]}, {"PLAN", 0}, {"CURRTOID", 1}, {"SUMTO", 7.5}, {"RATETO", 1.0}};
+        c[QLatin1String(key)] = QLatin1String(key) == QLatin1String("PROJECTID") ? QVariant() : QVariant(987654);
+        Op(c);
+    }
     return ids;
 }

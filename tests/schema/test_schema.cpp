@@ -3,6 +3,7 @@
 #include "schemainfo.h"
 #include "statement.h"
 #include "testdb.h"
+#include "upgrade.h"
 
 #include <QFile>
 #include <QTextStream>
@@ -34,7 +35,7 @@ TEST_P(ShippedDatabase, HoldsEveryTableAndColumn)
 
 TEST_P(ShippedDatabase, HoldsTheRowsTheProgramReliesOn)
 {
-    EXPECT_EQ(scalar("SELECT MAX(INFO) FROM VERSION"), server() ? 6 : 7);
+    EXPECT_EQ(scalar("SELECT MAX(INFO) FROM VERSION"), server() ? kServerSchemaVersion : kDesktopSchemaVersion);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM OUSER WHERE ID = 1"), 1);
     {
         Statement st(conn(), "SELECT LOGIN FROM OUSER WHERE ID = 1");

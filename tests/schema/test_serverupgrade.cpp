@@ -1,5 +1,5 @@
 // The server schema upgrade on the Firebird test server: older databases
-// built by our own SQL end with the version-6 schema, the current version and
+// built by our own SQL end with the current schema, the current version and
 // those without a path stay untouched, and a run stopped by a failing statement can be
 // repeated until it completes, with every description re-encoded once.
 #include "dberror.h"
@@ -89,10 +89,10 @@ qint64 round8(double v)
 }
 
 // Everything a database upgraded from the layout must hold.
-void expectVersion6(int layout)
+void expectCurrentVersion(int layout)
 {
     SCOPED_TRACE(testing::Message() << "from version " << layout);
-    EXPECT_EQ(version(), 6);
+    EXPECT_EQ(version(), kServerSchemaVersion);
 
     const SchemaColumns expected = ExpectedSchemaColumns(true);
     ASSERT_GE(expected.size(), 21u);
@@ -240,7 +240,7 @@ TEST_F(ServerUpgrade, MissingVersionTableEndsWithTheStatementsError)
 
 class ServerUpgradeFrom : public ServerUpgrade, public ::testing::WithParamInterface<int> {};
 
-TEST_P(ServerUpgradeFrom, EndsWithTheVersion6Schema)
+TEST_P(ServerUpgradeFrom, EndsWithTheCurrentSchema)
 {
     const int layout = GetParam();
     QString why;
@@ -256,10 +256,9 @@ TEST_P(ServerUpgradeFrom, EndsWithTheVersion6Schema)
             << "the statement is shown before it runs";
     } else {
         EXPECT_EQ(fake.messages, QStringList{done});
-    }
-    expectVersion6(layout);
+    expectCurrentVersion(layout);
 
-    // A second start finds version 6: nothing runs.
+    // A second start finds the current version: nothing runs.
     const QString after = DumpServerDatabase();
     fake.messages.clear();
     UpgradeFirebirdDatabase();
@@ -322,7 +321,7 @@ TEST_F(ServerUpgrade, StoppedRunIsCompletedByTheNextOne)
             UpgradeFirebirdDatabase();
             EXPECT_EQ(fake.messages, QStringList{QString::fromUtf8(kUpgradeDoneMessage)})
                 << "the export right's statement ran in the first run and is not shown again";
-            expectVersion6(c.layout);
+            expectCurrentVersion(c.layout);
         }
         FreeDataModule();
     }

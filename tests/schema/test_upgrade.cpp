@@ -62,7 +62,8 @@ const StartCase kStarts[] = {
     {"Version4", 4, "", kUpgradeDoneMessage},
     {"Version5", 5, "", kUpgradeDoneMessage},
     {"Version6", 6, "", kUpgradeDoneMessage},
-    {"Version7", 7, "", nullptr},
+    {"Version7", 7, "", kUpgradeDoneMessage},
+    {"Version8", 8, "", nullptr},
     // an empty table reads as 0; like 1 it is left alone, whatever the layout
     {"EmptyVersionTable", 6, "DELETE FROM VERSION;", nullptr, false},
     {"Version1", 2, "UPDATE VERSION SET INFO = 1;", nullptr, false},
@@ -104,10 +105,10 @@ TEST_P(UpgradeFrom, EndsAtTheCurrentSchema)
     EXPECT_EQ(fake.messages, QStringList{QString::fromUtf8(c.message)});
     EXPECT_EQ(nameIndexes(), 6);
 
-    // The version-7 tables and columns, nothing more, nothing less.
+    // The current tables and columns, nothing more, nothing less.
     EXPECT_EQ(ActualSchemaColumns(), ExpectedSchemaColumns(false));
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM VERSION"), 1);
-    EXPECT_EQ(scalar("SELECT INFO FROM VERSION"), 7);
+    EXPECT_EQ(scalar("SELECT INFO FROM VERSION"), kDesktopSchemaVersion);
 
     // The registry: the old debt pages gone with their rights, the new ones
     // with the fixed ids, the journal's export, the debt pages' print/export.
@@ -193,7 +194,7 @@ TEST_P(UpgradeFrom, EndsAtTheCurrentSchema)
         EXPECT_EQ(DecodeStoredText(st.toText("DESCRIPTION")), *readable) << "operation " << id;
     }
 
-    // A second start finds version 7 and does nothing.
+    // A second start finds the current version and does nothing.
     const QString after = DumpDesktopDatabase();
     fake.messages.clear();
     UpgradeSQLiteDatabase();
@@ -265,10 +266,11 @@ TEST_F(Upgrade, ShippedDatabaseIsAlreadyCurrent)
     EXPECT_EQ(DumpDesktopDatabase(), before);
 }
 
-// Dates stored as text by other tools: "dd.mm.yyyy" turns into the form
-// every date is bound in, an empty text into no date, at every start. A
-// repayment date counts only on debt rows, the only ones the figures read
-// it on; any other text stays as it is.
+// Dates stored as text by other tools: "dd.mm.yyyy" and ISO dates with a
+// time turn into the form every date is bound in, an empty text into no
+// date, at every start. A repayment date counts only on debt rows, the only
+// ones the figures read it on. A text that is no date the program can read
+// stays as it is and is named at every start, row and text.
 TEST_F(Upgrade, TextDatesBecomeDatesAtEveryStart)
 {
     open(FreshDesktopCopy());
@@ -285,7 +287,13 @@ TEST_F(Upgrade, TextDatesBecomeDatesAtEveryStart)
         {1, "", nullptr, nullptr, nullptr},
         {2, "10.02.2024", "05.05.2024", "2024-02-10", "05.05.2024"},
         {1, "2.3.2024", nullptr, "2.3.2024", nullptr},
+        {1, "2024-03-05 00:00:00", nullptr, "2024-03-05", nullptr},
+        {6, "2024-03-05T00:00:00", "2024-03-06 17:45:10", "2024-03-05", "2024-03-06"},
+        {7, "05.03.2024 10:00", "2024-03-07T08:00:00.250", "2024-03-05", "2024-03-07"},
+        {1, "2024-03-05 25:00:00", nullptr, "2024-03-05 25:00:00", nullptr},
     };
+    // The rows named: the one-digit day and the hour 25.
+    const std::vector<size_t> unreadable = {7, 11};
     std::vector<qint64> ids;
     for (const Case &c : cases) {
         Statement st(conn(), "INSERT INTO OPERATION (OPERTYPE, OPERDATE, RETURNDATE, ACCOUNTID) "
@@ -316,8 +324,15 @@ TEST_F(Upgrade, TextDatesBecomeDatesAtEveryStart)
             EXPECT_EQ(text("OPERDATE"), want(cases[i].wantOperDate));
             EXPECT_EQ(text("RETURNDATE"), want(cases[i].wantReturnDate));
         }
+        ASSERT_EQ(fake.messages.size(), start) << "one message at each start";
+        const QString &named = fake.messages.back();
+        for (size_t i : unreadable)
+            EXPECT_TRUE(named.contains(QStringLiteral("%1 OPERDATE: \"%2\"").arg(ids[i]).arg(cases[i].operDate)))
+                << named.toStdString();
+        // Each row once in each language.
+        EXPECT_EQ(named.count(QStringLiteral("OPERDATE: ")), 2 * qsizetype(unreadable.size())) << named.toStdString();
+        EXPECT_FALSE(named.contains(QStringLiteral("RETURNDATE"))) << named.toStdString();
     }
-    EXPECT_TRUE(fake.messages.isEmpty());
 }
 
 } // namespace

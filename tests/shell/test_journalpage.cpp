@@ -19,6 +19,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -87,6 +88,62 @@ TEST_F(JournalPageTest, OpensOnTheLastRowAndCountsRows)
     f.ActionNullAccountExecute();
     EXPECT_EQ(f.JournalRowCount(), 11);
     EXPECT_EQ(f.StatusPanel1->text(), "Количество операций: 11");
+    EXPECT_TRUE(fake->messages.isEmpty()) << fake->messages.join('|').toStdString();
+}
+
+// All accounts on a journal longer than the rows the window opens on: the
+// last rows come first, without their count; the rest of the order comes in
+// slices between events and goes above them, the same operations staying
+// in sight and current, and the count follows. A printout or export of the
+// list meanwhile walks every row.
+TEST_F(JournalPageTest, AllAccountsOpenOnTheLastRowsAndTheRestFollows)
+{
+    TMainForm &f = Open();
+    {
+        Transaction t(conn());
+        for (int i = 0; i < 3 * TJournalModel::kBatch; ++i)
+            AddOperation({{"OPERTYPE", 1}, {"OPERDATE", QDate(2022, 1, 1).addDays(i % 500)}, {"ACCOUNTID", 1},
+                          {"CURRTOID", 1}, {"SUMTO", 10.0 + i}, {"PLAN", 0}, {"ISCOMMISSION", 0}});
+        t.commit();
+    }
+    Statement count(conn(), "SELECT COUNT(*) AS N FROM OPERATION");
+    count.exec();
+    ASSERT_TRUE(count.next());
+    const int all = int(count.toInt("N"));
+    count.finish();
+
+    TJournalModel::SetOrderSlice(100, -1, TJournalModel::kBatch);
+    f.ActionNullAccountExecute();
+    TJournalModel *m = f.JournalModel();
+    ASSERT_FALSE(m->OrderComplete());
+    const int shown = f.JournalRowCount();
+    EXPECT_LT(shown, all);
+    EXPECT_EQ(f.StatusPanel1->text(), "Количество операций: ") << "the count follows";
+    EXPECT_EQ(f.JournalPage->CurrentRow(), shown - 1);
+    const qint64 current = f.CurrentJournalID();
+    EXPECT_GT(current, 0);
+    f.DBGrid->scrollTo(f.DBGrid->model()->index(shown - 30, 1), QAbstractItemView::PositionAtTop);
+    const qint64 top = m->IdAt(f.DBGrid->rowAt(0));
+
+    int turns = 0;
+    while (!m->OrderComplete() && turns++ < 1000)
+        QCoreApplication::processEvents();
+    TJournalModel::SetOrderSlice(-1, 8'000'000);
+    EXPECT_GT(turns, 2) << "a slice per turn of the loop";
+    ASSERT_EQ(f.JournalRowCount(), all);
+    EXPECT_EQ(f.StatusPanel1->text(), QStringLiteral("Количество операций: %1").arg(all));
+    EXPECT_EQ(f.CurrentJournalID(), current);
+    EXPECT_EQ(f.JournalPage->CurrentRow(), all - 1);
+    EXPECT_EQ(m->IdAt(f.DBGrid->rowAt(0)), top) << "the same rows in sight";
+
+    // Reopened: a walk of every row reads the rest at once.
+    f.ActionNullAccountExecute();
+    ASSERT_FALSE(m->OrderComplete());
+    m->CompleteOrder();
+    EXPECT_TRUE(m->OrderComplete());
+    EXPECT_EQ(f.JournalRowCount(), all);
+    EXPECT_EQ(f.CurrentJournalID(), current);
+    EXPECT_EQ(f.StatusPanel1->text(), QStringLiteral("Количество операций: %1").arg(all));
     EXPECT_TRUE(fake->messages.isEmpty()) << fake->messages.join('|').toStdString();
 }
 

@@ -237,6 +237,15 @@ QString BuildLegacyDatabase(int layout, const QString &extraSql)
                 st.bindText("D", EncodeStoredText(*d.readable)).bindInt("ID", d.id).exec();
             }
         }
+        if (layout >= 8) {
+            RunSqlScript(conn, script({
+                "ALTER TABLE OPERATION ADD REMAINDERID integer;",
+                "CREATE INDEX IX_OPERATION_REMAINDERID ON OPERATION (REMAINDERID);",
+                "CREATE INDEX IX_OPERATION_ODDDATE ON OPERATION (OPERDATE) WHERE OPERDATE NOT GLOB "
+                "'[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]';",
+                versionUpdate(8),
+            }));
+        }
         if (!extraSql.isEmpty())
             RunSqlScript(conn, extraSql);
         conn.close();

@@ -8,7 +8,7 @@
 #include <vector>
 
 // Builds a new file at the layout of a schema version: 0 is the oldest
-// layout (no VERSION table), 2 to 7 the later ones. extraSql runs last (to
+// layout (no VERSION table), 2 to 8 the later ones. extraSql runs last (to
 // tamper with the VERSION row or break a step). Returns the file's path, or
 // an empty text after a test failure.
 QString BuildLegacyDatabase(int layout, const QString &extraSql = {});

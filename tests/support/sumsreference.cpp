@@ -9,6 +9,7 @@
 #include "journalquery.h"
 #include "operationsums.h"
 #include "reportcalcsql.h"
+#include "rowreader.h"
 #include "statement.h"
 #include "textutil.h"
 #include "userparam.h"
@@ -335,6 +336,37 @@ QString ReportKeyList(const QList<qint64> &ids)
     return parts.join(QStringLiteral(", "));
 }
 
+QString ReferenceFilterConditions(const ReportFilters &f, const QString &dateColumn)
+{
+    QString s;
+    if (!f.AllTime) {
+        if (dateColumn != QLatin1String("OPERATION.OPERDATE"))
+            s += QStringLiteral(" AND ") + MovedInPeriodCondition();
+        s += QStringLiteral(" AND (%1<=:TODATE) AND (%1>=:FROMDATE)").arg(dateColumn);
+    }
+    if (!f.IncludePlanned)
+        s += QStringLiteral(" AND (COALESCE(OPERATION.%1,0)=0)").arg(PlanColumn());
+    s += QStringLiteral(" AND (OPERATION.OPERTYPE IN (%1))").arg(ReportIdList(f.OperTypes));
+    if (f.Project != ReportAnyItem)
+        s += QStringLiteral(" AND (OPERATION.PROJECTID=:ONEPROJECT)");
+    if (f.Article != ReportAnyItem)
+        s += QStringLiteral(" AND (OPERATION.ARTICLEID=:ONEARTICLE)");
+    s += QStringLiteral(" AND ") + ReportIncludedCondition(ReportItemKind::Account, QStringLiteral("OPERATION.ACCOUNTID"));
+    s += QStringLiteral(" AND ") + ReportIncludedCondition(ReportItemKind::Article, QStringLiteral("OPERATION.ARTICLEID"));
+    s += QStringLiteral(" AND ") + ReportIncludedCondition(ReportItemKind::Project, QStringLiteral("OPERATION.PROJECTID"));
+    s += QStringLiteral(" AND ") +
+         ReportIncludedCondition(ReportItemKind::Contragent, QStringLiteral("OPERATION.CONTRAGENTID"));
+    return s;
+}
+
+void BindReferenceFilters(Statement &st, const ReportFilters &f)
+{
+    ReportFilters all = f;
+    for (auto &runs : all.Runs)
+        runs.reset(); // the reference names the report in every kind, no key runs
+    BindReportFilters(st, all);
+}
+
 namespace {
 
 struct SideNames {
@@ -351,13 +383,17 @@ ReportSideSums ReportSideSumsOf(qint64 currency, bool income, const ReportFilter
 {
     if (ReportMatchesNothing(f))
         return {};
-    Statement st(conn(), QStringLiteral("SELECT %1 FROM OPERATION WHERE (OPERATION.%2=:CURR)")
-                                          .arg(ReportSideSumsColumns(income, true), ReportSide(income).curr) +
-                                      ReportFilterConditions(f, SideDateColumn(income)));
-    st.bindInt(QStringLiteral("CURR"), currency);
-    BindReportFilters(st, f);
-    st.exec();
-    return st.next() ? ReadReportSideSums(st, true) : ReportSideSums{};
+    ReportFilters all = f;
+    for (auto &runs : all.Runs)
+        runs.reset(); // the reference names the report in every kind, no key runs
+    TSqlText q{QStringLiteral("SELECT COUNT(*) AS N, %1 FROM OPERATION WHERE (OPERATION.%2=:CURR)")
+                       .arg(ReportSideSumsColumns(income, true), ReportSide(income).curr) +
+                   ReferenceFilterConditions(f, SideDateColumn(income)),
+               ReportFilterBinds(all)};
+    q.Binds.emplace_back(QStringLiteral("CURR"), QVariant(currency));
+    TRowReader r(conn(), q);
+    const ReportSideSumsAt at(r, income, true);
+    return r.Next() ? at.read(r) : ReportSideSums{};
 }
 
 } // namespace
@@ -370,9 +406,9 @@ double ReportSideTotal(qint64 currency, bool income, const ReportFilters &f)
     Statement st(conn(), QStringLiteral("SELECT SUM(OPERATION.%1) AS S FROM OPERATION WHERE "
                                                  "(OPERATION.%2=:CURR)")
                                           .arg(s.sum, s.curr) +
-                                      ReportFilterConditions(f, SideDateColumn(income)));
+                                      ReferenceFilterConditions(f, SideDateColumn(income)));
     st.bindInt(QStringLiteral("CURR"), currency);
-    BindReportFilters(st, f);
+    BindReferenceFilters(st, f);
     st.exec();
     return st.next() ? st.toDouble(QStringLiteral("S")) : 0.0;
 }
@@ -392,8 +428,8 @@ int ReportOperationCount(const QList<qint64> &currencies, bool income, const Rep
     Statement st(conn(), QStringLiteral("SELECT COUNT(*) AS CNT FROM OPERATION WHERE "
                                                  "(OPERATION.%1 IN (%2))")
                                           .arg(s.curr, ReportKeyList(currencies)) +
-                                      ReportFilterConditions(f, SideDateColumn(income)));
-    BindReportFilters(st, f);
+                                      ReferenceFilterConditions(f, SideDateColumn(income)));
+    BindReferenceFilters(st, f);
     st.exec();
     return st.next() ? int(st.toInt(QStringLiteral("CNT"))) : 0;
 }

@@ -68,6 +68,14 @@ double AccountBalance(qint64 accountId, qint64 currencyId, const QString &dateTe
 
 // ---- One report figure per statement ------------------------------------------
 
+// The report filters as plain conditions after a WHERE that holds one
+// already, each excluded kind an IN list of the items it keeps (a subquery
+// per row): the slow form the one-pass reads are held to. The period bounds
+// `dateColumn`. BindReferenceFilters binds what they name.
+QString ReferenceFilterConditions(const ReportFilters &f,
+                                  const QString &dateColumn = QStringLiteral("OPERATION.OPERDATE"));
+class Statement;
+void BindReferenceFilters(Statement &st, const ReportFilters &f);
 // "1, 2, 3" for an IN list of a few keys (the currencies a figure reads).
 QString ReportKeyList(const QList<qint64> &ids);
 // Sum of SUMTO over rows arriving in the currency (income) or of SUMFROM

@@ -1,4 +1,5 @@
 #include "textfit.h"
+#include "qtelide.h"
 
 #include <QAbstractSpinBox>
 #include <QCheckBox>
@@ -175,6 +176,9 @@ void CheckLineEdit(const QWidget *window, const QLineEdit *e, QStringList &out)
         return;
     const QString text = e->text().isEmpty() ? e->placeholderText() : e->text();
     if (text.isEmpty())
+        return;
+    // A long name shown by its start, ended by "…", whole in the tool tip.
+    if (ElidesAtEnd(e) && ShownText(e).endsWith(QChar(0x2026)) && e->toolTip() == e->text())
         return;
     const QMargins m = e->textMargins();
     int room = e->width() - m.left() - m.right() - 2 * 2; // the edit's own 2-pixel margins

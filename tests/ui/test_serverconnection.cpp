@@ -157,6 +157,21 @@ TEST_F(ConnectionIni, MissingFileGivesEmptyTextsAndWritingCreatesIt)
     EXPECT_TRUE(read().pwd.isEmpty());
 }
 
+TEST_F(ConnectionIni, NoPasswordNeverWipesAStoredOne)
+{
+    WriteConnectionSettings("localhost", "/db.fdb", "0", "1", "SYSDBA", "given meanwhile", ini());
+    const QString stored = fileText().section("DBPwd=", 1).section('\n', 0, 0);
+    SetProgramDefaults();
+
+    WriteConnectionSettings("otherhost", "/other.fdb", "1", "1", "SYSDBA", QString(), ini());
+    EXPECT_EQ(fileText().section("DBPwd=", 1).section('\n', 0, 0), stored) << "left as it was";
+    EXPECT_EQ(state().DBPwd, "given meanwhile") << "the connection uses the stored password";
+    const Six s = read();
+    EXPECT_EQ(s.pwd, "given meanwhile");
+    EXPECT_EQ(s.host, "otherhost");
+    EXPECT_EQ(s.db, "/other.fdb");
+}
+
 TEST_F(ConnectionIni, FileThatCannotBeReadOrWrittenIsTold)
 {
     // A folder in the file's place cannot be read; nor is it written over.

@@ -1,0 +1,249 @@
+#include "qtelide.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QEvent>
+#include <QHelpEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionFrame>
+#include <QStylePainter>
+#include <QToolTip>
+
+#include <cmath>
+
+namespace {
+
+const char *const kElides = "tobrixElidesAtEnd";
+const char *const kOwnTip = "tobrixOwnToolTip";
+
+// The widgets' own style options, so the face drawn here is the one Qt
+// draws, only with a shorter text.
+struct ComboAccess : QComboBox {
+    using QComboBox::initStyleOption;
+};
+struct EditAccess : QLineEdit {
+    using QLineEdit::initStyleOption;
+};
+
+QStyleOptionComboBox ComboOption(const QComboBox *list)
+{
+    QStyleOptionComboBox opt;
+    (list->*(&ComboAccess::initStyleOption))(&opt);
+    return opt;
+}
+
+QStyleOptionFrame FieldOption(const QLineEdit *field)
+{
+    QStyleOptionFrame opt;
+    (field->*(&EditAccess::initStyleOption))(&opt);
+    return opt;
+}
+
+// The room of a list's face as the style lays its text out.
+int FaceRoom(const QComboBox *list, const QStyleOptionComboBox &opt)
+{
+    const QRect r = list->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, list);
+    int room = r.width() - 2;
+    if (!opt.currentIcon.isNull())
+        room -= opt.iconSize.width() + 4;
+    return room;
+}
+
+// The rectangle a field lays its text out in (Qt keeps 2 pixels on each
+// side within the contents).
+QRect FieldTextRect(const QLineEdit *field)
+{
+    const QStyleOptionFrame opt = FieldOption(field);
+    QRect r = field->style()->subElementRect(QStyle::SE_LineEditContents, &opt, field);
+    r = r.marginsRemoved(field->textMargins());
+    return r.adjusted(2, 0, -2, 0);
+}
+
+// The text in its room: whole, or its start ended by "…". Qt lays text out
+// in fractions of a pixel: a text wider than the room by any fraction is cut.
+QString Fitted(const QFont &font, const QString &text, int room)
+{
+    if (std::ceil(QFontMetricsF(font).horizontalAdvance(text)) <= room)
+        return text;
+    return QFontMetrics(font).elidedText(text, Qt::ElideRight, std::max(room, 0));
+}
+
+QString FaceText(const QComboBox *list)
+{
+    return list->currentIndex() < 0 ? QString() : list->currentText();
+}
+
+QString FittedFace(const QComboBox *list)
+{
+    const QStyleOptionComboBox opt = ComboOption(list);
+    return Fitted(list->font(), FaceText(list), FaceRoom(list, opt));
+}
+
+QString FittedField(const QLineEdit *field)
+{
+    return Fitted(field->font(), field->text(), FieldTextRect(field).width());
+}
+
+// The whole text as the tool tip while it does not fit; the widget's own
+// tip otherwise.
+void UpdateTip(QWidget *w, const QString &whole, const QString &fitted)
+{
+    const QString tip = fitted != whole ? whole : w->property(kOwnTip).toString();
+    if (w->toolTip() != tip)
+        w->setToolTip(tip);
+}
+
+void Refresh(QComboBox *list)
+{
+    if (!list->isEditable())
+        UpdateTip(list, FaceText(list), FittedFace(list));
+}
+
+void Refresh(QLineEdit *field)
+{
+    UpdateTip(field, field->text(), FittedField(field));
+}
+
+bool PaintFace(QComboBox *list)
+{
+    if (list->isEditable() || list->currentIndex() < 0)
+        return false;
+    const QString fitted = FittedFace(list);
+    if (fitted == list->currentText())
+        return false;
+    // What QComboBox paints, with the shorter text.
+    QStylePainter painter(list);
+    painter.setPen(list->palette().color(QPalette::Text));
+    QStyleOptionComboBox opt = ComboOption(list);
+    painter.drawComplexControl(QStyle::CC_ComboBox, opt);
+    opt.currentText = fitted;
+    painter.drawControl(QStyle::CE_ComboBoxLabel, opt);
+    return true;
+}
+
+bool PaintField(QLineEdit *field)
+{
+    if (field->hasFocus() || field->echoMode() != QLineEdit::Normal)
+        return false;
+    const QString fitted = FittedField(field);
+    if (fitted == field->text())
+        return false;
+    // The panel as QLineEdit draws it, the text from its start.
+    QPainter p(field);
+    const QStyleOptionFrame opt = FieldOption(field);
+    field->style()->drawPrimitive(QStyle::PE_PanelLineEdit, &opt, &p, field);
+    const QRect r = FieldTextRect(field);
+    p.setClipRect(r.adjusted(-2, 0, 2, 0));
+    p.setFont(field->font());
+    p.setPen(field->palette().color(QPalette::Text));
+    const Qt::Alignment h = QStyle::visualAlignment(field->layoutDirection(), field->alignment()) & Qt::AlignHorizontal_Mask;
+    p.drawText(r, int(h | Qt::AlignVCenter), fitted);
+    return true;
+}
+
+// An item of an open list too narrow for its name: the whole name as its tip.
+bool ItemTip(QAbstractItemView *view, QHelpEvent *help)
+{
+    const QModelIndex index = view->indexAt(help->pos());
+    if (!index.isValid())
+        return false;
+    const QString text = index.data(Qt::DisplayRole).toString();
+    const QRect rect = view->visualRect(index);
+    if (std::ceil(QFontMetricsF(view->font()).horizontalAdvance(text)) + 8 <= rect.width())
+        return false;
+    QToolTip::showText(help->globalPos(), text, view->viewport(), rect);
+    return true;
+}
+
+class TElider : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::Paint:
+            if (auto *list = qobject_cast<QComboBox *>(watched))
+                return PaintFace(list);
+            if (auto *field = qobject_cast<QLineEdit *>(watched))
+                return PaintField(field);
+            break;
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::FontChange:
+        case QEvent::StyleChange:
+            if (auto *list = qobject_cast<QComboBox *>(watched))
+                Refresh(list);
+            else if (auto *field = qobject_cast<QLineEdit *>(watched))
+                Refresh(field);
+            break;
+        case QEvent::ToolTip:
+            if (auto *viewport = qobject_cast<QWidget *>(watched))
+                if (auto *view = qobject_cast<QAbstractItemView *>(viewport->parentWidget()))
+                    return ItemTip(view, static_cast<QHelpEvent *>(event));
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+};
+
+// Marks the widget; false when it was marked before.
+bool Mark(QWidget *w)
+{
+    if (w->property(kElides).toBool())
+        return false;
+    w->setProperty(kElides, true);
+    w->setProperty(kOwnTip, w->toolTip());
+    w->installEventFilter(new TElider(w));
+    return true;
+}
+
+} // namespace
+
+void ElideAtEnd(QComboBox *list)
+{
+    if (!Mark(list))
+        return;
+    if (list->minimumContentsLength() == 0)
+        list->setMinimumContentsLength(20);
+    list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    if (QAbstractItemView *view = list->view())
+        view->viewport()->installEventFilter(new TElider(view));
+    QObject::connect(list, &QComboBox::currentIndexChanged, list, [list] { Refresh(list); });
+    if (QLineEdit *field = list->lineEdit())
+        ElideAtEnd(field);
+    Refresh(list);
+}
+
+void ElideAtEnd(QLineEdit *field)
+{
+    if (!Mark(field))
+        return;
+    QObject::connect(field, &QLineEdit::textChanged, field, [field] { Refresh(field); });
+    Refresh(field);
+}
+
+bool ElidesAtEnd(const QWidget *widget)
+{
+    return widget && widget->property(kElides).toBool();
+}
+
+QString ShownText(const QWidget *widget)
+{
+    if (const auto *list = qobject_cast<const QComboBox *>(widget)) {
+        if (list->isEditable() && list->lineEdit())
+            return ShownText(list->lineEdit());
+        return ElidesAtEnd(list) ? FittedFace(list) : FaceText(list);
+    }
+    if (const auto *field = qobject_cast<const QLineEdit *>(widget)) {
+        if (!ElidesAtEnd(field) || field->hasFocus())
+            return field->text();
+        return FittedField(field);
+    }
+    return {};
+}

@@ -1,0 +1,25 @@
+#pragma once
+// Names of any length in a window of a fixed size. A name may be as long as
+// its column holds (255 characters); a list or field sized to show it whole
+// would push its window past the screen's edge. So a list's face, and a
+// field the user is not editing, show the start of a long name ended by "…",
+// and the whole name is their tool tip (an item of an open list too).
+#include <QString>
+
+class QComboBox;
+class QLineEdit;
+class QWidget;
+
+// The list keeps the width its minimum contents length gives (20 characters
+// when it had none), whatever its names; an editable list's field elides as
+// a field does.
+void ElideAtEnd(QComboBox *list);
+// The field shows the start of its text while it has no focus; with the
+// focus it scrolls as it always does.
+void ElideAtEnd(QLineEdit *field);
+
+// Whether the widget elides so.
+bool ElidesAtEnd(const QWidget *widget);
+// The text the widget shows now: its whole text, or the start of it ended
+// by "…" when that does not fit (a list's face, a field without the focus).
+QString ShownText(const QWidget *widget);

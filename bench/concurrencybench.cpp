@@ -299,7 +299,12 @@ int main(int argc, char **argv)
             std::printf("a client ended with status %d: %s\n", p->exitCode(), p->readAllStandardError().constData());
     }
 
-    OpenBenchDatabase(BenchDb{b.Rows, b.Server, b.Path, true, false, {}});
+    BenchDb reopen;
+    reopen.Rows = b.Rows;
+    reopen.Server = b.Server;
+    reopen.Path = b.Path;
+    reopen.Reuse = true;
+    OpenBenchDatabase(reopen);
     qint64 rowsChecked = 0;
     const int faults = checkRows(lastId, bookings, rowsChecked);
     auto mean = [](const std::vector<double> &v) {

@@ -154,7 +154,7 @@ QString ConnectionLostMessageFor(const DbError &e, const QString &command)
     return ConnectionLostMessage(s.CurrentLanguageID, s.HostName, DatabaseName(), what, booking);
 }
 
-void TellStoredAfterLostCommit(const DbError &e)
+void TellStoredAfterLostCommit(const DbError &)
 {
     if (!hasUi())
         return;

@@ -170,8 +170,9 @@ TEST_F(DatabaseFileFailure, ARefusedBookingNamesTheFileInTheInterfaceLanguage)
             EXPECT_TRUE(told.contains(path)) << told.toStdString();
             EXPECT_TRUE(told.contains(QString::fromUtf8(language == 1 ? c.russian : c.english))) << told.toStdString();
             EXPECT_FALSE(told.contains(QString::fromUtf8(language == 1 ? c.english : c.russian))) << told.toStdString();
-            if (const char *wrong = language == 1 ? c.notRussian : c.notEnglish)
+            if (const char *wrong = language == 1 ? c.notRussian : c.notEnglish) {
                 EXPECT_FALSE(told.contains(QString::fromUtf8(wrong))) << told.toStdString();
+            }
             for (const char *engine : kEngineTexts)
                 EXPECT_FALSE(told.contains(QLatin1String(engine))) << told.toStdString();
             FreeDataModule();

@@ -200,8 +200,9 @@ TEST_P(LongNames, ListsAndReadOnlyFieldsShowTheStartAndTheDialogsKeepTheirWidth)
         std::unique_ptr<QDialog> dlg = Shown(c, Latin(), Cyrillic());
         EXPECT_EQ(dlg->width(), shortWidth[i]) << "the names do not widen the dialog";
         ASSERT_NE(dlg->screen(), nullptr);
-        if (c.money.empty()) // the filters; the headless screen is narrower than the widest entry dialog
+        if (c.money.empty()) { // the filters; the headless screen is narrower than the widest entry dialog
             EXPECT_LE(dlg->frameGeometry().width(), dlg->screen()->availableGeometry().width());
+        }
 
         int longOnes = 0;
         auto check = [&](QWidget *w, const QString &whole) {

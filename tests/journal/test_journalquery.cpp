@@ -620,8 +620,9 @@ TEST_P(JournalWindowTest, ARowDeletedAfterTheLoadReadsEmptyAndTheOthersStay)
 // filter walks it alone (the keys come sorted).
 TEST_P(JournalWindowTest, FiltersOnOtherColumnsRunBeforeTheOrder)
 {
-    if (state().isServer())
+    if (state().isServer()) {
         GTEST_SKIP() << "the server kind sorts the keys it reads";
+    }
     auto plan = [](const TJournalFilter &f, qint64 account) {
         const TJournalIndexQuery iq = JournalIndexQuery(f, account, "OPERDATE", true);
         Statement st(conn(), "EXPLAIN QUERY PLAN " + iq.Query.Sql);

@@ -105,10 +105,11 @@ TEST_F(ConnectionLostMessageTest, NamesServerDatabaseAndWhatWasDoneInTheInterfac
         EXPECT_EQ(english, c.language == 2);
         EXPECT_FALSE(fake.messages[0].contains(QStringLiteral("connection shutdown")))
             << "the client library's words are not the person's";
-        if (c.error == &kLostReading || c.error == &kLostUnknown)
+        if (c.error == &kLostReading || c.error == &kLostUnknown) {
             for (const char *sentence : kBookingSentences)
                 EXPECT_FALSE(fake.messages[0].contains(QString::fromUtf8(sentence)))
                     << "no booking was under way:\n" << fake.messages[0].toStdString();
+        }
     }
 }
 

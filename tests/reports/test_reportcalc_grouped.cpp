@@ -164,8 +164,9 @@ TEST_P(ReportGrouped, StatementsDoNotGrowWithTheRows)
 // reads through the type index, a period through the date index.
 TEST_P(ReportGrouped, JournalReadUsesAnIndexOnlyWhereItNarrowsTheRows)
 {
-    if (server())
+    if (server()) {
         GTEST_SKIP() << "SQLite's plan";
+    }
     const VariedIds ids = VariedJournal();
     const auto plan = [](const ReportFilters &f) {
         Statement st(conn(), QStringLiteral("EXPLAIN QUERY PLAN SELECT COUNT(*)") + ReportJournalRows(f));

@@ -256,6 +256,7 @@ TEST_P(ServerUpgradeFrom, EndsWithTheCurrentSchema)
             << "the statement is shown before it runs";
     } else {
         EXPECT_EQ(fake.messages, QStringList{done});
+    }
     expectCurrentVersion(layout);
 
     // A second start finds the current version: nothing runs.

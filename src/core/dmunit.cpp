@@ -8,7 +8,8 @@ Connection &conn()
 {
     if (!dm)
         throw DbError(QStringLiteral("The data module is not created"));
-    return conn();
+    Tdm &module = *dm;
+    return module.ZConnection;
 }
 
 Tdm::Tdm() : ZConnection(QStringLiteral("tobrix")) {}

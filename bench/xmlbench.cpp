@@ -46,6 +46,15 @@ struct Counted {
 // fastest run counts, for the program and the least SQL alike.
 int g_repeats = 3;
 
+// The least SQL reads every value it selects, as the program does.
+void ReadEveryValue(RawQuery &q)
+{
+    const int columns = q.columns();
+    while (q.next())
+        for (int i = 0; i < columns; ++i)
+            q.value(i);
+}
+
 template <typename F>
 double Fastest(F &&step)
 {
@@ -173,10 +182,7 @@ double RawRecords(RawDb &raw, bool server, QString &chosen)
                     q.bind(QStringLiteral("F"), kFrom);
                 }
                 q.exec();
-                const int columns = q.columns();
-                while (q.next())
-                    for (int i = 0; i < columns; ++i)
-                        q.value(i);
+                ReadEveryValue(q);
             }
         }); });
         std::printf("  least SQL form (%lld statements): %.1f ms, plan: %s\n", qlonglong(form.size()), ms,
@@ -381,10 +387,7 @@ int main(int argc, char **argv)
             q.bind(QStringLiteral("T"), kTo);
             q.bind(QStringLiteral("F"), kFrom);
             q.exec();
-            const int columns = q.columns();
-            while (q.next())
-                for (int i = 0; i < columns; ++i)
-                    q.value(i);
+            ReadEveryValue(q);
         }); });
         std::printf("  the previous read (CASE join): %.1f ms, plan: %s\n", ms, qPrintable(raw.plan(caseJoin)));
     }

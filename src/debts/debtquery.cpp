@@ -248,11 +248,13 @@ TSumFunction DebtTotalSums(int debtRow, int operType)
         const TDebtFilter filter = ReadDebtFilter(debtRow);
         // The page lists its rows by OPERDATE; the totals count each side on
         // the day its money moved, as the account states do.
-        return GroupedSideSums([&filter, operType](bool income) {
-            TSqlText where = DebtFilterLines(filter, income ? IntervalDay::Arriving : IntervalDay::Leaving);
-            where.Sql.prepend(QStringLiteral(" AND (OPERATION.OPERTYPE=:OPERTYPE)"));
-            where.Binds.emplace_back(QStringLiteral("OPERTYPE"), QVariant(operType));
-            return where;
-        });
+        TDebtFilter rest = filter;
+        rest.INTERVAL = 0;
+        TSqlText common = DebtFilterLines(rest);
+        common.Sql.prepend(QStringLiteral("\nAND (OPERATION.OPERTYPE=:OPERTYPE)"));
+        common.Binds.emplace_back(QStringLiteral("OPERTYPE"), QVariant(operType));
+        return GroupedSideSums(common, filter.INTERVAL == 1
+                                           ? std::optional<TFilterInterval>({filter.DATEFROM, filter.DATETO})
+                                           : std::nullopt);
     }
 }

@@ -66,6 +66,6 @@ std::vector<TCurrencyTotal> DebtTotals(const TSumFunction &sum);
 
 // The sums of SUMTO (arriving side) and SUMFROM (leaving side) of a debt
 // page's rows under the saved filter of the DEBT row, for every currency at
-// once: two grouped statements whatever the number of currencies. A failure
+// once: one grouped statement whatever the number of currencies. A failure
 // is shown and every sum is 0.
 TSumFunction DebtTotalSums(int debtRow, int operType);

@@ -12,6 +12,7 @@
 #include <QDate>
 #include <map>
 #include <memory>
+#include <optional>
 
 QString SideDateColumn(bool isIncome)
 {
@@ -20,15 +21,15 @@ QString SideDateColumn(bool isIncome)
         .arg(isIncome ? 6 : 7);
 }
 
-TSqlText IntervalFilterLines(const QString &fromText, const QString &toText, IntervalDay day)
+TSqlText IntervalCondition(const QString &fromText, const QString &toText, IntervalDay day)
 {
     TSqlText t;
     if (day == IntervalDay::Row) {
-        t.Sql = QStringLiteral("\nAND (OPERATION.OPERDATE<=:DATATO)\nAND (OPERATION.OPERDATE>=:DATAFROM)");
+        t.Sql = QStringLiteral("(OPERATION.OPERDATE<=:DATATO)\nAND (OPERATION.OPERDATE>=:DATAFROM)");
     } else {
         // SideDateColumn unfolded: the side's repayment on RETURNDATE when
         // it has one, every other side on OPERDATE.
-        t.Sql = QStringLiteral("\nAND ((OPERATION.OPERDATE>=:DATAFROM AND OPERATION.OPERDATE<=:DATATO AND "
+        t.Sql = QStringLiteral("((OPERATION.OPERDATE>=:DATAFROM AND OPERATION.OPERDATE<=:DATATO AND "
                                "NOT (OPERATION.OPERTYPE=%1 AND OPERATION.RETURNDATE IS NOT NULL)) OR "
                                "(OPERATION.OPERTYPE=%1 AND OPERATION.RETURNDATE>=:DATAFROM AND "
                                "OPERATION.RETURNDATE<=:DATATO))")
@@ -36,6 +37,13 @@ TSqlText IntervalFilterLines(const QString &fromText, const QString &toText, Int
     }
     t.Binds.emplace_back(QStringLiteral("DATATO"), QVariant(FilterDate(toText)));
     t.Binds.emplace_back(QStringLiteral("DATAFROM"), QVariant(FilterDate(fromText)));
+    return t;
+}
+
+TSqlText IntervalFilterLines(const QString &fromText, const QString &toText, IntervalDay day)
+{
+    TSqlText t = IntervalCondition(fromText, toText, day);
+    t.Sql.prepend(QStringLiteral("\nAND "));
     return t;
 }
 
@@ -296,21 +304,35 @@ std::vector<TCurrencyTotal> JournalTotals(int userId, qint64 accountId, const TS
     return out;
 }
 
-TSumFunction GroupedSideSums(const TSideConditions &conditions)
+TSumFunction GroupedSideSums(const TSqlText &common, const std::optional<TFilterInterval> &interval)
 {
+    // One pass over the rows for both sides: a side's sum is the sum of its
+    // groups by both currencies. With an interval a row counts on the side
+    // whose day lies in it, and is read when either does.
+    QString sumTo = QStringLiteral("OPERATION.SUMTO"), sumFrom = QStringLiteral("OPERATION.SUMFROM");
+    QString sql = QStringLiteral(" FROM OPERATION WHERE (1=1)") + common.Sql;
+    std::vector<std::pair<QString, QVariant>> binds = common.Binds;
+    if (interval) {
+        const TSqlText arriving = IntervalCondition(interval->From, interval->To, IntervalDay::Arriving);
+        const TSqlText leaving = IntervalCondition(interval->From, interval->To, IntervalDay::Leaving);
+        sumTo = QStringLiteral("CASE WHEN %1 THEN %2 END").arg(arriving.Sql, sumTo);
+        sumFrom = QStringLiteral("CASE WHEN %1 THEN %2 END").arg(leaving.Sql, sumFrom);
+        sql += QStringLiteral("\nAND (%1 OR %2)").arg(arriving.Sql, leaving.Sql);
+        binds.insert(binds.end(), arriving.Binds.begin(), arriving.Binds.end()); // the same values on both sides
+    }
+    Statement st(conn(), QStringLiteral("SELECT OPERATION.CURRTOID AS CT, OPERATION.CURRFROMID AS CF, "
+                                        "SUM(%1) AS ST, SUM(%2) AS SF")
+                                 .arg(sumTo, sumFrom) +
+                             sql + QStringLiteral("\nGROUP BY OPERATION.CURRTOID, OPERATION.CURRFROMID"));
+    for (const auto &[name, value] : binds)
+        st.bind(name, value);
+    st.exec();
     auto sums = std::make_shared<std::map<std::pair<qint64, bool>, double>>();
-    for (const bool income : {true, false}) {
-        const QString side = income ? QStringLiteral("TO") : QStringLiteral("FROM");
-        const TSqlText where = conditions(income);
-        Statement st(conn(), QStringLiteral("SELECT OPERATION.CURR%1ID AS C, SUM(OPERATION.SUM%1) AS TOTAL "
-                                                     "FROM OPERATION WHERE (1=1)")
-                                              .arg(side) +
-                                          where.Sql + QStringLiteral("\nGROUP BY OPERATION.CURR%1ID").arg(side));
-        for (const auto &[name, value] : where.Binds)
-            st.bind(name, value);
-        st.exec();
-        while (st.next())
-            (*sums)[{st.toInt("C"), income}] = st.toDouble("TOTAL");
+    while (st.next()) {
+        if (!st.isNull(QStringLiteral("CT")) && !st.isNull(QStringLiteral("ST")))
+            (*sums)[{st.toInt(QStringLiteral("CT")), true}] += st.toDouble(QStringLiteral("ST"));
+        if (!st.isNull(QStringLiteral("CF")) && !st.isNull(QStringLiteral("SF")))
+            (*sums)[{st.toInt(QStringLiteral("CF")), false}] += st.toDouble(QStringLiteral("SF"));
     }
     return [sums](qint64 currencyId, bool income) {
         const auto it = sums->find({currencyId, income});
@@ -326,13 +348,15 @@ TSumFunction JournalTotalSums(int userId, qint64 accountId)
         const TJournalFilter filter = ReadJournalFilter(userId, accountId);
         // The rows listed are those of OPERDATE; their sums count each side
         // on the day its money moved, as the account states do.
-        return GroupedSideSums([&filter, accountId](bool income) {
-            TSqlText where = JournalFilterLines(filter, false, income ? IntervalDay::Arriving : IntervalDay::Leaving);
-            if (accountId > 0) {
-                where.Sql.prepend(QStringLiteral(" AND (OPERATION.ACCOUNTID=:ACCOUNTID)"));
-                where.Binds.emplace_back(QStringLiteral("ACCOUNTID"), QVariant(accountId));
-            }
-            return where;
-        });
+        TJournalFilter rest = filter;
+        rest.ISINTERVAL = 0;
+        TSqlText common = JournalFilterLines(rest, false);
+        if (accountId > 0) {
+            common.Sql.prepend(QStringLiteral("\nAND (OPERATION.ACCOUNTID=:ACCOUNTID)"));
+            common.Binds.emplace_back(QStringLiteral("ACCOUNTID"), QVariant(accountId));
+        }
+        return GroupedSideSums(common, filter.ISINTERVAL == 1
+                                           ? std::optional<TFilterInterval>({filter.DATEFROM, filter.DATETO})
+                                           : std::nullopt);
     }
 }

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -34,6 +35,8 @@ enum class IntervalDay { Row, Arriving, Leaving };
 // plain comparisons of OPERDATE and RETURNDATE so that the date indexes can
 // serve them. A date text that is no date throws DbError.
 TSqlText IntervalFilterLines(const QString &fromText, const QString &toText, IntervalDay day);
+// The same test as one condition without the leading "AND".
+TSqlText IntervalCondition(const QString &fromText, const QString &toText, IntervalDay day);
 
 // The filter's condition lines (each starting with "AND") and their values.
 // The currency switch is left out when `withCurrency` is false (the totals
@@ -113,14 +116,19 @@ struct TCurrencyTotal {
 using TSumFunction = std::function<double(qint64 currencyId, bool income)>;
 std::vector<TCurrencyTotal> JournalTotals(int userId, qint64 accountId, const TSumFunction &sum);
 
-// Every currency's sums of both sides of the rows that the conditions (each
-// starting with "AND") of that side keep, from one grouped statement per
-// side, as a sum function. Database errors are thrown.
-using TSideConditions = std::function<TSqlText(bool income)>;
-TSumFunction GroupedSideSums(const TSideConditions &conditions);
+// A saved date interval, both days as the filter stores them.
+struct TFilterInterval {
+    QString From, To;
+};
+
+// Every currency's sums of both sides of the rows the conditions keep
+// (lines each starting with "AND"), a side counting only when its day lies
+// in the interval if one is given, from one grouped statement, as a sum
+// function. Database errors are thrown.
+TSumFunction GroupedSideSums(const TSqlText &common, const std::optional<TFilterInterval> &interval);
 
 // The sums of both sides of the operations under the saved filter of (user,
 // account) for every currency at once (account 0 or less: all accounts):
-// two grouped statements whatever the number of currencies. A failure is
+// one grouped statement whatever the number of currencies. A failure is
 // shown and every sum is 0.
 TSumFunction JournalTotalSums(int userId, qint64 accountId);

@@ -1,4 +1,4 @@
-// The debt pages' totals from two grouped statements against their sums
+// The debt pages' totals from one grouped statement against their sums
 // one currency and side at a time, under the saved filters of both pages.
 #include "debtquery.h"
 #include "debttestutil.h"
@@ -29,12 +29,23 @@ TEST_P(DebtTotalsGrouped, EveryFilterGivesTheSumsOfEachCurrency)
         d.Project = 1 + i % 3;
         d.Currency = 1 + i % 2;
         d.Sum = 100 + 7.5 * i;
-        InsertDebt(d);
+        const qint64 id = InsertDebt(d);
+        if (i % 4 == 1) {
+            // Repaid days later: in an interval the repayment side counts
+            // on its own day, which may lie apart from the principal's.
+            const bool owed = d.Type == 6;
+            Statement st(conn(), owed ? "UPDATE OPERATION SET RETURNDATE=:R, CURRTOID=:C, SUMTO=:S WHERE ID=:ID"
+                                      : "UPDATE OPERATION SET RETURNDATE=:R, CURRFROMID=:C, SUMFROM=:S WHERE ID=:ID");
+            st.bindDate("R", d.OperDate.addDays(5)).bindInt("C", d.Currency).bindDouble("S", d.Sum + 10).bindInt("ID", id);
+            st.exec();
+        }
     }
     using F = std::function<void(TDebtFilter &)>;
     const F filters[] = {
         [](TDebtFilter &) {},
         [](TDebtFilter &f) { f.INTERVAL = 1, f.DATEFROM = "03.03.2026", f.DATETO = "09.03.2026"; },
+        [](TDebtFilter &f) { f.INTERVAL = 1, f.DATEFROM = "10.03.2026", f.DATETO = "20.03.2026"; },
+        [](TDebtFilter &f) { f.INTERVAL = 1, f.DATEFROM = "04.03.2026", f.DATETO = "04.03.2026", f.ISARTICLE = 1, f.ARTICLEID = 2; },
         [](TDebtFilter &f) { f.ISARTICLE = 1, f.ARTICLEID = 2; },
         [](TDebtFilter &f) { f.ISPROJECT = 1, f.PROJECTID = 3; },
     };
@@ -48,7 +59,7 @@ TEST_P(DebtTotalsGrouped, EveryFilterGivesTheSumsOfEachCurrency)
                 DebtTotals([=](qint64 c, bool arriving) { return DebtTotalSum(row, type, c, arriving); });
             const qint64 before = StatementsExecuted();
             const auto got = DebtTotals(DebtTotalSums(row, type));
-            EXPECT_LE(StatementsExecuted() - before, 4) << "filter, two sides and the currencies";
+            EXPECT_LE(StatementsExecuted() - before, 3) << "filter, both sides and the currencies";
             ASSERT_EQ(got.size(), want.size());
             for (size_t c = 0; c < want.size(); ++c)
                 EXPECT_EQ(got[c].Balance, want[c].Balance) << "currency " << want[c].CurrencyID << " ours " << ours;

@@ -1,4 +1,4 @@
-// The totals window from two grouped statements against its sums one
+// The totals window from one grouped statement against its sums one
 // currency and side at a time, under every switch of the saved filter.
 #include "dmunit.h"
 #include "fakeui.h"
@@ -66,7 +66,7 @@ TEST_P(TotalsGrouped, EveryFilterGivesTheSumsOfEachCurrency)
     EXPECT_TRUE(fake.messages.isEmpty());
 }
 
-TEST_P(TotalsGrouped, TwoStatementsWhateverTheCurrencies)
+TEST_P(TotalsGrouped, SameStatementsWhateverTheCurrencies)
 {
     auto count = [] {
         const qint64 before = StatementsExecuted();

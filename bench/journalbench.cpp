@@ -102,7 +102,8 @@ double leastOf(RawDb &raw, const QStringList &texts, const std::vector<std::pair
 // the program's load and first paint against the least SQL of the same
 // list, the keys of its rows in date order and its last rows with their
 // names (the faster of the order read through the date index and the
-// filter run first). The plans of both are printed.
+// filter run first; the last rows read apart or by key from the keys
+// read). The plans of both are printed.
 void FilterRows(const BenchDb &b, TMainForm &form, int repeats)
 {
     const std::unique_ptr<RawDb> raw = RawBenchConnection(b);
@@ -174,7 +175,34 @@ void FilterRows(const BenchDb &b, TMainForm &form, int repeats)
         const QString last = QStringLiteral("SELECT ") + names + QStringLiteral("WHERE ") + c.where;
         const double leastLast = leastOf(*raw, forms(last, QStringLiteral(" DESC, O.ID DESC") + lastRows), c.binds,
                                          repeats, lastCount, lastSql);
-        const double least = leastKeys + leastLast, leastCpu = leastKeysCpu + g_lastCpu;
+        const double leastLastCpu = g_lastCpu;
+        // Or the keys in order, then the last 256 rows by key: the order
+        // is read anyway, so the rows need no second pass over the table.
+        QString inList;
+        std::vector<std::pair<QString, QVariant>> lastKeys;
+        for (int i = 0; i < 256; ++i)
+            inList += (i ? QStringLiteral(", :K") : QStringLiteral(":K")) + QString::number(i);
+        const QString byKeySql = QStringLiteral("SELECT ") + names + QStringLiteral("WHERE O.ID IN (") + inList + u')';
+        auto keysThenRows = [&] {
+            RawQuery &q = raw->query(keySql);
+            for (const auto &[name, value] : c.binds)
+                q.bind(name, value);
+            q.exec();
+            std::vector<qint64> ids;
+            while (q.next())
+                ids.push_back(q.toInt(0));
+            lastKeys.clear();
+            for (int i = 0; i < 256; ++i) {
+                const long at = long(ids.size()) - 256 + i;
+                lastKeys.emplace_back(QStringLiteral("K%1").arg(i), QVariant(at >= 0 ? ids[size_t(at)] : qint64(0)));
+            }
+            RawReadAll(*raw, byKeySql, lastKeys);
+        };
+        keysThenRows(); // warm
+        const double leastByKey = medianMs(repeats, keysThenRows);
+        const bool byKey = leastByKey < leastKeys + leastLast;
+        const double least = byKey ? leastByKey : leastKeys + leastLast;
+        const double leastCpu = byKey ? g_lastCpu : leastKeysCpu + leastLastCpu;
         std::printf("| %s | %d | %.1f | %.1f | %.2fx | %.1f | %.1f | %.2fx |\n", c.what, rows, program, least,
                     least > 0 ? program / least : 0.0, programCpu, leastCpu, leastCpu > 0 ? programCpu / leastCpu : 0.0);
         if (keyRows != rows)
@@ -185,6 +213,8 @@ void FilterRows(const BenchDb &b, TMainForm &form, int repeats)
         std::printf("  least keys (%.1f ms): %s\n    plan: %s\n", leastKeys, qPrintable(keySql),
                     qPrintable(raw->plan(keySql)));
         std::printf("  least last rows (%.1f ms): ... %s\n", leastLast, qPrintable(lastSql.mid(lastSql.indexOf(QStringLiteral("WHERE")))));
+        std::printf("  least keys, then the last 256 rows by key (%.1f ms): ... WHERE O.ID IN (:K0, ..., :K255)%s\n",
+                    leastByKey, byKey ? " (the least)" : "");
         std::fflush(stdout);
     }
     StoreJournalFilter(user, -1, TJournalFilter(), true);

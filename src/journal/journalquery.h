@@ -79,13 +79,14 @@ struct TJournalOrderFrom {
     QVariant Value;
     qint64 ID = 0;
 };
-// Where an index of the desktop kind gives the grid's order for free and the
-// filter keeps to what that index holds (the account, the period), the
-// statement asks for it (the keys then come sorted) and may start further
-// on (`from`). A filter on another column (article, currency, type, ...)
-// runs first instead: walking the whole date index with a row looked up for
-// each entry costs many times a pass over the table, and the keys kept are
-// sorted in memory. Throws DbError for a name outside the fixed sort list.
+// Where an index gives the grid's order for free (the desktop kind: day,
+// type or key; the server: day or key) and the filter keeps to what that
+// index holds (the account, the period), the statement asks for it (the
+// keys then come sorted, the server walking the index as for a first-rows
+// read) and may start further on (`from`). A filter on another column
+// (article, currency, type, ...) runs first instead: walking the whole date
+// index with a row looked up for each entry costs many times a pass over
+// the table, and the keys kept are sorted in memory. Throws DbError for a name outside the fixed sort list.
 TJournalIndexQuery JournalIndexQuery(const TJournalFilter &filter, qint64 accountId, const QString &sortField,
                                      bool ascending, const TJournalOrderFrom &from = {});
 

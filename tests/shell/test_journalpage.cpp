@@ -2,6 +2,7 @@
 // filter dialog and the totals window.
 #include "dateedit.h"
 #include "dmunit.h"
+#include "fakeui.h"
 #include "encoding.h"
 #include "frmselect.h"
 #include "frmtotal.h"
@@ -11,6 +12,7 @@
 #include "programstate.h"
 #include "qttextfit.h"
 #include "statement.h"
+#include "testdb.h"
 #include "textfit.h"
 #include "textutil.h"
 #include "transaction.h"
@@ -20,6 +22,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -96,7 +99,37 @@ TEST_F(JournalPageTest, OpensOnTheLastRowAndCountsRows)
 // slices between events and goes above them, the same operations staying
 // in sight and current, and the count follows. A printout or export of the
 // list meanwhile walks every row.
-TEST_F(JournalPageTest, AllAccountsOpenOnTheLastRowsAndTheRestFollows)
+class JournalPageKinds : public BothKinds {
+protected:
+    void SetUp() override
+    {
+        BothKinds::SetUp();
+        if (IsSkipped() || HasFailure())
+            return;
+        fake = std::make_unique<FakeUi>();
+        settings = QDir(NewSettingsDir()).filePath("settings.ini");
+        j = MakeSampleJournal();
+    }
+    void TearDown() override
+    {
+        form.reset();
+        fake.reset();
+        state().CurrentLanguageID = 0;
+        BothKinds::TearDown();
+    }
+    TMainForm &Open()
+    {
+        form = OpenMainForm(settings, 1, 1, QStringLiteral("Администратор"));
+        return *form;
+    }
+
+    std::unique_ptr<FakeUi> fake;
+    std::unique_ptr<TMainForm> form;
+    QString settings;
+    SampleJournal j;
+};
+
+TEST_P(JournalPageKinds, AllAccountsOpenOnTheLastRowsAndTheRestFollows)
 {
     TMainForm &f = Open();
     {
@@ -146,6 +179,8 @@ TEST_F(JournalPageTest, AllAccountsOpenOnTheLastRowsAndTheRestFollows)
     EXPECT_EQ(f.StatusPanel1->text(), QStringLiteral("Количество операций: %1").arg(all));
     EXPECT_TRUE(fake->messages.isEmpty()) << fake->messages.join('|').toStdString();
 }
+
+TOBRIX_BOTH_KINDS(JournalPageKinds);
 
 // The journal opens on its last rows and its columns fit what they show
 // there, not the first rows it scrolled away from.

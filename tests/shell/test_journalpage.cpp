@@ -2,7 +2,6 @@
 // filter dialog and the totals window.
 #include "dateedit.h"
 #include "dmunit.h"
-#include "fakeui.h"
 #include "encoding.h"
 #include "frmselect.h"
 #include "frmtotal.h"
@@ -12,7 +11,6 @@
 #include "programstate.h"
 #include "qttextfit.h"
 #include "statement.h"
-#include "testdb.h"
 #include "textfit.h"
 #include "textutil.h"
 #include "transaction.h"
@@ -22,7 +20,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QDir>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -99,33 +96,15 @@ TEST_F(JournalPageTest, OpensOnTheLastRowAndCountsRows)
 // slices between events and goes above them, the same operations staying
 // in sight and current, and the count follows. A printout or export of the
 // list meanwhile walks every row.
-class JournalPageKinds : public BothKinds {
+class JournalPageKinds : public MainFormKinds {
 protected:
     void SetUp() override
     {
-        BothKinds::SetUp();
+        MainFormKinds::SetUp();
         if (IsSkipped() || HasFailure())
             return;
-        fake = std::make_unique<FakeUi>();
-        settings = QDir(NewSettingsDir()).filePath("settings.ini");
         j = MakeSampleJournal();
     }
-    void TearDown() override
-    {
-        form.reset();
-        fake.reset();
-        state().CurrentLanguageID = 0;
-        BothKinds::TearDown();
-    }
-    TMainForm &Open()
-    {
-        form = OpenMainForm(settings, 1, 1, QStringLiteral("Администратор"));
-        return *form;
-    }
-
-    std::unique_ptr<FakeUi> fake;
-    std::unique_ptr<TMainForm> form;
-    QString settings;
     SampleJournal j;
 };
 

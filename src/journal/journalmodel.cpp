@@ -348,7 +348,7 @@ std::vector<qint32> ReadJournalOrder(Connection &conn, const TJournalFilter &fil
                                      const QString &sortField, bool ascending)
 {
     using K = TJournalKeyKind;
-    const TJournalIndexQuery iq = JournalIndexQuery(filter, accountId, sortField, ascending);
+    const TJournalIndexQuery iq = JournalIndexQuery(filter, accountId, sortField, ascending, {}, true);
     TextStore texts; // text keys (UTF-8)
     const bool textual = iq.Kind == K::Text || iq.Kind == K::DecodedText;
     const KeyOrder before{ascending, textual ? &texts : nullptr};

@@ -175,7 +175,7 @@ TSqlText JournalQuery(const TJournalFilter &filter, qint64 accountId)
 }
 
 TJournalIndexQuery JournalIndexQuery(const TJournalFilter &filter, qint64 accountId, const QString &sortField,
-                                     bool ascending, const TJournalOrderFrom &from)
+                                     bool ascending, const TJournalOrderFrom &from, bool whole)
 {
     using K = TJournalKeyKind;
     // The joined names: the table and the key column of OPERATION.
@@ -223,8 +223,9 @@ TJournalIndexQuery JournalIndexQuery(const TJournalFilter &filter, qint64 accoun
                               filter.ISCONTRAGENT == 1 || filter.ISCURRENCY == 1 || filter.ISOPERTYPE == 1 ||
                               filter.ISOPERKIND == 1;
     if (server)
-        q.Ordered = !otherColumns && (sortField == QLatin1String("OPERDATE") ||
-                                      (sortField == QLatin1String("ID") && accountId <= 0 && filter.ISINTERVAL != 1));
+        q.Ordered = !otherColumns && !whole &&
+                    (sortField == QLatin1String("OPERDATE") ||
+                     (sortField == QLatin1String("ID") && accountId <= 0 && filter.ISINTERVAL != 1));
     else
         q.Ordered = indexed.contains(sortField) && !otherColumns;
     if (!q.Ordered)

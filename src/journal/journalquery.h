@@ -86,9 +86,13 @@ struct TJournalOrderFrom {
 // read) and may start further on (`from`). A filter on another column
 // (article, currency, type, ...) runs first instead: walking the whole date
 // index with a row looked up for each entry costs many times a pass over
-// the table, and the keys kept are sorted in memory. Throws DbError for a name outside the fixed sort list.
+// the table, and the keys kept are sorted in memory. For the whole order at
+// once (`whole`) the server reads the rows where they lie and they are sorted
+// here too: its walk of an index looks every row up apart, which costs more
+// than that sort once nothing is wanted before the last row. Throws DbError
+// for a name outside the fixed sort list.
 TJournalIndexQuery JournalIndexQuery(const TJournalFilter &filter, qint64 accountId, const QString &sortField,
-                                     bool ascending, const TJournalOrderFrom &from = {});
+                                     bool ascending, const TJournalOrderFrom &from = {}, bool whole = false);
 
 // The journal's columns for up to `batch` operations by key, bound as K0,
 // K1, ... (an unbound key is NULL and matches nothing).

@@ -313,6 +313,17 @@ CREATE INDEX IX_ACTIONRIGHT_USERACT ON ACTIONRIGHT (OUSERID, ACTIONID);
 CREATE INDEX IX_ACTION_FORMID ON ACTION (FORMID);
 CREATE INDEX IX_CONTRAGENT_PARENTID ON CONTRAGENT (PARENTID);
 
+/* The journal's order by day (and by key), ties by key, in both directions:
+   the server walks an index in a statement's order only when the index has
+   exactly its columns and direction, and the journal opens on the last rows
+   of that order and reads the rest on in slices. The server upgrade adds
+   them to older databases. */
+CREATE INDEX IX_OPERATION_DATEID ON OPERATION (OPERDATE, ID);
+CREATE DESCENDING INDEX IX_OPERATION_DATEID_DESC ON OPERATION (OPERDATE, ID);
+CREATE INDEX IX_OPERATION_ACCDATEID ON OPERATION (ACCOUNTID, OPERDATE, ID);
+CREATE DESCENDING INDEX IX_OPERATION_ACCDATEID_DESC ON OPERATION (ACCOUNTID, OPERDATE, ID);
+CREATE DESCENDING INDEX IX_OPERATION_ID_DESC ON OPERATION (ID);
+
 /* Names that the exchange import looks up. The server upgrade adds the
    same indexes to older databases. */
 CREATE INDEX IX_ACCOUNT_DESCRIPTION ON ACCOUNT (DESCRIPTION);
@@ -396,7 +407,7 @@ COMMIT;
    only displayed, and a fixed value keeps delivered databases identical. */
 
 /* 6 tells the start-up upgrade there is nothing to do. */
-INSERT INTO VERSION (INFO) VALUES (7);
+INSERT INTO VERSION (INFO) VALUES (8);
 
 /* The administrator. An empty LOGIN makes the first successful login store
    the typed credentials as those of this user. */

@@ -48,6 +48,10 @@ public:
     // QDate (SQLite: as the text it stores), bytes as QByteArray, NULL as an
     // invalid QVariant.
     virtual QVariant value(int column) const = 0;
+
+    // How the engine runs the statement: SQLite's EXPLAIN QUERY PLAN lines
+    // joined by "; ", Firebird's plan. A failure throws.
+    virtual QString plan() const = 0;
 };
 
 class DbSession {

@@ -222,6 +222,7 @@ public:
     int columnCount() const override { return int(m_out.size()); }
     QString columnName(int c) const override { return m_names.at(c); }
     qint64 rowsAffected() const override { return m_affected; }
+    QString plan() const override;
 
     bool isNull(int c) const override
     {
@@ -1107,6 +1108,19 @@ QByteArray FbStatement::readBlob(const Column &k) const
         const_cast<FbStatement *>(this)->fail(e);
     }
     return out;
+}
+
+QString FbStatement::plan() const
+{
+    if (!m_st)
+        throw DbError(QStringLiteral("The database connection was closed"), m_sql);
+    try {
+        Status st;
+        const char *p = m_st->getPlan(&st, false);
+        return p ? QString::fromUtf8(p).trimmed() : QString();
+    } catch (const FbException &e) {
+        const_cast<FbStatement *>(this)->fail(e);
+    }
 }
 
 QVariant FbStatement::value(int c) const

@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QFileInfo>
+#include <QStringList>
 #include <cctype>
 #include <sqlite3.h>
 
@@ -120,6 +121,23 @@ public:
     int columnCount() const override { return m_st ? sqlite3_column_count(m_st) : 0; }
     QString columnName(int c) const override { return QString::fromUtf8(sqlite3_column_name(m_st, c)); }
     qint64 rowsAffected() const override { return m_changes; }
+
+    QString plan() const override
+    {
+        live();
+        const QByteArray text = QByteArray("EXPLAIN QUERY PLAN ") + sqlite3_sql(m_st);
+        sqlite3_stmt *explain = nullptr;
+        if (sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &explain, nullptr) != SQLITE_OK)
+            throwFailure(m_db, m_sql);
+        QStringList lines;
+        int rc;
+        while ((rc = sqlite3_step(explain)) == SQLITE_ROW)
+            lines << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(explain, 3)));
+        sqlite3_finalize(explain);
+        if (rc != SQLITE_DONE)
+            throwFailure(m_db, m_sql);
+        return lines.join(QStringLiteral("; "));
+    }
 
     bool isNull(int c) const override { return sqlite3_column_type(m_st, c) == SQLITE_NULL; }
     qint64 toInt(int c) const override

@@ -335,6 +335,16 @@ QByteArray Statement::toBytes(const QString &column) const
     return v.toByteArray();
 }
 
+QString Statement::plan()
+{
+    prepareIfNeeded(m_sql);
+    try {
+        return m_prepared->stmt->plan();
+    } catch (DbError &e) {
+        failed(e);
+    }
+}
+
 void Statement::finish()
 {
     releasePrepared();

@@ -70,6 +70,10 @@ public:
     // without a QVariant (TRowReader).
     const DbStatement &row() const { return cursor(); }
 
+    // How the database runs the text (prepared if it is not yet): SQLite's
+    // EXPLAIN QUERY PLAN lines joined by "; ", the server's plan.
+    QString plan();
+
     // Ends the result set; the prepared text stays ready for its next run.
     void finish();
     const QString &sql() const { return m_sql; }

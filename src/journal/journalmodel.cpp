@@ -205,8 +205,8 @@ struct KeyOrder {
 // keys), and a day is read only where it changes. Read in slices if wanted,
 // each a statement of its own that starts past the last row read, so that
 // nothing stays open between them. A slice ends only on a row whose value
-// the next statement can start past: a day in the form the index sorts, a
-// type; never inside the rows without one.
+// the next statement can start past: a day in the form the index sorts (or
+// a server's date), a type; never inside the rows without one.
 class JournalOrderSlices {
 public:
     enum Result { More, Done, Broken };
@@ -229,6 +229,9 @@ public:
         using K = TJournalKeyKind;
         QElapsedTimer clock;
         clock.start();
+        // The server stores a day as a date, which sorts as it reads: no
+        // text form to check, and the next slice starts past the date itself.
+        const bool typedDays = conn.isServer();
         qint64 rows = 0;
         for (;;) {
             const TJournalIndexQuery iq = JournalIndexQuery(m_filter, m_account, m_field, m_ascending, m_from);
@@ -239,7 +242,11 @@ public:
             while (rd.Next()) {
                 k.ID = qint32(rd.Int(cId));
                 bool resumable = true;
-                if (iq.Kind == K::Date) {
+                if (iq.Kind == K::Date && typedDays) {
+                    k.Null = rd.IsNull(cK);
+                    k.Num = rd.JulianDay(cK);
+                    resumable = !k.Null;
+                } else if (iq.Kind == K::Date) {
                     const std::string_view t = rd.TextBytes(cK);
                     if (!m_any || t != std::string_view(m_lastDate) || t.empty()) {
                         m_lastDate.assign(t);
@@ -262,7 +269,9 @@ public:
                                                                        clock.nsecsElapsed() >= maxNs))) {
                     m_from.At = TJournalOrderFrom::After;
                     m_from.ID = k.ID;
-                    if (iq.Kind == K::Date)
+                    if (iq.Kind == K::Date && typedDays)
+                        m_from.Value = QDate::fromJulianDay(qint64(k.Num));
+                    else if (iq.Kind == K::Date)
                         m_from.Value = QString::fromUtf8(m_lastDate.data(), qsizetype(m_lastDate.size()));
                     else if (iq.Kind == K::Number)
                         m_from.Value = rd.Int(cK);
@@ -270,8 +279,8 @@ public:
                 }
             }
             // A descending walk that started past a row left out the rows
-            // without a value, which end the order.
-            if (m_ascending || m_from.At != TJournalOrderFrom::After || iq.Kind == K::None)
+            // without a value, which end the order (a period keeps none).
+            if (m_ascending || m_from.At != TJournalOrderFrom::After || iq.Kind == K::None || m_filter.ISINTERVAL == 1)
                 return Done;
             m_from = TJournalOrderFrom{TJournalOrderFrom::WithoutValue, {}, 0};
         }
@@ -339,7 +348,7 @@ std::vector<qint32> ReadJournalOrder(Connection &conn, const TJournalFilter &fil
                                      const QString &sortField, bool ascending)
 {
     using K = TJournalKeyKind;
-    const TJournalIndexQuery iq = JournalIndexQuery(filter, accountId, sortField, ascending);
+    const TJournalIndexQuery iq = JournalIndexQuery(filter, accountId, sortField, ascending, {}, true);
     TextStore texts; // text keys (UTF-8)
     const bool textual = iq.Kind == K::Text || iq.Kind == K::DecodedText;
     const KeyOrder before{ascending, textual ? &texts : nullptr};

@@ -183,7 +183,7 @@ TSqlText JournalQuery(const TJournalFilter &filter, qint64 accountId)
 }
 
 TJournalIndexQuery JournalIndexQuery(const TJournalFilter &filter, qint64 accountId, const QString &sortField,
-                                     bool ascending, const TJournalOrderFrom &from)
+                                     bool ascending, const TJournalOrderFrom &from, bool whole)
 {
     using K = TJournalKeyKind;
     // The joined names: the table and the key column of OPERATION.
@@ -218,13 +218,24 @@ TJournalIndexQuery JournalIndexQuery(const TJournalFilter &filter, qint64 accoun
     q.Query.Binds = where.Binds;
     // SQLite's indexes end in the row's key, so an index on the sort column
     // walks in the grid's order, ties by ID included (the account's date
-    // index too). A server sorts instead of shipping rows as they lie, and
-    // columns without an index would be sorted by SQLite as dearly as by us.
+    // index too). The server walks an index in a statement's order only
+    // where one has exactly the order's columns and direction: the day and
+    // key, of all accounts or of one, both ways (its schema holds them), and
+    // the key alone; the key's walk there only without an account or a
+    // period, whose rows it would look up one by one across the table.
+    // Columns without such an index would be sorted by the database as
+    // dearly as by us.
     static const QStringList indexed = {QStringLiteral("OPERDATE"), QStringLiteral("OPERTYPE"), QStringLiteral("ID")};
+    const bool server = state().isServer();
     const bool otherColumns = filter.ISDESCRIPTION == 1 || filter.ISARTICLE == 1 || filter.ISPROJECT == 1 ||
                               filter.ISCONTRAGENT == 1 || filter.ISCURRENCY == 1 || filter.ISOPERTYPE == 1 ||
                               filter.ISOPERKIND == 1;
-    q.Ordered = !state().isServer() && indexed.contains(sortField) && !otherColumns;
+    if (server)
+        q.Ordered = !otherColumns && !whole &&
+                    (sortField == QLatin1String("OPERDATE") ||
+                     (sortField == QLatin1String("ID") && accountId <= 0 && filter.ISINTERVAL != 1));
+    else
+        q.Ordered = indexed.contains(sortField) && !otherColumns;
     if (!q.Ordered)
         return q;
     if (from.At != TJournalOrderFrom::Start) {
@@ -239,7 +250,10 @@ TJournalIndexQuery JournalIndexQuery(const TJournalFilter &filter, qint64 accoun
         else if (sortField == QLatin1String("ID"))
             q.Query.Sql += QStringLiteral("\nAND (OPERATION.ID%1:FROMID)").arg(beyond);
         else {
-            q.Query.Sql += QStringLiteral("\nAND (%1%2=:FROMVALUE) AND ((%1%2:FROMVALUE) OR (OPERATION.ID%2:FROMID))")
+            // The key's test is kept off its own index (ID+0): the server
+            // would otherwise gather every row past it into a bitmap first,
+            // at each slice, besides walking the order.
+            q.Query.Sql += QStringLiteral("\nAND (%1%2=:FROMVALUE) AND ((%1%2:FROMVALUE) OR (OPERATION.ID+0%2:FROMID))")
                                .arg(k)
                                .arg(beyond);
             q.Query.Binds.emplace_back(QStringLiteral("FROMVALUE"), from.Value);
@@ -247,7 +261,20 @@ TJournalIndexQuery JournalIndexQuery(const TJournalFilter &filter, qint64 accoun
         if (from.At == TJournalOrderFrom::After)
             q.Query.Binds.emplace_back(QStringLiteral("FROMID"), QVariant(from.ID));
     }
-    q.Query.Sql += u'\n' + JournalOrderBy(sortField, ascending ? QStringLiteral("ASC") : QStringLiteral("DESC"));
+    const QString direction = ascending ? QStringLiteral("ASC") : QStringLiteral("DESC");
+    QString orderBy = JournalOrderBy(sortField, direction);
+    // One account's days: its own index, named by the order (the account
+    // is one value, so the order is the same). Else the server may walk the
+    // days of every account, looking each row up to test its account.
+    if (server && accountId > 0 && sortField == QLatin1String("OPERDATE"))
+        orderBy.insert(int(qstrlen("ORDER BY ")), QStringLiteral("OPERATION.ACCOUNTID ") + direction + QStringLiteral(", "));
+    q.Query.Sql += u'\n' + orderBy;
+    // A statement with a row limit is planned by the server for its first
+    // rows: it walks the index even where a filter (the account, the
+    // period) would have it sort what the filter keeps. The limit itself
+    // is never reached; the reader stops where it wants to.
+    if (server)
+        q.Query.Sql += QStringLiteral("\nROWS 2147483647");
     return q;
 }
 

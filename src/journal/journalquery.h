@@ -82,15 +82,20 @@ struct TJournalOrderFrom {
     QVariant Value;
     qint64 ID = 0;
 };
-// Where an index of the desktop kind gives the grid's order for free and the
-// filter keeps to what that index holds (the account, the period), the
-// statement asks for it (the keys then come sorted) and may start further
-// on (`from`). A filter on another column (article, currency, type, ...)
-// runs first instead: walking the whole date index with a row looked up for
-// each entry costs many times a pass over the table, and the keys kept are
-// sorted in memory. Throws DbError for a name outside the fixed sort list.
+// Where an index gives the grid's order for free (the desktop kind: day,
+// type or key; the server: day or key) and the filter keeps to what that
+// index holds (the account, the period), the statement asks for it (the
+// keys then come sorted, the server walking the index as for a first-rows
+// read) and may start further on (`from`). A filter on another column
+// (article, currency, type, ...) runs first instead: walking the whole date
+// index with a row looked up for each entry costs many times a pass over
+// the table, and the keys kept are sorted in memory. For the whole order at
+// once (`whole`) the server reads the rows where they lie and they are sorted
+// here too: its walk of an index looks every row up apart, which costs more
+// than that sort once nothing is wanted before the last row. Throws DbError
+// for a name outside the fixed sort list.
 TJournalIndexQuery JournalIndexQuery(const TJournalFilter &filter, qint64 accountId, const QString &sortField,
-                                     bool ascending, const TJournalOrderFrom &from = {});
+                                     bool ascending, const TJournalOrderFrom &from = {}, bool whole = false);
 
 // The journal's columns for up to `batch` operations by key, bound as K0,
 // K1, ... (an unbound key is NULL and matches nothing).

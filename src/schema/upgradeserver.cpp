@@ -354,6 +354,28 @@ void stepU()
     tr.commit();
 }
 
+// Version 8: the indexes that give the journal its order by day (and by
+// key) in both directions. Each is committed on its own, as a column is, so
+// a run that stops part-way builds only the missing ones the next time; the
+// version is written once all are there.
+void stepV()
+{
+    static const char *const indexes[][2] = {
+        {"IX_OPERATION_DATEID", "CREATE INDEX IX_OPERATION_DATEID ON OPERATION (OPERDATE, ID)"},
+        {"IX_OPERATION_DATEID_DESC", "CREATE DESCENDING INDEX IX_OPERATION_DATEID_DESC ON OPERATION (OPERDATE, ID)"},
+        {"IX_OPERATION_ACCDATEID", "CREATE INDEX IX_OPERATION_ACCDATEID ON OPERATION (ACCOUNTID, OPERDATE, ID)"},
+        {"IX_OPERATION_ACCDATEID_DESC",
+         "CREATE DESCENDING INDEX IX_OPERATION_ACCDATEID_DESC ON OPERATION (ACCOUNTID, OPERDATE, ID)"},
+        {"IX_OPERATION_ID_DESC", "CREATE DESCENDING INDEX IX_OPERATION_ID_DESC ON OPERATION (ID)"},
+    };
+    for (const auto &[name, sql] : indexes)
+        if (!exists(QStringLiteral("SELECT 1 FROM RDB$INDICES WHERE RDB$INDEX_NAME = :N"), QLatin1String(name)))
+            run(QLatin1String(sql));
+    Transaction tr(conn());
+    run(QStringLiteral("UPDATE VERSION SET INFO=8"));
+    tr.commit();
+}
+
 // Indexes on the names that the exchange import looks up, added to every
 // version the upgrade knows when they are missing. They only speed the
 // import up: a server that cannot build one (a key too long for a small
@@ -400,15 +422,20 @@ void UpgradeFirebirdDatabase()
             stepS3();
             stepT(QStringLiteral("decimal(15,2)"));
             stepU();
+            stepV();
             break;
         case 5:
             stepT(QStringLiteral("decimal(10,8)"));
             stepU();
+            stepV();
             break;
         case 6:
             stepU();
-            break;
+            [[fallthrough]];
         case 7:
+            stepV();
+            break;
+        case 8:
             nameIndexes();
             return; // current: nothing to tell
         default:

@@ -1130,7 +1130,8 @@ void AsBookedByAnOlderRelease(bool server)
     for (const char *sql : {"DROP INDEX IX_OPERATION_REMAINDERID", "ALTER TABLE OPERATION DROP REMAINDERID"})
         Statement(conn(), QString::fromLatin1(sql)).exec();
     Statement version(conn(), QStringLiteral("UPDATE VERSION SET INFO = :V"));
-    version.bindInt("V", (server ? kServerSchemaVersion : kDesktopSchemaVersion) - 1).exec();
+    // The server's version before the column came is 6.
+    version.bindInt("V", server ? 6 : kDesktopSchemaVersion - 1).exec();
     reopen();
 }
 

@@ -28,24 +28,15 @@
 
 namespace {
 
-class FailedRead : public BothKinds {
+class FailedRead : public MainFormKinds {
 protected:
     void SetUp() override
     {
-        BothKinds::SetUp();
+        MainFormKinds::SetUp();
         if (IsSkipped() || HasFailure())
             return;
-        fake = std::make_unique<FakeUi>();
-        settings = QDir(NewSettingsDir()).filePath("settings.ini");
         RegisterDebtPagesExtension();
         RegisterReportStateExtension();
-    }
-    void TearDown() override
-    {
-        form.reset();
-        fake.reset();
-        state().CurrentLanguageID = 0;
-        BothKinds::TearDown();
     }
 
     void insert(int type, double sum, const QString &amount = {})
@@ -131,9 +122,6 @@ protected:
 
     static int FigureRows(int rowCount) { return rowCount > 1 ? rowCount - 1 : 0; }
 
-    std::unique_ptr<FakeUi> fake;
-    std::unique_ptr<TMainForm> form;
-    QString settings;
     bool armed = false;  // the second pass: reads fail
     bool broken = false; // the failure is in place
 };
@@ -147,7 +135,7 @@ TEST_P(FailedRead, EveryReaderTellsTheFailureOnceAndShowsNoFigures)
     insert(2, 11.22);
     insert(6, 500);
     insert(7, 700);
-    form = OpenMainForm(settings, 1, 1, QStringLiteral("Администратор"));
+    Open(1, 1, QStringLiteral("Администратор"));
 
     // Each case runs its command as the person does and answers how many
     // figures the windows it opened showed.

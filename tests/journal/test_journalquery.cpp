@@ -525,9 +525,7 @@ TEST_P(JournalWindowTest, WindowedRowsAreTheFullReadInEverySortAndFilter)
                 EXPECT_EQ(all, want) << where << " completed at once";
             }
     }
-    if (!state().isServer()) {
-        EXPECT_GT(lastRowsOnly, 0) << "the date index gives the last rows alone";
-    }
+    EXPECT_GT(lastRowsOnly, 0) << "the date index gives the last rows alone";
 }
 
 // The last rows first, then rows written by another user before the rest of
@@ -536,9 +534,6 @@ TEST_P(JournalWindowTest, WindowedRowsAreTheFullReadInEverySortAndFilter)
 // the rows there are, its current row on the same operation.
 TEST_P(JournalWindowTest, LastRowsFirstSettleOnTheWholeOrder)
 {
-    if (state().isServer()) {
-        GTEST_SKIP() << "the server kind reads the whole order at once";
-    }
     auto process = [] {
         for (int i = 0; i < 3; ++i)
             QCoreApplication::processEvents();
@@ -574,9 +569,13 @@ TEST_P(JournalWindowTest, LastRowsFirstSettleOnTheWholeOrder)
         EXPECT_EQ(m.IdAt(n), lastId);
     }
     // First days the index places wrongly outside the last rows, then also
-    // among them, and rows without a day.
-    const QList<QVariantList> rounds = {{QStringLiteral("15.06.2023"), QStringLiteral("03.01.2024")},
-                                        {QStringLiteral("31.01.2024"), QStringLiteral(""), QVariant()}};
+    // among them, and rows without a day. The server stores dates: the
+    // same days, which its index places rightly.
+    const QList<QVariantList> rounds =
+        state().isServer()
+            ? QList<QVariantList>{{QDate(2023, 6, 15), QDate(2024, 1, 3)}, {QDate(2024, 1, 31), QVariant()}}
+            : QList<QVariantList>{{QStringLiteral("15.06.2023"), QStringLiteral("03.01.2024")},
+                                  {QStringLiteral("31.01.2024"), QStringLiteral(""), QVariant()}};
     for (const QVariantList &days : rounds) {
         for (const QVariant &day : days)
             row(day);
@@ -615,25 +614,11 @@ TEST_P(JournalWindowTest, ARowDeletedAfterTheLoadReadsEmptyAndTheOthersStay)
     EXPECT_EQ(m.Name(n - 3, "ACCOUNTDESC").isEmpty(), false);
 }
 
-// A filter on a column no index orders by runs before the order: SQLite
-// must not walk the date index looking each row up; the list without such a
-// filter walks it alone (the keys come sorted).
+// A filter on a column no index orders by runs before the order: the
+// database must not walk the date index looking each row up; the list
+// without such a filter walks it alone (the keys come sorted).
 TEST_P(JournalWindowTest, FiltersOnOtherColumnsRunBeforeTheOrder)
 {
-    if (state().isServer()) {
-        GTEST_SKIP() << "the server kind sorts the keys it reads";
-    }
-    auto plan = [](const TJournalFilter &f, qint64 account) {
-        const TJournalIndexQuery iq = JournalIndexQuery(f, account, "OPERDATE", true);
-        Statement st(conn(), "EXPLAIN QUERY PLAN " + iq.Query.Sql);
-        for (const auto &[n, v] : iq.Query.Binds)
-            st.bind(n, v);
-        st.exec();
-        QStringList lines;
-        while (st.next())
-            lines << st.toText("detail");
-        return std::make_pair(iq.Ordered, lines.join("; "));
-    };
     using F = std::function<void(TJournalFilter &)>;
     const struct {
         const char *what;
@@ -651,12 +636,71 @@ TEST_P(JournalWindowTest, FiltersOnOtherColumnsRunBeforeTheOrder)
         {"description", -1, [](TJournalFilter &f) { f.ISDESCRIPTION = 1, f.OPERDESC = EncodeStoredText("банк"); }, false},
         {"project, account 1", 1, [](TJournalFilter &f) { f.ISPROJECT = 1, f.PROJECTID = 2; }, false},
     };
+    // The desktop kind's date index; the server's by day and key.
+    const QString dateIndex = state().isServer() ? "IX_OPERATION_DATEID" : "IX_OPERATION_OPERDATE";
     for (const auto &c : cases) {
         TJournalFilter f;
         c.filter(f);
-        const auto [ordered, text] = plan(f, c.account);
-        EXPECT_EQ(ordered, c.byDateIndex) << c.what << ": " << text.toStdString();
-        EXPECT_EQ(text.contains("IX_OPERATION_OPERDATE"), c.byDateIndex) << c.what << ": " << text.toStdString();
+        const TJournalIndexQuery iq = JournalIndexQuery(f, c.account, "OPERDATE", true);
+        const QString text = Statement(conn(), iq.Query.Sql).plan();
+        EXPECT_EQ(iq.Ordered, c.byDateIndex) << c.what << ": " << text.toStdString();
+        EXPECT_EQ(text.contains(dateIndex), c.byDateIndex) << c.what << ": " << text.toStdString();
+    }
+}
+
+// Every statement the order is read by, from its start, past a row, and the
+// rows without a day at the end of a descending walk, is a walk of an index
+// in the order asked for: nothing sorted, and on the server no other index
+// gathered into a bitmap at each slice (its plan names the walk alone).
+TEST_P(JournalWindowTest, TheOrderIsReadByWalkingAnIndex)
+{
+    using F = std::function<void(TJournalFilter &)>;
+    const bool server = state().isServer();
+    const struct {
+        const char *what;
+        qint64 account;
+        F filter;
+        const char *field;
+        const char *serverIndex; // ascending; the descending one ends in _DESC
+    } cases[] = {
+        {"all accounts by day", -1, [](TJournalFilter &) {}, "OPERDATE", "IX_OPERATION_DATEID"},
+        {"interval by day", -1, [](TJournalFilter &f) { f.ISINTERVAL = 1, f.DATEFROM = "01.03.2023", f.DATETO = "15.09.2023"; },
+         "OPERDATE", "IX_OPERATION_DATEID"},
+        {"account by day", 1, [](TJournalFilter &) {}, "OPERDATE", "IX_OPERATION_ACCDATEID"},
+        {"account and interval by day", 1,
+         [](TJournalFilter &f) { f.ISINTERVAL = 1, f.DATEFROM = "01.03.2023", f.DATETO = "15.09.2023"; }, "OPERDATE",
+         "IX_OPERATION_ACCDATEID"},
+        {"all accounts by key", -1, [](TJournalFilter &) {}, "ID", nullptr},
+    };
+    const QVariant day = server ? QVariant(QDate(2023, 5, 1)) : QVariant(QStringLiteral("2023-05-01"));
+    for (const auto &c : cases) {
+        TJournalFilter f;
+        c.filter(f);
+        for (const bool ascending : {true, false}) {
+            std::vector<std::pair<const char *, TJournalOrderFrom>> froms = {
+                {"from the start", {}}, {"past a row", {TJournalOrderFrom::After, day, 77}}};
+            // Read at the end of a descending walk; a period keeps none.
+            if (!ascending && QLatin1String(c.field) != QLatin1String("ID") && f.ISINTERVAL != 1)
+                froms.push_back({"rows without a day", {TJournalOrderFrom::WithoutValue, {}, 0}});
+            for (const auto &[from, at] : froms) {
+                const std::string where = std::string(c.what) + (ascending ? " ASC, " : " DESC, ") + from;
+                const TJournalIndexQuery iq = JournalIndexQuery(f, c.account, c.field, ascending, at);
+                ASSERT_TRUE(iq.Ordered) << where;
+                const QString text = Statement(conn(), iq.Query.Sql).plan();
+                if (!server) {
+                    EXPECT_FALSE(text.contains("TEMP B-TREE")) << where << ": " << text.toStdString();
+                } else if (c.serverIndex) {
+                    EXPECT_EQ(text.toStdString(), QStringLiteral("PLAN (OPERATION ORDER %1%2)")
+                                                      .arg(QLatin1String(c.serverIndex), ascending ? "" : "_DESC")
+                                                      .toStdString())
+                        << where;
+                } else {
+                    EXPECT_TRUE(text.startsWith("PLAN (OPERATION ORDER ")) << where << ": " << text.toStdString();
+                    EXPECT_FALSE(text.contains(" INDEX (")) << where << ": " << text.toStdString();
+                    EXPECT_EQ(text.contains("IX_OPERATION_ID_DESC"), !ascending) << where << ": " << text.toStdString();
+                }
+            }
+        }
     }
 }
 

@@ -169,13 +169,7 @@ TEST_P(ReportGrouped, JournalReadUsesAnIndexOnlyWhereItNarrowsTheRows)
     }
     const VariedIds ids = VariedJournal();
     const auto plan = [](const ReportFilters &f) {
-        Statement st(conn(), QStringLiteral("EXPLAIN QUERY PLAN SELECT COUNT(*)") + ReportJournalRows(f));
-        BindReportFilters(st, f);
-        st.exec();
-        QStringList lines;
-        while (st.next())
-            lines << st.toText(QStringLiteral("detail"));
-        return lines.join(u'\n');
+        return Statement(conn(), QStringLiteral("SELECT COUNT(*)") + ReportJournalRows(f)).plan();
     };
     struct Case {
         const char *what;

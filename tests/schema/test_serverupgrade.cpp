@@ -16,6 +16,7 @@
 #include "upgrade.h"
 #include "upgradeserver.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -88,6 +89,21 @@ qint64 round8(double v)
     return std::llround(v * 1e8);
 }
 
+// The indexes that give the journal its order, as the schema script makes them.
+const QStringList kJournalOrderIndexes = {
+    "OPERATION|IX_OPERATION_ACCDATEID|0|0|ACCOUNTID",      "OPERATION|IX_OPERATION_ACCDATEID|0|0|OPERDATE",
+    "OPERATION|IX_OPERATION_ACCDATEID|0|0|ID",             "OPERATION|IX_OPERATION_ACCDATEID_DESC|1|0|ACCOUNTID",
+    "OPERATION|IX_OPERATION_ACCDATEID_DESC|1|0|OPERDATE",  "OPERATION|IX_OPERATION_ACCDATEID_DESC|1|0|ID",
+    "OPERATION|IX_OPERATION_DATEID|0|0|OPERDATE",          "OPERATION|IX_OPERATION_DATEID|0|0|ID",
+    "OPERATION|IX_OPERATION_DATEID_DESC|1|0|OPERDATE",     "OPERATION|IX_OPERATION_DATEID_DESC|1|0|ID",
+    "OPERATION|IX_OPERATION_ID_DESC|1|0|ID",
+};
+
+QStringList journalOrderIndexes()
+{
+    return ServerIndexes().filter(QRegularExpression("^OPERATION\\|IX_OPERATION_(ACC)?DATEID|^OPERATION\\|IX_OPERATION_ID_"));
+}
+
 // Everything a database upgraded from the layout must hold.
 void expectCurrentVersion(int layout)
 {
@@ -114,6 +130,8 @@ void expectCurrentVersion(int layout)
                      "'IX_OUSER_DESCRIPTION', 'IX_OCURRENCY_DESCRIPTION')"),
               6);
     EXPECT_EQ(declared("OPERATION", "COMMISSIONSUM"), "decimal(15,2)");
+    // The journal's order by day (all accounts or one) and by key, both ways.
+    EXPECT_EQ(journalOrderIndexes(), kJournalOrderIndexes);
 
     // Descriptions: unscrambled, trimmed, in the stored-text encoding, once.
     for (const LegacyDescription &d : LegacyDescriptionCases()) {
@@ -190,6 +208,35 @@ TEST_F(ServerUpgrade, CurrentDatabaseHasNothingToDo)
     UpgradeFirebirdDatabase();
     EXPECT_TRUE(fake.messages.isEmpty());
     EXPECT_EQ(DumpServerDatabase(), before);
+}
+
+// A database of the previous version, some of the journal's indexes made
+// by a run that stopped: it gets the missing ones and the version, and ends
+// as the schema script makes it.
+TEST_F(ServerUpgrade, PreviousVersionGetsTheJournalOrderIndexes)
+{
+    for (const int dropped : {5, 2}) {
+        SCOPED_TRACE(testing::Message() << dropped << " indexes missing");
+        QString why;
+        const QString path = FreshServerDatabase(&why);
+        REQUIRE_DATABASE(path, why);
+        open(path);
+        const QString fresh = DumpServerDatabase();
+        ASSERT_EQ(journalOrderIndexes(), kJournalOrderIndexes) << "the schema script makes them";
+        const char *names[] = {"IX_OPERATION_ID_DESC", "IX_OPERATION_DATEID", "IX_OPERATION_DATEID_DESC",
+                               "IX_OPERATION_ACCDATEID", "IX_OPERATION_ACCDATEID_DESC"};
+        for (int i = 0; i < dropped; ++i)
+            Statement(conn(), QStringLiteral("DROP INDEX %1").arg(QLatin1String(names[i]))).exec();
+        Statement(conn(), "UPDATE VERSION SET INFO = 7").exec();
+        FreeDataModule();
+        open(path);
+        FakeUi fake;
+        UpgradeFirebirdDatabase();
+        EXPECT_EQ(fake.messages, QStringList{QString::fromUtf8(kUpgradeDoneMessage)});
+        EXPECT_EQ(version(), kServerSchemaVersion);
+        EXPECT_EQ(DumpServerDatabase(), fresh);
+        FreeDataModule();
+    }
 }
 
 TEST_F(ServerUpgrade, VersionsWithoutAPathAreLeftAlone)

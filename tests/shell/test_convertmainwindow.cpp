@@ -73,28 +73,14 @@ qint64 CommissionRowOf(qint64 parent)
 
 } // namespace
 
-class MainExchange : public BothKinds {
+class MainExchange : public MainFormKinds {
 protected:
     void SetUp() override
     {
-        BothKinds::SetUp();
+        MainFormKinds::SetUp();
         if (IsSkipped() || HasFailure())
             return;
-        fake = std::make_unique<FakeUi>();
-        settings = QDir(NewSettingsDir()).filePath("settings.ini");
         card = AddAccount("Карта");
-    }
-    void TearDown() override
-    {
-        form.reset();
-        fake.reset();
-        state().CurrentLanguageID = 0;
-        BothKinds::TearDown();
-    }
-    TMainForm &Open()
-    {
-        form = OpenMainForm(settings, 1, 1, QStringLiteral("Кассир"));
-        return *form;
     }
     // A transfer of 500 from account 1 to the card through the dialog, with
     // a commission on each side; the journal stands on its outgoing leg.
@@ -118,9 +104,6 @@ protected:
         return f.CurrentJournalID();
     }
 
-    std::unique_ptr<FakeUi> fake;
-    std::unique_ptr<TMainForm> form;
-    QString settings;
     qint64 card = 0;
 };
 

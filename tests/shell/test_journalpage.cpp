@@ -96,7 +96,19 @@ TEST_F(JournalPageTest, OpensOnTheLastRowAndCountsRows)
 // slices between events and goes above them, the same operations staying
 // in sight and current, and the count follows. A printout or export of the
 // list meanwhile walks every row.
-TEST_F(JournalPageTest, AllAccountsOpenOnTheLastRowsAndTheRestFollows)
+class JournalPageKinds : public MainFormKinds {
+protected:
+    void SetUp() override
+    {
+        MainFormKinds::SetUp();
+        if (IsSkipped() || HasFailure())
+            return;
+        j = MakeSampleJournal();
+    }
+    SampleJournal j;
+};
+
+TEST_P(JournalPageKinds, AllAccountsOpenOnTheLastRowsAndTheRestFollows)
 {
     TMainForm &f = Open();
     {
@@ -146,6 +158,8 @@ TEST_F(JournalPageTest, AllAccountsOpenOnTheLastRowsAndTheRestFollows)
     EXPECT_EQ(f.StatusPanel1->text(), QStringLiteral("Количество операций: %1").arg(all));
     EXPECT_TRUE(fake->messages.isEmpty()) << fake->messages.join('|').toStdString();
 }
+
+TOBRIX_BOTH_KINDS(JournalPageKinds);
 
 // The journal opens on its last rows and its columns fit what they show
 // there, not the first rows it scrolled away from.

@@ -103,33 +103,7 @@ qint64 Income(const QDate &date, double sum, const QString &description, double 
 
 } // namespace
 
-class MainOperations : public BothKinds {
-protected:
-    void SetUp() override
-    {
-        BothKinds::SetUp();
-        if (IsSkipped() || HasFailure())
-            return;
-        fake = std::make_unique<FakeUi>();
-        settings = QDir(NewSettingsDir()).filePath("settings.ini");
-    }
-    void TearDown() override
-    {
-        form.reset();
-        fake.reset();
-        state().CurrentLanguageID = 0;
-        BothKinds::TearDown();
-    }
-    TMainForm &Open(int userId = 1, int languageId = 1)
-    {
-        form = OpenMainForm(settings, userId, languageId, QStringLiteral("Кассир"));
-        return *form;
-    }
-
-    std::unique_ptr<FakeUi> fake;
-    std::unique_ptr<TMainForm> form;
-    QString settings;
-};
+class MainOperations : public MainFormKinds {};
 
 TEST_P(MainOperations, IncomeIsShownCurrentWithItsIconItsCommissionViewAndTheTotals)
 {

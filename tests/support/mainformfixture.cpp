@@ -26,6 +26,29 @@ void MainFormTest::SetUp()
     dir = NewSettingsDir();
 }
 
+void MainFormKinds::SetUp()
+{
+    BothKinds::SetUp();
+    if (IsSkipped() || HasFailure())
+        return;
+    fake = std::make_unique<FakeUi>();
+    settings = QDir(NewSettingsDir()).filePath(QStringLiteral("settings.ini"));
+}
+
+void MainFormKinds::TearDown()
+{
+    form.reset();
+    fake.reset();
+    state().CurrentLanguageID = 0;
+    BothKinds::TearDown();
+}
+
+TMainForm &MainFormKinds::Open(int userId, int languageId, const QString &userName)
+{
+    form = OpenMainForm(settings, userId, languageId, userName);
+    return *form;
+}
+
 QString NewSettingsDir()
 {
     static std::atomic<int> n{0};

@@ -26,6 +26,21 @@ protected:
     QString dir;
 };
 
+// A main window on either kind's fresh database, opened by Open() with
+// "settings.ini" in a folder of its own (`settings`).
+class MainFormKinds : public BothKinds {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Logs in as the user (1 Russian, 2 English), creates and shows the window.
+    TMainForm &Open(int userId = 1, int languageId = 1, const QString &userName = QStringLiteral("Кассир"));
+
+    std::unique_ptr<FakeUi> fake;
+    std::unique_ptr<TMainForm> form;
+    QString settings;
+};
+
 void ProcessEvents();
 
 // Creates the main window (before the login, as start-up does), logs in as

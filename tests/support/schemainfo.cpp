@@ -113,6 +113,14 @@ QStringList RowTexts(const QString &sql)
     return out;
 }
 
+QStringList ServerIndexes()
+{
+    return RowTexts("SELECT TRIM(I.RDB$RELATION_NAME), TRIM(I.RDB$INDEX_NAME), COALESCE(I.RDB$INDEX_TYPE, 0), "
+                    "COALESCE(I.RDB$UNIQUE_FLAG, 0), TRIM(S.RDB$FIELD_NAME) FROM RDB$INDICES I "
+                    "JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME = I.RDB$INDEX_NAME "
+                    "WHERE COALESCE(I.RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1, 2, S.RDB$FIELD_POSITION");
+}
+
 QString DumpServerDatabase()
 {
     QStringList out;
@@ -126,6 +134,7 @@ QString DumpServerDatabase()
     for (const QString &g : generators)
         out << g + " = " + RowTexts("SELECT GEN_ID(" + g + ", 0) FROM RDB$DATABASE").join(',');
     out << RowTexts("SELECT TRIM(RDB$TRIGGER_NAME) FROM RDB$TRIGGERS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1");
+    out << ServerIndexes();
     const QStringList tables = RowTexts("SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS "
                                     "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$VIEW_BLR IS NULL ORDER BY 1");
     for (const QString &t : tables) {

@@ -27,6 +27,10 @@ QString DumpDesktopDatabase();
 QStringList RowTexts(const QString &sql);
 
 // Every user table's columns with their declarations, every generator with
-// its value, every trigger, and every row of every table of the server
-// database dm is on: two dumps are equal exactly when nothing changed.
+// its value, every trigger and index, and every row of every table of the
+// server database dm is on: two dumps are equal exactly when nothing changed.
 QString DumpServerDatabase();
+
+// Every index of the server database dm is on, a line per column in its
+// order: "table|index|direction (1 descending)|unique|column".
+QStringList ServerIndexes();

@@ -37,6 +37,7 @@ ReportCalcDefinition ReadReportCalcDefinition(qint64 id);
 // (ReportJournalRows, ReportIncludedCondition): reference books of any
 // size, no key lists; at most a few runs of consecutive keys.
 constexpr qint64 ReportAnyItem = -1;
+enum class ReportItemKind { Account, Article, Project, Contragent, Currency };
 struct ReportFilters {
     qint64 ReportId = 0;
     bool AllTime = true;
@@ -55,11 +56,12 @@ struct ReportFilters {
     // One project or article the figures are narrowed to, or every one.
     qint64 Project = ReportAnyItem, Article = ReportAnyItem;
 
+    // Whether the definition counts the item (its kind's runs hold the id).
+    bool includes(ReportItemKind kind, qint64 id) const;
     ReportFilters withProject(qint64 project) const;
     ReportFilters withArticle(qint64 article) const;
 };
 
-enum class ReportItemKind { Account, Article, Project, Contragent, Currency };
 // The one rule of which items a report counts: a condition that holds when
 // the key in `keyColumn` names a row of the kind's table that the report
 // (bound as :REPORTID) does not exclude.

@@ -17,9 +17,10 @@ double RoundTo(double value, int decimals)
     const bool neg = value < 0;
     // The decimal text of the value, rounded there digit by digit. A char
     // buffer: every amount a report or a list shows passes through here.
+    // to_chars is printf's "%.15g" without the locale and the format to read.
     char buf[64];
-    const int len = std::snprintf(buf, sizeof buf, "%.15g", std::fabs(value));
-    const std::string_view s(buf, size_t(std::clamp(len, 0, int(sizeof buf) - 1)));
+    const auto written = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::general, 15);
+    const std::string_view s(buf, size_t(written.ptr - buf));
     if (s.find_first_of("eE") != std::string_view::npos) {
         const double p = std::pow(10.0, decimals);
         const double r = std::round(std::fabs(value) * p) / p;

@@ -167,39 +167,67 @@ void ReportPeriod(int periodFlag, int lastDays, const QDate &dateFrom, const QDa
     }
 }
 
-// The keys each kind counts as runs of consecutive ids, in one statement
-// (on the server every statement is a round trip of its own) that needs no
-// temporary table: the first and last id of every run of existing ids,
-// each found by a primary-key probe of its neighbours, and the report's
-// exclusions. A run is then split at each excluded id in memory. A kind
-// with no run has no item left.
+// The keys each kind counts as runs of consecutive ids, read without a
+// temporary table: each item table's first and last id and its count, and
+// the report's exclusions, in one statement (on the server every statement
+// is a round trip of its own). A table whose count fills the span between
+// its first and last id is one run; only a table with gaps (deleted items)
+// is read again for the ends of its runs, each found by a primary-key probe
+// of its neighbours. The runs are then split at each excluded id in memory.
+// A kind with no run has no item left.
 static void ReadIncludedRuns(ReportFilters &f)
 {
-    QStringList parts;
-    for (const ReportItemKind kind : AllKinds) {
-        const ItemNames &n = NamesOf(kind);
-        const QString table = QLatin1String(n.table);
-        const auto exists = [&table](const char *neighbour) {
-            return QStringLiteral("EXISTS (SELECT 1 FROM %1 N%1 WHERE N%1.ID=%1.ID%2)").arg(table, QLatin1String(neighbour));
-        };
-        parts << QStringLiteral("SELECT %1 AS K, %2.ID AS ID, CASE WHEN %3 THEN 0 ELSE 1 END AS FIRSTID, "
-                                "CASE WHEN %4 THEN 0 ELSE 1 END AS LASTID FROM %2 WHERE NOT %3 OR NOT %4")
-                     .arg(QString::number(int(kind)), table, exists("-1"), exists("+1"));
-        parts << QStringLiteral("SELECT %1 AS K, %2 AS ID, 0 AS FIRSTID, 0 AS LASTID FROM %3 WHERE REPORTID=:REPORTID "
-                                "AND %4=1 AND %2 IS NOT NULL")
-                     .arg(QString::number(int(kind) + int(std::size(AllKinds))), QLatin1String(n.item),
-                          QLatin1String(n.param), QLatin1String(n.flag));
-    }
-    TRowReader r(conn(), {parts.join(QStringLiteral(" UNION ALL ")), {{QStringLiteral("REPORTID"), QVariant(f.ReportId)}}});
-    const int K = r.Column(QStringLiteral("K")), ID = r.Column(QStringLiteral("ID")),
-              FIRST = r.Column(QStringLiteral("FIRSTID")), LAST = r.Column(QStringLiteral("LASTID"));
     constexpr size_t kinds = std::size(AllKinds);
     std::vector<qint64> firsts[kinds], lasts[kinds], excluded[kinds];
-    while (r.Next()) {
-        const qint64 k = r.Int(K), id = r.Int(ID);
-        if (k >= qint64(kinds) && k < qint64(2 * kinds)) {
-            excluded[k - kinds].push_back(id);
-        } else if (k >= 0 && k < qint64(kinds)) {
+    std::vector<ReportItemKind> gapped;
+    {
+        QStringList parts;
+        for (const ReportItemKind kind : AllKinds) {
+            const ItemNames &n = NamesOf(kind);
+            parts << QStringLiteral("SELECT %1 AS K, MIN(ID) AS ID, MAX(ID) AS LASTID, COUNT(*) AS N FROM %2")
+                         .arg(QString::number(int(kind)), QLatin1String(n.table));
+            parts << QStringLiteral("SELECT %1 AS K, %2 AS ID, 0 AS LASTID, 0 AS N FROM %3 WHERE REPORTID=:REPORTID "
+                                    "AND %4=1 AND %2 IS NOT NULL")
+                         .arg(QString::number(int(kind) + int(kinds)), QLatin1String(n.item), QLatin1String(n.param),
+                              QLatin1String(n.flag));
+        }
+        TRowReader r(conn(),
+                     {parts.join(QStringLiteral(" UNION ALL ")), {{QStringLiteral("REPORTID"), QVariant(f.ReportId)}}});
+        const int K = r.Column(QStringLiteral("K")), ID = r.Column(QStringLiteral("ID")),
+                  LAST = r.Column(QStringLiteral("LASTID")), N = r.Column(QStringLiteral("N"));
+        while (r.Next()) {
+            const qint64 k = r.Int(K), id = r.Int(ID);
+            if (k >= qint64(kinds) && k < qint64(2 * kinds)) {
+                excluded[k - kinds].push_back(id);
+            } else if (k >= 0 && k < qint64(kinds) && r.Int(N) > 0) {
+                if (r.Int(N) == r.Int(LAST) - id + 1) {
+                    firsts[k].push_back(id);
+                    lasts[k].push_back(r.Int(LAST));
+                } else {
+                    gapped.push_back(AllKinds[k]);
+                }
+            }
+        }
+    }
+    if (!gapped.empty()) {
+        QStringList parts;
+        for (const ReportItemKind kind : gapped) {
+            const QString table = QLatin1String(NamesOf(kind).table);
+            const auto exists = [&table](const char *neighbour) {
+                return QStringLiteral("EXISTS (SELECT 1 FROM %1 N%1 WHERE N%1.ID=%1.ID%2)")
+                    .arg(table, QLatin1String(neighbour));
+            };
+            parts << QStringLiteral("SELECT %1 AS K, %2.ID AS ID, CASE WHEN %3 THEN 0 ELSE 1 END AS FIRSTID, "
+                                    "CASE WHEN %4 THEN 0 ELSE 1 END AS LASTID FROM %2 WHERE NOT %3 OR NOT %4")
+                         .arg(QString::number(int(kind)), table, exists("-1"), exists("+1"));
+        }
+        TRowReader r(conn(), {parts.join(QStringLiteral(" UNION ALL ")), {}});
+        const int K = r.Column(QStringLiteral("K")), ID = r.Column(QStringLiteral("ID")),
+                  FIRST = r.Column(QStringLiteral("FIRSTID")), LAST = r.Column(QStringLiteral("LASTID"));
+        while (r.Next()) {
+            const qint64 k = r.Int(K), id = r.Int(ID);
+            if (k < 0 || k >= qint64(kinds))
+                continue;
             if (r.Int(FIRST) == 1)
                 firsts[k].push_back(id);
             if (r.Int(LAST) == 1)

@@ -145,7 +145,7 @@ ReportTable Calculation::run()
     writeBody();
     if (d.SHOWCONTRAGENTS == 0)
         table.Columns[2].Width = 0; // hidden, its cells keep their texts
-    return table;
+    return std::move(table); // run once: the table is handed over, not copied
 }
 
 void Calculation::readItems()
@@ -230,6 +230,16 @@ void Calculation::readOperations()
     // on its own day (SideDateColumn).
     const QString dateTo = SideDateColumn(true), dateFrom = SideDateColumn(false);
     const auto inPeriod = [this](const QDate &d) { return filters.AllTime || (d >= filters.From && d <= filters.To); };
+    // Every row has a side in the period, counted by the sums: room for all
+    // of them at once.
+    qint64 sides = 0;
+    for (const auto &side : sums) {
+        const auto all = side.find(Cell{});
+        if (all != side.end())
+            for (const auto &[currency, s] : all->second)
+                sides += s.Count;
+    }
+    operations.reserve(size_t(sides));
     TRowReader r(conn(),
                  {QStringLiteral("SELECT OPERATION.ID, OPERATION.OPERDATE, %1 AS DTO, %2 AS DFROM, "
                                  "OPERATION.DESCRIPTION, OPERATION.CONTRAGENTID, "

@@ -1,7 +1,10 @@
 #include "numbers.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <string_view>
 
 double RoundTo(double value, int decimals)
 {
@@ -12,38 +15,52 @@ double RoundTo(double value, int decimals)
     if (std::fabs(value) >= 9007199254740992.0)
         return value;
     const bool neg = value < 0;
+    // The decimal text of the value, rounded there digit by digit. A char
+    // buffer: every amount a report or a list shows passes through here.
+    // to_chars is printf's "%.15g" without the locale and the format to read.
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.15g", std::fabs(value));
-    QString s = QString::fromLatin1(buf);
-    if (s.contains(u'e') || s.contains(u'E')) {
+    const auto written = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::general, 15);
+    const std::string_view s(buf, size_t(written.ptr - buf));
+    if (s.find_first_of("eE") != std::string_view::npos) {
         const double p = std::pow(10.0, decimals);
         const double r = std::round(std::fabs(value) * p) / p;
         return neg ? -r : r;
     }
-    const qsizetype dot = s.indexOf(u'.');
-    QString intPart = dot < 0 ? s : s.left(dot);
-    QString frac = dot < 0 ? QString() : s.mid(dot + 1);
-    if (frac.size() <= decimals)
+    const size_t dot = s.find('.');
+    const std::string_view intPart = dot == std::string_view::npos ? s : s.substr(0, dot);
+    const std::string_view frac = dot == std::string_view::npos ? std::string_view() : s.substr(dot + 1);
+    if (decimals < 0 || frac.size() <= size_t(decimals))
         return value;
-    const bool up = frac[decimals].digitValue() >= 5;
-    QString digits = intPart + frac.left(decimals);
-    if (up) {
-        int i = int(digits.size()) - 1;
-        while (i >= 0) {
-            if (digits[i] == u'9') {
-                digits[i] = u'0';
-                --i;
+    // A carry out of the first digit puts a 1 in front of them.
+    char digits[72];
+    size_t n = 0;
+    digits[n++] = '0';
+    for (const char c : intPart)
+        digits[n++] = c;
+    for (size_t i = 0; i < size_t(decimals); ++i)
+        digits[n++] = frac[i];
+    if (frac[size_t(decimals)] >= '5') {
+        for (size_t i = n - 1;; --i) {
+            if (digits[i] == '9') {
+                digits[i] = '0';
             } else {
-                digits[i] = QChar(digits[i].unicode() + 1);
+                ++digits[i];
                 break;
             }
         }
-        if (i < 0)
-            digits.prepend(u'1');
     }
-    const qsizetype intLen = digits.size() - decimals;
-    const QString text = decimals > 0 ? digits.left(intLen) + u'.' + digits.mid(intLen) : digits;
-    const double r = text.toDouble();
+    const size_t intLen = n - size_t(decimals);
+    char text[80];
+    size_t t = 0;
+    for (size_t i = 0; i < intLen; ++i)
+        text[t++] = digits[i];
+    if (decimals > 0) {
+        text[t++] = '.';
+        for (size_t i = intLen; i < n; ++i)
+            text[t++] = digits[i];
+    }
+    double r = 0;
+    std::from_chars(text, text + t, r);
     return neg ? -r : r;
 }
 
@@ -62,15 +79,19 @@ QString FormatGrouped(double value, int decimals)
         return {};
     const QString s = QString::number(std::fabs(r), 'f', decimals);
     const qsizetype dot = s.indexOf(u'.');
-    const QString intPart = dot < 0 ? s : s.left(dot);
+    const qsizetype intLen = dot < 0 ? s.size() : dot;
     QString grouped;
-    int count = 0;
-    for (qsizetype i = intPart.size() - 1; i >= 0; --i) {
-        grouped.prepend(intPart[i]);
-        if (++count % 3 == 0 && i > 0)
-            grouped.prepend(u' ');
+    grouped.reserve(1 + s.size() + intLen / 3);
+    if (r < 0)
+        grouped += u'-';
+    for (qsizetype i = 0; i < intLen; ++i) {
+        // A blank before every third digit from the right, not before the first.
+        if (i > 0 && (intLen - i) % 3 == 0)
+            grouped += u' ';
+        grouped += s[i];
     }
-    return (r < 0 ? QStringLiteral("-") : QString()) + grouped + (dot < 0 ? QString() : s.mid(dot));
+    grouped += QStringView(s).mid(intLen);
+    return grouped;
 }
 
 std::optional<double> ParseNumber(const QString &text)

@@ -40,7 +40,19 @@ QString QuotedText(const QString &text, int maxChars)
 
 QString DateText(const QDate &d)
 {
-    return d.isValid() ? d.toString(QStringLiteral("dd.MM.yyyy")) : QString();
+    if (!d.isValid())
+        return {};
+    int year = 0, month = 0, day = 0;
+    d.getDate(&year, &month, &day);
+    if (year < 1000 || year > 9999)
+        return d.toString(QStringLiteral("dd.MM.yyyy")); // its own padding and sign
+    // Every date a list or a report shows passes through here: no format
+    // string to parse per call.
+    const char16_t text[10] = {char16_t(u'0' + day / 10),    char16_t(u'0' + day % 10),         u'.',
+                               char16_t(u'0' + month / 10),  char16_t(u'0' + month % 10),       u'.',
+                               char16_t(u'0' + year / 1000), char16_t(u'0' + year / 100 % 10),
+                               char16_t(u'0' + year / 10 % 10), char16_t(u'0' + year % 10)};
+    return QString(reinterpret_cast<const QChar *>(text), 10);
 }
 
 QDate DateFromText(const QString &text)

@@ -4,6 +4,7 @@
 #include "dmunit.h"
 #include "numbers.h"
 #include "operationsums.h"
+#include "rowreader.h"
 #include "statement.h"
 #include "textutil.h"
 #include "transaction.h"
@@ -46,6 +47,12 @@ struct Needed {
 // rows before the first day come as one group per currency, dated the day
 // before it; the days of the chart one group per day and currency. A side
 // of a row that moved after the last day lands after it, where no bar reads.
+// A date as a bound value; no date is NULL, as Statement::bindDate has it.
+QVariant DateValue(const QDate &d)
+{
+    return d.isValid() ? QVariant(d) : QVariant(QMetaType(QMetaType::QDate));
+}
+
 void ReadDaySums(qint64 accountId, const QDate &first, const QDate &last, Needed needed, DaySums sides[2])
 {
     const auto side = [&needed](bool income) {
@@ -62,31 +69,43 @@ void ReadDaySums(qint64 accountId, const QDate &first, const QDate &last, Needed
     };
     const QString toDay = SideDateColumn(true), fromDay = SideDateColumn(false);
     const QString account = accountId >= 0 ? QStringLiteral(" AND OPERATION.ACCOUNTID=:ACCOUNTID") : QString();
-    Statement st(conn(),
-                 QStringLiteral("SELECT CASE WHEN %1<:FROMDATE THEN NULL ELSE %1 END AS DT, "
-                                "CASE WHEN %2<:FROMDATE THEN NULL ELSE %2 END AS DF, "
-                                "OPERATION.CURRTOID AS CT, OPERATION.CURRFROMID AS CF, COUNT(*) AS N, %3, %4 "
-                                "FROM OPERATION WHERE (%1<=:TODATE OR %2<=:TODATE)%5 GROUP BY 1, 2, 3, 4")
-                     .arg(toDay, fromDay, side(true), side(false), account));
-    st.bindDate(QStringLiteral("FROMDATE"), first);
-    st.bindDate(QStringLiteral("TODATE"), last);
+    TSqlText q{QStringLiteral("SELECT CASE WHEN %1<:FROMDATE THEN NULL ELSE %1 END AS DT, "
+                              "CASE WHEN %2<:FROMDATE THEN NULL ELSE %2 END AS DF, "
+                              "OPERATION.CURRTOID AS CT, OPERATION.CURRFROMID AS CF, COUNT(*) AS N, %3, %4 "
+                              "FROM OPERATION WHERE (%1<=:TODATE OR %2<=:TODATE)%5 GROUP BY 1, 2, 3, 4")
+                   .arg(toDay, fromDay, side(true), side(false), account),
+               {{QStringLiteral("FROMDATE"), DateValue(first)}, {QStringLiteral("TODATE"), DateValue(last)}}};
     if (accountId >= 0)
-        st.bindInt(QStringLiteral("ACCOUNTID"), accountId);
-    st.exec();
+        q.Binds.emplace_back(QStringLiteral("ACCOUNTID"), QVariant(accountId));
+    TRowReader r(conn(), q);
+    // Every column's index once, [income] as the sides are kept.
+    struct At {
+        int day, currency, sum, timesRate = -1, byRate = -1;
+    };
+    const auto at = [&r, &needed](bool income) {
+        const QString s = income ? QStringLiteral("T") : QStringLiteral("F");
+        At a{r.Column(QStringLiteral("D") + s), r.Column(QStringLiteral("C") + s), r.Column(QStringLiteral("S") + s)};
+        if (needed.timesRate)
+            a.timesRate = r.Column(QStringLiteral("SR") + s);
+        if (needed.byRate)
+            a.byRate = r.Column(QStringLiteral("SD") + s);
+        return a;
+    };
+    const At sidesAt[2] = {at(false), at(true)};
+    const int count = r.Column(QStringLiteral("N"));
     const QDate before = first.addDays(-1);
-    while (st.next()) {
-        for (const bool income : {true, false}) {
-            const QString s = income ? QStringLiteral("T") : QStringLiteral("F");
+    while (r.Next()) {
+        for (const int income : {1, 0}) {
+            const At &a = sidesAt[income];
             Sums sums;
-            sums.Count = st.toInt(QStringLiteral("N"));
-            sums.Sum = st.toDouble(QStringLiteral("S") + s);
-            if (needed.timesRate)
-                sums.SumTimesRate = st.toDouble(QStringLiteral("SR") + s);
-            if (needed.byRate)
-                sums.SumByRate = st.toDouble(QStringLiteral("SD") + s);
-            const QDate d = st.toDate(income ? QStringLiteral("DT") : QStringLiteral("DF"));
-            sides[income ? 1 : 0][d.isValid() ? d : before][st.toInt(income ? QStringLiteral("CT") : QStringLiteral("CF"))]
-                .add(sums);
+            sums.Count = r.Int(count);
+            sums.Sum = r.Double(a.sum);
+            if (a.timesRate >= 0)
+                sums.SumTimesRate = r.Double(a.timesRate);
+            if (a.byRate >= 0)
+                sums.SumByRate = r.Double(a.byRate);
+            const QDate d = r.Date(a.day);
+            sides[income][d.isValid() ? d : before][r.Int(a.currency)].add(sums);
         }
     }
 }
@@ -125,11 +144,10 @@ std::vector<TDynamicPoint> ComputeDynamics(qint64 accountId, qint64 toCurrencyId
     std::vector<qint64> currencies;
     std::map<qint64, double> rates;
     {
-        Statement st(conn(), QStringLiteral("SELECT ID, RATE FROM OCURRENCY ORDER BY DESCRIPTION"));
-        st.exec();
-        while (st.next()) {
-            currencies.push_back(st.toInt(QStringLiteral("ID")));
-            rates[currencies.back()] = st.toDouble(QStringLiteral("RATE"));
+        TRowReader r(conn(), {QStringLiteral("SELECT ID, RATE FROM OCURRENCY ORDER BY DESCRIPTION"), {}});
+        while (r.Next()) {
+            currencies.push_back(r.Int(0));
+            rates[currencies.back()] = r.Double(1);
         }
     }
     const auto rate = [&rates](qint64 c) {
@@ -150,13 +168,21 @@ std::vector<TDynamicPoint> ComputeDynamics(qint64 accountId, qint64 toCurrencyId
     DaySums::const_iterator next[2] = {sides[0].cbegin(), sides[1].cbegin()};
     std::vector<TDynamicPoint> points;
     points.reserve(bars);
+    // A side's converted balance changes only on a day some of its rows
+    // moved: on the other days the one before stands.
+    double balance[2] = {0, 0}; // [0] departures, [1] arrivals
     QDate day = from;
     for (int i = 1; i <= bars; ++i) {
-        double balance[2] = {0, 0}; // [0] departures, [1] arrivals
         for (int s = 0; s < 2; ++s) {
-            for (; next[s] != sides[s].cend() && next[s]->first <= day; ++next[s])
+            bool moved = false;
+            for (; next[s] != sides[s].cend() && next[s]->first <= day; ++next[s]) {
                 for (const auto &[currency, sums] : next[s]->second)
                     running[s][currency].add(sums);
+                moved = true;
+            }
+            if (!moved)
+                continue;
+            balance[s] = 0;
             for (qint64 c : currencies) {
                 const auto it = running[s].find(c);
                 if (it == running[s].end())

@@ -71,6 +71,17 @@ ReportFilters ReportFilters::withArticle(qint64 article) const
     return f;
 }
 
+bool ReportFilters::includes(ReportItemKind kind, qint64 id) const
+{
+    const auto &runs = Runs[int(kind)];
+    if (!runs)
+        return false;
+    // The first run that does not end before the id.
+    const auto it = std::lower_bound(runs->begin(), runs->end(), id,
+                                     [](const std::pair<qint64, qint64> &run, qint64 key) { return run.second < key; });
+    return it != runs->end() && it->first <= id;
+}
+
 namespace {
 
 // Table, exclusion table, its item column and flag column: a fixed list.
@@ -156,33 +167,96 @@ void ReportPeriod(int periodFlag, int lastDays, const QDate &dateFrom, const QDa
     }
 }
 
-// The keys each kind counts as runs of consecutive ids, in one statement
-// (on the server every statement is a round trip of its own): the ids less
-// their rank are equal within a run. A kind with no run has no item left.
+// The keys each kind counts as runs of consecutive ids, read without a
+// temporary table: each item table's first and last id and its count, and
+// the report's exclusions, in one statement (on the server every statement
+// is a round trip of its own). A table whose count fills the span between
+// its first and last id is one run; only a table with gaps (deleted items)
+// is read again for the ends of its runs, each found by a primary-key probe
+// of its neighbours. The runs are then split at each excluded id in memory.
+// A kind with no run has no item left.
 static void ReadIncludedRuns(ReportFilters &f)
 {
-    QStringList parts;
-    for (const ReportItemKind kind : AllKinds) {
-        const QString table = QLatin1String(NamesOf(kind).table);
-        parts << QStringLiteral("SELECT %1 AS K, %2.ID AS ID, %2.ID - ROW_NUMBER() OVER (ORDER BY %2.ID) AS G FROM %2 WHERE ")
-                         .arg(int(kind))
-                         .arg(table) +
-                     ReportIncludedCondition(kind, table + QStringLiteral(".ID"));
+    constexpr size_t kinds = std::size(AllKinds);
+    std::vector<qint64> firsts[kinds], lasts[kinds], excluded[kinds];
+    std::vector<ReportItemKind> gapped;
+    {
+        QStringList parts;
+        for (const ReportItemKind kind : AllKinds) {
+            const ItemNames &n = NamesOf(kind);
+            parts << QStringLiteral("SELECT %1 AS K, MIN(ID) AS ID, MAX(ID) AS LASTID, COUNT(*) AS N FROM %2")
+                         .arg(QString::number(int(kind)), QLatin1String(n.table));
+            parts << QStringLiteral("SELECT %1 AS K, %2 AS ID, 0 AS LASTID, 0 AS N FROM %3 WHERE REPORTID=:REPORTID "
+                                    "AND %4=1 AND %2 IS NOT NULL")
+                         .arg(QString::number(int(kind) + int(kinds)), QLatin1String(n.item), QLatin1String(n.param),
+                              QLatin1String(n.flag));
+        }
+        TRowReader r(conn(),
+                     {parts.join(QStringLiteral(" UNION ALL ")), {{QStringLiteral("REPORTID"), QVariant(f.ReportId)}}});
+        const int K = r.Column(QStringLiteral("K")), ID = r.Column(QStringLiteral("ID")),
+                  LAST = r.Column(QStringLiteral("LASTID")), N = r.Column(QStringLiteral("N"));
+        while (r.Next()) {
+            const qint64 k = r.Int(K), id = r.Int(ID);
+            if (k >= qint64(kinds) && k < qint64(2 * kinds)) {
+                excluded[k - kinds].push_back(id);
+            } else if (k >= 0 && k < qint64(kinds) && r.Int(N) > 0) {
+                if (r.Int(N) == r.Int(LAST) - id + 1) {
+                    firsts[k].push_back(id);
+                    lasts[k].push_back(r.Int(LAST));
+                } else {
+                    gapped.push_back(AllKinds[k]);
+                }
+            }
+        }
     }
-    Statement st(conn(), QStringLiteral("SELECT K, MIN(ID) AS LO, MAX(ID) AS HI FROM (") +
-                             parts.join(QStringLiteral(" UNION ALL ")) +
-                             QStringLiteral(") R GROUP BY K, G ORDER BY K, LO"));
-    st.bindInt(QStringLiteral("REPORTID"), f.ReportId).exec();
-    ReportFilters::KeyRuns runs[std::size(AllKinds)];
-    while (st.next()) {
-        const qint64 k = st.toInt(QStringLiteral("K"));
-        if (k >= 0 && k < qint64(std::size(AllKinds)))
-            runs[k].emplace_back(st.toInt(QStringLiteral("LO")), st.toInt(QStringLiteral("HI")));
+    if (!gapped.empty()) {
+        QStringList parts;
+        for (const ReportItemKind kind : gapped) {
+            const QString table = QLatin1String(NamesOf(kind).table);
+            const auto exists = [&table](const char *neighbour) {
+                return QStringLiteral("EXISTS (SELECT 1 FROM %1 N%1 WHERE N%1.ID=%1.ID%2)")
+                    .arg(table, QLatin1String(neighbour));
+            };
+            parts << QStringLiteral("SELECT %1 AS K, %2.ID AS ID, CASE WHEN %3 THEN 0 ELSE 1 END AS FIRSTID, "
+                                    "CASE WHEN %4 THEN 0 ELSE 1 END AS LASTID FROM %2 WHERE NOT %3 OR NOT %4")
+                         .arg(QString::number(int(kind)), table, exists("-1"), exists("+1"));
+        }
+        TRowReader r(conn(), {parts.join(QStringLiteral(" UNION ALL ")), {}});
+        const int K = r.Column(QStringLiteral("K")), ID = r.Column(QStringLiteral("ID")),
+                  FIRST = r.Column(QStringLiteral("FIRSTID")), LAST = r.Column(QStringLiteral("LASTID"));
+        while (r.Next()) {
+            const qint64 k = r.Int(K), id = r.Int(ID);
+            if (k < 0 || k >= qint64(kinds))
+                continue;
+            if (r.Int(FIRST) == 1)
+                firsts[k].push_back(id);
+            if (r.Int(LAST) == 1)
+                lasts[k].push_back(id);
+        }
     }
     f.NothingIncluded = false;
-    for (size_t k = 0; k < std::size(AllKinds); ++k) {
-        f.NothingIncluded = f.NothingIncluded || runs[k].empty();
-        f.Runs[k] = std::move(runs[k]);
+    for (size_t k = 0; k < kinds; ++k) {
+        // The n-th first id and the n-th last id bound the n-th run.
+        std::sort(firsts[k].begin(), firsts[k].end());
+        std::sort(lasts[k].begin(), lasts[k].end());
+        std::sort(excluded[k].begin(), excluded[k].end());
+        ReportFilters::KeyRuns runs;
+        auto x = excluded[k].cbegin();
+        for (size_t i = 0; i < firsts[k].size() && i < lasts[k].size(); ++i) {
+            qint64 first = firsts[k][i];
+            const qint64 last = lasts[k][i];
+            for (; x != excluded[k].cend() && *x <= last; ++x) {
+                if (*x < first)
+                    continue; // a key of no item, or excluded twice
+                if (*x > first)
+                    runs.emplace_back(first, *x - 1);
+                first = *x + 1;
+            }
+            if (first <= last)
+                runs.emplace_back(first, last);
+        }
+        f.NothingIncluded = f.NothingIncluded || runs.empty();
+        f.Runs[k] = std::move(runs);
     }
 }
 

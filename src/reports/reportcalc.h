@@ -33,10 +33,11 @@ ReportCalcDefinition CalcDefinitionOf(const TReportDefinition &definition);
 ReportCalcDefinition ReadReportCalcDefinition(qint64 id);
 
 // The filters shared by every figure of one calculation. Which accounts,
-// articles, projects, contragents and currencies count stays in SQL
-// (ReportJournalRows, ReportIncludedCondition): reference books of any
-// size, no key lists; at most a few runs of consecutive keys.
+// articles, projects, contragents and currencies count is held as runs of
+// consecutive keys (reference books of any size, no key lists), compared in
+// the journal's statement (ReportJournalRows) and with each item read.
 constexpr qint64 ReportAnyItem = -1;
+enum class ReportItemKind { Account, Article, Project, Contragent, Currency };
 struct ReportFilters {
     qint64 ReportId = 0;
     bool AllTime = true;
@@ -55,14 +56,16 @@ struct ReportFilters {
     // One project or article the figures are narrowed to, or every one.
     qint64 Project = ReportAnyItem, Article = ReportAnyItem;
 
+    // Whether the definition counts the item (its kind's runs hold the id).
+    bool includes(ReportItemKind kind, qint64 id) const;
     ReportFilters withProject(qint64 project) const;
     ReportFilters withArticle(qint64 article) const;
 };
 
-enum class ReportItemKind { Account, Article, Project, Contragent, Currency };
-// The one rule of which items a report counts: a condition that holds when
-// the key in `keyColumn` names a row of the kind's table that the report
-// (bound as :REPORTID) does not exclude.
+// The one rule of which items a report counts, as a condition of one key: it
+// holds when the key in `keyColumn` names a row of the kind's table that the
+// report (bound as :REPORTID) does not exclude. The runs of
+// ReportFilters::Runs hold exactly the keys it counts.
 QString ReportIncludedCondition(ReportItemKind kind, const QString &keyColumn);
 
 // Operation types the definition's six switches include, e.g. {1, 4, 5}.

@@ -60,17 +60,18 @@ struct Scope {
     qint64 IncomeCount = 0, OutlayCount = 0;
 };
 
-// The kind's items the report counts, with their names.
-std::vector<std::pair<qint64, QString>> ReadNames(qint64 reportId, ReportItemKind kind, const QString &table)
+// The kind's items the report counts, with their names, by name.
+std::vector<std::pair<qint64, QString>> ReadNames(const ReportFilters &filters, ReportItemKind kind,
+                                                  const QString &table)
 {
     std::vector<std::pair<qint64, QString>> list;
     // Table comes from the fixed calls below.
-    Statement st(conn(), QStringLiteral("SELECT ID, DESCRIPTION FROM %1 WHERE ").arg(table) +
-                                      ReportIncludedCondition(kind, table + QStringLiteral(".ID")) +
-                                      QStringLiteral(" ORDER BY DESCRIPTION"));
-    st.bindInt(QStringLiteral("REPORTID"), reportId).exec();
-    while (st.next())
-        list.emplace_back(st.toInt(QStringLiteral("ID")), st.toText(QStringLiteral("DESCRIPTION")));
+    TRowReader r(conn(), {QStringLiteral("SELECT ID, DESCRIPTION FROM %1 ORDER BY DESCRIPTION").arg(table), {}});
+    while (r.Next()) {
+        const qint64 id = r.Int(0);
+        if (filters.includes(kind, id))
+            list.emplace_back(id, r.Text(1));
+    }
     return list;
 }
 
@@ -144,31 +145,28 @@ ReportTable Calculation::run()
     writeBody();
     if (d.SHOWCONTRAGENTS == 0)
         table.Columns[2].Width = 0; // hidden, its cells keep their texts
-    return table;
+    return std::move(table); // run once: the table is handed over, not copied
 }
 
 void Calculation::readItems()
 {
     // Every currency once: the included ones are the columns, the rates and
     // the report currency's code serve the conversions.
-    Statement st(conn(), QStringLiteral("SELECT ID, DESCRIPTION, RATE, CASE WHEN ") +
-                                      ReportIncludedCondition(ReportItemKind::Currency, QStringLiteral("OCURRENCY.ID")) +
-                                      QStringLiteral(" THEN 1 ELSE 0 END AS INCLUDED FROM OCURRENCY ORDER BY ID"));
-    st.bindInt(QStringLiteral("REPORTID"), d.ID).exec();
-    while (st.next()) {
-        const qint64 id = st.toInt(QStringLiteral("ID"));
-        const QString code = st.toText(QStringLiteral("DESCRIPTION"));
-        rates[id] = st.toDouble(QStringLiteral("RATE"));
+    TRowReader r(conn(), {QStringLiteral("SELECT ID, DESCRIPTION, RATE FROM OCURRENCY ORDER BY ID"), {}});
+    while (r.Next()) {
+        const qint64 id = r.Int(0);
+        const QString code = r.Text(1);
+        rates[id] = r.Double(2);
         if (id == d.REPORTCURRID)
             reportCurrencyCode = code;
-        if (st.toInt(QStringLiteral("INCLUDED")) == 1) {
+        if (filters.includes(ReportItemKind::Currency, id)) {
             currencies.push_back({id, code});
             currencySet.insert(id);
         }
     }
     // Without a row to show no article row is written.
     if (!ReportMatchesNothing(filters))
-        articles = ReadNames(d.ID, ReportItemKind::Article, QStringLiteral("ARTICLE"));
+        articles = ReadNames(filters, ReportItemKind::Article, QStringLiteral("ARTICLE"));
 }
 
 void Calculation::readSums()
@@ -232,6 +230,16 @@ void Calculation::readOperations()
     // on its own day (SideDateColumn).
     const QString dateTo = SideDateColumn(true), dateFrom = SideDateColumn(false);
     const auto inPeriod = [this](const QDate &d) { return filters.AllTime || (d >= filters.From && d <= filters.To); };
+    // Every row has a side in the period, counted by the sums: room for all
+    // of them at once.
+    qint64 sides = 0;
+    for (const auto &side : sums) {
+        const auto all = side.find(Cell{});
+        if (all != side.end())
+            for (const auto &[currency, s] : all->second)
+                sides += s.Count;
+    }
+    operations.reserve(size_t(sides));
     TRowReader r(conn(),
                  {QStringLiteral("SELECT OPERATION.ID, OPERATION.OPERDATE, %1 AS DTO, %2 AS DFROM, "
                                  "OPERATION.DESCRIPTION, OPERATION.CONTRAGENTID, "
@@ -362,7 +370,7 @@ void Calculation::writeBody()
     if (d.SHOWPROJECTS == 1) {
         if (ReportMatchesNothing(filters))
             return; // no project has a row to show
-        for (const auto &[id, name] : ReadNames(d.ID, ReportItemKind::Project, QStringLiteral("PROJECT"))) {
+        for (const auto &[id, name] : ReadNames(filters, ReportItemKind::Project, QStringLiteral("PROJECT"))) {
             Scope scope{true, id, name};
             writeScope(scope);
         }

@@ -242,6 +242,77 @@ TEST_P(ReportGrouped, IncludedKeysAreReadAsRunsOfConsecutiveIds)
     EXPECT_TRUE(f.Runs[int(ReportItemKind::Contragent)]->empty());
 }
 
+// Runs come from the ends of the runs of existing ids and the exclusions:
+// wherever an exclusion or a deleted item falls, whatever else the
+// exclusion table holds, the runs hold exactly the ids the rule counts.
+TEST_P(ReportGrouped, RunsHoldTheIncludedIdsWhereverExclusionsAndGapsFall)
+{
+    VariedJournal();
+    const QList<qint64> articles = AllIds("ARTICLE");
+    ASSERT_GE(articles.size(), 4);
+    // An exclusion table's row as it may stand; `kind` names the table.
+    const auto param = [](const char *kind, qint64 reportId, const QVariant &item, int flag) {
+        Statement st(conn(), QStringLiteral("INSERT INTO %1PARAM (REPORTID, %1ID, %1FLAG) VALUES (:R, :I, :F)")
+                                 .arg(QLatin1String(kind)));
+        st.bindInt(QStringLiteral("R"), reportId).bind(QStringLiteral("I"), item).bindInt(QStringLiteral("F"), flag);
+        st.exec();
+    };
+    const auto none = QVariant(QMetaType(QMetaType::LongLong));
+    struct Case {
+        const char *what;
+        std::function<void(qint64 report)> edit;
+    };
+    const Case cases[] = {
+        {"the first and the last excluded",
+         [&](qint64 r) {
+             Exclude(ReportItemKind::Article, r, articles.first());
+             Exclude(ReportItemKind::Article, r, articles.last());
+         }},
+        {"two neighbours excluded, one of them twice",
+         [&](qint64 r) {
+             Exclude(ReportItemKind::Article, r, articles[1]);
+             Exclude(ReportItemKind::Article, r, articles[2]);
+             Exclude(ReportItemKind::Article, r, articles[1]);
+         }},
+        {"keys of no item, none, and a flag that keeps",
+         [&](qint64 r) {
+             Exclude(ReportItemKind::Article, r, articles.last() + 100);
+             Exclude(ReportItemKind::Article, r, articles.first() - 100);
+             param("CONTRAGENT", r, none, 1); // the template's contragent 0 stays
+             param("ARTICLE", r, articles[1], 0);
+         }},
+        {"an item deleted next to an exclusion",
+         [&](qint64 r) {
+             Statement del(conn(), QStringLiteral("DELETE FROM ARTICLE WHERE ID = :I"));
+             del.bindInt(QStringLiteral("I"), articles[2]).exec();
+             Exclude(ReportItemKind::Article, r, articles[1]);
+             Exclude(ReportItemKind::Article, r, articles[2]);
+         }},
+        {"another report's exclusion",
+         [&](qint64 r) { Exclude(ReportItemKind::Article, r + 1000, articles[1]); }},
+    };
+    for (const Case &c : cases) {
+        const qint64 id = AddReport({});
+        c.edit(id);
+        const ReportFilters f = BuildReportFilters(ReadReportCalcDefinition(id), QDate(2024, 3, 15));
+        for (const ReportItemKind kind : {ReportItemKind::Account, ReportItemKind::Article, ReportItemKind::Project,
+                                          ReportItemKind::Contragent, ReportItemKind::Currency}) {
+            ASSERT_TRUE(f.Runs[int(kind)].has_value()) << c.what;
+            QList<qint64> fromRuns;
+            for (const auto &[first, last] : *f.Runs[int(kind)])
+                for (qint64 k = first; k <= last; ++k)
+                    fromRuns.append(k);
+            const QList<qint64> want = IncludedIds(id, kind);
+            EXPECT_EQ(fromRuns, want) << c.what << ", kind " << int(kind);
+            if (kind == ReportItemKind::Article) {
+                for (const qint64 k : AllIds("ARTICLE"))
+                    EXPECT_EQ(f.includes(kind, k), want.contains(k)) << c.what << ", id " << k;
+            }
+        }
+        EXPECT_FALSE(f.includes(ReportItemKind::Article, articles.last() + 100)) << c.what;
+    }
+}
+
 // Keys compared with their runs and keys probed by a join keep the very rows
 // the slow conditions keep: rows of items left out, of none and of items
 // that do not exist count nowhere.

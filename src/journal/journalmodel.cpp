@@ -524,10 +524,16 @@ bool TJournalModel::readOrder(qint64 maxRows, qint64 maxNs) const
     PendingOrder &p = *m_pending;
     JournalOrderSlices::Result r = JournalOrderSlices::Broken;
     try {
-        r = p.Slices->read(*m_conn, p.Read, maxRows, maxNs);
-        if (r == JournalOrderSlices::More)
-            return false;
-        if (r == JournalOrderSlices::Broken)
+        // At once, where the whole order is read another way than the walk
+        // (the server: its rows where they lie, then a sort), that way costs
+        // less than the rest of a walk that looks each row up.
+        const bool atOnce = maxRows < 0 && maxNs < 0;
+        if (!atOnce || JournalIndexQuery(p.Filter, p.Account, p.Field, p.Ascending, {}, true).Ordered) {
+            r = p.Slices->read(*m_conn, p.Read, maxRows, maxNs);
+            if (r == JournalOrderSlices::More)
+                return false;
+        }
+        if (r != JournalOrderSlices::Done)
             p.Read = ReadJournalOrder(*m_conn, p.Filter, p.Account, p.Field, p.Ascending);
     } catch (const std::exception &e) {
         // The rows before the last ones stay out of the list until the next

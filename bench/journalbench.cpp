@@ -161,13 +161,13 @@ void FilterRows(const BenchDb &b, TMainForm &form, int repeats)
         long keyRows = 0;
         QString keySql, lastSql;
         const QString keys = QStringLiteral("SELECT O.ID, O.OPERDATE FROM OPERATION O WHERE ") + c.where;
-        // The second form keeps SQLite off the date index (a unary plus);
-        // the server sorts either way.
+        // The second form keeps the planner off the day index (SQLite's
+        // unary plus, the server's "+0"): a walk of the whole index with a
+        // row looked up per entry costs more than a sort of what the filter
+        // keeps.
         auto forms = [&b](const QString &head, const QString &tail) {
-            QStringList l{head + QStringLiteral(" ORDER BY O.OPERDATE") + tail};
-            if (!b.Server)
-                l << head + QStringLiteral(" ORDER BY +O.OPERDATE") + tail;
-            return l;
+            return QStringList{head + QStringLiteral(" ORDER BY O.OPERDATE") + tail,
+                               head + (b.Server ? QStringLiteral(" ORDER BY O.OPERDATE+0") : QStringLiteral(" ORDER BY +O.OPERDATE")) + tail};
         };
         const double leastKeys = leastOf(*raw, forms(keys, QStringLiteral(", O.ID")), c.binds, repeats, keyRows, keySql);
         const double leastKeysCpu = g_lastCpu;

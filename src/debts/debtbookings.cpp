@@ -495,18 +495,19 @@ void DeleteDebt(qint64 id)
     const std::vector<qint64> chain = ChainRows(row->chainHead());
     if (const auto refusal = RefusalFor(*row, chain))
         throw DbError(*refusal);
+    // A move goes with the row whose key it carries, whatever the chain
+    // around it holds (a file may bind one to any row it continues): left
+    // behind, its legs would name no row and be refused for good. Its own
+    // move alone: a transfer of the same values that the user booked stays.
+    DeleteRemainderTransfer(row->id);
     // The last row of a chain that continues a repaid row: the partial
     // repayment that made it is undone, so no row keeps counting money
     // that nothing explains any more.
     if (row->operId > 0 && chain.size() >= 2) {
         const qint64 previousId = chain[chain.size() - 2];
         const auto previous = ReadDebtRow(previousId);
-        if (previous && previous->debtState == DebtPartlyRepaid) {
-            // Its own move alone, by the key it carries: a transfer of the
-            // same values that the user booked stays.
-            DeleteRemainderTransfer(row->id);
+        if (previous && previous->debtState == DebtPartlyRepaid)
             ReopenRepaidRow(*previous);
-        }
     }
     Statement st(conn(), QStringLiteral("DELETE FROM OPERATION WHERE OPERATION.ID = :ID AND OPERTYPE IN (6, 7)"));
     st.bindInt("ID", id);

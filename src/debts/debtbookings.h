@@ -105,8 +105,8 @@ std::optional<QString> DebtUpdateRefusal(int operType, qint64 id, const DebtValu
 // refused (DbError with DebtDeleteRefusal's text): a chain is deleted from
 // its end. Deleting the last row of a chain, a remainder, undoes the partial
 // repayment that made it: the repaid row is open again with nothing on its
-// repayment side, and the move of a remainder booked on another account
-// (MoveRemainder) goes with it.
+// repayment side. The transfer whose legs carry the row's key (a
+// remainder's move, MoveRemainder) goes with the row in every case.
 void DeleteDebt(qint64 id);
 // Why the row may not be deleted, in the interface language; nothing when
 // it may.

@@ -308,6 +308,36 @@ TEST_P(XmlDebts, RemaindersArriveWithTheirMovesBound)
     }
 }
 
+// A file may bind a move to a row whose chain holds no partial repayment
+// before it: deleting that row still takes the move along, so no leg is
+// left naming a row that is gone (such a leg could never be deleted).
+TEST_P(XmlDebts, AMoveGoesWithItsRowWhateverTheChainBeforeIt)
+{
+    BookMoves();
+    std::vector<TExchangeRecord> records = ExportRecords(kFrom, kTo, -1, Candidates());
+    const QString chain = QString::fromLatin1(kDebtChainAttribute);
+    // Every chain start arrives open, as if never repaid in part.
+    QSet<int> starts;
+    for (const TExchangeRecord &r : records)
+        if (r.contains(chain))
+            starts.insert(r.value(chain).toInt());
+    ASSERT_EQ(starts.size(), 2);
+    for (const int start : starts)
+        records[size_t(start - 1)].insert(QStringLiteral("DEBTSTATE"), QString::number(DebtOpen));
+    CloseDatabase();
+    ASSERT_TRUE(OpenFreshDatabase(GetParam()));
+    state().CurrentUserID = 1;
+    ImportExchangeRecords(records);
+    const auto moves = RemainderMoves();
+    ASSERT_EQ(moves.size(), 2u);
+    for (const auto &[remainder, legs] : moves) {
+        ASSERT_EQ(legs, 2);
+        DeleteDebt(remainder);
+    }
+    EXPECT_EQ(Count(QStringLiteral("REMAINDERID IS NOT NULL")), 0) << "no leg names a deleted row";
+    EXPECT_EQ(Count(QStringLiteral("OPERTYPE IN (4, 5)")), 2) << "the user's transfer stays";
+}
+
 // A move that names no remainder written before it is refused, naming the
 // record and the attribute, and nothing of the file is stored.
 TEST_P(XmlDebts, AMoveNamingNoRemainderIsRefused)

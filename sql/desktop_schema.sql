@@ -315,7 +315,7 @@ CREATE INDEX IX_OCURRENCY_DESCRIPTION ON OCURRENCY (DESCRIPTION);
 -- displayed, and a fixed value keeps delivered files byte-identical.
 -- ---------------------------------------------------------------------------
 
--- 7 tells the start-up upgrade there is nothing to do.
+-- 8 tells the start-up upgrade there is nothing to do.
 INSERT INTO VERSION (INFO) VALUES (8);
 
 -- The administrator. An empty LOGIN makes the first successful login store

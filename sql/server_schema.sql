@@ -1,5 +1,5 @@
 /*
-  Tobrix Pro server database (Firebird 3), schema version 7.
+  Tobrix Pro server database (Firebird 3), schema version 8.
 
   Runs on an open connection to a freshly created, empty database: the
   caller issues CREATE DATABASE or CONNECT first (with the connection
@@ -406,7 +406,7 @@ COMMIT;
 /* Shipped rows. EDITDATE of shipped rows is a fixed text: the column is
    only displayed, and a fixed value keeps delivered databases identical. */
 
-/* 6 tells the start-up upgrade there is nothing to do. */
+/* 8 tells the start-up upgrade there is nothing to do. */
 INSERT INTO VERSION (INFO) VALUES (8);
 
 /* The administrator. An empty LOGIN makes the first successful login store

@@ -18,6 +18,7 @@
 #include "statement.h"
 #include "textutil.h"
 #include "transaction.h"
+#include "transferbookings.h"
 
 #include <QDir>
 #include <QFile>
@@ -462,9 +463,7 @@ public:
     ImportRun()
         : m_insert(conn(), OperationInsertSql(false)),
           m_insertLinked(conn(), OperationInsertSql(true)),
-          m_link(conn(), QStringLiteral("UPDATE OPERATION SET OPERID = :OPERID WHERE OPERATION.ID = :ID")),
-          m_moveLink(conn(), QStringLiteral("UPDATE OPERATION SET REMAINDERID = :REMAINDER WHERE OPERATION.ID = :OUT "
-                                            "OR OPERATION.ID = :IN"))
+          m_link(conn(), QStringLiteral("UPDATE OPERATION SET OPERID = :OPERID WHERE OPERATION.ID = :ID"))
     {
         for (int t = 0; t < RefTables; ++t) {
             m_lookup[t] = std::make_unique<Statement>(conn(), LookupSql(QLatin1String(kRefs[t].table)));
@@ -489,7 +488,7 @@ private:
     std::unique_ptr<Statement> m_lookup[RefTables];
     std::unique_ptr<Statement> m_create[RefTables];
     QHash<QString, qint64> m_keys[RefTables];
-    Statement m_insert, m_insertLinked, m_link, m_moveLink;
+    Statement m_insert, m_insertLinked, m_link;
     // Remainders of this file: record number -> key.
     QHash<qint64, qint64> m_remainders;
     // Debts of this file that may start a chain: record number -> kind, key.
@@ -689,7 +688,7 @@ int ImportRun::transfer(const RecordValues &v)
     const qint64 outId = insert(v, out);
     m_link.bindInt("OPERID", outId).bindInt("ID", inId).exec();
     if (v.movedRemainder)
-        m_moveLink.bindInt("REMAINDER", *v.movedRemainder).bindInt("OUT", outId).bindInt("IN", inId).exec();
+        LinkTransferToRemainder({outId, inId}, *v.movedRemainder);
     written += 1 + int(WriteSideCommission(true, outId, v.account, e, commissionNumber(v)));
     return written;
 }

@@ -51,9 +51,8 @@ std::vector<Remainder> RemaindersOnAnotherAccount()
 
 } // namespace
 
-RemainderMoveLinks LinkRemainderMoves()
+void LinkRemainderMoves()
 {
-    RemainderMoveLinks result;
     const std::vector<Remainder> remainders = RemaindersOnAnotherAccount();
     // The outgoing legs that match each remainder: as the partial repayment
     // booked the move.
@@ -94,17 +93,9 @@ RemainderMoveLinks LinkRemainderMoves()
                                           "OR OPERATION.ID = :IN"));
     for (size_t i = 0; i < remainders.size(); ++i) {
         const auto &found = candidates[i];
-        if (found.empty()) {
-            ++result.missing;
+        if (found.size() != 1 || claims.value(found.front().out) > 1)
             continue;
-        }
-        if (found.size() > 1 || claims.value(found.front().out) > 1) {
-            ++result.ambiguous;
-            continue;
-        }
         link.bindInt("REMAINDER", remainders[i].id).bindInt("OUT", found.front().out).bindInt("IN", found.front().in);
         link.exec();
-        ++result.linked;
     }
-    return result;
 }

@@ -2,13 +2,6 @@
 // The moves of debt remainders booked before the transfer carried its
 // remainder's key (REMAINDERID): found once, when a database gets the
 // column, by the values the partial repayment wrote them with.
-#include <QtGlobal>
-
-struct RemainderMoveLinks {
-    int linked = 0;    // moves now carrying their remainder's key
-    int ambiguous = 0; // remainders with several matching transfers (or a transfer matching several)
-    int missing = 0;   // remainders on another account with no matching transfer
-};
 
 // Links each remainder on another account than the row it continues to the
 // one transfer that matches its move exactly: the outgoing leg on the pay
@@ -18,4 +11,4 @@ struct RemainderMoveLinks {
 // Where none or several match, nothing is linked: those transfers stay
 // transfers of their own. Runs inside the caller's transaction, on either
 // kind, once the column exists.
-RemainderMoveLinks LinkRemainderMoves();
+void LinkRemainderMoves();

@@ -133,11 +133,6 @@ DebtAmounts DebtAmountsAt(const QDate &issue, const QDate &due, const QDate &end
     return a;
 }
 
-QString StoredDebtDescription(const QString &readable)
-{
-    return EncodeStoredText(CutUtf8(readable, kOperationDescriptionBytes));
-}
-
 namespace {
 
 // One open debt row. A remainder left by a partial repayment carries the
@@ -170,7 +165,7 @@ qint64 InsertOpenDebt(int operType, const DebtValues &v, qint64 chainHead)
     st.bindDouble("SUMTO", operType == DebtOurs ? RoundTo(v.sum, 2) : 0.0);
     st.bindDate("OPERDATE", v.issueDate);
     st.bindInt("OPERTYPE", operType);
-    st.bindText("DESCRIPTION", StoredDebtDescription(v.description));
+    st.bindText("DESCRIPTION", StoredOperationDescription(v.description));
     st.bindInt("ACCOUNTID", v.accountId);
     st.bindInt("ARTICLEID", v.articleId);
     st.bindInt("PROJECTID", v.projectId);
@@ -407,7 +402,7 @@ void UpdateDebt(int operType, qint64 id, const DebtValues &v)
     st.bindInt("ARTICLEID", v.articleId);
     st.bindInt("PROJECTID", v.projectId);
     st.bindInt("CONTRAGENTID", v.contragentId);
-    st.bindText("DESCRIPTION", StoredDebtDescription(v.description));
+    st.bindText("DESCRIPTION", StoredOperationDescription(v.description));
     st.bindInt("EDITOUSERID", state().CurrentUserID);
     st.bindDouble("FINESUM", RoundTo(v.fine, 2));
     st.bindDouble("PERCENTDEBT", RoundTo(v.percent, 2));

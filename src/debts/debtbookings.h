@@ -85,9 +85,6 @@ struct DebtValues {
     int periodKind = 1;
     double sum = 0, rate = 0, percent = 0, fine = 0;
 };
-// The description as stored: at most 255 bytes of UTF-8, never a split
-// character, then encoded.
-QString StoredDebtDescription(const QString &readable);
 
 qint64 InsertDebt(int operType, const DebtValues &v);
 // Corrects an open debt of that kind; refuses any other row. A remainder of

@@ -126,11 +126,11 @@ qint64 GetIDByDescription(const QString &table, const QString &description);
 // or nothing is. A value that does not convert, a number its column cannot
 // hold as money (more than 15 digits, or not finite once rounded), a number
 // written with digit group separators, a transfer whose arriving side is
-// incomplete, a debt chain link to no earlier debt record, a remainder's move (DEBTMOVE)
-// naming no earlier remainder record and a kind of
-// operation the exchange does not carry throw DbError naming the record and
-// the attribute, in the interface language. Returns the number of
-// OPERATION rows written.
+// incomplete, a debt chain link to no earlier debt record, a remainder's move
+// (DEBTMOVE) naming no earlier remainder record or one an earlier move names
+// already, and a kind of operation the exchange does not carry throw DbError
+// naming the record and the attribute, in the interface language. Returns
+// the number of OPERATION rows written.
 int ImportExchangeRecords(const std::vector<TExchangeRecord> &records);
 
 // Reads, parses and books a file. Errors (unreadable file: FileError;

@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLocale>
+#include <QSet>
 #include <QStringDecoder>
 #include <algorithm>
 #include <charconv>
@@ -116,6 +117,8 @@ const Why kNoChainStart{"не указывает на долг, записанн
                         "names no debt written earlier in the file"};
 const Why kNoRemainder{"не указывает на остаток долга, записанный в файле раньше",
                        "names no debt remainder written earlier in the file"};
+const Why kRemainderMovedTwice{"указывает на остаток долга, перенос которого уже записан в файле раньше",
+                               "names a debt remainder whose move is already written earlier in the file"};
 const Why kNotText{"не является текстом в кодировке файла (UTF-8): байты, показанные как \\xNN, не образуют букв",
                    "is no text in the file's encoding (UTF-8): the bytes shown as \\xNN make no letters"};
 
@@ -491,6 +494,7 @@ private:
     Statement m_insert, m_insertLinked, m_link;
     // Remainders of this file: record number -> key.
     QHash<qint64, qint64> m_remainders;
+    QSet<qint64> m_moved; // keys of the remainders whose move is booked
     // Debts of this file that may start a chain: record number -> kind, key.
     struct ChainStart {
         qint64 type = 0, id = 0;
@@ -776,6 +780,11 @@ int ImportRun::book(const TExchangeRecord &rec, int number)
         const auto remainder = m_remainders.constFind(*move);
         if (v.operType != OperTransferFrom || remainder == m_remainders.cend())
             r.fail(kDebtMoveAttribute, r.text(kDebtMoveAttribute), kNoRemainder);
+        // A remainder has one move: a second would be deleted and booked
+        // again as one with every correction of the remainder.
+        if (m_moved.contains(*remainder))
+            r.fail(kDebtMoveAttribute, r.text(kDebtMoveAttribute), kRemainderMovedTwice);
+        m_moved.insert(*remainder);
         v.movedRemainder = *remainder;
     }
 

@@ -19,6 +19,7 @@
 #include "xmlexchange.h"
 
 #include <QFile>
+#include <algorithm>
 #include <QSet>
 #include <QXmlStreamReader>
 #include <gtest/gtest.h>
@@ -352,6 +353,30 @@ TEST_P(XmlDebts, AMoveNamingNoRemainderIsRefused)
             ++named;
         }
     ASSERT_EQ(named, 2);
+    CloseDatabase();
+    ASSERT_TRUE(OpenFreshDatabase(GetParam()));
+    state().CurrentUserID = 1;
+    const qint64 before = Count(QStringLiteral("1 = 1"));
+    try {
+        ImportExchangeRecords(records);
+        ADD_FAILURE() << "no refusal";
+    } catch (const DbError &e) {
+        EXPECT_TRUE(e.text().contains(move)) << e.text().toStdString();
+    }
+    EXPECT_EQ(Count(QStringLiteral("1 = 1")), before);
+}
+
+// A remainder has one move: a second record naming the same remainder is
+// refused, and nothing of the file is stored.
+TEST_P(XmlDebts, ASecondMoveOfOneRemainderIsRefused)
+{
+    BookMoves();
+    std::vector<TExchangeRecord> records = ExportRecords(kFrom, kTo, -1, Candidates());
+    const QString move = QString::fromLatin1(kDebtMoveAttribute);
+    const auto first = std::find_if(records.begin(), records.end(),
+                                    [&move](const TExchangeRecord &r) { return r.contains(move); });
+    ASSERT_NE(first, records.end());
+    records.push_back(*first);
     CloseDatabase();
     ASSERT_TRUE(OpenFreshDatabase(GetParam()));
     state().CurrentUserID = 1;

@@ -101,20 +101,16 @@ TAccountsState ReadAccountsState(const QString &dateText)
     // better than a 0 that looks computed.
     SideTotals in, out;
     ReadBalances(StateDate(dateText), in, out);
-    std::map<qint64, double> totalIn, totalOut;
+    SideTotals totalIn, totalOut; // every account's under account 0
     for (const auto &[key, sum] : in)
-        totalIn[key.second] += sum;
+        totalIn[{0, key.second}] += sum;
     for (const auto &[key, sum] : out)
-        totalOut[key.second] += sum;
-    const auto total = [](const std::map<qint64, double> &t, qint64 currency) {
-        const auto it = t.find(currency);
-        return it == t.end() ? 0.0 : it->second;
-    };
+        totalOut[{0, key.second}] += sum;
     for (TAccountsStateRow &row : s.Rows)
         for (const TStateCurrency &c : s.Currencies)
             row.Balances.push_back(Get(in, row.AccountID, c.ID) - Get(out, row.AccountID, c.ID));
     for (const TStateCurrency &c : s.Currencies)
-        s.Totals.push_back(total(totalIn, c.ID) - total(totalOut, c.ID));
+        s.Totals.push_back(Get(totalIn, 0, c.ID) - Get(totalOut, 0, c.ID));
     return s;
 }
 

@@ -11,8 +11,6 @@
 
 class Statement;
 
-// "1, 2, 3": numbers only, so no outside text reaches a statement.
-QString ReportIdList(const QList<int> &ids);
 // Whether the filters match no row at all.
 bool ReportMatchesNothing(const ReportFilters &f);
 // The journal rows a report reads, as the FROM and WHERE of a statement

@@ -346,7 +346,7 @@ QString ReferenceFilterConditions(const ReportFilters &f, const QString &dateCol
     }
     if (!f.IncludePlanned)
         s += QStringLiteral(" AND (COALESCE(OPERATION.%1,0)=0)").arg(PlanColumn());
-    s += QStringLiteral(" AND (OPERATION.OPERTYPE IN (%1))").arg(ReportIdList(f.OperTypes));
+    s += QStringLiteral(" AND (OPERATION.OPERTYPE IN (%1))").arg(OperTypeListText(f.OperTypes));
     if (f.Project != ReportAnyItem)
         s += QStringLiteral(" AND (OPERATION.PROJECTID=:ONEPROJECT)");
     if (f.Article != ReportAnyItem)

@@ -412,12 +412,6 @@ TBindList ReportFilterBinds(const ReportFilters &f)
     return binds;
 }
 
-void BindReportFilters(Statement &st, const ReportFilters &f)
-{
-    for (const auto &[name, value] : ReportFilterBinds(f))
-        st.bind(name, value);
-}
-
 std::optional<ReportConversion> ConvertOperationSideAt(double amount, qint64 op, double storedRate, qint64 t,
                                                        int rateFlag, const ReportRateLookup &r)
 {

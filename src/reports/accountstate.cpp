@@ -117,7 +117,7 @@ TAccountsState ReadAccountsState(const QString &dateText)
 std::vector<TAccountStateRow> ReadAccountState(qint64 accountId, const QDate &from, const QDate &to)
 {
     ReadSnapshot snapshot(conn());
-    // Per side one grouped statement gives the three figures of every
+    // One grouped statement gives both sides' three figures of every
     // currency: before the period, in it, and up to its end, each side on
     // the day its money moved.
     struct Figures {
@@ -126,8 +126,8 @@ std::vector<TAccountStateRow> ReadAccountState(qint64 accountId, const QDate &fr
     // A failing read throws: no figure is better than a 0 that looks computed.
     std::map<qint64, Figures> sides[2]; // [income]
     {
-        // Both sides in one pass: each side's three figures as conditional
-        // sums over its own day, grouped by the currency of each side.
+        // Conditional sums over each side's own day, grouped by the currency
+        // of each side.
         const QString toDay = SideDateColumn(true), fromDay = SideDateColumn(false);
         const auto figures = [](const QString &amount, const QString &day, const QChar side) {
             return QStringLiteral("SUM(CASE WHEN %2<=:STARTDATE THEN %1 END) AS B_%3, "

@@ -519,7 +519,7 @@ void TJournalModel::customEvent(QEvent *event)
     TGridModel::customEvent(event);
 }
 
-bool TJournalModel::readOrder(qint64 maxRows, qint64 maxNs) const
+bool TJournalModel::readOrder(qint64 maxRows, qint64 maxNs)
 {
     PendingOrder &p = *m_pending;
     JournalOrderSlices::Result r = JournalOrderSlices::Broken;
@@ -554,18 +554,10 @@ bool TJournalModel::readOrder(qint64 maxRows, qint64 maxNs) const
     return true;
 }
 
-void TJournalModel::completeOrder() const
-{
-    if (m_pending && readOrder(-1, -1))
-        QMetaObject::invokeMethod(
-            const_cast<TJournalModel *>(this),
-            [model = const_cast<TJournalModel *>(this), g = m_generation] { model->settleCount(g, s_settleRows); },
-            Qt::QueuedConnection);
-}
-
 void TJournalModel::CompleteOrder()
 {
-    completeOrder();
+    if (m_pending)
+        readOrder(-1, -1); // a failure is shown; the list keeps its last rows alone
     settleCount(m_generation, -1);
 }
 
@@ -621,8 +613,6 @@ qint32 TJournalModel::idOf(int row) const
 {
     if (row < 0 || row >= m_count)
         return 0;
-    if (m_pending && long(row) + m_shift < 0)
-        completeOrder();
     const long i = long(row) + m_shift;
     return i >= 0 && i < long(m_ids.size()) ? m_ids[size_t(i)] : 0;
 }
@@ -640,8 +630,10 @@ qint64 TJournalModel::IdAt(int row) const
 int TJournalModel::RowOfId(qint64 id) const
 {
     auto it = std::find(m_ids.begin(), m_ids.end(), qint32(id));
-    if (it == m_ids.end() && m_pending) {
-        completeOrder();
+    if ((it == m_ids.end() || it - m_ids.begin() < m_shift) && !OrderComplete()) {
+        // The row is asked for now: the rest of the order goes in the list
+        // at once, before the rows shown, as it would a turn later.
+        const_cast<TJournalModel *>(this)->CompleteOrder();
         it = std::find(m_ids.begin(), m_ids.end(), qint32(id));
     }
     if (it == m_ids.end() || id != qint64(*it))

@@ -53,8 +53,8 @@ public:
     // rows before them: the list holds those rows alone. The rest of the
     // order is read in slices between the events of the message loop, and
     // then goes before them (rows inserted at the top, the current row on
-    // its operation); a row asked for by key that is not among them reads
-    // it at once.
+    // its operation); a row asked for by key that is not among them puts
+    // the rest in the list at once.
     void Load(Connection &conn, const TJournalFilter &filter, qint64 accountId, const QString &sortField,
               const QString &sortOrder, bool lastRowsFirst = false);
     // Whether the whole order is read and its rows are in the list (false
@@ -150,8 +150,7 @@ private:
     };
     qint32 idOf(int row) const;
     // Reads the next slice; true when the order is complete (then in m_ids).
-    bool readOrder(qint64 maxRows, qint64 maxNs) const;
-    void completeOrder() const;
+    bool readOrder(qint64 maxRows, qint64 maxNs);
     // Puts the rows of a completed order in the list, `chunk` rows a turn
     // of the message loop (-1: all at once).
     void settleCount(quint64 generation, long chunk);
@@ -166,14 +165,14 @@ private:
     // last ones, for the last rows. Row r is key r + m_shift: a completed
     // order that found rows added or gone since the count places them
     // before the rows shown until the view is told.
-    mutable std::vector<qint32> m_ids;
+    std::vector<qint32> m_ids;
     int m_count = 0;
     mutable long m_shift = 0;
-    mutable bool m_sameTail = true; // the completed order ends in the rows shown
+    bool m_sameTail = true; // the completed order ends in the rows shown
     static inline qint64 s_sliceRows = -1;
     static inline qint64 s_sliceNs = 8'000'000;
     static inline long s_settleRows = 512L * kBatch;
-    mutable std::optional<PendingOrder> m_pending;
+    std::optional<PendingOrder> m_pending;
     quint64 m_generation = 0;
     mutable std::unordered_map<int, Batch> m_batches;
     mutable quint64 m_clock = 0;

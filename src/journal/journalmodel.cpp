@@ -455,7 +455,6 @@ void TJournalModel::Clear()
     beginResetModel();
     m_ids = {};
     m_count = 0;
-    m_shift = 0;
     m_sameTail = true;
     m_pending.reset();
     ++m_generation;
@@ -479,7 +478,6 @@ void TJournalModel::Load(Connection &conn, const TJournalFilter &filter, qint64 
     m_conn = &conn;
     m_count = int(ids.size());
     m_ids = std::move(ids);
-    m_shift = 0;
     m_sameTail = true;
     m_pending.reset();
     if (tail && !tail->Complete)
@@ -549,7 +547,6 @@ bool TJournalModel::readOrder(qint64 maxRows, qint64 maxNs)
     std::vector<qint32> tail = std::move(m_ids);
     m_ids = std::move(p.Read);
     m_pending.reset();
-    m_shift = long(m_ids.size()) - m_count;
     m_sameTail = m_ids.size() >= tail.size() && std::equal(tail.begin(), tail.end(), m_ids.end() - long(tail.size()));
     return true;
 }
@@ -565,7 +562,8 @@ void TJournalModel::settleCount(quint64 generation, long chunk)
 {
     if (generation != m_generation || m_pending)
         return;
-    if (m_shift == 0 && m_sameTail) {
+    const long shift = this->shift();
+    if (shift == 0 && m_sameTail) {
         emit OrderCompleted();
         return;
     }
@@ -574,11 +572,10 @@ void TJournalModel::settleCount(quint64 generation, long chunk)
     // turn of the message loop: the view's own bookkeeping of a million
     // rows in one go would keep input waiting. Whole batches of rows, so
     // that the batches read stay those of their rows.
-    if (m_shift > 0) {
-        const long n = chunk > 0 && m_shift > chunk ? chunk : m_shift;
+    if (shift > 0) {
+        const long n = chunk > 0 && shift > chunk ? chunk : shift;
         beginInsertRows({}, 0, int(n) - 1);
         m_count += int(n);
-        m_shift -= n;
         endInsertRows();
         if (n % kBatch == 0 && m_sameTail) {
             std::unordered_map<int, Batch> moved;
@@ -588,15 +585,14 @@ void TJournalModel::settleCount(quint64 generation, long chunk)
         } else {
             m_batches.clear();
         }
-        if (m_shift > 0) {
+        if (n < shift) {
             QMetaObject::invokeMethod(this, [this, generation, chunk] { settleCount(generation, chunk); },
                                       Qt::QueuedConnection);
             return;
         }
-    } else if (m_shift < 0) {
-        beginRemoveRows({}, 0, int(-m_shift) - 1);
-        m_count += int(m_shift);
-        m_shift = 0;
+    } else if (shift < 0) {
+        beginRemoveRows({}, 0, int(-shift) - 1);
+        m_count += int(shift);
         endRemoveRows();
         m_batches.clear();
     }
@@ -613,7 +609,7 @@ qint32 TJournalModel::idOf(int row) const
 {
     if (row < 0 || row >= m_count)
         return 0;
-    const long i = long(row) + m_shift;
+    const long i = long(row) + shift();
     return i >= 0 && i < long(m_ids.size()) ? m_ids[size_t(i)] : 0;
 }
 
@@ -630,7 +626,7 @@ qint64 TJournalModel::IdAt(int row) const
 int TJournalModel::RowOfId(qint64 id) const
 {
     auto it = std::find(m_ids.begin(), m_ids.end(), qint32(id));
-    if ((it == m_ids.end() || it - m_ids.begin() < m_shift) && !OrderComplete()) {
+    if ((it == m_ids.end() || it - m_ids.begin() < shift()) && !OrderComplete()) {
         // The row is asked for now: the rest of the order goes in the list
         // at once, before the rows shown, as it would a turn later.
         const_cast<TJournalModel *>(this)->CompleteOrder();
@@ -638,7 +634,7 @@ int TJournalModel::RowOfId(qint64 id) const
     }
     if (it == m_ids.end() || id != qint64(*it))
         return -1;
-    const long row = long(it - m_ids.begin()) - m_shift;
+    const long row = long(it - m_ids.begin()) - shift();
     return row >= 0 && row < m_count ? int(row) : -1;
 }
 

@@ -59,7 +59,7 @@ public:
               const QString &sortOrder, bool lastRowsFirst = false);
     // Whether the whole order is read and its rows are in the list (false
     // only for a while after a load of the last rows first).
-    bool OrderComplete() const { return !m_pending && m_shift <= 0; }
+    bool OrderComplete() const { return !m_pending && shift() <= 0; }
     // Reads the rest of the order now and puts its rows in the list: for
     // commands that walk every row (printing, export).
     void CompleteOrder();
@@ -148,6 +148,9 @@ private:
         std::shared_ptr<JournalOrderSlices> Slices;
         std::vector<qint32> Read; // the keys read so far, in the grid's order
     };
+    // The keys not yet in the list, before its first row (below 0: rows
+    // gone, still at its top). Row r is key r + shift().
+    long shift() const { return long(m_ids.size()) - m_count; }
     qint32 idOf(int row) const;
     // Reads the next slice; true when the order is complete (then in m_ids).
     bool readOrder(qint64 maxRows, qint64 maxNs);
@@ -162,12 +165,11 @@ private:
 
     Connection *m_conn = nullptr;
     // The keys in the grid's order; while the order is pending only its
-    // last ones, for the last rows. Row r is key r + m_shift: a completed
-    // order that found rows added or gone since the count places them
-    // before the rows shown until the view is told.
+    // last ones, for the last rows. A completed order that found more or
+    // fewer keys than the rows shown places them before those rows until
+    // the view is told.
     std::vector<qint32> m_ids;
     int m_count = 0;
-    mutable long m_shift = 0;
     bool m_sameTail = true; // the completed order ends in the rows shown
     static inline qint64 s_sliceRows = -1;
     static inline qint64 s_sliceNs = 8'000'000;

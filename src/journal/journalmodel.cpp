@@ -221,6 +221,13 @@ public:
         return iq.Ordered && (iq.Kind == TJournalKeyKind::None || iq.Kind == TJournalKeyKind::Date ||
                               iq.Kind == TJournalKeyKind::Number);
     }
+    // Whether the whole order at once is read by the same walk.
+    bool walksWhole() const { return JournalIndexQuery(m_filter, m_account, m_field, m_ascending, {}, true).Ordered; }
+    // The whole order read at once, from the start.
+    std::vector<qint32> readWhole(Connection &conn) const
+    {
+        return ReadJournalOrder(conn, m_filter, m_account, m_field, m_ascending);
+    }
     // Appends the next keys to `ids`: all of them, or until `maxRows` are
     // read or `maxNs` has passed. Broken when a row breaks the order (a date
     // stored in another form than the index sorts by): the caller then sorts.
@@ -481,8 +488,7 @@ void TJournalModel::Load(Connection &conn, const TJournalFilter &filter, qint64 
     m_sameTail = true;
     m_pending.reset();
     if (tail && !tail->Complete)
-        m_pending = PendingOrder{filter, accountId, sortField, ascending,
-                                 std::make_shared<JournalOrderSlices>(filter, accountId, sortField, ascending), {}};
+        m_pending = PendingOrder{std::make_shared<JournalOrderSlices>(filter, accountId, sortField, ascending), {}};
     ++m_generation;
     m_batches.clear();
     m_names.assign(1, QByteArray());
@@ -526,13 +532,13 @@ bool TJournalModel::readOrder(qint64 maxRows, qint64 maxNs)
         // (the server: its rows where they lie, then a sort), that way costs
         // less than the rest of a walk that looks each row up.
         const bool atOnce = maxRows < 0 && maxNs < 0;
-        if (!atOnce || JournalIndexQuery(p.Filter, p.Account, p.Field, p.Ascending, {}, true).Ordered) {
+        if (!atOnce || p.Slices->walksWhole()) {
             r = p.Slices->read(*m_conn, p.Read, maxRows, maxNs);
             if (r == JournalOrderSlices::More)
                 return false;
         }
         if (r != JournalOrderSlices::Done)
-            p.Read = ReadJournalOrder(*m_conn, p.Filter, p.Account, p.Field, p.Ascending);
+            p.Read = p.Slices->readWhole(*m_conn);
     } catch (const std::exception &e) {
         // The rows before the last ones stay out of the list until the next
         // load.

@@ -141,10 +141,6 @@ private:
     };
     // The rest of the order for a load of the last rows first.
     struct PendingOrder {
-        TJournalFilter Filter;
-        qint64 Account = 0;
-        QString Field;
-        bool Ascending = true;
         std::shared_ptr<JournalOrderSlices> Slices;
         std::vector<qint32> Read; // the keys read so far, in the grid's order
     };

@@ -2,7 +2,6 @@
 
 #include "dmunit.h"
 #include "encoding.h"
-#include "maintranslate.h"
 #include "programstate.h"
 #include "statement.h"
 #include "textutil.h"

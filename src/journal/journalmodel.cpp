@@ -221,6 +221,13 @@ public:
         return iq.Ordered && (iq.Kind == TJournalKeyKind::None || iq.Kind == TJournalKeyKind::Date ||
                               iq.Kind == TJournalKeyKind::Number);
     }
+    // Whether the whole order at once is read by the same walk.
+    bool walksWhole() const { return JournalIndexQuery(m_filter, m_account, m_field, m_ascending, {}, true).Ordered; }
+    // The whole order read at once, from the start.
+    std::vector<qint32> readWhole(Connection &conn) const
+    {
+        return ReadJournalOrder(conn, m_filter, m_account, m_field, m_ascending);
+    }
     // Appends the next keys to `ids`: all of them, or until `maxRows` are
     // read or `maxNs` has passed. Broken when a row breaks the order (a date
     // stored in another form than the index sorts by): the caller then sorts.
@@ -455,7 +462,6 @@ void TJournalModel::Clear()
     beginResetModel();
     m_ids = {};
     m_count = 0;
-    m_shift = 0;
     m_sameTail = true;
     m_pending.reset();
     ++m_generation;
@@ -479,12 +485,10 @@ void TJournalModel::Load(Connection &conn, const TJournalFilter &filter, qint64 
     m_conn = &conn;
     m_count = int(ids.size());
     m_ids = std::move(ids);
-    m_shift = 0;
     m_sameTail = true;
     m_pending.reset();
     if (tail && !tail->Complete)
-        m_pending = PendingOrder{filter, accountId, sortField, ascending,
-                                 std::make_shared<JournalOrderSlices>(filter, accountId, sortField, ascending), {}};
+        m_pending = PendingOrder{std::make_shared<JournalOrderSlices>(filter, accountId, sortField, ascending), {}};
     ++m_generation;
     m_batches.clear();
     m_names.assign(1, QByteArray());
@@ -519,7 +523,7 @@ void TJournalModel::customEvent(QEvent *event)
     TGridModel::customEvent(event);
 }
 
-bool TJournalModel::readOrder(qint64 maxRows, qint64 maxNs) const
+bool TJournalModel::readOrder(qint64 maxRows, qint64 maxNs)
 {
     PendingOrder &p = *m_pending;
     JournalOrderSlices::Result r = JournalOrderSlices::Broken;
@@ -528,13 +532,13 @@ bool TJournalModel::readOrder(qint64 maxRows, qint64 maxNs) const
         // (the server: its rows where they lie, then a sort), that way costs
         // less than the rest of a walk that looks each row up.
         const bool atOnce = maxRows < 0 && maxNs < 0;
-        if (!atOnce || JournalIndexQuery(p.Filter, p.Account, p.Field, p.Ascending, {}, true).Ordered) {
+        if (!atOnce || p.Slices->walksWhole()) {
             r = p.Slices->read(*m_conn, p.Read, maxRows, maxNs);
             if (r == JournalOrderSlices::More)
                 return false;
         }
         if (r != JournalOrderSlices::Done)
-            p.Read = ReadJournalOrder(*m_conn, p.Filter, p.Account, p.Field, p.Ascending);
+            p.Read = p.Slices->readWhole(*m_conn);
     } catch (const std::exception &e) {
         // The rows before the last ones stay out of the list until the next
         // load.
@@ -549,23 +553,14 @@ bool TJournalModel::readOrder(qint64 maxRows, qint64 maxNs) const
     std::vector<qint32> tail = std::move(m_ids);
     m_ids = std::move(p.Read);
     m_pending.reset();
-    m_shift = long(m_ids.size()) - m_count;
     m_sameTail = m_ids.size() >= tail.size() && std::equal(tail.begin(), tail.end(), m_ids.end() - long(tail.size()));
     return true;
 }
 
-void TJournalModel::completeOrder() const
-{
-    if (m_pending && readOrder(-1, -1))
-        QMetaObject::invokeMethod(
-            const_cast<TJournalModel *>(this),
-            [model = const_cast<TJournalModel *>(this), g = m_generation] { model->settleCount(g, s_settleRows); },
-            Qt::QueuedConnection);
-}
-
 void TJournalModel::CompleteOrder()
 {
-    completeOrder();
+    if (m_pending)
+        readOrder(-1, -1); // a failure is shown; the list keeps its last rows alone
     settleCount(m_generation, -1);
 }
 
@@ -573,7 +568,8 @@ void TJournalModel::settleCount(quint64 generation, long chunk)
 {
     if (generation != m_generation || m_pending)
         return;
-    if (m_shift == 0 && m_sameTail) {
+    const long shift = this->shift();
+    if (shift == 0 && m_sameTail) {
         emit OrderCompleted();
         return;
     }
@@ -582,11 +578,10 @@ void TJournalModel::settleCount(quint64 generation, long chunk)
     // turn of the message loop: the view's own bookkeeping of a million
     // rows in one go would keep input waiting. Whole batches of rows, so
     // that the batches read stay those of their rows.
-    if (m_shift > 0) {
-        const long n = chunk > 0 && m_shift > chunk ? chunk : m_shift;
+    if (shift > 0) {
+        const long n = chunk > 0 && shift > chunk ? chunk : shift;
         beginInsertRows({}, 0, int(n) - 1);
         m_count += int(n);
-        m_shift -= n;
         endInsertRows();
         if (n % kBatch == 0 && m_sameTail) {
             std::unordered_map<int, Batch> moved;
@@ -596,15 +591,14 @@ void TJournalModel::settleCount(quint64 generation, long chunk)
         } else {
             m_batches.clear();
         }
-        if (m_shift > 0) {
+        if (n < shift) {
             QMetaObject::invokeMethod(this, [this, generation, chunk] { settleCount(generation, chunk); },
                                       Qt::QueuedConnection);
             return;
         }
-    } else if (m_shift < 0) {
-        beginRemoveRows({}, 0, int(-m_shift) - 1);
-        m_count += int(m_shift);
-        m_shift = 0;
+    } else if (shift < 0) {
+        beginRemoveRows({}, 0, int(-shift) - 1);
+        m_count += int(shift);
         endRemoveRows();
         m_batches.clear();
     }
@@ -621,9 +615,7 @@ qint32 TJournalModel::idOf(int row) const
 {
     if (row < 0 || row >= m_count)
         return 0;
-    if (m_pending && long(row) + m_shift < 0)
-        completeOrder();
-    const long i = long(row) + m_shift;
+    const long i = long(row) + shift();
     return i >= 0 && i < long(m_ids.size()) ? m_ids[size_t(i)] : 0;
 }
 
@@ -640,13 +632,15 @@ qint64 TJournalModel::IdAt(int row) const
 int TJournalModel::RowOfId(qint64 id) const
 {
     auto it = std::find(m_ids.begin(), m_ids.end(), qint32(id));
-    if (it == m_ids.end() && m_pending) {
-        completeOrder();
+    if ((it == m_ids.end() || it - m_ids.begin() < shift()) && !OrderComplete()) {
+        // The row is asked for now: the rest of the order goes in the list
+        // at once, before the rows shown, as it would a turn later.
+        const_cast<TJournalModel *>(this)->CompleteOrder();
         it = std::find(m_ids.begin(), m_ids.end(), qint32(id));
     }
     if (it == m_ids.end() || id != qint64(*it))
         return -1;
-    const long row = long(it - m_ids.begin()) - m_shift;
+    const long row = long(it - m_ids.begin()) - shift();
     return row >= 0 && row < m_count ? int(row) : -1;
 }
 

@@ -53,13 +53,13 @@ public:
     // rows before them: the list holds those rows alone. The rest of the
     // order is read in slices between the events of the message loop, and
     // then goes before them (rows inserted at the top, the current row on
-    // its operation); a row asked for by key that is not among them reads
-    // it at once.
+    // its operation); a row asked for by key that is not among them puts
+    // the rest in the list at once.
     void Load(Connection &conn, const TJournalFilter &filter, qint64 accountId, const QString &sortField,
               const QString &sortOrder, bool lastRowsFirst = false);
     // Whether the whole order is read and its rows are in the list (false
     // only for a while after a load of the last rows first).
-    bool OrderComplete() const { return !m_pending && m_shift <= 0; }
+    bool OrderComplete() const { return !m_pending && shift() <= 0; }
     // Reads the rest of the order now and puts its rows in the list: for
     // commands that walk every row (printing, export).
     void CompleteOrder();
@@ -141,17 +141,15 @@ private:
     };
     // The rest of the order for a load of the last rows first.
     struct PendingOrder {
-        TJournalFilter Filter;
-        qint64 Account = 0;
-        QString Field;
-        bool Ascending = true;
         std::shared_ptr<JournalOrderSlices> Slices;
         std::vector<qint32> Read; // the keys read so far, in the grid's order
     };
+    // The keys not yet in the list, before its first row (below 0: rows
+    // gone, still at its top). Row r is key r + shift().
+    long shift() const { return long(m_ids.size()) - m_count; }
     qint32 idOf(int row) const;
     // Reads the next slice; true when the order is complete (then in m_ids).
-    bool readOrder(qint64 maxRows, qint64 maxNs) const;
-    void completeOrder() const;
+    bool readOrder(qint64 maxRows, qint64 maxNs);
     // Puts the rows of a completed order in the list, `chunk` rows a turn
     // of the message loop (-1: all at once).
     void settleCount(quint64 generation, long chunk);
@@ -163,17 +161,16 @@ private:
 
     Connection *m_conn = nullptr;
     // The keys in the grid's order; while the order is pending only its
-    // last ones, for the last rows. Row r is key r + m_shift: a completed
-    // order that found rows added or gone since the count places them
-    // before the rows shown until the view is told.
-    mutable std::vector<qint32> m_ids;
+    // last ones, for the last rows. A completed order that found more or
+    // fewer keys than the rows shown places them before those rows until
+    // the view is told.
+    std::vector<qint32> m_ids;
     int m_count = 0;
-    mutable long m_shift = 0;
-    mutable bool m_sameTail = true; // the completed order ends in the rows shown
+    bool m_sameTail = true; // the completed order ends in the rows shown
     static inline qint64 s_sliceRows = -1;
     static inline qint64 s_sliceNs = 8'000'000;
     static inline long s_settleRows = 512L * kBatch;
-    mutable std::optional<PendingOrder> m_pending;
+    std::optional<PendingOrder> m_pending;
     quint64 m_generation = 0;
     mutable std::unordered_map<int, Batch> m_batches;
     mutable quint64 m_clock = 0;

@@ -25,8 +25,8 @@ struct TJournalPrintData {
     int UserID = 0;
     qint64 AccountID = -1; // below 1: all accounts
     int LanguageID = 1;
-    // One per-currency sum under the saved filter (the totals' own routine,
-    // which shows a database error and gives 0).
+    // One per-currency sum under the saved filter (the totals' own sums,
+    // read before the report is prepared).
     std::function<double(qint64 currencyId, bool income)> Sum;
 };
 

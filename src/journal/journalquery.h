@@ -101,13 +101,13 @@ TJournalIndexQuery JournalIndexQuery(const TJournalFilter &filter, qint64 accoun
 // K1, ... (an unbound key is NULL and matches nothing).
 QString JournalBatchQuery(int batch);
 
-// One row of the totals window.
 // A currency row of the journal's currency list (printout and export walk it).
 struct TCurrencyRow {
     qint64 ID = 0;
     QString DESCRIPTION;
 };
 
+// One row of the totals window.
 struct TCurrencyTotal {
     qint64 CurrencyID = 0;
     QString Description;
@@ -134,6 +134,6 @@ TSumFunction GroupedSideSums(const TSqlText &common, const std::optional<TFilter
 
 // The sums of both sides of the operations under the saved filter of (user,
 // account) for every currency at once (account 0 or less: all accounts):
-// one grouped statement whatever the number of currencies. A failure is
-// shown and every sum is 0.
+// one grouped statement whatever the number of currencies. Database
+// errors are thrown: sums of 0 would look computed.
 TSumFunction JournalTotalSums(int userId, qint64 accountId);

@@ -47,12 +47,6 @@ struct Needed {
 // rows before the first day come as one group per currency, dated the day
 // before it; the days of the chart one group per day and currency. A side
 // of a row that moved after the last day lands after it, where no bar reads.
-// A date as a bound value; no date is NULL, as Statement::bindDate has it.
-QVariant DateValue(const QDate &d)
-{
-    return d.isValid() ? QVariant(d) : QVariant(QMetaType(QMetaType::QDate));
-}
-
 void ReadDaySums(qint64 accountId, const QDate &first, const QDate &last, Needed needed, DaySums sides[2])
 {
     const auto side = [&needed](bool income) {
@@ -74,7 +68,7 @@ void ReadDaySums(qint64 accountId, const QDate &first, const QDate &last, Needed
                               "OPERATION.CURRTOID AS CT, OPERATION.CURRFROMID AS CF, COUNT(*) AS N, %3, %4 "
                               "FROM OPERATION WHERE (%1<=:TODATE OR %2<=:TODATE)%5 GROUP BY 1, 2, 3, 4")
                    .arg(toDay, fromDay, side(true), side(false), account),
-               {{QStringLiteral("FROMDATE"), DateValue(first)}, {QStringLiteral("TODATE"), DateValue(last)}}};
+               {{QStringLiteral("FROMDATE"), QVariant(first)}, {QStringLiteral("TODATE"), QVariant(last)}}};
     if (accountId >= 0)
         q.Binds.emplace_back(QStringLiteral("ACCOUNTID"), QVariant(accountId));
     TRowReader r(conn(), q);

@@ -101,27 +101,23 @@ TAccountsState ReadAccountsState(const QString &dateText)
     // better than a 0 that looks computed.
     SideTotals in, out;
     ReadBalances(StateDate(dateText), in, out);
-    std::map<qint64, double> totalIn, totalOut;
+    SideTotals totalIn, totalOut; // every account's under account 0
     for (const auto &[key, sum] : in)
-        totalIn[key.second] += sum;
+        totalIn[{0, key.second}] += sum;
     for (const auto &[key, sum] : out)
-        totalOut[key.second] += sum;
-    const auto total = [](const std::map<qint64, double> &t, qint64 currency) {
-        const auto it = t.find(currency);
-        return it == t.end() ? 0.0 : it->second;
-    };
+        totalOut[{0, key.second}] += sum;
     for (TAccountsStateRow &row : s.Rows)
         for (const TStateCurrency &c : s.Currencies)
             row.Balances.push_back(Get(in, row.AccountID, c.ID) - Get(out, row.AccountID, c.ID));
     for (const TStateCurrency &c : s.Currencies)
-        s.Totals.push_back(total(totalIn, c.ID) - total(totalOut, c.ID));
+        s.Totals.push_back(Get(totalIn, 0, c.ID) - Get(totalOut, 0, c.ID));
     return s;
 }
 
 std::vector<TAccountStateRow> ReadAccountState(qint64 accountId, const QDate &from, const QDate &to)
 {
     ReadSnapshot snapshot(conn());
-    // Per side one grouped statement gives the three figures of every
+    // One grouped statement gives both sides' three figures of every
     // currency: before the period, in it, and up to its end, each side on
     // the day its money moved.
     struct Figures {
@@ -130,8 +126,8 @@ std::vector<TAccountStateRow> ReadAccountState(qint64 accountId, const QDate &fr
     // A failing read throws: no figure is better than a 0 that looks computed.
     std::map<qint64, Figures> sides[2]; // [income]
     {
-        // Both sides in one pass: each side's three figures as conditional
-        // sums over its own day, grouped by the currency of each side.
+        // Conditional sums over each side's own day, grouped by the currency
+        // of each side.
         const QString toDay = SideDateColumn(true), fromDay = SideDateColumn(false);
         const auto figures = [](const QString &amount, const QString &day, const QChar side) {
             return QStringLiteral("SUM(CASE WHEN %2<=:STARTDATE THEN %1 END) AS B_%3, "

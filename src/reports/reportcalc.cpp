@@ -306,15 +306,6 @@ QString LabelArticle() { return state().isEnglish() ? QStringLiteral("total item
 
 // ---- Sums and counts --------------------------------------------------------
 
-// Operation types are small numbers of our own, never outside text.
-QString ReportIdList(const QList<int> &ids)
-{
-    QStringList parts;
-    for (int id : ids)
-        parts << QString::number(id);
-    return parts.join(QStringLiteral(", "));
-}
-
 bool ReportMatchesNothing(const ReportFilters &f)
 {
     return f.NothingIncluded || f.OperTypes.isEmpty();
@@ -327,7 +318,8 @@ static QString TypeCondition(const QList<int> &types)
 {
     const bool debtsOnly = std::all_of(types.begin(), types.end(), [](int t) { return t == 6 || t == 7; });
     const QString column = debtsOnly ? QStringLiteral("OPERATION.OPERTYPE") : NoIndexColumn(QStringLiteral("OPERATION.OPERTYPE"));
-    return QStringLiteral("(%1 IN (%2))").arg(column, ReportIdList(types));
+    // Operation types are small numbers of our own, never outside text.
+    return QStringLiteral("(%1 IN (%2))").arg(column, OperTypeListText(types));
 }
 
 // Beyond this many runs a kind's keys are probed by a join instead.
@@ -418,12 +410,6 @@ TBindList ReportFilterBinds(const ReportFilters &f)
         binds.emplace_back(QStringLiteral("TODATE"), QVariant(f.To));
     }
     return binds;
-}
-
-void BindReportFilters(Statement &st, const ReportFilters &f)
-{
-    for (const auto &[name, value] : ReportFilterBinds(f))
-        st.bind(name, value);
 }
 
 std::optional<ReportConversion> ConvertOperationSideAt(double amount, qint64 op, double storedRate, qint64 t,

@@ -1,8 +1,8 @@
 // The report table from a constant number of statements: the journal is
-// read once per side, grouped by project, article and currency, and once
-// more for the operation rows when they are shown; every cell is then added
-// up in memory. Each side of a row counts on the day its money moved
-// (SideDateColumn), in the sums and in the operation rows alike.
+// read once for both sides, grouped by project, article and each side's
+// currency, and once more for the operation rows when they are shown; every
+// cell is then added up in memory. Each side of a row counts on the day its
+// money moved (SideDateColumn), in the sums and in the operation rows alike.
 #include "reportcalc.h"
 
 #include "common.h"

@@ -9,25 +9,21 @@
 #include <functional>
 #include <optional>
 
-class Statement;
-
-// "1, 2, 3": numbers only, so no outside text reaches a statement.
-QString ReportIdList(const QList<int> &ids);
 // Whether the filters match no row at all.
 bool ReportMatchesNothing(const ReportFilters &f);
 // The journal rows a report reads, as the FROM and WHERE of a statement
 // over OPERATION: the rows of which some side moved in the period, of the
-// included types and, unless planned rows count, actual; their account,
-// article, project and contragent joined, so that a key of no existing row
-// (or none) does not count, and the definition's exclusions as anti-joins
-// of the kinds it excludes from. The journal is the outer loop of one pass;
-// each item a primary-key probe. BindReportFilters binds what it names.
+// included types and, unless planned rows count, actual, whose account,
+// article, project and contragent the definition counts. A kind's keys in a
+// few runs (ReportFilters::Runs) are compared with them; a kind in many is
+// joined (a key of no existing row, or none, does not count) with the
+// definition's exclusions as an anti-join. The journal is the outer loop of
+// one pass. ReportFilterBinds gives the values it names.
 QString ReportJournalRows(const ReportFilters &f);
 // 1 when the side's day (SideDateColumn) lies in the period, else 0; a
 // constant 1 over all time.
 QString ReportSideInPeriod(const ReportFilters &f, bool income);
 TBindList ReportFilterBinds(const ReportFilters &f);
-void BindReportFilters(Statement &st, const ReportFilters &f);
 
 // The period row's text: "за все время работы" or "за период с .. по ..".
 QString ReportPeriodCaption(const ReportFilters &f);

@@ -614,6 +614,23 @@ TEST_P(JournalWindowTest, ARowDeletedAfterTheLoadReadsEmptyAndTheOthersStay)
     EXPECT_EQ(m.Name(n - 3, "ACCOUNTDESC").isEmpty(), false);
 }
 
+// A key asked for before the rest of the order is in (the list opened on
+// its last rows): the row of that key, not "no such row".
+TEST_P(JournalWindowTest, ARowAskedForByKeyBeforeTheRestIsInIsFound)
+{
+    const std::vector<qint32> order = ReadJournalOrder(conn(), TJournalFilter(), -1, "OPERDATE", true);
+    TJournalModel m;
+    m.Load(conn(), TJournalFilter(), -1, "OPERDATE", "ASC", true);
+    ASSERT_FALSE(m.OrderComplete());
+    ASSERT_LT(m.rowCount(), int(order.size())) << "the last rows alone";
+    const qint64 first = order.front();
+    const int row = m.RowOfId(first);
+    EXPECT_EQ(row, 0);
+    EXPECT_EQ(m.IdAt(row), first);
+    EXPECT_EQ(m.rowCount(), int(order.size()));
+    EXPECT_TRUE(m.OrderComplete());
+}
+
 // A filter on a column no index orders by runs before the order: the
 // database must not walk the date index looking each row up; the list
 // without such a filter walks it alone (the keys come sorted).

@@ -344,7 +344,10 @@ TEST_P(ReportGrouped, KeyRunsAndKeyProbesKeepTheRowsTheReferenceKeeps)
                                   [&](Statement &st) { BindReferenceFilters(st, runs); });
         EXPECT_GT(want.first, 0);
         for (const ReportFilters &f : {runs, probes}) {
-            const auto got = figures(select + ReportJournalRows(f), [&](Statement &st) { BindReportFilters(st, f); });
+            const auto got = figures(select + ReportJournalRows(f), [&](Statement &st) {
+                for (const auto &[name, value] : ReportFilterBinds(f))
+                    st.bind(name, value);
+            });
             EXPECT_EQ(got.first, want.first) << excluded.size();
             EXPECT_NEAR(got.second, want.second, 0.001) << excluded.size();
         }

@@ -346,7 +346,7 @@ QString ReferenceFilterConditions(const ReportFilters &f, const QString &dateCol
     }
     if (!f.IncludePlanned)
         s += QStringLiteral(" AND (COALESCE(OPERATION.%1,0)=0)").arg(PlanColumn());
-    s += QStringLiteral(" AND (OPERATION.OPERTYPE IN (%1))").arg(ReportIdList(f.OperTypes));
+    s += QStringLiteral(" AND (OPERATION.OPERTYPE IN (%1))").arg(OperTypeListText(f.OperTypes));
     if (f.Project != ReportAnyItem)
         s += QStringLiteral(" AND (OPERATION.PROJECTID=:ONEPROJECT)");
     if (f.Article != ReportAnyItem)
@@ -359,12 +359,19 @@ QString ReferenceFilterConditions(const ReportFilters &f, const QString &dateCol
     return s;
 }
 
-void BindReferenceFilters(Statement &st, const ReportFilters &f)
+// What ReferenceFilterConditions names: the report in every kind, no key runs.
+static TBindList ReferenceFilterBinds(const ReportFilters &f)
 {
     ReportFilters all = f;
     for (auto &runs : all.Runs)
-        runs.reset(); // the reference names the report in every kind, no key runs
-    BindReportFilters(st, all);
+        runs.reset();
+    return ReportFilterBinds(all);
+}
+
+void BindReferenceFilters(Statement &st, const ReportFilters &f)
+{
+    for (const auto &[name, value] : ReferenceFilterBinds(f))
+        st.bind(name, value);
 }
 
 namespace {
@@ -383,13 +390,10 @@ ReportSideSums ReportSideSumsOf(qint64 currency, bool income, const ReportFilter
 {
     if (ReportMatchesNothing(f))
         return {};
-    ReportFilters all = f;
-    for (auto &runs : all.Runs)
-        runs.reset(); // the reference names the report in every kind, no key runs
     TSqlText q{QStringLiteral("SELECT COUNT(*) AS N, %1 FROM OPERATION WHERE (OPERATION.%2=:CURR)")
                        .arg(ReportSideSumsColumns(income, true), ReportSide(income).curr) +
                    ReferenceFilterConditions(f, SideDateColumn(income)),
-               ReportFilterBinds(all)};
+               ReferenceFilterBinds(f)};
     q.Binds.emplace_back(QStringLiteral("CURR"), QVariant(currency));
     TRowReader r(conn(), q);
     const ReportSideSumsAt at(r, income, true);

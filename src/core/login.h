@@ -20,7 +20,7 @@ bool IsPasswordHash(const QByteArray &stored);
 // True when the password matches a stored value in the hash form.
 bool VerifyPasswordHash(const QString &password, const QByteArray &stored);
 // Tests lower the work factor of new hashes (stored hashes carry their own
-// count) to keep themselves fast to keep themselves fast; returns the previous value.
+// count) to keep themselves fast; returns the previous value.
 int SetPasswordHashIterations(int iterations);
 
 // ---- credentials -----------------------------------------------------------

@@ -32,3 +32,8 @@ ProgramState &state();
 
 // Step 1 of start-up: the defaults every run begins with.
 void SetProgramDefaults();
+
+// The eight shared message texts that the other windows show, in the given
+// language (1 Russian, 2 English); any other language changes nothing.
+// TMainForm::SetTranslate runs it with the window's own texts.
+void SetSharedMessages(int languageId);

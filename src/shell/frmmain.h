@@ -4,7 +4,7 @@
 // journal and the status bar. The frame lives in several files by job:
 //   frmmain.cpp          create, show, close, account selector, commands
 //   mainlayout.cpp       widgets, tool bars, menus, popups, grids
-//   maintranslate.cpp    the two languages and the shared message texts
+//   maintranslate.cpp    the two languages
 //   mainsettings.cpp     "settings.ini"
 //   journalpage.cpp      the journal list (GetRecords, grid handlers)
 //   frmmain_opcommands.cpp  the operation commands

@@ -1,8 +1,6 @@
-// The main window in Russian and English, and the eight shared message
-// texts. Every text is set in both directions, so a switch back restores
-// the window exactly.
+// The main window in Russian and English. Every text is set in both
+// directions, so a switch back restores the window exactly.
 #include "frmmain.h"
-#include "maintranslate.h"
 #include "programstate.h"
 
 #include <QAction>
@@ -139,30 +137,6 @@ void applyTitles(TMainPage *page, const TitleText (&titles)[N], bool en)
 }
 
 } // namespace
-
-void SetSharedMessages(int languageId)
-{
-    ProgramState &s = state();
-    if (languageId == 1) {
-        s.msgDeleteConfirm = QStringLiteral("Вы уверены, что хотите удалить запись \"");
-        s.msgHasReferences = QStringLiteral("Объект имеет связанные ссылки, удаление невозможно !!!");
-        s.msgNoAccess = QStringLiteral("Нет доступа !");
-        s.msgInputDescription = QStringLiteral("Следует ввести наименование !!!");
-        s.msgDuplicate = QStringLiteral("Такая запись уже есть в базе !!!");
-        s.msgInputSum = QStringLiteral("Введите сумму счета !");
-        s.msgInputDebtSum = QStringLiteral("Введите сумму долга !");
-        s.msgInputRate = QStringLiteral("Введите курс !");
-    } else if (languageId == 2) {
-        s.msgDeleteConfirm = QStringLiteral("Delete record \"");
-        s.msgHasReferences = QStringLiteral("This element is used of other objects !!!");
-        s.msgNoAccess = QStringLiteral("No access !");
-        s.msgInputDescription = QStringLiteral("Please, input description !");
-        s.msgDuplicate = QStringLiteral("Such record already is in a database !");
-        s.msgInputSum = QStringLiteral("Input sum !");
-        s.msgInputDebtSum = QStringLiteral("Input debt sum !");
-        s.msgInputRate = QStringLiteral("Input rate !");
-    }
-}
 
 void TMainForm::SetTranslate()
 {

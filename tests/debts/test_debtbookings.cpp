@@ -66,7 +66,7 @@ TEST_P(DebtBookings, NewDebtOfEitherKindHoldsItsPrincipalOnItsOwnSideOnly)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.kind);
         const qint64 id = InsertDebt(c.kind, Values());
-        const QVariantMap r = DebtRaw(id);
+        const QVariantMap r = OperationRow(id);
         EXPECT_EQ(r["OPERTYPE"].toInt(), c.kind);
         EXPECT_EQ(r["ISDEBT"].toInt(), 1);
         EXPECT_EQ(r["DEBTSTATE"].toInt(), 1);
@@ -96,7 +96,7 @@ TEST_P(DebtBookings, LongDescriptionIsCutToWholeCharactersWithin255Bytes)
     DebtValues v = Values();
     v.description = QStringLiteral("  ") + QString(149, QChar(0x0436)); // 2 + 298 bytes
     const qint64 id = InsertDebt(DebtOwedToUs, v);
-    const QString stored = DecodeStoredText(DebtRaw(id)["DESCRIPTION"].toString());
+    const QString stored = DecodeStoredText(OperationRow(id)["DESCRIPTION"].toString());
     EXPECT_EQ(stored, CutUtf8(v.description, 255));
     EXPECT_EQ(stored.toUtf8().size(), 254); // the next character would not fit
     EXPECT_TRUE(stored.startsWith(QStringLiteral("  ")));
@@ -113,7 +113,7 @@ TEST_P(DebtBookings, EditOfOurDebtRewritesItsOwnSideAndKeepsAuthorStateAndRepaym
     DebtValues v = Values(2500);
     v.currencyId = 2;
     UpdateDebt(DebtOurs, id, v);
-    const QVariantMap r = DebtRaw(id);
+    const QVariantMap r = OperationRow(id);
     EXPECT_DOUBLE_EQ(r["SUMTO"].toDouble(), 2500.0);
     EXPECT_EQ(r["CURRTOID"].toInt(), 2);
     EXPECT_DOUBLE_EQ(r["RATETO"].toDouble(), 3.1416);
@@ -139,7 +139,7 @@ TEST_P(DebtBookings, WritersRefuseRowsThatAreNoLongerOpenOrOfAnotherKind)
     const qint64 repaid = InsertSeedDebt(s);
     s.state = DebtOpen;
     const qint64 open = InsertSeedDebt(s);
-    const auto before = AllDebtRows();
+    const auto before = AllOperations();
     PartialValues p;
     p.payDate = QDate(2026, 1, 10);
     p.newDueDate = QDate(2026, 1, 17);
@@ -152,7 +152,7 @@ TEST_P(DebtBookings, WritersRefuseRowsThatAreNoLongerOpenOrOfAnotherKind)
     // The right row, the wrong page.
     EXPECT_THROW(LiquidateDebt(DebtOurs, open, QDate(2026, 1, 10), 1, 1000), DbError);
     EXPECT_THROW(UpdateDebt(DebtOurs, open, Values()), DbError);
-    EXPECT_EQ(AllDebtRows(), before);
+    EXPECT_EQ(AllOperations(), before);
 }
 
 TEST_P(DebtBookings, FullRepaymentStoresTheAmountToPayOnTheRepaymentSide)
@@ -177,7 +177,7 @@ TEST_P(DebtBookings, FullRepaymentStoresTheAmountToPayOnTheRepaymentSide)
         EXPECT_NEAR(a.fine, 15.0, 1e-9);
         EXPECT_NEAR(a.toPay, 1025.0, 1e-9);
         LiquidateDebt(c.kind, id, pay, 31.23456, a.toPay);
-        const QVariantMap r = DebtRaw(id);
+        const QVariantMap r = OperationRow(id);
         EXPECT_EQ(r["DEBTSTATE"].toInt(), 2);
         EXPECT_DOUBLE_EQ(r["PAYSUM"].toDouble(), 1025.0);
         EXPECT_DOUBLE_EQ(r[c.repaidSum].toDouble(), 1025.0);
@@ -210,7 +210,7 @@ TEST_P(DebtBookings, PartialRepaymentClosesTheRowAndContinuesTheRestInTheChain)
     v.articleId = 2;
     const qint64 rest = PartialRepayDebt(DebtOwedToUs, first, v);
 
-    const QVariantMap r = DebtRaw(first);
+    const QVariantMap r = OperationRow(first);
     EXPECT_EQ(r["DEBTSTATE"].toInt(), 3);
     EXPECT_DOUBLE_EQ(r["PAYSUM"].toDouble(), 400.0);
     EXPECT_EQ(D(r["RETURNDATE"]), today);
@@ -222,7 +222,7 @@ TEST_P(DebtBookings, PartialRepaymentClosesTheRowAndContinuesTheRestInTheChain)
     EXPECT_DOUBLE_EQ(r["PERCENTDEBT"].toDouble(), 36.5); // the new terms go to the remainder only
     EXPECT_EQ(r["ARTICLEID"].toInt(), 1);
 
-    const QVariantMap n = DebtRaw(rest);
+    const QVariantMap n = OperationRow(rest);
     EXPECT_EQ(n["OPERTYPE"].toInt(), 6);
     EXPECT_EQ(n["DEBTSTATE"].toInt(), 1);
     EXPECT_EQ(n["ISDEBT"].toInt(), 1);
@@ -242,8 +242,8 @@ TEST_P(DebtBookings, PartialRepaymentClosesTheRowAndContinuesTheRestInTheChain)
     v.paySum = 100;
     v.newSum = 525;
     const qint64 third = PartialRepayDebt(DebtOwedToUs, rest, v);
-    EXPECT_EQ(DebtRaw(third)["OPERID"].toLongLong(), first);
-    EXPECT_EQ(DebtRaw(rest)["DEBTSTATE"].toInt(), 3);
+    EXPECT_EQ(OperationRow(third)["OPERID"].toLongLong(), first);
+    EXPECT_EQ(OperationRow(rest)["DEBTSTATE"].toInt(), 3);
 }
 
 TEST_P(DebtBookings, PartialRepaymentOfOurDebtFillsTheMirrorSides)
@@ -263,13 +263,13 @@ TEST_P(DebtBookings, PartialRepaymentOfOurDebtFillsTheMirrorSides)
     v.newSum = 1000;
     v.description = QStringLiteral("x");
     const qint64 rest = PartialRepayDebt(DebtOurs, id, v);
-    const QVariantMap r = DebtRaw(id);
+    const QVariantMap r = OperationRow(id);
     EXPECT_DOUBLE_EQ(r["SUMFROM"].toDouble(), 1010.0);
     EXPECT_DOUBLE_EQ(r["PAYSUM"].toDouble(), 10.0);
     EXPECT_EQ(r["CURRFROMID"].toInt(), 2);
     EXPECT_DOUBLE_EQ(r["RATEFROM"].toDouble(), 31.0);
     EXPECT_DOUBLE_EQ(r["SUMTO"].toDouble(), 1000.0);
-    const QVariantMap n = DebtRaw(rest);
+    const QVariantMap n = OperationRow(rest);
     EXPECT_EQ(n["OPERTYPE"].toInt(), 7);
     EXPECT_DOUBLE_EQ(n["SUMTO"].toDouble(), 1000.0);
     EXPECT_DOUBLE_EQ(n["SUMFROM"].toDouble(), 0.0);
@@ -285,7 +285,7 @@ TEST_P(DebtBookings, FailedRemainderLeavesTheDebtOpenAndUntouched)
     s.due = QDate(2026, 5, 20);
     const qint64 id = InsertSeedDebt(s);
     FailChainInserts();
-    const auto before = AllDebtRows();
+    const auto before = AllOperations();
     PartialValues v;
     v.payDate = QDate(2026, 5, 11);
     v.newDueDate = QDate(2026, 5, 18);
@@ -293,7 +293,7 @@ TEST_P(DebtBookings, FailedRemainderLeavesTheDebtOpenAndUntouched)
     v.paySum = 10;
     v.newSum = 1000;
     EXPECT_THROW(PartialRepayDebt(DebtOwedToUs, id, v), DbError);
-    EXPECT_EQ(AllDebtRows(), before);
+    EXPECT_EQ(AllOperations(), before);
 }
 
 TEST_P(DebtBookings, DeleteRemovesOnlyTheDebtRowAtTheChainsEnd)
@@ -306,12 +306,12 @@ TEST_P(DebtBookings, DeleteRemovesOnlyTheDebtRowAtTheChainsEnd)
     const qint64 rest = InsertSeedDebt(s);
     // A row that a later row of its chain continues stays.
     EXPECT_THROW(DeleteDebt(head), DbError);
-    EXPECT_FALSE(DebtRaw(head).isEmpty());
+    EXPECT_FALSE(OperationRow(head).isEmpty());
     DeleteDebt(rest);
-    EXPECT_TRUE(DebtRaw(rest).isEmpty());
-    EXPECT_FALSE(DebtRaw(head).isEmpty());
+    EXPECT_TRUE(OperationRow(rest).isEmpty());
+    EXPECT_FALSE(OperationRow(head).isEmpty());
     DeleteDebt(head);
-    EXPECT_TRUE(DebtRaw(head).isEmpty());
+    EXPECT_TRUE(OperationRow(head).isEmpty());
 }
 
 // A remainder on another account than the repaid row's takes its principal
@@ -358,12 +358,12 @@ TEST_P(DebtBookings, RemainderOnAnotherAccountMovesItsPrincipalAsATransfer)
         v.description = QStringLiteral("Остаток");
         v.accountId = c.restAccount;
         const qint64 rest = PartialRepayDebt(c.kind, id, v);
-        const QVariantMap repaid = DebtRaw(id);
+        const QVariantMap repaid = OperationRow(id);
         EXPECT_DOUBLE_EQ(repaid[c.kind == DebtOurs ? "SUMFROM" : "SUMTO"].toDouble(), 1025.0);
         EXPECT_DOUBLE_EQ(repaid["PAYSUM"].toDouble(), 400.0);
-        EXPECT_EQ(DebtRaw(rest)["ACCOUNTID"].toLongLong(), c.restAccount);
+        EXPECT_EQ(OperationRow(rest)["ACCOUNTID"].toLongLong(), c.restAccount);
         QList<QVariantMap> legs;
-        for (const QVariantMap &r : AllDebtRows())
+        for (const QVariantMap &r : AllOperations())
             if (r["OPERTYPE"].toInt() == 4 || r["OPERTYPE"].toInt() == 5)
                 legs << r;
         if (c.from == 0) {

@@ -2,7 +2,6 @@
 
 #include "dmunit.h"
 #include "encoding.h"
-#include "maintranslate.h"
 #include "programstate.h"
 #include "statement.h"
 #include "textutil.h"
@@ -18,41 +17,6 @@ void DebtTestMessages(int languageId)
 {
     state().CurrentLanguageID = languageId;
     SetSharedMessages(languageId);
-}
-
-int DebtRowCount()
-{
-    Statement st(conn(), QStringLiteral("SELECT COUNT(*) AS N FROM OPERATION"));
-    st.exec();
-    st.next();
-    return static_cast<int>(st.toInt("N"));
-}
-
-static QVariantMap RowMap(Statement &st)
-{
-    QVariantMap m;
-    const QStringList &names = st.columnNames();
-    for (int i = 0; i < names.size(); ++i)
-        m.insert(names.at(i).toUpper(), st.value(i));
-    return m;
-}
-
-QVariantMap DebtRaw(qint64 id)
-{
-    Statement st(conn(), QStringLiteral("SELECT * FROM OPERATION WHERE ID = :ID"));
-    st.bindInt("ID", id);
-    st.exec();
-    return st.next() ? RowMap(st) : QVariantMap{};
-}
-
-QList<QVariantMap> AllDebtRows()
-{
-    QList<QVariantMap> rows;
-    Statement st(conn(), QStringLiteral("SELECT * FROM OPERATION ORDER BY ID"));
-    st.exec();
-    while (st.next())
-        rows << RowMap(st);
-    return rows;
 }
 
 qint64 InsertSeedDebt(const SeedDebt &d)

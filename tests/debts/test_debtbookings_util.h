@@ -1,24 +1,16 @@
 #pragma once
-// Helpers of the debt booking, dialog and command tests: raw rows, counts,
-// failing triggers and command contexts.
+// Helpers of the debt booking, dialog and command tests: seeded debts,
+// failing triggers and command contexts (raw rows and counts are the
+// journal's helpers).
 #include "debtcommands.h"
+#include "journaltestutil.h"
 
 #include <QStringList>
 #include <QVariantMap>
-#include <ostream>
-
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 void DebtTestExec(const QString &sql);
 // The shared message texts in the language (1 Russian, 2 English).
 void DebtTestMessages(int languageId);
-int DebtRowCount();
-// The OPERATION row as column -> value; empty when there is none.
-QVariantMap DebtRaw(qint64 id);
-QList<QVariantMap> AllDebtRows();
 // A debt row with the given principal, dates and terms, open unless told.
 struct SeedDebt {
     int kind = DebtOwedToUs;

@@ -66,7 +66,7 @@ protected:
 
 TEST_F(DebtCommands, NewDebtOnOurPageThroughTheDialog)
 {
-    const int before = DebtRowCount();
+    const int before = OperationCount();
     fake.onDialog(QStringLiteral("DebtForm"), [](QDialog *d) {
         auto *dlg = static_cast<TDebtForm *>(d);
         EXPECT_EQ(dlg->edtDate->text(), Today());
@@ -79,8 +79,8 @@ TEST_F(DebtCommands, NewDebtOnOurPageThroughTheDialog)
     });
     const DebtNext next = NewDebtCommand(DebtTestContext(), DebtOurs);
     ASSERT_TRUE(next.reload);
-    EXPECT_EQ(DebtRowCount(), before + 1);
-    const QVariantMap r = DebtRaw(next.positionId);
+    EXPECT_EQ(OperationCount(), before + 1);
+    const QVariantMap r = OperationRow(next.positionId);
     EXPECT_EQ(r["OPERTYPE"].toInt(), 7);
     EXPECT_DOUBLE_EQ(r["SUMTO"].toDouble(), 500);
     EXPECT_DOUBLE_EQ(r["SUMFROM"].toDouble(), 0);
@@ -91,7 +91,7 @@ TEST_F(DebtCommands, NewDebtOnOurPageThroughTheDialog)
 TEST_F(DebtCommands, CancelWritesNothing)
 {
     const qint64 id = ExampleDebt(DebtOwedToUs);
-    const auto before = AllDebtRows();
+    const auto before = AllOperations();
     for (const char *name : {"DebtForm", "LiquidateDebtForm", "PartialDebtForm"})
         fake.onDialog(QString::fromLatin1(name), [](QDialog *d) { return PressButton(d, QStringLiteral("btnCancel")); });
     fake.onDialog(QStringLiteral("DebtForm"), [](QDialog *d) { return PressButton(d, QStringLiteral("btnCancel")); });
@@ -99,7 +99,7 @@ TEST_F(DebtCommands, CancelWritesNothing)
     EXPECT_EQ(LiquidateDebtCommand(DebtTestContext(), DebtOwedToUs, id), DebtNext::Nothing());
     EXPECT_EQ(PartialDebtCommand(DebtTestContext(), DebtOwedToUs, id), DebtNext::Nothing());
     EXPECT_EQ(EditOpenDebt(DebtTestContext(), DebtOwedToUs, id), DebtNext::Nothing());
-    EXPECT_EQ(AllDebtRows(), before);
+    EXPECT_EQ(AllOperations(), before);
 }
 
 TEST_F(DebtCommands, RightsEachCommandTests)
@@ -181,7 +181,7 @@ TEST_F(DebtCommands, EditShowsTheRowAndStoresTheCorrection)
         return PressButton(d, QStringLiteral("btnOK"));
     });
     EXPECT_EQ(EditOpenDebt(DebtTestContext(), DebtOurs, id), DebtNext::Reload(id));
-    const QVariantMap r = DebtRaw(id);
+    const QVariantMap r = OperationRow(id);
     EXPECT_DOUBLE_EQ(r["SUMTO"].toDouble(), 1200);
     EXPECT_DOUBLE_EQ(r["PERCENTDEBT"].toDouble(), 12.35);
 }
@@ -201,7 +201,7 @@ TEST_F(DebtCommands, FullRepaymentThroughTheDialog)
         return PressButton(d, QStringLiteral("btnOK"));
     });
     EXPECT_EQ(LiquidateDebtCommand(DebtTestContext(), DebtOwedToUs, id), DebtNext::Reload(id));
-    const QVariantMap r = DebtRaw(id);
+    const QVariantMap r = OperationRow(id);
     EXPECT_EQ(r["DEBTSTATE"].toInt(), 2);
     EXPECT_DOUBLE_EQ(r["SUMTO"].toDouble(), 1025);
     EXPECT_DOUBLE_EQ(r["PAYSUM"].toDouble(), 1025);
@@ -231,14 +231,14 @@ TEST_F(DebtCommands, PartialRepaymentThroughTheDialogAndItsView)
     const DebtNext next = PartialDebtCommand(DebtTestContext(), DebtOwedToUs, id);
     ASSERT_TRUE(next.reload);
     EXPECT_NE(next.positionId, id); // the remainder becomes current
-    EXPECT_EQ(DebtRaw(id)["DEBTSTATE"].toInt(), 3);
-    EXPECT_DOUBLE_EQ(DebtRaw(id)["PAYSUM"].toDouble(), 400);
+    EXPECT_EQ(OperationRow(id)["DEBTSTATE"].toInt(), 3);
+    EXPECT_DOUBLE_EQ(OperationRow(id)["PAYSUM"].toDouble(), 400);
     // Repaid what was owed on the day, 625 of it carried on as a new debt.
-    EXPECT_DOUBLE_EQ(DebtRaw(id)["SUMTO"].toDouble(), 1025);
-    EXPECT_DOUBLE_EQ(DebtRaw(next.positionId)["SUMFROM"].toDouble(), 625);
+    EXPECT_DOUBLE_EQ(OperationRow(id)["SUMTO"].toDouble(), 1025);
+    EXPECT_DOUBLE_EQ(OperationRow(next.positionId)["SUMFROM"].toDouble(), 625);
 
     // The view shows what the repayment saw, locked, and writes nothing.
-    const auto before = AllDebtRows();
+    const auto before = AllOperations();
     fake.onDialog(QStringLiteral("PartialDebtForm"), [](QDialog *d) {
         auto *dlg = static_cast<TPartialDebtForm *>(d);
         EXPECT_EQ(dlg->edtPercentSum->text(), QStringLiteral("10.00"));
@@ -254,14 +254,14 @@ TEST_F(DebtCommands, PartialRepaymentThroughTheDialogAndItsView)
     });
     bool titleClicked = false;
     EXPECT_EQ(EditDebtCommand(DebtTestContext(), DebtOwedToUs, id, titleClicked), DebtNext::Nothing());
-    EXPECT_EQ(AllDebtRows(), before);
+    EXPECT_EQ(AllOperations(), before);
 }
 
 TEST_F(DebtCommands, FailedBookingsShowErrorAndWriteNothing)
 {
     const qint64 id = ExampleDebt(DebtOwedToUs);
     FailChainInserts();
-    const auto before = AllDebtRows();
+    const auto before = AllOperations();
     fake.onDialog(QStringLiteral("PartialDebtForm"), [](QDialog *d) {
         auto *dlg = static_cast<TPartialDebtForm *>(d);
         dlg->edtPaySum->selectAll();
@@ -270,7 +270,7 @@ TEST_F(DebtCommands, FailedBookingsShowErrorAndWriteNothing)
     });
     EXPECT_EQ(PartialDebtCommand(DebtTestContext(), DebtOwedToUs, id), DebtNext::Nothing());
     EXPECT_EQ(fake.messages, QStringList{QStringLiteral("ERROR !!!")});
-    EXPECT_EQ(AllDebtRows(), before);
+    EXPECT_EQ(AllOperations(), before);
 }
 
 TEST_F(DebtCommands, DeleteAsksWithTheStoredDescriptionAndPicksTheNeighbour)
@@ -287,15 +287,15 @@ TEST_F(DebtCommands, DeleteAsksWithTheStoredDescriptionAndPicksTheNeighbour)
     EXPECT_EQ(DeleteDebtCommand(DebtTestContext(), DebtOwedToUs, list(1)), DebtNext::Nothing());
     EXPECT_EQ(fake.confirmations,
               QStringList{QStringLiteral("Вы уверены, что хотите удалить запись \"  Заём\"?")});
-    EXPECT_FALSE(DebtRaw(b).isEmpty());
+    EXPECT_FALSE(OperationRow(b).isEmpty());
 
     EXPECT_EQ(DeleteDebtCommand(DebtTestContext(), DebtOwedToUs, list(1)), DebtNext::Reload(c)); // the next
-    EXPECT_TRUE(DebtRaw(b).isEmpty());
+    EXPECT_TRUE(OperationRow(b).isEmpty());
     ids.removeAt(1);
     EXPECT_EQ(DeleteDebtCommand(DebtTestContext(), DebtOwedToUs, list(1)), DebtNext::Reload(a)); // last: previous
     ids.removeAt(1);
     EXPECT_EQ(DeleteDebtCommand(DebtTestContext(), DebtOwedToUs, list(0)), DebtNext::Reload(a)); // only row
-    EXPECT_TRUE(DebtRaw(a).isEmpty());
+    EXPECT_TRUE(OperationRow(a).isEmpty());
     EXPECT_EQ(DeleteDebtCommand(DebtTestContext(), DebtOwedToUs, {0, -1, {}}), DebtNext::Nothing());
 }
 
@@ -317,14 +317,14 @@ TEST_F(DebtCommands, DeleteOfARowThatItsChainContinuesIsRefusedNamingTheChain)
     s.principal = 625;
     s.paySum = s.repaidSum = s.repaidRate = 0;
     const qint64 rest = InsertSeedDebt(s);
-    const auto before = AllDebtRows();
+    const auto before = AllOperations();
     QList<qint64> ids{head, rest};
     const DebtListView list{2, 0, [&ids](int i) { return ids[i]; }};
     EXPECT_EQ(DeleteDebtCommand(DebtTestContext(), DebtOwedToUs, list), DebtNext::Nothing());
     EXPECT_TRUE(fake.confirmations.isEmpty());
     ASSERT_EQ(fake.messages.size(), 1);
     EXPECT_TRUE(fake.messages[0].contains(QStringLiteral("\"Заём соседу\" от 01.01.2026"))) << fake.messages[0].toStdString();
-    EXPECT_EQ(AllDebtRows(), before);
+    EXPECT_EQ(AllOperations(), before);
 }
 
 TEST_F(DebtCommands, FailedDeleteKeepsTheRowAndStaysOnIt)
@@ -333,7 +333,7 @@ TEST_F(DebtCommands, FailedDeleteKeepsTheRowAndStaysOnIt)
     FailDebtDeleteOf(id);
     EXPECT_EQ(DeleteDebtCommand(DebtTestContext(), DebtOurs, {1, 0, [id](int) { return id; }}), DebtNext::Reload(id));
     EXPECT_EQ(fake.messages, QStringList{QStringLiteral("ERROR !!!")});
-    EXPECT_FALSE(DebtRaw(id).isEmpty());
+    EXPECT_FALSE(OperationRow(id).isEmpty());
 }
 
 TEST_F(DebtCommands, JournalRoutesDebtRowsToTheViews)
@@ -349,7 +349,7 @@ TEST_F(DebtCommands, JournalRoutesDebtRowsToTheViews)
     for (const Case &c : cases) {
         SCOPED_TRACE(std::to_string(c.kind) + "/" + std::to_string(c.state));
         const qint64 id = ExampleDebt(c.kind, c.state);
-        const auto before = AllDebtRows();
+        const auto before = AllOperations();
         fake.dialogsShown.clear();
         fake.onDialog(QString::fromLatin1(c.dialog), [&c](QDialog *d) {
             // Locked views: nothing can be changed.
@@ -372,7 +372,7 @@ TEST_F(DebtCommands, JournalRoutesDebtRowsToTheViews)
         const JournalRow row = ReadJournalRow(id);
         EXPECT_EQ(ActionEditOperationExecute(ctx, row, titleClicked), JournalNext::Nothing());
         EXPECT_EQ(fake.dialogsShown, QStringList{QString::fromLatin1(c.dialog)});
-        EXPECT_EQ(AllDebtRows(), before);
+        EXPECT_EQ(AllOperations(), before);
     }
     // Without Edit on the first debt page the repaid views show nothing; the
     // open debt's view needs only the journal's edit command.

@@ -78,7 +78,7 @@ TEST_F(DebtMainWindow, InstallerBindsEveryDebtCommandOfBothPages)
 TEST_F(DebtMainWindow, NewDebtOfOurPageFromTheCommandLandsInTheJournal)
 {
     TMainForm &w = Open();
-    const int before = DebtRowCount();
+    const int before = OperationCount();
     fake->onDialog(QStringLiteral("DebtForm"), [](QDialog *d) {
         auto *dlg = static_cast<TDebtForm *>(d);
         EXPECT_EQ(dlg->lblAccount->text(), QStringLiteral("Принять на счет:"));
@@ -88,7 +88,7 @@ TEST_F(DebtMainWindow, NewDebtOfOurPageFromTheCommandLandsInTheJournal)
     });
     w.Execute(QStringLiteral("ActionNewDebtTo"));
     EXPECT_EQ(fake->dialogsShown, QStringList{QStringLiteral("DebtForm")});
-    ASSERT_EQ(DebtRowCount(), before + 1);
+    ASSERT_EQ(OperationCount(), before + 1);
     EXPECT_TRUE(fake->messages.isEmpty()) << fake->messages.join(QStringLiteral("|")).toStdString();
     // The new row is current on its page.
     const TDebtRecord *r = CurrentDebtRecord(w, true);
@@ -111,7 +111,7 @@ TEST_F(DebtMainWindow, JournalEditOpensTheViewOfAPartlyRepaidDebt)
     TMainForm &w = Open();
     w.GetRecords(id, 1, w.Sort.Field, w.Sort.Order);
     ASSERT_EQ(w.CurrentJournalID(), id);
-    const auto before = AllDebtRows();
+    const auto before = AllOperations();
     fake->onDialog(QStringLiteral("PartialDebtForm"), [](QDialog *d) {
         auto *dlg = static_cast<TPartialDebtForm *>(d);
         EXPECT_EQ(dlg->edtNewSum->text(), QStringLiteral("625.00"));
@@ -120,7 +120,7 @@ TEST_F(DebtMainWindow, JournalEditOpensTheViewOfAPartlyRepaidDebt)
     });
     w.Execute(QStringLiteral("ActionEditOperation"));
     EXPECT_EQ(fake->dialogsShown, QStringList{QStringLiteral("PartialDebtForm")});
-    EXPECT_EQ(AllDebtRows(), before);
+    EXPECT_EQ(AllOperations(), before);
 }
 
 #include "debtlists.h"
@@ -139,20 +139,20 @@ TEST_F(DebtMainWindow, DeleteAndFullRepaymentFromThePageStandOnTheRightRow)
 
     fake->confirmAnswers = {true};
     w.Execute(QStringLiteral("ActionDeleteDebt"));
-    EXPECT_TRUE(DebtRaw(b).isEmpty());
+    EXPECT_TRUE(OperationRow(b).isEmpty());
     ASSERT_NE(CurrentDebtRecord(w, false), nullptr);
     EXPECT_EQ(CurrentDebtRecord(w, false)->Row.ID, c);
 
     fake->onDialog(QStringLiteral("LiquidateDebtForm"),
                    [](QDialog *d) { return PressButton(d, QStringLiteral("btnOK")); });
     w.Execute(QStringLiteral("ActionLiquidateDebt"));
-    EXPECT_EQ(DebtRaw(c)["DEBTSTATE"].toInt(), 2);
+    EXPECT_EQ(OperationRow(c)["DEBTSTATE"].toInt(), 2);
     ASSERT_NE(CurrentDebtRecord(w, false), nullptr);
     EXPECT_EQ(CurrentDebtRecord(w, false)->Row.ID, c);
     EXPECT_EQ(CurrentDebtRecord(w, false)->Row.DebtState, 2);
     // The journal stays on the selected account 1 and holds the repaid row.
     EXPECT_EQ(w.GetAccountID(), 1);
-    EXPECT_EQ(DebtRaw(a)["DEBTSTATE"].toInt(), 1);
+    EXPECT_EQ(OperationRow(a)["DEBTSTATE"].toInt(), 1);
 }
 
 #include "dmunit.h"
@@ -179,7 +179,7 @@ std::set<qint64> JournalIds(TMainForm &w)
 std::set<qint64> AccountIds(qint64 account)
 {
     std::set<qint64> ids;
-    for (const QVariantMap &row : AllDebtRows())
+    for (const QVariantMap &row : AllOperations())
         if (row["ACCOUNTID"].toLongLong() == account)
             ids.insert(row["ID"].toLongLong());
     return ids;
@@ -246,9 +246,9 @@ TEST_F(DebtMainWindow, EveryDebtCommandLeavesTheJournalOfTheSelectedAccountOnIts
         } else {
             fake->confirmAnswers = {true};
         }
-        const auto before = AllDebtRows();
+        const auto before = AllOperations();
         w.Execute(QString::fromLatin1(step.command));
-        EXPECT_NE(AllDebtRows(), before) << "the command wrote nothing";
+        EXPECT_NE(AllOperations(), before) << "the command wrote nothing";
         EXPECT_TRUE(fake->messages.isEmpty()) << fake->messages.join(QStringLiteral("|")).toStdString();
         EXPECT_EQ(w.GetAccountID(), account);
         EXPECT_EQ(JournalIds(w), AccountIds(account));

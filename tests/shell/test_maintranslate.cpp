@@ -1,5 +1,4 @@
 #include "mainformfixture.h"
-#include "maintranslate.h"
 #include "programstate.h"
 
 #include <QAction>

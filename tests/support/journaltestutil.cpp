@@ -10,14 +10,8 @@
 
 void SetSharedMessages(bool english)
 {
-    ProgramState &s = state();
-    s.CurrentLanguageID = english ? 2 : 1;
-    s.msgDeleteConfirm = english ? QStringLiteral("Delete record \"")
-                                 : QStringLiteral("Вы уверены, что хотите удалить запись \"");
-    s.msgInputDescription = english ? QStringLiteral("Please, input description !")
-                                    : QStringLiteral("Следует ввести наименование !!!");
-    s.msgInputSum = english ? QStringLiteral("Input sum !") : QStringLiteral("Введите сумму счета !");
-    s.msgInputRate = english ? QStringLiteral("Input rate !") : QStringLiteral("Введите курс !");
+    state().CurrentLanguageID = english ? 2 : 1;
+    SetSharedMessages(state().CurrentLanguageID);
 }
 
 qint64 InsertRawOperation(const QMap<QString, QVariant> &columns)

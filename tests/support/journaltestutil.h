@@ -14,7 +14,7 @@ inline void PrintTo(const QString &s, std::ostream *os)
     *os << '"' << s.toStdString() << '"';
 }
 
-// The shared message texts the main window's translation step prepares.
+// The interface language, with the shared message texts in it.
 void SetSharedMessages(bool english);
 
 // An OPERATION row with exactly these columns ("PLAN" is mapped to the

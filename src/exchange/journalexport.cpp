@@ -159,7 +159,11 @@ void ActionExportExecute(TMainForm &form)
     const qint64 account = form.GetAccountID();
     const TJournalFilter filter = ReadJournalFilter(state().CurrentUserID, account);
     form.QueryCurrency = JournalExportCurrencies(filter);
-    form.JournalModel()->CompleteOrder(); // every row, those still being read included
+    // Every row, those still being read included; a failed read is shown
+    // and nothing is written: a file of the last rows alone would pass for
+    // the journal.
+    if (!form.JournalModel()->CompleteOrder())
+        return;
     // The rows and their cells are released as the document takes shape:
     // at a million rows memory, not arithmetic, is what costs.
     TListDocument doc = JournalExportDocument(

@@ -510,12 +510,12 @@ void TJournalModel::SetOrderSlice(qint64 rows, qint64 ns, long settleRows)
 void TJournalModel::customEvent(QEvent *event)
 {
     if (event->type() == kCompleteOrder && static_cast<CompleteOrderEvent *>(event)->Generation == m_generation &&
-        m_pending) {
+        m_pending && !m_pending->Failed) {
         // One slice of the order per turn of the message loop, each posted
         // below a paint's and an input event's priority.
         if (readOrder(s_sliceRows, s_sliceNs))
             settleCount(m_generation, s_settleRows);
-        else if (m_pending)
+        else if (!m_pending->Failed)
             QCoreApplication::postEvent(this, new CompleteOrderEvent(m_generation), Qt::LowEventPriority - 1);
         else
             emit OrderCompleted(); // given up after an error: the list holds its last rows alone
@@ -531,8 +531,9 @@ bool TJournalModel::readOrder(qint64 maxRows, qint64 maxNs)
         // At once, where the whole order is read another way than the walk
         // (the server: its rows where they lie, then a sort), that way costs
         // less than the rest of a walk that looks each row up.
+        // After a failed slice the walk's place is not known: read whole.
         const bool atOnce = maxRows < 0 && maxNs < 0;
-        if (!atOnce || p.Slices->walksWhole()) {
+        if (!p.Failed && (!atOnce || p.Slices->walksWhole())) {
             r = p.Slices->read(*m_conn, p.Read, maxRows, maxNs);
             if (r == JournalOrderSlices::More)
                 return false;
@@ -540,9 +541,9 @@ bool TJournalModel::readOrder(qint64 maxRows, qint64 maxNs)
         if (r != JournalOrderSlices::Done)
             p.Read = p.Slices->readWhole(*m_conn);
     } catch (const std::exception &e) {
-        // The rows before the last ones stay out of the list until the next
-        // load.
-        m_pending.reset();
+        // The rows before the last ones stay out of the list until a
+        // command reads them whole or the list is loaded again.
+        p.Failed = true;
         ShowErrorMessage(e);
         return false;
     }
@@ -557,11 +558,12 @@ bool TJournalModel::readOrder(qint64 maxRows, qint64 maxNs)
     return true;
 }
 
-void TJournalModel::CompleteOrder()
+bool TJournalModel::CompleteOrder()
 {
-    if (m_pending)
-        readOrder(-1, -1); // a failure is shown; the list keeps its last rows alone
+    if (m_pending && !readOrder(-1, -1))
+        return false; // shown; the list keeps its last rows alone
     settleCount(m_generation, -1);
+    return true;
 }
 
 void TJournalModel::settleCount(quint64 generation, long chunk)

@@ -61,8 +61,10 @@ public:
     // only for a while after a load of the last rows first).
     bool OrderComplete() const { return !m_pending && shift() <= 0; }
     // Reads the rest of the order now and puts its rows in the list: for
-    // commands that walk every row (printing, export).
-    void CompleteOrder();
+    // commands that walk every row (printing, export). False when the read
+    // failed (shown): the list holds its last rows alone, and such a
+    // command must not go on with them as if they were all.
+    bool CompleteOrder();
     // How much of the order one turn of the message loop reads: rows
     // (-1: any number) and time in nanoseconds (-1: no limit); and how many
     // of its rows a turn puts in the list (a multiple of kBatch). Tests make
@@ -143,6 +145,9 @@ private:
     struct PendingOrder {
         std::shared_ptr<JournalOrderSlices> Slices;
         std::vector<qint32> Read; // the keys read so far, in the grid's order
+        // A slice failed (and was shown): no more slices; a command that
+        // wants every row reads the whole order again.
+        bool Failed = false;
     };
     // The keys not yet in the list, before its first row (below 0: rows
     // gone, still at its top). Row r is key r + shift().

@@ -199,8 +199,10 @@ void PrintJournalList(TMainForm &form)
     // now (account and user may have changed since the list was last read).
     form.GetCurrencyRecord();
     TJournalPrintData data;
-    // Every row of the list is printed, those still being read included.
-    form.JournalModel()->CompleteOrder();
+    // Every row of the list is printed, those still being read included; a
+    // failed read is shown and nothing is printed.
+    if (!form.JournalModel()->CompleteOrder())
+        return;
     data.Rows = form.JournalModel();
     data.Currencies = form.QueryCurrency;
     data.UserID = state().CurrentUserID;

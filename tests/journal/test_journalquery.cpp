@@ -631,6 +631,38 @@ TEST_P(JournalWindowTest, ARowAskedForByKeyBeforeTheRestIsInIsFound)
     EXPECT_TRUE(m.OrderComplete());
 }
 
+// A read of the rest that fails (shown once per attempt) leaves the list
+// on its last rows, not complete: a command that wants every row is told
+// so and may not go on with those alone; once the read works again it
+// gets them all.
+TEST_P(JournalWindowTest, AFailedReadOfTheRestLeavesTheOrderIncompleteUntilReadWhole)
+{
+    if (state().isServer())
+        GTEST_SKIP() << "the table is taken away under the open list on the desktop kind";
+    const std::vector<qint32> order = ReadJournalOrder(conn(), TJournalFilter(), -1, "OPERDATE", true);
+    TJournalModel::SetOrderSlice(50, -1, TJournalModel::kBatch);
+    TJournalModel m;
+    m.Load(conn(), TJournalFilter(), -1, "OPERDATE", "ASC", true);
+    const int shown = m.rowCount();
+    ASSERT_LT(shown, int(order.size())) << "the last rows alone";
+    Statement(conn(), "ALTER TABLE OPERATION RENAME TO OPERATION_AWAY").exec();
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(fake.messages.size(), 1) << "the failed slice is told";
+    EXPECT_FALSE(m.OrderComplete());
+    EXPECT_EQ(m.rowCount(), shown);
+    EXPECT_FALSE(m.CompleteOrder()) << "printing and export must stop";
+    EXPECT_EQ(fake.messages.size(), 2);
+    EXPECT_FALSE(m.OrderComplete());
+    Statement(conn(), "ALTER TABLE OPERATION_AWAY RENAME TO OPERATION").exec();
+    EXPECT_TRUE(m.CompleteOrder());
+    EXPECT_TRUE(m.OrderComplete());
+    ASSERT_EQ(m.rowCount(), int(order.size()));
+    for (int r = 0; r < m.rowCount(); ++r)
+        ASSERT_EQ(m.IdAt(r), order[size_t(r)]) << "row " << r;
+    TJournalModel::SetOrderSlice(-1, 8'000'000);
+}
+
 // A filter on a column no index orders by runs before the order: the
 // database must not walk the date index looking each row up; the list
 // without such a filter walks it alone (the keys come sorted).

@@ -129,7 +129,25 @@ void BookDebts()
 
 } // namespace
 
-class XmlDebts : public BothKinds {};
+class XmlDebts : public BothKinds {
+protected:
+    // Imports the records into a fresh database: refused, naming the
+    // attribute, and nothing of the file stored.
+    void ExpectRefusedIntoAFreshDatabase(const std::vector<TExchangeRecord> &records, const QString &attribute)
+    {
+        CloseDatabase();
+        ASSERT_TRUE(OpenFreshDatabase(GetParam()));
+        state().CurrentUserID = 1;
+        const qint64 before = Count(QStringLiteral("1 = 1"));
+        try {
+            ImportExchangeRecords(records);
+            ADD_FAILURE() << "no refusal";
+        } catch (const DbError &e) {
+            EXPECT_TRUE(e.text().contains(attribute)) << e.text().toStdString();
+        }
+        EXPECT_EQ(Count(QStringLiteral("1 = 1")), before);
+    }
+};
 
 TEST_P(XmlDebts, OpenPartlyRepaidAndRepaidDebtsArriveWithTheirChains)
 {
@@ -353,17 +371,7 @@ TEST_P(XmlDebts, AMoveNamingNoRemainderIsRefused)
             ++named;
         }
     ASSERT_EQ(named, 2);
-    CloseDatabase();
-    ASSERT_TRUE(OpenFreshDatabase(GetParam()));
-    state().CurrentUserID = 1;
-    const qint64 before = Count(QStringLiteral("1 = 1"));
-    try {
-        ImportExchangeRecords(records);
-        ADD_FAILURE() << "no refusal";
-    } catch (const DbError &e) {
-        EXPECT_TRUE(e.text().contains(move)) << e.text().toStdString();
-    }
-    EXPECT_EQ(Count(QStringLiteral("1 = 1")), before);
+    ExpectRefusedIntoAFreshDatabase(records, move);
 }
 
 // A remainder has one move: a second record naming the same remainder is
@@ -377,17 +385,7 @@ TEST_P(XmlDebts, ASecondMoveOfOneRemainderIsRefused)
                                     [&move](const TExchangeRecord &r) { return r.contains(move); });
     ASSERT_NE(first, records.end());
     records.push_back(*first);
-    CloseDatabase();
-    ASSERT_TRUE(OpenFreshDatabase(GetParam()));
-    state().CurrentUserID = 1;
-    const qint64 before = Count(QStringLiteral("1 = 1"));
-    try {
-        ImportExchangeRecords(records);
-        ADD_FAILURE() << "no refusal";
-    } catch (const DbError &e) {
-        EXPECT_TRUE(e.text().contains(move)) << e.text().toStdString();
-    }
-    EXPECT_EQ(Count(QStringLiteral("1 = 1")), before);
+    ExpectRefusedIntoAFreshDatabase(records, move);
 }
 
 TOBRIX_BOTH_KINDS(XmlDebts);

@@ -1,4 +1,5 @@
 #include "languages.h"
+#include "language.h"
 #include "common.h"
 #include "dmunit.h"
 #include "programstate.h"
@@ -127,9 +128,5 @@ void SetCurrentLanguage(int id)
 
 QString TextInLanguage(const QString &ru, const QString &en, int languageId)
 {
-    if (languageId == 1)
-        return ru;
-    if (languageId == 2)
-        return en;
-    return ru + QStringLiteral("\n\n") + en;
+    return TextIn(LanguageOfId(languageId), ru, en);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Program-wide state: one instance for the whole run. Start-up gives it its
 // defaults; only the writers named beside each field change it afterwards.
+#include "language.h"
 #include <QString>
 
 class TMainForm;
@@ -26,6 +27,7 @@ struct ProgramState {
 
     bool isServer() const { return DatabaseKind == QLatin1String("FireBird"); }
     bool isEnglish() const { return CurrentLanguageID == 2; }
+    Language language() const { return LanguageOfId(CurrentLanguageID); }
 };
 
 ProgramState &state();

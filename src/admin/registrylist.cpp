@@ -1,7 +1,7 @@
 #include "registrylist.h"
 #include "listgrid.h"
 
-#include "common.h"
+#include "errormessage.h"
 #include "dmunit.h"
 #include "uiseam.h"
 

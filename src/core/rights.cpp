@@ -1,5 +1,5 @@
 #include "rights.h"
-#include "common.h"
+#include "errormessage.h"
 #include "dialect.h"
 #include "dmunit.h"
 #include "programstate.h"

@@ -1,6 +1,6 @@
 #include "debtmodel.h"
 
-#include "common.h"
+#include "errormessage.h"
 #include "dmunit.h"
 #include "numbers.h"
 #include "programstate.h"

@@ -1,6 +1,5 @@
 #include "debtextension.h"
 
-#include "common.h"
 #include "debtlists.h"
 #include "debtmath.h"
 #include "debtprint.h"

@@ -2,7 +2,7 @@
 #include "bookingrows.h"
 #include "programstate.h"
 
-#include "common.h"
+#include "errormessage.h"
 #include "dberror.h"
 #include "dmunit.h"
 #include "numbers.h"

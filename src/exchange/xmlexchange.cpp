@@ -1,7 +1,6 @@
 #include "xmlexchange.h"
 #include "filewrite.h"
 
-#include "common.h"
 #include "dberror.h"
 #include "dialect.h"
 #include "dmunit.h"

@@ -10,7 +10,7 @@
 #include "textutil.h"
 #include "transaction.h"
 
-#include "common.h"
+#include "errormessage.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

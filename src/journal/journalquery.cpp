@@ -1,6 +1,5 @@
 #include "journalquery.h"
 #include "bookingrows.h"
-#include "common.h"
 #include "dberror.h"
 #include "dialect.h"
 #include "dmunit.h"

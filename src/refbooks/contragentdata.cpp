@@ -1,7 +1,7 @@
 #include "contragentdata.h"
 #include "refbooks.h"
 
-#include "common.h"
+#include "errormessage.h"
 #include "dberror.h"
 #include "dmunit.h"
 #include "programstate.h"

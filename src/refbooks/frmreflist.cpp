@@ -3,7 +3,7 @@
 #include "listgrid.h"
 
 #include "actionrights.h"
-#include "common.h"
+#include "errormessage.h"
 #include "dmunit.h"
 #include "programstate.h"
 #include "rights.h"

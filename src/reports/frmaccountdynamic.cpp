@@ -1,7 +1,7 @@
 #include "frmaccountdynamic.h"
 #include "chartaxis.h"
 #include "entryfields.h"
-#include "common.h"
+#include "errormessage.h"
 #include "dmunit.h"
 #include "programstate.h"
 #include "choicelists.h"

@@ -1,6 +1,5 @@
 #include "reportstore.h"
 
-#include "common.h"
 #include "dberror.h"
 #include "dmunit.h"
 #include "programstate.h"

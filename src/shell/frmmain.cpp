@@ -2,7 +2,7 @@
 #include "actionrights.h"
 #include "admin.h"
 #include "busycursor.h"
-#include "common.h"
+#include "errormessage.h"
 #include "connectionlost.h"
 #include "dmunit.h"
 #include "frmabout.h"

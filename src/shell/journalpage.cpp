@@ -1,6 +1,5 @@
 // The operations journal page: its loader, grid handlers, filter and totals
 // commands, and the currency list of the printout and the export.
-#include "common.h"
 #include "dmunit.h"
 #include "encoding.h"
 #include "frmmain.h"

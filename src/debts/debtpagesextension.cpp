@@ -132,8 +132,8 @@ void Install(TMainForm &form)
     form.SetHandler(QStringLiteral("ActionSelectDebtTo"), [&form] { SelectDebtFilter(form, true); });
     form.SetHandler(QStringLiteral("ActionShowTotalDebtFrom"), [&form] { ShowDebtTotals(form, false); });
     form.SetHandler(QStringLiteral("ActionShowTotalDebtTo"), [&form] { ShowDebtTotals(form, true); });
-    form.SetHandler(QStringLiteral("ActionPrintDebt"), [&form] { PrintDebtList(form, false); });
-    form.SetHandler(QStringLiteral("ActionPrintDebtTo"), [&form] { PrintDebtList(form, true); });
+    form.SetHandler(QStringLiteral("ActionPrintDebt"), [&form] { PrintDebtList(&form, DebtListModel(form, false), false); });
+    form.SetHandler(QStringLiteral("ActionPrintDebtTo"), [&form] { PrintDebtList(&form, DebtListModel(form, true), true); });
     // Refresh is the frame's own (ActionRefreshDebt(To)Execute): it reloads
     // through the loader installed above.
 }

@@ -98,31 +98,37 @@ QString JournalSelectFrom()
         .arg(plan);
 }
 
-TSqlText JournalFilterLines(const TJournalFilter &f, bool withCurrency, IntervalDay day)
+TSqlText OperationFilterLines(bool interval, const QString &fromText, const QString &toText, IntervalDay day,
+                              bool description, const QString &needle, std::initializer_list<TIdFilter> ids)
 {
     TSqlText t;
     auto line = [&t](const QString &l) { t.Sql += u'\n' + l; };
-    if (f.ISINTERVAL == 1)
-        t = IntervalFilterLines(f.DATEFROM, f.DATETO, day);
-    if (f.ISDESCRIPTION == 1) {
+    if (interval)
+        t = IntervalFilterLines(fromText, toText, day);
+    if (description) {
         // Encoded needle against encoded text: "Сбер" must not find "Тбер".
         const TSqlText like = LikeContainsFilter(QStringLiteral("OPERATION.DESCRIPTION"), kOperationDescriptionBytes,
-                                                 QStringLiteral("OPERDESC"), f.OPERDESC, state().isServer());
+                                                 QStringLiteral("OPERDESC"), needle, state().isServer());
         line(QStringLiteral("AND ") + like.Sql);
         t.Binds.insert(t.Binds.end(), like.Binds.begin(), like.Binds.end());
     }
-    if (f.ISARTICLE == 1) {
-        line(QStringLiteral("AND (OPERATION.ARTICLEID=:ARTICLEID)"));
-        t.Binds.emplace_back(QStringLiteral("ARTICLEID"), QVariant(qint64(f.ARTICLEID)));
+    for (const TIdFilter &f : ids) {
+        if (f.on != 1)
+            continue;
+        const QString c = QString::fromLatin1(f.column);
+        line(QStringLiteral("AND (OPERATION.%1=:%1)").arg(c));
+        t.Binds.emplace_back(c, QVariant(f.id));
     }
-    if (f.ISPROJECT == 1) {
-        line(QStringLiteral("AND (OPERATION.PROJECTID=:PROJECTID)"));
-        t.Binds.emplace_back(QStringLiteral("PROJECTID"), QVariant(qint64(f.PROJECTID)));
-    }
-    if (f.ISCONTRAGENT == 1) {
-        line(QStringLiteral("AND (OPERATION.CONTRAGENTID=:CONTRAGENTID)"));
-        t.Binds.emplace_back(QStringLiteral("CONTRAGENTID"), QVariant(qint64(f.CONTRAGENTID)));
-    }
+    return t;
+}
+
+TSqlText JournalFilterLines(const TJournalFilter &f, bool withCurrency, IntervalDay day)
+{
+    TSqlText t = OperationFilterLines(f.ISINTERVAL == 1, f.DATEFROM, f.DATETO, day, f.ISDESCRIPTION == 1, f.OPERDESC,
+                                      {{f.ISARTICLE, "ARTICLEID", f.ARTICLEID},
+                                       {f.ISPROJECT, "PROJECTID", f.PROJECTID},
+                                       {f.ISCONTRAGENT, "CONTRAGENTID", f.CONTRAGENTID}});
+    auto line = [&t](const QString &l) { t.Sql += u'\n' + l; };
     if (withCurrency && f.ISCURRENCY == 1) {
         line(QStringLiteral("AND ((OPERATION.CURRTOID=:CURRENCYID) OR (OPERATION.CURRFROMID=:CURRENCYID))"));
         t.Binds.emplace_back(QStringLiteral("CURRENCYID"), QVariant(qint64(f.CURRENCYID)));

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -37,6 +38,17 @@ enum class IntervalDay { Row, Arriving, Leaving };
 TSqlText IntervalFilterLines(const QString &fromText, const QString &toText, IntervalDay day);
 // The same test as one condition without the leading "AND".
 TSqlText IntervalCondition(const QString &fromText, const QString &toText, IntervalDay day);
+
+// The lines the journal's and the debt pages' saved filters share (each
+// starting with "AND") and their values: the interval, the description and
+// the reference columns of OPERATION, each tested when its switch is 1.
+struct TIdFilter {
+    int on;
+    const char *column;
+    qint64 id;
+};
+TSqlText OperationFilterLines(bool interval, const QString &fromText, const QString &toText, IntervalDay day,
+                              bool description, const QString &needle, std::initializer_list<TIdFilter> ids);
 
 // The filter's condition lines (each starting with "AND") and their values.
 // The currency switch is left out when `withCurrency` is false (the totals

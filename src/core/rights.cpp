@@ -132,12 +132,3 @@ bool SetActionRight(int userId, int actionId, int right)
 {
     return writeRight(false, userId, actionId, right);
 }
-
-bool CurrentUserMay(const QString &formName, const QString &actionName)
-{
-    const int formId = GetFormIDByName(formName);
-    if (formId == 0)
-        return false;
-    const int actionId = GetActionIDByName(actionName, formId);
-    return actionId != 0 && IsRightGranted(GetActionRight(state().CurrentUserID, actionId));
-}

@@ -17,7 +17,3 @@ bool IsRightGranted(int right);
 // Return false (after showing the error) when nothing was stored.
 bool SetFormRight(int userId, int formId, int right);
 bool SetActionRight(int userId, int actionId, int right);
-
-// The one question every protected command asks: may the current user run
-// the named command of the named form?
-bool CurrentUserMay(const QString &formName, const QString &actionName);

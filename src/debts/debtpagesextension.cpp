@@ -146,12 +146,6 @@ TDebtModel *DebtListModel(const TMainForm &form, bool ours)
     return page ? qobject_cast<TDebtModel *>(page->Model()) : nullptr;
 }
 
-const TDebtRecord *CurrentDebtRecord(const TMainForm &form, bool ours)
-{
-    TDebtModel *m = DebtListModel(form, ours);
-    return m ? m->Record(PageOf(form, ours)->CurrentRow()) : nullptr;
-}
-
 void ReloadDebtList(TMainForm &form, bool ours, qint64 id)
 {
     if (ours)

@@ -34,65 +34,6 @@ QString stripLeading(const QString &s)
 
 } // namespace
 
-// ---- One record on demand ------------------------------------------------------
-
-bool TJournalRecord::IsNull(const QString &column) const
-{
-    const QVariant v = Fields.value(column);
-    return v.isNull() || (v.metaType().id() == QMetaType::QString && v.toString().isEmpty());
-}
-
-qint64 TJournalRecord::Int(const QString &column) const
-{
-    const QVariant v = Fields.value(column);
-    if (v.isNull())
-        return 0;
-    bool ok = false;
-    const qint64 r = v.toLongLong(&ok);
-    return ok ? r : qint64(v.toDouble());
-}
-
-double TJournalRecord::Double(const QString &column) const
-{
-    const QVariant v = Fields.value(column);
-    return v.isNull() ? 0.0 : v.toDouble();
-}
-
-QString TJournalRecord::Text(const QString &column) const
-{
-    const QVariant v = Fields.value(column);
-    return v.isNull() ? QString() : v.toString();
-}
-
-QDate TJournalRecord::Date(const QString &column) const
-{
-    return dateFromVariant(Fields.value(column));
-}
-
-QString TJournalRecord::DescriptionDecoded() const
-{
-    return stripLeading(DecodeStoredText(Text(QStringLiteral("DESCRIPTION"))));
-}
-
-bool ReadJournalRecord(qint64 id, TJournalRecord &record)
-{
-    const TSqlText q = JournalRecordQuery(id);
-    Statement st(conn(), q.Sql);
-    for (const auto &[n, v] : q.Binds)
-        st.bind(n, v);
-    st.exec();
-    if (!st.next())
-        return false;
-    record.Fields.clear();
-    const QStringList &names = st.columnNames();
-    for (int i = 0; i < names.size(); ++i)
-        record.Fields.insert(names.at(i).toUpper(), st.value(i));
-    // The planned flag under one name on both kinds.
-    if (record.Fields.contains(QStringLiteral("OPLAN")))
-        record.Fields.insert(QStringLiteral("PLAN"), record.Fields.value(QStringLiteral("OPLAN")));
-    return true;
-}
-
 int JournalIconIndex(int operType, int plan, int debtState)
 {
     const bool planned = plan == 1;
@@ -455,22 +396,6 @@ TJournalModel::TJournalModel(QObject *parent) : TGridModel(parent)
     if (dm)
         for (int i = 0; i < 40; ++i)
             m_icons[i] = dm->ImageList.icon(i);
-}
-
-void TJournalModel::Clear()
-{
-    beginResetModel();
-    m_ids = {};
-    m_count = 0;
-    m_sameTail = true;
-    m_pending.reset();
-    ++m_generation;
-    m_batches.clear();
-    m_names.assign(1, QByteArray());
-    m_nameIndex.clear();
-    m_decoded = 0;
-    m_batchesRead = 0;
-    endResetModel();
 }
 
 void TJournalModel::Load(Connection &conn, const TJournalFilter &filter, qint64 accountId, const QString &sortField,

@@ -18,22 +18,6 @@
 class Connection;
 class JournalOrderSlices;
 
-// One journal row with every column of the journal query, read on demand
-// (edit, copy and delete commands read the current row in full).
-struct TJournalRecord {
-    QVariantMap Fields;
-    bool IsNull(const QString &column) const;
-    qint64 Int(const QString &column) const;   // empty reads as 0
-    double Double(const QString &column) const;
-    QString Text(const QString &column) const;
-    QDate Date(const QString &column) const;
-    // DESCRIPTION decoded, leading blanks removed.
-    QString DescriptionDecoded() const;
-};
-
-// Reads one operation with the journal's columns; false when it is absent.
-bool ReadJournalRecord(qint64 id, TJournalRecord &record);
-
 // Icon index of a journal row by type, planned flag and debt state; -1 none.
 int JournalIconIndex(int operType, int plan, int debtState);
 // "### ### ### ##0.00;; " for the amount columns: empty for 0 and below.
@@ -76,16 +60,14 @@ signals:
     void OrderCompleted();
 
 public:
-    void Clear();
-
     int rowCount(const QModelIndex &parent = {}) const override;
     qint64 IdAt(int row) const override;
     int RowOfId(qint64 id) const override;
     QVariant Cell(int row, const TGridColumn &column, int role) const override;
 
     // Fields of a listed row (the ones the grid shows and the commands
-    // route by); the full row: ReadJournalRecord. A row read fails with
-    // DbError; a row deleted since the load reads empty.
+    // route by). A row read fails with DbError; a row deleted since the load
+    // reads empty.
     int OperType(int row) const;
     int Plan(int row) const; // -1 when empty
     int DebtState(int row) const;

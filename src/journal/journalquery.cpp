@@ -147,17 +147,6 @@ TSqlText JournalFilterLines(const TJournalFilter &f, bool withCurrency, Interval
     return t;
 }
 
-const QStringList &JournalSortFields()
-{
-    static const QStringList names = [] {
-        QStringList l;
-        for (const auto &p : sortMap())
-            l << p.first;
-        return l;
-    }();
-    return names;
-}
-
 QString JournalSortExpression(const QString &sortField)
 {
     for (const auto &[name, expr] : sortMap())
@@ -298,14 +287,6 @@ QString JournalOrderBy(const QString &sortField, const QString &sortOrder)
     if (sortField != QLatin1String("ID"))
         sql += QStringLiteral(", OPERATION.ID") + dir;
     return sql;
-}
-
-TSqlText JournalRecordQuery(qint64 id)
-{
-    TSqlText t;
-    t.Sql = JournalSelectFrom() + QStringLiteral(" WHERE (OPERATION.ID=:ID)");
-    t.Binds.emplace_back(QStringLiteral("ID"), QVariant(id));
-    return t;
 }
 
 std::vector<TCurrencyTotal> JournalTotals(int userId, qint64 accountId, const TSumFunction &sum)

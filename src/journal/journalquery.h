@@ -59,7 +59,6 @@ TSqlText JournalFilterLines(const TJournalFilter &filter, bool withCurrency, Int
 // The ORDER BY expression for a sort name of the journal grid; throws
 // DbError for a name outside the fixed list.
 QString JournalSortExpression(const QString &sortField);
-const QStringList &JournalSortFields();
 
 // The journal statement for an account (0 or less: all accounts) under the
 // filter. It has no ORDER BY: the journal model sorts the rows it read (a
@@ -70,8 +69,6 @@ TSqlText JournalQuery(const TJournalFilter &filter, qint64 accountId);
 // direction), for readers that walk the journal's rows in the database.
 QString JournalOrderBy(const QString &sortField, const QString &sortOrder);
 
-// The statement of one operation by ID with the journal's columns.
-TSqlText JournalRecordQuery(qint64 id);
 
 // The journal's WHERE clause for an account (0 or less: all accounts) under
 // the filter, starting with " WHERE (1=1)".

@@ -377,11 +377,6 @@ void TAccountDynamicForm::UpdateTitle()
                                   state().isEnglish()));
 }
 
-QString TAccountDynamicForm::ChartTitle() const
-{
-    return Chart->title();
-}
-
 qint64 TAccountDynamicForm::SelectedAccountID() const
 {
     return ComboID(cmbAccounts);

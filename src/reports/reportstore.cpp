@@ -168,12 +168,6 @@ void DeleteReportParamsOf(TReportItemKind kind, qint64 reportId)
     st.bindInt("REPORTID", reportId).exec();
 }
 
-bool IsReportSortField(const QString &field)
-{
-    static const QStringList fields = {"DESCRIPTION", "OUSERDESC", "EDITOUSERDESC", "EDITDATE", "ID"};
-    return fields.contains(field);
-}
-
 std::vector<TReportListRow> LoadReportList(const QString &sortField, const QString &sortOrder)
 {
     static const QHash<QString, QString> exprs = {

@@ -35,7 +35,6 @@ TMainForm::TMainForm(QWidget *parent, TFirstLists firstLists) : QMainWindow(pare
 {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(CaptionText());
-    state().MainForm = this;
     SettingsFileName = QDir::current().filePath(QStringLiteral("settings.ini"));
 
     BuildActions();
@@ -63,11 +62,7 @@ TMainForm::TMainForm(QWidget *parent, TFirstLists firstLists) : QMainWindow(pare
     FormCreate();
 }
 
-TMainForm::~TMainForm()
-{
-    if (state().MainForm == this)
-        state().MainForm = nullptr;
-}
+TMainForm::~TMainForm() = default;
 
 QString TMainForm::CaptionText()
 {

@@ -355,12 +355,3 @@ void TMainPage::SetColumnVisible(int column, bool visible)
     if (visible)
         Grid->horizontalHeader()->resizeSection(column, Columns[size_t(column)].Width);
 }
-
-void TMainPage::SetTitle(int column, const QString &title)
-{
-    if (column < 0 || column >= int(Columns.size()))
-        return;
-    Columns[size_t(column)].Title = title;
-    if (m_model)
-        emit m_model->headerDataChanged(Qt::Horizontal, column, column);
-}

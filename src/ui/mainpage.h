@@ -17,7 +17,6 @@ class QKeyEvent;
 class QMenu;
 class QTableView;
 class QToolBar;
-class TMainForm;
 class TMainPage;
 
 // The sort of one grid: the SQL column or alias, "ASC" or "DESC", and the
@@ -159,7 +158,6 @@ public:
     void SetColumnWidth(int column, int width);
     int ColumnWidth(int column) const;
     void SetColumnVisible(int column, bool visible);
-    void SetTitle(int column, const QString &title);
     // Grows each column to its title (with room for the sort picture when
     // it sorts) and to the texts it shows whole; never narrows one. A grid
     // out of sight (a page behind another, a window not shown yet) is

@@ -121,7 +121,12 @@ void TMainForm::Execute(const QString &name)
     const THandler handler = *it;
     // A lost server connection met anywhere inside is told with this name.
     const CurrentCommand command(a ? a->text() : QString());
-    RunGuarded(handler);
+    RunGuarded([&] {
+        // The right is read again now and before each write the command
+        // makes: another program may have taken it since the window showed.
+        const RightScope rights(RightsOf(a));
+        handler();
+    });
 }
 
 void TMainForm::BindOwnHandlers()
@@ -449,20 +454,24 @@ void TMainForm::ActionShowAboutExecute()
 
 void TMainForm::ActionRefreshExecute()
 {
+    ApplyRights();
     GetRecords(CurrentJournalID(), GetAccountID(), Sort.Field, Sort.Order);
 }
 
 void TMainForm::ActionRefreshDebtExecute()
 {
+    ApplyRights();
     GetDebtRecords(DebtPage->CurrentID(), DebtSort.Field, DebtSort.Order);
 }
 
 void TMainForm::ActionRefreshDebtToExecute()
 {
+    ApplyRights();
     GetDebtToRecords(DebtToPage->CurrentID(), DebtToSort.Field, DebtToSort.Order);
 }
 
 void TMainForm::ActionRefreshReportExecute()
 {
+    ApplyRights();
     GetReportRecords(ReportPage->CurrentID(), ReportSort.Field, ReportSort.Order);
 }

@@ -13,8 +13,10 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QInputDevice>
 #include <QKeyEvent>
 #include <QTableView>
+#include <QThread>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -72,15 +74,18 @@ Run runOnce(TMainForm &form)
 {
     Run r;
     form.GetRecords(0, 1, form.Sort.Field, form.Sort.Order); // away from all accounts
-    QCoreApplication::processEvents();
-    form.ActionNullAccountExecute();
-    r.FirstPaintMs = TimeMs([&] { QCoreApplication::processEvents(); });
+    while (!form.JournalModel()->OrderComplete())
+        QCoreApplication::processEvents();
 
     KeyTimes keys;
     form.DBGrid->installEventFilter(&keys);
     std::atomic<bool> stop{false};
     QTableView *grid = form.DBGrid;
-    std::thread sender([&] {
+    QInputDevice::primaryKeyboard(); // the keys' device, made here and not in the sender's thread
+    form.ActionNullAccountExecute();
+    // From here on the order completes between events; the first turn also
+    // exposes and paints the first rows.
+    QThread *sender = QThread::create([&] {
         bool up = true;
         while (!stop) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -93,22 +98,26 @@ Run runOnce(TMainForm &form)
             up = !up;
         }
     });
+    sender->start();
     const Clock::time_point start = Clock::now();
     TJournalModel *m = form.JournalModel();
-    while (!m->OrderComplete()) {
+    do {
         const double cpu = threadCpuMs();
         const Clock::time_point t = Clock::now();
         QCoreApplication::processEvents();
         const double ms = msSince(t);
+        if (r.Turns == 0)
+            r.FirstPaintMs = ms;
         if (ms > r.LongestTurnMs) {
             r.LongestTurnMs = ms;
             r.LongestTurnCpuMs = threadCpuMs() - cpu;
         }
         ++r.Turns;
-    }
+    } while (!m->OrderComplete());
     r.CompleteMs = msSince(start);
     stop = true;
-    sender.join();
+    sender->wait();
+    delete sender;
     // The keys still on their way are had too.
     while (true) {
         {
@@ -147,7 +156,7 @@ int main(int argc, char **argv)
     form->AfterShowReload();
     QCoreApplication::processEvents();
 
-    std::printf("| kind | rows | run | first paint ms | order completes ms | turns | longest turn ms | its CPU ms "
+    std::printf("| kind | rows | run | first turn ms | order completes ms | turns | longest turn ms | its CPU ms "
                 "| longest key wait ms | keys |\n|---|---|---|---|---|---|---|---|---|---|\n");
     Run worst;
     for (int i = 1; i <= repeats; ++i) {

@@ -25,6 +25,7 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -63,7 +64,15 @@ struct KeyTimes : QObject {
     }
 };
 
+// One turn: its wall and thread time, and what the list held before and after.
+struct Turn {
+    double Ms = 0, CpuMs = 0;
+    bool Reading = false;
+    int RowsBefore = 0, RowsAfter = 0;
+};
+
 struct Run {
+    std::vector<Turn> Turns_;
     long Rows = 0;
     int Turns = 0;
     double CompleteMs = 0, FirstPaintMs = 0, LongestTurnMs = 0, LongestTurnCpuMs = 0, LongestKeyWaitMs = 0;
@@ -102,10 +111,17 @@ Run runOnce(TMainForm &form)
     const Clock::time_point start = Clock::now();
     TJournalModel *m = form.JournalModel();
     do {
+        Turn turn;
+        turn.Reading = m->OrderReading();
+        turn.RowsBefore = m->rowCount();
         const double cpu = threadCpuMs();
         const Clock::time_point t = Clock::now();
         QCoreApplication::processEvents();
         const double ms = msSince(t);
+        turn.Ms = ms;
+        turn.CpuMs = threadCpuMs() - cpu;
+        turn.RowsAfter = m->rowCount();
+        r.Turns_.push_back(turn);
         if (r.Turns == 0)
             r.FirstPaintMs = ms;
         if (ms > r.LongestTurnMs) {
@@ -165,6 +181,14 @@ int main(int argc, char **argv)
                     r.Rows, i, r.FirstPaintMs, r.CompleteMs, r.Turns, r.LongestTurnMs, r.LongestTurnCpuMs,
                     r.LongestKeyWaitMs, r.Keys);
         std::fflush(stdout);
+        // What the dearest turns did (the thread's own time, the wall time
+        // also waits for a processor on a loaded machine).
+        std::vector<Turn> dear = r.Turns_;
+        std::sort(dear.begin(), dear.end(), [](const Turn &a, const Turn &b) { return a.CpuMs > b.CpuMs; });
+        for (size_t k = 0; k < std::min<size_t>(3, dear.size()); ++k)
+            std::printf("|  | | | dear turn: %.1f ms, CPU %.1f ms, %s, rows %d -> %d | | | | | | |\n", dear[k].Ms,
+                        dear[k].CpuMs, dear[k].Reading ? "reading the order" : "rows going in", dear[k].RowsBefore,
+                        dear[k].RowsAfter);
         worst.LongestTurnMs = std::max(worst.LongestTurnMs, r.LongestTurnMs);
         worst.LongestKeyWaitMs = std::max(worst.LongestKeyWaitMs, r.LongestKeyWaitMs);
     }

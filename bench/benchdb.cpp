@@ -193,3 +193,15 @@ void BenchResetPeakRss()
     if (f.open(QIODevice::WriteOnly))
         f.write("5");
 }
+
+QString PlainJournalSql()
+{
+    return QStringLiteral(
+        "SELECT o.*, a.DESCRIPTION, ta.DESCRIPTION, ct.DESCRIPTION, cf.DESCRIPTION, ar.DESCRIPTION, "
+        "pr.DESCRIPTION, co.DESCRIPTION, u.DESCRIPTION, eu.DESCRIPTION FROM OPERATION o "
+        "LEFT JOIN ACCOUNT a ON a.ID = o.ACCOUNTID LEFT JOIN ACCOUNT ta ON ta.ID = o.TACCOUNTID "
+        "LEFT JOIN OCURRENCY ct ON ct.ID = o.CURRTOID LEFT JOIN OCURRENCY cf ON cf.ID = o.CURRFROMID "
+        "LEFT JOIN ARTICLE ar ON ar.ID = o.ARTICLEID LEFT JOIN PROJECT pr ON pr.ID = o.PROJECTID "
+        "LEFT JOIN CONTRAGENT co ON co.ID = o.CONTRAGENTID LEFT JOIN OUSER u ON u.ID = o.OUSERID "
+        "LEFT JOIN OUSER eu ON eu.ID = o.EDITOUSERID ORDER BY o.OPERDATE, o.ID");
+}

@@ -43,6 +43,11 @@ qint64 OpenBenchDatabase(const BenchDb &b);
 // for the least SQL (rawdb.h). Exits after printing why when it cannot open.
 std::unique_ptr<RawDb> RawBenchConnection(const BenchDb &b);
 
+// The journal's rows with the names the list shows, every account, in the
+// order of their days: the plain SQL an engineer would write for it, apart
+// from the program's statements, for the benchmarks' least SQL.
+QString PlainJournalSql();
+
 // Installs a UI seam that prints messages and never waits for a person.
 void InstallConsoleUi();
 

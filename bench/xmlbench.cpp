@@ -167,6 +167,16 @@ std::vector<QStringList> LeastRecordTexts(bool server)
           << QStringLiteral("SELECT ID, DESCRIPTION FROM CONTRAGENT")
           << QStringLiteral("SELECT ID, DESCRIPTION, LOGIN FROM OUSER");
     forms.push_back(small);
+    // Each form also as a plain table scan of the journal, sorted after
+    // (SQLite's NOT INDEXED): the faster counts.
+    if (!server) {
+        const std::vector<QStringList> planned = forms;
+        for (QStringList form : planned) {
+            for (QString &sql : form)
+                sql.replace(QStringLiteral("FROM OPERATION O "), QStringLiteral("FROM OPERATION O NOT INDEXED "));
+            forms.push_back(form);
+        }
+    }
     return forms;
 }
 
@@ -391,7 +401,7 @@ int main(int argc, char **argv)
         }); });
         std::printf("  the previous read (CASE join): %.1f ms, plan: %s\n", ms, qPrintable(raw.plan(caseJoin)));
     }
-    std::printf("  the program's statement: plan %s\n", qPrintable(raw.plan(ExportRecordsSql(false))));
+    std::printf("  the program's statement: plan %s\n", qPrintable(raw.plan(ExportRecordsSql(false, kFrom, kTo))));
     const double leastWrite = WriteBytes(QDir(folder).filePath(QStringLiteral("raw.xml")), bytes);
     Row("export: records and file", qint64(ids.size()), exported, leastRecords + leastWrite,
         "raw SELECT + writing the bytes");

@@ -90,9 +90,10 @@ private:
     QStringList m_dates, m_accounts;
 };
 
-// The statement the records are read with (all accounts, or one bound as
-// :ACCOUNTID; the period as :DATEFROM and :DATETO), for a look at its plan.
-QString ExportRecordsSql(bool oneAccount);
+// The statement the records of the period are read with (all accounts, or
+// one bound as :ACCOUNTID; the period as :DATEFROM and :DATETO), for a look
+// at its plan.
+QString ExportRecordsSql(bool oneAccount, const QDate &from, const QDate &to);
 
 // The records of the chosen operations among the candidates, by date.
 std::vector<TExchangeRecord> ExportRecords(const QDate &from, const QDate &to, qint64 accountId,

@@ -1,6 +1,6 @@
 #include "reportfigures.h"
 
-#include "common.h"
+#include "conversion.h"
 #include "dberror.h"
 
 std::optional<ReportConversion> ConvertOperationSideAt(double amount, qint64 op, double storedRate, qint64 t,

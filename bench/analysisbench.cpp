@@ -17,8 +17,6 @@
 #include "userparam.h"
 
 #include <QApplication>
-#include <dlfcn.h>
-#include <sqlite3.h>
 #include <QDate>
 #include <QVariantMap>
 #include <algorithm>
@@ -91,43 +89,6 @@ void RunRaw(const QString &sql, const QVariantMap &binds)
     }
 }
 
-// ---- What the program's statements were and how each kind plans them ----
-// The desktop's statements are taken where the program prepares them (the
-// bench defines sqlite3_prepare_v2 over the library's, below); the server
-// lists every statement an attachment holds prepared, with its plan, in
-// MON$STATEMENTS.
-bool g_capture = false;
-QStringList g_captured;
-
-void PrintProgramPlans(bool server)
-{
-    QStringList lines;
-    if (server) {
-        // The monitoring tables are a snapshot per transaction: a new one
-        // for each look. The server is shared; only this process's own
-        // attachment counts.
-        raw->begin();
-        RawQuery &q = raw->query(QStringLiteral(
-            "SELECT S.MON$SQL_TEXT, S.MON$EXPLAINED_PLAN FROM MON$STATEMENTS S JOIN MON$ATTACHMENTS A "
-            "ON A.MON$ATTACHMENT_ID = S.MON$ATTACHMENT_ID WHERE A.MON$REMOTE_PID = :PID AND "
-            "S.MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND S.MON$SQL_TEXT CONTAINING 'OPERATION'"));
-        q.bind(QStringLiteral("PID"), QVariant(qint64(QCoreApplication::applicationPid())));
-        q.exec();
-        while (q.next())
-            lines << q.value(0).toString().simplified() + QStringLiteral("\n      plan: ") +
-                         q.value(1).toString().simplified();
-        q.finish();
-        raw->commit();
-    } else {
-        for (const QString &sql : g_captured)
-            if (sql.contains(QLatin1String("OPERATION")) && !sql.startsWith(QLatin1String("EXPLAIN")))
-                lines << sql.simplified() + QStringLiteral("\n      plan: ") + raw->plan(sql).simplified();
-    }
-    lines.removeDuplicates();
-    for (const QString &l : lines)
-        std::printf("    program: %s\n", qPrintable(l));
-}
-
 bool g_plans = false; // --plans 1: the program's statements and plans under each row
 
 void Row(const char *work, const std::function<void()> &program, const std::vector<LeastSql> &least)
@@ -135,10 +96,9 @@ void Row(const char *work, const std::function<void()> &program, const std::vect
     if (!only.isEmpty() && !QString::fromUtf8(work).contains(only))
         return;
     const qint64 before = StatementsExecuted();
-    g_captured.clear();
-    g_capture = true;
+    BenchCaptureSql(true);
     program(); // also warms the file cache
-    g_capture = false;
+    BenchCaptureSql(false);
     const qint64 statements = StatementsExecuted() - before;
     // The best of a few alternating runs: on a shared machine one run of a
     // few milliseconds says little. Each statement of the least SQL counts
@@ -183,7 +143,7 @@ void Row(const char *work, const std::function<void()> &program, const std::vect
     if (g_plans) {
         for (const LeastSql &sql : least)
             std::printf("    least: %s\n      plan: %s\n", qPrintable(sql.Sql), qPrintable(raw->plan(sql.Sql).simplified()));
-        PrintProgramPlans(server);
+        PrintProgramPlans(*raw);
     }
     std::fflush(stdout);
 }
@@ -295,18 +255,6 @@ struct Least {
 };
 
 } // namespace
-
-// The program's statements as SQLite prepares them: the bench's own
-// definition stands before the library's for every caller in this program,
-// notes the text while a row's program step runs and hands on.
-extern "C" int sqlite3_prepare_v2(sqlite3 *db, const char *sql, int bytes, sqlite3_stmt **st, const char **tail)
-{
-    using Prepare = int (*)(sqlite3 *, const char *, int, sqlite3_stmt **, const char **);
-    static const auto next = reinterpret_cast<Prepare>(dlsym(RTLD_NEXT, "sqlite3_prepare_v2"));
-    if (g_capture)
-        g_captured << QString::fromUtf8(sql, bytes);
-    return next(db, sql, bytes, st, tail);
-}
 
 int main(int argc, char **argv)
 {

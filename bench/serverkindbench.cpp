@@ -88,23 +88,16 @@ int main(int argc, char **argv)
     const double all = TimeMs([&] { form->ActionNullAccountExecute(); });
     Counts after;
     // The least SQL for the same screen, written apart from the program's
-    // statements: the keys of every row in the list's order, and the first
-    // rows the window shows with their names.
+    // statements: the first rows the window shows, with their names, in
+    // the list's order (the program shows them before it reads the rest).
     const int shown = 256;
     qint64 rawRows = 0;
     const double rawAll = TimeMs([&] {
         try {
             raw.begin();
-            RawQuery &keys = raw.query(QStringLiteral("SELECT o.ID FROM OPERATION o ORDER BY o.OPERDATE, o.ID"));
-            keys.exec();
-            rawRows = 0;
-            while (keys.next()) {
-                keys.toInt(0);
-                ++rawRows;
-            }
             RawQuery &rows = raw.query(PlainJournalSql());
             rows.exec();
-            for (int r = 0; r < shown && rows.next(); ++r)
+            for (rawRows = 0; rawRows < shown && rows.next(); ++rawRows)
                 for (int c = 0; c < rows.columns(); ++c)
                     rows.value(c);
             rows.finish();

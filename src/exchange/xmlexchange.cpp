@@ -398,11 +398,6 @@ private:
 
 } // namespace
 
-QString ExportRecordsSql(bool oneAccount, const QDate &from, const QDate &to)
-{
-    return ExportSql(oneAccount, ExportIndexes(from, to));
-}
-
 namespace {
 
 // The candidate list needs the account's name alone; the conditions and

@@ -4,7 +4,7 @@
 // and the statements each calculation ran. Built by the normal build, never
 // run by the tests.
 //
-//   analysisbench [--rows N] [--kind sqlite|firebird] [--db FILE] [--reuse] [--only TEXT]
+//   analysisbench [--rows N] [--kind sqlite|firebird] [--db FILE] [--reuse] [--only TEXT] [--plans 1]
 #include "accountdynamics.h"
 #include "accountstate.h"
 #include "benchdb.h"
@@ -14,12 +14,14 @@
 #include "reportcalc.h"
 #include "statement.h"
 #include "textutil.h"
+#include "userparam.h"
 
 #include <QApplication>
 #include <QDate>
 #include <QVariantMap>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 
 namespace {
@@ -28,8 +30,46 @@ std::unique_ptr<RawDb> raw;
 qint64 rows = 0;
 QString only; // --only TEXT: the rows whose work names it
 
-// Runs the least SQL and walks its rows, as a caller reading the figures would.
-void RunRaw(const QString &sql, const QVariantMap &binds = {})
+// One statement of the least SQL with its values.
+struct LeastSql {
+    QString Sql;
+    QVariantMap Binds;
+};
+
+// The same text read as a plain table scan: SQLite's NOT INDEXED on the
+// journal, the server's natural plan for it. The yardstick is timed both
+// ways and the faster counts, so that an index the planner walks where the
+// table reads faster cannot hide a slow plan of the program.
+QString Scanned(const QString &sql, bool server)
+{
+    if (!sql.contains(QLatin1String("FROM OPERATION o ")))
+        return sql;
+    if (!server) {
+        QString s = sql;
+        return s.replace(QStringLiteral("FROM OPERATION o"), QStringLiteral("FROM OPERATION o NOT INDEXED"));
+    }
+    const qsizetype order = sql.indexOf(QStringLiteral(" ORDER BY "));
+    QString s = sql;
+    s.insert(order < 0 ? s.size() : order, QStringLiteral(" PLAN (O NATURAL)"));
+    return s;
+}
+
+// Milliseconds on the clock and of this process's processor time.
+template <typename F>
+std::pair<double, double> TimeWallCpu(F &&step)
+{
+    const auto cpuNow = [] {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+    };
+    const double c0 = cpuNow();
+    const double wall = TimeMs(step);
+    return {wall, cpuNow() - c0};
+}
+
+// Runs the statement and walks its rows, as a caller reading the figures would.
+void RunRaw(const QString &sql, const QVariantMap &binds)
 {
     try {
         RawQuery &q = raw->query(sql);
@@ -40,32 +80,71 @@ void RunRaw(const QString &sql, const QVariantMap &binds = {})
         const int columns = q.columns();
         while (q.next())
             for (int c = 0; c < columns; ++c)
-                sink += q.toDouble(c);
+                sink += q.isNull(c) ? 0.0 : q.toDouble(c);
         if (sink == 0.5)
             std::printf(" ");
     } catch (const std::exception &e) {
         std::fprintf(stderr, "raw SQL failed: %s\n%s\n", e.what(), qPrintable(sql));
+        std::exit(1);
     }
 }
 
-void Row(const char *work, const std::function<void()> &program, const std::function<void()> &least)
+bool g_plans = false; // --plans 1: the program's statements and plans under each row
+
+void Row(const char *work, const std::function<void()> &program, const std::vector<LeastSql> &least)
 {
     if (!only.isEmpty() && !QString::fromUtf8(work).contains(only))
         return;
     const qint64 before = StatementsExecuted();
+    BenchCaptureSql(true);
     program(); // also warms the file cache
+    BenchCaptureSql(false);
     const qint64 statements = StatementsExecuted() - before;
     // The best of a few alternating runs: on a shared machine one run of a
-    // few milliseconds says little.
-    double p = 1e300, l = 1e300, spent = 0;
+    // few milliseconds says little. Each statement of the least SQL counts
+    // with the faster of its two plans. Beside the time on the clock, the
+    // processor time of this process: on a machine shared with builds the
+    // clock counts the waits for a processor too. (The desktop's work is all
+    // in this process; the server's is not, its processor column says little.)
+    const bool server = raw->server();
+    struct Best {
+        double wall = 1e300, cpu = 1e300;
+        void take(const std::pair<double, double> &t)
+        {
+            wall = std::min(wall, t.first);
+            cpu = std::min(cpu, t.second);
+        }
+    };
+    Best p;
+    double spent = 0;
+    std::vector<Best> planned(least.size()), scanned(least.size());
     for (int run = 0; run < 7 && (run < 2 || spent < 3000); ++run) {
-        const double tp = TimeMs(program), tl = TimeMs(least);
-        p = std::min(p, tp);
-        l = std::min(l, tl);
-        spent += tp + tl;
+        const auto tp = TimeWallCpu(program);
+        p.take(tp);
+        spent += tp.first;
+        for (size_t i = 0; i < least.size(); ++i) {
+            const auto a = TimeWallCpu([&] { RunRaw(least[i].Sql, least[i].Binds); });
+            const auto b = TimeWallCpu([&] { RunRaw(Scanned(least[i].Sql, server), least[i].Binds); });
+            planned[i].take(a);
+            scanned[i].take(b);
+            spent += a.first + b.first;
+        }
     }
-    std::printf("| %-44s | %8lld | %9.1f | %9.1f | %6.2fx | %5lld |\n", work, rows, p, l, l > 0 ? p / l : 0.0,
+    double l = 0, lc = 0;
+    QString forms;
+    for (size_t i = 0; i < least.size(); ++i) {
+        l += std::min(planned[i].wall, scanned[i].wall);
+        lc += std::min(planned[i].cpu, scanned[i].cpu);
+        forms += planned[i].wall <= scanned[i].wall ? u'p' : u's';
+    }
+    std::printf("| %-44s | %8lld | %9.1f | %9.1f | %-5s | %6.2fx | %9.1f | %9.1f | %6.2fx | %5lld |\n", work, rows,
+                p.wall, l, qPrintable(forms), l > 0 ? p.wall / l : 0.0, p.cpu, lc, lc > 0 ? p.cpu / lc : 0.0,
                 statements);
+    if (g_plans) {
+        for (const LeastSql &sql : least)
+            std::printf("    least: %s\n      plan: %s\n", qPrintable(sql.Sql), qPrintable(raw->plan(sql.Sql).simplified()));
+        PrintProgramPlans(*raw);
+    }
     std::fflush(stdout);
 }
 
@@ -91,70 +170,87 @@ qint64 AddReportDefinition(const QVariantMap &columns)
     return st.execInsert(QStringLiteral("REPORT"));
 }
 
-// The least SQL is written here by hand, for the figures of each row and
-// nothing of the program's statements: one grouped pass over the journal
-// per row, both sides of the money in it (a row's arriving side in
-// CURRTOID, its leaving side in CURRFROMID). Every key of the generated
-// journal names an existing account, article, project and contragent, so
-// the least SQL checks no item (the figures are the same); an item a
-// definition leaves out is a comparison with its key. Only what differs
-// between the kinds is filled in: the plan column and the way a type list
-// over most of the journal keeps the planner off the type index.
+// The least SQL, written here by hand for the figures of each row and
+// nothing of the program's statements: the plainest SQL an engineer would
+// write, one grouped pass over the journal per row, both sides of the money
+// in it (a row's arriving side in CURRTOID, its leaving side in CURRFROMID)
+// and each side on its own day, the rule written out: a debt's repayment
+// side (arriving for a debt owed to us, type 6; leaving for ours, type 7)
+// on its return day when it has one, every other side on the row's day.
+// Every key of the generated journal names an existing account, article,
+// project and contragent and every row is of one of the seven types, so
+// the least SQL checks no item and no type for a definition that counts
+// them all (the figures are the same); an item a definition leaves out is
+// a comparison with its key. Only the name of the plan column differs
+// between the kinds.
 struct Least {
     bool server = false;
-    QString plan() const { return server ? QStringLiteral("o.OPLAN") : QStringLiteral("o.PLAN"); }
-    QString everyType() const
+    QString actual() const
     {
-        return server ? QStringLiteral("o.OPERTYPE+0 IN (1, 2, 3, 4, 5, 6, 7)")
-                      : QStringLiteral("+o.OPERTYPE IN (1, 2, 3, 4, 5, 6, 7)");
+        const QString plan = server ? QStringLiteral("o.OPLAN") : QStringLiteral("o.PLAN");
+        return QStringLiteral("(%1 = 0 OR %1 IS NULL)").arg(plan);
     }
-    // The day each side's money moved: a debt's repayment side on its
-    // return day when it has one.
-    static QString toDay() { return QStringLiteral("(CASE WHEN o.OPERTYPE = 6 THEN COALESCE(o.RETURNDATE, o.OPERDATE) ELSE o.OPERDATE END)"); }
-    static QString fromDay() { return QStringLiteral("(CASE WHEN o.OPERTYPE = 7 THEN COALESCE(o.RETURNDATE, o.OPERDATE) ELSE o.OPERDATE END)"); }
-    static QString items() { return QStringLiteral(" FROM OPERATION o WHERE 1 = 1"); }
-    // A report over all time, every type, actual rows, grouped by `groups`.
-    QString report(const QString &groups, const QString &extra = {}, const QString &more = {}) const
+    static QString toDay() { return QStringLiteral("(CASE WHEN o.OPERTYPE = 6 AND o.RETURNDATE IS NOT NULL THEN o.RETURNDATE ELSE o.OPERDATE END)"); }
+    static QString fromDay() { return QStringLiteral("(CASE WHEN o.OPERTYPE = 7 AND o.RETURNDATE IS NOT NULL THEN o.RETURNDATE ELSE o.OPERDATE END)"); }
+    static QString inPeriod()
     {
-        return QStringLiteral("SELECT %1, o.CURRTOID, o.CURRFROMID, COUNT(*), SUM(o.SUMTO), SUM(o.SUMFROM)%2")
-                   .arg(groups, extra) +
-               items() + QStringLiteral(" AND COALESCE(%1, 0) = 0 AND %2%3 GROUP BY %4, o.CURRTOID, o.CURRFROMID")
-                             .arg(plan(), everyType(), more, groups);
+        return QStringLiteral("(%1 BETWEEN :FROMDATE AND :TODATE OR %2 BETWEEN :FROMDATE AND :TODATE)")
+            .arg(toDay(), fromDay());
+    }
+    // A report over all time, actual rows, grouped by `groups`.
+    LeastSql report(const QString &groups, const QString &extra = {}, const QString &more = {}) const
+    {
+        return {QStringLiteral("SELECT %1, o.CURRTOID, o.CURRFROMID, COUNT(*), SUM(o.SUMTO), SUM(o.SUMFROM)%2 "
+                               "FROM OPERATION o WHERE %3%4 GROUP BY %1, o.CURRTOID, o.CURRFROMID")
+                    .arg(groups, extra, actual(), more),
+                {}};
     }
     // The same over a period: a row of which some side moved in it, each
     // side flagged by its own day.
-    QString reportInPeriod(const QString &groups, const QString &extra = {}) const
+    LeastSql reportInPeriod(const QString &groups, const QVariantMap &period, const QString &extra = {}) const
     {
-        return QStringLiteral("SELECT %1, o.CURRTOID, o.CURRFROMID, "
-                              "CASE WHEN %2 BETWEEN :FROMDATE AND :TODATE THEN 1 ELSE 0 END, "
-                              "CASE WHEN %3 BETWEEN :FROMDATE AND :TODATE THEN 1 ELSE 0 END, "
-                              "COUNT(*), SUM(o.SUMTO), SUM(o.SUMFROM)%4")
-                   .arg(groups, toDay(), fromDay(), extra) +
-               items() +
-               QStringLiteral(" AND COALESCE(%1, 0) = 0 AND %2 AND (o.OPERDATE BETWEEN :FROMDATE AND :TODATE OR "
-                              "(o.OPERTYPE IN (6, 7) AND o.RETURNDATE BETWEEN :FROMDATE AND :TODATE)) "
-                              "GROUP BY 1, 2, 3, 4, 5")
-                   .arg(plan(), everyType());
+        return {QStringLiteral("SELECT %1, o.CURRTOID, o.CURRFROMID, "
+                               "CASE WHEN %2 BETWEEN :FROMDATE AND :TODATE THEN 1 ELSE 0 END, "
+                               "CASE WHEN %3 BETWEEN :FROMDATE AND :TODATE THEN 1 ELSE 0 END, "
+                               "COUNT(*), SUM(o.SUMTO), SUM(o.SUMFROM)%4 FROM OPERATION o WHERE %5 AND %6 "
+                               "GROUP BY 1, 2, 3, 4, 5")
+                    .arg(groups, toDay(), fromDay(), extra, actual(), inPeriod()),
+                period};
     }
-    QString operations(bool rated) const
+    LeastSql operations(bool rated, const QVariantMap &period) const
     {
-        return QStringLiteral("SELECT o.ID, o.OPERDATE, %1, %2, o.DESCRIPTION, o.CONTRAGENTID, o.ARTICLEID, "
-                              "o.OPERTYPE, o.CURRTOID, o.SUMTO, o.CURRFROMID, o.SUMFROM%3")
-                   .arg(toDay(), fromDay(), rated ? QStringLiteral(", o.RATETO, o.RATEFROM") : QString()) +
-               items() +
-               QStringLiteral(" AND COALESCE(%1, 0) = 0 AND %2 AND (o.OPERDATE BETWEEN :FROMDATE AND :TODATE OR "
-                              "(o.OPERTYPE IN (6, 7) AND o.RETURNDATE BETWEEN :FROMDATE AND :TODATE)) "
-                              "ORDER BY o.OPERDATE, o.ID")
-                   .arg(plan(), everyType());
+        return {QStringLiteral("SELECT o.ID, o.OPERDATE, %1, %2, o.DESCRIPTION, o.CONTRAGENTID, o.ARTICLEID, "
+                               "o.OPERTYPE, o.CURRTOID, o.SUMTO, o.CURRFROMID, o.SUMFROM%3 FROM OPERATION o "
+                               "WHERE %4 AND %5 ORDER BY o.OPERDATE, o.ID")
+                    .arg(toDay(), fromDay(), rated ? QStringLiteral(", o.RATETO, o.RATEFROM") : QString(), actual(),
+                         inPeriod()),
+                period};
     }
     // Day, both currencies and both sums of the rows of which some side
     // moved up to :D; days before :F fold into one group.
-    static QString days(const QString &where, const QString &extra = {})
+    static LeastSql days(const QString &where, const QVariantMap &binds, const QString &extra = {})
     {
-        return QStringLiteral("SELECT CASE WHEN %1 < :F THEN NULL ELSE %1 END, CASE WHEN %2 < :F THEN NULL ELSE %2 END, "
-                              "o.CURRTOID, o.CURRFROMID, COUNT(*), SUM(o.SUMTO), SUM(o.SUMFROM)%3 FROM OPERATION o "
-                              "WHERE %4(%1 <= :D OR %2 <= :D) GROUP BY 1, 2, 3, 4")
-            .arg(toDay(), fromDay(), extra, where);
+        return {QStringLiteral("SELECT CASE WHEN %1 < :F THEN NULL ELSE %1 END, CASE WHEN %2 < :F THEN NULL ELSE %2 END, "
+                               "o.CURRTOID, o.CURRFROMID, COUNT(*), SUM(o.SUMTO), SUM(o.SUMFROM)%3 FROM OPERATION o "
+                               "WHERE %4(%1 <= :D OR %2 <= :D) GROUP BY 1, 2, 3, 4")
+                    .arg(toDay(), fromDay(), extra, where),
+                binds};
+    }
+    // Both sides' sums by currency of the rows `where` keeps; with a period
+    // each side counts when its own day lies in it.
+    static LeastSql totals(const QString &where, const QVariantMap &period = {})
+    {
+        if (period.isEmpty())
+            return {QStringLiteral("SELECT o.CURRTOID, o.CURRFROMID, SUM(o.SUMTO), SUM(o.SUMFROM) FROM OPERATION o "
+                                   "WHERE %1 GROUP BY o.CURRTOID, o.CURRFROMID")
+                        .arg(where),
+                    {}};
+        return {QStringLiteral("SELECT o.CURRTOID, o.CURRFROMID, "
+                               "SUM(CASE WHEN %1 BETWEEN :FROMDATE AND :TODATE THEN o.SUMTO END), "
+                               "SUM(CASE WHEN %2 BETWEEN :FROMDATE AND :TODATE THEN o.SUMFROM END) FROM OPERATION o "
+                               "WHERE %3 AND %4 GROUP BY o.CURRTOID, o.CURRFROMID")
+                    .arg(toDay(), fromDay(), where, inPeriod()),
+                period};
     }
 };
 
@@ -166,7 +262,8 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     BenchDb b = ParseBenchArgs(argc, argv);
     only = TakeBenchOption(b, QStringLiteral("--only")).value_or(QString());
-    if (BenchUsageWanted(b, "analysisbench", "[--only TEXT]"))
+    g_plans = TakeBenchOption(b, QStringLiteral("--plans")).value_or(QString()) == QLatin1String("1");
+    if (BenchUsageWanted(b, "analysisbench", "[--only TEXT] [--plans 1]"))
         return 2;
     QApplication app(argc, argv);
     InstallConsoleUi();
@@ -178,18 +275,19 @@ int main(int argc, char **argv)
     const QDate today(2026, 1, 1);
 
     const Least least{b.Server};
-    std::printf("| %-44s | %8s | %9s | %9s | %7s | %5s |\n", "work", "N", "ms", "least ms", "ratio", "stmts");
-    std::printf("|---|---|---|---|---|---|\n");
+    std::printf("| %-44s | %8s | %9s | %9s | %-5s | %7s | %9s | %9s | %7s | %5s |\n", "work", "N", "ms", "least ms",
+                "least", "ratio", "cpu ms", "least cpu", "ratio", "stmts");
+    std::printf("|---|---|---|---|---|---|---|---|---|---|\n");
 
     const qint64 divided = AddReportDefinition({{"DEVIDEINCOME", 1}});
     Row("report, articles, divided sides",
         [&] { CalculateReport(ReadReportCalcDefinition(divided), today); },
-        [&] { RunRaw(least.report(QStringLiteral("o.ARTICLEID"))); });
+        {least.report(QStringLiteral("o.ARTICLEID"))});
 
     const qint64 sums = AddReportDefinition({{"SHOWPROJECTS", 1}});
     Row("report, projects x articles, sums",
         [&] { CalculateReport(ReadReportCalcDefinition(sums), today); },
-        [&] { RunRaw(least.report(QStringLiteral("o.PROJECTID, o.ARTICLEID"))); });
+        {least.report(QStringLiteral("o.PROJECTID, o.ARTICLEID"))});
 
     // Into currency 2 at the stored rates: currency 1 divides by each
     // row's rate, the others multiply by it.
@@ -199,7 +297,7 @@ int main(int argc, char **argv)
         "SUM(CAST(o.SUMFROM AS DOUBLE PRECISION) * o.RATEFROM), SUM(CAST(o.SUMFROM AS DOUBLE PRECISION) / NULLIF(o.RATEFROM, 0))");
     Row("report, projects x articles, converted",
         [&] { CalculateReport(ReadReportCalcDefinition(converted), today); },
-        [&] { RunRaw(least.report(QStringLiteral("o.PROJECTID, o.ARTICLEID"), rated)); });
+        {least.report(QStringLiteral("o.PROJECTID, o.ARTICLEID"), rated)});
 
     // One account, one article and one contragent left out.
     const qint64 excluding = AddReportDefinition({{"SHOWPROJECTS", 1}});
@@ -211,27 +309,25 @@ int main(int argc, char **argv)
     }
     Row("report, projects x articles, three excluded",
         [&] { CalculateReport(ReadReportCalcDefinition(excluding), today); },
-        [&] {
-            RunRaw(least.report(QStringLiteral("o.PROJECTID, o.ARTICLEID"), {},
-                                QStringLiteral(" AND o.ACCOUNTID <> 3 AND o.ARTICLEID <> 3 AND o.CONTRAGENTID <> 3")));
-        });
+        {least.report(QStringLiteral("o.PROJECTID, o.ARTICLEID"), {},
+                      QStringLiteral(" AND o.ACCOUNTID <> 3 AND o.ARTICLEID <> 3 AND o.CONTRAGENTID <> 3"))});
 
-    const QVariantMap period{{"FROMDATE", QDate(2025, 1, 1)}, {"TODATE", QDate(2025, 12, 31)}};
-    auto withOperations = [&](const char *work, const QVariantMap &columns) {
-        QVariantMap c{{"SHOWOPERATIONS", 1}, {"PERIODFLAG", 4}, {"DATEFROM", QDate(2025, 1, 1)},
-                      {"DATETO", QDate(2025, 12, 31)}};
+    const QVariantMap year{{"FROMDATE", QDate(2025, 1, 1)}, {"TODATE", QDate(2025, 12, 31)}};
+    const QVariantMap month{{"FROMDATE", QDate(2025, 6, 1)}, {"TODATE", QDate(2025, 6, 30)}};
+    auto withOperations = [&](const char *work, const QVariantMap &period, const QVariantMap &columns) {
+        QVariantMap c{{"SHOWOPERATIONS", 1}, {"PERIODFLAG", 4}, {"DATEFROM", period.value("FROMDATE")},
+                      {"DATETO", period.value("TODATE")}};
         for (auto it = columns.begin(); it != columns.end(); ++it)
             c[it.key()] = it.value();
         const qint64 id = AddReportDefinition(c);
         const bool withRates = c.value(QStringLiteral("TOCURR")).toInt() == 1;
         Row(work, [&] { CalculateReport(ReadReportCalcDefinition(id), today); },
-            [&] {
-                RunRaw(least.reportInPeriod(QStringLiteral("o.ARTICLEID"), withRates ? rated : QString()), period);
-                RunRaw(least.operations(withRates), period);
-            });
+            {least.reportInPeriod(QStringLiteral("o.ARTICLEID"), period, withRates ? rated : QString()),
+             least.operations(withRates, period)});
     };
-    withOperations("report, articles and operations, one year", {});
-    withOperations("report, operations, one year, converted", {{"TOCURR", 1}, {"RATEFLAG", 0}});
+    withOperations("report, articles and operations, one year", year, {});
+    withOperations("report, operations, one year, converted", year, {{"TOCURR", 1}, {"RATEFLAG", 0}});
+    withOperations("report, articles and operations, one month", month, {});
 
     // Every currency excluded: the report shows no figure, so the least SQL
     // is the reading of its definition, of the exclusions that leave it
@@ -244,60 +340,57 @@ int main(int argc, char **argv)
     }
     Row("report, every currency excluded",
         [&] { CalculateReport(ReadReportCalcDefinition(noCurrency), today); },
-        [&] {
-            RunRaw(QStringLiteral("SELECT * FROM REPORT WHERE ID = :R"), {{"R", noCurrency}});
-            RunRaw(QStringLiteral("SELECT CURRENCYID FROM CURRENCYPARAM WHERE REPORTID = :R AND CURRENCYFLAG = 1"),
-                   {{"R", noCurrency}});
-            RunRaw(QStringLiteral("SELECT ID, RATE FROM OCURRENCY"));
-            RunRaw(QStringLiteral("SELECT ID, DESCRIPTION FROM ARTICLE ORDER BY DESCRIPTION"));
-        });
+        {{QStringLiteral("SELECT * FROM REPORT WHERE ID = :R"), {{"R", noCurrency}}},
+         {QStringLiteral("SELECT CURRENCYID FROM CURRENCYPARAM WHERE REPORTID = :R AND CURRENCYFLAG = 1"),
+          {{"R", noCurrency}}},
+         {QStringLiteral("SELECT ID, RATE FROM OCURRENCY"), {}},
+         {QStringLiteral("SELECT ID, DESCRIPTION FROM ARTICLE ORDER BY DESCRIPTION"), {}}});
 
     Row("dynamics, one account, 30 days", [&] { ComputeDynamics(1, 1, 1, QDate(2025, 6, 1), QDate(2025, 6, 30)); },
-        [&] {
-            RunRaw(Least::days(QStringLiteral("o.ACCOUNTID = 1 AND ")),
-                   {{"F", QDate(2025, 6, 1)}, {"D", QDate(2025, 6, 30)}});
-        });
+        {Least::days(QStringLiteral("o.ACCOUNTID = 1 AND "), {{"F", QDate(2025, 6, 1)}, {"D", QDate(2025, 6, 30)}})});
     Row("dynamics, one account, 365 days", [&] { ComputeDynamics(1, 1, 1, QDate(2025, 1, 1), QDate(2025, 12, 31)); },
-        [&] {
-            RunRaw(Least::days(QStringLiteral("o.ACCOUNTID = 1 AND ")),
-                   {{"F", QDate(2025, 1, 1)}, {"D", QDate(2025, 12, 31)}});
-        });
+        {Least::days(QStringLiteral("o.ACCOUNTID = 1 AND "), {{"F", QDate(2025, 1, 1)}, {"D", QDate(2025, 12, 31)}})});
     Row("dynamics, all accounts, 30 days, stored rates",
         [&] { ComputeDynamics(-1, 2, 0, QDate(2025, 6, 1), QDate(2025, 6, 30)); },
-        [&] {
-            RunRaw(Least::days(QString(), rated), {{"F", QDate(2025, 6, 1)}, {"D", QDate(2025, 6, 30)}});
-        });
+        {Least::days(QString(), {{"F", QDate(2025, 6, 1)}, {"D", QDate(2025, 6, 30)}}, rated)});
     Row("accounts state on a date", [&] { ReadAccountsState(QStringLiteral("30.06.2025")); },
-        [&] {
-            RunRaw(QStringLiteral("SELECT o.ACCOUNTID, o.CURRTOID, o.CURRFROMID, "
-                                  "CASE WHEN %1 <= :D THEN 1 ELSE 0 END, CASE WHEN %2 <= :D THEN 1 ELSE 0 END, "
-                                  "SUM(o.SUMTO), SUM(o.SUMFROM) FROM OPERATION o WHERE %1 <= :D OR %2 <= :D "
-                                  "GROUP BY 1, 2, 3, 4, 5")
-                       .arg(Least::toDay(), Least::fromDay()),
-                   {{"D", QDate(2025, 6, 30)}});
-        });
+        {{QStringLiteral("SELECT o.ACCOUNTID, o.CURRTOID, o.CURRFROMID, "
+                         "CASE WHEN %1 <= :D THEN 1 ELSE 0 END, CASE WHEN %2 <= :D THEN 1 ELSE 0 END, "
+                         "SUM(o.SUMTO), SUM(o.SUMFROM) FROM OPERATION o WHERE %1 <= :D OR %2 <= :D "
+                         "GROUP BY 1, 2, 3, 4, 5")
+              .arg(Least::toDay(), Least::fromDay()),
+          {{"D", QDate(2025, 6, 30)}}}});
+    auto accountState = [&](qint64 account) {
+        QString sides;
+        for (const auto &[day, amount] : {std::pair{Least::toDay(), "o.SUMTO"}, std::pair{Least::fromDay(), "o.SUMFROM"}})
+            sides += QStringLiteral(", SUM(CASE WHEN %1 < :F THEN %2 END), "
+                                    "SUM(CASE WHEN %1 BETWEEN :F AND :D THEN %2 END), SUM(CASE WHEN %1 <= :D THEN %2 END)")
+                         .arg(day, QLatin1String(amount));
+        return LeastSql{QStringLiteral("SELECT o.CURRTOID, o.CURRFROMID%1 FROM OPERATION o WHERE %2(%3 <= :D OR %4 <= :D) "
+                                       "GROUP BY o.CURRTOID, o.CURRFROMID")
+                            .arg(sides, account >= 0 ? QStringLiteral("o.ACCOUNTID = %1 AND ").arg(account) : QString(),
+                                 Least::toDay(), Least::fromDay()),
+                        {{"F", QDate(2025, 1, 1)}, {"D", QDate(2025, 6, 30)}}};
+    };
     Row("account state over a period", [&] { ReadAccountState(1, QDate(2025, 1, 1), QDate(2025, 6, 30)); },
-        [&] {
-            QString sides;
-            for (const auto &[day, amount] : {std::pair{Least::toDay(), "o.SUMTO"}, std::pair{Least::fromDay(), "o.SUMFROM"}})
-                sides += QStringLiteral(", SUM(CASE WHEN %1 < :F THEN %2 END), "
-                                        "SUM(CASE WHEN %1 BETWEEN :F AND :D THEN %2 END), SUM(CASE WHEN %1 <= :D THEN %2 END)")
-                             .arg(day, QLatin1String(amount));
-            RunRaw(QStringLiteral("SELECT o.CURRTOID, o.CURRFROMID%1 FROM OPERATION o WHERE o.ACCOUNTID = 1 AND "
-                                  "(%2 <= :D OR %3 <= :D) GROUP BY o.CURRTOID, o.CURRFROMID")
-                       .arg(sides, Least::toDay(), Least::fromDay()),
-                   {{"F", QDate(2025, 1, 1)}, {"D", QDate(2025, 6, 30)}});
-        });
+        {accountState(1)});
+    Row("all accounts' state over a period", [&] { ReadAccountState(-1, QDate(2025, 1, 1), QDate(2025, 6, 30)); },
+        {accountState(-1)});
     Row("totals, one account", [&] { JournalTotals(1, 1, JournalTotalSums(1, 1)); },
-        [&] {
-            RunRaw(QStringLiteral("SELECT o.CURRTOID, o.CURRFROMID, SUM(o.SUMTO), SUM(o.SUMFROM) FROM OPERATION o "
-                                  "WHERE o.ACCOUNTID = 1 GROUP BY o.CURRTOID, o.CURRFROMID"));
-        });
+        {Least::totals(QStringLiteral("o.ACCOUNTID = 1"))});
+    // The journal's totals under a saved filter of one year (the filter of
+    // user 1 on all accounts, stored for the bench).
+    {
+        TJournalFilter yearFilter;
+        yearFilter.ISINTERVAL = 1;
+        yearFilter.DATEFROM = QStringLiteral("01.01.2025");
+        yearFilter.DATETO = QStringLiteral("31.12.2025");
+        StoreJournalFilter(1, 0, yearFilter, GetUserParamCount(1, 0) > 0);
+    }
+    Row("totals, all accounts, one year", [&] { JournalTotals(1, 0, JournalTotalSums(1, 0)); },
+        {Least::totals(QStringLiteral("1 = 1"), year)});
     Row("debt totals", [&] { DebtTotals(DebtTotalSums(kDebtFromRow, 6)); },
-        [&] {
-            RunRaw(QStringLiteral("SELECT o.CURRTOID, o.CURRFROMID, SUM(o.SUMTO), SUM(o.SUMFROM) FROM OPERATION o "
-                                  "WHERE o.OPERTYPE = 6 GROUP BY o.CURRTOID, o.CURRFROMID"));
-        });
+        {Least::totals(QStringLiteral("o.OPERTYPE = 6"))});
 
     raw.reset();
     FreeDataModule();

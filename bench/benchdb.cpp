@@ -7,11 +7,14 @@
 #include "statement.h"
 #include "uiseam.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <cstdio>
+#include <dlfcn.h>
+#include <sqlite3.h>
 #include <cstdlib>
 
 namespace {
@@ -192,4 +195,68 @@ void BenchResetPeakRss()
     QFile f(QStringLiteral("/proc/self/clear_refs"));
     if (f.open(QIODevice::WriteOnly))
         f.write("5");
+}
+
+QString PlainJournalSql()
+{
+    return QStringLiteral(
+        "SELECT o.*, a.DESCRIPTION, ta.DESCRIPTION, ct.DESCRIPTION, cf.DESCRIPTION, ar.DESCRIPTION, "
+        "pr.DESCRIPTION, co.DESCRIPTION, u.DESCRIPTION, eu.DESCRIPTION FROM OPERATION o "
+        "LEFT JOIN ACCOUNT a ON a.ID = o.ACCOUNTID LEFT JOIN ACCOUNT ta ON ta.ID = o.TACCOUNTID "
+        "LEFT JOIN OCURRENCY ct ON ct.ID = o.CURRTOID LEFT JOIN OCURRENCY cf ON cf.ID = o.CURRFROMID "
+        "LEFT JOIN ARTICLE ar ON ar.ID = o.ARTICLEID LEFT JOIN PROJECT pr ON pr.ID = o.PROJECTID "
+        "LEFT JOIN CONTRAGENT co ON co.ID = o.CONTRAGENTID LEFT JOIN OUSER u ON u.ID = o.OUSERID "
+        "LEFT JOIN OUSER eu ON eu.ID = o.EDITOUSERID ORDER BY o.OPERDATE, o.ID");
+}
+
+namespace {
+
+bool g_capture = false;
+QStringList g_captured;
+
+} // namespace
+
+extern "C" int sqlite3_prepare_v2(sqlite3 *db, const char *sql, int bytes, sqlite3_stmt **st, const char **tail)
+{
+    using Prepare = int (*)(sqlite3 *, const char *, int, sqlite3_stmt **, const char **);
+    static const auto next = reinterpret_cast<Prepare>(dlsym(RTLD_NEXT, "sqlite3_prepare_v2"));
+    if (g_capture)
+        g_captured << QString::fromUtf8(sql, bytes);
+    return next(db, sql, bytes, st, tail);
+}
+
+void BenchCaptureSql(bool on)
+{
+    if (on)
+        g_captured.clear();
+    g_capture = on;
+}
+
+void PrintProgramPlans(RawDb &raw)
+{
+    QStringList lines;
+    if (raw.server()) {
+        // The monitoring tables are a snapshot per transaction: a new one
+        // for each look. The server is shared; only this process's own
+        // attachments count.
+        raw.begin();
+        RawQuery &q = raw.query(QStringLiteral(
+            "SELECT S.MON$SQL_TEXT, S.MON$EXPLAINED_PLAN FROM MON$STATEMENTS S JOIN MON$ATTACHMENTS A "
+            "ON A.MON$ATTACHMENT_ID = S.MON$ATTACHMENT_ID WHERE A.MON$REMOTE_PID = :PID AND "
+            "S.MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND S.MON$SQL_TEXT CONTAINING 'OPERATION'"));
+        q.bind(QStringLiteral("PID"), QVariant(qint64(QCoreApplication::applicationPid())));
+        q.exec();
+        while (q.next())
+            lines << q.value(0).toString().simplified() + QStringLiteral("\n      plan: ") +
+                         q.value(1).toString().simplified();
+        q.finish();
+        raw.commit();
+    } else {
+        for (const QString &sql : g_captured)
+            if (sql.contains(QLatin1String("OPERATION")) && !sql.startsWith(QLatin1String("EXPLAIN")))
+                lines << sql.simplified() + QStringLiteral("\n      plan: ") + raw.plan(sql).simplified();
+    }
+    lines.removeDuplicates();
+    for (const QString &l : lines)
+        std::printf("    program: %s\n", qPrintable(l));
 }

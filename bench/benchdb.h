@@ -43,6 +43,21 @@ qint64 OpenBenchDatabase(const BenchDb &b);
 // for the least SQL (rawdb.h). Exits after printing why when it cannot open.
 std::unique_ptr<RawDb> RawBenchConnection(const BenchDb &b);
 
+// The journal's rows with the names the list shows, every account, in the
+// order of their days: the plain SQL an engineer would write for it, apart
+// from the program's statements, for the benchmarks' least SQL.
+QString PlainJournalSql();
+
+// The program's statements and the plan each kind gives them, printed
+// after a step ran between BenchCaptureSql(true) and (false): on the desktop
+// the texts the program prepared meanwhile (the bench library defines
+// sqlite3_prepare_v2 before SQLite's own, notes the text and hands on; a
+// text prepared before is kept by the program and not seen again), on the
+// server every statement this process's attachments hold prepared, with
+// its plan, from MON$STATEMENTS. Only statements over OPERATION are printed.
+void BenchCaptureSql(bool on);
+void PrintProgramPlans(RawDb &raw);
+
 // Installs a UI seam that prints messages and never waits for a person.
 void InstallConsoleUi();
 

@@ -297,14 +297,14 @@ int main(int argc, char **argv)
                 longestTurn, firstTurn, keyWait);
     form->JournalPage->LocateLast();
     {
-        // The least SQL of that list: its query on the database's own
-        // client library, every value read (the second run, warm).
+        // The least SQL of that list, written apart from the program's, on
+        // the database's own client library, every value read (the second
+        // run, warm).
         const std::unique_ptr<RawDb> raw = RawBenchConnection(b);
-        const TSqlText q = JournalQuery(TJournalFilter{}, -1);
-        const QString sql = q.Sql + u'\n' + JournalOrderBy(QStringLiteral("OPERDATE"), QStringLiteral("ASC"));
+        const QString sql = PlainJournalSql();
         long rows = 0;
-        RawReadAll(*raw, sql, q.Binds);
-        const double least = timed("least SQL: all accounts, by date", [&] { rows = RawReadAll(*raw, sql, q.Binds); });
+        RawReadAll(*raw, sql);
+        const double least = timed("least SQL: all accounts, by date", [&] { rows = RawReadAll(*raw, sql); });
         std::printf("  rows: %ld, program/least %.2fx\n", rows, least > 0 ? all / least : 0.0);
     }
     timed("paint the grid", [&] { form->DBGrid->grab(); });

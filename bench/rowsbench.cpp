@@ -94,6 +94,39 @@ double RawSelect(RawDb &db, const TSqlText &q, long *rows = nullptr, int repeats
     return ms;
 }
 
+// The least SQL of a debt page, written apart from the program's: the
+// rows of the page's type with the names it shows, in the order asked.
+TSqlText PlainDebtSql(bool ours, const QString &field, const QString &order, bool scanned)
+{
+    static const std::vector<std::pair<QString, QString>> columns = {
+        {"OPERDATE", "o.OPERDATE"}, {"DESCRIPTION", "o.DESCRIPTION"}, {"CONTRAGENTDESC", "cl.DESCRIPTION"},
+        {"SUMTO", "o.SUMTO"},       {"SUMFROM", "o.SUMFROM"},        {"RETURNDATE", "o.RETURNDATE"}};
+    QString column = QStringLiteral("o.OPERDATE");
+    for (const auto &[name, c] : columns)
+        if (name == field)
+            column = c;
+    const QString dir = order == QLatin1String("ASC") ? QStringLiteral(" ASC") : QStringLiteral(" DESC");
+    return {QStringLiteral("SELECT o.*, ac.DESCRIPTION, ar.DESCRIPTION, pr.DESCRIPTION, cl.DESCRIPTION, oc.DESCRIPTION, "
+                           "u.DESCRIPTION, eu.DESCRIPTION FROM OPERATION o%1 "
+                           "LEFT JOIN ACCOUNT ac ON ac.ID = o.ACCOUNTID LEFT JOIN ARTICLE ar ON ar.ID = o.ARTICLEID "
+                           "LEFT JOIN PROJECT pr ON pr.ID = o.PROJECTID LEFT JOIN CONTRAGENT cl ON cl.ID = o.CONTRAGENTID "
+                           "LEFT JOIN OCURRENCY oc ON oc.ID = %2 LEFT JOIN OUSER u ON u.ID = o.OUSERID "
+                           "LEFT JOIN OUSER eu ON eu.ID = o.EDITOUSERID WHERE o.OPERTYPE = %3 ORDER BY %4%5, o.ID%5")
+                .arg(scanned ? QStringLiteral(" NOT INDEXED") : QString(),
+                     ours ? QStringLiteral("o.CURRTOID") : QStringLiteral("o.CURRFROMID"),
+                     ours ? QStringLiteral("7") : QStringLiteral("6"), column, dir),
+            {}};
+}
+
+// The faster of that SQL as planned and, on the desktop, as a table scan.
+double RawDebtPage(RawDb &db, bool ours, const QString &field, const QString &order, long *rows, int repeats)
+{
+    double ms = RawSelect(db, PlainDebtSql(ours, field, order, false), rows, repeats);
+    if (!db.server())
+        ms = std::min(ms, RawSelect(db, PlainDebtSql(ours, field, order, true), rows, repeats));
+    return ms;
+}
+
 TSqlText Ordered(TSqlText q, const QString &orderBy)
 {
     q.Sql += u'\n' + orderBy;
@@ -261,7 +294,6 @@ int main(int argc, char **argv)
     // ---- Debt pages ------------------------------------------------------
     for (bool ours : {false, true}) {
         const QString page = ours ? QStringLiteral("our debts") : QStringLiteral("debts owed to us");
-        const TDebtFilter filter = ReadDebtFilter(DebtFilterRow(ours));
         TMainPage *p = ours ? form->DebtToPage : form->DebtPage;
         // A page out of sight is fitted only when shown: measure the one a
         // user looks at.
@@ -284,7 +316,7 @@ int main(int argc, char **argv)
                 }, 1);
                 ms = std::min(ms, m);
                 st = s;
-                least = std::min(least, RawSelect(raw, DebtListQuery(ours, filter, field, order), &rows, 1));
+                least = std::min(least, RawDebtPage(raw, ours, field, order, &rows, 1));
             }
             Report(page + u' ' + what, ms, least, st, rows);
             if (rows != p->Model()->rowCount())
@@ -309,8 +341,8 @@ int main(int argc, char **argv)
         auto [ms, st] = Step([&] { form->Execute(ours ? QStringLiteral("ActionExportDebtTo")
                                                       : QStringLiteral("ActionExportDebt")); });
         long rows = 0;
-        const double least = RawSelect(raw, DebtListQuery(ours, filter, QStringLiteral("OPERDATE"), QStringLiteral("ASC")),
-                                       &rows) + WriteSameFile(file);
+        const double least = RawDebtPage(raw, ours, QStringLiteral("OPERDATE"), QStringLiteral("ASC"), &rows, kRepeats) +
+                             WriteSameFile(file);
         Report(page + QStringLiteral(" export (debt.xls, %1 MB)").arg(QFileInfo(file).size() >> 20), ms, least, st,
                rows);
     }

@@ -12,7 +12,6 @@
 #include "tablekeys.h"
 #include "dmunit.h"
 #include "frmmain.h"
-#include "journalquery.h"
 #include "operationbookings.h"
 #include "programstate.h"
 #include "statement.h"
@@ -39,20 +38,6 @@ void row(const char *what, qint64 rows, double ms, double rawMs, const Counts &b
                 rawMs / per, rawMs > 0 ? ms / rawMs : 0.0, double(now.Prepared - before.Prepared) / per,
                 double(now.Executed - before.Executed) / per, double(now.Transactions - before.Transactions) / per);
     std::fflush(stdout);
-}
-
-// Reads every value of every row, as the least a reader of the rows must do.
-double rawRead(RawDb &raw, const TSqlText &q, qint64 *rows)
-{
-    return TimeMs([&] {
-        try {
-            raw.begin();
-            *rows = RawReadAll(raw, q.Sql, q.Binds);
-            raw.commit();
-        } catch (const std::exception &e) {
-            std::fprintf(stderr, "raw: %s\n", e.what());
-        }
-    });
 }
 
 OperationValues income(int i)
@@ -102,12 +87,28 @@ int main(int argc, char **argv)
     c = Counts();
     const double all = TimeMs([&] { form->ActionNullAccountExecute(); });
     Counts after;
+    // The least SQL for the same screen, written apart from the program's
+    // statements: the first rows the window shows, with their names, in
+    // the list's order (the program shows them before it reads the rest).
+    const int shown = 256;
     qint64 rawRows = 0;
-    const double rawAll = rawRead(raw, JournalQuery(TJournalFilter{}, -1), &rawRows);
+    const double rawAll = TimeMs([&] {
+        try {
+            raw.begin();
+            RawQuery &rows = raw.query(PlainJournalSql());
+            rows.exec();
+            for (rawRows = 0; rawRows < shown && rows.next(); ++rawRows)
+                for (int c = 0; c < rows.columns(); ++c)
+                    rows.value(c);
+            rows.finish();
+            raw.commit();
+        } catch (const std::exception &e) {
+            std::fprintf(stderr, "raw: %s\n", e.what());
+        }
+    });
     row("journal of all accounts", form->JournalRowCount(), all, rawAll, c, after);
     if (rawRows != form->JournalRowCount())
         std::printf("  (raw read %lld rows)\n", rawRows);
-
     const int bookings = 20;
     c = Counts();
     const double book = TimeMs([&] {
@@ -115,8 +116,8 @@ int main(int argc, char **argv)
             InsertIncomeOutcome(OperIncome, 1, income(i));
     });
     after = Counts();
-    // The least SQL for the same rows: the income, the row count for the
-    // commission's number and the commission row, in one transaction.
+    // The least SQL for the same rows: the income and its commission row,
+    // numbered after the income's number, in one transaction.
     const double rawBook = TimeMs([&] {
         const QString ret = b.Server ? QStringLiteral(" RETURNING ID") : QString();
         try {
@@ -124,7 +125,6 @@ int main(int argc, char **argv)
                 "INSERT INTO OPERATION (OPERTYPE, OPERDATE, OPERNUMBER, DESCRIPTION, ACCOUNTID, CURRTOID, "
                 "SUMTO, SUMFROM, RATETO, COMMISSION, COMMISSIONSUM, ISSIGN, ISCOMMISSION, OUSERID, "
                 "EDITOUSERID) VALUES (1, :D, :N, :T, 1, 1, :S, 0, 1, 1.5, 1.5, 0, 0, 1, 1)" + ret);
-            RawQuery &count = raw.query("SELECT COUNT(*) FROM OPERATION");
             RawQuery &com = raw.query(
                 "INSERT INTO OPERATION (OPERTYPE, OPERDATE, OPERNUMBER, DESCRIPTION, ACCOUNTID, CURRTOID, "
                 "SUMTO, SUMFROM, RATETO, ISCOMMISSION, OPERID, OUSERID, EDITOUSERID) VALUES "
@@ -138,11 +138,8 @@ int main(int argc, char **argv)
                 ins.exec();
                 const qint64 id = b.Server ? (ins.next() ? ins.toInt(0) : 0) : raw.lastInsertRowid();
                 ins.finish();
-                count.exec();
-                const qint64 rows = count.next() ? count.toInt(0) : 0;
-                count.finish();
                 com.bind("D", QDate(2026, 6, 1));
-                com.bind("N", QStringLiteral("%1/%2").arg(i).arg(rows + 1));
+                com.bind("N", QStringLiteral("%1/1").arg(i));
                 com.bind("T", QStringLiteral("raw commission %1").arg(i));
                 com.bind("P", id);
                 com.exec();

@@ -167,6 +167,16 @@ std::vector<QStringList> LeastRecordTexts(bool server)
           << QStringLiteral("SELECT ID, DESCRIPTION FROM CONTRAGENT")
           << QStringLiteral("SELECT ID, DESCRIPTION, LOGIN FROM OUSER");
     forms.push_back(small);
+    // Each form also as a plain table scan of the journal, sorted after
+    // (SQLite's NOT INDEXED): the faster counts.
+    if (!server) {
+        const std::vector<QStringList> planned = forms;
+        for (QStringList form : planned) {
+            for (QString &sql : form)
+                sql.replace(QStringLiteral("FROM OPERATION O "), QStringLiteral("FROM OPERATION O NOT INDEXED "));
+            forms.push_back(form);
+        }
+    }
     return forms;
 }
 
@@ -365,7 +375,9 @@ int main(int argc, char **argv)
     ResetPeakRss();
     path = WriteExchangeFile(folder, kFrom, kTo, -1, ids);
     const long peakMb = StatusMb("VmHWM:");
+    BenchCaptureSql(true);
     const Counted exported = Measure([&] { path = WriteExchangeFile(folder, kFrom, kTo, -1, ids); });
+    BenchCaptureSql(false);
     QByteArray bytes;
     {
         QFile f(path);
@@ -392,7 +404,8 @@ int main(int argc, char **argv)
         }); });
         std::printf("  the previous read (CASE join): %.1f ms, plan: %s\n", ms, qPrintable(raw.plan(caseJoin)));
     }
-    std::printf("  the program's statement: plan %s\n", qPrintable(raw.plan(ExportRecordsSql(false))));
+    std::printf("  the program's statements:\n");
+    PrintProgramPlans(raw);
     const double leastWrite = WriteBytes(QDir(folder).filePath(QStringLiteral("raw.xml")), bytes);
     Row("export: records and file", qint64(ids.size()), exported, leastRecords + leastWrite,
         "raw SELECT + writing the bytes");

@@ -5,6 +5,7 @@
 #include "dialect.h"
 #include "dmunit.h"
 #include "encoding.h"
+#include "journalindexes.h"
 #include "login.h"
 #include "operationbookings.h"
 #include "programsettings.h"
@@ -306,15 +307,27 @@ namespace {
 // empty column too, or no debt would ever be offered.
 const QString kExportConditions = QStringLiteral(
     "WHERE (OPERATION.OPERTYPE<>5) AND (COALESCE(OPERATION.ISCOMMISSION, 0)<>1) "
-    "AND (OPERATION.OPERDATE<=:DATETO) AND (OPERATION.OPERDATE>=:DATEFROM)%1 "
-    "ORDER BY OPERATION.OPERDATE, OPERATION.ID");
+    "AND (%2<=:DATETO) AND (%2>=:DATEFROM)%1 "
+    "ORDER BY %2, OPERATION.ID");
 
-QString Conditions(bool oneAccount)
+// How the desktop reads the period: a period over much of the journal in
+// one pass over the table, sorted after (the order too is kept off the date
+// index), rather than through the date index with a row lookup per entry in
+// the order of the days (a quarter of
+// the time at 10^6 rows). The server sorts only the keys (ExportSql) and
+// keeps its plan.
+JournalIndexes ExportIndexes(const QDate &from, const QDate &to)
 {
-    return kExportConditions.arg(oneAccount ? QStringLiteral(" AND (OPERATION.ACCOUNTID=:ACCOUNTID)") : QString());
+    return conn().isServer() ? JournalIndexes::Offered : IndexesForPeriod(from, to);
 }
 
-QString ExportSql(bool oneAccount)
+QString Conditions(bool oneAccount, JournalIndexes indexes)
+{
+    return kExportConditions.arg(oneAccount ? QStringLiteral(" AND (OPERATION.ACCOUNTID=:ACCOUNTID)") : QString(),
+                                 JournalColumn(QStringLiteral("OPERATION.OPERDATE"), indexes));
+}
+
+QString ExportSql(bool oneAccount, JournalIndexes indexes)
 {
     // The chosen operations, read in one pass. A transfer travels as its
     // outgoing leg, which holds only the leaving side: the arriving
@@ -332,12 +345,13 @@ QString ExportSql(bool oneAccount)
         "LEFT OUTER JOIN OPERATION IL ON IL.ID = OPERATION.OPERID AND OPERATION.OPERTYPE = 4 "
         "AND IL.OPERTYPE = 5 ");
     if (!state().isServer())
-        return columns + QStringLiteral("FROM OPERATION ") + incoming + Conditions(oneAccount);
+        return columns + QStringLiteral("FROM OPERATION ") + incoming + Conditions(oneAccount, indexes);
     // The server sorts a row with every column it carries, each text at its
     // declared length: 10^5 wide rows make a sort of gigabytes. The keys are
     // sorted alone and the rows joined to them in that order (left joins
     // keep the keys' order: they drive the join).
-    return columns + QStringLiteral("FROM (SELECT OPERATION.ID AS KEYID FROM OPERATION ") + Conditions(oneAccount) +
+    return columns + QStringLiteral("FROM (SELECT OPERATION.ID AS KEYID FROM OPERATION ") +
+           Conditions(oneAccount, indexes) +
            QStringLiteral(") K LEFT OUTER JOIN OPERATION ON OPERATION.ID = K.KEYID ") + incoming;
 }
 
@@ -384,21 +398,16 @@ private:
 
 } // namespace
 
-QString ExportRecordsSql(bool oneAccount)
-{
-    return ExportSql(oneAccount);
-}
-
 namespace {
 
 // The candidate list needs the account's name alone; the conditions and
 // order are the export's own, so the list offers exactly what it writes.
-QString CandidatesSql(bool oneAccount)
+QString CandidatesSql(bool oneAccount, JournalIndexes indexes)
 {
     return QStringLiteral("SELECT OPERATION.ID, OPERATION.OPERDATE, OPERATION.DESCRIPTION, "
                           "A.DESCRIPTION AS ACCOUNTDESC FROM OPERATION "
                           "LEFT OUTER JOIN ACCOUNT A ON A.ID = OPERATION.ACCOUNTID ")
-        + Conditions(oneAccount);
+        + Conditions(oneAccount, indexes);
 }
 
 void RunExport(Statement &st, const QDate &from, const QDate &to, qint64 accountId)
@@ -600,7 +609,10 @@ private:
 // columns' places found once.
 class ExportRows {
 public:
-    explicit ExportRows(bool oneAccount) : m_st(conn(), ExportSql(oneAccount)), m_sources(AttributeSources()) {}
+    ExportRows(bool oneAccount, JournalIndexes indexes)
+        : m_st(conn(), ExportSql(oneAccount, indexes)), m_sources(AttributeSources())
+    {
+    }
 
     void run(const QDate &from, const QDate &to, qint64 accountId)
     {
@@ -691,7 +703,7 @@ void ForEachChosenRecord(const QDate &from, const QDate &to, qint64 accountId, c
     // the server kind limits the length of such a list. The names and the
     // rows are read in one snapshot.
     ReadSnapshot snapshot(conn());
-    ExportRows rows(accountId > 0);
+    ExportRows rows(accountId > 0, ExportIndexes(from, to));
     rows.run(from, to, accountId);
     RecordValues values;
     QHash<qint64, int> chainStarts, remainders;
@@ -730,7 +742,7 @@ void TExportCandidates::clear()
 void TExportCandidates::read(const QDate &from, const QDate &to, qint64 accountId)
 {
     clear();
-    Statement st(conn(), CandidatesSql(accountId > 0));
+    Statement st(conn(), CandidatesSql(accountId > 0, ExportIndexes(from, to)));
     RunExport(st, from, to, accountId);
     DateTexts dates;
     QHash<QString, quint32> dateIndex, accountIndex;

@@ -82,9 +82,6 @@ private:
     QStringList m_dates, m_accounts;
 };
 
-// The statement the records are read with (all accounts, or one bound as
-// :ACCOUNTID; the period as :DATEFROM and :DATETO), for a look at its plan.
-QString ExportRecordsSql(bool oneAccount);
 
 // Writes the records of the chosen operations among the candidates into
 // the day's file of the folder (replacing it), each record as it is read.

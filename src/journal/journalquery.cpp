@@ -20,19 +20,21 @@ QString SideDateColumn(bool isIncome)
         .arg(isIncome ? 6 : 7);
 }
 
-TSqlText IntervalCondition(const QString &fromText, const QString &toText, IntervalDay day)
+TSqlText IntervalCondition(const QString &fromText, const QString &toText, IntervalDay day, JournalIndexes indexes)
 {
     TSqlText t;
+    const QString date = JournalColumn(QStringLiteral("OPERATION.OPERDATE"), indexes);
     if (day == IntervalDay::Row) {
-        t.Sql = QStringLiteral("(OPERATION.OPERDATE<=:DATATO)\nAND (OPERATION.OPERDATE>=:DATAFROM)");
+        t.Sql = QStringLiteral("(%1<=:DATATO)\nAND (%1>=:DATAFROM)").arg(date);
     } else {
         // SideDateColumn unfolded: the side's repayment on RETURNDATE when
         // it has one, every other side on OPERDATE.
-        t.Sql = QStringLiteral("((OPERATION.OPERDATE>=:DATAFROM AND OPERATION.OPERDATE<=:DATATO AND "
+        t.Sql = QStringLiteral("((%2>=:DATAFROM AND %2<=:DATATO AND "
                                "NOT (OPERATION.OPERTYPE=%1 AND OPERATION.RETURNDATE IS NOT NULL)) OR "
-                               "(OPERATION.OPERTYPE=%1 AND OPERATION.RETURNDATE>=:DATAFROM AND "
+                               "(%3=%1 AND OPERATION.RETURNDATE>=:DATAFROM AND "
                                "OPERATION.RETURNDATE<=:DATATO))")
-                    .arg(day == IntervalDay::Arriving ? 6 : 7);
+                    .arg(day == IntervalDay::Arriving ? 6 : 7)
+                    .arg(date, JournalColumn(QStringLiteral("OPERATION.OPERTYPE"), indexes));
     }
     t.Binds.emplace_back(QStringLiteral("DATATO"), QVariant(FilterDate(toText)));
     t.Binds.emplace_back(QStringLiteral("DATAFROM"), QVariant(FilterDate(fromText)));
@@ -326,8 +328,10 @@ TSumFunction GroupedSideSums(const TSqlText &common, const std::optional<TFilter
     QString sql = QStringLiteral(" FROM OPERATION WHERE (1=1)") + common.Sql;
     std::vector<std::pair<QString, QVariant>> binds = common.Binds;
     if (interval) {
-        const TSqlText arriving = IntervalCondition(interval->From, interval->To, IntervalDay::Arriving);
-        const TSqlText leaving = IntervalCondition(interval->From, interval->To, IntervalDay::Leaving);
+        // A period that keeps much of the journal is read in one pass.
+        const JournalIndexes indexes = IndexesForPeriod(FilterDate(interval->From), FilterDate(interval->To));
+        const TSqlText arriving = IntervalCondition(interval->From, interval->To, IntervalDay::Arriving, indexes);
+        const TSqlText leaving = IntervalCondition(interval->From, interval->To, IntervalDay::Leaving, indexes);
         sumTo = QStringLiteral("CASE WHEN %1 THEN %2 END").arg(arriving.Sql, sumTo);
         sumFrom = QStringLiteral("CASE WHEN %1 THEN %2 END").arg(leaving.Sql, sumFrom);
         sql += QStringLiteral("\nAND (%1 OR %2)").arg(arriving.Sql, leaving.Sql);
@@ -365,7 +369,9 @@ TSumFunction JournalTotalSums(int userId, qint64 accountId)
         rest.ISINTERVAL = 0;
         TSqlText common = JournalFilterLines(rest, false);
         if (accountId > 0) {
-            common.Sql.prepend(QStringLiteral("\nAND (OPERATION.ACCOUNTID=:ACCOUNTID)"));
+            // An account that holds much of the journal is read in one pass.
+            common.Sql.prepend(QStringLiteral("\nAND (%1=:ACCOUNTID)")
+                                   .arg(JournalColumn(QStringLiteral("OPERATION.ACCOUNTID"), IndexesForAccount(accountId))));
             common.Binds.emplace_back(QStringLiteral("ACCOUNTID"), QVariant(accountId));
         }
         return GroupedSideSums(common, filter.ISINTERVAL == 1

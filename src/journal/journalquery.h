@@ -2,6 +2,7 @@
 // The journal's SQL: the list query with its joins and the saved filter's
 // conditions, the per-currency sums of the totals, and the sort names that
 // may reach ORDER BY. Plain functions, usable without a window.
+#include "journalindexes.h"
 #include "sqltext.h"
 #include "userparam.h"
 
@@ -36,8 +37,10 @@ enum class IntervalDay { Row, Arriving, Leaving };
 // plain comparisons of OPERDATE and RETURNDATE so that the date indexes can
 // serve them. A date text that is no date throws DbError.
 TSqlText IntervalFilterLines(const QString &fromText, const QString &toText, IntervalDay day);
-// The same test as one condition without the leading "AND".
-TSqlText IntervalCondition(const QString &fromText, const QString &toText, IntervalDay day);
+// The same test as one condition without the leading "AND"; with the
+// indexes kept, none of its columns is read through one.
+TSqlText IntervalCondition(const QString &fromText, const QString &toText, IntervalDay day,
+                           JournalIndexes indexes = JournalIndexes::Offered);
 
 // The lines the journal's and the debt pages' saved filters share (each
 // starting with "AND") and their values: the interval, the description and

@@ -63,7 +63,11 @@ void ReadDaySums(qint64 accountId, const QDate &first, const QDate &last, Needed
         return columns;
     };
     const QString toDay = SideDateColumn(true), fromDay = SideDateColumn(false);
-    const QString account = accountId >= 0 ? QStringLiteral(" AND OPERATION.ACCOUNTID=:ACCOUNTID") : QString();
+    // An account that holds much of the journal is read in one pass.
+    const QString account =
+        accountId >= 0 ? QStringLiteral(" AND %1=:ACCOUNTID")
+                             .arg(JournalColumn(QStringLiteral("OPERATION.ACCOUNTID"), IndexesForAccount(accountId)))
+                       : QString();
     TSqlText q{QStringLiteral("SELECT CASE WHEN %1<:FROMDATE THEN NULL ELSE %1 END AS DT, "
                               "CASE WHEN %2<:FROMDATE THEN NULL ELSE %2 END AS DF, "
                               "OPERATION.CURRTOID AS CT, OPERATION.CURRFROMID AS CF, COUNT(*) AS N, %3, %4 "

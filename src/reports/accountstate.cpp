@@ -45,15 +45,16 @@ using SideTotals = std::map<std::pair<qint64, qint64>, double>; // (account, cur
 void ReadBalances(const QDate &upTo, SideTotals &in, SideTotals &out)
 {
     // Up to a recent day most of the journal counts: one pass over the
-    // table, no date index with a row lookup per entry.
+    // table. Grouped by the bare account, SQLite would walk the account's
+    // index for its order with a row lookup per entry.
     const QString toDay = SideDateColumn(true), fromDay = SideDateColumn(false);
     Statement st(conn(),
-                 QStringLiteral("SELECT OPERATION.ACCOUNTID AS A, OPERATION.CURRTOID AS CT, OPERATION.CURRFROMID AS CF, "
+                 QStringLiteral("SELECT %3 AS A, OPERATION.CURRTOID AS CT, OPERATION.CURRFROMID AS CF, "
                                 "CASE WHEN %1<=:TODATE THEN 1 ELSE 0 END AS TIN, "
                                 "CASE WHEN %2<=:TODATE THEN 1 ELSE 0 END AS FIN, "
                                 "SUM(OPERATION.SUMTO) AS ST, SUM(OPERATION.SUMFROM) AS SF FROM OPERATION "
                                 "WHERE %1<=:TODATE OR %2<=:TODATE GROUP BY 1, 2, 3, 4, 5")
-                     .arg(toDay, fromDay));
+                     .arg(toDay, fromDay, NoIndexColumn(QStringLiteral("OPERATION.ACCOUNTID"))));
     st.bindDate(QStringLiteral("TODATE"), upTo);
     st.exec();
     while (st.next()) {
@@ -140,7 +141,8 @@ std::vector<TAccountStateRow> ReadAccountState(qint64 accountId, const QDate &fr
                           .arg(figures(QStringLiteral("OPERATION.SUMTO"), toDay, u'T'),
                                figures(QStringLiteral("OPERATION.SUMFROM"), fromDay, u'F'), toDay, fromDay);
         if (accountId >= 0)
-            sql += QStringLiteral(" AND OPERATION.ACCOUNTID=:ACCOUNTID");
+            sql += QStringLiteral(" AND %1=:ACCOUNTID")
+                       .arg(JournalColumn(QStringLiteral("OPERATION.ACCOUNTID"), IndexesForAccount(accountId)));
         sql += QStringLiteral(" GROUP BY OPERATION.CURRTOID, OPERATION.CURRFROMID");
         Statement st(conn(), sql);
         const QDate start = StateDate(DateText(from.addDays(-1))), end = StateDate(DateText(to));

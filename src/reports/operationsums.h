@@ -7,12 +7,10 @@
 // The day a side's amount moved (SideDateColumn) lives with the journal's
 // filter, whose totals date the sides by the same rule.
 #include "journalquery.h"
+// How a column is written so that each kind plans the read well.
+#include "journalindexes.h"
 
 // The rows of which a side moved from :FROMDATE to :TODATE (both included)
-// by that rule, written so that the date and type indexes can serve it.
-QString MovedInPeriodCondition();
-
-// A numeric column written so that neither kind reads it through an index:
-// for a condition that keeps most of the journal, where a row lookup per
-// index entry costs more than the pass over the table.
-QString NoIndexColumn(const QString &column);
+// by that rule, written so that the date and type indexes can serve it
+// where they are offered (IndexesForPeriod).
+QString MovedInPeriodCondition(JournalIndexes indexes = JournalIndexes::Offered);

@@ -246,7 +246,12 @@ void Calculation::readOperations()
                                  "OPERATION.CURRFROMID, OPERATION.SUMTO, OPERATION.SUMFROM, OPERATION.RATETO, "
                                  "OPERATION.RATEFROM")
                           .arg(dateTo, dateFrom) +
-                      ReportJournalRows(filters) + QStringLiteral(" ORDER BY OPERATION.OPERDATE, OPERATION.ID"),
+                      ReportJournalRows(filters) +
+                          // Sorted after the pass where the period keeps much
+                          // of the journal: the date index would be walked
+                          // for the order, with a row lookup per entry.
+                          QStringLiteral(" ORDER BY %1, OPERATION.ID")
+                              .arg(JournalColumn(QStringLiteral("OPERATION.OPERDATE"), filters.PeriodIndexes)),
                   ReportFilterBinds(filters)});
     // Every column's index once; each row reads by index.
     const auto col = [&r](const char *name) { return r.Column(QLatin1String(name)); };

@@ -161,7 +161,8 @@ TEST_P(ReportGrouped, StatementsDoNotGrowWithTheRows)
 // The report's rows are one pass over the journal with a comparison per
 // item kind (its keys in a few runs) or a key probe (in many), unless the
 // rows it asks for are few and an index finds them: a debt-only type list
-// reads through the type index, a period through the date index.
+// reads through the type index, a short period through the date index (a
+// period over much of the journal is read in the pass).
 TEST_P(ReportGrouped, JournalReadUsesAnIndexOnlyWhereItNarrowsTheRows)
 {
     if (server()) {
@@ -184,8 +185,12 @@ TEST_P(ReportGrouped, JournalReadUsesAnIndexOnlyWhereItNarrowsTheRows)
                           {"OPERDEBTFROMFLAG", 0}, {"OPERDEBTTOFLAG", 0}}, false, "SCAN OPERATION"},
         {"debts only", {{"OPERINCOMEFLAG", 0}, {"OPEROUTCOMEFLAG", 0}, {"OPERCONVERTFLAG", 0}, {"OPERTRANSFERFLAG", 0}},
          false, "SEARCH OPERATION USING INDEX IX_OPERATION_OPERTYPE"},
-        {"one month", {{"PERIODFLAG", 4}, {"DATEFROM", ids.First}, {"DATETO", ids.First.addMonths(1)}}, false,
+        // The varied journal spans some twelve weeks: a day is a small part
+        // of it, two months most of it.
+        {"one day", {{"PERIODFLAG", 4}, {"DATEFROM", ids.First}, {"DATETO", ids.First}}, false,
          "INDEX IX_OPERATION_OPERDATE"},
+        {"two months", {{"PERIODFLAG", 4}, {"DATEFROM", ids.First}, {"DATETO", ids.First.addMonths(2)}}, false,
+         "SCAN OPERATION"},
     };
     for (const Case &c : cases) {
         QVariantMap columns{{"OPERINCOMEFLAG", 1}, {"OPEROUTCOMEFLAG", 1}, {"OPERCONVERTFLAG", 1},

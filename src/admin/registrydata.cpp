@@ -88,8 +88,9 @@ void DeleteAction(qint64 id)
 bool RegistryChanged(const QString &oldDescription, const QString &oldName, const QString &description,
                      const QString &name)
 {
-    return RegistryText(description).trimmed() != oldDescription.trimmed() ||
-           RegistryText(name).trimmed() != oldName.trimmed();
+    // Whole texts: a stored text longer than the field lets anyone type,
+    // shown and left as it was, is no change.
+    return description.trimmed() != oldDescription.trimmed() || name.trimmed() != oldName.trimmed();
 }
 
 ListQuery LanguageListQuery()

@@ -4,6 +4,7 @@
 #include "dateedit.h"
 #include "fakeui.h"
 #include "programstate.h"
+#include "qttextlimit.h"
 #include "testdb.h"
 
 #include <QCheckBox>
@@ -291,7 +292,7 @@ TEST_F(ReportDefDialog, FieldsGoBackIntoTheDefinitionAsShown)
     EXPECT_EQ(back.OperDebtToFlag, 1);
     EXPECT_EQ(back.ReportCurrID, 3);
     EXPECT_EQ(back.Description, d.Description);
-    EXPECT_EQ(dlg.edtLastDays->maxLength(), 3);
+    EXPECT_EQ(TextByteLimit(dlg.edtLastDays), 3);
 }
 
 TEST_F(ReportDefDialog, EnglishChangesCaptionsButNotMessagesOrButtons)

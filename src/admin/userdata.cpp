@@ -94,9 +94,10 @@ QString ReadUserLogin(qint64 id)
 
 bool UserChanged(const UserFields &old, const UserFields &typed)
 {
-    // Whole texts: a stored name or login longer than the field lets anyone
-    // type, shown and left as it was, is no change.
-    return NameChanged(old.name, typed.name) || typed.login.trimmed() != old.login.trimmed() ||
+    // A stored name or login longer than the field lets anyone type, shown
+    // and left as it was, is no change (NameChanged).
+    return NameChanged(old.name, typed.name) ||
+           (typed.login.trimmed() != old.login.trimmed() && CutLogin(typed.login).trimmed() != old.login.trimmed()) ||
            !typed.password.isEmpty();
 }
 
@@ -105,7 +106,7 @@ void UpdateUser(qint64 id, const UserFields &old, const UserFields &typed)
     // What the user left as it was is not written back: the cut to what may
     // be typed would change a longer stored value.
     const bool writeName = NameChanged(old.name, typed.name);
-    const bool writeLogin = typed.login != old.login;
+    const bool writeLogin = typed.login != old.login && CutLogin(typed.login) != old.login;
     const bool writePassword = !typed.password.isEmpty();
     QString set = QStringLiteral("EDITOUSERID = :EDITOUSERID, EDITDATE = :EDITDATE");
     if (writeName)

@@ -285,9 +285,9 @@ QString StoredName(const QString &typed)
 
 bool NameChanged(const QString &oldName, const QString &typedName)
 {
-    // Whole texts: a stored name longer than anyone may type, shown and left
-    // as it was, is no change.
-    return typedName.trimmed() != oldName.trimmed();
+    // A stored name longer than anyone may type, shown and left as it was,
+    // is no change; nor is a typed one whose stored form is the old name.
+    return typedName.trimmed() != oldName.trimmed() && StoredName(typedName).trimmed() != oldName.trimmed();
 }
 
 namespace {

@@ -111,7 +111,8 @@ qint64 NeighbourAfterDelete(const RowSet &rows, int row);
 QString StoredName(const QString &typed);
 // What a name column stores, in bytes of UTF-8.
 constexpr int kStoredNameBytes = 255;
-// The edit of a name writes only when the typed name differs beyond blanks at its ends.
+// The edit of a name writes only when the name, as typed and as it would be
+// stored, differs from the stored one beyond blanks at its ends.
 bool NameChanged(const QString &oldName, const QString &typedName);
 
 // A row of the table with its name (cut by StoredName), the audit columns of

@@ -37,7 +37,6 @@ public:
         : QValidator(field), m_field(field), m_max(maxBytes), m_maxChars(maxChars)
     {
     }
-    int maxBytes() const { return m_max; }
 
     State validate(QString &input, int &pos) const override
     {
@@ -87,10 +86,4 @@ void LimitTextBytes(QLineEdit *field, int maxBytes, int maxCharacters)
     // The character count never stops the field: a stored text set from the
     // program may hold more characters than anyone could type.
     field->setMaxLength(kNoCharacterLimit);
-}
-
-int TextByteLimit(const QLineEdit *field)
-{
-    const auto *v = dynamic_cast<const Utf8LimitValidator *>(field->validator());
-    return v ? v->maxBytes() : 0;
 }

@@ -12,6 +12,3 @@ class QLineEdit;
 // not touch reads back exactly as it was stored. maxCharacters, when above
 // 0, limits the characters typed as well.
 void LimitTextBytes(QLineEdit *field, int maxBytes, int maxCharacters = 0);
-
-// The limit a field was given; 0 when it has none.
-int TextByteLimit(const QLineEdit *field);

@@ -2,6 +2,7 @@
 #include "sumsreference.h"
 
 #include "common.h"
+#include "errormessage.h"
 #include "dberror.h"
 #include "debtquery.h"
 #include "dmunit.h"

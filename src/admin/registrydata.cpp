@@ -88,8 +88,13 @@ void DeleteAction(qint64 id)
 bool RegistryChanged(const QString &oldDescription, const QString &oldName, const QString &description,
                      const QString &name)
 {
-    return RegistryText(description).trimmed() != oldDescription.trimmed() ||
-           RegistryText(name).trimmed() != oldName.trimmed();
+    // A stored text longer than the field lets anyone type, shown and left
+    // as it was, is no change; nor is a typed one whose stored form is the
+    // old text.
+    const auto changed = [](const QString &old, const QString &typed) {
+        return typed.trimmed() != old.trimmed() && RegistryText(typed).trimmed() != old.trimmed();
+    };
+    return changed(oldDescription, description) || changed(oldName, name);
 }
 
 ListQuery LanguageListQuery()

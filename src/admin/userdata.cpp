@@ -94,22 +94,30 @@ QString ReadUserLogin(qint64 id)
 
 bool UserChanged(const UserFields &old, const UserFields &typed)
 {
-    return StoredName(typed.name).trimmed() != old.name.trimmed() ||
-           CutLogin(typed.login).trimmed() != old.login.trimmed() || !typed.password.isEmpty();
+    // A stored name or login longer than the field lets anyone type, shown
+    // and left as it was, is no change (NameChanged).
+    return NameChanged(old.name, typed.name) ||
+           (typed.login.trimmed() != old.login.trimmed() && CutLogin(typed.login).trimmed() != old.login.trimmed()) ||
+           !typed.password.isEmpty();
 }
 
 void UpdateUser(qint64 id, const UserFields &old, const UserFields &typed)
 {
-    const bool writeLogin = CutLogin(typed.login) != old.login;
+    // What the user left as it was is not written back: the cut to what may
+    // be typed would change a longer stored value.
+    const bool writeName = NameChanged(old.name, typed.name);
+    const bool writeLogin = typed.login != old.login && CutLogin(typed.login) != old.login;
     const bool writePassword = !typed.password.isEmpty();
-    QString set = QStringLiteral("DESCRIPTION = :DESCRIPTION");
+    QString set = QStringLiteral("EDITOUSERID = :EDITOUSERID, EDITDATE = :EDITDATE");
+    if (writeName)
+        set += QStringLiteral(", DESCRIPTION = :DESCRIPTION");
     if (writeLogin)
         set += QStringLiteral(", LOGIN = :LOGIN");
     if (writePassword)
         set += QStringLiteral(", PWD = :PWD");
-    set += QStringLiteral(", EDITOUSERID = :EDITOUSERID, EDITDATE = :EDITDATE");
     Statement st(conn(), QStringLiteral("UPDATE OUSER SET %1 WHERE ID = :ID").arg(set));
-    st.bindText("DESCRIPTION", StoredName(typed.name));
+    if (writeName)
+        st.bindText("DESCRIPTION", StoredName(typed.name));
     if (writeLogin)
         st.bindBytes("LOGIN", storedLogin(typed.login));
     if (writePassword)

@@ -216,11 +216,23 @@ void LinkTransferToRemainder(const TransferIds &ids, qint64 remainderId)
     st.bindInt("REMAINDER", remainderId).bindInt("OUT", ids.outgoing).bindInt("IN", ids.incoming).exec();
 }
 
+namespace {
+
+// A remainder is a debt row that continues its chain. A key that names no
+// such row (a damaged file: no row, or a row of another kind) is no link:
+// it neither locks the legs that carry it nor goes with the row it names.
+const QString kNamesARemainder = QStringLiteral(
+    "EXISTS (SELECT 1 FROM OPERATION R WHERE R.ID = OPERATION.REMAINDERID AND R.OPERTYPE IN (6, 7) "
+    "AND R.OPERID > 0)");
+
+} // namespace
+
 QList<qint64> RemainderTransferLegs(qint64 remainderId)
 {
     QList<qint64> legs;
     Statement st(conn(), QStringLiteral("SELECT ID FROM OPERATION WHERE REMAINDERID = :REMAINDER "
-                                        "AND OPERTYPE IN (4, 5) ORDER BY OPERATION.ID"));
+                                        "AND OPERTYPE IN (4, 5) AND ") +
+                             kNamesARemainder + QStringLiteral(" ORDER BY OPERATION.ID"));
     st.bindInt("REMAINDER", remainderId).exec();
     while (st.next())
         legs << st.toInt("ID");
@@ -241,7 +253,8 @@ QList<qint64> DeleteRemainderTransfer(qint64 remainderId)
 qint64 RemainderOfLeg(qint64 legId)
 {
     Statement st(conn(), QStringLiteral("SELECT REMAINDERID FROM OPERATION WHERE OPERATION.ID = :ID AND "
-                                        "OPERTYPE IN (4, 5)"));
+                                        "OPERTYPE IN (4, 5) AND ") +
+                             kNamesARemainder);
     st.bindInt("ID", legId).exec();
     return st.next() ? st.toInt("REMAINDERID") : 0;
 }

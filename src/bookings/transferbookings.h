@@ -65,7 +65,8 @@ QList<qint64> RemainderTransferLegs(qint64 remainderId);
 // Deletes the legs that carry the remainder's key, with any commission rows
 // of theirs; returns the keys deleted. Runs inside the caller's transaction.
 QList<qint64> DeleteRemainderTransfer(qint64 remainderId);
-// The remainder whose move the row is; 0 for any other row.
+// The remainder whose move the row is; 0 for any other row. The legs' key
+// counts only where it names a remainder (a debt row continuing its chain).
 qint64 RemainderOfLeg(qint64 legId);
 // Why the row cannot be changed or deleted by itself, in the interface
 // language, naming the debt it belongs to; nothing for every row that is no

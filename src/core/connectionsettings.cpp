@@ -328,6 +328,9 @@ int ServerChoiceFromSetting(const QString &isLocalServer)
     const int v = isLocalServer.toInt(&ok, 10);
     if (!ok)
         throw ConnectionSettingsError(
-            QStringLiteral("\"%1\" is not a valid integer value (IsLocalServer, \"connection.ini\")").arg(isLocalServer));
+            twoLanguages(QStringLiteral("\"%1\" не является целым числом (IsLocalServer, \"connection.ini\").")
+                             .arg(isLocalServer),
+                         QStringLiteral("\"%1\" is not a valid integer value (IsLocalServer, \"connection.ini\").")
+                             .arg(isLocalServer)));
     return v == 0 ? 0 : 1;
 }

@@ -53,12 +53,21 @@ inline qsizetype ColumnCharacters(const QString &text)
 // room for the longest pattern such a needle makes. A needle longer than the
 // column (`columnChars` characters) can be in no row: it finds nothing on
 // both kinds without reaching the engine, whose limits for a pattern differ.
+//
+// SQLite's LIKE ends a pattern at a NUL ("a\0b" would find every text
+// holding "a"): on the desktop a needle holding one is looked for whole with
+// instr(), which compares the texts' full lengths, letter case included.
 inline TSqlText LikeContainsFilter(const QString &column, int columnChars, const QString &param,
                                    const QString &needle, bool server)
 {
     TSqlText t;
     if (ColumnCharacters(needle) > columnChars) {
         t.Sql = QStringLiteral("(1=0)");
+        return t;
+    }
+    if (!server && needle.contains(QChar(u'\0'))) {
+        t.Sql = QStringLiteral("(instr(%1, :%2) > 0)").arg(column, param);
+        t.Binds.emplace_back(param, QVariant(needle));
         return t;
     }
     const int patternChars = 2 * columnChars + 2;

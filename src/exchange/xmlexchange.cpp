@@ -13,7 +13,9 @@
 #include "statement.h"
 #include "textutil.h"
 #include "transaction.h"
+#include "xmlbrokenbytes.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QXmlStreamReader>
@@ -22,6 +24,7 @@
 #include <cmath>
 #include <array>
 #include <functional>
+#include <optional>
 #include <tuple>
 
 // ---- text form ------------------------------------------------------------------
@@ -244,46 +247,94 @@ QString SharedName(QStringView name, qsizetype position)
     return name.toString();
 }
 
-void ReadRecords(QXmlStreamReader &r, const std::function<void(const TExchangeRecord &)> &each)
-{
-    const bool en = state().isEnglish();
-    auto fail = [&](const QString &why) {
-        throw DbError((en ? QStringLiteral("Error in the exchange file (line %1, column %2): %3")
-                          : QStringLiteral("Ошибка в файле обмена (строка %1, позиция %2): %3"))
-                          .arg(r.lineNumber())
-                          .arg(r.columnNumber())
-                          .arg(why));
-    };
-    int depth = 0;
-    bool inOperation = false;
-    TExchangeRecord rec;
-    while (!r.atEnd()) {
-        const auto t = r.readNext();
-        if (t == QXmlStreamReader::DTD)
-            fail(en ? QStringLiteral("a document type definition (DTD) is not allowed")
-                    : QStringLiteral("описание типа документа (DTD) не допускается"));
-        if (t == QXmlStreamReader::EntityReference)
-            fail(en ? QStringLiteral("entity references are not allowed")
-                    : QStringLiteral("ссылки на сущности не допускаются"));
-        if (t == QXmlStreamReader::StartElement) {
-            ++depth;
-            if (depth == 2)
-                inOperation = r.name() == QLatin1String("OPERATION");
-            else if (depth == 3 && inOperation) {
-                rec.clear();
-                const QXmlStreamAttributes attributes = r.attributes();
-                for (qsizetype i = 0; i < attributes.size(); ++i)
-                    rec.insert(SharedName(attributes[i].qualifiedName(), i), attributes[i].value().toString());
-                each(rec);
+// Follows a reader's tokens, handing on each record of an OPERATION element.
+class RecordWalker {
+public:
+    // Reads the tokens the reader has; `fail` throws.
+    void walk(QXmlStreamReader &r, const std::function<void(const TExchangeRecord &)> &each,
+              const std::function<void(const QString &)> &fail)
+    {
+        const bool en = state().isEnglish();
+        while (!r.atEnd()) {
+            const auto t = r.readNext();
+            if (t == QXmlStreamReader::DTD)
+                fail(en ? QStringLiteral("a document type definition (DTD) is not allowed")
+                        : QStringLiteral("описание типа документа (DTD) не допускается"));
+            if (t == QXmlStreamReader::EntityReference)
+                fail(en ? QStringLiteral("entity references are not allowed")
+                        : QStringLiteral("ссылки на сущности не допускаются"));
+            if (t == QXmlStreamReader::StartElement) {
+                ++m_depth;
+                if (m_depth == 2)
+                    m_inOperation = r.name() == QLatin1String("OPERATION");
+                else if (m_depth == 3 && m_inOperation) {
+                    m_rec.clear();
+                    const QXmlStreamAttributes attributes = r.attributes();
+                    for (qsizetype i = 0; i < attributes.size(); ++i)
+                        m_rec.insert(SharedName(attributes[i].qualifiedName(), i), attributes[i].value().toString());
+                    ++m_records;
+                    each(m_rec);
+                }
+            } else if (t == QXmlStreamReader::EndElement) {
+                if (m_depth == 2)
+                    m_inOperation = false;
+                --m_depth;
             }
-        } else if (t == QXmlStreamReader::EndElement) {
-            if (depth == 2)
-                inOperation = false;
-            --depth;
         }
     }
-    if (r.hasError())
-        fail(r.errorString());
+    int records() const { return m_records; }
+    bool inOperation() const { return m_depth == 2 && m_inOperation; }
+
+private:
+    int m_depth = 0, m_records = 0;
+    bool m_inOperation = false;
+    TExchangeRecord m_rec;
+};
+
+[[noreturn]] void FailAt(qint64 line, qint64 column, const QString &why)
+{
+    throw DbError((state().isEnglish() ? QStringLiteral("Error in the exchange file (line %1, column %2): %3")
+                                       : QStringLiteral("Ошибка в файле обмена (строка %1, позиция %2): %3"))
+                      .arg(line)
+                      .arg(column)
+                      .arg(why));
+}
+
+// The reader tells bytes that are no UTF-8 where its decoding had reached,
+// not where they sit: the file is read again up to them, so the refusal
+// names their line and column, and the record and attribute they are in.
+// Nothing when the device cannot be read again or holds no such bytes.
+std::optional<QString> BrokenBytesRefusal(QIODevice &device, qint64 &line, qint64 &column)
+{
+    QXmlStreamReader prefix;
+    RecordWalker walker;
+    const auto ignore = [](const QString &) {};
+    const auto broken = FindBrokenUtf8(device, [&](QByteArrayView bytes) {
+        prefix.addData(bytes.toByteArray());
+        walker.walk(prefix, [](const TExchangeRecord &) {}, ignore);
+    });
+    if (!broken)
+        return std::nullopt;
+    line = broken->line;
+    column = broken->column;
+    const bool en = state().isEnglish();
+    QString where;
+    if (broken->tag == QLatin1String("RECORD") && walker.inOperation()) {
+        where = (en ? QStringLiteral("record %1") : QStringLiteral("запись %1")).arg(walker.records() + 1);
+        if (!broken->attribute.isEmpty())
+            where += (en ? QStringLiteral(", attribute %1") : QStringLiteral(", атрибут %1")).arg(broken->attribute);
+        where += QStringLiteral(": ");
+    }
+    return where + (en ? QStringLiteral("the bytes %1 are no text in the file's encoding (UTF-8)")
+                       : QStringLiteral("байты %1 не являются текстом в кодировке файла (UTF-8)"))
+                           .arg(HexBytes(broken->bytes));
+}
+
+bool IsEncodingError(const QXmlStreamReader &r)
+{
+    // The reader's own words for it (in whatever language Qt speaks).
+    return r.error() == QXmlStreamReader::NotWellFormedError &&
+           r.errorString() == QCoreApplication::translate("QXmlStream", "Encountered incorrectly encoded content.");
 }
 
 } // namespace
@@ -291,7 +342,17 @@ void ReadRecords(QXmlStreamReader &r, const std::function<void(const TExchangeRe
 void ReadExchangeRecords(QIODevice &device, const std::function<void(const TExchangeRecord &)> &each)
 {
     QXmlStreamReader r(&device);
-    ReadRecords(r, each);
+    RecordWalker walker;
+    const auto fail = [&](const QString &why) { FailAt(r.lineNumber(), r.columnNumber(), why); };
+    walker.walk(r, each, fail);
+    if (!r.hasError())
+        return;
+    if (IsEncodingError(r)) {
+        qint64 line = 0, column = 0;
+        if (const auto why = BrokenBytesRefusal(device, line, column))
+            FailAt(line, column, *why);
+    }
+    fail(r.errorString());
 }
 
 QString ExchangeFileName(const QString &folder, const QDate &day)

@@ -239,11 +239,16 @@ void TContragentListForm::ActionEditGroupExecute()
     if (NodeId(node) == 0)
         return;
     TGroupForm card(this);
-    card.edtDescription->setText(node->text(0));
+    const QString oldName = node->text(0);
+    card.edtDescription->setText(oldName);
     card.TableName = kTable;
     QTreeWidgetItem *parentNode = node->parent();
-    card.setParentItem(parentNode ? parentNode->text(0) : QString(), parentNode ? NodeId(parentNode) : 0);
+    const qint64 oldParent = parentNode ? NodeId(parentNode) : 0;
+    card.setParentItem(parentNode ? parentNode->text(0) : QString(), oldParent);
     if (ui().execDialog(&card) != QDialog::Accepted)
+        return;
+    // OK with nothing changed writes nothing: the stored name stays as it was.
+    if (!NameChanged(oldName, card.edtDescription->text()) && card.parentId() == oldParent)
         return;
     try {
         UpdateGroup(kTable, NodeId(node), card.edtDescription->text(), card.parentId());

@@ -3,6 +3,7 @@
 #include "common.h"
 #include "numbers.h"
 #include "programstate.h"
+#include "qttextlimit.h"
 #include "refbookdata.h"
 #include "uiseam.h"
 
@@ -16,7 +17,7 @@ TCurrencyForm::TCurrencyForm(QWidget *parent)
     : TRefCardForm(QStringLiteral("CurrencyForm"), QStringLiteral("OCURRENCY"), QStringLiteral("Валюта"),
                    QStringLiteral("Currency"), parent)
 {
-    edtDescription->setMaxLength(5);
+    LimitTextBytes(edtDescription, kStoredNameBytes, 5);
     lblRate = new QLabel(QStringLiteral("Курс:"), GroupBox);
     lblRate->setObjectName(QStringLiteral("lblRate"));
     MakeBlue(lblRate);

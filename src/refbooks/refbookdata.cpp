@@ -287,7 +287,9 @@ QString StoredName(const QString &typed)
 
 bool NameChanged(const QString &oldName, const QString &typedName)
 {
-    return StoredName(typedName).trimmed() != oldName.trimmed();
+    // A stored name longer than anyone may type, shown and left as it was,
+    // is no change; nor is a typed one whose stored form is the old name.
+    return typedName.trimmed() != oldName.trimmed() && StoredName(typedName).trimmed() != oldName.trimmed();
 }
 
 namespace {
@@ -330,12 +332,20 @@ void UpdateNamedRow(const QString &table, qint64 id, const QString &name, const 
                     const QString &editDate)
 {
     checkColumnNames(extra);
-    QString set = QStringLiteral("DESCRIPTION = :DESCRIPTION, EDITOUSERID = :EDITOUSERID, EDITDATE = :EDITDATE");
+    // A name the user left as it was is not written: the cut to what may be
+    // typed would change a longer stored one.
+    Statement old(conn(), QStringLiteral("SELECT DESCRIPTION FROM %1 WHERE %1.ID = :ID").arg(CheckedTable(table)));
+    old.bindInt("ID", id).exec();
+    const bool writeName = !old.next() || NameChanged(old.toText("DESCRIPTION"), name);
+    QString set = QStringLiteral("EDITOUSERID = :EDITOUSERID, EDITDATE = :EDITDATE");
+    if (writeName)
+        set.prepend(QStringLiteral("DESCRIPTION = :DESCRIPTION, "));
     for (const auto &e : extra)
         set += QStringLiteral(", %1 = :%1").arg(e.first);
     Statement st(conn(), QStringLiteral("UPDATE %1 SET %2 WHERE %1.ID = :ID").arg(CheckedTable(table), set));
-    st.bindText("DESCRIPTION", StoredName(name))
-        .bindInt("EDITOUSERID", state().CurrentUserID)
+    if (writeName)
+        st.bindText("DESCRIPTION", StoredName(name));
+    st.bindInt("EDITOUSERID", state().CurrentUserID)
         .bindText("EDITDATE", editDate.isEmpty() ? EditDateNow() : editDate)
         .bindInt("ID", id);
     for (const auto &e : extra)

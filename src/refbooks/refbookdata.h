@@ -111,14 +111,17 @@ qint64 NeighbourAfterDelete(const RowSet &rows, int row);
 QString StoredName(const QString &typed);
 // What a name column stores, in bytes of UTF-8.
 constexpr int kStoredNameBytes = 255;
-// The edit of a name writes only when the cut name differs beyond blanks at its ends.
+// The edit of a name writes only when the name, as typed and as it would be
+// stored, differs from the stored one beyond blanks at its ends.
 bool NameChanged(const QString &oldName, const QString &typedName);
 
 // A row of the table with its name (cut by StoredName), the audit columns of
 // the current user and the given extra columns (fixed names, bound values).
 using ColumnValues = std::vector<std::pair<QString, QVariant>>;
 qint64 InsertNamedRow(const QString &table, const QString &name, const ColumnValues &extra = {});
-// Name, editor, edit time (editDate; empty: now) and the extra columns of one row.
+// Name, editor, edit time (editDate; empty: now) and the extra columns of one
+// row. The name is written only when it differs from the stored one
+// (NameChanged): a stored name is never cut by writing it back.
 void UpdateNamedRow(const QString &table, qint64 id, const QString &name, const ColumnValues &extra = {},
                     const QString &editDate = {});
 

@@ -84,7 +84,7 @@ TReportForm::TReportForm(QWidget *parent) : QDialog(parent)
         PeriodItems[size_t(i)] = b;
     }
     edtLastDays = Make<QLineEdit>(DBRadioGroupPeriod, "edtLastDays");
-    edtLastDays->setMaxLength(3);
+    LimitTextBytes(edtLastDays, 3);
     edtLastDays->setGeometry(150, 74, 50, 22);
     lblDays = Make<QLabel>(DBRadioGroupPeriod, "lblDays", QStringLiteral("дней"));
     lblDays->setGeometry(206, 76, 60, 18);

@@ -220,9 +220,17 @@ qint64 SaveReportDefinition(const TReportDefinition &def, const TReportExclusion
             sets << c + " = :" + c;
         sql = QStringLiteral("UPDATE REPORT SET %1 WHERE ID = :ID").arg(sets.join(", "));
     }
+    // Names are stored cut to 255 bytes, as every reference name is; a
+    // stored name the user left as it was goes back whole.
+    QString description = CutUtf8(def.Description, kReportNameBytes);
+    if (!isNew) {
+        Statement old(conn(), QStringLiteral("SELECT DESCRIPTION FROM REPORT WHERE REPORT.ID = :ID"));
+        old.bindInt("ID", def.ID).exec();
+        if (old.next() && old.toText("DESCRIPTION") == def.Description)
+            description = def.Description;
+    }
     Statement st(conn(), sql);
-    // Names are stored cut to 255 bytes, as every reference name is.
-    st.bindText("DESCRIPTION", CutUtf8(def.Description, kReportNameBytes));
+    st.bindText("DESCRIPTION", description);
     if (def.DateFrom.isValid())
         st.bindDate("DATEFROM", def.DateFrom);
     else

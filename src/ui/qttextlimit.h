@@ -6,6 +6,9 @@
 // nothing is cut in silence when the row is written.
 class QLineEdit;
 
-// Keeps the field's text within maxBytes of UTF-8. Replaces a validator the
-// field had; a text set from code is cut the same way.
-void LimitTextBytes(QLineEdit *field, int maxBytes);
+// Keeps what the user types within maxBytes of UTF-8. Replaces a validator
+// the field had. A text set from code (a stored value) is never cut: shown
+// whole and may be edited within its own length, so a value the user did
+// not touch reads back exactly as it was stored. maxCharacters, when above
+// 0, limits the characters typed as well.
+void LimitTextBytes(QLineEdit *field, int maxBytes, int maxCharacters = 0);

@@ -127,15 +127,29 @@ TEST_F(DialogInput, NoTextFieldTakesMoreThanItsColumnStores)
     }
 }
 
-// A text set from code (a stored value, a paste) is cut the same way.
-TEST_F(DialogInput, TextSetFromCodeIsCutAtACharacterBoundary)
+// A text set from code (a stored value, perhaps longer than anyone may
+// type) is shown whole, so OK without an edit gives it back unchanged; the
+// user may edit it within its own length. A paste is cut at a character
+// boundary as typing is.
+TEST_F(DialogInput, TextSetFromCodeIsShownWholeAndEditedWithinItsLength)
 {
     TOperationForm d;
-    d.edtDescription->setText(QString(100, u'a') + QString(100, QChar(0x0436)));
-    EXPECT_EQ(d.edtDescription->text(), QString(100, u'a') + QString(77, QChar(0x0436)));
-    d.edtDescription->clear();
-    d.edtDescription->insert(QString(200, QChar(0x20AC))); // €, three bytes
-    EXPECT_EQ(d.edtDescription->text(), QString(85, QChar(0x20AC)));
+    d.show();
+    QLineEdit *field = d.edtDescription;
+    const QString stored = QString(100, u'a') + QString(100, QChar(0x0436)); // 300 bytes
+    field->setText(stored);
+    EXPECT_EQ(field->text(), stored);
+    field->setCursorPosition(int(stored.size()));
+    Type(field, QStringLiteral("b"));
+    EXPECT_EQ(field->text(), stored) << "a full field takes no more";
+    QTest::keyClick(field, Qt::Key_Backspace);
+    Type(field, QStringLiteral("bbb"));
+    EXPECT_EQ(field->text(), stored.left(199) + QStringLiteral("bb")) << "two bytes for the letter taken away";
+    field->setText(stored + u'c');
+    EXPECT_EQ(field->text(), stored + u'c') << "the program may set another stored value";
+    field->setText(QString());
+    field->insert(QString(200, QChar(0x20AC))); // €, three bytes
+    EXPECT_EQ(field->text(), QString(85, QChar(0x20AC)));
 }
 
 struct DateCase {

@@ -76,11 +76,17 @@ protected:
         QFile f(ini());
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
     }
-    void writeIni(const QString &text) const
+    void writeIni(const QString &text) const { writeIniBytes(text.toUtf8()); }
+    void writeIniBytes(const QByteArray &bytes) const
     {
         QFile f(ini());
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(text.toUtf8());
+        f.write(bytes);
+    }
+    QByteArray iniBytes() const
+    {
+        QFile f(ini());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
     // A file as an older release wrote it: the password plain.
     void writeOldIni(const QString &database, const QString &password = TestServerPassword(),
@@ -256,34 +262,38 @@ TEST_F(ServerStartup, FailuresEndStartUpWithTheirMessage)
     QString why;
     const QString path = FreshServerDatabase(&why);
     REQUIRE_DATABASE(path, why);
+    const QByteArray head = "[General]\nDatabaseName=" + path.toUtf8();
+    // Every message before the login comes in both languages: the interface
+    // language lives in the database, not yet open.
     const struct {
         const char *what;
-        QString ini;
+        QByteArray ini;
         bool dialogShown;
-        const char *says;
+        QStringList says;
     } cases[] = {
-        {"local server flag not a number", QStringLiteral("[General]\nDatabaseName=%1\nIsLocalServer=yes\n").arg(path),
-         false, "\"yes\" is not a valid integer value"},
+        {"local server flag not a number", head + "\nIsLocalServer=yes\n", false,
+         {"\"yes\" не является целым числом", "\"yes\" is not a valid integer value"}},
+        {"local server flag with a byte that is no UTF-8", head + "\nIsLocalServer=1\xff\n", false,
+         {"не является целым числом (IsLocalServer", "is not a valid integer value (IsLocalServer"}},
         {"protected password without its key",
-         QStringLiteral("[General]\nDatabaseName=%1\nIsLocalServer=0\nDBPwd={AES256-GCM}%2\n")
-             .arg(path, QString::fromLatin1(QByteArray(40, 'x').toBase64())),
-         false, "connection.key"},
+         head + "\nIsLocalServer=0\nDBPwd={AES256-GCM}" + QByteArray(40, 'x').toBase64() + "\n", false,
+         {"connection.key"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        writeIni(c.ini);
+        writeIniBytes(c.ini);
         FakeUi fake;
         if (c.dialogShown)
             scriptConnect(fake);
         mainWindowsCreated = 0;
         EXPECT_NE(start(), 0);
         ASSERT_EQ(fake.messages.size(), 1);
-        EXPECT_TRUE(fake.messages[0].contains(QString::fromUtf8(c.says), Qt::CaseInsensitive))
-            << fake.messages[0].toStdString();
+        for (const QString &says : c.says)
+            EXPECT_TRUE(fake.messages[0].contains(says, Qt::CaseInsensitive)) << fake.messages[0].toStdString();
         EXPECT_EQ(fake.dialogsShown, c.dialogShown ? QStringList{"ConnectToDBForm"} : QStringList{});
         EXPECT_EQ(mainWindowsCreated, 0);
         if (!c.dialogShown) {
-            EXPECT_EQ(iniText(), c.ini) << "nothing written";
+            EXPECT_EQ(iniBytes(), c.ini) << "nothing written";
         }
         EXPECT_EQ(dm, nullptr);
     }

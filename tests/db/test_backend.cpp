@@ -303,16 +303,7 @@ TEST_P(Backend, TextBytesOfARowStayValidWhileTheRowIsRead)
 
 TOBRIX_BOTH_KINDS(Backend);
 
-class ServerBackend : public Backend {
-protected:
-    void SetUp() override
-    {
-        Backend::SetUp();
-        if (!IsSkipped() && !server()) {
-            GTEST_SKIP() << "server kind only";
-        }
-    }
-};
+class ServerBackend : public Backend {};
 
 TEST_P(ServerBackend, TheServerEndingTheConnectionIsReportedAndTheNextStatementReconnects)
 {
@@ -383,7 +374,7 @@ TEST_P(ServerBackend, AColumnOfATypeTheReaderDoesNotKnowIsRefusedNotReadAsNull)
     EXPECT_EQ(Scalar(db(), QStringLiteral("SELECT ID FROM TB_ARRAY")), 1);
 }
 
-TOBRIX_BOTH_KINDS(ServerBackend);
+TOBRIX_ONE_KIND(ServerBackend, Server);
 
 // ---- The text of a statement: named values, reads, schema -----------------------
 
@@ -446,49 +437,6 @@ TEST(StatementText, ReadsAndSchemaChangesAreKnownByTheirFirstKeyword)
 
 // ---- A process ending in any state of its connection --------------------------------
 
-// Run in a child process (TOBRIX_CHILD_MODE set): works on the database
-// named by the environment, then ends through exit() with the connection
-// as the mode leaves it.
-TEST(ChildProcess, Body)
-{
-    const QString mode = qEnvironmentVariable("TOBRIX_CHILD_MODE");
-    if (mode.isEmpty()) {
-        GTEST_SKIP() << "run by the exit tests";
-    }
-    const bool server = qEnvironmentVariable("TOBRIX_CHILD_KIND") == QLatin1String("server");
-    if (server)
-        CreateServerDataModule(QStringLiteral("localhost"), qEnvironmentVariable("TOBRIX_CHILD_DB"),
-                               QStringLiteral("SYSDBA"), TestServerPassword());
-    else
-        CreateDesktopDataModule(qEnvironmentVariable("TOBRIX_CHILD_DB"));
-    Exec(db(), QStringLiteral("CREATE TABLE TB_CHILD (ID INTEGER)"));
-    Exec(db(), QStringLiteral("INSERT INTO TB_CHILD (ID) VALUES (1)"));
-    Scalar(db(), QStringLiteral("SELECT COUNT(*) FROM TB_CHILD"));
-    if (mode == QLatin1String("lost")) {
-        EndAttachment(db());
-        try {
-            Scalar(db(), QStringLiteral("SELECT COUNT(*) FROM TB_CHILD"));
-        } catch (const DbError &) {
-        }
-    } else if (mode == QLatin1String("refused")) {
-        Exec(db(), QStringLiteral("CREATE EXCEPTION E_TB_REFUSED 'refused'"));
-        Exec(db(), QStringLiteral("CREATE TRIGGER TB_REFUSE_COMMIT ON TRANSACTION COMMIT AS BEGIN\n"
-                                 "  IF (EXISTS (SELECT 1 FROM TB_CHILD WHERE ID = 2)) THEN EXCEPTION E_TB_REFUSED;\n"
-                                 "END"));
-        try {
-            Transaction tr(db());
-            Exec(db(), QStringLiteral("INSERT INTO TB_CHILD (ID) VALUES (2)"));
-            tr.commit();
-        } catch (const DbError &) {
-        }
-    } else if (mode == QLatin1String("booking")) {
-        Transaction *open = new Transaction(db());
-        Exec(db(), QStringLiteral("INSERT INTO TB_CHILD (ID) VALUES (3)"));
-        (void)open; // still open at exit
-    }
-    std::exit(0);
-}
-
 class ProcessExit : public ::testing::TestWithParam<TestKind> {};
 
 TEST_P(ProcessExit, AProcessEndsWithStatusZeroWhateverItsConnectionIsIn)
@@ -511,14 +459,12 @@ TEST_P(ProcessExit, AProcessEndsWithStatusZeroWhateverItsConnectionIsIn)
         } else {
             path = FreshDesktopCopy();
         }
+        // A program of its own (tests/db/exitchild) works on the database and
+        // ends through exit() with its connection as the mode leaves it.
         QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("TOBRIX_CHILD_MODE"), QString::fromLatin1(mode));
-        env.insert(QStringLiteral("TOBRIX_CHILD_KIND"), server ? QStringLiteral("server") : QStringLiteral("desktop"));
-        env.insert(QStringLiteral("TOBRIX_CHILD_DB"), path);
-        p.setProcessEnvironment(env);
         p.setProcessChannelMode(QProcess::MergedChannels);
-        p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=ChildProcess.Body")});
+        p.start(QString::fromUtf8(TOBRIX_EXIT_CHILD),
+                {QString::fromLatin1(mode), server ? QStringLiteral("server") : QStringLiteral("desktop"), path});
         ASSERT_TRUE(p.waitForFinished(60000));
         EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << p.readAll().toStdString();
         EXPECT_EQ(p.exitCode(), 0) << p.readAll().toStdString();

@@ -7,10 +7,12 @@
 #include "debtbookings.h"
 #include "dmunit.h"
 #include "encoding.h"
+#include "operationcommands.h"
 #include "programstate.h"
 #include "statement.h"
 #include "testdb.h"
 #include "textutil.h"
+#include "transferbookings.h"
 
 #include <gtest/gtest.h>
 
@@ -381,6 +383,80 @@ TEST_P(DebtBookings, RemainderOnAnotherAccountMovesItsPrincipalAsATransfer)
             EXPECT_EQ(D(leg["OPERDATE"]), QDate(2026, 5, 11));
             EXPECT_GT(leg["ID"].toLongLong(), rest);
         }
+    }
+}
+
+// A move's key that names no remainder (a damaged file: no row, the chain's
+// first row, an income) is no link: its legs are an ordinary transfer that
+// the journal deletes, and deleting the row the key names, or the real
+// remainder, leaves them alone. The intact key still locks both legs.
+TEST_P(DebtBookings, AMoveKeyNamingNoRemainderLocksNothing)
+{
+    Statement acc(conn(), QStringLiteral("INSERT INTO ACCOUNT (DESCRIPTION, OUSERID, EDITOUSERID) VALUES ('B', 1, 1)"));
+    const qint64 b = acc.execInsert(QStringLiteral("ACCOUNT"));
+    const auto legsOf = [] {
+        QList<qint64> legs;
+        for (const QVariantMap &r : AllOperations())
+            if (r["OPERTYPE"].toInt() == 4 || r["OPERTYPE"].toInt() == 5)
+                legs << r["ID"].toLongLong();
+        return legs;
+    };
+    const auto setKey = [](const QList<qint64> &legs, const QVariant &key) {
+        for (qint64 leg : legs) {
+            Statement st(conn(), QStringLiteral("UPDATE OPERATION SET REMAINDERID = :R WHERE OPERATION.ID = :ID"));
+            st.bind(QStringLiteral("R"), key).bindInt("ID", leg).exec();
+        }
+    };
+    enum Key { Intact, NoRow, ChainStart, Income };
+    for (const Key key : {Intact, NoRow, ChainStart, Income}) {
+        SCOPED_TRACE(int(key));
+        DebtTestExec(QStringLiteral("DELETE FROM OPERATION"));
+        SeedDebt s;
+        s.issue = QDate(2026, 5, 1);
+        s.due = QDate(2026, 5, 8);
+        const qint64 head = InsertSeedDebt(s);
+        PartialValues v;
+        v.payDate = QDate(2026, 5, 11);
+        v.newDueDate = QDate(2026, 5, 31);
+        v.rate = 1;
+        v.paySum = 400;
+        v.newSum = 625;
+        v.description = QStringLiteral("Остаток");
+        v.accountId = b;
+        const qint64 rest = PartialRepayDebt(DebtOwedToUs, head, v);
+        const QList<qint64> legs = legsOf();
+        ASSERT_EQ(legs.size(), 2);
+        if (key == Intact) {
+            for (qint64 leg : legs) {
+                EXPECT_EQ(RemainderOfLeg(leg), rest);
+                EXPECT_TRUE(RemainderTransferRefusal(leg).has_value());
+                EXPECT_THROW(DeleteOperation(leg), DbError);
+            }
+            DeleteDebt(rest);
+            EXPECT_TRUE(legsOf().isEmpty()) << "the move goes with its remainder";
+            continue;
+        }
+        DebtTestExec(QStringLiteral("INSERT INTO OPERATION (OPERTYPE, OPERDATE, ACCOUNTID, SUMTO, CURRTOID, "
+                                    "RATETO, OUSERID, EDITOUSERID) VALUES (1, '2026-05-02', 1, 5, 1, 1, 1, 1)"));
+        const qint64 income = AllOperations().last()["ID"].toLongLong();
+        const QVariant named = key == NoRow ? QVariant(qint64(987654)) : QVariant(key == ChainStart ? head : income);
+        setKey(legs, named);
+        for (qint64 leg : legs) {
+            EXPECT_EQ(RemainderOfLeg(leg), 0);
+            EXPECT_FALSE(RemainderTransferRefusal(leg).has_value());
+        }
+        EXPECT_TRUE(RemainderTransferLegs(named.toLongLong()).isEmpty());
+        // Deleting the real remainder, then the row the key names, leaves
+        // the legs; the journal then deletes them as the transfer they are.
+        DeleteDebt(rest);
+        if (key == ChainStart)
+            DeleteDebt(head);
+        else if (key == Income)
+            DeleteOperation(income);
+        EXPECT_EQ(legsOf(), legs);
+        const QSet<qint64> gone = DeleteOperation(legs.front());
+        EXPECT_TRUE(gone.contains(legs.front()) && gone.contains(legs.back()));
+        EXPECT_TRUE(legsOf().isEmpty());
     }
 }
 

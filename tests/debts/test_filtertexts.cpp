@@ -47,6 +47,8 @@ const QStringList kTexts = {
     QStringLiteral("кодX1 склада"),
     QStringLiteral("путь C:\\temp\\файл"),
     QStringLiteral("путь C:temp"),
+    QStringLiteral("data"),
+    QStringLiteral("до") + QChar(u'\0') + QStringLiteral("после"),
 };
 
 const QString kLong10000 = Repeat(QStringLiteral("Оплата аренды "), 10000);
@@ -74,6 +76,11 @@ const QStringList kNeedles = {
     QStringLiteral("\\\\"),
     QStringLiteral("%_\\'\""),
     QStringLiteral("Счёт"),
+    // A NUL never ends the text looked for: "a\0b" is not "a".
+    QString(QChar(u'\0')),
+    QStringLiteral("a") + QChar(u'\0') + QStringLiteral("b"),
+    QStringLiteral("до") + QChar(u'\0') + QStringLiteral("после"),
+    QChar(u'\0') + QStringLiteral("после"),
 };
 
 // The plain reference: the texts that hold the needle.
@@ -179,7 +186,8 @@ TEST_P(FilterTexts, ASavedFilterKeepsWhatItsColumnHoldsOnBothKinds)
 {
     // Saved as the dialogs save them: the typed text in the stored form.
     for (const QString &typed : {kLatin255, kCyrillic127, kLatin255 + u'x', kCyrillic127 + QStringLiteral("Оп"),
-                                 kLong10000, QStringLiteral("%_\\'\"")}) {
+                                 kLong10000, QStringLiteral("%_\\'\""), QStringLiteral("a") + QChar(u'\0') + u'b',
+                                 QChar(u'\0') + QStringLiteral("после")}) {
         SCOPED_TRACE(Shown(typed));
         // What the column keeps: 255 bytes of the text, never a letter cut.
         const QString kept = CutUtf8(typed, kOperationDescriptionBytes);
@@ -224,6 +232,14 @@ TEST(LikeContainsFilter, ANeedleLongerThanTheColumnFindsNothingWithoutAValue)
     const TSqlText longer = LikeContainsFilter(QStringLiteral("T.C"), 3, QStringLiteral("P"), QStringLiteral("abcd"), false);
     EXPECT_EQ(longer.Sql, QStringLiteral("(1=0)"));
     EXPECT_TRUE(longer.Binds.empty());
+    // SQLite's LIKE would end the pattern at the NUL: the desktop looks for
+    // the whole needle, the server's pattern keeps it.
+    const QString nul = QStringLiteral("a") + QChar(u'\0') + u'b';
+    const TSqlText desktop = LikeContainsFilter(QStringLiteral("T.C"), 3, QStringLiteral("P"), nul, false);
+    EXPECT_EQ(desktop.Sql, QStringLiteral("(instr(T.C, :P) > 0)"));
+    ASSERT_EQ(desktop.Binds.size(), 1u);
+    EXPECT_EQ(desktop.Binds[0].second.toString(), nul);
+    EXPECT_TRUE(LikeContainsFilter(QStringLiteral("T.C"), 3, QStringLiteral("P"), nul, true).Sql.contains("LIKE"));
 }
 
 } // namespace

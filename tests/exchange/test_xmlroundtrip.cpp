@@ -350,6 +350,74 @@ TEST_P(XmlRoundTrip, MalformedFileChangesNothingAndSaysWhere)
 // ahead must still book whole or not at all, and a refusal must name the
 // same record and the same place as when the file is read first and booked
 // after.
+// Bytes that are no UTF-8, written straight into the file (not as the
+// characters of the exchange's code page), are refused naming the line and
+// column where they sit, the record and the attribute, in both languages;
+// nothing of the file is stored. The byte sits in record 3 of 6, far past
+// where the reader's decoding reports it; two files place it past the first
+// 64 KiB read, one in a sequence cut by that edge.
+TEST_P(XmlRoundTrip, RawBrokenBytesAreToldWhereTheySit)
+{
+    state().CurrentUserID = 1;
+    const QByteArray record = QStringLiteral("    <RECORD OPERTYPE=\"1\" OPERDATE=\"05.03.2026\" ACCOUNTDESC=\"%1\" "
+                                             "OUSERDESC=\"%2\" CURRTODESC=\"RUB\" SUMTO=\"10\" DESCRIPTION=\"")
+                                  .arg(AnsiWiden(QStringLiteral("Новый счет")), AnsiWiden(QStringLiteral("Администратор")))
+                                  .toUtf8();
+    const QByteArray end = "\"/>\r\n";
+    const struct {
+        const char *what;
+        QByteArray padding; // the description's text before the broken bytes
+        QByteArray broken, shown;
+        qsizetype at = 0; // where the broken bytes start in the file; 0: after the padding
+    } cases[] = {
+        {"0xFF", "ab", "\xFF", "\\xFF"},
+        {"a lone lead byte", QByteArray("Касса "), "\xD0 ", "\\xD0"},
+        {"an overlong NUL, far into the file", QByteArray(70000, 'x'), "\xC0\x80", "\\xC0"},
+        {"a surrogate half across the first read's edge", "", "\xED\xA0\x80", "\\xED", 65535},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QByteArray file = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<RUZIZEZOZ>\r\n  <OPERATION>\r\n";
+        qint64 column = 0;
+        for (int n = 1; n <= 6; ++n) {
+            if (n == 3) {
+                const QByteArray padding =
+                    c.at > 0 ? QByteArray(c.at - file.size() - record.size(), 'y') : c.padding;
+                const QByteArray lineStart = record + padding;
+                column = QString::fromUtf8(lineStart).size() + 1;
+                file += lineStart + c.broken + end;
+            } else {
+                file += record + QByteArray::number(n) + end;
+            }
+        }
+        file += "  </OPERATION>\r\n</RUZIZEZOZ>\r\n";
+        const QString path = TestTempDir() + QStringLiteral("/rawbytes.xml");
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(file);
+        f.close();
+        const qint64 ops = Count("OPERATION"), accounts = Count("ACCOUNT");
+        for (const int language : {1, 2}) {
+            state().CurrentLanguageID = language;
+            const QString expected =
+                language == 1
+                    ? QStringLiteral("Ошибка в файле обмена (строка 6, позиция %1): запись 3, атрибут DESCRIPTION: байты %2")
+                    : QStringLiteral("Error in the exchange file (line 6, column %1): record 3, attribute DESCRIPTION: "
+                                     "the bytes %2");
+            try {
+                ImportExchangeFile(path);
+                ADD_FAILURE() << "imported";
+            } catch (const DbError &e) {
+                EXPECT_TRUE(e.text().startsWith(expected.arg(column).arg(QString::fromLatin1(c.shown))))
+                    << e.text().left(200).toStdString();
+            }
+        }
+        state().CurrentLanguageID = 1;
+        EXPECT_EQ(Count("OPERATION"), ops);
+        EXPECT_EQ(Count("ACCOUNT"), accounts);
+    }
+}
+
 TEST_P(XmlRoundTrip, LongFileBooksWholeOrRefusesTheFirstFaultInFileOrder)
 {
     state().CurrentUserID = 1;

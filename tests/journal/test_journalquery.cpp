@@ -633,10 +633,11 @@ TEST_P(JournalWindowTest, ARowAskedForByKeyBeforeTheRestIsInIsFound)
 // on its last rows, not complete: a command that wants every row is told
 // so and may not go on with those alone; once the read works again it
 // gets them all.
-TEST_P(JournalWindowTest, AFailedReadOfTheRestLeavesTheOrderIncompleteUntilReadWhole)
+// The table is taken away under the open list: the desktop kind lets it.
+class DesktopJournalWindowTest : public JournalWindowTest {};
+
+TEST_P(DesktopJournalWindowTest, AFailedReadOfTheRestLeavesTheOrderIncompleteUntilReadWhole)
 {
-    if (state().isServer())
-        GTEST_SKIP() << "the table is taken away under the open list on the desktop kind";
     const std::vector<qint32> order = ReadJournalOrder(conn(), TJournalFilter(), -1, "OPERDATE", true);
     TJournalModel::SetOrderSlice(50, -1, TJournalModel::kBatch);
     TJournalModel m;
@@ -752,6 +753,7 @@ TEST_P(JournalWindowTest, TheOrderIsReadByWalkingAnIndex)
 }
 
 TOBRIX_BOTH_KINDS(JournalWindowTest);
+TOBRIX_ONE_KIND(DesktopJournalWindowTest, Desktop);
 
 TEST(JournalDrawing, IconByTypePlanAndState)
 {

@@ -133,11 +133,11 @@ TEST_P(RefusedCommits, Delete)
 // the server refuses that commit, the booking meeting it may report it
 // (then nothing of it stays); every booking after it is stored whole and
 // numbered from the rows really there.
-TEST_P(RefusedCommits, AfterARefusedReadCommitLaterBookingsAreStoredWhole)
+// Desktop reads run in no transaction of their own: the server's alone.
+class RefusedServerCommits : public RefusedCommits {};
+
+TEST_P(RefusedServerCommits, AfterARefusedReadCommitLaterBookingsAreStoredWhole)
 {
-    if (!server()) {
-        GTEST_SKIP() << "desktop reads run in no transaction of their own";
-    }
     ASSERT_EQ(OperationCount(), 3); // the read transaction is open, as when the program idles
     RefuseNextCommit(Refuse::Any);
     bool firstStored = true;
@@ -173,3 +173,4 @@ TEST_P(RefusedCommits, AfterARefusedReadCommitLaterBookingsAreStoredWhole)
 }
 
 TOBRIX_BOTH_KINDS(RefusedCommits);
+TOBRIX_ONE_KIND(RefusedServerCommits, Server);

@@ -467,3 +467,68 @@ TEST_F(Contragents, LauncherAddsEditsAndDeletesARow)
     EXPECT_EQ(TextOf("CONTRAGENT", id), QStringLiteral("<none>"));
     EXPECT_TRUE(fake.messages.isEmpty()) << fake.messages.join("; ").toStdString();
 }
+
+namespace {
+
+class LongStoredNames : public BothKinds {
+protected:
+    void SetUp() override
+    {
+        BothKinds::SetUp();
+        if (IsSkipped() || HasFailure())
+            return;
+        SetMessageTexts(1);
+    }
+    // A row as another path may have stored it: a name longer than the
+    // cards let anyone type, and an edit mark that any write replaces.
+    static qint64 insertRaw(const QString &name, int isGroup, qint64 parent)
+    {
+        Statement st(conn(), QStringLiteral("INSERT INTO CONTRAGENT (DESCRIPTION, ISGROUP, PARENTID, OUSERID, "
+                                            "EDITOUSERID, EDITDATE) VALUES (:D, :G, :P, 1, 1, 'untouched')"));
+        st.bindText("D", name).bindInt("G", isGroup).bindInt("P", parent);
+        return st.execInsert(QStringLiteral("CONTRAGENT"));
+    }
+    FakeUi fake;
+};
+
+} // namespace
+
+// A group or contragent name of 252 Cyrillic letters (504 bytes, more than
+// the 255 the cards let anyone type) is shown whole in its card, and OK with
+// no change leaves the row exactly as it was: nothing is written.
+TEST_P(LongStoredNames, OkWithoutAChangeLeavesTheStoredNameWhole)
+{
+    const QString groupName = QString(252, QChar(0x0416));
+    const QString contragentName = QString(250, QChar(0x044F)) + QStringLiteral(" x");
+    const qint64 group = insertRaw(groupName, 1, 0);
+    const qint64 contragent = insertRaw(contragentName, 0, group);
+    TContragentListForm f;
+    fake.onDialog(f.objectName(), [&](QDialog *) {
+        QApplication::processEvents();
+        f.TreeView->setCurrentItem(FindGroupNode(f.TreeView, group));
+        QString shown;
+        fake.onDialog("GroupForm", [&](QDialog *dlg) {
+            shown = static_cast<TGroupForm *>(dlg)->edtDescription->text();
+            return PressButton(dlg, "btnOK");
+        });
+        f.ActionEditGroupExecute();
+        EXPECT_EQ(shown, groupName);
+        f.setCurrentRow(f.rows().rowOf(contragent));
+        fake.onDialog("ContragentForm", [&](QDialog *dlg) {
+            shown = static_cast<TContragentForm *>(dlg)->edtDescription->text();
+            return PressButton(dlg, "btnOK");
+        });
+        f.ActionEditExecute();
+        EXPECT_EQ(shown, contragentName);
+        return f.result();
+    });
+    ui().execDialog(&f);
+    EXPECT_EQ(fake.dialogsShown, (QStringList{"ContragentListForm", "GroupForm", "ContragentForm"}));
+    EXPECT_TRUE(fake.messages.isEmpty()) << fake.messages.join("; ").toStdString();
+    EXPECT_EQ(TextOf("CONTRAGENT", group), groupName);
+    EXPECT_EQ(TextOf("CONTRAGENT", group, "EDITDATE"), QStringLiteral("untouched"));
+    EXPECT_EQ(TextOf("CONTRAGENT", contragent), contragentName);
+    EXPECT_EQ(TextOf("CONTRAGENT", contragent, "EDITDATE"), QStringLiteral("untouched"));
+}
+
+TOBRIX_BOTH_KINDS(LongStoredNames);

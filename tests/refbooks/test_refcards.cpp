@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -258,6 +259,55 @@ TEST_F(Cards, CurrencyEditAlwaysWritesAndRebuildsTheLabel)
     EXPECT_NE(TextOf("OCURRENCY", id, "EDITDATE"), QStringLiteral("marker"));
     EXPECT_EQ(TextOf("OCURRENCY", id, "CURRUNIT"), QStringLiteral("BYN/USD"));
     EXPECT_DOUBLE_EQ(TextOf("OCURRENCY", id, "RATE").toDouble(), 27.5);
+}
+
+// A stored name longer than a card lets anyone type (another path stored
+// it) is shown whole, and OK without an edit of it leaves it exactly as it
+// was, on the cards that write nothing then and on the currency card, which
+// writes its other columns on every OK.
+TEST_F(Cards, AStoredNameLongerThanTheCardTakesStaysWhole)
+{
+    const QString longName = QString(200, QChar(0x0416)) + QStringLiteral(" и ещё"); // 410 bytes
+    const struct {
+        const char *table, *card, *prepare; // prepare: the rest of the row, %1 its key
+        QString name;
+        std::function<void(qint64)> edit;
+    } cases[] = {
+        {"ARTICLE", "ArticleForm", "", longName,
+         [](qint64 id) {
+             TArticleListForm list;
+             list.setCurrentRow(list.rows().rowOf(id));
+             list.ActionEditExecute();
+         }},
+        {"PROJECT", "ProjectForm", "UPDATE PROJECT SET COMMISSION = 1.5 WHERE ID = %1", longName,
+         [](qint64 id) {
+             TProjectListForm list;
+             list.setCurrentRow(list.rows().rowOf(id));
+             list.ActionEditExecute();
+         }},
+        {"OCURRENCY", "CurrencyForm", "UPDATE OCURRENCY SET RATE = 2 WHERE ID = %1",
+         QStringLiteral("ДОЛЛАРЫ"), // the card takes 5 characters
+         [](qint64 id) {
+             TCurrencyListForm list;
+             list.setCurrentRow(list.rows().rowOf(id));
+             list.ActionEditExecute();
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.table);
+        const qint64 id = InsertRow(QString::fromLatin1(c.table), c.name);
+        if (*c.prepare)
+            Exec(QString::fromLatin1(c.prepare).arg(id));
+        QString shown;
+        fake.onDialog(c.card, [&](QDialog *d) {
+            shown = static_cast<TRefCardForm *>(d)->edtDescription->text();
+            return PressButton(d, "btnOK");
+        });
+        c.edit(id);
+        EXPECT_EQ(shown, c.name);
+        EXPECT_EQ(TextOf(QString::fromLatin1(c.table), id), c.name);
+    }
+    EXPECT_TRUE(fake.messages.isEmpty()) << fake.messages.join("; ").toStdString();
 }
 
 TEST_F(Cards, EnglishTranslatesOnlyCaptionAndNameLabel)

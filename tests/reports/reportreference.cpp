@@ -21,7 +21,7 @@ QList<qint64> IncludedIds(qint64 reportId, ReportItemKind kind)
     static const char *const tables[] = {"ACCOUNT", "ARTICLE", "PROJECT", "CONTRAGENT", "OCURRENCY"};
     const QString table = QLatin1String(tables[int(kind)]);
     Statement st(conn(), QStringLiteral("SELECT ID FROM %1 WHERE ").arg(table) +
-                                      ReportIncludedCondition(kind, table + QStringLiteral(".ID")) +
+                                      ReferenceIncludedCondition(kind, table + QStringLiteral(".ID")) +
                                       QStringLiteral(" ORDER BY ID"));
     st.bindInt(QStringLiteral("REPORTID"), reportId).exec();
     QList<qint64> ids;
@@ -292,7 +292,7 @@ void Reference::sideBlock(bool income, const Scope &scope)
 // side's day.
 static QString SideListSql(bool income, const QString &firstCondition, const ReportFilters &f)
 {
-    const QString day = SideDateColumn(income);
+    const QString day = ReferenceSideDay(income);
     return QStringLiteral("SELECT OPERATION.*, %1 AS D FROM OPERATION WHERE ").arg(day) + firstCondition +
            ReferenceFilterConditions(f, day) + QStringLiteral(" ORDER BY %1, OPERATION.ID").arg(day);
 }
@@ -350,7 +350,7 @@ void Reference::combinedOperationRows(const ReportFilters &f)
     items.AllTime = true;
     Statement st(conn(),
                  QStringLiteral("SELECT OPERATION.ID, OPERATION.OPERDATE, %1 AS DTO, %2 AS DFROM FROM OPERATION WHERE (1=1)")
-                         .arg(SideDateColumn(true), SideDateColumn(false)) +
+                         .arg(ReferenceSideDay(true), ReferenceSideDay(false)) +
                      ReferenceFilterConditions(items));
     BindReferenceFilters(st, items);
     st.exec();

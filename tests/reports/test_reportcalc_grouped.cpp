@@ -162,12 +162,11 @@ TEST_P(ReportGrouped, StatementsDoNotGrowWithTheRows)
 // item kind (its keys in a few runs) or a key probe (in many), unless the
 // rows it asks for are few and an index finds them: a debt-only type list
 // reads through the type index, a short period through the date index (a
-// period over much of the journal is read in the pass).
-TEST_P(ReportGrouped, JournalReadUsesAnIndexOnlyWhereItNarrowsTheRows)
+// period over much of the journal is read in the pass). SQLite's plan.
+class DesktopReportGrouped : public ReportGrouped {};
+
+TEST_P(DesktopReportGrouped, JournalReadUsesAnIndexOnlyWhereItNarrowsTheRows)
 {
-    if (server()) {
-        GTEST_SKIP() << "SQLite's plan";
-    }
     const VariedIds ids = VariedJournal();
     const auto plan = [](const ReportFilters &f) {
         return Statement(conn(), QStringLiteral("SELECT COUNT(*)") + ReportJournalRows(f)).plan();
@@ -214,6 +213,8 @@ TEST_P(ReportGrouped, JournalReadUsesAnIndexOnlyWhereItNarrowsTheRows)
         EXPECT_FALSE(p.contains(QLatin1String("SCAN J"))) << c.what << ":\n" << p.toStdString();
     }
 }
+
+TOBRIX_ONE_KIND(DesktopReportGrouped, Desktop);
 
 // The keys a definition counts come as runs of consecutive ids: an excluded
 // item splits its kind's run, a kind with no item left has none.

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -291,7 +292,17 @@ TEST_F(ReportDefDialog, FieldsGoBackIntoTheDefinitionAsShown)
     EXPECT_EQ(back.OperDebtToFlag, 1);
     EXPECT_EQ(back.ReportCurrID, 3);
     EXPECT_EQ(back.Description, d.Description);
-    EXPECT_EQ(dlg.edtLastDays->maxLength(), 3);
+    // A stored count longer than anyone may type goes back unchanged;
+    // three digits are typed, no more.
+    d.LastDays = 1234;
+    dlg.LoadFields(d);
+    dlg.StoreFields(back);
+    EXPECT_EQ(back.LastDays, 1234);
+    dlg.show();
+    dlg.edtLastDays->setText(QString());
+    dlg.edtLastDays->setFocus();
+    QTest::keyClicks(dlg.edtLastDays, QStringLiteral("12345"));
+    EXPECT_EQ(dlg.edtLastDays->text(), QStringLiteral("123"));
 }
 
 TEST_F(ReportDefDialog, EnglishChangesCaptionsButNotMessagesOrButtons)

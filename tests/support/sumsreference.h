@@ -1,13 +1,15 @@
 #pragma once
 // Figures computed the obvious way, one statement per figure: the references
 // the program's grouped readers are compared with. Nothing of the program
-// calls them.
+// calls them, and they call none of the program's pieces that make a figure
+// (side days, filters, conversions): each rule is written out again here,
+// so that a fault in the program's own shows as a difference.
 //
 // The operation sums and counts for one currency and one side of the money:
 // the arriving side (CURRTOID, SUMTO, RATETO) or the leaving side
 // (CURRFROMID, SUMFROM, RATEFROM). A balance is arriving minus leaving;
 // callers make it from two calls. Each side counts on the day its money
-// moved (SideDateColumn).
+// moved (ReferenceSideDay).
 //
 // Every routine runs one statement and catches its own errors: the error is
 // shown (ShowErrorMessage) and the result is 0. Dates are texts in the short
@@ -68,10 +70,17 @@ double AccountBalance(qint64 accountId, qint64 currencyId, const QString &dateTe
 
 // ---- One report figure per statement ------------------------------------------
 
+// The day a side of the row moved, as an expression over OPERATION.
+QString ReferenceSideDay(bool arriving);
+// The key in `keyColumn` names a row of the kind's table that the report
+// (bound as :REPORTID) does not exclude.
+QString ReferenceIncludedCondition(ReportItemKind kind, const QString &keyColumn);
+
 // The report filters as plain conditions after a WHERE that holds one
 // already, each excluded kind an IN list of the items it keeps (a subquery
 // per row): the slow form the one-pass reads are held to. The period bounds
-// `dateColumn`. BindReferenceFilters binds what they name.
+// `dateColumn` (a side's day, ReferenceSideDay, for a side's figures).
+// BindReferenceFilters binds what they name.
 QString ReferenceFilterConditions(const ReportFilters &f,
                                   const QString &dateColumn = QStringLiteral("OPERATION.OPERDATE"));
 class Statement;
@@ -81,8 +90,8 @@ QString ReportKeyList(const QList<qint64> &ids);
 // Sum of SUMTO over rows arriving in the currency (income) or of SUMFROM
 // over rows leaving in it, under the filters. Errors are thrown (DbError).
 double ReportSideTotal(qint64 currency, bool income, const ReportFilters &f);
-// The same sum in the target currency, by the report's conversion rules
-// (ConvertReportSideSums): nothing when a rate it divides by is 0.
+// The same sum in the target currency, by the report's conversion rules:
+// nothing when a rate it divides by is 0.
 std::optional<double> ReportSideTotalConverted(qint64 currency, bool income, const ReportFilters &f,
                                                qint64 toCurrency, int rateMode);
 // Rows whose arriving (income) or leaving side is in one of the currencies

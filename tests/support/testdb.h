@@ -55,3 +55,7 @@ protected:
 #define TOBRIX_BOTH_KINDS(Suite)                                                                   \
     INSTANTIATE_TEST_SUITE_P(Kinds, Suite, ::testing::Values(TestKind::Desktop, TestKind::Server), \
                              KindName)
+// A case only one kind can run is set up for that kind alone, on a fixture of
+// the suite's (`class SuiteOnServer : public Suite {};`).
+#define TOBRIX_ONE_KIND(Suite, Kind) \
+    INSTANTIATE_TEST_SUITE_P(Kinds, Suite, ::testing::Values(TestKind::Kind), KindName)

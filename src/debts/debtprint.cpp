@@ -107,10 +107,10 @@ TReportSource DebtReportSource(const TDebtPrintData &data)
     return s;
 }
 
-TPreparedReport PrepareDebtReport(const TDebtPrintData &data)
+TPreparedReport PrepareDebtReport(const TDebtPrintData &data, const TPageProgress &going)
 {
     const TReportTemplate tpl = LoadReportTemplate(DebtTemplatePath(data.Ours, data.LanguageID));
-    return PrepareReport(tpl, DebtReportSource(data));
+    return PrepareReport(tpl, DebtReportSource(data), going);
 }
 
 void PrintDebtList(TMainForm &form, bool ours)
@@ -119,5 +119,5 @@ void PrintDebtList(TMainForm &form, bool ours)
     data.Rows = DebtListModel(form, ours);
     data.Ours = ours;
     data.LanguageID = state().CurrentLanguageID;
-    PrepareAndPreview(&form, [&data] { return PrepareDebtReport(data); });
+    PrepareAndPreview(&form, [&data](const TPageProgress &going) { return PrepareDebtReport(data, going); });
 }

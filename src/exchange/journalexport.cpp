@@ -4,6 +4,7 @@
 #include "dmunit.h"
 #include "encoding.h"
 #include "journalmodel.h"
+#include "language.h"
 #include "programstate.h"
 #include "statement.h"
 #include "textutil.h"
@@ -123,12 +124,14 @@ TListDocument JournalExportDocument(bool en, qint64 accountId, const TJournalFil
     return doc;
 }
 
-std::vector<TJournalExportRow> JournalExportRows(const TJournalModel &m)
+std::optional<std::vector<TJournalExportRow>> JournalExportRows(const TJournalModel &m, const TProgressStep &going)
 {
     std::vector<TJournalExportRow> rows;
     const int n = m.rowCount();
     rows.reserve(size_t(n));
     for (int i = 0; i < n; ++i) {
+        if (going && !going(i, n))
+            return std::nullopt;
         TJournalExportRow r;
         r.OperType = m.OperType(i);
         const QDate d = m.OperDate(i);
@@ -164,15 +167,24 @@ void ActionExportExecute(TMainForm &form)
     // the journal.
     if (!form.JournalModel()->CompleteOrder())
         return;
+    wait.release();
+    // Each row is read, then written: two steps a row.
+    const std::unique_ptr<UiProgress> progress =
+        ui().progress(&form, UiText(QStringLiteral("Экспорт списка операций…"), QStringLiteral("Exporting the operations list…")));
+    const int n = form.JournalRowCount();
+    std::optional<std::vector<TJournalExportRow>> rows =
+        JournalExportRows(*form.JournalModel(), [&](int done, int) { return progress->step(done, 2 * n); });
+    if (!rows)
+        return;
     // The rows and their cells are released as the document takes shape:
     // at a million rows memory, not arithmetic, is what costs.
-    TListDocument doc = JournalExportDocument(
-        state().isEnglish(), account, filter, JournalExportRows(*form.JournalModel()), form.QueryCurrency,
-        JournalTotalSums(state().CurrentUserID, account));
+    TListDocument doc = JournalExportDocument(state().isEnglish(), account, filter, *rows, form.QueryCurrency,
+                                              JournalTotalSums(state().CurrentUserID, account));
+    rows.reset();
     // The export walked the list to its end: the grid stands on the last row.
     if (form.DBGrid && form.JournalRowCount() > 0)
         form.DBGrid->selectRow(form.JournalRowCount() - 1);
-    wait.release();
     // Written as it is formed: the file's bytes are never held whole.
-    SaveAndOpenListDocument(std::move(doc), QStringLiteral("operlist.xls"));
+    SaveAndOpenListDocument(std::move(doc), QStringLiteral("operlist.xls"),
+                            [&](int done, int) { return progress->step(n + done, 2 * n); });
 }

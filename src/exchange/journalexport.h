@@ -3,9 +3,11 @@
 // user's saved filter and closed by per-currency totals.
 #include "frmmain.h"
 #include "listdocument.h"
+#include "uiseam.h"
 #include "userparam.h"
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 struct TJournalExportRow {
@@ -29,9 +31,13 @@ TListDocument JournalExportDocument(bool english, qint64 accountId, const TJourn
                                     const std::vector<TJournalExportRow> &rows,
                                     const QList<TCurrencyRow> &currencies, const TExportSum &sum);
 
-// The rows the journal grid holds, in its order.
-std::vector<TJournalExportRow> JournalExportRows(const TJournalModel &model);
+// The rows the journal grid holds, in its order, each row read a step of
+// `going` (of the rows' count); nothing when `going` stopped the reading.
+std::optional<std::vector<TJournalExportRow>> JournalExportRows(const TJournalModel &model,
+                                                                const TProgressStep &going = {});
 
 // The export command: builds the document from the window's list and saved
-// filter, writes "operlist.xls" and opens it. Errors reach the caller.
+// filter, writes "operlist.xls" and opens it, showing how far it is; the
+// person may stop it, and the file that was there stays as it was. Errors
+// reach the caller.
 void ActionExportExecute(TMainForm &form);

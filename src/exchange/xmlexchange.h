@@ -2,6 +2,8 @@
 // The XML exchange file: operations with their reference rows by name, read
 // from one database and booked into another. Plain functions: the export
 // and import windows only collect the user's choices.
+#include "uiseam.h"
+
 #include <QByteArray>
 #include <QDate>
 #include <QHash>
@@ -105,9 +107,12 @@ std::vector<TExchangeRecord> ExportRecords(const QDate &from, const QDate &to, q
 QString WriteExchangeFile(const QString &folder, const QDate &from, const QDate &to, qint64 accountId,
                           const QSet<qint64> &ids, const QDate &day = QDate::currentDate());
 // The same with the chosen keys in ascending order (a million of them take
-// a few MB this way).
+// a few MB this way). Each record written is a step of `going` (of the
+// chosen keys' count); stopped, nothing is written, the old file stays as it
+// was, and the path is empty.
 QString WriteExchangeFile(const QString &folder, const QDate &from, const QDate &to, qint64 accountId,
-                          const std::vector<qint64> &sortedIds, const QDate &day = QDate::currentDate());
+                          const std::vector<qint64> &sortedIds, const QDate &day = QDate::currentDate(),
+                          const TProgressStep &going = {});
 
 // ---- import ---------------------------------------------------------------
 

@@ -177,7 +177,10 @@ namespace {
 
 class Preparer {
 public:
-    Preparer(const TReportTemplate &tpl, const TReportSource &source) : m_tpl(tpl), m_source(source) {}
+    Preparer(const TReportTemplate &tpl, const TReportSource &source, const TPageProgress &going)
+        : m_tpl(tpl), m_source(source), m_going(going)
+    {
+    }
 
     TPreparedReport run()
     {
@@ -288,6 +291,8 @@ private:
         const TReportDataSet &ds = m_source.DataSets.at(b.DataSet);
         const int count = ds.Count ? ds.Count() : 0;
         for (int r = 0; r < count; ++r) {
+            if (m_going && !m_going(r, count))
+                throw TPrintStopped{};
             m_cursor.Set(b.DataSet, r);
             TPreparedRow row;
             row.Type = TPreparedRow::Kind::TableRow;
@@ -308,15 +313,16 @@ private:
 
     const TReportTemplate &m_tpl;
     const TReportSource &m_source;
+    const TPageProgress &m_going;
     TReportCursor m_cursor;
     QString m_date, m_time;
 };
 
 } // namespace
 
-TPreparedReport PrepareReport(const TReportTemplate &tpl, const TReportSource &source)
+TPreparedReport PrepareReport(const TReportTemplate &tpl, const TReportSource &source, const TPageProgress &going)
 {
-    return Preparer(tpl, source).run();
+    return Preparer(tpl, source, going).run();
 }
 
 // ---- Laying out ---------------------------------------------------------------------------

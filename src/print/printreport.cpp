@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <malloc.h>
 #include <map>
 #include <memory>
 #include <tuple>
@@ -42,6 +43,10 @@ WrappedText::WrappedText(const QString &text, const QFont &font, const QPaintDev
                          Qt::Alignment align)
     : m_layout(text, font, device)
 {
+    // Without the cache the layout drops its glyphs at endLayout() and
+    // shapes the text again every time it is drawn: a date or an account
+    // shaped once would be shaped anew for every cell that shows it.
+    m_layout.setCacheEnabled(true);
     // Words stay whole where they fit the box; a longer one (a reference
     // number, a run without blanks) breaks anywhere instead of running out
     // of its box or being clipped.
@@ -835,8 +840,52 @@ void TPagePainter::paint(QPainter &p, const TPrintPage &page)
     }
 }
 
+namespace {
+
+// glibc serves a block of 128 KB or more by a mapping of its own that it
+// unmaps when the block is freed, and hands the top of its heap back to the
+// system as soon as 128 KB of it lie free; either way the next allocation
+// faults the pages in again. Qt's PDF writer allocates and frees such
+// blocks (its deflate state, the buffers it reads a page's stream through)
+// for every page, and a long printout lays out and paints thousands of
+// pages: the writing spent half its time moving memory to and from the
+// system. While pages are laid out and painted, blocks come from the heap
+// and the heap keeps what it has; afterwards glibc's usual rules return.
+class TKeptHeap {
+public:
+    TKeptHeap()
+    {
+        if (s_depth++ == 0) {
+            mallopt(M_MMAP_THRESHOLD, kLargest);
+            mallopt(M_TOP_PAD, kPad);
+            mallopt(M_TRIM_THRESHOLD, kKept);
+        }
+    }
+    ~TKeptHeap()
+    {
+        if (--s_depth == 0) {
+            mallopt(M_TRIM_THRESHOLD, kDefault);
+            mallopt(M_TOP_PAD, kDefault);
+            mallopt(M_MMAP_THRESHOLD, kDefault);
+            malloc_trim(0);
+        }
+    }
+    TKeptHeap(const TKeptHeap &) = delete;
+    TKeptHeap &operator=(const TKeptHeap &) = delete;
+
+private:
+    static constexpr int kLargest = 32 << 20; // the most glibc takes on 64 bits
+    static constexpr int kPad = 64 << 20;
+    static constexpr int kKept = 1 << 30;
+    static constexpr int kDefault = 128 * 1024; // glibc's own for all three
+    static inline int s_depth = 0;
+};
+
+} // namespace
+
 TPaintResult PaintReport(const TPrintDocument &doc, QPagedPaintDevice &device, const TPageProgress &going)
 {
+    const TKeptHeap heap;
     QPainter p;
     if (!p.begin(&device))
         return TPaintResult::Refused;
@@ -880,6 +929,7 @@ void SetUpPdf(QPrinter &printer, const TPreparedReport &report, const QString &p
 
 TPrintDocument WriteReportPdf(const TPreparedReport &report, const QString &path)
 {
+    const TKeptHeap heap;
     QPrinter printer(QPrinter::HighResolution);
     SetUpPdf(printer, report, path);
     TPrintDocument doc = LayoutReport(report, DevicePaperMm(printer), printer);
@@ -898,6 +948,7 @@ bool WriteReportPdf(const TPreparedReport &report, const QString &path, const TP
                                                    .arg(QCoreApplication::applicationPid()));
     TPaintResult result = TPaintResult::Refused;
     {
+        const TKeptHeap heap;
         QPrinter printer(QPrinter::HighResolution);
         SetUpPdf(printer, report, part);
         if (going && !going(0, 0)) {

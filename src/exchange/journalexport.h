@@ -1,7 +1,7 @@
 #pragma once
 // The journal's list document: the rows the journal shows, headed by the
 // user's saved filter and closed by per-currency totals.
-#include "frmmain.h"
+#include "journalquery.h"
 #include "listdocument.h"
 #include "uiseam.h"
 #include "userparam.h"
@@ -9,6 +9,9 @@
 #include <functional>
 #include <optional>
 #include <vector>
+
+class QWidget;
+class TJournalModel;
 
 struct TJournalExportRow {
     int OperType = 0;
@@ -36,8 +39,11 @@ TListDocument JournalExportDocument(bool english, qint64 accountId, const TJourn
 std::optional<std::vector<TJournalExportRow>> JournalExportRows(const TJournalModel &model,
                                                                 const TProgressStep &going = {});
 
-// The export command: builds the document from the window's list and saved
-// filter, writes "operlist.xls" and opens it, showing how far it is; the
-// person may stop it, and the file that was there stays as it was. Errors
-// reach the caller.
-void ActionExportExecute(TMainForm &form);
+// The export command: builds the document from the journal's rows (those
+// still being read first) and the account's saved filter, writes
+// "operlist.xls" and opens it, showing over `window` how far it is; the
+// person may stop it, and the file that was there stays as it was.
+// `walkedToEnd` runs once every row is in the document, before the file is
+// written. Errors reach the caller.
+void ActionExportExecute(QWidget *window, qint64 accountId, TJournalModel &model,
+                         const std::function<void()> &walkedToEnd);

@@ -802,30 +802,26 @@ void TPagePainter::paint(QPainter &p, const TPrintPage &page)
         const QRectF box = px(i.TextRect);
         const bool middle = i.Band == QLatin1String("header");
         // A plain text that fits its box shows on one line, the same in
-        // every cell: one shaping serves them all.
-        const bool plain = plainLine(i.Text);
-        if (i.Wrap) {
-            if (plain) {
-                const WrappedText &line = m_shapes->line(f, i.Text);
-                if (line.width() <= box.width() - kFitSlack) {
-                    const double room = box.width() - line.width();
-                    const double x = (i.Align & Qt::AlignRight) ? room : (i.Align & Qt::AlignHCenter) ? room / 2 : 0;
-                    const double top = middle ? box.top() + (box.height() - line.height()) / 2 : box.top();
-                    line.draw(p, QPointF(box.left() + x, top));
-                    continue;
-                }
+        // every cell, wrapped or not: one shaping serves them all.
+        if (plainLine(i.Text)) {
+            const WrappedText &line = m_shapes->line(f, i.Text);
+            if (line.width() <= box.width() - kFitSlack) {
+                const double room = box.width() - line.width();
+                const double x = (i.Align & Qt::AlignRight) ? room : (i.Align & Qt::AlignHCenter) ? room / 2 : 0;
+                const double top = middle ? box.top() + (box.height() - line.height()) / 2 : box.top();
+                line.draw(p, QPointF(box.left() + x, top));
+                continue;
             }
+        }
+        if (i.Wrap) {
             const WrappedText wrapped(i.Text, m_shapes->qFont(f), &device, box.width(), i.Align);
             const double top = middle ? box.top() + (box.height() - wrapped.height()) / 2 : box.top();
             wrapped.draw(p, QPointF(box.left(), top));
             continue;
         }
-        // Elided only where it does not fit: measuring for the ellipsis
-        // costs a shaping of its own.
-        const bool fits = plain && m_shapes->lineSize(f, i.Text).width() <= box.width() - kFitSlack;
+        // A single line that does not fit ends in "…".
         const Qt::Alignment v = middle ? Qt::AlignVCenter : Qt::AlignTop;
-        p.drawText(box, int(i.Align | v),
-                   fits ? i.Text : m_shapes->metrics(f).elidedText(i.Text, Qt::ElideRight, box.width()));
+        p.drawText(box, int(i.Align | v), m_shapes->metrics(f).elidedText(i.Text, Qt::ElideRight, box.width()));
     }
 }
 

@@ -404,9 +404,11 @@ TEST_F(ExportFiles, StoppedXmlExportLeavesThePreviousFileByteForByte)
 {
     const QDate day(2026, 12, 15);
     const QString path = ExchangeFileName(folder, day);
+    TExportCandidates candidates;
+    candidates.read(QDate(2000, 1, 1), QDate(2030, 1, 1), -1);
     std::vector<qint64> ids;
-    for (const TExportItem &i : ExportCandidates(QDate(2000, 1, 1), QDate(2030, 1, 1), -1))
-        ids.push_back(i.ID);
+    for (size_t i = 0; i < candidates.size(); ++i)
+        ids.push_back(candidates.id(i));
     std::sort(ids.begin(), ids.end());
     ASSERT_GT(ids.size(), 4u);
     const QByteArray previous("<previous/>\r\n");

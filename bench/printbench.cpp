@@ -17,6 +17,7 @@
 #include "debtquery.h"
 #include "dmunit.h"
 #include "frmmain.h"
+#include "journalmodel.h"
 #include "journalprint.h"
 #include "journalquery.h"
 #include "printreport.h"
@@ -198,6 +199,10 @@ int main(int argc, char **argv)
     auto *form = new TMainForm;
     form->ActionNullAccountExecute();
     form->GetCurrencyRecord();
+    // The list opens on its last rows and reads the rest later; the print
+    // command completes the order first, and so does the bench.
+    if (!form->JournalModel()->CompleteOrder())
+        return 1;
     TJournalPrintData data;
     data.Rows = form->JournalModel();
     data.Currencies = form->QueryCurrency;

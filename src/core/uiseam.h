@@ -5,10 +5,15 @@
 // implementation; tests install a scripted fake so nothing ever blocks.
 #include <QString>
 #include <QUrl>
+#include <functional>
 #include <memory>
 
 class QWidget;
 class QDialog;
+
+// Asked as a long piece of work goes on with the steps done and their
+// count (0: not yet known); false stops the work.
+using TProgressStep = std::function<bool(int done, int total)>;
 
 // The progress of a long piece of work that the person may stop.
 class UiProgress {
@@ -17,6 +22,11 @@ public:
     // Reports `done` of `total` steps (total 0: not yet known); false once
     // the person has cancelled, and from then on.
     virtual bool step(int done, int total) = 0;
+    // The same as a function for the work's own loop; valid while this lives.
+    TProgressStep steps()
+    {
+        return [this](int done, int total) { return step(done, total); };
+    }
 };
 
 class UiSeam {

@@ -106,10 +106,10 @@ TReportSource DebtReportSource(const TDebtPrintData &data)
     return s;
 }
 
-TPreparedReport PrepareDebtReport(const TDebtPrintData &data)
+TPreparedReport PrepareDebtReport(const TDebtPrintData &data, const TPageProgress &going)
 {
     const TReportTemplate tpl = LoadReportTemplate(DebtTemplatePath(data.Ours, data.LanguageID));
-    return PrepareReport(tpl, DebtReportSource(data));
+    return PrepareReport(tpl, DebtReportSource(data), going);
 }
 
 void PrintDebtList(QWidget *window, const TDebtModel *rows, bool ours)
@@ -118,5 +118,5 @@ void PrintDebtList(QWidget *window, const TDebtModel *rows, bool ours)
     data.Rows = rows;
     data.Ours = ours;
     data.LanguageID = state().CurrentLanguageID;
-    PrepareAndPreview(window, [&data] { return PrepareDebtReport(data); });
+    PrepareAndPreview(window, [&data](const TPageProgress &going) { return PrepareDebtReport(data, going); });
 }

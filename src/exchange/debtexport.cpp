@@ -2,6 +2,7 @@
 
 #include "debtlists.h"
 #include "frmmain.h"
+#include "language.h"
 #include "programstate.h"
 #include "textutil.h"
 
@@ -88,9 +89,21 @@ TListDocument DebtExportDocument(bool en, const TDebtFilter &f, const std::vecto
         doc.Columns.push_back({header, c.header, c.body, QString::fromLatin1(c.align)});
     }
 
-    for (const auto &r : rows)
-        doc.Rows.push_back(DebtExportCells(r, en, now, chainDate));
+    AppendDebtExportRows(doc, rows, en, now, chainDate, {});
     return doc;
+}
+
+bool AppendDebtExportRows(TListDocument &doc, const std::vector<TDebtRecord> &rows, bool en, const QDateTime &now,
+                          const TChainDate &chainDate, const TProgressStep &going)
+{
+    const int count = int(rows.size());
+    doc.Rows.reserve(doc.Rows.size() + rows.size());
+    for (int i = 0; i < count; ++i) {
+        if (going && !going(i, count))
+            return false;
+        doc.Rows.push_back(DebtExportCells(rows[size_t(i)], en, now, chainDate));
+    }
+    return true;
 }
 
 void ActionExportDebtExecute(TMainForm &form, bool ours)
@@ -110,12 +123,20 @@ void ActionExportDebtExecute(TMainForm &form, bool ours)
     const TDebtFilter filter = ReadDebtFilter(DebtFilterRow(ours));
     // One moment for every row, the one the grid shows its values for.
     const QDateTime now = model->Now.isValid() ? model->Now : QDateTime::currentDateTime();
-    TListDocument doc = DebtExportDocument(state().isEnglish(), filter, model->Records(), now,
-                                           [model](qint64 id) { return model->ChainIssueDate(id); });
+    const bool en = state().isEnglish();
+    TListDocument doc = DebtExportDocument(en, filter, {}, now);
+    wait.release();
+    // Each row is worked out, then written: two steps a row.
+    const std::unique_ptr<UiProgress> progress =
+        ui().progress(&form, UiText(QStringLiteral("Экспорт списка долгов…"), QStringLiteral("Exporting the debt list…")));
+    const int n = int(model->Records().size());
+    if (!AppendDebtExportRows(doc, model->Records(), en, now, [model](qint64 id) { return model->ChainIssueDate(id); },
+                              [&](int done, int) { return progress->step(done, 2 * n); }))
+        return;
     // The export walked the list to its end: the grid stands on the last row.
     if (TMainPage *page = ours ? form.DebtToPage : form.DebtPage; page && model->rowCount() > 0)
         page->LocateLast();
-    wait.release();
     // Written as it is formed: the file's bytes are never held whole.
-    SaveAndOpenListDocument(std::move(doc), QStringLiteral("debt.xls"));
+    SaveAndOpenListDocument(std::move(doc), QStringLiteral("debt.xls"),
+                            [&](int done, int) { return progress->step(n + done, 2 * n); });
 }

@@ -27,8 +27,14 @@ QStringList DebtExportCells(const TDebtRecord &record, bool english, const QDate
 TListDocument DebtExportDocument(bool english, const TDebtFilter &filter, const std::vector<TDebtRecord> &rows,
                                  const QDateTime &now, const TChainDate &chainDate = {});
 
+// Appends one row per record to the document, each a step of `going` (of
+// the records' count); false when `going` stopped it.
+bool AppendDebtExportRows(TListDocument &doc, const std::vector<TDebtRecord> &rows, bool english,
+                          const QDateTime &now, const TChainDate &chainDate, const TProgressStep &going);
+
 // The export command of a page: the rows its list holds, in its order,
-// written as "debt.xls" and opened. Runs only while the export command of
-// the page of debts owed to us is enabled. Errors reach the caller, and
-// nothing is written then.
+// written as "debt.xls" and opened, showing how far it is; the person may
+// stop it, and the file that was there stays as it was. Runs only while the
+// export command of the page of debts owed to us is enabled. Errors reach
+// the caller, and nothing is written then.
 void ActionExportDebtExecute(TMainForm &form, bool ours);

@@ -42,7 +42,7 @@ void RegisterExchangeExtension()
             if (a && !a->isEnabled())
                 return;
             // The export walked the list to its end: the grid stands on the last row.
-            ActionExportExecute(form.GetAccountID(), *form.JournalModel(), [&form] {
+            ActionExportExecute(&form, form.GetAccountID(), *form.JournalModel(), [&form] {
                 if (form.DBGrid && form.JournalRowCount() > 0)
                     form.DBGrid->selectRow(form.JournalRowCount() - 1);
             });

@@ -368,14 +368,19 @@ void TExportForm::btnExportClick()
         ui().message(this, QStringLiteral("Необходимо выбрать оперции для экспорта !!!"));
         return;
     }
+    QString path;
     const bool written = RunBusy([&] {
         QDate from, to;
         ReadPeriod(from, to);
         std::vector<qint64> ids(ticked.begin(), ticked.end());
         std::sort(ids.begin(), ids.end());
-        WriteExchangeFile(QDir::fromNativeSeparators(edtPath->text()), from, to, ChosenAccount(), ids);
+        const std::unique_ptr<UiProgress> progress =
+            ui().progress(this, UiText(QStringLiteral("Экспорт операций в XML…"), QStringLiteral("Exporting the operations to XML…")));
+        path = WriteExchangeFile(QDir::fromNativeSeparators(edtPath->text()), from, to, ChosenAccount(), ids,
+                                 QDate::currentDate(), progress->steps());
     });
-    if (!written)
+    // Stopped: the file that was there stays, and nothing is said.
+    if (!written || path.isEmpty())
         return;
     ui().message(this, QStringLiteral("Экспорт операций успешно завершен !!!"));
 }

@@ -51,7 +51,9 @@ void TImportForm::SetTranslate()
 
 void TImportForm::btnRefClick()
 {
-    ChooseImportFile(this, edtPath, QStringLiteral("export.xml"), QStringLiteral("XML files (*.xml)"));
+    // The name today's export gives its file.
+    ChooseImportFile(this, edtPath, ExchangeFileName(QDir::currentPath(), QDate::currentDate()),
+                     QStringLiteral("XML files (*.xml)"));
 }
 
 void TImportForm::btnImportClick()

@@ -3,6 +3,7 @@
 #include "dmunit.h"
 #include "encoding.h"
 #include "journalmodel.h"
+#include "language.h"
 #include "programstate.h"
 #include "statement.h"
 #include "textutil.h"
@@ -99,12 +100,14 @@ TListDocument JournalExportDocument(bool en, qint64 accountId, const TJournalFil
     return doc;
 }
 
-std::vector<TJournalExportRow> JournalExportRows(const TJournalModel &m)
+std::optional<std::vector<TJournalExportRow>> JournalExportRows(const TJournalModel &m, const TProgressStep &going)
 {
     std::vector<TJournalExportRow> rows;
     const int n = m.rowCount();
     rows.reserve(size_t(n));
     for (int i = 0; i < n; ++i) {
+        if (going && !going(i, n))
+            return std::nullopt;
         TJournalExportRow r;
         r.OperType = m.OperType(i);
         const QDate d = m.OperDate(i);
@@ -126,7 +129,7 @@ std::vector<TJournalExportRow> JournalExportRows(const TJournalModel &m)
     return rows;
 }
 
-void ActionExportExecute(qint64 account, TJournalModel &model, const std::function<void()> &walkedToEnd)
+void ActionExportExecute(QWidget *window, qint64 account, TJournalModel &model, const std::function<void()> &walkedToEnd)
 {
     TWaitCursor wait;
     const TJournalFilter filter = ReadJournalFilter(state().CurrentUserID, account);
@@ -136,12 +139,22 @@ void ActionExportExecute(qint64 account, TJournalModel &model, const std::functi
     // the journal.
     if (!model.CompleteOrder())
         return;
+    wait.release();
+    // Each row is read, then written: two steps a row.
+    const std::unique_ptr<UiProgress> progress =
+        ui().progress(window, UiText(QStringLiteral("Экспорт списка операций…"), QStringLiteral("Exporting the operations list…")));
+    const int n = model.rowCount();
+    std::optional<std::vector<TJournalExportRow>> rows =
+        JournalExportRows(model, [&](int done, int) { return progress->step(done, 2 * n); });
+    if (!rows)
+        return;
     // The rows and their cells are released as the document takes shape:
     // at a million rows memory, not arithmetic, is what costs.
-    TListDocument doc = JournalExportDocument(state().isEnglish(), account, filter, JournalExportRows(model),
-                                              currencies, JournalTotalSums(state().CurrentUserID, account));
+    TListDocument doc = JournalExportDocument(state().isEnglish(), account, filter, *rows, currencies,
+                                              JournalTotalSums(state().CurrentUserID, account));
+    rows.reset();
     walkedToEnd();
-    wait.release();
     // Written as it is formed: the file's bytes are never held whole.
-    SaveAndOpenListDocument(std::move(doc), QStringLiteral("operlist.xls"));
+    SaveAndOpenListDocument(std::move(doc), QStringLiteral("operlist.xls"),
+                            [&](int done, int) { return progress->step(n + done, 2 * n); });
 }

@@ -3,11 +3,14 @@
 // user's saved filter and closed by per-currency totals.
 #include "journalquery.h"
 #include "listdocument.h"
+#include "uiseam.h"
 #include "userparam.h"
 
 #include <functional>
+#include <optional>
 #include <vector>
 
+class QWidget;
 class TJournalModel;
 
 struct TJournalExportRow {
@@ -31,11 +34,16 @@ TListDocument JournalExportDocument(bool english, qint64 accountId, const TJourn
                                     const std::vector<TJournalExportRow> &rows,
                                     const QList<TCurrencyRow> &currencies, const TExportSum &sum);
 
-// The rows the journal grid holds, in its order.
-std::vector<TJournalExportRow> JournalExportRows(const TJournalModel &model);
+// The rows the journal grid holds, in its order, each row read a step of
+// `going` (of the rows' count); nothing when `going` stopped the reading.
+std::optional<std::vector<TJournalExportRow>> JournalExportRows(const TJournalModel &model,
+                                                                const TProgressStep &going = {});
 
 // The export command: builds the document from the journal's rows (those
 // still being read first) and the account's saved filter, writes
-// "operlist.xls" and opens it. `walkedToEnd` runs once every row is in the
-// document, before the file is written. Errors reach the caller.
-void ActionExportExecute(qint64 accountId, TJournalModel &model, const std::function<void()> &walkedToEnd);
+// "operlist.xls" and opens it, showing over `window` how far it is; the
+// person may stop it, and the file that was there stays as it was.
+// `walkedToEnd` runs once every row is in the document, before the file is
+// written. Errors reach the caller.
+void ActionExportExecute(QWidget *window, qint64 accountId, TJournalModel &model,
+                         const std::function<void()> &walkedToEnd);

@@ -154,8 +154,10 @@ namespace {
 // Writes the document's lines (those of BuildListDocument, each ending with
 // CR LF) into `out`, calling `spill` after every row so that the file
 // writer can empty the buffer: the rows go straight into UTF-8, each
-// released once written, and the document is never held whole.
-void WriteListDocument(TListDocument &&doc, QByteArray &out, const std::function<void()> &spill)
+// released once written, and the document is never held whole. False when
+// `going` stopped it.
+bool WriteListDocument(TListDocument &&doc, QByteArray &out, const std::function<void()> &spill,
+                       const TProgressStep &going)
 {
     // The lines around the table's rows come from the same builder.
     std::vector<QStringList> rows = std::move(doc.Rows);
@@ -171,7 +173,11 @@ void WriteListDocument(TListDocument &&doc, QByteArray &out, const std::function
         starts.push_back(BodyCellStart(c).toUtf8());
     for (qsizetype i = 0; i < tableEnd; ++i)
         line(frame[i]);
+    const int count = int(rows.size());
+    int written = 0;
     for (auto &row : rows) {
+        if (going && !going(written++, count))
+            return false;
         out += "<tr>\r\n";
         for (size_t i = 0; i < starts.size(); ++i) {
             out += starts[i];
@@ -186,16 +192,18 @@ void WriteListDocument(TListDocument &&doc, QByteArray &out, const std::function
     }
     for (qsizetype i = tableEnd; i < frame.size(); ++i)
         line(frame[i]);
+    return !going || going(count, count);
 }
 
 } // namespace
 
-QString SaveAndOpenListDocument(TListDocument &&doc, const QString &fileName)
+QString SaveAndOpenListDocument(TListDocument &&doc, const QString &fileName, const TProgressStep &going)
 {
     const QString path = QDir(DocumentFolder()).filePath(fileName);
     {
         SafeFileWriter file(path);
-        WriteListDocument(std::move(doc), file.buffer(), [&file] { file.flushIfFull(); });
+        if (!WriteListDocument(std::move(doc), file.buffer(), [&file] { file.flushIfFull(); }, going))
+            return {};
         file.commit();
     }
     OpenDocument(path, OpenMode::Spreadsheet);

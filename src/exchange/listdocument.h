@@ -1,5 +1,6 @@
 #pragma once
 #include "gridexport.h"
+#include "uiseam.h"
 // The list document: an HTML table that a spreadsheet program opens as a
 // workbook. The journal and debt exports describe their list (caption,
 // filter lines, columns, rows, closing block) and get the document's lines.
@@ -54,8 +55,10 @@ QString ListTotalText(double amount);
 // gridexport.h) as it is formed, row by row, through the safe file write
 // (filewrite.h), then opens it for the spreadsheet program. Returns the full
 // path; a file that cannot be written throws FileError and the previous
-// file stays as it was. The rows are consumed.
-QString SaveAndOpenListDocument(TListDocument &&doc, const QString &fileName);
+// file stays as it was. The rows are consumed. Each row written is a step
+// of `going` (of the rows' count); stopped, nothing is written or opened,
+// the previous file stays as it was, and the path is empty.
+QString SaveAndOpenListDocument(TListDocument &&doc, const QString &fileName, const TProgressStep &going = {});
 
 // The database-wait cursor of the list exports: shown while a document is
 // built, back to normal before it is written or when building fails.

@@ -849,16 +849,26 @@ namespace {
 
 template <class Chosen>
 QString WriteChosen(const QString &folder, const QDate &from, const QDate &to, qint64 accountId, const Chosen &chosen,
-                    const QDate &day)
+                    const QDate &day, const TProgressStep &going = {}, int chosenCount = 0)
 {
     const QString path = ExchangeFileName(folder, day);
     // Each record goes to the new file as it is read; the old file is
     // replaced only when the whole document is on the disk.
     SafeFileWriter file(path);
     ExchangeWriter w(file.buffer(), [&file] { file.flushIfFull(); });
-    ForEachChosenRecord(from, to, accountId, chosen, [&](const RecordValues &values, const RecordLink &link) {
-        w.record(values, link.text(), link.after());
-    });
+    // Stopping leaves the walk and its snapshot at once; the writer then
+    // removes what it wrote.
+    struct Stopped {};
+    int written = 0;
+    try {
+        ForEachChosenRecord(from, to, accountId, chosen, [&](const RecordValues &values, const RecordLink &link) {
+            if (going && !going(written++, chosenCount))
+                throw Stopped{};
+            w.record(values, link.text(), link.after());
+        });
+    } catch (const Stopped &) {
+        return {};
+    }
     w.finish();
     file.commit();
     return path;
@@ -867,9 +877,9 @@ QString WriteChosen(const QString &folder, const QDate &from, const QDate &to, q
 } // namespace
 
 QString WriteExchangeFile(const QString &folder, const QDate &from, const QDate &to, qint64 accountId,
-                          const std::vector<qint64> &sortedIds, const QDate &day)
+                          const std::vector<qint64> &sortedIds, const QDate &day, const TProgressStep &going)
 {
     return WriteChosen(folder, from, to, accountId,
                        [&sortedIds](qint64 id) { return std::binary_search(sortedIds.begin(), sortedIds.end(), id); },
-                       day);
+                       day, going, int(sortedIds.size()));
 }

@@ -2,6 +2,8 @@
 // The XML exchange file: operations with their reference rows by name, read
 // from one database and booked into another. Plain functions: the export
 // and import windows only collect the user's choices.
+#include "uiseam.h"
+
 #include <QByteArray>
 #include <QDate>
 #include <QHash>
@@ -87,9 +89,12 @@ private:
 // the day's file of the folder (replacing it), each record as it is read.
 // The chosen keys come in ascending order (a million of them take a few MB
 // this way). Returns the path; a file that cannot be written throws
-// FileError and leaves the old file as it was.
+// FileError and leaves the old file as it was. Each record written is a step
+// of `going` (of the chosen keys' count); stopped, nothing is written, the
+// old file stays as it was, and the path is empty.
 QString WriteExchangeFile(const QString &folder, const QDate &from, const QDate &to, qint64 accountId,
-                          const std::vector<qint64> &sortedIds, const QDate &day = QDate::currentDate());
+                          const std::vector<qint64> &sortedIds, const QDate &day = QDate::currentDate(),
+                          const TProgressStep &going = {});
 
 // ---- import ---------------------------------------------------------------
 

@@ -176,8 +176,8 @@ TReportSource JournalReportSource(const TJournalPrintData &data)
     return s;
 }
 
-TPreparedReport PrepareJournalReport(const TJournalPrintData &data)
+TPreparedReport PrepareJournalReport(const TJournalPrintData &data, const TPageProgress &going)
 {
     const TReportTemplate tpl = LoadReportTemplate(JournalTemplatePath(data.LanguageID));
-    return PrepareReport(tpl, JournalReportSource(data));
+    return PrepareReport(tpl, JournalReportSource(data), going);
 }

@@ -40,5 +40,7 @@ std::optional<QVariant> JournalPrintValue(const TJournalPrintData &data, const Q
 // get-value event. `data` must outlive the source.
 TReportSource JournalReportSource(const TJournalPrintData &data);
 
-// Loads the language's template and prepares the report. Throws TPrintError.
-TPreparedReport PrepareJournalReport(const TJournalPrintData &data);
+// Loads the language's template and prepares the report, each listed
+// operation a step of `going`. Throws TPrintError (TPrintStopped when
+// `going` stopped it).
+TPreparedReport PrepareJournalReport(const TJournalPrintData &data, const TPageProgress &going = {});

@@ -80,20 +80,18 @@ int ShowReportPreview(QWidget *parent, const TPreparedReport &report)
     return ui().execDialog(&form);
 }
 
-void PrepareAndPreview(QWidget *parent, const std::function<TPreparedReport()> &prepare)
+void PrepareAndPreview(QWidget *parent, const std::function<TPreparedReport(const TPageProgress &going)> &prepare)
 {
     TPreparedReport report;
     try {
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-        report = prepare();
-        QGuiApplication::restoreOverrideCursor();
+        const std::unique_ptr<UiProgress> progress =
+            ui().progress(parent, UiText(QStringLiteral("Подготовка отчета…"), QStringLiteral("Preparing the report…")));
+        report = prepare(progress->steps());
     } catch (const TPrintError &e) {
-        QGuiApplication::restoreOverrideCursor();
         ui().message(parent, PrintErrorText(e), UiSeam::Icon::Error);
         return;
-    } catch (...) {
-        QGuiApplication::restoreOverrideCursor();
-        throw;
+    } catch (const TPrintStopped &) {
+        return;
     }
     ShowReportPreview(parent, report);
 }

@@ -32,7 +32,8 @@ private:
 // result code.
 int ShowReportPreview(QWidget *parent, const TPreparedReport &report);
 
-// Prepares the report under the wait cursor and previews it; a template
-// that cannot be read or laid out is reported and nothing is shown. Other
-// errors go to the caller, with the cursor restored.
-void PrepareAndPreview(QWidget *parent, const std::function<TPreparedReport()> &prepare);
+// Prepares the report, showing how far it is, and previews it; a template
+// that cannot be read or laid out is reported and nothing is shown, and so
+// is nothing when the person stops the preparing. Other errors go to the
+// caller.
+void PrepareAndPreview(QWidget *parent, const std::function<TPreparedReport(const TPageProgress &going)> &prepare);

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <malloc.h>
 #include <map>
 #include <memory>
 #include <tuple>
@@ -42,6 +43,10 @@ WrappedText::WrappedText(const QString &text, const QFont &font, const QPaintDev
                          Qt::Alignment align)
     : m_layout(text, font, device)
 {
+    // Without the cache the layout drops its glyphs at endLayout() and
+    // shapes the text again every time it is drawn: a date or an account
+    // shaped once would be shaped anew for every cell that shows it.
+    m_layout.setCacheEnabled(true);
     // Words stay whole where they fit the box; a longer one (a reference
     // number, a run without blanks) breaks anywhere instead of running out
     // of its box or being clipped.
@@ -177,7 +182,10 @@ namespace {
 
 class Preparer {
 public:
-    Preparer(const TReportTemplate &tpl, const TReportSource &source) : m_tpl(tpl), m_source(source) {}
+    Preparer(const TReportTemplate &tpl, const TReportSource &source, const TPageProgress &going)
+        : m_tpl(tpl), m_source(source), m_going(going)
+    {
+    }
 
     TPreparedReport run()
     {
@@ -288,6 +296,8 @@ private:
         const TReportDataSet &ds = m_source.DataSets.at(b.DataSet);
         const int count = ds.Count ? ds.Count() : 0;
         for (int r = 0; r < count; ++r) {
+            if (m_going && !m_going(r, count))
+                throw TPrintStopped{};
             m_cursor.Set(b.DataSet, r);
             TPreparedRow row;
             row.Type = TPreparedRow::Kind::TableRow;
@@ -308,15 +318,16 @@ private:
 
     const TReportTemplate &m_tpl;
     const TReportSource &m_source;
+    const TPageProgress &m_going;
     TReportCursor m_cursor;
     QString m_date, m_time;
 };
 
 } // namespace
 
-TPreparedReport PrepareReport(const TReportTemplate &tpl, const TReportSource &source)
+TPreparedReport PrepareReport(const TReportTemplate &tpl, const TReportSource &source, const TPageProgress &going)
 {
-    return Preparer(tpl, source).run();
+    return Preparer(tpl, source, going).run();
 }
 
 // ---- Laying out ---------------------------------------------------------------------------
@@ -791,35 +802,75 @@ void TPagePainter::paint(QPainter &p, const TPrintPage &page)
         const QRectF box = px(i.TextRect);
         const bool middle = i.Band == QLatin1String("header");
         // A plain text that fits its box shows on one line, the same in
-        // every cell: one shaping serves them all.
-        const bool plain = plainLine(i.Text);
-        if (i.Wrap) {
-            if (plain) {
-                const WrappedText &line = m_shapes->line(f, i.Text);
-                if (line.width() <= box.width() - kFitSlack) {
-                    const double room = box.width() - line.width();
-                    const double x = (i.Align & Qt::AlignRight) ? room : (i.Align & Qt::AlignHCenter) ? room / 2 : 0;
-                    const double top = middle ? box.top() + (box.height() - line.height()) / 2 : box.top();
-                    line.draw(p, QPointF(box.left() + x, top));
-                    continue;
-                }
+        // every cell, wrapped or not: one shaping serves them all.
+        if (plainLine(i.Text)) {
+            const WrappedText &line = m_shapes->line(f, i.Text);
+            if (line.width() <= box.width() - kFitSlack) {
+                const double room = box.width() - line.width();
+                const double x = (i.Align & Qt::AlignRight) ? room : (i.Align & Qt::AlignHCenter) ? room / 2 : 0;
+                const double top = middle ? box.top() + (box.height() - line.height()) / 2 : box.top();
+                line.draw(p, QPointF(box.left() + x, top));
+                continue;
             }
+        }
+        if (i.Wrap) {
             const WrappedText wrapped(i.Text, m_shapes->qFont(f), &device, box.width(), i.Align);
             const double top = middle ? box.top() + (box.height() - wrapped.height()) / 2 : box.top();
             wrapped.draw(p, QPointF(box.left(), top));
             continue;
         }
-        // Elided only where it does not fit: measuring for the ellipsis
-        // costs a shaping of its own.
-        const bool fits = plain && m_shapes->lineSize(f, i.Text).width() <= box.width() - kFitSlack;
+        // A single line that does not fit ends in "…".
         const Qt::Alignment v = middle ? Qt::AlignVCenter : Qt::AlignTop;
-        p.drawText(box, int(i.Align | v),
-                   fits ? i.Text : m_shapes->metrics(f).elidedText(i.Text, Qt::ElideRight, box.width()));
+        p.drawText(box, int(i.Align | v), m_shapes->metrics(f).elidedText(i.Text, Qt::ElideRight, box.width()));
     }
 }
 
+namespace {
+
+// glibc serves a block of 128 KB or more by a mapping of its own that it
+// unmaps when the block is freed, and hands the top of its heap back to the
+// system as soon as 128 KB of it lie free; either way the next allocation
+// faults the pages in again. Qt's PDF writer allocates and frees such
+// blocks (its deflate state, the buffers it reads a page's stream through)
+// for every page, and a long printout lays out and paints thousands of
+// pages: the writing spent half its time moving memory to and from the
+// system. While pages are laid out and painted, blocks come from the heap
+// and the heap keeps what it has; afterwards glibc's usual rules return.
+class TKeptHeap {
+public:
+    TKeptHeap()
+    {
+        if (s_depth++ == 0) {
+            mallopt(M_MMAP_THRESHOLD, kLargest);
+            mallopt(M_TOP_PAD, kPad);
+            mallopt(M_TRIM_THRESHOLD, kKept);
+        }
+    }
+    ~TKeptHeap()
+    {
+        if (--s_depth == 0) {
+            mallopt(M_TRIM_THRESHOLD, kDefault);
+            mallopt(M_TOP_PAD, kDefault);
+            mallopt(M_MMAP_THRESHOLD, kDefault);
+            malloc_trim(0);
+        }
+    }
+    TKeptHeap(const TKeptHeap &) = delete;
+    TKeptHeap &operator=(const TKeptHeap &) = delete;
+
+private:
+    static constexpr int kLargest = 32 << 20; // the most glibc takes on 64 bits
+    static constexpr int kPad = 64 << 20;
+    static constexpr int kKept = 1 << 30;
+    static constexpr int kDefault = 128 * 1024; // glibc's own for all three
+    static inline int s_depth = 0;
+};
+
+} // namespace
+
 TPaintResult PaintReport(const TPrintDocument &doc, QPagedPaintDevice &device, const TPageProgress &going)
 {
+    const TKeptHeap heap;
     QPainter p;
     if (!p.begin(&device))
         return TPaintResult::Refused;
@@ -863,6 +914,7 @@ void SetUpPdf(QPrinter &printer, const TPreparedReport &report, const QString &p
 
 TPrintDocument WriteReportPdf(const TPreparedReport &report, const QString &path)
 {
+    const TKeptHeap heap;
     QPrinter printer(QPrinter::HighResolution);
     SetUpPdf(printer, report, path);
     TPrintDocument doc = LayoutReport(report, DevicePaperMm(printer), printer);
@@ -881,6 +933,7 @@ bool WriteReportPdf(const TPreparedReport &report, const QString &path, const TP
                                                    .arg(QCoreApplication::applicationPid()));
     TPaintResult result = TPaintResult::Refused;
     {
+        const TKeptHeap heap;
         QPrinter printer(QPrinter::HighResolution);
         SetUpPdf(printer, report, part);
         if (going && !going(0, 0)) {

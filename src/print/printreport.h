@@ -72,9 +72,19 @@ struct TPreparedReport {
     QString PrintTime;
 };
 
+// Asked after each painted page with the pages done and their count:
+// false stops the painting.
+using TPageProgress = std::function<bool(int done, int pages)>;
+
+// Thrown when the progress of preparing asked to stop: nothing was prepared.
+struct TPrintStopped {};
+
 // Asks the source for every value of the template. Throws TPrintError for a
-// data set the source does not offer or a name that nobody answers.
-TPreparedReport PrepareReport(const TReportTemplate &tpl, const TReportSource &source);
+// data set the source does not offer or a name that nobody answers. Each
+// record of a table is a step of `going` (of the table's records); when it
+// answers false, TPrintStopped is thrown.
+TPreparedReport PrepareReport(const TReportTemplate &tpl, const TReportSource &source,
+                              const TPageProgress &going = {});
 
 // The page model: text boxes in mm from the paper's top-left corner.
 struct TPrintItem {
@@ -151,9 +161,6 @@ private:
 // Paints every page; false when the device refused painting.
 bool PaintReport(const TPrintDocument &doc, QPagedPaintDevice &device);
 
-// Asked after each painted page with the pages done and their count:
-// false stops the painting.
-using TPageProgress = std::function<bool(int done, int pages)>;
 enum class TPaintResult { Done, Refused, Stopped };
 // Paints page by page while `going` agrees. Stopped on a printer, the print
 // run is aborted, so nothing reaches the printer.

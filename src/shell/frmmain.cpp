@@ -12,6 +12,7 @@
 #include "maincommands.h"
 #include "mainextension.h"
 #include "programstate.h"
+#include "qtwindowrules.h"
 #include "choicelists.h"
 #include "refbooks.h"
 #include "statement.h"
@@ -350,6 +351,9 @@ void TMainForm::showEvent(QShowEvent *event)
         return;
     m_shownOnce = true;
     FormShow();
+    // Laid out now for the fonts of this screen: at a large font the
+    // window's content asks for more than the screen holds.
+    FitOnScreen(this);
     // Once the window is on screen the lists are read again for the user
     // who logged in.
     QTimer::singleShot(0, this, [this] { AfterShowReload(); });

@@ -211,5 +211,5 @@ void PrintJournalList(TMainForm &form)
     const qint64 account = data.AccountID;
     data.Sum = JournalTotalSums(data.UserID, account);
 
-    PrepareAndPreview(&form, [&data] { return PrepareJournalReport(data); });
+    PrepareAndPreview(&form, [&data](const TPageProgress &going) { return PrepareJournalReport(data, going); });
 }

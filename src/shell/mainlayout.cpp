@@ -2,6 +2,7 @@
 #include "dmunit.h"
 #include "frmmain.h"
 #include "maincommands.h"
+#include "qtelide.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -383,6 +384,7 @@ void TMainForm::BuildLayout()
     StatusPanel0 = new QLabel(sb);
     StatusPanel0->setObjectName(QStringLiteral("StatusPanel0"));
     StatusPanel0->setFixedWidth(300);
+    ElideAtEnd(StatusPanel0); // a user's name is as long as its column holds
     StatusPanel1 = new QLabel(sb);
     StatusPanel1->setObjectName(QStringLiteral("StatusPanel1"));
     StatusPanel1->setFixedWidth(300);

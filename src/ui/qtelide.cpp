@@ -4,11 +4,15 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QHelpEvent>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 #include <QPainter>
 #include <QStyleOptionComboBox>
 #include <QStyleOptionFrame>
 #include <QStylePainter>
+#include <QTextDocument>
 #include <QToolTip>
 
 #include <cmath>
@@ -153,7 +157,38 @@ bool ItemTip(QAbstractItemView *view, QHelpEvent *help)
     const QRect rect = view->visualRect(index);
     if (std::ceil(QFontMetricsF(view->font()).horizontalAdvance(text)) + 8 <= rect.width())
         return false;
-    QToolTip::showText(help->globalPos(), text, view->viewport(), rect);
+    QToolTip::showText(help->globalPos(), WrappedToolTip(text, view), view->viewport(), rect);
+    return true;
+}
+
+// The room of a label's text as QLabel lays it out.
+QRect LabelTextRect(const QLabel *label)
+{
+    QRect r = label->contentsRect();
+    const int m = label->margin();
+    r.adjust(m, m, -m, -m);
+    const int indent = label->indent() > 0 ? label->indent() : (label->frameWidth() > 0 ? label->fontMetrics().horizontalAdvance(u'x') / 2 : 0);
+    if (label->alignment() & Qt::AlignLeft)
+        r.setLeft(r.left() + indent);
+    else if (label->alignment() & Qt::AlignRight)
+        r.setRight(r.right() - indent);
+    return r;
+}
+
+QString FittedLabel(const QLabel *label)
+{
+    return Fitted(label->font(), label->text(), LabelTextRect(label).width());
+}
+
+bool PaintLabel(QLabel *label)
+{
+    const QString fitted = FittedLabel(label);
+    UpdateTip(label, label->text(), fitted);
+    if (fitted == label->text())
+        return false;
+    QPainter p(label);
+    label->style()->drawItemText(&p, LabelTextRect(label), int(QStyle::visualAlignment(label->layoutDirection(), label->alignment())),
+                                 label->palette(), label->isEnabled(), fitted, label->foregroundRole());
     return true;
 }
 
@@ -170,6 +205,8 @@ protected:
                 return PaintFace(list);
             if (auto *field = qobject_cast<QLineEdit *>(watched))
                 return PaintField(field);
+            if (auto *label = qobject_cast<QLabel *>(watched))
+                return PaintLabel(label);
             break;
         case QEvent::Resize:
         case QEvent::Show:
@@ -181,6 +218,12 @@ protected:
                 Refresh(field);
             break;
         case QEvent::ToolTip:
+            // A label's text has no signal of its change: its tip is settled
+            // when asked for.
+            if (auto *label = qobject_cast<QLabel *>(watched)) {
+                UpdateTip(label, label->text(), FittedLabel(label));
+                return ShowWrappedToolTip(label, static_cast<QHelpEvent *>(event));
+            }
             if (auto *viewport = qobject_cast<QWidget *>(watched))
                 if (auto *view = qobject_cast<QAbstractItemView *>(viewport->parentWidget()))
                     return ItemTip(view, static_cast<QHelpEvent *>(event));
@@ -207,13 +250,20 @@ bool Mark(QWidget *w)
 
 void ElideAtEnd(QComboBox *list)
 {
-    if (!Mark(list))
-        return;
     if (list->minimumContentsLength() == 0)
         list->setMinimumContentsLength(20);
     list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    if (QAbstractItemView *view = list->view())
+    ElideItemsAtEnd(list);
+}
+
+void ElideItemsAtEnd(QComboBox *list)
+{
+    if (!Mark(list))
+        return;
+    if (QAbstractItemView *view = list->view()) {
+        view->setTextElideMode(Qt::ElideRight);
         view->viewport()->installEventFilter(new TElider(view));
+    }
     QObject::connect(list, &QComboBox::currentIndexChanged, list, [list] { Refresh(list); });
     if (QLineEdit *field = list->lineEdit())
         ElideAtEnd(field);
@@ -226,6 +276,51 @@ void ElideAtEnd(QLineEdit *field)
         return;
     QObject::connect(field, &QLineEdit::textChanged, field, [field] { Refresh(field); });
     Refresh(field);
+}
+
+void ElideAtEnd(QLabel *label)
+{
+    Mark(label);
+    label->update();
+}
+
+QString WrappedToolTip(const QString &tip, const QWidget *widget)
+{
+    if (tip.isEmpty() || Qt::mightBeRichText(tip))
+        return tip;
+    const QScreen *screen = widget && widget->screen() ? widget->screen() : QGuiApplication::primaryScreen();
+    const int room = screen ? screen->availableGeometry().width() / 3 : 400;
+    if (QFontMetrics(QToolTip::font()).horizontalAdvance(tip) <= room)
+        return tip;
+    // A break may fall after any character of a run without spaces: a zero
+    // width space between its characters. Rich text makes the tip wrap.
+    QString breakable;
+    int run = 0;
+    for (const QChar c : tip) {
+        breakable += c;
+        run = c.isSpace() ? 0 : run + 1;
+        if (run >= 8 && !c.isHighSurrogate()) {
+            breakable += QChar(0x200B);
+            run = 0;
+        }
+    }
+    return QStringLiteral("<p style=\"white-space:pre-wrap\">") + breakable.toHtmlEscaped() + QStringLiteral("</p>");
+}
+
+bool ShowWrappedToolTip(QWidget *widget, QHelpEvent *help)
+{
+    QString tip = widget->toolTip();
+    QRect rect;
+    if (auto *view = qobject_cast<QAbstractItemView *>(widget->parentWidget()); view && view->viewport() == widget) {
+        const QModelIndex index = view->indexAt(help->pos());
+        tip = index.isValid() ? index.data(Qt::ToolTipRole).toString() : QString();
+        rect = view->visualRect(index);
+    }
+    const QString wrapped = WrappedToolTip(tip, widget);
+    if (wrapped == tip)
+        return false;
+    QToolTip::showText(help->globalPos(), wrapped, widget, rect);
+    return true;
 }
 
 bool ElidesAtEnd(const QWidget *widget)
@@ -245,5 +340,7 @@ QString ShownText(const QWidget *widget)
             return field->text();
         return FittedField(field);
     }
+    if (const auto *label = qobject_cast<const QLabel *>(widget))
+        return ElidesAtEnd(label) ? FittedLabel(label) : label->text();
     return {};
 }

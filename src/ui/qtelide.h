@@ -7,6 +7,8 @@
 #include <QString>
 
 class QComboBox;
+class QHelpEvent;
+class QLabel;
 class QLineEdit;
 class QWidget;
 
@@ -14,6 +16,10 @@ class QWidget;
 // when it had none), whatever its names; an editable list's field elides as
 // a field does.
 void ElideAtEnd(QComboBox *list);
+// The same without touching the list's size: its face and the items of its
+// open list (which Qt cuts in the middle) end a name that does not fit by
+// "…". The window rules give it to every list.
+void ElideItemsAtEnd(QComboBox *list);
 // The field shows the start of its text while it has no focus; with the
 // focus it scrolls as it always does.
 void ElideAtEnd(QLineEdit *field);
@@ -23,3 +29,15 @@ bool ElidesAtEnd(const QWidget *widget);
 // The text the widget shows now: its whole text, or the start of it ended
 // by "…" when that does not fit (a list's face, a field without the focus).
 QString ShownText(const QWidget *widget);
+
+// A label of a fixed width (the status bar's user) shows the start of its
+// text ended by "…" when the text does not fit, and the whole text as tip.
+void ElideAtEnd(QLabel *label);
+
+// A tool tip as it is shown: a text wider than a third of the screen
+// becomes rich text that may break anywhere in a long word, so the tip
+// wraps within the screen instead of running past its edge.
+QString WrappedToolTip(const QString &tip, const QWidget *widget);
+// Shows the tip the help event asks for wrapped so, when it needs it; false
+// when Qt's own showing serves. The window rules run it for every widget.
+bool ShowWrappedToolTip(QWidget *widget, QHelpEvent *help);

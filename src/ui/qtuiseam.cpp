@@ -1,5 +1,6 @@
 #include "qtuiseam.h"
 #include "busycursor.h"
+#include "language.h"
 #include "languages.h"
 #include "programstate.h"
 #include "qtdatefields.h"
@@ -7,6 +8,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QHeaderView>
@@ -128,7 +130,7 @@ class QtProgress : public UiProgress {
 public:
     QtProgress(QWidget *parent, const QString &text) : m_dialog(text, QString(), 0, 0, parent)
     {
-        m_dialog.setCancelButtonText(state().isEnglish() ? QStringLiteral("Cancel") : QStringLiteral("Отмена"));
+        m_dialog.setCancelButtonText(UiText(QStringLiteral("Отмена"), QStringLiteral("Cancel")));
         m_dialog.setWindowModality(Qt::WindowModal);
         m_dialog.setMinimumDuration(500);
         m_dialog.setAutoReset(false);
@@ -139,6 +141,12 @@ public:
     {
         if (m_dialog.wasCanceled())
             return false;
+        // Work may step once a row: the dialog and the events wait for a
+        // turn every few milliseconds, which keeps the window painted and
+        // costs the work next to nothing.
+        if (m_turn.isValid() && m_turn.elapsed() < kTurnMs && m_dialog.maximum() == total && done < total)
+            return true;
+        m_turn.start();
         if (m_dialog.maximum() != total)
             m_dialog.setMaximum(total);
         m_dialog.setValue(total > 0 ? std::min(done, total) : 0);
@@ -147,7 +155,9 @@ public:
     }
 
 private:
+    static constexpr qint64 kTurnMs = 20;
     QProgressDialog m_dialog;
+    QElapsedTimer m_turn;
 };
 
 } // namespace

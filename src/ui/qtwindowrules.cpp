@@ -1,13 +1,18 @@
 #include "qtwindowrules.h"
 #include "taborder.h"
 #include "languages.h"
+#include "qtelide.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QComboBox>
 #include <QDateTimeEdit>
 #include <QDialog>
 #include <QEvent>
+#include <QHelpEvent>
 #include <QPointer>
+#include <QRect>
+#include <QScreen>
 
 namespace {
 
@@ -53,6 +58,12 @@ public:
         case QEvent::Polish:
             if (auto *w = qobject_cast<QWidget *>(watched); w && ShowsDates(w))
                 UseInterfaceLocale(w);
+            else if (auto *list = qobject_cast<QComboBox *>(watched))
+                ElideItemsAtEnd(list);
+            break;
+        case QEvent::ToolTip:
+            if (auto *w = qobject_cast<QWidget *>(watched))
+                return ShowWrappedToolTip(w, static_cast<QHelpEvent *>(event));
             break;
         case QEvent::LanguageChange:
             if (watched == QCoreApplication::instance())
@@ -76,4 +87,40 @@ void InstallWindowRules()
         return;
     rules = new WindowRules(qApp);
     qApp->installEventFilter(rules);
+}
+
+QRect FitWithin(const QRect &frame, const QRect &available)
+{
+    QRect r(frame.topLeft(), frame.size().boundedTo(available.size()));
+    if (r.right() > available.right())
+        r.moveRight(available.right());
+    if (r.bottom() > available.bottom())
+        r.moveBottom(available.bottom());
+    if (r.left() < available.left())
+        r.moveLeft(available.left());
+    if (r.top() < available.top())
+        r.moveTop(available.top());
+    return r;
+}
+
+void FitOnScreen(QWidget *window)
+{
+    const QScreen *screen = window->screen();
+    if (!screen)
+        return;
+    // The frame the window manager adds (none before the first show, or
+    // without a window manager) stays around the window's own size.
+    const QRect frame = window->frameGeometry();
+    const QRect inner = window->geometry();
+    const QSize decoration = frame.size() - inner.size();
+    const QRect fitted = FitWithin(frame, screen->availableGeometry());
+    const QSize size = fitted.size() - decoration;
+    if (size != window->size()) {
+        // A layout wider or taller than the screen would hold the window
+        // out at its minimum: the minimum gives way to the screen.
+        if (window->minimumWidth() > size.width() || window->minimumHeight() > size.height())
+            window->setMinimumSize(window->minimumSize().boundedTo(size));
+        window->resize(size);
+    }
+    window->move(fitted.topLeft());
 }

@@ -8,6 +8,7 @@
 #include "exchangeextension.h"
 #include "gridexport.h"
 #include "userparam.h"
+#include "xmlexchange.h"
 
 #include "dialect.h"
 #include "dmunit.h"
@@ -19,6 +20,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -331,3 +334,103 @@ INSTANTIATE_TEST_SUITE_P(Documents, KeptExportFiles, ::testing::ValuesIn(kKeptDo
                              name.chop(4);
                              return name.replace(u'-', u'_').toStdString();
                          });
+
+// An export stopped from its progress window at its first step, halfway and
+// at its last (every row written, the file not yet in place) leaves the file
+// that was there byte for byte, nothing beside it, and opens nothing.
+struct StoppedExport {
+    const char *command;
+    const char *fileName;
+    int language;
+    const char *progressText;
+};
+
+class StoppedExports : public ExportFiles, public ::testing::WithParamInterface<StoppedExport> {};
+
+TEST_P(StoppedExports, LeaveThePreviousFileByteForByte)
+{
+    const StoppedExport &e = GetParam();
+    TMainForm &f = Open(1, e.language);
+    FixDebtMoment();
+    f.ActionNullAccountExecute();
+    const QString path = QDir(folder).filePath(QString::fromLatin1(e.fileName));
+    // Every step once, to learn how many there are.
+    f.Execute(QString::fromLatin1(e.command));
+    const int steps = fake->progressSteps;
+    ASSERT_GT(steps, 4);
+    EXPECT_EQ(fake->progressTexts, QStringList{QString::fromUtf8(e.progressText)});
+    ASSERT_EQ(fake->openedUrls.size(), 1u);
+
+    QByteArray previous("previous \xFF\x00 bytes\r\n", 20);
+    previous.append(QByteArray(3 << 20, 'x')); // larger than a chunk of the writer
+    for (const int at : {1, steps / 2, steps}) {
+        {
+            QFile old(path);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            old.write(previous);
+        }
+        fake->openedUrls.clear();
+        fake->progressSteps = 0;
+        fake->cancelAtStep = at;
+        f.Execute(QString::fromLatin1(e.command));
+        EXPECT_EQ(fake->progressSteps, at) << "stopped at " << at;
+        EXPECT_EQ(ReadBytes(path), previous) << "stopped at step " << at << " of " << steps;
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QString::fromLatin1(e.fileName)})
+            << at;
+        EXPECT_TRUE(fake->openedUrls.empty()) << at;
+        EXPECT_TRUE(fake->messages.isEmpty()) << fake->messages.join(u'\n').toStdString();
+    }
+    // Not stopped, the new document takes the old one's place.
+    fake->cancelAtStep = 0;
+    f.Execute(QString::fromLatin1(e.command));
+    EXPECT_NE(ReadBytes(path), previous);
+    EXPECT_EQ(fake->openedUrls.size(), 1u);
+}
+
+const StoppedExport kStoppedExports[] = {
+    {"ActionExport", "operlist.xls", 1, "Экспорт списка операций…"},
+    {"ActionExport", "operlist.xls", 2, "Exporting the operations list…"},
+    {"ActionExportDebt", "debt.xls", 1, "Экспорт списка долгов…"},
+    {"ActionExportDebtTo", "debt.xls", 2, "Exporting the debt list…"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Commands, StoppedExports, ::testing::ValuesIn(kStoppedExports),
+                         [](const ::testing::TestParamInfo<StoppedExport> &info) {
+                             return QStringLiteral("%1_%2").arg(QLatin1String(info.param.command)).arg(info.param.language).toStdString();
+                         });
+
+// The XML exchange file stopped the same way: the day's file stays as it was.
+TEST_F(ExportFiles, StoppedXmlExportLeavesThePreviousFileByteForByte)
+{
+    const QDate day(2026, 12, 15);
+    const QString path = ExchangeFileName(folder, day);
+    TExportCandidates candidates;
+    candidates.read(QDate(2000, 1, 1), QDate(2030, 1, 1), -1);
+    std::vector<qint64> ids;
+    for (size_t i = 0; i < candidates.size(); ++i)
+        ids.push_back(candidates.id(i));
+    std::sort(ids.begin(), ids.end());
+    ASSERT_GT(ids.size(), 4u);
+    const QByteArray previous("<previous/>\r\n");
+    for (const int at : {0, int(ids.size()) / 2, int(ids.size()) - 1}) {
+        {
+            QFile old(path);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            old.write(previous);
+        }
+        int asked = 0;
+        const QString written = WriteExchangeFile(folder, QDate(2000, 1, 1), QDate(2030, 1, 1), -1, ids, day,
+                                                  [&](int done, int total) {
+                                                      EXPECT_EQ(done, asked);
+                                                      EXPECT_EQ(total, int(ids.size()));
+                                                      return asked++ < at;
+                                                  });
+        EXPECT_TRUE(written.isEmpty());
+        EXPECT_EQ(asked, at + 1);
+        EXPECT_EQ(ReadBytes(path), previous) << "stopped at " << at;
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(path).fileName()}) << at;
+    }
+    EXPECT_EQ(WriteExchangeFile(folder, QDate(2000, 1, 1), QDate(2030, 1, 1), -1, ids, day, [](int, int) { return true; }),
+              path);
+    EXPECT_NE(ReadBytes(path), previous);
+}

@@ -756,6 +756,38 @@ TEST(PrintPages, SaveAsPdfShowsItsProgressAndACancelWritesNothing)
     EXPECT_EQ(fake.progressTexts.size(), 2);
 }
 
+// Preparing a long printout shows how far it is, a record a step; stopped,
+// no preview is shown and nothing is said.
+TEST(PrintPages, PreparingShowsItsProgressAndAStopShowsNothing)
+{
+    FakeUi fake;
+    const TReportTemplate tpl = parse(report(kTable));
+    const TReportSource source = rowsSource(120);
+    std::vector<int> done;
+    auto prepare = [&](const TPageProgress &going) {
+        return PrepareReport(tpl, source, [&](int d, int count) {
+            EXPECT_EQ(count, 120);
+            done.push_back(d);
+            return going(d, count);
+        });
+    };
+    fake.cancelAtStep = 40;
+    PrepareAndPreview(nullptr, prepare);
+    EXPECT_EQ(fake.progressTexts.size(), 1);
+    EXPECT_EQ(fake.progressSteps, 40);
+    ASSERT_EQ(done.size(), 40u);
+    EXPECT_EQ(done.back(), 39);
+    EXPECT_TRUE(fake.dialogsShown.isEmpty());
+    EXPECT_TRUE(fake.messages.isEmpty()) << "a stop is no error";
+
+    fake.cancelAtStep = 0;
+    done.clear();
+    fake.onDialog(QStringLiteral("PrintPreviewForm"), [](QDialog *) { return int(QDialog::Rejected); });
+    PrepareAndPreview(nullptr, prepare);
+    EXPECT_EQ(done.size(), 120u);
+    EXPECT_EQ(fake.dialogsShown, QStringList{QStringLiteral("PrintPreviewForm")});
+}
+
 TEST(PrintPages, UnwritableOutputIsAnError)
 {
     const TPreparedReport r = PrepareReport(parse(report(kTable)), rowsSource(1));

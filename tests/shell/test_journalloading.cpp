@@ -204,6 +204,10 @@ TEST_F(MainFormTest, ALongCurrencyNameKeepsTheOtherColumnsInSight)
                                     {"CURRTOID", currency}, {"SUMTO", 5.0}, {"PLAN", 0}, {"ISCOMMISSION", 0}});
     TMainForm &f = Open();
     ASSERT_EQ(f.CurrentJournalID(), id);
+    // As wide as the window opens on a desktop screen: the test's own screen
+    // (800 x 600) brings it down to its width.
+    f.resize(1075, f.height());
+    ProcessEvents();
     QTableView *g = f.DBGrid;
     const int column = f.JournalPage->ColumnOfField(QStringLiteral("CURRTODESC"));
     const int bound = int(std::ceil(QFontMetricsF(g->font()).averageCharWidth() * kNameColumnChars));

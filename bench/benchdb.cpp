@@ -193,3 +193,10 @@ void BenchResetPeakRss()
     if (f.open(QIODevice::WriteOnly))
         f.write("5");
 }
+
+int TableRowCount(const QString &table)
+{
+    Statement st(conn(), QStringLiteral("SELECT COUNT(*) AS CNT FROM ") + table);
+    st.exec();
+    return st.next() ? int(st.toInt("CNT")) : 0;
+}

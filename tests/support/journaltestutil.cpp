@@ -5,6 +5,7 @@
 #include "programstate.h"
 #include "statement.h"
 #include "sqlnames.h"
+#include "testdb.h"
 
 #include <QDate>
 

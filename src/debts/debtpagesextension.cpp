@@ -80,8 +80,10 @@ void SetUpColumns(TMainPage *page, bool ours)
             c.Align = Qt::AlignRight | Qt::AlignVCenter;
         // Dates and amounts show whole, and the state column every state
         // word it may come to show; descriptions and names keep their width.
-        // Currency names are short: they show whole too.
+        // Currency names are mostly short: they show whole too, a long one
+        // up to a bound.
         c.WholeContents = c.Align != (Qt::AlignLeft | Qt::AlignVCenter) || currency;
+        c.NameColumn = currency;
         if (c.FieldName == QLatin1String("STATE"))
             c.WholeTexts = [] { return DebtStateTexts(state().CurrentLanguageID); };
         else if (c.Align == (Qt::AlignRight | Qt::AlignVCenter) && c.FieldName != QLatin1String("PERCENT"))

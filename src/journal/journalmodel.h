@@ -44,6 +44,13 @@ public:
     // Whether the whole order is read and its rows are in the list (false
     // only for a while after a load of the last rows first).
     bool OrderComplete() const { return !m_pending && shift() <= 0; }
+    // The rest of the order is still being read: its number of rows is not
+    // known yet (false once read, and after a read that failed).
+    bool OrderReading() const { return m_pending && !m_pending->Failed; }
+    // The number of rows of the whole order once it is read (its rows may
+    // still be going in above the ones shown); -1 before, and when its read
+    // failed.
+    long OrderRowCount() const { return m_pending ? -1 : long(m_ids.size()); }
     // Reads the rest of the order now and puts its rows in the list: for
     // commands that walk every row (printing, export). False when the read
     // failed (shown): the list holds its last rows alone, and such a
@@ -51,11 +58,19 @@ public:
     bool CompleteOrder();
     // How much of the order one turn of the message loop reads: rows
     // (-1: any number) and time in nanoseconds (-1: no limit); and how many
-    // of its rows a turn puts in the list (a multiple of kBatch). Tests make
-    // slices small.
+    // of its rows a turn puts in the list at most (a multiple of kBatch;
+    // fewer when putting them in takes long). Tests make slices small.
     static void SetOrderSlice(qint64 rows, qint64 ns, long settleRows = 512L * kBatch);
 
+    // A move to the top of the list while the rest of the order is read
+    // lands on its first row: the rest is read and put in at once.
+    bool RowsToComeAbove() const override { return !OrderComplete(); }
+    bool ReadRowsAbove() override { return CompleteOrder(); }
+
 signals:
+    // The rest of an order read after its last rows is read: its count is
+    // known, its rows go in above the ones shown over the next turns.
+    void OrderRead();
     // The rest of an order read after its last rows is in the list.
     void OrderCompleted();
 
@@ -157,6 +172,9 @@ private:
     static inline qint64 s_sliceRows = -1;
     static inline qint64 s_sliceNs = 8'000'000;
     static inline long s_settleRows = 512L * kBatch;
+    // Rows a turn puts in the list now: the view's bookkeeping of each
+    // insert grows with the rows it holds, so the pieces follow its time.
+    long m_settleChunk = 32L * kBatch;
     std::optional<PendingOrder> m_pending;
     quint64 m_generation = 0;
     mutable std::unordered_map<int, Batch> m_batches;

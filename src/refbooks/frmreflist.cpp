@@ -352,6 +352,7 @@ void TRefListForm::ActionNewExecute()
     if (!CommandAllowed(ActionNew))
         return;
     try {
+        const RightScope rights(RightsOf(ActionNew));
         newRecord();
     } catch (const std::exception &e) {
         ShowErrorMessage(e);
@@ -363,6 +364,7 @@ void TRefListForm::ActionEditExecute()
     if (!CommandAllowed(ActionEdit) || rowCount() == 0)
         return;
     try {
+        const RightScope rights(RightsOf(ActionEdit));
         editRecord(currentRow());
     } catch (const std::exception &e) {
         ShowErrorMessage(e);
@@ -402,7 +404,12 @@ void TRefListForm::ActionDeleteExecute()
 {
     if (!CommandAllowed(ActionDelete) || rowCount() == 0 || !listUsable())
         return;
-    runDelete();
+    try {
+        const RightScope rights(RightsOf(ActionDelete));
+        runDelete();
+    } catch (const std::exception &e) {
+        ShowErrorMessage(e);
+    }
 }
 
 void TRefListForm::ActionRefreshExecute()

@@ -259,4 +259,10 @@ void PrintProgramPlans(RawDb &raw)
     lines.removeDuplicates();
     for (const QString &l : lines)
         std::printf("    program: %s\n", qPrintable(l));
+
+int TableRowCount(const QString &table)
+{
+    Statement st(conn(), QStringLiteral("SELECT COUNT(*) AS CNT FROM ") + table);
+    st.exec();
+    return st.next() ? int(st.toInt("CNT")) : 0;
 }

@@ -60,6 +60,9 @@ void PrintProgramPlans(RawDb &raw);
 
 // Installs a UI seam that prints messages and never waits for a person.
 void InstallConsoleUi();
+// Rows of the table on the program's connection: a read as a window makes
+// one. Errors are thrown.
+int TableRowCount(const QString &table);
 
 long BenchRssMb();
 // The process's peak resident memory so far (VmHWM), and a new start for it

@@ -9,7 +9,6 @@
 //
 // Bookings are written: give a database of your own with --db.
 #include "benchdb.h"
-#include "tablekeys.h"
 #include "dmunit.h"
 #include "frmmain.h"
 #include "operationbookings.h"
@@ -173,7 +172,7 @@ int main(int argc, char **argv)
     c = Counts();
     const double count = TimeMs([&] {
         for (int i = 0; i < bookings; ++i)
-            GetRecordCount(QStringLiteral("OPERATION"));
+            TableRowCount(QStringLiteral("OPERATION"));
     });
     after = Counts();
     const double rawCount = TimeMs([&] {
@@ -196,7 +195,7 @@ int main(int argc, char **argv)
     c = Counts();
     const double empty = TimeMs([&] {
         for (int i = 0; i < bookings; ++i) {
-            GetRecordCount(QStringLiteral("OUSER")); // a read before, as in a window
+            TableRowCount(QStringLiteral("OUSER")); // a read before, as in a window
             Transaction tr(conn());
             Statement st(conn(), QStringLiteral("UPDATE OUSER SET EDITOUSERID = EDITOUSERID WHERE ID = 1"));
             st.exec();

@@ -11,7 +11,6 @@
 //             [--statements 100000] [--clients 1]
 #include "benchdb.h"
 #include "common.h"
-#include "tablekeys.h"
 #include "dberror.h"
 #include "dmunit.h"
 #include "programstate.h"
@@ -106,7 +105,7 @@ int runClient(const BenchDb &b, const Options &o)
                 } else if (what % 3 == 1) {
                     sum += GetDescriptionByID(QStringLiteral("ACCOUNT"), 1 + rnd.bounded(20)).size();
                 } else {
-                    sum += GetRecordCount(QStringLiteral("OCURRENCY"));
+                    sum += TableRowCount(QStringLiteral("OCURRENCY"));
                 }
                 ++done;
             } catch (const std::exception &e) {

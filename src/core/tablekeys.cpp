@@ -9,13 +9,6 @@ qint64 GetLastID(const QString &table)
     return conn().lastInsertId(table);
 }
 
-int GetRecordCount(const QString &table)
-{
-    Statement st(conn(), QStringLiteral("SELECT COUNT(*) AS CNT FROM ") + CheckedTable(table));
-    st.exec();
-    return st.next() ? int(st.toInt("CNT")) : 0;
-}
-
 qint64 LastKeyEverGiven(const QString &table)
 {
     CheckedTable(table);

@@ -1,13 +1,11 @@
 #pragma once
-// Keys and counts of the program's tables. Table names come from the calling
-// code and are checked against the fixed list (sqlnames.h).
+// Keys of the program's tables. Table names come from the calling code and
+// are checked against the fixed list (sqlnames.h).
 #include <QString>
 
 // The key this connection's last insert into the table was given.
 // Errors are not caught here: they reach the caller.
 qint64 GetLastID(const QString &table);
-// Number of rows of the table. Errors reach the caller.
-int GetRecordCount(const QString &table);
 
 // The highest key the table has ever given, deleted rows included: on the
 // server the value of the table's key generator, read without moving it; on

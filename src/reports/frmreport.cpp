@@ -416,15 +416,6 @@ void TReportForm::DetailItemClick(TReportItemKind kind)
     SetMasterState(kind, GetListState(kind));
 }
 
-void TReportForm::ToggleItem(QListWidget *list, int row)
-{
-    QListWidgetItem *it = list->item(row);
-    if (!it)
-        return;
-    // The same step as the list's own click on the box.
-    it->setCheckState(it->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
-}
-
 void TReportForm::OnItemChanged(QListWidget *list, QListWidgetItem *item)
 {
     if (m_guard > 0)

@@ -54,9 +54,6 @@ public:
     void DetailItemClick(TReportItemKind kind);
     void CheckBoxToCurrChange();
     void DBRadioGroupPeriodChange();
-    // What a click on an item's box does: unchecked becomes checked,
-    // checked or grayed becomes unchecked; then the click handler runs.
-    void ToggleItem(QListWidget *list, int row);
 
     void done(int r) override;
 

@@ -63,7 +63,6 @@ struct TReportDefinition {
     {
         return Excluded[static_cast<int>(kind)];
     }
-    bool IsExcluded(TReportItemKind kind, qint64 itemId) const;
 };
 
 // The defaults of a new definition; the name follows the interface language.

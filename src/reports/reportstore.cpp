@@ -107,12 +107,6 @@ std::vector<qint64> ExcludedIds(TReportItemKind kind, qint64 reportId)
 
 } // namespace
 
-bool TReportDefinition::IsExcluded(TReportItemKind kind, qint64 itemId) const
-{
-    const auto &ids = ExcludedOf(kind);
-    return std::find(ids.begin(), ids.end(), itemId) != ids.end();
-}
-
 TReportDefinition NewReportDefinition()
 {
     TReportDefinition d;

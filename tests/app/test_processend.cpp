@@ -4,7 +4,6 @@
 // (open, dropped by the server, after a refused commit).
 #include "dbfailures.h"
 #include "dberror.h"
-#include "tablekeys.h"
 #include "dmunit.h"
 #include "operationbookings.h"
 #include "startup.h"
@@ -120,7 +119,7 @@ void OpenAndRead(TestKind kind)
 {
     if (!OpenFreshDatabase(kind))
         std::exit(3);
-    GetRecordCount(QStringLiteral("OPERATION")); // the connection (and its read transaction) stays open
+    TableRowCount(QStringLiteral("OPERATION")); // the connection (and its read transaction) stays open
 }
 
 void ConnectionDroppedByTheServer()
@@ -128,7 +127,7 @@ void ConnectionDroppedByTheServer()
     OpenAndRead(TestKind::Server);
     EndAttachment(ProgramAttachment());
     try {
-        GetRecordCount(QStringLiteral("OPERATION"));
+        TableRowCount(QStringLiteral("OPERATION"));
         std::exit(4); // the loss went unreported
     } catch (const DbError &) {
     }

@@ -1,4 +1,5 @@
 #include "common.h"
+#include "sqlnames.h"
 #include "tablekeys.h"
 #include "conversion.h"
 #include "dberror.h"
@@ -51,7 +52,7 @@ TEST_P(Lookups, ReadShippedRowsAndMissOnUnknownIds)
     EXPECT_FALSE(GetCurrencyUnit(2).isEmpty());
     EXPECT_EQ(GetCurrencyUnit(999), QString());
     EXPECT_EQ(GetOperationField("SUMTO", 999), QString());
-    EXPECT_EQ(GetRecordCount("OPERATION"), 0);
+    EXPECT_EQ(TableRowCount("OPERATION"), 0);
     EXPECT_TRUE(fake.messages.isEmpty()) << fake.messages.join("; ").toStdString();
 }
 
@@ -93,7 +94,7 @@ TEST_P(Lookups, NamesOutsideTheFixedListsNeverReachSql)
     FakeUi fake;
     EXPECT_EQ(GetDescriptionByID("ACCOUNT; DROP TABLE OPERATION", 1), QString());
     EXPECT_EQ(IsUsedInOperations("ID=ID OR 1", 1), 1) << "a failed check counts as in use";
-    EXPECT_THROW(GetRecordCount("OPERATION WHERE 1=0"), DbError);
+    EXPECT_THROW(CheckedTable("OPERATION WHERE 1=0"), DbError);
     EXPECT_EQ(fake.messages.size(), 2);
 }
 

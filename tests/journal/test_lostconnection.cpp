@@ -8,7 +8,6 @@
 #include "journaltestutil.h"
 
 #include "common.h"
-#include "tablekeys.h"
 #include "errormessage.h"
 #include "connectionlost.h"
 #include "dberror.h"
@@ -201,7 +200,7 @@ TEST_F(ServerEndsConnection, WhileIdleTheNextCommandReportsAndTheOneAfterWorks)
 {
     const QList<QVariantMap> before = AllOperations(); // reads leave the read transaction open
     EndAttachment(ProgramAttachment());
-    ExpectReportedWithinSeconds([] { GetRecordCount(QStringLiteral("OPERATION")); });
+    ExpectReportedWithinSeconds([] { TableRowCount(QStringLiteral("OPERATION")); });
     {
         const HangGuard guard("the command after the reported loss", 60);
         EXPECT_EQ(AllOperations(), before);

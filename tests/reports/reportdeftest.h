@@ -7,6 +7,14 @@
 #include <QListWidget>
 #include <QString>
 
+// What a click on an item's box does: unchecked becomes checked, checked or
+// grayed becomes unchecked; the list's change handler then runs.
+inline void ToggleItem(QListWidget *list, int row)
+{
+    if (QListWidgetItem *it = list->item(row))
+        it->setCheckState(it->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+}
+
 inline qint64 InsertNamed(const QString &table, const QString &name, int isGroup = -1)
 {
     const QString sql = isGroup >= 0

@@ -62,7 +62,7 @@ TEST_F(ReportDefDialog, OkChecksTheEntriesInOrderAndStaysOpenOnTheFirstFailure)
         std::function<void(TReportForm &)> change;
         QString message; // empty: closes with OK
     };
-    auto none = [](TReportForm &d, TReportItemKind k) { d.ToggleItem(d.CheckListBoxMaster, int(k)); };
+    auto none = [](TReportForm &d, TReportItemKind k) { ToggleItem(d.CheckListBoxMaster, int(k)); };
     const Case cases[] = {
         {"defaults pass", [](TReportForm &) {}, ""},
         {"no part and no operation: only the first message",
@@ -159,23 +159,23 @@ TEST_F(ReportDefDialog, MasterAndDetailChecksFollowEachOther)
         EXPECT_GE(n, 3);
         EXPECT_FALSE(dlg.Modified);
         EXPECT_EQ(CheckStates(l), QString(n, 'x'));
-        dlg.ToggleItem(l, 0);
+        ToggleItem(l, 0);
         EXPECT_TRUE(dlg.Modified);
         EXPECT_EQ(dlg.MasterState(TReportItemKind::Articles), ItemsSome);
         for (int i = 1; i < n; ++i)
-            dlg.ToggleItem(l, i);
+            ToggleItem(l, i);
         EXPECT_EQ(dlg.MasterState(TReportItemKind::Articles), ItemsNone);
         for (int i = 0; i < n; ++i)
-            dlg.ToggleItem(l, i);
+            ToggleItem(l, i);
         EXPECT_EQ(dlg.MasterState(TReportItemKind::Articles), ItemsAll);
         // A grayed master item: one click unchecks it and every item, the
         // next checks them all.
-        dlg.ToggleItem(l, 1);
+        ToggleItem(l, 1);
         EXPECT_EQ(dlg.MasterState(TReportItemKind::Articles), ItemsSome);
-        dlg.ToggleItem(m, 0);
+        ToggleItem(m, 0);
         EXPECT_EQ(dlg.MasterState(TReportItemKind::Articles), ItemsNone);
         EXPECT_EQ(CheckStates(l), QString(n, '.'));
-        dlg.ToggleItem(m, 0);
+        ToggleItem(m, 0);
         EXPECT_EQ(dlg.MasterState(TReportItemKind::Articles), ItemsAll);
         EXPECT_EQ(CheckStates(l), QString(n, 'x'));
         EXPECT_EQ(dlg.UncheckedIds(TReportItemKind::Articles), std::vector<qint64>{});

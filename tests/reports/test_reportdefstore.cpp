@@ -7,9 +7,16 @@
 #include "statement.h"
 #include "testdb.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
+
+bool IsExcluded(const TReportDefinition &d, TReportItemKind kind, qint64 itemId)
+{
+    const auto &ids = d.ExcludedOf(kind);
+    return std::find(ids.begin(), ids.end(), itemId) != ids.end();
+}
 
 qint64 InsertItem(const QString &table, const QString &name, int isGroup = -1)
 {
@@ -105,8 +112,8 @@ TEST_P(ReportDefStore, SavedDefinitionReadsBackWithEveryColumnAndExclusion)
     EXPECT_EQ(r->Excluded[0], (std::vector<qint64>{a1, a2}));
     EXPECT_TRUE(r->Excluded[1].empty());
     EXPECT_EQ(r->Excluded[2], std::vector<qint64>{77});
-    EXPECT_TRUE(r->IsExcluded(TReportItemKind::Accounts, 5));
-    EXPECT_FALSE(r->IsExcluded(TReportItemKind::Accounts, 6));
+    EXPECT_TRUE(IsExcluded(*r, TReportItemKind::Accounts, 5));
+    EXPECT_FALSE(IsExcluded(*r, TReportItemKind::Accounts, 6));
 
     EXPECT_FALSE(ReadReportDefinition(id + 1000));
 }
@@ -180,7 +187,7 @@ TEST_P(ReportDefStore, FlagOfTheFirstRowDecidesWhetherAnItemIsLeftOut)
         const qint64 report = SaveReportDefinition(NewReportDefinition(), nullptr);
         for (const QVariant &f : c.flags)
             InsertRawParam(TReportItemKind::Projects, report, 9, f);
-        EXPECT_EQ(ReadReportDefinition(report)->IsExcluded(TReportItemKind::Projects, 9), !c.free);
+        EXPECT_EQ(IsExcluded(*ReadReportDefinition(report), TReportItemKind::Projects, 9), !c.free);
     }
     EXPECT_TRUE(fake.messages.isEmpty());
 }

@@ -154,7 +154,7 @@ TEST_F(ReportListPage, TouchedListsWriteTheUncheckedItemsWhileTheProgressWindowI
     RunDialog("ActionNewReport", [](TReportForm &d) {
         EXPECT_EQ(d.edtDescription->text(), "New report");
         EXPECT_EQ(d.CheckListBoxMaster->item(2)->text(), "contractors");
-        d.ToggleItem(d.CheckListBoxArticles, RowOfText(d.CheckListBoxArticles, "ЯЯ left out"));
+        ToggleItem(d.CheckListBoxArticles, RowOfText(d.CheckListBoxArticles, "ЯЯ left out"));
         return PressButton(&d, "btnOK");
     });
     EXPECT_EQ(seen, (std::vector<int>{0, 100}));
@@ -178,7 +178,7 @@ TEST_F(ReportListPage, CancelLeavesListRowAndExclusionsAlone)
         SCOPED_TRACE(cmd);
         RunDialog(cmd, [](TReportForm &d) {
             d.edtDescription->setText("changed");
-            d.ToggleItem(d.CheckListBoxMaster, 1);
+            ToggleItem(d.CheckListBoxMaster, 1);
             return PressButton(&d, "btnCancel");
         });
         EXPECT_EQ(Names(), QStringList("kept"));
@@ -260,9 +260,9 @@ TEST_F(ReportListPage, EditKeepsOrReplacesTheExclusionsAsTheListsWereTouched)
     RunDialog("ActionEditReport", [](TReportForm &d) {
         for (int k : {0, 3})
             if (d.MasterState(TReportItemKind(k)) != ItemsAll)
-                d.ToggleItem(d.CheckListBoxMaster, k); // grayed -> none
+                ToggleItem(d.CheckListBoxMaster, k); // grayed -> none
         for (int k : {0, 3})
-            d.ToggleItem(d.CheckListBoxMaster, k); // none -> all
+            ToggleItem(d.CheckListBoxMaster, k); // none -> all
         return PressButton(&d, "btnOK");
     });
     EXPECT_EQ(seen.back(), 100);
@@ -280,8 +280,8 @@ TEST_F(ReportListPage, ADateThatIsNoDateStopsTheSavingWithTheError)
     RunDialog("ActionEditReport", [](TReportForm &d) {
         d.edtDescription->setText("changed");
         d.edtDateFrom->setText("31.02.2024");
-        d.ToggleItem(d.CheckListBoxMaster, 0);
-        d.ToggleItem(d.CheckListBoxMaster, 0);
+        ToggleItem(d.CheckListBoxMaster, 0);
+        ToggleItem(d.CheckListBoxMaster, 0);
         return PressButton(&d, "btnOK");
     });
     EXPECT_EQ(fake->messages.size(), 1);

@@ -4,8 +4,8 @@
 #include "dmunit.h"
 #include "programstate.h"
 #include "statement.h"
-#include "tablekeys.h"
 #include "sqlnames.h"
+#include "testdb.h"
 
 #include <QDate>
 
@@ -41,7 +41,7 @@ void SeedOperations(int n)
 
 int OperationCount()
 {
-    return GetRecordCount(QStringLiteral("OPERATION"));
+    return TableRowCount(QStringLiteral("OPERATION"));
 }
 
 int CountWhere(const QString &condition, const QMap<QString, QVariant> &binds)

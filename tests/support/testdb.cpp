@@ -2,6 +2,7 @@
 #include "dmunit.h"
 #include "programsettings.h"
 #include "programstate.h"
+#include "statement.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -160,4 +161,11 @@ void DesktopDb::SetUp()
 void DesktopDb::TearDown()
 {
     CloseDatabase();
+}
+
+int TableRowCount(const QString &table)
+{
+    Statement st(conn(), QStringLiteral("SELECT COUNT(*) AS CNT FROM ") + table);
+    st.exec();
+    return st.next() ? int(st.toInt("CNT")) : 0;
 }

@@ -35,6 +35,9 @@ bool ServerRequired();
 // Program state defaults, a fresh database of the kind, and dm on it.
 // Returns false (after failing or skipping the test) when impossible.
 bool OpenFreshDatabase(TestKind kind);
+// Rows of the table (a name of the tests' own) on the program's connection.
+// Errors are thrown.
+int TableRowCount(const QString &table);
 void CloseDatabase();
 
 // Fixture for data-layer tests that must hold on both kinds.

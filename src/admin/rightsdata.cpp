@@ -1,6 +1,6 @@
 #include "rightsdata.h"
 
-#include "common.h"
+#include "errormessage.h"
 #include "dmunit.h"
 #include "rights.h"
 #include "statement.h"

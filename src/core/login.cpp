@@ -1,5 +1,5 @@
 #include "login.h"
-#include "common.h"
+#include "errormessage.h"
 #include "dberror.h"
 #include "dialect.h"
 #include "dmunit.h"

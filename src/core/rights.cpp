@@ -1,5 +1,5 @@
 #include "rights.h"
-#include "common.h"
+#include "errormessage.h"
 #include "dialect.h"
 #include "dmunit.h"
 #include "programstate.h"
@@ -134,15 +134,6 @@ bool SetFormRight(int userId, int formId, int right)
 bool SetActionRight(int userId, int actionId, int right)
 {
     return writeRight(false, userId, actionId, right);
-}
-
-bool CurrentUserMay(const QString &formName, const QString &actionName)
-{
-    const int formId = GetFormIDByName(formName);
-    if (formId == 0)
-        return false;
-    const int actionId = GetActionIDByName(actionName, formId);
-    return actionId != 0 && IsRightGranted(GetActionRight(state().CurrentUserID, actionId));
 }
 
 // ---- the logged-in user's rights ------------------------------------------

@@ -23,9 +23,6 @@ bool IsRightGranted(int right);
 bool SetFormRight(int userId, int formId, int right);
 bool SetActionRight(int userId, int actionId, int right);
 
-// The one question every protected command asks: may the current user run
-// the named command of the named form?
-bool CurrentUserMay(const QString &formName, const QString &actionName);
 
 // ---- the logged-in user's rights, read afresh before writes ----------------
 //

@@ -3,7 +3,7 @@
 #include "xmlexchange.h"
 
 #include "bookingrows.h"
-#include "common.h"
+#include "sqlnames.h"
 #include "convertbookings.h"
 #include "databasefile.h"
 #include "debtbookings.h"

@@ -222,11 +222,6 @@ void EndUserSession()
         conn().setWriteGuard({});
 }
 
-bool UserSessionActive()
-{
-    return session().active;
-}
-
 bool SessionRights::has(const CommandRight &r) const
 {
     return granted.contains(RightKey(r.form, r.action));

@@ -55,7 +55,6 @@ public:
 void BeginUserSession(int userId);
 // No one logged in (tests, start-up): nothing is checked.
 void EndUserSession();
-bool UserSessionActive();
 
 // The user's row and every right granted to them, as one read.
 struct SessionRights {

@@ -8,6 +8,7 @@
 #include "login.h"
 #include "programstate.h"
 #include "rights.h"
+#include "sessionusers.h"
 #include "statement.h"
 #include "testdb.h"
 #include "transaction.h"
@@ -22,19 +23,6 @@ qint64 Count(Connection &c, const QString &table)
     Statement st(c, QStringLiteral("SELECT COUNT(*) AS N FROM ") + table);
     st.exec();
     return st.next() ? st.toInt("N") : -1;
-}
-
-qint64 AddLoginUser(const QString &name, const QString &login, const QString &password)
-{
-    Statement st(conn(), QStringLiteral("INSERT INTO OUSER (DESCRIPTION, LOGIN, PWD) VALUES (:D, :L, :P)"));
-    st.bindText("D", name).bindBytes("L", ScrambledLogin(login)).bindBytes("P", HashPassword(password));
-    return st.execInsert(QStringLiteral("OUSER"));
-}
-
-void Grant(qint64 user, const char *form, const char *action, int right = 1)
-{
-    const int formId = GetFormIDByName(QLatin1String(form));
-    ASSERT_TRUE(SetActionRight(int(user), GetActionIDByName(QLatin1String(action), formId), right));
 }
 
 // A write of the kind every booking makes: a row in a transaction.
@@ -97,7 +85,7 @@ TEST_P(SessionRights_, AChangeByAnotherConnectionRefusesTheNextWriteAndNothingIs
             SCOPED_TRACE(std::string(c.name) + (language == 1 ? " ru" : " en"));
             const qint64 petr = AddLoginUser(QStringLiteral("Петр"), QStringLiteral("petr%1%2").arg(c.name).arg(language),
                                              QStringLiteral("pw"));
-            Grant(petr, "MainForm", "Delete");
+            SetCommandRight(petr, "MainForm", "Delete");
             state().CurrentLanguageID = 1;
             ASSERT_TRUE(CheckLogin(QStringLiteral("petr%1%2").arg(c.name).arg(language), QStringLiteral("pw")));
             state().CurrentLanguageID = language;
@@ -129,8 +117,8 @@ TEST_P(SessionRights_, AChangeByAnotherConnectionRefusesTheNextWriteAndNothingIs
 TEST_P(SessionRights_, AScopeNeedsTheRightsOfTheScopesAroundIt)
 {
     const qint64 petr = AddLoginUser(QStringLiteral("Петр"), QStringLiteral("petr"), QStringLiteral("pw"));
-    Grant(petr, "MainForm", "Income");
-    Grant(petr, "ArticleListForm", "Add");
+    SetCommandRight(petr, "MainForm", "Income");
+    SetCommandRight(petr, "ArticleListForm", "Add");
     ASSERT_TRUE(CheckLogin(QStringLiteral("petr"), QStringLiteral("pw")));
     EXPECT_THROW(RightScope({{QStringLiteral("MainForm"), QStringLiteral("Outcome")}}), RightRefused);
     const RightScope income({{QStringLiteral("MainForm"), QStringLiteral("Income")}});
@@ -143,7 +131,7 @@ TEST_P(SessionRights_, AScopeNeedsTheRightsOfTheScopesAroundIt)
         RightScope::claim({QStringLiteral("MainForm"), QStringLiteral("Convert")});
         EXPECT_THROW(WriteArticle(QStringLiteral("claimed")), RightRefused);
     }
-    Grant(petr, "MainForm", "Income", 0);
+    SetCommandRight(petr, "MainForm", "Income", 0);
     EXPECT_THROW(WriteArticle(QStringLiteral("income taken")), RightRefused);
     Statement st(conn(), QStringLiteral("SELECT DESCRIPTION FROM ARTICLE WHERE DESCRIPTION IN "
                                         "('from the picker', 'claimed', 'income taken')"));
@@ -157,7 +145,7 @@ TEST_P(SessionRights_, WithoutALoginNothingIsAskedAndALoginAsksOneStatementPerWr
 {
     WriteArticle(QStringLiteral("start-up"));
     const qint64 petr = AddLoginUser(QStringLiteral("Петр"), QStringLiteral("petr"), QStringLiteral("pw"));
-    Grant(petr, "MainForm", "Income");
+    SetCommandRight(petr, "MainForm", "Income");
     ASSERT_TRUE(CheckLogin(QStringLiteral("petr"), QStringLiteral("pw")));
     const RightScope income({{QStringLiteral("MainForm"), QStringLiteral("Income")}});
     int statements = 0;

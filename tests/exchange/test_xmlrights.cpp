@@ -8,6 +8,7 @@
 #include "login.h"
 #include "programstate.h"
 #include "rights.h"
+#include "sessionusers.h"
 #include "statement.h"
 #include "testdb.h"
 #include "xmlexchange.h"
@@ -32,19 +33,6 @@ std::vector<qint64> Counts()
     for (const QString &t : kTables)
         n.push_back(Count(t));
     return n;
-}
-
-qint64 AddLoginUser(const QString &name, const QString &login, const QString &password)
-{
-    Statement st(conn(), QStringLiteral("INSERT INTO OUSER (DESCRIPTION, LOGIN, PWD) VALUES (:D, :L, :P)"));
-    st.bindText("D", name).bindBytes("L", ScrambledLogin(login)).bindBytes("P", HashPassword(password));
-    return st.execInsert(QStringLiteral("OUSER"));
-}
-
-void Grant(qint64 user, const char *form, const char *action)
-{
-    const int formId = GetFormIDByName(QLatin1String(form));
-    ASSERT_TRUE(SetActionRight(int(user), GetActionIDByName(QLatin1String(action), formId), 1));
 }
 
 QString Desc(const QString &table, qint64 id)
@@ -131,7 +119,7 @@ TEST_P(XmlRights, AUserWithoutTheRightsGetsARefusalNamingOneAndNothingIsBooked)
         const QString login = QStringLiteral("petr%1").arg(++n);
         const qint64 petr = AddLoginUser(QStringLiteral("Петр"), login, QStringLiteral("pw"));
         for (const auto &[form, action] : c.rights)
-            Grant(petr, form, action);
+            SetCommandRight(petr, form, action);
         ASSERT_TRUE(CheckLogin(login, QStringLiteral("pw")));
         state().CurrentLanguageID = 2;
         const std::vector<qint64> before = Counts();
@@ -156,7 +144,7 @@ TEST_P(XmlRights, AUserWithoutTheRightsGetsARefusalNamingOneAndNothingIsBooked)
 TEST_P(XmlRights, AUserWithTheRightsBooksAsThemselvesWhoeverTheFileNames)
 {
     const qint64 petr = AddLoginUser(QStringLiteral("Петр"), QStringLiteral("petr"), QStringLiteral("pw"));
-    Grant(petr, "MainForm", "Income");
+    SetCommandRight(petr, "MainForm", "Income");
     ASSERT_TRUE(CheckLogin(QStringLiteral("petr"), QStringLiteral("pw")));
     TExchangeRecord byAdmin = Record("1");
     byAdmin["OUSERDESC"] = AnsiWiden(Desc("OUSER", 1));

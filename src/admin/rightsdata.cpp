@@ -62,7 +62,7 @@ std::vector<RegistryRow> RegistryActions(qint64 formId)
     return readRegistry(st, QStringLiteral("ACTIONNAME"));
 }
 
-QString ShownFormName(const RegistryRow &form, bool english)
+QString ShownFormName(const RegistryRow &form, Language language)
 {
     static const QHash<QString, QString> en = {
         {"ProjectListForm", "Projects"},     {"ArticleListForm", "Items"},
@@ -72,10 +72,10 @@ QString ShownFormName(const RegistryRow &form, bool english)
         {"MainForm3", "Drawing up"},         {"UserListForm", "Users"},
         {"UserRightForm", "Access permissions"},
     };
-    return english ? en.value(form.name, form.description) : form.description;
+    return language == Language::English ? en.value(form.name, form.description) : form.description;
 }
 
-QString ShownActionName(const RegistryRow &action, bool english)
+QString ShownActionName(const RegistryRow &action, Language language)
 {
     static const QHash<QString, QString> en = {
         {"Add", "Add"},           {"Edit", "Edit"},          {"Delete", "Delete"},
@@ -85,7 +85,7 @@ QString ShownActionName(const RegistryRow &action, bool english)
         {"Outcome", "Outlay"},    {"Convert", "Exchange"},   {"Select", "Filter"},
         {"PartialLiquidate", "Partial"},
     };
-    return english ? en.value(action.name, action.description) : action.description;
+    return language == Language::English ? en.value(action.name, action.description) : action.description;
 }
 
 int DetailState(const std::vector<int> &commandRights)

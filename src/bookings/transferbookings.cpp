@@ -263,7 +263,7 @@ std::optional<QString> RemainderTransferRefusal(qint64 legId)
         issued = st.toDate("OPERDATE");
     }
     const QString date = DateText(issued);
-    if (state().isEnglish())
+    if (state().language() == Language::English)
         return QStringLiteral("This transfer moves the remainder of the debt \"%1\" of %2 to the account the "
                               "remainder was put on. It is changed and deleted with that debt: correct or delete "
                               "the debt's last row on its debt page.")

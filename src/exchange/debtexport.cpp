@@ -3,6 +3,7 @@
 #include "common.h"
 #include "debtlists.h"
 #include "frmmain.h"
+#include "languages.h"
 #include "programstate.h"
 #include "textutil.h"
 
@@ -19,20 +20,20 @@ QString FilterValue(bool on, const char *table, qint64 id, const QString &all)
 
 } // namespace
 
-QStringList DebtExportCells(const TDebtRecord &r, bool en, const QDateTime &now, const TChainDate &chainDate)
+QStringList DebtExportCells(const TDebtRecord &r, Language language, const QDateTime &now, const TChainDate &chainDate)
 {
-    const int lang = en ? 2 : 1;
     const TDebtRow &d = r.Row;
     const TDebtFigures f = DebtFigures(d, now);
     const QString &curr = r.CURRDESC;
-    return {DebtStateText(d, lang, now),
+    return {DebtStateText(d, language, now),
             DateCell(d.OperDate),
-            chainDate ? DebtDescriptionText(d.Description, d.OperID != 0, d.OperID ? chainDate(d.OperID) : QString(), lang)
-                      : DebtDescriptionText(d, lang),
+            chainDate ? DebtDescriptionText(d.Description, d.OperID != 0, d.OperID ? chainDate(d.OperID) : QString(),
+                                            language)
+                      : DebtDescriptionText(d, language),
             ListAmountText(DebtPrincipal(d)),
             curr,
             ListAmountText(d.PercentDebt),
-            DebtPeriodText(d.InPeriod, lang),
+            DebtPeriodText(d.InPeriod, language),
             ListAmountText(f.Interest),
             curr,
             ListAmountText(d.FineSum),
@@ -51,33 +52,34 @@ QStringList DebtExportCells(const TDebtRecord &r, bool en, const QDateTime &now,
             r.ACCOUNTDESC};
 }
 
-TListDocument DebtExportDocument(bool en, const TDebtFilter &f, const std::vector<TDebtRecord> &rows,
+TListDocument DebtExportDocument(Language language, const TDebtFilter &f, const std::vector<TDebtRecord> &rows,
                                  const QDateTime &now, const TChainDate &chainDate)
 {
     TListDocument doc;
     if (f.INTERVAL == 1)
-        doc.Caption = (en ? QStringLiteral("Operations list from ") : QStringLiteral("Список операций за период с "))
-            + f.DATEFROM + (en ? QStringLiteral(" to ") : QStringLiteral(" по ")) + f.DATETO;
+        doc.Caption =
+            TextIn(language, QStringLiteral("Список операций за период с "), QStringLiteral("Operations list from ")) +
+            f.DATEFROM + TextIn(language, QStringLiteral(" по "), QStringLiteral(" to ")) + f.DATETO;
     else
-        doc.Caption = en ? QStringLiteral("Operations list for all time")
-                         : QStringLiteral("Список операций за все время работы");
+        doc.Caption = TextIn(language, QStringLiteral("Список операций за все время работы"),
+                             QStringLiteral("Operations list for all time"));
 
     doc.FilterLines.push_back(
-        {en ? QStringLiteral("account: ") : QStringLiteral("счет: "),
+        {TextIn(language, QStringLiteral("счет: "), QStringLiteral("account: ")),
          FilterValue(f.ISACCOUNT == 1, "ACCOUNT", f.ACCOUNTID,
-                     en ? QStringLiteral("(all accounts)") : QStringLiteral("(по всем счетам)"))});
+                     TextIn(language, QStringLiteral("(по всем счетам)"), QStringLiteral("(all accounts)")))});
     doc.FilterLines.push_back(
-        {en ? QStringLiteral("article: ") : QStringLiteral("статья: "),
+        {TextIn(language, QStringLiteral("статья: "), QStringLiteral("article: ")),
          FilterValue(f.ISARTICLE == 1, "ARTICLE", f.ARTICLEID,
-                     en ? QStringLiteral("(all items)") : QStringLiteral("(по всем статьям)"))});
+                     TextIn(language, QStringLiteral("(по всем статьям)"), QStringLiteral("(all items)")))});
     doc.FilterLines.push_back(
-        {en ? QStringLiteral("project: ") : QStringLiteral("проект: "),
+        {TextIn(language, QStringLiteral("проект: "), QStringLiteral("project: ")),
          FilterValue(f.ISPROJECT == 1, "PROJECT", f.PROJECTID,
-                     en ? QStringLiteral("(all projects)") : QStringLiteral("(по всем проектам)"))});
+                     TextIn(language, QStringLiteral("(по всем проектам)"), QStringLiteral("(all projects)")))});
     doc.FilterLines.push_back(
-        {en ? QStringLiteral("contractor: ") : QStringLiteral("контрагент: "),
+        {TextIn(language, QStringLiteral("контрагент: "), QStringLiteral("contractor: ")),
          FilterValue(f.ISCONTRAGENT == 1, "CONTRAGENT", f.CONTRAGENTID,
-                     en ? QStringLiteral("(all contractors)") : QStringLiteral("(по всем контрагентам)"))});
+                     TextIn(language, QStringLiteral("(по всем контрагентам)"), QStringLiteral("(all contractors)")))});
 
     static const struct {
         const char *ru, *en;
@@ -108,12 +110,12 @@ TListDocument DebtExportDocument(bool en, const TDebtFilter &f, const std::vecto
                    {"Счет", "Account", 150, 150, "left"}};
     for (const auto &c : columns) {
         const QString header = !*c.ru ? QStringLiteral("&nbsp;&nbsp;")
-                                      : QString::fromUtf8(en ? c.en : c.ru);
+                                      : TextIn(language, QString::fromUtf8(c.ru), QString::fromUtf8(c.en));
         doc.Columns.push_back({header, c.header, c.body, QString::fromLatin1(c.align)});
     }
 
     for (const auto &r : rows)
-        doc.Rows.push_back(DebtExportCells(r, en, now, chainDate));
+        doc.Rows.push_back(DebtExportCells(r, language, now, chainDate));
     return doc;
 }
 
@@ -134,7 +136,7 @@ void ActionExportDebtExecute(TMainForm &form, bool ours)
     const TDebtFilter filter = ReadDebtFilter(DebtFilterRow(ours));
     // One moment for every row, the one the grid shows its values for.
     const QDateTime now = model->Now.isValid() ? model->Now : QDateTime::currentDateTime();
-    TListDocument doc = DebtExportDocument(state().isEnglish(), filter, model->Records(), now,
+    TListDocument doc = DebtExportDocument(InterfaceLanguage(), filter, model->Records(), now,
                                            [model](qint64 id) { return model->ChainIssueDate(id); });
     // The export walked the list to its end: the grid stands on the last row.
     if (TMainPage *page = ours ? form.DebtToPage : form.DebtPage; page && model->rowCount() > 0)

@@ -244,7 +244,7 @@ void TExportForm::showEvent(QShowEvent *event)
 
 void TExportForm::SetTranslate()
 {
-    if (!state().isEnglish())
+    if (state().language() != Language::English)
         return;
     setWindowTitle(QStringLiteral("Export"));
     lblDateFrom->setText(QStringLiteral("Period from:"));

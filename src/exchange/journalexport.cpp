@@ -4,6 +4,7 @@
 #include "dmunit.h"
 #include "encoding.h"
 #include "journalmodel.h"
+#include "languages.h"
 #include "programstate.h"
 #include "statement.h"
 #include "textutil.h"
@@ -32,16 +33,16 @@ QString ReadableDescription(const QString &stored)
 
 } // namespace
 
-QString JournalKindText(int operType, bool en)
+QString JournalKindText(int operType, Language language)
 {
     switch (operType) {
-    case 1: return en ? QStringLiteral("Income") : QStringLiteral("Приход");
-    case 2: return en ? QStringLiteral("Outlay") : QStringLiteral("Расход");
-    case 3: return en ? QStringLiteral("Convert") : QStringLiteral("Конвертация");
+    case 1: return TextIn(language, QStringLiteral("Приход"), QStringLiteral("Income"));
+    case 2: return TextIn(language, QStringLiteral("Расход"), QStringLiteral("Outlay"));
+    case 3: return TextIn(language, QStringLiteral("Конвертация"), QStringLiteral("Convert"));
     case 4:
-    case 5: return en ? QStringLiteral("Transfer") : QStringLiteral("Перевод");
+    case 5: return TextIn(language, QStringLiteral("Перевод"), QStringLiteral("Transfer"));
     case 6:
-    case 7: return en ? QStringLiteral("Debt") : QStringLiteral("Долги");
+    case 7: return TextIn(language, QStringLiteral("Долги"), QStringLiteral("Debt"));
     default: return {};
     }
 }
@@ -61,35 +62,40 @@ QList<TCurrencyRow> JournalExportCurrencies(const TJournalFilter &filter)
     return rows;
 }
 
-TListDocument JournalExportDocument(bool en, qint64 accountId, const TJournalFilter &f,
-                                    const std::vector<TJournalExportRow> &rows,
-                                    const QList<TCurrencyRow> &currencies, const TExportSum &sum)
+TListDocument JournalExportDocument(Language language, qint64 accountId, const TJournalFilter &f,
+                                    const std::vector<TJournalExportRow> &rows, const QList<TCurrencyRow> &currencies,
+                                    const TExportSum &sum)
 {
     TListDocument doc;
     if (f.ISINTERVAL == 1)
-        doc.Caption = (en ? QStringLiteral("Operations list from ") : QStringLiteral("Список операций за период с "))
-            + f.DATEFROM + (en ? QStringLiteral(" to ") : QStringLiteral(" по ")) + f.DATETO;
+        doc.Caption =
+            TextIn(language, QStringLiteral("Список операций за период с "), QStringLiteral("Operations list from ")) +
+            f.DATEFROM + TextIn(language, QStringLiteral(" по "), QStringLiteral(" to ")) + f.DATETO;
     else
-        doc.Caption = en ? QStringLiteral("Operations list for all time")
-                         : QStringLiteral("Список операций за все время работы");
+        doc.Caption = TextIn(language, QStringLiteral("Список операций за все время работы"),
+                             QStringLiteral("Operations list for all time"));
 
-    doc.FilterLines.push_back({en ? QStringLiteral("account: ") : QStringLiteral("счет: "),
-                               accountId > 0 ? GetDescriptionByID(QStringLiteral("ACCOUNT"), accountId)
-                                             : (en ? QStringLiteral("(all accounts)") : QStringLiteral("(по всем счетам)"))});
-    doc.FilterLines.push_back({en ? QStringLiteral("item: ") : QStringLiteral("статья: "),
-                               f.ISARTICLE == 1 ? NameOrEmpty(QStringLiteral("ARTICLE"), f.ARTICLEID)
-                                                : (en ? QStringLiteral("(all items)") : QStringLiteral("(по всем статьям)"))});
-    doc.FilterLines.push_back({en ? QStringLiteral("project: ") : QStringLiteral("проект: "),
-                               f.ISPROJECT == 1 ? NameOrEmpty(QStringLiteral("PROJECT"), f.PROJECTID)
-                                                : (en ? QStringLiteral("(all projects)") : QStringLiteral("(по всем проектам)"))});
-    doc.FilterLines.push_back({en ? QStringLiteral("contractor: ") : QStringLiteral("контрагент: "),
+    doc.FilterLines.push_back(
+        {TextIn(language, QStringLiteral("счет: "), QStringLiteral("account: ")),
+         accountId > 0 ? GetDescriptionByID(QStringLiteral("ACCOUNT"), accountId)
+                       : TextIn(language, QStringLiteral("(по всем счетам)"), QStringLiteral("(all accounts)"))});
+    doc.FilterLines.push_back(
+        {TextIn(language, QStringLiteral("статья: "), QStringLiteral("item: ")),
+         f.ISARTICLE == 1 ? NameOrEmpty(QStringLiteral("ARTICLE"), f.ARTICLEID)
+                          : TextIn(language, QStringLiteral("(по всем статьям)"), QStringLiteral("(all items)"))});
+    doc.FilterLines.push_back(
+        {TextIn(language, QStringLiteral("проект: "), QStringLiteral("project: ")),
+         f.ISPROJECT == 1 ? NameOrEmpty(QStringLiteral("PROJECT"), f.PROJECTID)
+                          : TextIn(language, QStringLiteral("(по всем проектам)"), QStringLiteral("(all projects)"))});
+    doc.FilterLines.push_back({TextIn(language, QStringLiteral("контрагент: "), QStringLiteral("contractor: ")),
                                f.ISCONTRAGENT == 1 ? NameOrEmpty(QStringLiteral("CONTRAGENT"), f.CONTRAGENTID)
-                                                   : (en ? QStringLiteral("(all contractors)")
-                                                         : QStringLiteral("(по всем контрагентам)"))});
+                                                   : TextIn(language, QStringLiteral("(по всем контрагентам)"),
+                                                            QStringLiteral("(all contractors)"))});
 
     const QString nb = QStringLiteral("&nbsp;&nbsp;");
     auto col = [&](const char *ru, const char *enText, int w, const char *align) {
-        doc.Columns.push_back({en ? QString::fromUtf8(enText) : QString::fromUtf8(ru), w, w, QString::fromLatin1(align)});
+        doc.Columns.push_back(
+            {TextIn(language, QString::fromUtf8(ru), QString::fromUtf8(enText)), w, w, QString::fromLatin1(align)});
     };
     col("Вид операции", "Operation type", 100, "center");
     col("Дата", "Date", 80, "center");
@@ -105,20 +111,22 @@ TListDocument JournalExportDocument(bool en, qint64 accountId, const TJournalFil
     col("Корр.счет", "Transfer account", 150, "left");
 
     for (const auto &r : rows)
-        doc.Rows.push_back({JournalKindText(r.OperType, en), r.OperDate, r.Description, ListAmountText(r.SumTo),
+        doc.Rows.push_back({JournalKindText(r.OperType, language), r.OperDate, r.Description, ListAmountText(r.SumTo),
                             r.CurrToDesc, ListAmountText(r.SumFrom), r.CurrFromDesc, r.ArticleDesc, r.ProjectDesc,
                             r.ContragentDesc, r.AccountDesc, r.TAccountDesc});
 
-    doc.Closing << (en ? QStringLiteral("<p class=\"style2\">TOTAL:<br>") : QStringLiteral("<p class=\"style2\">ИТОГО:<br>"));
+    doc.Closing << TextIn(language, QStringLiteral("<p class=\"style2\">ИТОГО:<br>"),
+                          QStringLiteral("<p class=\"style2\">TOTAL:<br>"));
     for (const auto &c : currencies) {
         const double income = sum(c.ID, true);
         const double outcome = sum(c.ID, false);
         const double balance = income - outcome;
-        doc.Closing << (en ? QStringLiteral("INCOME: ") : QStringLiteral("ДОХОД: ")) + ListTotalText(income) + u' '
-                + c.DESCRIPTION + (en ? QStringLiteral(", OUTLAY: ") : QStringLiteral(", РАСХОД: "))
-                + ListTotalText(outcome) + u' ' + c.DESCRIPTION
-                + (en ? QStringLiteral(", BALANCE: ") : QStringLiteral(", БАЛАНС: ")) + ListTotalText(balance)
-                + u' ' + c.DESCRIPTION + QStringLiteral("<br>");
+        doc.Closing << TextIn(language, QStringLiteral("ДОХОД: "), QStringLiteral("INCOME: ")) + ListTotalText(income) +
+                           u' ' + c.DESCRIPTION +
+                           TextIn(language, QStringLiteral(", РАСХОД: "), QStringLiteral(", OUTLAY: ")) +
+                           ListTotalText(outcome) + u' ' + c.DESCRIPTION +
+                           TextIn(language, QStringLiteral(", БАЛАНС: "), QStringLiteral(", BALANCE: ")) +
+                           ListTotalText(balance) + u' ' + c.DESCRIPTION + QStringLiteral("<br>");
     }
     return doc;
 }
@@ -166,9 +174,9 @@ void ActionExportExecute(TMainForm &form)
         return;
     // The rows and their cells are released as the document takes shape:
     // at a million rows memory, not arithmetic, is what costs.
-    TListDocument doc = JournalExportDocument(
-        state().isEnglish(), account, filter, JournalExportRows(*form.JournalModel()), form.QueryCurrency,
-        JournalTotalSums(state().CurrentUserID, account));
+    TListDocument doc =
+        JournalExportDocument(InterfaceLanguage(), account, filter, JournalExportRows(*form.JournalModel()),
+                              form.QueryCurrency, JournalTotalSums(state().CurrentUserID, account));
     // The export walked the list to its end: the grid stands on the last row.
     if (form.DBGrid && form.JournalRowCount() > 0)
         form.DBGrid->selectRow(form.JournalRowCount() - 1);

@@ -246,10 +246,9 @@ QString SharedName(QStringView name, qsizetype position)
 
 void ReadRecords(QXmlStreamReader &r, const std::function<void(const TExchangeRecord &)> &each)
 {
-    const bool en = state().isEnglish();
     auto fail = [&](const QString &why) {
-        throw DbError((en ? QStringLiteral("Error in the exchange file (line %1, column %2): %3")
-                          : QStringLiteral("Ошибка в файле обмена (строка %1, позиция %2): %3"))
+        throw DbError(UiText(QStringLiteral("Ошибка в файле обмена (строка %1, позиция %2): %3"),
+                             QStringLiteral("Error in the exchange file (line %1, column %2): %3"))
                           .arg(r.lineNumber())
                           .arg(r.columnNumber())
                           .arg(why));
@@ -260,11 +259,11 @@ void ReadRecords(QXmlStreamReader &r, const std::function<void(const TExchangeRe
     while (!r.atEnd()) {
         const auto t = r.readNext();
         if (t == QXmlStreamReader::DTD)
-            fail(en ? QStringLiteral("a document type definition (DTD) is not allowed")
-                    : QStringLiteral("описание типа документа (DTD) не допускается"));
+            fail(UiText(QStringLiteral("описание типа документа (DTD) не допускается"),
+                        QStringLiteral("a document type definition (DTD) is not allowed")));
         if (t == QXmlStreamReader::EntityReference)
-            fail(en ? QStringLiteral("entity references are not allowed")
-                    : QStringLiteral("ссылки на сущности не допускаются"));
+            fail(UiText(QStringLiteral("ссылки на сущности не допускаются"),
+                        QStringLiteral("entity references are not allowed")));
         if (t == QXmlStreamReader::StartElement) {
             ++depth;
             if (depth == 2)

@@ -477,7 +477,7 @@ void TReportForm::done(int r)
 
 void TReportForm::SetTranslate()
 {
-    if (!state().isEnglish())
+    if (state().language() != Language::English)
         return;
     setWindowTitle(QStringLiteral("Report"));
     GroupBoxReportName->setTitle(QStringLiteral("Report name"));

@@ -98,7 +98,7 @@ qint64 RunReportDialog(TMainForm &form, TReportDefinition def, bool isNew)
         }
         dlg.ReportID = def.ID;
     }
-    if (state().isEnglish())
+    if (state().language() == Language::English)
         for (TReportItemKind k : AllReportItemKinds)
             dlg.SetMasterText(k, kMasterEnglish[static_cast<int>(k)]);
 

@@ -117,8 +117,7 @@ bool TReportDefinition::IsExcluded(TReportItemKind kind, qint64 itemId) const
 TReportDefinition NewReportDefinition()
 {
     TReportDefinition d;
-    d.Description = state().isEnglish() ? QStringLiteral("New report")
-                                        : QStringLiteral("Новый отчет");
+    d.Description = UiText(QStringLiteral("Новый отчет"), QStringLiteral("New report"));
     return d;
 }
 

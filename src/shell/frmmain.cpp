@@ -72,14 +72,13 @@ TMainForm::~TMainForm()
 QString TMainForm::CaptionText()
 {
     const ProgramState &s = state();
-    const bool en = s.isEnglish();
     QString head;
     if (s.isServer())
-        head = en ? QStringLiteral("Tobrix Pro Net - multicurrency financial system (version ")
-                  : QStringLiteral("Tobrix Pro - многовалютная финансовая система (версия ");
+        head = UiText(QStringLiteral("Tobrix Pro - многовалютная финансовая система (версия "),
+                      QStringLiteral("Tobrix Pro Net - multicurrency financial system (version "));
     else
-        head = en ? QStringLiteral("Tobrix Pro - multicurrency financial system (version ")
-                  : QStringLiteral("Tobrix Pro - многовалютная финансовая система (версия ");
+        head = UiText(QStringLiteral("Tobrix Pro - многовалютная финансовая система (версия "),
+                      QStringLiteral("Tobrix Pro - multicurrency financial system (version "));
     return head + s.ProgramVersion + (s.isServer() ? QStringLiteral(" N)") : QStringLiteral(" L)"));
 }
 
@@ -368,15 +367,13 @@ void TMainForm::closeEvent(QCloseEvent *event)
 
 void TMainForm::UpdateRowCountPanel()
 {
-    const int lang = state().CurrentLanguageID;
     // Until the rest of an order read after its last rows is in, the
     // number is not known: it follows.
     const QString count = JournalPage && JournalPage->Model() && !JournalModel()->OrderComplete() ? QString()
                                                                              : QString::number(JournalRowCount());
-    if (lang == 1)
-        StatusPanel1->setText(QStringLiteral("Количество операций: ") + count);
-    else if (state().isEnglish())
-        StatusPanel1->setText(QStringLiteral("Quantity of operations: ") + count);
+    if (state().language() != Language::Unknown)
+        StatusPanel1->setText(
+            UiText(QStringLiteral("Количество операций: "), QStringLiteral("Quantity of operations: ")) + count);
 }
 
 // ---- Account selector -----------------------------------------------------------

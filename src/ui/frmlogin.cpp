@@ -83,7 +83,7 @@ TLoginForm::TLoginForm(QWidget *parent) : QDialog(parent)
     const AdminLogin admin = ReadAdminLogin();
     m_firstRun = admin == AdminLogin::Empty;
     const bool serverElsewhere = state().isServer() && state().IsLocalServer != QLatin1String("0");
-    for (const auto &[title, text] : LoginInfoLines(state().CurrentLanguageID, admin, serverElsewhere))
+    for (const auto &[title, text] : LoginInfoLines(state().language(), admin, serverElsewhere))
         info(title, text);
 }
 
@@ -125,7 +125,7 @@ void TLoginForm::SetTranslate()
 void TLoginForm::showEvent(QShowEvent *event)
 {
     m_keepOpen = false;
-    if (state().isEnglish())
+    if (state().language() == Language::English)
         SetTranslate();
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
         QRect r = frameGeometry();

@@ -44,7 +44,7 @@ bool QtUiSeam::confirm(QWidget *parent, const QString &text, const QString &titl
     box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
     box.setDefaultButton(QMessageBox::No);
     // The answers in the interface's language, whether or not Qt's catalogue for it is installed.
-    if (!state().isEnglish()) {
+    if (state().language() != Language::English) {
         box.button(QMessageBox::Yes)->setText(QStringLiteral("Да"));
         box.button(QMessageBox::No)->setText(QStringLiteral("Нет"));
     }
@@ -128,7 +128,7 @@ class QtProgress : public UiProgress {
 public:
     QtProgress(QWidget *parent, const QString &text) : m_dialog(text, QString(), 0, 0, parent)
     {
-        m_dialog.setCancelButtonText(state().isEnglish() ? QStringLiteral("Cancel") : QStringLiteral("Отмена"));
+        m_dialog.setCancelButtonText(UiText(QStringLiteral("Отмена"), QStringLiteral("Cancel")));
         m_dialog.setWindowModality(Qt::WindowModal);
         m_dialog.setMinimumDuration(500);
         m_dialog.setAutoReset(false);

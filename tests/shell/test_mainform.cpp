@@ -350,13 +350,14 @@ TEST(MainSettingsInt, AcceptsWholeNumbersOnly)
 TEST_F(MainFormTest, AboutWindowNamesVersionAndKind)
 {
     state().CurrentLanguageID = 1;
-    const QString ru = TAboutForm::AboutText(1);
+    const QString ru = TAboutForm::AboutText(Language::Russian);
     EXPECT_TRUE(ru.startsWith(QStringLiteral("Многовалютная финансовая система - \r\nTobrix Pro (версия 2.51 L)\r\n\r\n")));
-    EXPECT_TRUE(TAboutForm::AboutText(2).startsWith(
-        QStringLiteral("Multicurrency financial system - \r\nTobrix Pro (version 2.51 L)\r\n\r\n")));
-    EXPECT_TRUE(TAboutForm::AboutText(0).isEmpty());
+    EXPECT_TRUE(
+        TAboutForm::AboutText(Language::English)
+            .startsWith(QStringLiteral("Multicurrency financial system - \r\nTobrix Pro (version 2.51 L)\r\n\r\n")));
+    EXPECT_TRUE(TAboutForm::AboutText(Language::Unknown).isEmpty());
     state().DatabaseKind = QStringLiteral("FireBird");
-    EXPECT_TRUE(TAboutForm::AboutText(1).contains(QStringLiteral("(версия 2.51 N)\r\n")));
+    EXPECT_TRUE(TAboutForm::AboutText(Language::Russian).contains(QStringLiteral("(версия 2.51 N)\r\n")));
     state().DatabaseKind = QStringLiteral("SQLite");
 
     TMainForm &f = Open(1, 2);

@@ -1,3 +1,4 @@
+#include "dmunit.h"
 #include "mainformfixture.h"
 #include "programstate.h"
 
@@ -163,7 +164,7 @@ TEST_F(MainFormTest, TranslationChangesEachGridsTitlesOnce)
 
 TEST_F(MainFormTest, UnknownLanguageChangesNothing)
 {
-    SetSharedMessages(0);
+    SetSharedMessages(Language::Unknown);
     state() = ProgramState{};
     SetProgramDefaults();
     form = std::make_unique<TMainForm>();

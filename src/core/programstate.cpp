@@ -12,7 +12,6 @@ void SetProgramDefaults()
     s.ProgramVersion = QStringLiteral("2.51");
     s.CurrentUserID = 1;
     s.CurrentUserName = QStringLiteral("Администратор");
-    s.DatabaseKind = QStringLiteral("SQLite");
     s.HostName.clear();
     s.DatabaseName.clear();
     s.IsLocalServer = QStringLiteral("0");

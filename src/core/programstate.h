@@ -11,7 +11,6 @@ struct ProgramState {
     int CurrentUserID = 0;
     QString CurrentUserName;
     int CurrentLanguageID = 0; // the stored id (OLANGUAGE.ID), 0 until the login read it; see language()
-    QString DatabaseKind;      // "SQLite" or "FireBird"
     int GridRowHeight = 0;
     int GridFontSize = 0;
     int RateDecimals = 0;
@@ -25,7 +24,6 @@ struct ProgramState {
 
     TMainForm *MainForm = nullptr;
 
-    bool isServer() const { return DatabaseKind == QLatin1String("FireBird"); }
     Language language() const { return LanguageOfId(CurrentLanguageID); }
 };
 

@@ -115,7 +115,7 @@ TSqlText DebtFilterLines(const TDebtFilter &f, IntervalDay day)
     if (f.ISDESCRIPTION == 1) {
         // Encoded needle against encoded text, matching only itself.
         const TSqlText like = LikeContainsFilter(QStringLiteral("OPERATION.DESCRIPTION"), kOperationDescriptionBytes,
-                                                 QStringLiteral("OPERDESC"), f.OPERDESC, state().isServer());
+                                                 QStringLiteral("OPERDESC"), f.OPERDESC, conn().isServer());
         line(QStringLiteral("AND ") + like.Sql);
         t.Binds.insert(t.Binds.end(), like.Binds.begin(), like.Binds.end());
     }

@@ -339,7 +339,7 @@ QString ExportSql(bool oneAccount)
     const QString incoming = QStringLiteral(
         "LEFT OUTER JOIN OPERATION IL ON IL.ID = OPERATION.OPERID AND OPERATION.OPERTYPE = 4 "
         "AND IL.OPERTYPE = 5 ");
-    if (!state().isServer())
+    if (!conn().isServer())
         return columns + QStringLiteral("FROM OPERATION ") + incoming + Conditions(oneAccount);
     // The server sorts a row with every column it carries, each text at its
     // declared length: 10^5 wide rows make a sort of gigabytes. The keys are

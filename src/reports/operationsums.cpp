@@ -1,5 +1,5 @@
 #include "operationsums.h"
-#include "programstate.h"
+#include "dmunit.h"
 
 QString MovedInPeriodCondition()
 {
@@ -12,5 +12,5 @@ QString MovedInPeriodCondition()
 
 QString NoIndexColumn(const QString &column)
 {
-    return state().isServer() ? column + QStringLiteral("+0") : u'+' + column;
+    return conn().dialect().noIndexColumn(column);
 }

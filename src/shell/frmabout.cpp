@@ -1,5 +1,6 @@
 #include "frmabout.h"
 #include "programsettings.h"
+#include "dmunit.h"
 #include "programstate.h"
 
 #include <QHBoxLayout>
@@ -62,7 +63,7 @@ void TAboutForm::showEvent(QShowEvent *event)
 QString TAboutForm::AboutText(Language language)
 {
     const ProgramState &s = state();
-    const QString ending = s.isServer() ? QStringLiteral(" N)\r\n\r\n") : QStringLiteral(" L)\r\n\r\n");
+    const QString ending = conn().isServer() ? QStringLiteral(" N)\r\n\r\n") : QStringLiteral(" L)\r\n\r\n");
     const ProgramSettings &ps = programSettings();
     if (language == Language::Russian)
         return QStringLiteral("Многовалютная финансовая система - \r\nTobrix Pro (версия ") + s.ProgramVersion +

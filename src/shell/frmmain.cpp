@@ -73,13 +73,13 @@ QString TMainForm::CaptionText()
 {
     const ProgramState &s = state();
     QString head;
-    if (s.isServer())
+    if (conn().isServer())
         head = UiText(QStringLiteral("Tobrix Pro - многовалютная финансовая система (версия "),
                       QStringLiteral("Tobrix Pro Net - multicurrency financial system (version "));
     else
         head = UiText(QStringLiteral("Tobrix Pro - многовалютная финансовая система (версия "),
                       QStringLiteral("Tobrix Pro - multicurrency financial system (version "));
-    return head + s.ProgramVersion + (s.isServer() ? QStringLiteral(" N)") : QStringLiteral(" L)"));
+    return head + s.ProgramVersion + (conn().isServer() ? QStringLiteral(" N)") : QStringLiteral(" L)"));
 }
 
 // ---- Commands -------------------------------------------------------------

@@ -1,6 +1,7 @@
 // The main window in Russian and English. Every text is set in both
 // directions, so a switch back restores the window exactly.
 #include "frmmain.h"
+#include "dmunit.h"
 #include "programstate.h"
 
 #include <QAction>
@@ -165,7 +166,7 @@ void TMainForm::SetTranslate()
     if (!en)
         about->setText(QStringLiteral("О программе..."));
     else
-        about->setText(state().isServer() ? QStringLiteral("About Tobrix Pro Net...")
+        about->setText(conn().isServer() ? QStringLiteral("About Tobrix Pro Net...")
                                          : QStringLiteral("About Tobrix Pro..."));
 
     lblAccount->setText(TextIn(language, QStringLiteral("Счет:"), QStringLiteral("Account:")));

@@ -93,9 +93,9 @@ StartupOptions ParseStartupOptions(const QStringList &arguments)
             return o;
         }
         if (kind.compare(QLatin1String("sqlite"), Qt::CaseInsensitive) == 0) {
-            o.databaseKind = QStringLiteral("SQLite");
+            o.databaseKind = DbKind::SQLite;
         } else if (kind.compare(QLatin1String("firebird"), Qt::CaseInsensitive) == 0) {
-            o.databaseKind = QStringLiteral("FireBird");
+            o.databaseKind = DbKind::FireBird;
         } else {
             o.error = QStringLiteral("Unknown database kind: %1 (sqlite or firebird)").arg(kind);
             return o;
@@ -194,7 +194,7 @@ private:
 
 } // namespace
 
-int RunProgram(const MainWindowFactory &createMainWindow, const QString &databasePath)
+int RunProgram(DbKind kind, const MainWindowFactory &createMainWindow, const QString &databasePath)
 {
     QuitOnLastWindowClosedOff quitGuard;
     std::unique_ptr<TConnectToDBForm> connectDialog; // freed when the road ends
@@ -202,7 +202,7 @@ int RunProgram(const MainWindowFactory &createMainWindow, const QString &databas
     std::unique_ptr<TLoginForm> login;
     int rc = 1;
     try {
-        if (state().isServer()) {
+        if (kind == DbKind::FireBird) {
             if (OpenServerDatabase(connectDialog) == ServerRoad::Cancelled)
                 return 0;
             // A failure leaves the database at its old version, every step

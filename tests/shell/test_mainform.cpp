@@ -356,9 +356,9 @@ TEST_F(MainFormTest, AboutWindowNamesVersionAndKind)
         TAboutForm::AboutText(Language::English)
             .startsWith(QStringLiteral("Multicurrency financial system - \r\nTobrix Pro (version 2.51 L)\r\n\r\n")));
     EXPECT_TRUE(TAboutForm::AboutText(Language::Unknown).isEmpty());
-    state().DatabaseKind = QStringLiteral("FireBird");
+    conn().setKind(DbKind::FireBird); // the text only: nothing is read
     EXPECT_TRUE(TAboutForm::AboutText(Language::Russian).contains(QStringLiteral("(версия 2.51 N)\r\n")));
-    state().DatabaseKind = QStringLiteral("SQLite");
+    conn().setKind(DbKind::SQLite);
 
     TMainForm &f = Open(1, 2);
     fake->onDialog(QStringLiteral("AboutForm"), [](QDialog *d) {

@@ -356,16 +356,19 @@ QList<qint64> TExportForm::TickedIds() const
 void TExportForm::btnExportClick()
 {
     if (edtPath->text().isEmpty()) {
-        ui().message(this, QStringLiteral("Необходимо выбрать каталог экспорта !!!"));
+        ui().message(this, UiText(QStringLiteral("Необходимо выбрать каталог экспорта !!!"),
+                                  QStringLiteral("Choose the export folder !!!")));
         return;
     }
     if (OperationCount() == 0) {
-        ui().message(this, QStringLiteral("Необходимо заполнить список операций !!!"));
+        ui().message(this, UiText(QStringLiteral("Необходимо заполнить список операций !!!"),
+                                  QStringLiteral("Fill the list of operations !!!")));
         return;
     }
     const QList<qint64> ticked = TickedIds();
     if (ticked.isEmpty()) {
-        ui().message(this, QStringLiteral("Необходимо выбрать оперции для экспорта !!!"));
+        ui().message(this, UiText(QStringLiteral("Необходимо выбрать оперции для экспорта !!!"),
+                                  QStringLiteral("Choose the operations to export !!!")));
         return;
     }
     const bool written = RunBusy([&] {
@@ -377,7 +380,8 @@ void TExportForm::btnExportClick()
     });
     if (!written)
         return;
-    ui().message(this, QStringLiteral("Экспорт операций успешно завершен !!!"));
+    ui().message(this, UiText(QStringLiteral("Экспорт операций успешно завершен !!!"),
+                              QStringLiteral("The operations were exported !!!")));
 }
 
 void ShowExportForm(QWidget *parent)

@@ -173,7 +173,8 @@ void ActionEditReportExecute(TMainForm &form)
         return;
     const std::optional<TReportDefinition> def = ReadReportDefinition(id);
     if (!def)
-        throw DbError(QStringLiteral("The report definition no longer exists."));
+        throw DbError(UiText(QStringLiteral("Описания отчета больше нет в базе данных."),
+                             QStringLiteral("The report definition no longer exists.")));
     RunReportDialog(form, *def, false);
 }
 

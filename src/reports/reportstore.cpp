@@ -247,7 +247,8 @@ qint64 SaveReportDefinition(const TReportDefinition &def, const TReportExclusion
     } else {
         st.bindInt("ID", def.ID).exec();
         if (st.rowsAffected() == 0)
-            throw DbError(QStringLiteral("The report definition no longer exists."));
+            throw DbError(UiText(QStringLiteral("Описания отчета больше нет в базе данных."),
+                                 QStringLiteral("The report definition no longer exists.")));
     }
     if (exclusions) {
         size_t total = 0;

@@ -72,8 +72,6 @@ TDebtFigures DebtFigures(const TDebtRow &row, const QDateTime &now)
     return FiguresAtMoment(row, returned.isValid() ? DayMoment(returned) : Moment(now));
 }
 
-TDebtFigures DebtFigures(const TDebtRow &row) { return DebtFigures(row, QDateTime::currentDateTime()); }
-
 bool DebtIsOverdue(const TDebtRow &row, const QDateTime &now)
 {
     if (!row.ReturnDate.trimmed().isEmpty() || !row.DateTo.isValid())
@@ -81,8 +79,6 @@ bool DebtIsOverdue(const TDebtRow &row, const QDateTime &now)
     const qint64 due = DayMoment(row.DateTo), at = Moment(now);
     return due < at && WholeDays(at, due) >= 1;
 }
-
-bool DebtIsOverdue(const TDebtRow &row) { return DebtIsOverdue(row, QDateTime::currentDateTime()); }
 
 QString DebtStateName(int debtState, Language language)
 {
@@ -102,11 +98,6 @@ QString DebtOverdueWord(Language language)
 QString DebtStateText(const TDebtRow &row, Language language, const QDateTime &now)
 {
     return DebtIsOverdue(row, now) ? DebtOverdueWord(language) : DebtStateName(row.DebtState, language);
-}
-
-QString DebtStateText(const TDebtRow &row, Language language)
-{
-    return DebtStateText(row, language, QDateTime::currentDateTime());
 }
 
 QString DebtPeriodText(int inPeriod, Language language)

@@ -1,6 +1,5 @@
 #include "debtexport.h"
 
-#include "common.h"
 #include "debtlists.h"
 #include "frmmain.h"
 #include "languages.h"
@@ -12,11 +11,6 @@
 namespace {
 
 QString DateCell(const QDate &d) { return d.isValid() ? DateText(d) : QString(); }
-
-QString FilterValue(bool on, const char *table, qint64 id, const QString &all)
-{
-    return on ? GetDescriptionByID(QString::fromLatin1(table), id) : all;
-}
 
 } // namespace
 
@@ -56,30 +50,11 @@ TListDocument DebtExportDocument(Language language, const TDebtFilter &f, const 
                                  const QDateTime &now, const TChainDate &chainDate)
 {
     TListDocument doc;
-    if (f.INTERVAL == 1)
-        doc.Caption =
-            TextIn(language, QStringLiteral("Список операций за период с "), QStringLiteral("Operations list from ")) +
-            f.DATEFROM + TextIn(language, QStringLiteral(" по "), QStringLiteral(" to ")) + f.DATETO;
-    else
-        doc.Caption = TextIn(language, QStringLiteral("Список операций за все время работы"),
-                             QStringLiteral("Operations list for all time"));
-
-    doc.FilterLines.push_back(
-        {TextIn(language, QStringLiteral("счет: "), QStringLiteral("account: ")),
-         FilterValue(f.ISACCOUNT == 1, "ACCOUNT", f.ACCOUNTID,
-                     TextIn(language, QStringLiteral("(по всем счетам)"), QStringLiteral("(all accounts)")))});
-    doc.FilterLines.push_back(
-        {TextIn(language, QStringLiteral("статья: "), QStringLiteral("article: ")),
-         FilterValue(f.ISARTICLE == 1, "ARTICLE", f.ARTICLEID,
-                     TextIn(language, QStringLiteral("(по всем статьям)"), QStringLiteral("(all items)")))});
-    doc.FilterLines.push_back(
-        {TextIn(language, QStringLiteral("проект: "), QStringLiteral("project: ")),
-         FilterValue(f.ISPROJECT == 1, "PROJECT", f.PROJECTID,
-                     TextIn(language, QStringLiteral("(по всем проектам)"), QStringLiteral("(all projects)")))});
-    doc.FilterLines.push_back(
-        {TextIn(language, QStringLiteral("контрагент: "), QStringLiteral("contractor: ")),
-         FilterValue(f.ISCONTRAGENT == 1, "CONTRAGENT", f.CONTRAGENTID,
-                     TextIn(language, QStringLiteral("(по всем контрагентам)"), QStringLiteral("(all contractors)")))});
+    SetListCaptionAndFilter(doc, language,
+                            {f.INTERVAL == 1, f.DATEFROM, f.DATETO, f.ISACCOUNT == 1, f.ISARTICLE == 1,
+                             f.ISPROJECT == 1, f.ISCONTRAGENT == 1, f.ACCOUNTID, f.ARTICLEID, f.PROJECTID,
+                             f.CONTRAGENTID},
+                            QStringLiteral("article: "));
 
     static const struct {
         const char *ru, *en;

@@ -122,6 +122,30 @@ QStringList ListDocumentLines(const TListDocument &doc)
 
 } // namespace
 
+void SetListCaptionAndFilter(TListDocument &doc, Language language, const TListFilter &f, const QString &articleLabelEn)
+{
+    if (f.interval)
+        doc.Caption =
+            TextIn(language, QStringLiteral("Список операций за период с "), QStringLiteral("Operations list from ")) +
+            f.dateFrom + TextIn(language, QStringLiteral(" по "), QStringLiteral(" to ")) + f.dateTo;
+    else
+        doc.Caption = TextIn(language, QStringLiteral("Список операций за все время работы"),
+                             QStringLiteral("Operations list for all time"));
+
+    auto line = [&](const QString &label, bool on, const char *table, qint64 id, const QString &all) {
+        doc.FilterLines.push_back({label, on ? GetDescriptionByID(QString::fromLatin1(table), id) : all});
+    };
+    line(TextIn(language, QStringLiteral("счет: "), QStringLiteral("account: ")), f.account, "ACCOUNT", f.accountId,
+         TextIn(language, QStringLiteral("(по всем счетам)"), QStringLiteral("(all accounts)")));
+    line(TextIn(language, QStringLiteral("статья: "), articleLabelEn), f.article, "ARTICLE", f.articleId,
+         TextIn(language, QStringLiteral("(по всем статьям)"), QStringLiteral("(all items)")));
+    line(TextIn(language, QStringLiteral("проект: "), QStringLiteral("project: ")), f.project, "PROJECT", f.projectId,
+         TextIn(language, QStringLiteral("(по всем проектам)"), QStringLiteral("(all projects)")));
+    line(TextIn(language, QStringLiteral("контрагент: "), QStringLiteral("contractor: ")), f.contragent, "CONTRAGENT",
+         f.contragentId,
+         TextIn(language, QStringLiteral("(по всем контрагентам)"), QStringLiteral("(all contractors)")));
+}
+
 QStringList BuildListDocument(const TListDocument &doc)
 {
     return ListDocumentLines(doc);

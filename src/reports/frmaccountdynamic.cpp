@@ -1,7 +1,7 @@
 #include "frmaccountdynamic.h"
 #include "chartaxis.h"
 #include "entryfields.h"
-#include "common.h"
+#include "errormessage.h"
 #include "dmunit.h"
 #include "languages.h"
 #include "programstate.h"
@@ -376,11 +376,6 @@ void TAccountDynamicForm::UpdateTitle()
     const QString name = cmbAccounts->currentIndex() < 0 ? QString() : cmbAccounts->currentText();
     Chart->setTitle(
         DynamicsTitle(name, DateText(edtDateFrom->date()), DateText(edtDateTo->date()), InterfaceLanguage()));
-}
-
-QString TAccountDynamicForm::ChartTitle() const
-{
-    return Chart->title();
 }
 
 qint64 TAccountDynamicForm::SelectedAccountID() const

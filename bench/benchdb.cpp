@@ -115,7 +115,6 @@ qint64 OpenBenchDatabase(const BenchDb &b)
                 return -1;
             }
         }
-        state().DatabaseKind = QStringLiteral("FireBird");
         CreateServerDataModule(QStringLiteral("localhost"), b.Path, QStringLiteral("SYSDBA"), serverPassword());
     } else {
         if (generate) {

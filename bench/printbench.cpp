@@ -186,7 +186,7 @@ int main(int argc, char **argv)
         TDebtPrintData data;
         data.Rows = &model;
         data.Ours = ours;
-        data.LanguageID = 1;
+        data.TextLanguage = Language::Russian;
         data.Now = QDateTime::currentDateTime();
         TPreparedReport report;
         const double prepare = TimeMs([&] { report = PrepareDebtReport(data); });
@@ -208,7 +208,7 @@ int main(int argc, char **argv)
     data.Currencies = form->QueryCurrency;
     data.UserID = state().CurrentUserID;
     data.AccountID = form->GetAccountID();
-    data.LanguageID = 1;
+    data.TextLanguage = Language::Russian;
     data.Sum = JournalTotalSums(data.UserID, data.AccountID);
 
     // The least SQL: the journal's query on the database's own client, every

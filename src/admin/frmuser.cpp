@@ -83,13 +83,13 @@ void TUserForm::FormShow()
     SetTranslate();
     // An existing user's password is not shown; the field says what empty means.
     if (UserID > 0 && UserID != 1)
-        edtPwd->setPlaceholderText(state().isEnglish() ? QStringLiteral("unchanged when empty")
-                                                       : QStringLiteral("без изменений, если пусто"));
+        edtPwd->setPlaceholderText(
+            UiText(QStringLiteral("без изменений, если пусто"), QStringLiteral("unchanged when empty")));
 }
 
 void TUserForm::SetTranslate()
 {
-    if (!state().isEnglish())
+    if (state().language() != Language::English)
         return;
     setWindowTitle(QStringLiteral("User"));
     lblDescription->setText(QStringLiteral("User:"));

@@ -81,8 +81,8 @@ bool TUserListForm::deleteAllowed(qint64 id)
 void TUserListForm::deleteRecord(qint64 id)
 {
     if (id == 1) {
-        ui().message(this, state().isEnglish() ? QStringLiteral("This is system administrator !!!")
-                                               : QStringLiteral("Пользователь является администратором системы !!!"));
+        ui().message(this, UiText(QStringLiteral("Пользователь является администратором системы !!!"),
+                                  QStringLiteral("This is system administrator !!!")));
         m_keepPosition = true;
         return;
     }

@@ -4,6 +4,7 @@
 
 #include "errormessage.h"
 #include "frmrefcard.h"
+#include "languages.h"
 #include "programstate.h"
 #include "qtelide.h"
 #include "rights.h"
@@ -163,7 +164,7 @@ void TUserRightForm::FormShow()
 
 void TUserRightForm::SetTranslate()
 {
-    if (!state().isEnglish())
+    if (state().language() != Language::English)
         return;
     setWindowTitle(QStringLiteral("Access permissions"));
     lblUser->setText(QStringLiteral("User:"));
@@ -214,10 +215,9 @@ void TUserRightForm::FillForms(qint64 userId, qint64 selectId)
     }
     Filling f(m_filling);
     CheckListBoxMaster->clear();
-    const bool english = state().isEnglish();
+    const Language language = InterfaceLanguage();
     for (const RegistryRow &form : forms)
-        checkItem(CheckListBoxMaster, ShownFormName(form, english), form.id,
-                  GetFormRight(int(userId), int(form.id)));
+        checkItem(CheckListBoxMaster, ShownFormName(form, language), form.id, GetFormRight(int(userId), int(form.id)));
     int row = 0;
     if (selectId > 0)
         for (int i = 0; i < CheckListBoxMaster->count(); ++i)
@@ -238,10 +238,10 @@ void TUserRightForm::FillActions(qint64 formId, qint64 selectId)
     }
     Filling f(m_filling);
     CheckListBoxDetail->clear();
-    const bool english = state().isEnglish();
+    const Language language = InterfaceLanguage();
     const int userId = int(GetUserID());
     for (const RegistryRow &action : actions)
-        checkItem(CheckListBoxDetail, ShownActionName(action, english), action.id,
+        checkItem(CheckListBoxDetail, ShownActionName(action, language), action.id,
                   GetActionRight(userId, int(action.id)));
     int row = 0;
     if (selectId > 0)

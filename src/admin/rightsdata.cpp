@@ -61,14 +61,14 @@ std::vector<RegistryRow> RegistryActions(qint64 formId)
     return readRegistry(st, QStringLiteral("ACTIONNAME"));
 }
 
-QString ShownFormName(const RegistryRow &form, bool english)
+QString ShownFormName(const RegistryRow &form, Language language)
 {
-    return RegistryFormName(form.name, form.description, english ? Language::English : Language::Russian);
+    return RegistryFormName(form.name, form.description, language);
 }
 
-QString ShownActionName(const RegistryRow &action, bool english)
+QString ShownActionName(const RegistryRow &action, Language language)
 {
-    return RegistryActionName(action.name, action.description, english ? Language::English : Language::Russian);
+    return RegistryActionName(action.name, action.description, language);
 }
 
 int DetailState(const std::vector<int> &commandRights)

@@ -2,6 +2,7 @@
 // The rights editor without its window: the rows it lists, the names it
 // shows, and the writes behind one click. A click that stores several rights
 // rows stores all of them or none.
+#include "language.h"
 #include <QString>
 #include <utility>
 #include <vector>
@@ -23,8 +24,8 @@ std::vector<RegistryRow> RegistryActions(qint64 formId);
 
 // The name a form or command is shown under: the English names of the
 // registry in English, the stored description otherwise.
-QString ShownFormName(const RegistryRow &form, bool english);
-QString ShownActionName(const RegistryRow &action, bool english);
+QString ShownFormName(const RegistryRow &form, Language language);
+QString ShownActionName(const RegistryRow &action, Language language);
 
 // The form right that a form's command rights add up to: 0 when none is
 // allowed (right 1 or 2), 1 when all are, 2 otherwise.

@@ -100,11 +100,10 @@ int main(int argc, char *argv[])
     }
     if (options.setServerPassword)
         return SetServerPassword();
-    state().DatabaseKind = options.databaseKind;
 
     RegisterAllExtensions();
     EndOnTermination();
-    const int rc = RunProgram([] { return new TMainForm(nullptr, TFirstLists::AfterLogin); });
+    const int rc = RunProgram(options.databaseKind, [] { return new TMainForm(nullptr, TFirstLists::AfterLogin); });
     setUi(nullptr);
     return rc;
 }

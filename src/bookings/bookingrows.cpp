@@ -56,7 +56,7 @@ QString CommissionText(int commissionRowType, const QString &parentDescription, 
     const QString p = QString::number(RoundTo(percent, 2), 'g', 15);
     const QString s = FormatFixed(base, 2);
     const bool toAccount = commissionRowType == OperIncome;
-    if (state().isEnglish())
+    if (state().language() == Language::English)
         return QStringLiteral("Commission for ") + parentDescription + QStringLiteral(" (") + p +
                QStringLiteral(" % from ") + s +
                (toAccount ? QStringLiteral(") to account") : QStringLiteral(") from account"));

@@ -155,7 +155,7 @@ void TEntryDialog::showEvent(QShowEvent *e)
 
 void TEntryDialog::SetTranslate()
 {
-    if (!state().isEnglish())
+    if (state().language() != Language::English)
         return;
     lblDate->setText(QStringLiteral("Date:"));
     CheckBoxPlan->setText(QStringLiteral("plan operation"));

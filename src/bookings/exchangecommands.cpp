@@ -55,8 +55,8 @@ void PrepareNew(TConvertForm &dlg, qint64 receivingLabelCurrency, int projectInd
     dlg.edtOperNumber->setText(ProposedOperationNumber());
     dlg.lblCurrencyCommissionSum->setText(CurrencyName(1));
     dlg.lblCurrencyCommissionSumTo->setText(CurrencyName(receivingLabelCurrency));
-    dlg.IsSign->setText(state().isEnglish() ? QStringLiteral("to account") : QStringLiteral("приходовать на счет"));
-    dlg.IsSignTo->setText(state().isEnglish() ? QStringLiteral("from account") : QStringLiteral("расходовать со счета"));
+    dlg.IsSign->setText(UiText(QStringLiteral("приходовать на счет"), QStringLiteral("to account")));
+    dlg.IsSignTo->setText(UiText(QStringLiteral("расходовать со счета"), QStringLiteral("from account")));
 }
 
 void ChooseLists(TConvertForm &dlg, const ExchangeValues &v)
@@ -170,9 +170,10 @@ JournalNext Book(const JournalContext &ctx, OnFailure on, Write write)
         if (on == OnFailure::ShowError)
             ShowErrorMessage(e);
         else
-            ui().message(ctx.parent, FailureTextOr(on == OnFailure::SayErrorInLanguage && state().isEnglish()
-                                                        ? QStringLiteral("Error !!!")
-                                                        : QStringLiteral("ERROR !!!")));
+            ui().message(ctx.parent,
+                         FailureTextOr(on == OnFailure::SayErrorInLanguage && state().language() == Language::English
+                                           ? QStringLiteral("Error !!!")
+                                           : QStringLiteral("ERROR !!!")));
         return JournalNext::Nothing();
     }
 }

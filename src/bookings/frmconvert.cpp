@@ -479,7 +479,7 @@ void TConvertForm::FirstShow()
 void TConvertForm::SetTranslate()
 {
     TEntryDialog::SetTranslate();
-    if (!state().isEnglish())
+    if (state().language() != Language::English)
         return;
     setWindowTitle(QStringLiteral("Currency exchange"));
     lbSum->setText(QStringLiteral("Sum:"));

@@ -219,7 +219,7 @@ bool TOperationForm::FormClose()
 void TOperationForm::SetTranslate()
 {
     TEntryDialog::SetTranslate();
-    if (!state().isEnglish())
+    if (state().language() != Language::English)
         return;
     lbSum->setText(QStringLiteral("Sum:"));
     btnRef->setToolTip(QStringLiteral("Select currency"));

@@ -84,8 +84,8 @@ bool TTransferForm::CheckDestination()
 {
     if (!cmbAccounts->currentText().isEmpty())
         return true;
-    ui().message(this, state().isEnglish() ? QStringLiteral("Input transfer destination !!!")
-                                           : QStringLiteral("Следует выбрать счет назначение перевода !!!"));
+    ui().message(this, UiText(QStringLiteral("Следует выбрать счет назначение перевода !!!"),
+                              QStringLiteral("Input transfer destination !!!")));
     cmbAccounts->setFocus();
     return false;
 }
@@ -93,7 +93,7 @@ bool TTransferForm::CheckDestination()
 void TTransferForm::SetTranslate()
 {
     TConvertForm::SetTranslate();
-    if (!state().isEnglish())
+    if (state().language() != Language::English)
         return;
     setWindowTitle(QStringLiteral("Transfer"));
     lblAccountFrom->setText(QStringLiteral("From account:"));

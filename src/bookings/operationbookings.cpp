@@ -135,7 +135,9 @@ StoredOperation ReadStoredOperation(qint64 id)
     st.bindInt("ID", id);
     st.exec();
     if (!st.next())
-        throw DbError(QStringLiteral("Operation %1 does not exist").arg(id));
+        throw DbError(
+            UiText(QStringLiteral("Операции %1 нет в базе данных"), QStringLiteral("Operation %1 does not exist"))
+                .arg(id));
     StoredOperation r;
     ReadSharedColumns(st, id, r);
     const Side side = SideOf(r.operType == OperIncome ? OperIncome : OperOutcome);

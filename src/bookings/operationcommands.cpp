@@ -28,16 +28,16 @@ namespace {
 QString KindCaption(int operType)
 {
     if (operType == OperIncome)
-        return state().isEnglish() ? QStringLiteral("Income") : QStringLiteral("Приход");
-    return state().isEnglish() ? QStringLiteral("Outlay") : QStringLiteral("Расход");
+        return UiText(QStringLiteral("Приход"), QStringLiteral("Income"));
+    return UiText(QStringLiteral("Расход"), QStringLiteral("Outlay"));
 }
 
 // The commission direction box reads as the way against the row's own.
 QString IsSignCaption(int operType)
 {
     if (operType == OperIncome)
-        return state().isEnglish() ? QStringLiteral("from account") : QStringLiteral("расходовать со счета");
-    return state().isEnglish() ? QStringLiteral("to account") : QStringLiteral("приходовать на счет");
+        return UiText(QStringLiteral("расходовать со счета"), QStringLiteral("from account"));
+    return UiText(QStringLiteral("приходовать на счет"), QStringLiteral("to account"));
 }
 
 QString KindCommand(int operType)
@@ -216,8 +216,8 @@ bool JournalContext::requireAccount() const
 {
     if (accountChosen())
         return true;
-    ui().message(parent, state().isEnglish() ? QStringLiteral("Please select account !!!")
-                                   : QStringLiteral("Следует выбрать счет !!!"));
+    ui().message(parent,
+                 UiText(QStringLiteral("Следует выбрать счет !!!"), QStringLiteral("Please select account !!!")));
     return false;
 }
 

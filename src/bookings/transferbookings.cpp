@@ -127,17 +127,23 @@ StoredTransfer ReadStoredTransfer(qint64 legId)
     const StoredExchange row = ReadStoredExchange(legId);
     if (row.isCommission || (row.operType != OperTransferFrom && row.operType != OperTransferTo))
         throw DbError(QStringLiteral("Operation %1 is not a transfer leg").arg(legId));
+    // A leg whose twin is gone (deleted by another user, a damaged file).
+    const auto otherLegMissing = [](qint64 leg) {
+        return UiText(QStringLiteral("Второй части перевода %1 нет в базе данных"),
+                      QStringLiteral("The other leg of transfer %1 does not exist"))
+            .arg(leg);
+    };
     const bool outgoing = row.operType == OperTransferFrom;
     if (row.operId <= 0)
-        throw DbError(QStringLiteral("The other leg of transfer %1 does not exist").arg(legId));
+        throw DbError(otherLegMissing(legId));
     StoredExchange twin;
     try {
         twin = ReadStoredExchange(row.operId);
     } catch (const DbError &) {
-        throw DbError(QStringLiteral("The other leg of transfer %1 does not exist").arg(legId));
+        throw DbError(otherLegMissing(legId));
     }
     if (twin.operType != (outgoing ? OperTransferTo : OperTransferFrom) || twin.isCommission)
-        throw DbError(QStringLiteral("The other leg of transfer %1 does not exist").arg(legId));
+        throw DbError(otherLegMissing(legId));
     const StoredExchange &out = outgoing ? row : twin;
     const StoredExchange &in = outgoing ? twin : row;
 
@@ -276,7 +282,7 @@ std::optional<QString> RemainderTransferRefusal(qint64 legId)
         issued = st.toDate("OPERDATE");
     }
     const QString date = DateText(issued);
-    if (state().isEnglish())
+    if (state().language() == Language::English)
         return QStringLiteral("This transfer moves the remainder of the debt \"%1\" of %2 to the account the "
                               "remainder was put on. It is changed and deleted with that debt: correct or delete "
                               "the debt's last row on its debt page.")

@@ -40,7 +40,7 @@ QString CurrentCommand::caption()
 namespace {
 
 // The lost-connection text with what became of the booking under way.
-QString LostText(int languageId, const QString &host, const QString &database, const QString &what,
+QString LostText(Language language, const QString &host, const QString &database, const QString &what,
                  const QString &ruOutcome, const QString &enOutcome)
 {
     const QString ru = QStringLiteral("Соединение с сервером базы данных потеряно.\n"
@@ -51,26 +51,26 @@ QString LostText(int languageId, const QString &host, const QString &database, c
                                       "Server: %1\nDatabase: %2\nWhile: %3\n\n")
                            .arg(hostOrLocal(host), database, what) +
         enOutcome;
-    return TextIn(LanguageOfId(languageId), ru, en);
+    return TextIn(language, ru, en);
 }
 
 } // namespace
 
-QString ConnectionLostMessage(int languageId, const QString &host, const QString &database, const QString &what,
+QString ConnectionLostMessage(Language language, const QString &host, const QString &database, const QString &what,
                               bool bookingUnderWay)
 {
     const QString ruAgain = QStringLiteral("Следующая команда подключится к серверу заново.");
     const QString enAgain = QStringLiteral("The next command connects to the server again.");
     if (!bookingUnderWay)
-        return LostText(languageId, host, database, what, ruAgain, enAgain);
-    return LostText(languageId, host, database, what,
+        return LostText(language, host, database, what, ruAgain, enAgain);
+    return LostText(language, host, database, what,
                     QStringLiteral("Из операции, которая записывалась, ничего не сохранено.\n") + ruAgain,
                     QStringLiteral("Nothing of the booking under way was stored.\n") + enAgain);
 }
 
-QString MayHaveBeenStoredMessage(int languageId, const QString &host, const QString &database, const QString &what)
+QString MayHaveBeenStoredMessage(Language language, const QString &host, const QString &database, const QString &what)
 {
-    return LostText(languageId, host, database, what,
+    return LostText(language, host, database, what,
                     QStringLiteral("Соединение прервалось, когда сервер сохранял операцию, и подключиться к нему "
                                    "заново не удалось, поэтому неизвестно, сохранена ли она.\n"
                                    "Операция могла быть сохранена. Прежде чем вводить её снова, когда сервер "
@@ -81,10 +81,10 @@ QString MayHaveBeenStoredMessage(int languageId, const QString &host, const QStr
                                    "can be reached, refresh the operations journal and see whether it is there."));
 }
 
-QString StoredAfterLostCommitMessage(int languageId, const QString &host, const QString &database,
+QString StoredAfterLostCommitMessage(Language language, const QString &host, const QString &database,
                                      const QString &what)
 {
-    return LostText(languageId, host, database, what,
+    return LostText(language, host, database, what,
                     QStringLiteral("Соединение прервалось, когда сервер сохранял операцию. После повторного "
                                    "подключения операция найдена в базе данных: она сохранена, вводить её "
                                    "снова не нужно."),
@@ -105,7 +105,7 @@ DbError::Work WorkOf(const DbError &e)
     return IsReadingSql(e.sql()) ? DbError::Work::Read : DbError::Work::Booking;
 }
 
-QString KindOfWork(int languageId, DbError::Work work)
+QString KindOfWork(Language language, DbError::Work work)
 {
     // By DbError::Work: Unknown, Read, Booking, Commit.
     static const char *const ru[] = {"обращение к базе данных", "чтение данных", "запись операции",
@@ -113,21 +113,17 @@ QString KindOfWork(int languageId, DbError::Work work)
     static const char *const en[] = {"a request to the database", "reading data", "storing a booking",
                                      "committing a booking"};
     const int i = int(work);
-    if (languageId == 1)
-        return QString::fromUtf8(ru[i]);
-    if (languageId == 2)
-        return QString::fromUtf8(en[i]);
-    return QString::fromUtf8(ru[i]) + QStringLiteral(" / ") + QString::fromUtf8(en[i]);
+    return TextIn(language, QString::fromUtf8(ru[i]), QString::fromUtf8(en[i]));
 }
 
 namespace {
 
 // "command (kind of work)", or the kind alone when no command is known.
-QString WhatWasDone(const QString &command, DbError::Work work)
+QString WhatWasDone(const QString &command, DbError::Work work, Language language)
 {
     QString what = command.isEmpty() ? CurrentCommand::caption() : command;
     what.remove(u'&'); // a menu caption's accelerator mark
-    const QString kind = KindOfWork(state().CurrentLanguageID, work);
+    const QString kind = KindOfWork(language, work);
     if (what.isEmpty())
         return kind;
     // The command's own name says more than "a request to the database".
@@ -141,17 +137,30 @@ QString DatabaseName()
     return dm ? conn().database() : state().DatabaseName;
 }
 
+// A message in the interface language; while it is unknown, each half of
+// the message names the work in its own language.
+template <class Message>
+QString InInterfaceLanguage(const QString &command, DbError::Work work, Message message)
+{
+    const Language language = state().language();
+    if (language != Language::Unknown)
+        return message(language, WhatWasDone(command, work, language));
+    return TextIn(language, message(Language::Russian, WhatWasDone(command, work, Language::Russian)),
+                  message(Language::English, WhatWasDone(command, work, Language::English)));
+}
+
 } // namespace
 
 QString ConnectionLostMessageFor(const DbError &e, const QString &command)
 {
     const ProgramState &s = state();
     const DbError::Work work = WorkOf(e);
-    const QString what = WhatWasDone(command, work);
-    if (e.outcomeUnknown())
-        return MayHaveBeenStoredMessage(s.CurrentLanguageID, s.HostName, DatabaseName(), what);
-    const bool booking = work == DbError::Work::Booking || work == DbError::Work::Commit;
-    return ConnectionLostMessage(s.CurrentLanguageID, s.HostName, DatabaseName(), what, booking);
+    return InInterfaceLanguage(command, work, [&](Language language, const QString &what) {
+        if (e.outcomeUnknown())
+            return MayHaveBeenStoredMessage(language, s.HostName, DatabaseName(), what);
+        const bool booking = work == DbError::Work::Booking || work == DbError::Work::Commit;
+        return ConnectionLostMessage(language, s.HostName, DatabaseName(), what, booking);
+    });
 }
 
 void TellStoredAfterLostCommit(const DbError &)
@@ -159,9 +168,11 @@ void TellStoredAfterLostCommit(const DbError &)
     if (!hasUi())
         return;
     const ProgramState &s = state();
-    const QString what = WhatWasDone(QString(), DbError::Work::Commit);
-    ui().message(nullptr, StoredAfterLostCommitMessage(s.CurrentLanguageID, s.HostName, DatabaseName(), what),
-                 UiSeam::Icon::Information);
+    const QString text =
+        InInterfaceLanguage(QString(), DbError::Work::Commit, [&](Language language, const QString &what) {
+            return StoredAfterLostCommitMessage(language, s.HostName, DatabaseName(), what);
+        });
+    ui().message(nullptr, text, UiSeam::Icon::Information);
 }
 
 namespace {
@@ -184,7 +195,7 @@ void ShowConnectionLostMessage(const DbError &e, const QString &command)
         QMetaObject::invokeMethod(app, [] { g_told = false; }, Qt::QueuedConnection);
 }
 
-QString ServerOpenMessage(ServerOpenFailure why, int languageId, const QString &host, const QString &database)
+QString ServerOpenMessage(ServerOpenFailure why, Language language, const QString &host, const QString &database)
 {
     // By reason: Unreachable, Login, Database.
     static const char *const ru[] = {
@@ -204,5 +215,5 @@ QString ServerOpenMessage(ServerOpenFailure why, int languageId, const QString &
     auto filled = [&](const char *text) {
         return QString::fromUtf8(text).replace(QLatin1String("%1"), hostOrLocal(host)).replace(QLatin1String("%2"), database);
     };
-    return TextIn(LanguageOfId(languageId), filled(ru[i]), filled(en[i]));
+    return TextIn(language, filled(ru[i]), filled(en[i]));
 }

@@ -6,6 +6,7 @@
 // commit was lost, what the database was found to hold) and that the next
 // command connects again.
 #include "dberror.h"
+#include "language.h"
 
 #include <QString>
 
@@ -27,25 +28,24 @@ private:
 };
 
 // The message itself. `what` is the command with the kind of work, or the
-// kind alone when the command is not known; languageId 1 Russian, 2
-// English, anything else both. What became of a booking is said only when
-// one was under way.
-QString ConnectionLostMessage(int languageId, const QString &host, const QString &database, const QString &what,
+// kind alone when the command is not known; both languages while the
+// language is unknown. What became of a booking is said only when one was
+// under way.
+QString ConnectionLostMessage(Language language, const QString &host, const QString &database, const QString &what,
                               bool bookingUnderWay);
 
 // A commit whose answer was lost and that the program, connected again,
 // could not settle: the booking may have been stored, and how to check.
-QString MayHaveBeenStoredMessage(int languageId, const QString &host, const QString &database,
-                                 const QString &what);
+QString MayHaveBeenStoredMessage(Language language, const QString &host, const QString &database, const QString &what);
 // One that it found stored.
-QString StoredAfterLostCommitMessage(int languageId, const QString &host, const QString &database,
+QString StoredAfterLostCommitMessage(Language language, const QString &host, const QString &database,
                                      const QString &what);
 
 // The work a failure met: as the connection noted it, else from the failed
 // statement's text (Unknown when there is none).
 DbError::Work WorkOf(const DbError &e);
 // Its name: reading data, storing a booking, committing a booking.
-QString KindOfWork(int languageId, DbError::Work work);
+QString KindOfWork(Language language, DbError::Work work);
 
 // The full text for this error: the given command, else the current one,
 // else the kind of work; host and database of the data module.
@@ -64,4 +64,4 @@ void ShowConnectionLostMessage(const DbError &e, const QString &command = {});
 // Why the server road's connection could not be opened, in the interface
 // language (both before it is known): the server cannot be reached, it
 // refused the user name or password, or it cannot open the database.
-QString ServerOpenMessage(ServerOpenFailure why, int languageId, const QString &host, const QString &database);
+QString ServerOpenMessage(ServerOpenFailure why, Language language, const QString &host, const QString &database);

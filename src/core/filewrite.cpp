@@ -12,24 +12,24 @@
 
 namespace {
 
-QString cause(int errorNumber)
+QString cause(int errorNumber, Language language)
 {
-    const bool en = state().isEnglish();
     switch (errorNumber) {
     case ENOSPC:
     case EDQUOT:
     case EFBIG:
-        return en ? QStringLiteral("there is no space left on the disk")
-                  : QStringLiteral("на диске нет свободного места");
+        return TextIn(language, QStringLiteral("на диске нет свободного места"),
+                      QStringLiteral("there is no space left on the disk"));
     case EACCES:
     case EPERM:
-        return en ? QStringLiteral("there is no permission to write there")
-                  : QStringLiteral("нет прав на запись в эту папку");
+        return TextIn(language, QStringLiteral("нет прав на запись в эту папку"),
+                      QStringLiteral("there is no permission to write there"));
     case EROFS:
-        return en ? QStringLiteral("the disk is read-only") : QStringLiteral("диск доступен только для чтения");
+        return TextIn(language, QStringLiteral("диск доступен только для чтения"),
+                      QStringLiteral("the disk is read-only"));
     case ENOENT:
     case ENOTDIR:
-        return en ? QStringLiteral("the folder does not exist") : QStringLiteral("такой папки нет");
+        return TextIn(language, QStringLiteral("такой папки нет"), QStringLiteral("the folder does not exist"));
     default:
         return QString::fromLocal8Bit(std::strerror(errorNumber));
     }
@@ -63,9 +63,8 @@ int CreateBeside(const QByteArray &target, QByteArray &temp)
 QString WriteFailureMessage(const QString &path, int errorNumber)
 {
     const QString native = QDir::toNativeSeparators(QDir::cleanPath(QDir().absoluteFilePath(path)));
-    return state().isEnglish()
-               ? QStringLiteral("Cannot write the file %1: %2.").arg(native, cause(errorNumber))
-               : QStringLiteral("Не удалось записать файл %1: %2.").arg(native, cause(errorNumber));
+    return UiText(QStringLiteral("Не удалось записать файл %1: %2.").arg(native, cause(errorNumber, Language::Russian)),
+                  QStringLiteral("Cannot write the file %1: %2.").arg(native, cause(errorNumber, Language::English)));
 }
 
 SafeFileWriter::SafeFileWriter(const QString &path) : m_path(path)

@@ -39,7 +39,11 @@ QString TextIn(Language language, const QString &ru, const QString &en)
     return ru + QStringLiteral("\n\n") + en;
 }
 
+// As the windows speak: Russian until a language is chosen, as every window
+// has always shown itself (InterfaceLanguage). A message that may come
+// before the login read the language gives both through
+// TextIn(state().language(), ...).
 QString UiText(const QString &ru, const QString &en)
 {
-    return TextIn(state().language(), ru, en);
+    return TextIn(state().language() == Language::English ? Language::English : Language::Russian, ru, en);
 }

@@ -81,10 +81,15 @@ std::unique_ptr<QTranslator> &FileKindsTranslator()
 
 } // namespace
 
+Language InterfaceLanguage()
+{
+    return state().language() == Language::English ? Language::English : Language::Russian;
+}
+
 QLocale InterfaceLocale()
 {
-    return state().isEnglish() ? QLocale(QLocale::English, QLocale::UnitedKingdom)
-                               : QLocale(QLocale::Russian, QLocale::Russia);
+    return state().language() == Language::English ? QLocale(QLocale::English, QLocale::UnitedKingdom)
+                                                   : QLocale(QLocale::Russian, QLocale::Russia);
 }
 
 void SetCurrentLanguage(int id)
@@ -107,7 +112,7 @@ void SetCurrentLanguage(int id)
         announced = QCoreApplication::removeTranslator(kinds.get()) || announced;
         kinds.reset();
     }
-    if (!state().isEnglish()) {
+    if (state().language() != Language::English) {
         auto kinds = std::make_unique<FileKindsRu>();
         announced = QCoreApplication::installTranslator(kinds.get()) || announced;
         FileKindsTranslator() = std::move(kinds);
@@ -124,9 +129,4 @@ void SetCurrentLanguage(int id)
         QEvent change(QEvent::LanguageChange);
         QCoreApplication::sendEvent(app, &change);
     }
-}
-
-QString TextInLanguage(const QString &ru, const QString &en, int languageId)
-{
-    return TextIn(LanguageOfId(languageId), ru, en);
 }

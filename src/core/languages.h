@@ -1,5 +1,6 @@
 #pragma once
 // The interface language stored in the database (OLANGUAGE.ISMAIN).
+#include "language.h"
 #include <QLocale>
 
 // The id of the language marked main; 0 when none is (or on an error, which
@@ -17,9 +18,9 @@ bool SetMainLanguage(int oldId, int newId);
 // widgets that follow the language switch at once.
 void SetCurrentLanguage(int id);
 
-// A text of the program in the language with the id (1 Russian, 2
-// English); both, Russian first, while the language is not known yet.
-QString TextInLanguage(const QString &ru, const QString &en, int languageId);
+// The language the windows, printouts and exports speak: the interface
+// language, Russian unless English was chosen (UiText picks by it).
+Language InterfaceLanguage();
 
 // The locale of dates in widgets (month and day names of calendars) for the
 // current interface language: Russian unless English was chosen.

@@ -218,27 +218,26 @@ AdminLogin ReadAdminLogin()
     }
 }
 
-QList<QPair<QString, QString>> LoginInfoLines(int languageId, AdminLogin admin, bool serverElsewhere)
+QList<QPair<QString, QString>> LoginInfoLines(Language language, AdminLogin admin, bool serverElsewhere)
 {
     QList<QPair<QString, QString>> lines;
-    if (admin == AdminLogin::Unknown || (languageId != 1 && languageId != 2))
+    if (admin == AdminLogin::Unknown || language == Language::Unknown)
         return lines;
-    const bool en = languageId == 2;
-    const QString attention = en ? QStringLiteral("Attention!") : QStringLiteral("Внимание!");
+    const QString attention = TextIn(language, QStringLiteral("Внимание!"), QStringLiteral("Attention!"));
     if (admin == AdminLogin::Stored) {
-        lines.append({attention, en ? QStringLiteral(" Enter login and password for access to system !")
-                                    : QStringLiteral(" Введите логин и пароль для доступа в систему !")});
+        lines.append({attention, TextIn(language, QStringLiteral(" Введите логин и пароль для доступа в систему !"),
+                                        QStringLiteral(" Enter login and password for access to system !"))});
         return lines;
     }
-    lines.append({attention, en ? QStringLiteral(" It is your first access to system !")
-                                : QStringLiteral(" Это Ваш первый вход в систему !")});
+    lines.append({attention, TextIn(language, QStringLiteral(" Это Ваш первый вход в систему !"),
+                                    QStringLiteral(" It is your first access to system !"))});
     if (serverElsewhere)
-        lines.append({en ? QStringLiteral("Please, input login and password on server !")
-                         : QStringLiteral("Пожалуйста, введите логин и пароль на сервере !"),
+        lines.append({TextIn(language, QStringLiteral("Пожалуйста, введите логин и пароль на сервере !"),
+                             QStringLiteral("Please, input login and password on server !")),
                       QString()});
     else
-        lines.append({en ? QStringLiteral("Please, remember entered login and password !")
-                         : QStringLiteral("Пожалуйста, запомните вводимые логин и пароль !"),
+        lines.append({TextIn(language, QStringLiteral("Пожалуйста, запомните вводимые логин и пароль !"),
+                             QStringLiteral("Please, remember entered login and password !")),
                       QString()});
     return lines;
 }

@@ -6,6 +6,7 @@
 // a salted slow hash (PBKDF2-HMAC-SHA256) in a marked text form; nothing
 // ever turns a stored password back into text. A PWD still in the old
 // scrambled form is accepted once when it matches and rewritten as a hash.
+#include "language.h"
 #include <QByteArray>
 #include <QList>
 #include <QPair>
@@ -56,4 +57,4 @@ AdminLogin ReadAdminLogin();
 
 // The lines of the login dialog's info panel: (title, text) pairs.
 // serverElsewhere: the server kind with the server on another computer.
-QList<QPair<QString, QString>> LoginInfoLines(int languageId, AdminLogin admin, bool serverElsewhere);
+QList<QPair<QString, QString>> LoginInfoLines(Language language, AdminLogin admin, bool serverElsewhere);

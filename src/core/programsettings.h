@@ -2,6 +2,7 @@
 // Installation settings that belong to the deployment, not to the database:
 // read once from "tobrix.ini" in the working directory (section "Program"),
 // each with a default when the file or the key is missing.
+#include "language.h"
 #include <QByteArray>
 #include <QString>
 
@@ -16,8 +17,11 @@ struct ProgramSettings {
     // answer before it is given up as a lost connection (0: no limit).
     int serverWaitLimit = 30;
 
-    // The notice in the interface language (2 English, otherwise Russian).
-    const QString &makerNotice(int languageId) const { return languageId == 2 ? makerNoticeEn : makerNoticeRu; }
+    // The notice in the interface language (English, otherwise Russian).
+    const QString &makerNotice(Language language) const
+    {
+        return language == Language::English ? makerNoticeEn : makerNoticeRu;
+    }
 };
 
 ProgramSettings &programSettings();

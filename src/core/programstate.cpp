@@ -12,7 +12,6 @@ void SetProgramDefaults()
     s.ProgramVersion = QStringLiteral("2.51");
     s.CurrentUserID = 1;
     s.CurrentUserName = QStringLiteral("Администратор");
-    s.DatabaseKind = QStringLiteral("SQLite");
     s.HostName.clear();
     s.DatabaseName.clear();
     s.IsLocalServer = QStringLiteral("0");
@@ -24,10 +23,10 @@ void SetProgramDefaults()
     s.RateDecimals = 4;
 }
 
-void SetSharedMessages(int languageId)
+void SetSharedMessages(Language language)
 {
     ProgramState &s = state();
-    if (languageId == 1) {
+    if (language == Language::Russian) {
         s.msgDeleteConfirm = QStringLiteral("Вы уверены, что хотите удалить запись \"");
         s.msgHasReferences = QStringLiteral("Объект имеет связанные ссылки, удаление невозможно !!!");
         s.msgNoAccess = QStringLiteral("Нет доступа !");
@@ -36,7 +35,7 @@ void SetSharedMessages(int languageId)
         s.msgInputSum = QStringLiteral("Введите сумму счета !");
         s.msgInputDebtSum = QStringLiteral("Введите сумму долга !");
         s.msgInputRate = QStringLiteral("Введите курс !");
-    } else if (languageId == 2) {
+    } else if (language == Language::English) {
         s.msgDeleteConfirm = QStringLiteral("Delete record \"");
         s.msgHasReferences = QStringLiteral("This element is used of other objects !!!");
         s.msgNoAccess = QStringLiteral("No access !");

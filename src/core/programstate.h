@@ -8,8 +8,7 @@ struct ProgramState {
     QString ProgramVersion;
     int CurrentUserID = 0;
     QString CurrentUserName;
-    int CurrentLanguageID = 0;  // 1 Russian, 2 English; 0 until the login dialog read it
-    QString DatabaseKind;       // "SQLite" or "FireBird"
+    int CurrentLanguageID = 0; // the stored id (OLANGUAGE.ID), 0 until the login read it; see language()
     int GridRowHeight = 0;
     int GridFontSize = 0;
     int RateDecimals = 0;
@@ -21,8 +20,6 @@ struct ProgramState {
     QString msgDeleteConfirm, msgHasReferences, msgNoAccess, msgInputDescription,
         msgDuplicate, msgInputSum, msgInputDebtSum, msgInputRate;
 
-    bool isServer() const { return DatabaseKind == QLatin1String("FireBird"); }
-    bool isEnglish() const { return CurrentLanguageID == 2; }
     Language language() const { return LanguageOfId(CurrentLanguageID); }
 };
 
@@ -32,6 +29,6 @@ ProgramState &state();
 void SetProgramDefaults();
 
 // The eight shared message texts that the other windows show, in the given
-// language (1 Russian, 2 English); any other language changes nothing.
+// language; an unknown language changes nothing.
 // TMainForm::SetTranslate runs it with the window's own texts.
-void SetSharedMessages(int languageId);
+void SetSharedMessages(Language language);

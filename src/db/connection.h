@@ -12,14 +12,13 @@
 // commit that fails is rolled back; nothing runs in a failed transaction.
 #include "dbbackend.h"
 #include "dberror.h"
+#include "sqldialect.h"
 #include "statementcache.h"
 
 #include <QHash>
 #include <QString>
 #include <functional>
 #include <memory>
-
-enum class DbKind { SQLite, FireBird };
 
 class Connection {
 public:
@@ -32,6 +31,8 @@ public:
     void setKind(DbKind kind) { m_kind = kind; }
     DbKind kind() const { return m_kind; }
     bool isServer() const { return m_kind == DbKind::FireBird; }
+    // What the SQL of this connection's kind says differently.
+    const Dialect &dialect() const { return Dialect::of(m_kind); }
     void setHostName(const QString &h) { m_host = h; }
     void setDatabase(const QString &d) { m_database = d; }
     void setUser(const QString &u) { m_user = u; }

@@ -331,7 +331,7 @@ QString RemainderCorrectionRefusal(const DebtRow &row, const char *ru, const cha
     const auto head = ReadDebtRow(row.chainHead());
     const QString description = head ? head->shownDescription() : row.shownDescription();
     const QString date = DateText(head ? head->operDate : row.operDate);
-    if (state().isEnglish())
+    if (state().language() == Language::English)
         return QStringLiteral("The row continues the debt \"%1\" of %2 after a partial repayment: %3 To change it, "
                               "delete the row (which undoes that partial repayment) and repay again.")
             .arg(description, date, QString::fromUtf8(en));
@@ -456,7 +456,7 @@ void MoveRemainder(const DebtRow &repaid, const DebtValues &remainder, qint64 re
 QString DebtChainDeleteRefusal(const QString &chainDescription, const QDate &chainIssueDate)
 {
     const QString date = DateText(chainIssueDate);
-    if (state().isEnglish())
+    if (state().language() == Language::English)
         return QStringLiteral("The row belongs to the debt chain \"%1\" of %2 and a later row of the chain "
                               "continues it. Delete the chain from its last row: deleting the last row undoes the "
                               "partial repayment that made it.")

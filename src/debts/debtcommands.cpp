@@ -45,7 +45,7 @@ int StateOf(const DebtRow &row)
 
 void SetDebtCaption(TDebtForm &dlg, int kind, bool accountCaption)
 {
-    dlg.setWindowTitle(state().isEnglish() ? QStringLiteral("Debt") : QStringLiteral("Долг"));
+    dlg.setWindowTitle(UiText(QStringLiteral("Долг"), QStringLiteral("Debt")));
     if (accountCaption && kind == DebtOurs)
         dlg.lblAccount->setText(QStringLiteral("Принять на счет:"));
 }

@@ -69,17 +69,16 @@ QHBoxLayout *DatesRow(QWidget *date, QLabel *lblDateTo, QWidget *dateTo, int gap
 void FillPeriod(QComboBox *list, qint64 id)
 {
     list->clear();
-    const bool en = state().isEnglish();
     const char *ru[] = {"в день", "в неделю", "в месяц", "в год"};
     const char *enT[] = {"in day", "in week", "in month", "in year"};
     for (int i = 0; i < 4; ++i)
-        list->addItem(en ? QString::fromLatin1(enT[i]) : QString::fromUtf8(ru[i]), QVariant(qint64(i + 1)));
+        list->addItem(UiText(QString::fromUtf8(ru[i]), QString::fromLatin1(enT[i])), QVariant(qint64(i + 1)));
     ChooseListItem(list, id > 0 ? id : 1);
 }
 
 QString PerDayText(const QString &currencyCode)
 {
-    return currencyCode + (state().isEnglish() ? QStringLiteral(" in day") : QStringLiteral(" в день"));
+    return currencyCode + UiText(QStringLiteral(" в день"), QStringLiteral(" in day"));
 }
 
 } // namespace debtui

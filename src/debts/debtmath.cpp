@@ -38,8 +38,6 @@ TDebtFigures FiguresAtMoment(const TDebtRow &row, qint64 endMoment)
     return f;
 }
 
-bool Russian(int languageId) { return languageId != 2; }
-
 } // namespace
 
 double DebtPrincipal(const TDebtRow &row) { return row.OperType == 6 ? row.SumFrom : row.SumTo; }
@@ -82,41 +80,39 @@ bool DebtIsOverdue(const TDebtRow &row, const QDateTime &now)
     return due < at && WholeDays(at, due) >= 1;
 }
 
-QString DebtStateName(int debtState, int languageId)
+QString DebtStateName(int debtState, Language language)
 {
-    const bool ru = Russian(languageId);
     switch (debtState) {
-    case 1: return ru ? QStringLiteral("Не погашен") : QStringLiteral("Not extinguished");
-    case 2: return ru ? QStringLiteral("Погашен") : QStringLiteral("Extinguished");
-    case 3: return ru ? QStringLiteral("Погашен частично") : QStringLiteral("Extinguished partially");
+    case 1: return TextIn(language, QStringLiteral("Не погашен"), QStringLiteral("Not extinguished"));
+    case 2: return TextIn(language, QStringLiteral("Погашен"), QStringLiteral("Extinguished"));
+    case 3: return TextIn(language, QStringLiteral("Погашен частично"), QStringLiteral("Extinguished partially"));
     default: return {};
     }
 }
 
-QString DebtOverdueWord(int languageId)
+QString DebtOverdueWord(Language language)
 {
-    return Russian(languageId) ? QStringLiteral("Просрочен") : QStringLiteral("Delayed");
+    return TextIn(language, QStringLiteral("Просрочен"), QStringLiteral("Delayed"));
 }
 
-QString DebtStateText(const TDebtRow &row, int languageId, const QDateTime &now)
+QString DebtStateText(const TDebtRow &row, Language language, const QDateTime &now)
 {
-    return DebtIsOverdue(row, now) ? DebtOverdueWord(languageId) : DebtStateName(row.DebtState, languageId);
+    return DebtIsOverdue(row, now) ? DebtOverdueWord(language) : DebtStateName(row.DebtState, language);
 }
 
-QString DebtPeriodText(int inPeriod, int languageId)
+QString DebtPeriodText(int inPeriod, Language language)
 {
-    const bool ru = Russian(languageId);
     switch (inPeriod) {
-    case 1: return ru ? QStringLiteral("в день") : QStringLiteral("in day");
-    case 2: return ru ? QStringLiteral("в неделю") : QStringLiteral("in week");
-    case 3: return ru ? QStringLiteral("в месяц") : QStringLiteral("in month");
-    case 4: return ru ? QStringLiteral("в год") : QStringLiteral("in year");
+    case 1: return TextIn(language, QStringLiteral("в день"), QStringLiteral("in day"));
+    case 2: return TextIn(language, QStringLiteral("в неделю"), QStringLiteral("in week"));
+    case 3: return TextIn(language, QStringLiteral("в месяц"), QStringLiteral("in month"));
+    case 4: return TextIn(language, QStringLiteral("в год"), QStringLiteral("in year"));
     default: return {};
     }
 }
 
-QString DebtDescriptionText(const QString &storedDescription, bool hasChain,
-                            const QString &chainIssueDate, int languageId)
+QString DebtDescriptionText(const QString &storedDescription, bool hasChain, const QString &chainIssueDate,
+                            Language language)
 {
     QString text = DecodeStoredText(storedDescription);
     int i = 0;
@@ -125,16 +121,15 @@ QString DebtDescriptionText(const QString &storedDescription, bool hasChain,
     text.remove(0, i);
     if (!hasChain)
         return text;
-    return (Russian(languageId) ? QStringLiteral("( с ") : QStringLiteral("( from ")) + chainIssueDate +
-           QStringLiteral(") ") + text;
+    return TextIn(language, QStringLiteral("( с "), QStringLiteral("( from ")) + chainIssueDate + QStringLiteral(") ") +
+           text;
 }
 
-QString DebtDescriptionText(const TDebtRow &row, int languageId)
+QString DebtDescriptionText(const TDebtRow &row, Language language)
 {
     const bool chain = row.OperID != 0;
     return DebtDescriptionText(row.Description, chain,
-                               chain ? GetOperationField(QStringLiteral("OPERDATE"), row.OperID) : QString(),
-                               languageId);
+                               chain ? GetOperationField(QStringLiteral("OPERDATE"), row.OperID) : QString(), language);
 }
 
 int DebtStateIcon(const TDebtRow &row, bool ourDebtsPage, const QDateTime &now)

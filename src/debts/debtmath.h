@@ -7,6 +7,7 @@
 // Moments are wall-clock (day number + time of day, no time zones), so a
 // day is always 24 hours, also across a daylight-saving change. Dates stored
 // in a row count as midnight of their day.
+#include "language.h"
 #include <QDate>
 #include <QDateTime>
 #include <QString>
@@ -59,20 +60,20 @@ TDebtFigures DebtFigures(const TDebtRow &row, const QDateTime &now);
 // least one whole day past it. DEBTSTATE is not consulted.
 bool DebtIsOverdue(const TDebtRow &row, const QDateTime &now);
 
-// State text by DEBTSTATE, replaced by the overdue word; language 2 English.
-QString DebtStateName(int debtState, int languageId);
-QString DebtOverdueWord(int languageId);
-QString DebtStateText(const TDebtRow &row, int languageId, const QDateTime &now);
+// State text by DEBTSTATE, replaced by the overdue word.
+QString DebtStateName(int debtState, Language language);
+QString DebtOverdueWord(Language language);
+QString DebtStateText(const TDebtRow &row, Language language, const QDateTime &now);
 
 // "в день" / "in day" ... by INPERIOD; empty outside 1..4.
-QString DebtPeriodText(int inPeriod, int languageId);
+QString DebtPeriodText(int inPeriod, Language language);
 
 // The description decoded, leading blanks removed; with an OPERID the issue
 // date of the chain's first row in front ("( с dd.MM.yyyy) ...").
-QString DebtDescriptionText(const QString &storedDescription, bool hasChain,
-                            const QString &chainIssueDate, int languageId);
+QString DebtDescriptionText(const QString &storedDescription, bool hasChain, const QString &chainIssueDate,
+                            Language language);
 // Looks the chain's first row up in OPERATION (needs dm).
-QString DebtDescriptionText(const TDebtRow &row, int languageId);
+QString DebtDescriptionText(const TDebtRow &row, Language language);
 
 // Icon index of the state column: 13 open, 3/4 repaid (owed to us / ours),
 // 31 partly repaid, 26 overdue; -1 for none. ourDebtsPage selects the

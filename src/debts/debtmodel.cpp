@@ -3,6 +3,7 @@
 #include "errormessage.h"
 #include "dmunit.h"
 #include "numbers.h"
+#include "languages.h"
 #include "programstate.h"
 #include "rowreader.h"
 #include "textutil.h"
@@ -162,7 +163,7 @@ void SortDebtRecordsByDescription(std::vector<TDebtRecord> &rows, bool ascending
     // Decoded once per row, compared as UTF-8 bytes like the other texts.
     std::vector<std::pair<QByteArray, size_t>> keys(rows.size());
     for (size_t i = 0; i < rows.size(); ++i)
-        keys[i] = {DebtDescriptionText(rows[i].Row.Description, false, QString(), 1).toUtf8(), i};
+        keys[i] = {DebtDescriptionText(rows[i].Row.Description, false, QString(), Language::Russian).toUtf8(), i};
     std::sort(keys.begin(), keys.end(), [&rows, ascending](const auto &a, const auto &b) {
         int c = a.first.compare(b.first);
         if (c == 0)
@@ -268,7 +269,7 @@ QVariant TDebtModel::Cell(int row, const TGridColumn &column, int role) const
         return {};
     const TDebtRow &d = rec->Row;
     const QString &f = column.FieldName;
-    const int lang = state().CurrentLanguageID;
+    const Language language = InterfaceLanguage();
     if (role == Qt::DecorationRole) {
         if (f == QLatin1String("PIC") && dm) {
             const int icon = DebtStateIcon(d, m_ours, CurrentNow());
@@ -283,10 +284,10 @@ QVariant TDebtModel::Cell(int row, const TGridColumn &column, int role) const
     if (f == QLatin1String("PIC"))
         return {};
     if (f == QLatin1String("STATE"))
-        return DebtStateText(d, lang, CurrentNow());
+        return DebtStateText(d, language, CurrentNow());
     if (f == QLatin1String("DESCRIPTIONDECODE"))
         return DebtDescriptionText(d.Description, d.OperID != 0, d.OperID ? ChainIssueDate(d.OperID) : QString(),
-                                   lang);
+                                   language);
     if (role == Qt::ToolTipRole)
         return {};
     if (f == QLatin1String("OPERDATE"))
@@ -300,7 +301,7 @@ QVariant TDebtModel::Cell(int row, const TGridColumn &column, int role) const
     if (f == QLatin1String("PERCENT"))
         return d.PercentDebt > 0 ? DebtAmountText(d.PercentDebt) + QStringLiteral(" %") : QString();
     if (f == QLatin1String("INPERIODDESC"))
-        return DebtPeriodText(d.InPeriod, lang);
+        return DebtPeriodText(d.InPeriod, language);
     if (f == QLatin1String("SFINE"))
         return DebtAmountText(d.FineSum);
     if (f == QLatin1String("STO"))

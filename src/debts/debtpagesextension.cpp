@@ -9,6 +9,7 @@
 #include "frmselectdebt.h"
 #include "frmtotal.h"
 #include "mainextension.h"
+#include "languages.h"
 #include "programstate.h"
 #include "uiseam.h"
 
@@ -23,10 +24,10 @@ namespace {
 TMainPage *PageOf(const TMainForm &form, bool ours) { return ours ? form.DebtToPage : form.DebtPage; }
 
 // Every state text a debt may show, the overdue word included.
-QStringList DebtStateTexts(int languageId)
+QStringList DebtStateTexts(Language language)
 {
-    return {DebtStateName(1, languageId), DebtStateName(2, languageId), DebtStateName(3, languageId),
-            DebtOverdueWord(languageId)};
+    return {DebtStateName(1, language), DebtStateName(2, language), DebtStateName(3, language),
+            DebtOverdueWord(language)};
 }
 
 // Widths and sort names of the debt grids; the frame built the columns with
@@ -85,7 +86,7 @@ void SetUpColumns(TMainPage *page, bool ours)
         c.WholeContents = c.Align != (Qt::AlignLeft | Qt::AlignVCenter) || currency;
         c.NameColumn = currency;
         if (c.FieldName == QLatin1String("STATE"))
-            c.WholeTexts = [] { return DebtStateTexts(state().CurrentLanguageID); };
+            c.WholeTexts = [] { return DebtStateTexts(InterfaceLanguage()); };
         else if (c.Align == (Qt::AlignRight | Qt::AlignVCenter) && c.FieldName != QLatin1String("PERCENT"))
             c.WholeTexts = WidestAmountTexts; // an amount holds the widest one before it is in view
         page->SetColumnWidth(int(i), columnDefs[i].width);
@@ -192,7 +193,7 @@ void SelectDebtFilter(TMainForm &form, bool ours)
 
     TSelectDebtForm dlg(&form);
     dlg.SetValues(saved, readable);
-    if (state().isEnglish())
+    if (state().language() == Language::English)
         dlg.SetEnglish();
     if (ui().execDialog(&dlg) != QDialog::Accepted)
         return;

@@ -4,13 +4,14 @@
 #include "debtlists.h"
 #include "printpreview.h"
 #include "printtemplate.h"
+#include "languages.h"
 #include "programstate.h"
 
 #include <QDir>
 
-QString DebtTemplatePath(bool ours, int languageId)
+QString DebtTemplatePath(bool ours, Language language)
 {
-    const bool en = languageId == 2;
+    const bool en = language == Language::English;
     const char *name = ours ? (en ? "Reports/debttoen.lrf" : "Reports/debtto.lrf")
                             : (en ? "Reports/debten.lrf" : "Reports/debt.lrf");
     return QDir::current().filePath(QString::fromLatin1(name));
@@ -39,29 +40,33 @@ QString FilterName(int row, const char *flag, const char *idColumn, const char *
 
 std::optional<QVariant> DebtPrintValue(const TDebtPrintData &d, const QString &name, int record)
 {
-    const bool en = d.LanguageID == 2;
+    const Language language = d.TextLanguage;
     const int row = DebtFilterRow(d.Ours);
     if (name == QLatin1String("Period")) {
         if (FilterInt(row, "INTERVAL") == 1) {
             const QString from = GetDebtField(QStringLiteral("DATEFROM"), row);
             const QString to = GetDebtField(QStringLiteral("DATETO"), row);
-            return QVariant(en ? QStringLiteral("from ") + from + QStringLiteral(" to ") + to
-                               : QStringLiteral("с ") + from + QStringLiteral(" по ") + to);
+            return QVariant(TextIn(language, QStringLiteral("с ") + from + QStringLiteral(" по ") + to,
+                                   QStringLiteral("from ") + from + QStringLiteral(" to ") + to));
         }
-        return QVariant(en ? QStringLiteral("for all time") : QStringLiteral("за все время работы"));
+        return QVariant(TextIn(language, QStringLiteral("за все время работы"), QStringLiteral("for all time")));
     }
     if (name == QLatin1String("Article"))
-        return QVariant(FilterName(row, "ISARTICLE", "ARTICLEID", "ARTICLE",
-                                   en ? QStringLiteral("(all items)") : QStringLiteral("(по всем статьям)")));
+        return QVariant(
+            FilterName(row, "ISARTICLE", "ARTICLEID", "ARTICLE",
+                       TextIn(language, QStringLiteral("(по всем статьям)"), QStringLiteral("(all items)"))));
     if (name == QLatin1String("Project"))
-        return QVariant(FilterName(row, "ISPROJECT", "PROJECTID", "PROJECT",
-                                   en ? QStringLiteral("(all projects)") : QStringLiteral("(по всем проектам)")));
+        return QVariant(
+            FilterName(row, "ISPROJECT", "PROJECTID", "PROJECT",
+                       TextIn(language, QStringLiteral("(по всем проектам)"), QStringLiteral("(all projects)"))));
     if (name == QLatin1String("Contragent"))
-        return QVariant(FilterName(row, "ISCONTRAGENT", "CONTRAGENTID", "CONTRAGENT",
-                                   en ? QStringLiteral("(all contractors)") : QStringLiteral("(по всем контрагентам)")));
+        return QVariant(FilterName(
+            row, "ISCONTRAGENT", "CONTRAGENTID", "CONTRAGENT",
+            TextIn(language, QStringLiteral("(по всем контрагентам)"), QStringLiteral("(all contractors)"))));
     if (name == QLatin1String("Account"))
-        return QVariant(FilterName(row, "ISACCOUNT", "ACCOUNTID", "ACCOUNT",
-                                   en ? QStringLiteral("(all accounts)") : QStringLiteral("(по всем счетам)")));
+        return QVariant(
+            FilterName(row, "ISACCOUNT", "ACCOUNTID", "ACCOUNT",
+                       TextIn(language, QStringLiteral("(по всем счетам)"), QStringLiteral("(all accounts)"))));
 
     static const QStringList rowNames = {"OperState", "OperDesc", "InPeriodDesc", "PercentSum", "TotalFine", "SToPay"};
     const int which = rowNames.indexOf(name);
@@ -72,12 +77,12 @@ std::optional<QVariant> DebtPrintValue(const TDebtPrintData &d, const QString &n
         return which >= 3 ? QVariant(0.0) : QVariant(QString());
     const QDateTime now = d.Now.isValid() ? d.Now : QDateTime::currentDateTime();
     switch (which) {
-    case 0: return QVariant(DebtStateText(rec->Row, d.LanguageID, now));
+    case 0: return QVariant(DebtStateText(rec->Row, d.TextLanguage, now));
     case 1: // the chains' dates are read once for the whole list
         return QVariant(DebtDescriptionText(rec->Row.Description, rec->Row.OperID != 0,
                                             rec->Row.OperID ? d.Rows->ChainIssueDate(rec->Row.OperID) : QString(),
-                                            d.LanguageID));
-    case 2: return QVariant(DebtPeriodText(rec->Row.InPeriod, d.LanguageID));
+                                            d.TextLanguage));
+    case 2: return QVariant(DebtPeriodText(rec->Row.InPeriod, d.TextLanguage));
     case 3: return QVariant(DebtFigures(rec->Row, now).Interest);
     case 4: return QVariant(DebtFigures(rec->Row, now).Fine);
     default: return QVariant(DebtFigures(rec->Row, now).ToPay);
@@ -108,7 +113,7 @@ TReportSource DebtReportSource(const TDebtPrintData &data)
 
 TPreparedReport PrepareDebtReport(const TDebtPrintData &data, const TPageProgress &going)
 {
-    const TReportTemplate tpl = LoadReportTemplate(DebtTemplatePath(data.Ours, data.LanguageID));
+    const TReportTemplate tpl = LoadReportTemplate(DebtTemplatePath(data.Ours, data.TextLanguage));
     return PrepareReport(tpl, DebtReportSource(data), going);
 }
 
@@ -117,6 +122,6 @@ void PrintDebtList(QWidget *window, const TDebtModel *rows, bool ours)
     TDebtPrintData data;
     data.Rows = rows;
     data.Ours = ours;
-    data.LanguageID = state().CurrentLanguageID;
+    data.TextLanguage = InterfaceLanguage();
     PrepareAndPreview(window, [&data](const TPageProgress &going) { return PrepareDebtReport(data, going); });
 }

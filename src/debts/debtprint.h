@@ -4,20 +4,21 @@
 // "debtto.lrf", "debttoen.lrf" in the working folder), with the saved
 // filter in words and the derived values of each row.
 #include "debtmodel.h"
+#include "language.h"
 #include "printreport.h"
 
 #include <optional>
 
 class QWidget;
 
-QString DebtTemplatePath(bool ours, int languageId);
+QString DebtTemplatePath(bool ours, Language language);
 // "frDBDataSetDebt" / "frDBDataSetDebtTo".
 QString DebtDataSetName(bool ours);
 
 struct TDebtPrintData {
     const TDebtModel *Rows = nullptr;
     bool Ours = false;
-    int LanguageID = 1;
+    Language TextLanguage = Language::Russian;
     QDateTime Now; // invalid: the clock at each request
 };
 

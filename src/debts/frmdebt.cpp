@@ -152,7 +152,7 @@ void TDebtForm::FirstShow()
 
 void TDebtForm::SetTranslate()
 {
-    if (!state().isEnglish())
+    if (state().language() != Language::English)
         return;
     setWindowTitle(QStringLiteral("Debt"));
     TranslateTerms();

@@ -174,7 +174,7 @@ void TLiquidateDebtForm::FirstShow()
 
 void TLiquidateDebtForm::SetTranslate()
 {
-    if (!state().isEnglish())
+    if (state().language() != Language::English)
         return;
     setWindowTitle(QStringLiteral("Liquidate debt"));
     lblDescription->setText(QStringLiteral("Description:"));

@@ -241,7 +241,7 @@ void TPartialDebtForm::FirstShow()
 
 void TPartialDebtForm::SetTranslate()
 {
-    if (!state().isEnglish())
+    if (state().language() != Language::English)
         return;
     setWindowTitle(QStringLiteral("Partial liquidate debt"));
     TranslateTerms();

@@ -80,7 +80,9 @@ std::optional<std::vector<TBankDocument>> ReadBankStatementFile(const QString &p
         return std::nullopt;
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        throw DbError(QStringLiteral("Cannot open \"%1\": %2").arg(path, f.errorString()));
+        throw DbError(
+            UiText(QStringLiteral("Не удалось открыть файл \"%1\": %2"), QStringLiteral("Cannot open \"%1\": %2"))
+                .arg(path, f.errorString()));
     const QByteArray content = f.readAll();
     return ParseBankStatement(content, programSettings().codePage);
 }

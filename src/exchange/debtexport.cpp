@@ -3,6 +3,7 @@
 #include "debtlists.h"
 #include "frmmain.h"
 #include "language.h"
+#include "languages.h"
 #include "programstate.h"
 #include "textutil.h"
 
@@ -14,20 +15,20 @@ QString DateCell(const QDate &d) { return d.isValid() ? DateText(d) : QString();
 
 } // namespace
 
-QStringList DebtExportCells(const TDebtRecord &r, bool en, const QDateTime &now, const TChainDate &chainDate)
+QStringList DebtExportCells(const TDebtRecord &r, Language language, const QDateTime &now, const TChainDate &chainDate)
 {
-    const int lang = en ? 2 : 1;
     const TDebtRow &d = r.Row;
     const TDebtFigures f = DebtFigures(d, now);
     const QString &curr = r.CURRDESC;
-    return {DebtStateText(d, lang, now),
+    return {DebtStateText(d, language, now),
             DateCell(d.OperDate),
-            chainDate ? DebtDescriptionText(d.Description, d.OperID != 0, d.OperID ? chainDate(d.OperID) : QString(), lang)
-                      : DebtDescriptionText(d, lang),
+            chainDate ? DebtDescriptionText(d.Description, d.OperID != 0, d.OperID ? chainDate(d.OperID) : QString(),
+                                            language)
+                      : DebtDescriptionText(d, language),
             ListAmountText(DebtPrincipal(d)),
             curr,
             ListAmountText(d.PercentDebt),
-            DebtPeriodText(d.InPeriod, lang),
+            DebtPeriodText(d.InPeriod, language),
             ListAmountText(f.Interest),
             curr,
             ListAmountText(d.FineSum),
@@ -46,11 +47,11 @@ QStringList DebtExportCells(const TDebtRecord &r, bool en, const QDateTime &now,
             r.ACCOUNTDESC};
 }
 
-TListDocument DebtExportDocument(bool en, const TDebtFilter &f, const std::vector<TDebtRecord> &rows,
+TListDocument DebtExportDocument(Language language, const TDebtFilter &f, const std::vector<TDebtRecord> &rows,
                                  const QDateTime &now, const TChainDate &chainDate)
 {
     TListDocument doc;
-    SetListCaptionAndFilter(doc, en,
+    SetListCaptionAndFilter(doc, language,
                             {f.INTERVAL == 1, f.DATEFROM, f.DATETO, f.ISACCOUNT == 1, f.ISARTICLE == 1,
                              f.ISPROJECT == 1, f.ISCONTRAGENT == 1, f.ACCOUNTID, f.ARTICLEID, f.PROJECTID,
                              f.CONTRAGENTID},
@@ -85,15 +86,15 @@ TListDocument DebtExportDocument(bool en, const TDebtFilter &f, const std::vecto
                    {"Счет", "Account", 150, 150, "left"}};
     for (const auto &c : columns) {
         const QString header = !*c.ru ? QStringLiteral("&nbsp;&nbsp;")
-                                      : QString::fromUtf8(en ? c.en : c.ru);
+                                      : TextIn(language, QString::fromUtf8(c.ru), QString::fromUtf8(c.en));
         doc.Columns.push_back({header, c.header, c.body, QString::fromLatin1(c.align)});
     }
 
-    AppendDebtExportRows(doc, rows, en, now, chainDate, {});
+    AppendDebtExportRows(doc, rows, language, now, chainDate, {});
     return doc;
 }
 
-bool AppendDebtExportRows(TListDocument &doc, const std::vector<TDebtRecord> &rows, bool en, const QDateTime &now,
+bool AppendDebtExportRows(TListDocument &doc, const std::vector<TDebtRecord> &rows, Language language, const QDateTime &now,
                           const TChainDate &chainDate, const TProgressStep &going)
 {
     const int count = int(rows.size());
@@ -101,7 +102,7 @@ bool AppendDebtExportRows(TListDocument &doc, const std::vector<TDebtRecord> &ro
     for (int i = 0; i < count; ++i) {
         if (going && !going(i, count))
             return false;
-        doc.Rows.push_back(DebtExportCells(rows[size_t(i)], en, now, chainDate));
+        doc.Rows.push_back(DebtExportCells(rows[size_t(i)], language, now, chainDate));
     }
     return true;
 }
@@ -123,14 +124,14 @@ void ActionExportDebtExecute(TMainForm &form, bool ours)
     const TDebtFilter filter = ReadDebtFilter(DebtFilterRow(ours));
     // One moment for every row, the one the grid shows its values for.
     const QDateTime now = model->Now.isValid() ? model->Now : QDateTime::currentDateTime();
-    const bool en = state().isEnglish();
-    TListDocument doc = DebtExportDocument(en, filter, {}, now);
+    const Language language = InterfaceLanguage();
+    TListDocument doc = DebtExportDocument(language, filter, {}, now);
     wait.release();
     // Each row is worked out, then written: two steps a row.
     const std::unique_ptr<UiProgress> progress =
         ui().progress(&form, UiText(QStringLiteral("Экспорт списка долгов…"), QStringLiteral("Exporting the debt list…")));
     const int n = int(model->Records().size());
-    if (!AppendDebtExportRows(doc, model->Records(), en, now, [model](qint64 id) { return model->ChainIssueDate(id); },
+    if (!AppendDebtExportRows(doc, model->Records(), language, now, [model](qint64 id) { return model->ChainIssueDate(id); },
                               [&](int done, int) { return progress->step(done, 2 * n); }))
         return;
     // The export walked the list to its end: the grid stands on the last row.

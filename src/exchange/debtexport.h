@@ -4,6 +4,7 @@
 // page's saved filter. `ours` selects the page as in the debt lists: false =
 // debts owed to us, true = our debts.
 #include "debtmodel.h"
+#include "language.h"
 #include "listdocument.h"
 
 #include <QDateTime>
@@ -18,18 +19,18 @@ using TChainDate = std::function<QString(qint64 operId)>;
 // The 23 cell texts of one debt at the moment `now`. The description of a
 // remainder row takes its chain's issue date from `chainDate`, or without
 // one looks the chain's first debt up in OPERATION.
-QStringList DebtExportCells(const TDebtRecord &record, bool english, const QDateTime &now,
+QStringList DebtExportCells(const TDebtRecord &record, Language language, const QDateTime &now,
                             const TChainDate &chainDate = {});
 
 // The whole document: caption and filter lines from the saved filter (names
 // looked up for the switches that are on), the columns and one row per
 // record, in the order given. No closing block.
-TListDocument DebtExportDocument(bool english, const TDebtFilter &filter, const std::vector<TDebtRecord> &rows,
+TListDocument DebtExportDocument(Language language, const TDebtFilter &filter, const std::vector<TDebtRecord> &rows,
                                  const QDateTime &now, const TChainDate &chainDate = {});
 
 // Appends one row per record to the document, each a step of `going` (of
 // the records' count); false when `going` stopped it.
-bool AppendDebtExportRows(TListDocument &doc, const std::vector<TDebtRecord> &rows, bool english,
+bool AppendDebtExportRows(TListDocument &doc, const std::vector<TDebtRecord> &rows, Language language,
                           const QDateTime &now, const TChainDate &chainDate, const TProgressStep &going);
 
 // The export command of a page: the rows its list holds, in its order,

@@ -244,7 +244,7 @@ void TExportForm::showEvent(QShowEvent *event)
 
 void TExportForm::SetTranslate()
 {
-    if (!state().isEnglish())
+    if (state().language() != Language::English)
         return;
     setWindowTitle(QStringLiteral("Export"));
     lblDateFrom->setText(QStringLiteral("Period from:"));
@@ -356,16 +356,19 @@ QList<qint64> TExportForm::TickedIds() const
 void TExportForm::btnExportClick()
 {
     if (edtPath->text().isEmpty()) {
-        ui().message(this, QStringLiteral("Необходимо выбрать каталог экспорта !!!"));
+        ui().message(this, UiText(QStringLiteral("Необходимо выбрать каталог экспорта !!!"),
+                                  QStringLiteral("Choose the export folder !!!")));
         return;
     }
     if (OperationCount() == 0) {
-        ui().message(this, QStringLiteral("Необходимо заполнить список операций !!!"));
+        ui().message(this, UiText(QStringLiteral("Необходимо заполнить список операций !!!"),
+                                  QStringLiteral("Fill the list of operations !!!")));
         return;
     }
     const QList<qint64> ticked = TickedIds();
     if (ticked.isEmpty()) {
-        ui().message(this, QStringLiteral("Необходимо выбрать оперции для экспорта !!!"));
+        ui().message(this, UiText(QStringLiteral("Необходимо выбрать оперции для экспорта !!!"),
+                                  QStringLiteral("Choose the operations to export !!!")));
         return;
     }
     QString path;
@@ -382,7 +385,8 @@ void TExportForm::btnExportClick()
     // Stopped: the file that was there stays, and nothing is said.
     if (!written || path.isEmpty())
         return;
-    ui().message(this, QStringLiteral("Экспорт операций успешно завершен !!!"));
+    ui().message(this, UiText(QStringLiteral("Экспорт операций успешно завершен !!!"),
+                              QStringLiteral("The operations were exported !!!")));
 }
 
 void ShowExportForm(QWidget *parent)

@@ -59,10 +59,12 @@ void TImportForm::btnRefClick()
 void TImportForm::btnImportClick()
 {
     if (edtPath->text().isEmpty()) {
-        ui().message(this, QStringLiteral("Необходимо выбрать файл экспорта: export.xml !!!"));
+        ui().message(this, UiText(QStringLiteral("Необходимо выбрать файл экспорта: export.xml !!!"),
+                                  QStringLiteral("Choose the export file: export.xml !!!")));
         return;
     }
     if (!RunBusy([this] { ImportExchangeFile(QDir::fromNativeSeparators(edtPath->text())); }))
         return;
-    ui().message(this, QStringLiteral("Импорт операций успешно завершен !!!"));
+    ui().message(this, UiText(QStringLiteral("Импорт операций успешно завершен !!!"),
+                              QStringLiteral("The operations were imported !!!")));
 }

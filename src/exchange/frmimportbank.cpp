@@ -89,7 +89,8 @@ void TImportBankForm::btnFillClick()
 {
     const QString path = edtPath->text();
     if (!IsStatementPath(path)) {
-        ui().message(this, QStringLiteral("Следует выбрать файл выписки !!!"));
+        ui().message(this, UiText(QStringLiteral("Следует выбрать файл выписки !!!"),
+                                  QStringLiteral("Choose the bank statement file !!!")));
         return;
     }
     try {

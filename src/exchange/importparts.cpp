@@ -54,7 +54,7 @@ void ChooseImportFile(QWidget *parent, QLineEdit *edtPath, const QString &fileNa
 
 void TranslateImportWindow(QDialog *dialog, QLabel *lblCatalog, QPushButton *btnImport, QPushButton *btnClose)
 {
-    if (!state().isEnglish())
+    if (state().language() != Language::English)
         return;
     dialog->setWindowTitle(QStringLiteral("Import"));
     lblCatalog->setText(QStringLiteral("File:"));

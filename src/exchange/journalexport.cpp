@@ -4,6 +4,7 @@
 #include "encoding.h"
 #include "journalmodel.h"
 #include "language.h"
+#include "languages.h"
 #include "programstate.h"
 #include "statement.h"
 #include "textutil.h"
@@ -24,16 +25,16 @@ QString ReadableDescription(const QString &stored)
 
 } // namespace
 
-QString JournalKindText(int operType, bool en)
+QString JournalKindText(int operType, Language language)
 {
     switch (operType) {
-    case 1: return en ? QStringLiteral("Income") : QStringLiteral("Приход");
-    case 2: return en ? QStringLiteral("Outlay") : QStringLiteral("Расход");
-    case 3: return en ? QStringLiteral("Convert") : QStringLiteral("Конвертация");
+    case 1: return TextIn(language, QStringLiteral("Приход"), QStringLiteral("Income"));
+    case 2: return TextIn(language, QStringLiteral("Расход"), QStringLiteral("Outlay"));
+    case 3: return TextIn(language, QStringLiteral("Конвертация"), QStringLiteral("Convert"));
     case 4:
-    case 5: return en ? QStringLiteral("Transfer") : QStringLiteral("Перевод");
+    case 5: return TextIn(language, QStringLiteral("Перевод"), QStringLiteral("Transfer"));
     case 6:
-    case 7: return en ? QStringLiteral("Debt") : QStringLiteral("Долги");
+    case 7: return TextIn(language, QStringLiteral("Долги"), QStringLiteral("Debt"));
     default: return {};
     }
 }
@@ -53,12 +54,12 @@ QList<TCurrencyRow> JournalExportCurrencies(const TJournalFilter &filter)
     return rows;
 }
 
-TListDocument JournalExportDocument(bool en, qint64 accountId, const TJournalFilter &f,
-                                    const std::vector<TJournalExportRow> &rows,
-                                    const QList<TCurrencyRow> &currencies, const TExportSum &sum)
+TListDocument JournalExportDocument(Language language, qint64 accountId, const TJournalFilter &f,
+                                    const std::vector<TJournalExportRow> &rows, const QList<TCurrencyRow> &currencies,
+                                    const TExportSum &sum)
 {
     TListDocument doc;
-    SetListCaptionAndFilter(doc, en,
+    SetListCaptionAndFilter(doc, language,
                             {f.ISINTERVAL == 1, f.DATEFROM, f.DATETO, accountId > 0, f.ISARTICLE == 1,
                              f.ISPROJECT == 1, f.ISCONTRAGENT == 1, accountId, f.ARTICLEID, f.PROJECTID,
                              f.CONTRAGENTID},
@@ -66,7 +67,8 @@ TListDocument JournalExportDocument(bool en, qint64 accountId, const TJournalFil
 
     const QString nb = QStringLiteral("&nbsp;&nbsp;");
     auto col = [&](const char *ru, const char *enText, int w, const char *align) {
-        doc.Columns.push_back({en ? QString::fromUtf8(enText) : QString::fromUtf8(ru), w, w, QString::fromLatin1(align)});
+        doc.Columns.push_back(
+            {TextIn(language, QString::fromUtf8(ru), QString::fromUtf8(enText)), w, w, QString::fromLatin1(align)});
     };
     col("Вид операции", "Operation type", 100, "center");
     col("Дата", "Date", 80, "center");
@@ -82,20 +84,22 @@ TListDocument JournalExportDocument(bool en, qint64 accountId, const TJournalFil
     col("Корр.счет", "Transfer account", 150, "left");
 
     for (const auto &r : rows)
-        doc.Rows.push_back({JournalKindText(r.OperType, en), r.OperDate, r.Description, ListAmountText(r.SumTo),
+        doc.Rows.push_back({JournalKindText(r.OperType, language), r.OperDate, r.Description, ListAmountText(r.SumTo),
                             r.CurrToDesc, ListAmountText(r.SumFrom), r.CurrFromDesc, r.ArticleDesc, r.ProjectDesc,
                             r.ContragentDesc, r.AccountDesc, r.TAccountDesc});
 
-    doc.Closing << (en ? QStringLiteral("<p class=\"style2\">TOTAL:<br>") : QStringLiteral("<p class=\"style2\">ИТОГО:<br>"));
+    doc.Closing << TextIn(language, QStringLiteral("<p class=\"style2\">ИТОГО:<br>"),
+                          QStringLiteral("<p class=\"style2\">TOTAL:<br>"));
     for (const auto &c : currencies) {
         const double income = sum(c.ID, true);
         const double outcome = sum(c.ID, false);
         const double balance = income - outcome;
-        doc.Closing << (en ? QStringLiteral("INCOME: ") : QStringLiteral("ДОХОД: ")) + ListTotalText(income) + u' '
-                + c.DESCRIPTION + (en ? QStringLiteral(", OUTLAY: ") : QStringLiteral(", РАСХОД: "))
-                + ListTotalText(outcome) + u' ' + c.DESCRIPTION
-                + (en ? QStringLiteral(", BALANCE: ") : QStringLiteral(", БАЛАНС: ")) + ListTotalText(balance)
-                + u' ' + c.DESCRIPTION + QStringLiteral("<br>");
+        doc.Closing << TextIn(language, QStringLiteral("ДОХОД: "), QStringLiteral("INCOME: ")) + ListTotalText(income) +
+                           u' ' + c.DESCRIPTION +
+                           TextIn(language, QStringLiteral(", РАСХОД: "), QStringLiteral(", OUTLAY: ")) +
+                           ListTotalText(outcome) + u' ' + c.DESCRIPTION +
+                           TextIn(language, QStringLiteral(", БАЛАНС: "), QStringLiteral(", BALANCE: ")) +
+                           ListTotalText(balance) + u' ' + c.DESCRIPTION + QStringLiteral("<br>");
     }
     return doc;
 }
@@ -150,7 +154,7 @@ void ActionExportExecute(QWidget *window, qint64 account, TJournalModel &model, 
         return;
     // The rows and their cells are released as the document takes shape:
     // at a million rows memory, not arithmetic, is what costs.
-    TListDocument doc = JournalExportDocument(state().isEnglish(), account, filter, *rows, currencies,
+    TListDocument doc = JournalExportDocument(InterfaceLanguage(), account, filter, *rows, currencies,
                                               JournalTotalSums(state().CurrentUserID, account));
     rows.reset();
     walkedToEnd();

@@ -2,6 +2,7 @@
 // The journal's list document: the rows the journal shows, headed by the
 // user's saved filter and closed by per-currency totals.
 #include "journalquery.h"
+#include "language.h"
 #include "listdocument.h"
 #include "uiseam.h"
 #include "userparam.h"
@@ -22,7 +23,7 @@ struct TJournalExportRow {
 };
 
 // The kind text of an OPERTYPE in the interface language.
-QString JournalKindText(int operType, bool english);
+QString JournalKindText(int operType, Language language);
 
 // The currencies the closing block lists: the saved currency filter's one,
 // or every currency, by ID. Database errors are thrown.
@@ -30,9 +31,9 @@ QList<TCurrencyRow> JournalExportCurrencies(const TJournalFilter &filter);
 
 // The whole document. `sum` gives one total (currency, income).
 using TExportSum = std::function<double(qint64 currencyId, bool income)>;
-TListDocument JournalExportDocument(bool english, qint64 accountId, const TJournalFilter &filter,
-                                    const std::vector<TJournalExportRow> &rows,
-                                    const QList<TCurrencyRow> &currencies, const TExportSum &sum);
+TListDocument JournalExportDocument(Language language, qint64 accountId, const TJournalFilter &filter,
+                                    const std::vector<TJournalExportRow> &rows, const QList<TCurrencyRow> &currencies,
+                                    const TExportSum &sum);
 
 // The rows the journal grid holds, in its order, each row read a step of
 // `going` (of the rows' count); nothing when `going` stopped the reading.

@@ -122,26 +122,28 @@ QStringList ListDocumentLines(const TListDocument &doc)
 
 } // namespace
 
-void SetListCaptionAndFilter(TListDocument &doc, bool en, const TListFilter &f, const QString &articleLabelEn)
+void SetListCaptionAndFilter(TListDocument &doc, Language language, const TListFilter &f, const QString &articleLabelEn)
 {
     if (f.interval)
-        doc.Caption = (en ? QStringLiteral("Operations list from ") : QStringLiteral("Список операций за период с "))
-            + f.dateFrom + (en ? QStringLiteral(" to ") : QStringLiteral(" по ")) + f.dateTo;
+        doc.Caption =
+            TextIn(language, QStringLiteral("Список операций за период с "), QStringLiteral("Operations list from ")) +
+            f.dateFrom + TextIn(language, QStringLiteral(" по "), QStringLiteral(" to ")) + f.dateTo;
     else
-        doc.Caption = en ? QStringLiteral("Operations list for all time")
-                         : QStringLiteral("Список операций за все время работы");
+        doc.Caption = TextIn(language, QStringLiteral("Список операций за все время работы"),
+                             QStringLiteral("Operations list for all time"));
 
     auto line = [&](const QString &label, bool on, const char *table, qint64 id, const QString &all) {
         doc.FilterLines.push_back({label, on ? GetDescriptionByID(QString::fromLatin1(table), id) : all});
     };
-    line(en ? QStringLiteral("account: ") : QStringLiteral("счет: "), f.account, "ACCOUNT", f.accountId,
-         en ? QStringLiteral("(all accounts)") : QStringLiteral("(по всем счетам)"));
-    line(en ? articleLabelEn : QStringLiteral("статья: "), f.article, "ARTICLE", f.articleId,
-         en ? QStringLiteral("(all items)") : QStringLiteral("(по всем статьям)"));
-    line(en ? QStringLiteral("project: ") : QStringLiteral("проект: "), f.project, "PROJECT", f.projectId,
-         en ? QStringLiteral("(all projects)") : QStringLiteral("(по всем проектам)"));
-    line(en ? QStringLiteral("contractor: ") : QStringLiteral("контрагент: "), f.contragent, "CONTRAGENT",
-         f.contragentId, en ? QStringLiteral("(all contractors)") : QStringLiteral("(по всем контрагентам)"));
+    line(TextIn(language, QStringLiteral("счет: "), QStringLiteral("account: ")), f.account, "ACCOUNT", f.accountId,
+         TextIn(language, QStringLiteral("(по всем счетам)"), QStringLiteral("(all accounts)")));
+    line(TextIn(language, QStringLiteral("статья: "), articleLabelEn), f.article, "ARTICLE", f.articleId,
+         TextIn(language, QStringLiteral("(по всем статьям)"), QStringLiteral("(all items)")));
+    line(TextIn(language, QStringLiteral("проект: "), QStringLiteral("project: ")), f.project, "PROJECT", f.projectId,
+         TextIn(language, QStringLiteral("(по всем проектам)"), QStringLiteral("(all projects)")));
+    line(TextIn(language, QStringLiteral("контрагент: "), QStringLiteral("contractor: ")), f.contragent, "CONTRAGENT",
+         f.contragentId,
+         TextIn(language, QStringLiteral("(по всем контрагентам)"), QStringLiteral("(all contractors)")));
 }
 
 QStringList BuildListDocument(const TListDocument &doc)

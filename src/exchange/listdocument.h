@@ -1,6 +1,7 @@
 #pragma once
 #include "gridexport.h"
 #include "uiseam.h"
+#include "language.h"
 // The list document: an HTML table that a spreadsheet program opens as a
 // workbook. The journal and debt exports describe their list (caption,
 // filter lines, columns, rows, closing block) and get the document's lines.
@@ -36,7 +37,7 @@ struct TListFilter {
 // contractor). The lists differ in the English label of the article line
 // only: `articleLabelEn` ("item: " or "article: "). Names are looked up in
 // the database.
-void SetListCaptionAndFilter(TListDocument &doc, bool english, const TListFilter &filter,
+void SetListCaptionAndFilter(TListDocument &doc, Language language, const TListFilter &filter,
                              const QString &articleLabelEn);
 
 // The document's lines, without line ends. Caption, filter values and cells

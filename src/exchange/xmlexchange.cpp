@@ -6,6 +6,8 @@
 #include "dmunit.h"
 #include "encoding.h"
 #include "journalindexes.h"
+#include "language.h"
+#include "languages.h"
 #include "login.h"
 #include "operationbookings.h"
 #include "programsettings.h"
@@ -254,7 +256,7 @@ public:
     void walk(QXmlStreamReader &r, const std::function<void(const TExchangeRecord &)> &each,
               const std::function<void(const QString &)> &fail)
     {
-        const bool en = state().isEnglish();
+        const bool en = InterfaceLanguage() == Language::English;
         while (!r.atEnd()) {
             const auto t = r.readNext();
             if (t == QXmlStreamReader::DTD)
@@ -293,8 +295,8 @@ private:
 
 [[noreturn]] void FailAt(qint64 line, qint64 column, const QString &why)
 {
-    throw DbError((state().isEnglish() ? QStringLiteral("Error in the exchange file (line %1, column %2): %3")
-                                       : QStringLiteral("Ошибка в файле обмена (строка %1, позиция %2): %3"))
+    throw DbError(UiText(QStringLiteral("Ошибка в файле обмена (строка %1, позиция %2): %3"),
+                         QStringLiteral("Error in the exchange file (line %1, column %2): %3"))
                       .arg(line)
                       .arg(column)
                       .arg(why));
@@ -317,7 +319,7 @@ std::optional<QString> BrokenBytesRefusal(QIODevice &device, qint64 &line, qint6
         return std::nullopt;
     line = broken->line;
     column = broken->column;
-    const bool en = state().isEnglish();
+    const bool en = InterfaceLanguage() == Language::English;
     QString where;
     if (broken->tag == QLatin1String("RECORD") && walker.inOperation()) {
         where = (en ? QStringLiteral("record %1") : QStringLiteral("запись %1")).arg(walker.records() + 1);
@@ -405,7 +407,7 @@ QString ExportSql(bool oneAccount, JournalIndexes indexes)
     const QString incoming = QStringLiteral(
         "LEFT OUTER JOIN OPERATION IL ON IL.ID = OPERATION.OPERID AND OPERATION.OPERTYPE = 4 "
         "AND IL.OPERTYPE = 5 ");
-    if (!state().isServer())
+    if (!conn().isServer())
         return columns + QStringLiteral("FROM OPERATION ") + incoming + Conditions(oneAccount, indexes);
     // The server sorts a row with every column it carries, each text at its
     // declared length: 10^5 wide rows make a sort of gigabytes. The keys are

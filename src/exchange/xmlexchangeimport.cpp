@@ -103,7 +103,7 @@ public:
 
 struct Why {
     const char *ru, *en;
-    QString text() const { return QString::fromUtf8(state().isEnglish() ? en : ru); }
+    QString text() const { return UiText(QString::fromUtf8(ru), QString::fromUtf8(en)); }
 };
 const Why kNotANumber{"не является числом", "is not a number"};
 const Why kGrouped{"записано с разделителем групп разрядов", "is written with a digit group separator"};
@@ -305,13 +305,12 @@ public:
     }
     [[noreturn]] void fail(const char *name, const QString &value, const Why &why) const
     {
-        throw RecordError(state().isEnglish()
-                              ? QStringLiteral("Record %1, attribute %2: the value \"%3\" %4")
-                                    .arg(m_number)
-                                    .arg(QLatin1String(name), value, why.text())
-                              : QStringLiteral("Запись %1, атрибут %2: значение \"%3\" %4")
-                                    .arg(m_number)
-                                    .arg(QLatin1String(name), value, why.text()));
+        throw RecordError(UiText(QStringLiteral("Запись %1, атрибут %2: значение \"%3\" %4")
+                                     .arg(m_number)
+                                     .arg(QLatin1String(name), value, why.text()),
+                                 QStringLiteral("Record %1, attribute %2: the value \"%3\" %4")
+                                     .arg(m_number)
+                                     .arg(QLatin1String(name), value, why.text())));
     }
 
 private:
@@ -1005,10 +1004,9 @@ int Book(const std::function<void(const std::function<void(const TExchangeRecord
             // any record would have met it.
             if (e.connectionLost() || dynamic_cast<const DatabaseFileError *>(&e))
                 throw;
-            throw DbError((state().isEnglish() ? QStringLiteral("Record %1: %2") : QStringLiteral("Запись %1: %2"))
-                              .arg(number)
-                              .arg(e.text()),
-                          e.sql(), e.connectionLost());
+            throw DbError(
+                UiText(QStringLiteral("Запись %1: %2"), QStringLiteral("Record %1: %2")).arg(number).arg(e.text()),
+                e.sql(), e.connectionLost());
         }
     });
     tx.commit();
@@ -1029,8 +1027,8 @@ int ImportExchangeFile(const QString &path)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        throw FileError((state().isEnglish() ? QStringLiteral("Cannot open the file \"%1\": %2")
-                                             : QStringLiteral("Не удалось открыть файл \"%1\": %2"))
+        throw FileError(UiText(QStringLiteral("Не удалось открыть файл \"%1\": %2"),
+                               QStringLiteral("Cannot open the file \"%1\": %2"))
                             .arg(QDir::toNativeSeparators(path), f.errorString()));
     // Records are booked as they are read; a fault further on in the file
     // still rolls back every one of them.

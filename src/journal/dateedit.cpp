@@ -37,7 +37,7 @@ TDateEdit::TDateEdit(const QString &name, QWidget *parent) : QWidget(parent)
 
 QString DatePlaceholder()
 {
-    return state().isEnglish() ? QStringLiteral("dd.mm.yyyy") : QStringLiteral("дд.мм.гггг");
+    return UiText(QStringLiteral("дд.мм.гггг"), QStringLiteral("dd.mm.yyyy"));
 }
 
 void TDateEdit::fitEdit()

@@ -279,7 +279,7 @@ void TSelectForm::showEvent(QShowEvent *event)
 void TSelectForm::FormShow()
 {
     EnableInputs();
-    if (state().isEnglish()) {
+    if (state().language() == Language::English) {
         const int type = cmbOperTypes->currentIndex();
         const int kind = cmbOperKindes->currentIndex();
         cmbOperTypes->clear();
@@ -299,8 +299,7 @@ void TSelectForm::FormShow()
 void TSelectForm::btnOKClick()
 {
     if (Interval->isChecked() && (DateFrom->text().trimmed().isEmpty() || DateTo->text().trimmed().isEmpty())) {
-        ui().message(this, state().isEnglish() ? QStringLiteral("Input period !")
-                                                 : QStringLiteral("Введите период !"));
+        ui().message(this, UiText(QStringLiteral("Введите период !"), QStringLiteral("Input period !")));
         DateFrom->setFocus();
         return;
     }

@@ -184,10 +184,9 @@ QColor TTotalForm::CellTextColor(int column, int row) const
 
 void FillTotalForm(TTotalForm &form, const std::vector<TCurrencyTotal> &totals)
 {
-    const bool en = state().isEnglish();
     form.Clear();
-    form.AddColumn(100, Qt::AlignCenter, en ? QStringLiteral("Currency") : QStringLiteral("Валюта"));
-    form.AddColumn(120, Qt::AlignRight | Qt::AlignVCenter, en ? QStringLiteral("Sum") : QStringLiteral("Сумма"));
+    form.AddColumn(100, Qt::AlignCenter, UiText(QStringLiteral("Валюта"), QStringLiteral("Currency")));
+    form.AddColumn(120, Qt::AlignRight | Qt::AlignVCenter, UiText(QStringLiteral("Сумма"), QStringLiteral("Sum")));
     for (const TCurrencyTotal &t : totals) {
         const int r = form.AddRow();
         form.SetCell(0, r, t.Description);
@@ -195,7 +194,7 @@ void FillTotalForm(TTotalForm &form, const std::vector<TCurrencyTotal> &totals)
         form.SetObject(0, r, TSGRowObject{int(t.CurrencyID), 0x00FFFF});
         form.SetObject(1, r, TSGRowObject{0, t.Balance < 0 ? 0x0000FF : 0});
     }
-    if (en)
+    if (state().language() == Language::English)
         form.setWindowTitle(QStringLiteral("Total from filter"));
     form.FitFigures();
 }

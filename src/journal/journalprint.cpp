@@ -10,10 +10,10 @@
 const QString kJournalDataSet = QStringLiteral("frDBDataSet");
 const QString kCurrencyDataSet = QStringLiteral("frDBDataSetCurr");
 
-QString JournalTemplatePath(int languageId)
+QString JournalTemplatePath(Language language)
 {
-    return QDir::current().filePath(languageId == 2 ? QStringLiteral("Reports/operationlisten.lrf")
-                                                    : QStringLiteral("Reports/operationlist.lrf"));
+    return QDir::current().filePath(language == Language::English ? QStringLiteral("Reports/operationlisten.lrf")
+                                                                  : QStringLiteral("Reports/operationlist.lrf"));
 }
 
 namespace {
@@ -42,16 +42,16 @@ QString filterName(const TJournalPrintData &d, const char *flag, const char *id,
     return GetDescriptionByID(QLatin1String(table), value);
 }
 
-QString operName(int type, bool en)
+QString operName(int type, Language language)
 {
     switch (type) {
-    case 1: return en ? QStringLiteral("Income") : QStringLiteral("Приход");
-    case 2: return en ? QStringLiteral("Outlay") : QStringLiteral("Расход");
-    case 3: return en ? QStringLiteral("Exchange") : QStringLiteral("Конвертация");
+    case 1: return TextIn(language, QStringLiteral("Приход"), QStringLiteral("Income"));
+    case 2: return TextIn(language, QStringLiteral("Расход"), QStringLiteral("Outlay"));
+    case 3: return TextIn(language, QStringLiteral("Конвертация"), QStringLiteral("Exchange"));
     case 4:
-    case 5: return en ? QStringLiteral("Transfer") : QStringLiteral("Перевод");
+    case 5: return TextIn(language, QStringLiteral("Перевод"), QStringLiteral("Transfer"));
     case 6:
-    case 7: return en ? QStringLiteral("Credit") : QStringLiteral("Долги");
+    case 7: return TextIn(language, QStringLiteral("Долги"), QStringLiteral("Credit"));
     default: return {};
     }
 }
@@ -96,37 +96,40 @@ std::optional<QVariant> operationField(const TJournalModel &m, int row, const QS
 std::optional<QVariant> JournalPrintValue(const TJournalPrintData &d, const QString &name, int operation,
                                           int currency)
 {
-    const bool en = d.LanguageID == 2;
+    const Language language = d.TextLanguage;
     const TJournalModel *rows = d.Rows;
     const bool onOperation = rows && operation >= 0 && operation < rows->rowCount();
     const bool onCurrency = currency >= 0 && currency < d.Currencies.size();
 
     if (name == QLatin1String("Period")) {
         if (filterSwitch(d, "ISINTERVAL") != 1)
-            return QVariant(en ? QStringLiteral("for all time") : QStringLiteral("за все время работы"));
+            return QVariant(TextIn(language, QStringLiteral("за все время работы"), QStringLiteral("for all time")));
         const QString from = GetUserParamField(QStringLiteral("DATEFROM"), d.UserID, d.AccountID);
         const QString to = GetUserParamField(QStringLiteral("DATETO"), d.UserID, d.AccountID);
-        return QVariant(en ? QStringLiteral("from ") + from + QStringLiteral(" to ") + to
-                           : QStringLiteral("с ") + from + QStringLiteral(" по ") + to);
+        return QVariant(TextIn(language, QStringLiteral("с ") + from + QStringLiteral(" по ") + to,
+                               QStringLiteral("from ") + from + QStringLiteral(" to ") + to));
     }
     if (name == QLatin1String("Account"))
-        return QVariant(d.AccountID < 1 ? (en ? QStringLiteral("(all accounts)") : QStringLiteral("(по всем счетам)"))
-                                        : GetDescriptionByID(QStringLiteral("ACCOUNT"), d.AccountID));
+        return QVariant(d.AccountID < 1
+                            ? TextIn(language, QStringLiteral("(по всем счетам)"), QStringLiteral("(all accounts)"))
+                            : GetDescriptionByID(QStringLiteral("ACCOUNT"), d.AccountID));
     if (name == QLatin1String("Article"))
-        return QVariant(filterName(d, "ISARTICLE", "ARTICLEID", "ARTICLE",
-                                   en ? QStringLiteral("(all items)") : QStringLiteral("(по всем статьям)")));
+        return QVariant(
+            filterName(d, "ISARTICLE", "ARTICLEID", "ARTICLE",
+                       TextIn(language, QStringLiteral("(по всем статьям)"), QStringLiteral("(all items)"))));
     if (name == QLatin1String("Project"))
-        return QVariant(filterName(d, "ISPROJECT", "PROJECTID", "PROJECT",
-                                   en ? QStringLiteral("(all projects)") : QStringLiteral("(по всем проектам)")));
+        return QVariant(
+            filterName(d, "ISPROJECT", "PROJECTID", "PROJECT",
+                       TextIn(language, QStringLiteral("(по всем проектам)"), QStringLiteral("(all projects)"))));
     if (name == QLatin1String("Contragent"))
-        return QVariant(filterName(d, "ISCONTRAGENT", "CONTRAGENTID", "CONTRAGENT",
-                                   en ? QStringLiteral("(all contractors)")
-                                      : QStringLiteral("(по всем контрагентам)")));
+        return QVariant(filterName(
+            d, "ISCONTRAGENT", "CONTRAGENTID", "CONTRAGENT",
+            TextIn(language, QStringLiteral("(по всем контрагентам)"), QStringLiteral("(all contractors)"))));
 
     if (name == QLatin1String("OperDesc"))
         return onOperation ? QVariant(rows->Description(operation)) : QVariant();
     if (name == QLatin1String("OperName"))
-        return onOperation ? QVariant(operName(rows->OperType(operation), en)) : QVariant();
+        return onOperation ? QVariant(operName(rows->OperType(operation), language)) : QVariant();
     if (name == QLatin1String("SUMTOF"))
         return onOperation ? QVariant(FormatGrouped(rows->SumTo(operation))) : QVariant();
     if (name == QLatin1String("SUMFROMF"))
@@ -178,6 +181,6 @@ TReportSource JournalReportSource(const TJournalPrintData &data)
 
 TPreparedReport PrepareJournalReport(const TJournalPrintData &data, const TPageProgress &going)
 {
-    const TReportTemplate tpl = LoadReportTemplate(JournalTemplatePath(data.LanguageID));
+    const TReportTemplate tpl = LoadReportTemplate(JournalTemplatePath(data.TextLanguage));
     return PrepareReport(tpl, JournalReportSource(data), going);
 }

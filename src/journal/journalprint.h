@@ -4,6 +4,7 @@
 // the language ("Reports/operationlist.lrf" or "operationlisten.lrf" in the
 // working folder). The values a template may ask for are answered here.
 #include "journalquery.h"
+#include "language.h"
 #include "printreport.h"
 
 #include <QList>
@@ -12,8 +13,8 @@
 
 class TJournalModel;
 
-// The template of the language (2 English, otherwise Russian).
-QString JournalTemplatePath(int languageId);
+// The template of the language (English, otherwise Russian).
+QString JournalTemplatePath(Language language);
 
 // Names of the two data sets a journal template runs its tables over.
 extern const QString kJournalDataSet;  // the listed operations
@@ -24,7 +25,7 @@ struct TJournalPrintData {
     QList<TCurrencyRow> Currencies;
     int UserID = 0;
     qint64 AccountID = -1; // below 1: all accounts
-    int LanguageID = 1;
+    Language TextLanguage = Language::Russian;
     // One per-currency sum under the saved filter (the totals' own sums,
     // read before the report is prepared).
     std::function<double(qint64 currencyId, bool income)> Sum;

@@ -110,7 +110,7 @@ TSqlText OperationFilterLines(bool interval, const QString &fromText, const QStr
     if (description) {
         // Encoded needle against encoded text: "Сбер" must not find "Тбер".
         const TSqlText like = LikeContainsFilter(QStringLiteral("OPERATION.DESCRIPTION"), kOperationDescriptionBytes,
-                                                 QStringLiteral("OPERDESC"), needle, state().isServer());
+                                                 QStringLiteral("OPERDESC"), needle, conn().isServer());
         line(QStringLiteral("AND ") + like.Sql);
         t.Binds.insert(t.Binds.end(), like.Binds.begin(), like.Binds.end());
     }
@@ -222,7 +222,7 @@ TJournalIndexQuery JournalIndexQuery(const TJournalFilter &filter, qint64 accoun
     // Columns without such an index would be sorted by the database as
     // dearly as by us.
     static const QStringList indexed = {QStringLiteral("OPERDATE"), QStringLiteral("OPERTYPE"), QStringLiteral("ID")};
-    const bool server = state().isServer();
+    const bool server = conn().isServer();
     const bool otherColumns = filter.ISDESCRIPTION == 1 || filter.ISARTICLE == 1 || filter.ISPROJECT == 1 ||
                               filter.ISCONTRAGENT == 1 || filter.ISCURRENCY == 1 || filter.ISOPERTYPE == 1 ||
                               filter.ISOPERKIND == 1;

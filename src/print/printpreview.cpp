@@ -17,13 +17,12 @@ TPrintPreviewForm::TPrintPreviewForm(QPrinter *printer, const TPreparedReport &r
     resize(1000, 720);
     connect(this, &QPrintPreviewDialog::paintRequested, this, &TPrintPreviewForm::paint);
 
-    const bool en = state().isEnglish();
     if (auto *bar = findChild<QToolBar *>()) {
         bar->addSeparator();
-        QAction *save = bar->addAction(en ? QStringLiteral("Save as PDF") : QStringLiteral("Сохранить в PDF"));
+        QAction *save = bar->addAction(UiText(QStringLiteral("Сохранить в PDF"), QStringLiteral("Save as PDF")));
         save->setObjectName(QStringLiteral("actSavePdf"));
-        save->setToolTip(en ? QStringLiteral("Save the report as a PDF file")
-                            : QStringLiteral("Сохранить отчет в файл PDF"));
+        save->setToolTip(
+            UiText(QStringLiteral("Сохранить отчет в файл PDF"), QStringLiteral("Save the report as a PDF file")));
         connect(save, &QAction::triggered, this, &TPrintPreviewForm::SavePdf);
     }
 }
@@ -48,14 +47,13 @@ void TPrintPreviewForm::paint(QPrinter *printer)
 
 QString TPrintPreviewForm::PaintingText() const
 {
-    return state().isEnglish() ? QStringLiteral("Preparing the pages…") : QStringLiteral("Подготовка страниц…");
+    return UiText(QStringLiteral("Подготовка страниц…"), QStringLiteral("Preparing the pages…"));
 }
 
 void TPrintPreviewForm::SavePdf()
 {
-    const bool en = state().isEnglish();
     QString name = m_report.Template.Title.isEmpty() ? QStringLiteral("report") : m_report.Template.Title;
-    QString path = ui().saveFileName(this, en ? QStringLiteral("Save as PDF") : QStringLiteral("Сохранить в PDF"),
+    QString path = ui().saveFileName(this, UiText(QStringLiteral("Сохранить в PDF"), QStringLiteral("Save as PDF")),
                                      name + QStringLiteral(".pdf"), QStringLiteral("PDF (*.pdf)"));
     if (path.isEmpty())
         return;
@@ -63,7 +61,7 @@ void TPrintPreviewForm::SavePdf()
         path += QStringLiteral(".pdf");
     try {
         const std::unique_ptr<UiProgress> progress =
-            ui().progress(this, en ? QStringLiteral("Saving as PDF…") : QStringLiteral("Сохранение в PDF…"));
+            ui().progress(this, UiText(QStringLiteral("Сохранение в PDF…"), QStringLiteral("Saving as PDF…")));
         WriteReportPdf(m_report, path, [&](int done, int pages) { return progress->step(done, pages); });
     } catch (const TPrintError &e) {
         ui().message(this, PrintErrorText(e), UiSeam::Icon::Error);

@@ -16,32 +16,32 @@ TPrintError::TPrintError(Kind kind, const QString &file, const QString &detail, 
 
 QString PrintErrorText(const TPrintError &e)
 {
-    const bool en = state().isEnglish();
     QString where = QDir::toNativeSeparators(e.file());
     switch (e.kind()) {
     case TPrintError::Kind::MissingFile:
-        return en ? QStringLiteral("The report template \"%1\" was not found.").arg(where)
-                  : QStringLiteral("Не найден шаблон отчета \"%1\".").arg(where);
+        return UiText(QStringLiteral("Не найден шаблон отчета \"%1\".").arg(where),
+                      QStringLiteral("The report template \"%1\" was not found.").arg(where));
     case TPrintError::Kind::UnreadableFile:
-        return (en ? QStringLiteral("The report template \"%1\" cannot be read: %2")
-                   : QStringLiteral("Не удается прочитать шаблон отчета \"%1\": %2"))
+        return UiText(QStringLiteral("Не удается прочитать шаблон отчета \"%1\": %2"),
+                      QStringLiteral("The report template \"%1\" cannot be read: %2"))
             .arg(where, e.detail());
     case TPrintError::Kind::Syntax:
         if (e.line() > 0)
-            where += QStringLiteral(", %1 %2:%3").arg(en ? QStringLiteral("line") : QStringLiteral("строка"))
+            where += QStringLiteral(", %1 %2:%3")
+                         .arg(UiText(QStringLiteral("строка"), QStringLiteral("line")))
                          .arg(e.line())
                          .arg(e.column());
-        return (en ? QStringLiteral("Error in the report template \"%1\": %2")
-                   : QStringLiteral("Ошибка в шаблоне отчета \"%1\": %2"))
+        return UiText(QStringLiteral("Ошибка в шаблоне отчета \"%1\": %2"),
+                      QStringLiteral("Error in the report template \"%1\": %2"))
             .arg(where, e.detail());
     case TPrintError::Kind::UnknownName:
     case TPrintError::Kind::UnknownDataSet:
-        return (en ? QStringLiteral("The report template \"%1\" asks for what this printout does not have: %2")
-                   : QStringLiteral("Шаблон отчета \"%1\" запрашивает то, чего нет в этой печатной форме: %2"))
+        return UiText(QStringLiteral("Шаблон отчета \"%1\" запрашивает то, чего нет в этой печатной форме: %2"),
+                      QStringLiteral("The report template \"%1\" asks for what this printout does not have: %2"))
             .arg(where, e.detail());
     case TPrintError::Kind::Output:
-        return (en ? QStringLiteral("The report cannot be written to \"%1\": %2")
-                   : QStringLiteral("Не удается записать отчет в \"%1\": %2"))
+        return UiText(QStringLiteral("Не удается записать отчет в \"%1\": %2"),
+                      QStringLiteral("The report cannot be written to \"%1\": %2"))
             .arg(where, e.detail());
     }
     return e.detail();

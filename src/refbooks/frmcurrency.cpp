@@ -76,7 +76,7 @@ void TCurrencyForm::FormShow()
 void TCurrencyForm::SetTranslate()
 {
     TRefCardForm::SetTranslate();
-    if (state().isEnglish())
+    if (state().language() == Language::English)
         lblRate->setText(QStringLiteral("Rate:"));
 }
 

@@ -104,7 +104,7 @@ void TRefCardForm::FormShow()
 
 void TRefCardForm::SetTranslate()
 {
-    if (!state().isEnglish())
+    if (state().language() != Language::English)
         return;
     setWindowTitle(m_captionEn);
     lblDescription->setText(QStringLiteral("Name:"));

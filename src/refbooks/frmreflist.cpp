@@ -68,8 +68,7 @@ QVariant RefGridModel::headerData(int section, Qt::Orientation orientation, int 
         return QAbstractTableModel::headerData(section, orientation, role);
     const GridColumn &c = m_columns[size_t(section)];
     switch (role) {
-    case Qt::DisplayRole:
-        return m_english && !c.titleEn.isEmpty() ? c.titleEn : c.title;
+    case Qt::DisplayRole: return m_language == Language::English && !c.titleEn.isEmpty() ? c.titleEn : c.title;
     case Qt::DecorationRole:
         return m_titleIcons[size_t(section)] >= 0 && dm ? QVariant(dm->ImageList.icon(m_titleIcons[size_t(section)]))
                                                       : QVariant();
@@ -100,9 +99,9 @@ int RefGridModel::titleIcon(int column) const
     return column >= 0 && column < int(m_titleIcons.size()) ? m_titleIcons[size_t(column)] : -1;
 }
 
-void RefGridModel::setEnglish(bool english)
+void RefGridModel::setLanguage(Language language)
 {
-    m_english = english;
+    m_language = language;
     emit headerDataChanged(Qt::Horizontal, 0, int(m_columns.size()) - 1);
 }
 
@@ -475,7 +474,7 @@ void TRefListForm::fitTexts()
 
 void TRefListForm::SetTranslate()
 {
-    if (!state().isEnglish())
+    if (state().language() != Language::English)
         return;
     setWindowTitle(m_book.captionEn);
     auto tr = [](QAction *a, const QString &caption, const QString &hint) {
@@ -487,7 +486,7 @@ void TRefListForm::SetTranslate()
     tr(ActionEdit, QStringLiteral("Edit"), QStringLiteral("Edit record"));
     tr(ActionDelete, QStringLiteral("Delete"), QStringLiteral("Delete record"));
     tr(ActionRefresh, QStringLiteral("Refresh"), QStringLiteral("Refresh data"));
-    m_model->setEnglish(true);
+    m_model->setLanguage(Language::English);
 }
 
 void TRefListForm::showEvent(QShowEvent *event)

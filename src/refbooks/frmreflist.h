@@ -5,6 +5,7 @@
 // commands, the delete flow and the picker protocol. What differs between the
 // books is their RefBookDef and their card; a book's window only supplies the
 // card (newRecord / editRecord).
+#include "language.h"
 #include "refbookdata.h"
 
 #include <QAbstractTableModel>
@@ -35,13 +36,13 @@ public:
     const GridColumn &column(int i) const { return m_columns[size_t(i)]; }
     void setTitleIcon(int column, int iconIndex); // -1 removes
     int titleIcon(int column) const;
-    void setEnglish(bool english);
+    void setLanguage(Language language);
 
 private:
     std::vector<GridColumn> m_columns;
     std::vector<int> m_titleIcons;
     RowSet m_rows;
-    bool m_english = false;
+    Language m_language = Language::Russian;
 };
 
 // Paints the row icon of the "PIC" column on a white cell, at its top edge.

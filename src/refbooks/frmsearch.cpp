@@ -1,4 +1,5 @@
 #include "frmsearch.h"
+#include "language.h"
 #include "frmbuttons.h"
 #include "frmrefcard.h"
 #include "qttextlimit.h"
@@ -14,11 +15,11 @@
 TSearchForm::TSearchForm(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("SearchForm"));
-    setWindowTitle(QStringLiteral("Введите наименование"));
+    setWindowTitle(UiText(QStringLiteral("Введите наименование"), QStringLiteral("Enter the name")));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     GroupBox1 = new QGroupBox(this);
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
-    lblDescription = new QLabel(QStringLiteral("Наименование:"), GroupBox1);
+    lblDescription = new QLabel(UiText(QStringLiteral("Наименование:"), QStringLiteral("Name:")), GroupBox1);
     lblDescription->setObjectName(QStringLiteral("lblDescription"));
     MakeBlue(lblDescription);
     edtDescription = new QLineEdit(GroupBox1);

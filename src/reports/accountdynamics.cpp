@@ -213,13 +213,13 @@ std::vector<TDynamicPoint> ComputeDynamics(qint64 accountId, qint64 toCurrencyId
         ShowErrorMessage(*conversionFailure);
     return points;
 }
-QString DynamicsTitle(const QString &accountName, const QString &fromText, const QString &toText, bool english)
+QString DynamicsTitle(const QString &accountName, const QString &fromText, const QString &toText, Language language)
 {
     QString name = accountName;
     for (QChar &ch : name)
         if (ch >= u'a' && ch <= u'z')
             ch = QChar(ch.unicode() - 'a' + 'A');
-    if (english)
+    if (language == Language::English)
         return QStringLiteral("Account dynamic: ") + name + QStringLiteral(" for period from: ") + fromText +
                QStringLiteral(" to: ") + toText;
     return QStringLiteral("Динамика счета: ") + name + QStringLiteral(" за период с: ") + fromText +

@@ -2,6 +2,7 @@
 // Day-by-day balances for the dynamics chart: every bar is the running
 // balance at the end of its day over every currency, converted into one
 // currency at the current rates (rate mode 1) or at the operations' rates (0).
+#include "language.h"
 #include <QDate>
 #include <QString>
 #include <QtGlobal>
@@ -28,4 +29,4 @@ std::vector<TDynamicPoint> ComputeDynamics(qint64 accountId, qint64 toCurrencyId
                                            const QDate &to, const std::function<void(int)> &progress = {});
 
 // The chart's title; the name's Latin letters a to z become capitals.
-QString DynamicsTitle(const QString &accountName, const QString &fromText, const QString &toText, bool english);
+QString DynamicsTitle(const QString &accountName, const QString &fromText, const QString &toText, Language language);

@@ -181,14 +181,15 @@ std::vector<TAccountStateRow> ReadAccountState(qint64 accountId, const QDate &fr
     return rows;
 }
 
-QString AccountStateCaption(qint64 accountId, const QString &fromText, const QString &toText, bool english)
+QString AccountStateCaption(qint64 accountId, const QString &fromText, const QString &toText, Language language)
 {
     // The "c" of the Russian captions is the Latin letter, as users know it.
     if (accountId >= 1)
-        return (english ? QStringLiteral("Account balance from: ") : QStringLiteral("Состояние счета c: ")) +
-               fromText + (english ? QStringLiteral(" to: ") : QStringLiteral(" по: ")) + toText;
-    return (english ? QStringLiteral("Balance of all accounts from: ") : QStringLiteral("Состояние всех счетов c: ")) +
-           fromText + (english ? QStringLiteral(" to: ") : QStringLiteral(" по: ")) + toText;
+        return TextIn(language, QStringLiteral("Состояние счета c: "), QStringLiteral("Account balance from: ")) +
+               fromText + TextIn(language, QStringLiteral(" по: "), QStringLiteral(" to: ")) + toText;
+    return TextIn(language, QStringLiteral("Состояние всех счетов c: "),
+                  QStringLiteral("Balance of all accounts from: ")) +
+           fromText + TextIn(language, QStringLiteral(" по: "), QStringLiteral(" to: ")) + toText;
 }
 
 namespace accountstate {

@@ -3,6 +3,7 @@
 // in every currency at one date, and the statement of one account (or all)
 // over a period. Plain functions, callable without a window. A failing read
 // throws DbError and gives no figures at all.
+#include "language.h"
 #include <QDate>
 #include <QString>
 #include <QtGlobal>
@@ -58,7 +59,7 @@ struct TAccountStateRow {
 std::vector<TAccountStateRow> ReadAccountState(qint64 accountId, const QDate &from, const QDate &to);
 
 // The state window's caption; accountId below 1 stands for all accounts.
-QString AccountStateCaption(qint64 accountId, const QString &fromText, const QString &toText, bool english);
+QString AccountStateCaption(qint64 accountId, const QString &fromText, const QString &toText, Language language);
 
 // ---- The accounts-state export ------------------------------------------------
 

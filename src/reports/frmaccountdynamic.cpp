@@ -3,6 +3,7 @@
 #include "entryfields.h"
 #include "errormessage.h"
 #include "dmunit.h"
+#include "languages.h"
 #include "programstate.h"
 #include "choicelists.h"
 #include "refbooks.h"
@@ -356,7 +357,7 @@ void TAccountDynamicForm::FormShow()
 
 void TAccountDynamicForm::SetTranslate()
 {
-    if (!state().isEnglish())
+    if (state().language() != Language::English)
         return;
     setWindowTitle(QStringLiteral("Accounts dynamic for period"));
     lblCurrency->setText(QStringLiteral("Currency:"));
@@ -373,8 +374,8 @@ void TAccountDynamicForm::SetTranslate()
 void TAccountDynamicForm::UpdateTitle()
 {
     const QString name = cmbAccounts->currentIndex() < 0 ? QString() : cmbAccounts->currentText();
-    Chart->setTitle(DynamicsTitle(name, DateText(edtDateFrom->date()), DateText(edtDateTo->date()),
-                                  state().isEnglish()));
+    Chart->setTitle(
+        DynamicsTitle(name, DateText(edtDateFrom->date()), DateText(edtDateTo->date()), InterfaceLanguage()));
 }
 
 qint64 TAccountDynamicForm::SelectedAccountID() const
@@ -440,7 +441,7 @@ void TAccountDynamicForm::btnDoClick()
 
     // One bar set, green; bars below zero are drawn red through the set's
     // per-bar selection colour.
-    auto *set = new QBarSet(state().isEnglish() ? QStringLiteral("Sum") : QStringLiteral("Сумма"));
+    auto *set = new QBarSet(UiText(QStringLiteral("Сумма"), QStringLiteral("Sum")));
     set->setColor(QColor(0, 128, 0));
     set->setSelectedColor(QColor(255, 0, 0));
     set->setBorderColor(QColor(192, 192, 192));

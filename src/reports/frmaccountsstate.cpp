@@ -83,9 +83,8 @@ TAccountsStateForm::TAccountsStateForm(QWidget *parent) : QDialog(parent)
 
 void TAccountsStateForm::Fill(const QString &dateText)
 {
-    const bool en = state().isEnglish();
     TotalGrid->ClearAll();
-    TotalGrid->AddColumn(150, Qt::AlignLeft, en ? QStringLiteral("Account") : QStringLiteral("Счет"));
+    TotalGrid->AddColumn(150, Qt::AlignLeft, UiText(QStringLiteral("Счет"), QStringLiteral("Account")));
     const TAccountsState s = ReadAccountsState(dateText);
     for (const TStateCurrency &c : s.Currencies)
         TotalGrid->AddColumn(100, Qt::AlignRight, c.DESCRIPTION);
@@ -102,7 +101,7 @@ void TAccountsStateForm::Fill(const QString &dateText)
     };
     for (const TAccountsStateRow &row : s.Rows)
         addRow(row.Name, statecolor::Yellow, row.Balances);
-    addRow(en ? QStringLiteral("TOTAL:") : QStringLiteral("ИТОГО:"), statecolor::SteelBlue, s.Totals);
+    addRow(UiText(QStringLiteral("ИТОГО:"), QStringLiteral("TOTAL:")), statecolor::SteelBlue, s.Totals);
     FitToFigures();
 }
 
@@ -149,7 +148,7 @@ void TAccountsStateForm::FormShow()
 
 void TAccountsStateForm::SetTranslate()
 {
-    if (!state().isEnglish())
+    if (state().language() != Language::English)
         return;
     setWindowTitle(QStringLiteral("Accounts state"));
     lblDate->setText(QStringLiteral("Date:"));

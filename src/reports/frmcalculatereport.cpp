@@ -191,7 +191,7 @@ void TCalculateReportForm::showEvent(QShowEvent *event)
 
 void TCalculateReportForm::FormShow()
 {
-    if (state().isEnglish()) {
+    if (state().language() == Language::English) {
         btnExportHTML->setText(QStringLiteral("Export to HTML"));
         btnExportExcel->setText(QStringLiteral("Export to Excel"));
     }

@@ -48,9 +48,12 @@ void SetCheck(QCheckBox *b, int value) { b->setChecked(value == 1); }
 int CheckValue(const QCheckBox *b) { return b->isChecked() ? 1 : 0; }
 
 const char *const kMasterTexts[ReportItemKindCount] = {"статьи", "проекты", "контрагенты", "валюты", "счета"};
-const char *const kNoneMessages[ReportItemKindCount] = {
-    "Следует выбрать статьи !!!", "Следует выбрать проекты !!!", "Следует выбрать контрагенты !!!",
-    "Следует выбрать валюты !!!", "Следует выбрать счета !!!"};
+const char *const kNoneMessages[ReportItemKindCount][2] = {
+    {"Следует выбрать статьи !!!", "Choose the items !!!"},
+    {"Следует выбрать проекты !!!", "Choose the projects !!!"},
+    {"Следует выбрать контрагенты !!!", "Choose the contractors !!!"},
+    {"Следует выбрать валюты !!!", "Choose the currencies !!!"},
+    {"Следует выбрать счета !!!", "Choose the accounts !!!"}};
 
 } // namespace
 
@@ -437,25 +440,26 @@ void TReportForm::OnItemChanged(QListWidget *list, QListWidgetItem *item)
 
 bool TReportForm::FormClose()
 {
-    auto fail = [this](const char *text) {
-        ui().message(this, QString::fromUtf8(text));
+    auto fail = [this](const char *ru, const char *en) {
+        ui().message(this, UiText(QString::fromUtf8(ru), QString::fromUtf8(en)));
         return false;
     };
     if (!TypedDatesValid(this))
         return false;
     if (!CheckBoxIncome->isChecked() && !CheckBoxOutcome->isChecked())
-        return fail("Не выбраны ни доходная, ни расходная части !!!");
+        return fail("Не выбраны ни доходная, ни расходная части !!!",
+                    "Neither the income nor the outlay part is chosen !!!");
     const bool anyOper = CheckBoxOperIncome->isChecked() || CheckBoxOperOutcome->isChecked() ||
                          CheckBoxOperConvert->isChecked() || CheckBoxOperTransfer->isChecked() ||
                          CheckBoxOperDebtFrom->isChecked() || CheckBoxOperDebtTo->isChecked();
     if (!anyOper)
-        return fail("Не выбраны операции !!!");
+        return fail("Не выбраны операции !!!", "No operations are chosen !!!");
     for (int i = 0; i < ReportItemKindCount; ++i)
         if (MasterState(static_cast<TReportItemKind>(i)) == ItemsNone)
-            return fail(kNoneMessages[i]);
+            return fail(kNoneMessages[i][0], kNoneMessages[i][1]);
     if (!CheckBoxShowProjects->isChecked() && !CheckBoxShowArticles->isChecked() &&
         !CheckBoxDevideIncome->isChecked())
-        return fail("Следует выбрать параметры детализации !!!");
+        return fail("Следует выбрать параметры детализации !!!", "Choose what the report details !!!");
     return true;
 }
 
@@ -468,7 +472,7 @@ void TReportForm::done(int r)
 
 void TReportForm::SetTranslate()
 {
-    if (!state().isEnglish())
+    if (state().language() != Language::English)
         return;
     setWindowTitle(QStringLiteral("Report"));
     GroupBoxReportName->setTitle(QStringLiteral("Report name"));

@@ -4,6 +4,7 @@
 #include "dateedit.h"
 #include "dberror.h"
 #include "frmbuttons.h"
+#include "languages.h"
 #include "programstate.h"
 #include "qttextfit.h"
 #include "stategrid.h"
@@ -101,7 +102,7 @@ TPeriodForm::TPeriodForm(QWidget *parent) : QDialog(parent)
 
 void TPeriodForm::FormShow()
 {
-    if (!state().isEnglish())
+    if (state().language() != Language::English)
         return;
     setWindowTitle(QStringLiteral("Select period"));
     lblDateFrom->setText(QStringLiteral("Period from:"));
@@ -131,14 +132,13 @@ TStateForm::TStateForm(QWidget *parent) : QDialog(parent)
 
 void TStateForm::Fill(qint64 accountId, const QDate &from, const QDate &to)
 {
-    const bool en = state().isEnglish();
     TotalGrid->ClearAll();
-    TotalGrid->AddColumn(100, Qt::AlignHCenter, en ? QStringLiteral("Currency") : QStringLiteral("Валюта"));
+    TotalGrid->AddColumn(100, Qt::AlignHCenter, UiText(QStringLiteral("Валюта"), QStringLiteral("Currency")));
     TotalGrid->AddColumn(120, Qt::AlignRight,
-                         en ? QStringLiteral("The begin of period") : QStringLiteral("На начало периода"));
-    TotalGrid->AddColumn(120, Qt::AlignRight, en ? QStringLiteral("Balance") : QStringLiteral("Баланс"));
+                         UiText(QStringLiteral("На начало периода"), QStringLiteral("The begin of period")));
+    TotalGrid->AddColumn(120, Qt::AlignRight, UiText(QStringLiteral("Баланс"), QStringLiteral("Balance")));
     TotalGrid->AddColumn(120, Qt::AlignRight,
-                         en ? QStringLiteral("The end of period") : QStringLiteral("На конец периода"));
+                         UiText(QStringLiteral("На конец периода"), QStringLiteral("The end of period")));
     for (const TAccountStateRow &row : ReadAccountState(accountId, from, to)) {
         const int r = TotalGrid->AddRow();
         TotalGrid->SetCell(0, r, row.Currency);
@@ -149,7 +149,7 @@ void TStateForm::Fill(qint64 accountId, const QDate &from, const QDate &to)
             TotalGrid->SetObject(k + 1, r, TSGRowObject{0, FigureColor(figures[k])});
         }
     }
-    setWindowTitle(AccountStateCaption(accountId, DateText(from), DateText(to), en));
+    setWindowTitle(AccountStateCaption(accountId, DateText(from), DateText(to), InterfaceLanguage()));
     TotalGrid->FitColumns();
     WidenToGrid(this, TotalGrid);
 }

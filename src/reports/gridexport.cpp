@@ -101,9 +101,8 @@ QString SaveDocumentBytes(const QByteArray &bytes, const QString &folder, const 
 static QString NotOpenedMessage(const QString &path)
 {
     const QString native = QDir::toNativeSeparators(path);
-    return state().isEnglish()
-               ? QStringLiteral("The file was written, but no program could open it:\n%1").arg(native)
-               : QStringLiteral("Файл записан, но ни одна программа не смогла его открыть:\n%1").arg(native);
+    return UiText(QStringLiteral("Файл записан, но ни одна программа не смогла его открыть:\n%1").arg(native),
+                  QStringLiteral("The file was written, but no program could open it:\n%1").arg(native));
 }
 
 void OpenDocument(const QString &path, OpenMode)

@@ -317,8 +317,9 @@ void Calculation::writePeriodRow()
         table.addColumn({c.Code, 80, true});
     if (toCurr()) {
         const QString &code = reportCurrencyCode;
-        rateColumn = table.addColumn({(state().isEnglish() ? QStringLiteral("for 1 ") : QStringLiteral("за 1 ")) + code, 80, true});
-        totalColumn = table.addColumn({(state().isEnglish() ? QStringLiteral("total in  ") : QStringLiteral("итог в  ")) + code, 80, true});
+        rateColumn = table.addColumn({UiText(QStringLiteral("за 1 "), QStringLiteral("for 1 ")) + code, 80, true});
+        totalColumn =
+            table.addColumn({UiText(QStringLiteral("итог в  "), QStringLiteral("total in  ")) + code, 80, true});
     }
     const bool in = d.INCOMEFLAG == 1, out = d.OUTCOMEFLAG == 1;
     if (in && out)

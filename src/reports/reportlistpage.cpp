@@ -98,7 +98,7 @@ qint64 RunReportDialog(TMainForm &form, TReportDefinition def, bool isNew)
         }
         dlg.ReportID = def.ID;
     }
-    if (state().isEnglish())
+    if (state().language() == Language::English)
         for (TReportItemKind k : AllReportItemKinds)
             dlg.SetMasterText(k, kMasterEnglish[static_cast<int>(k)]);
 
@@ -173,7 +173,8 @@ void ActionEditReportExecute(TMainForm &form)
         return;
     const std::optional<TReportDefinition> def = ReadReportDefinition(id);
     if (!def)
-        throw DbError(QStringLiteral("The report definition no longer exists."));
+        throw DbError(UiText(QStringLiteral("Описания отчета больше нет в базе данных."),
+                             QStringLiteral("The report definition no longer exists.")));
     RunReportDialog(form, *def, false);
 }
 

@@ -110,8 +110,7 @@ std::vector<qint64> ExcludedIds(TReportItemKind kind, qint64 reportId)
 TReportDefinition NewReportDefinition()
 {
     TReportDefinition d;
-    d.Description = state().isEnglish() ? QStringLiteral("New report")
-                                        : QStringLiteral("Новый отчет");
+    d.Description = UiText(QStringLiteral("Новый отчет"), QStringLiteral("New report"));
     return d;
 }
 
@@ -243,7 +242,8 @@ qint64 SaveReportDefinition(const TReportDefinition &def, const TReportExclusion
     } else {
         st.bindInt("ID", def.ID).exec();
         if (st.rowsAffected() == 0)
-            throw DbError(QStringLiteral("The report definition no longer exists."));
+            throw DbError(UiText(QStringLiteral("Описания отчета больше нет в базе данных."),
+                                 QStringLiteral("The report definition no longer exists.")));
     }
     if (exclusions) {
         size_t total = 0;

@@ -1,5 +1,6 @@
 #include "reporttable.h"
 
+#include "language.h"
 #include "numbers.h"
 #include "programstate.h"
 #include "reportfilters.h"
@@ -23,18 +24,17 @@ QString ReportNoRateText()
 QString ReportPeriodCaption(const ReportFilters &f)
 {
     if (f.AllTime)
-        return state().isEnglish() ? QStringLiteral("for all time") : QStringLiteral("за все время работы");
-    return state().isEnglish()
-               ? QStringLiteral("period from %1 to %2").arg(DateText(f.From), DateText(f.To))
-               : QString::fromUtf8("за период с %1 по %2").arg(DateText(f.From), DateText(f.To));
+        return UiText(QStringLiteral("за все время работы"), QStringLiteral("for all time"));
+    return UiText(QString::fromUtf8("за период с %1 по %2"), QStringLiteral("period from %1 to %2"))
+        .arg(DateText(f.From), DateText(f.To));
 }
 
-QString LabelProjectTotal() { return state().isEnglish() ? QStringLiteral("project total") : QStringLiteral("всего по проекту"); }
-QString LabelProjectIncome() { return state().isEnglish() ? QStringLiteral("project income") : QStringLiteral("доходы проекта"); }
-QString LabelProjectOutlay() { return state().isEnglish() ? QStringLiteral("project outlay") : QStringLiteral("расходы проекта"); }
-QString LabelTotalIncome() { return state().isEnglish() ? QStringLiteral("total income") : QStringLiteral("всего доходов"); }
-QString LabelTotalOutlay() { return state().isEnglish() ? QStringLiteral("total outlay") : QStringLiteral("всего расходов"); }
-QString LabelArticle() { return state().isEnglish() ? QStringLiteral("total item") : QStringLiteral("в т.ч. по статье"); }
+QString LabelProjectTotal() { return UiText(QStringLiteral("всего по проекту"), QStringLiteral("project total")); }
+QString LabelProjectIncome() { return UiText(QStringLiteral("доходы проекта"), QStringLiteral("project income")); }
+QString LabelProjectOutlay() { return UiText(QStringLiteral("расходы проекта"), QStringLiteral("project outlay")); }
+QString LabelTotalIncome() { return UiText(QStringLiteral("всего доходов"), QStringLiteral("total income")); }
+QString LabelTotalOutlay() { return UiText(QStringLiteral("всего расходов"), QStringLiteral("total outlay")); }
+QString LabelArticle() { return UiText(QStringLiteral("в т.ч. по статье"), QStringLiteral("total item")); }
 
 int ReportTable::addRow()
 {

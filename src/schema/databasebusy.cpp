@@ -1,5 +1,5 @@
 #include "databasebusy.h"
-#include "languages.h"
+#include "language.h"
 
 #include <sqlite3.h>
 
@@ -30,7 +30,7 @@ DesktopLockProbe probe(sqlite3 *db)
             SQLITE_OK &&
         sqlite3_step(st) == SQLITE_ROW) {
         const int id = sqlite3_column_int(st, 0);
-        r.languageId = id == 1 || id == 2 ? id : 0;
+        r.language = LanguageOfId(id);
     }
     sqlite3_finalize(st);
     return r;
@@ -51,7 +51,7 @@ DesktopLockProbe ProbeDesktopDatabase(const QString &path, int waitMs)
     return r;
 }
 
-QString DatabaseInUseMessage(const QString &absolutePath, int languageId)
+QString DatabaseInUseMessage(const QString &absolutePath, Language language)
 {
     const QString ru = QStringLiteral("Файл базы данных %1 занят другой программой.\n"
                                       "Закройте её и запустите программу снова.")
@@ -59,5 +59,5 @@ QString DatabaseInUseMessage(const QString &absolutePath, int languageId)
     const QString en = QStringLiteral("Another program is using the database file %1.\n"
                                       "Close it and start the program again.")
                            .arg(absolutePath);
-    return TextInLanguage(ru, en, languageId);
+    return TextIn(language, ru, en);
 }

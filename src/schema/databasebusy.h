@@ -7,6 +7,7 @@
 // could not, it ends with a plain message. The program's connection keeps
 // its usual wait, so two programs working on one file still wait briefly for
 // each other.
+#include "language.h"
 #include <QString>
 
 // How long start-up waits for another program's lock.
@@ -14,7 +15,7 @@ constexpr int kStartupLockWaitMs = 3000;
 
 struct DesktopLockProbe {
     bool free = true;   // a writer could start within the wait (and was rolled back)
-    int languageId = 0; // when not free: the stored interface language, 0 when unreadable
+    Language language = Language::Unknown; // when not free: the stored interface language, if readable
 };
 
 // Asks whether a writer could start on the database file within waitMs.
@@ -23,5 +24,5 @@ struct DesktopLockProbe {
 DesktopLockProbe ProbeDesktopDatabase(const QString &path, int waitMs = kStartupLockWaitMs);
 
 // The message for a database file in use by another program: in the given
-// interface language, or in both when it is not known (0).
-QString DatabaseInUseMessage(const QString &absolutePath, int languageId);
+// interface language, or in both when it is not known.
+QString DatabaseInUseMessage(const QString &absolutePath, Language language);

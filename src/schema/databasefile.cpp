@@ -1,7 +1,7 @@
 #include "databasefile.h"
 #include "dbbackend.h"
 #include "dmunit.h"
-#include "languages.h"
+#include "language.h"
 #include "programstate.h"
 
 #include <QFile>
@@ -80,7 +80,7 @@ DatabaseFileCheck look(sqlite3 *db)
     if (tables.contains(QLatin1String("OLANGUAGE")) &&
         column(db, "SELECT ID FROM OLANGUAGE WHERE ISMAIN = 1 ORDER BY ID", &values, &code) && !values.isEmpty()) {
         const int id = values.first().toInt();
-        r.languageId = id == 1 || id == 2 ? id : 0;
+        r.language = LanguageOfId(id);
     }
     return r;
 }
@@ -158,79 +158,78 @@ DatabaseFileCheck CheckDatabaseFile(const QString &path)
     return r;
 }
 
-QString DatabaseFileMessage(DatabaseFileState state, const QString &absolutePath, int languageId)
+QString DatabaseFileMessage(DatabaseFileState state, const QString &absolutePath, Language language)
 {
     switch (state) {
     case DatabaseFileState::Usable:
         return {};
     case DatabaseFileState::Empty:
-        return TextInLanguage(QStringLiteral("Файл базы данных %1 пуст (0\u00A0байт): в нём нет данных программы.\n"
-                                         "Восстановите его из резервной копии.")
-                              .arg(absolutePath),
-                          QStringLiteral("The database file %1 is empty (0\u00A0bytes): it holds no data of the program.\n"
-                                         "Restore it from a backup.")
-                              .arg(absolutePath),
-                          0);
+        return TextIn(Language::Unknown,
+                      QStringLiteral("Файл базы данных %1 пуст (0\u00A0байт): в нём нет данных программы.\n"
+                                     "Восстановите его из резервной копии.")
+                          .arg(absolutePath),
+                      QStringLiteral("The database file %1 is empty (0\u00A0bytes): it holds no data of the program.\n"
+                                     "Restore it from a backup.")
+                          .arg(absolutePath));
     case DatabaseFileState::Foreign:
-        return TextInLanguage(QStringLiteral("Файл %1 не является базой данных Tobrix Pro.\n"
-                                         "Положите на его место базу данных программы.")
-                              .arg(absolutePath),
-                          QStringLiteral("The file %1 is not a Tobrix Pro database.\n"
-                                         "Put the program's database in its place.")
-                              .arg(absolutePath),
-                          0);
+        return TextIn(Language::Unknown,
+                      QStringLiteral("Файл %1 не является базой данных Tobrix Pro.\n"
+                                     "Положите на его место базу данных программы.")
+                          .arg(absolutePath),
+                      QStringLiteral("The file %1 is not a Tobrix Pro database.\n"
+                                     "Put the program's database in its place.")
+                          .arg(absolutePath));
     case DatabaseFileState::Damaged:
-        return TextInLanguage(
-            QStringLiteral("Файл базы данных %1 повреждён: программа не может прочесть его целиком "
-                           "(возможно, он обрезан или испорчен).\n"
-                           "В нём ничего не изменено. Восстановите его из резервной копии.")
-                .arg(absolutePath),
-            QStringLiteral("The database file %1 is damaged: the program cannot read it whole "
-                           "(it may have been cut short or garbled).\n"
-                           "Nothing in it was changed. Restore it from a backup.")
-                .arg(absolutePath),
-            0);
+        return TextIn(Language::Unknown,
+                      QStringLiteral("Файл базы данных %1 повреждён: программа не может прочесть его целиком "
+                                     "(возможно, он обрезан или испорчен).\n"
+                                     "В нём ничего не изменено. Восстановите его из резервной копии.")
+                          .arg(absolutePath),
+                      QStringLiteral("The database file %1 is damaged: the program cannot read it whole "
+                                     "(it may have been cut short or garbled).\n"
+                                     "Nothing in it was changed. Restore it from a backup.")
+                          .arg(absolutePath));
     case DatabaseFileState::Unreadable:
-        return TextInLanguage(QStringLiteral("Программе не разрешено читать файл базы данных %1.\n"
-                                         "Дайте пользователю, который запускает программу, право читать и "
-                                         "записывать этот файл и его папку.")
-                              .arg(absolutePath),
-                          QStringLiteral("The program is not allowed to read the database file %1.\n"
-                                         "Give the user who runs the program the right to read and write "
-                                         "this file and its folder.")
-                              .arg(absolutePath),
-                          0);
+        return TextIn(Language::Unknown,
+                      QStringLiteral("Программе не разрешено читать файл базы данных %1.\n"
+                                     "Дайте пользователю, который запускает программу, право читать и "
+                                     "записывать этот файл и его папку.")
+                          .arg(absolutePath),
+                      QStringLiteral("The program is not allowed to read the database file %1.\n"
+                                     "Give the user who runs the program the right to read and write "
+                                     "this file and its folder.")
+                          .arg(absolutePath));
     case DatabaseFileState::Unrecoverable:
-        return TextInLanguage(QStringLiteral("Запись в файл базы данных %1 была прервана сбоем, и программа не может "
-                                         "вернуть файл в целое состояние: файл или его папка недоступны для записи.\n"
-                                         "Разрешите запись и запустите программу снова: всё, что было сохранено "
-                                         "до сбоя, будет на месте.")
-                              .arg(absolutePath),
-                          QStringLiteral("A change to the database file %1 was cut short by a crash, and the program "
-                                         "cannot bring the file back into one piece: the file or its folder cannot "
-                                         "be written.\n"
-                                         "Allow writing and start the program again: everything saved before the "
-                                         "crash will be there.")
-                              .arg(absolutePath),
-                          0);
+        return TextIn(Language::Unknown,
+                      QStringLiteral("Запись в файл базы данных %1 была прервана сбоем, и программа не может "
+                                     "вернуть файл в целое состояние: файл или его папка недоступны для записи.\n"
+                                     "Разрешите запись и запустите программу снова: всё, что было сохранено "
+                                     "до сбоя, будет на месте.")
+                          .arg(absolutePath),
+                      QStringLiteral("A change to the database file %1 was cut short by a crash, and the program "
+                                     "cannot bring the file back into one piece: the file or its folder cannot "
+                                     "be written.\n"
+                                     "Allow writing and start the program again: everything saved before the "
+                                     "crash will be there.")
+                          .arg(absolutePath));
     case DatabaseFileState::ReadOnly:
-        return TextInLanguage(QStringLiteral("Файл базы данных %1 доступен только для чтения.\n"
-                                         "Данные можно смотреть, но изменения не будут сохранены.")
-                              .arg(absolutePath),
-                          QStringLiteral("The database file %1 is read-only.\n"
-                                         "You can look at the data, but no change can be saved.")
-                              .arg(absolutePath),
-                          languageId);
+        return TextIn(language,
+                      QStringLiteral("Файл базы данных %1 доступен только для чтения.\n"
+                                     "Данные можно смотреть, но изменения не будут сохранены.")
+                          .arg(absolutePath),
+                      QStringLiteral("The database file %1 is read-only.\n"
+                                     "You can look at the data, but no change can be saved.")
+                          .arg(absolutePath));
     }
     return {};
 }
 
-QString ReadOnlyWriteRefusal(const QString &absolutePath, int languageId)
+QString ReadOnlyWriteRefusal(const QString &absolutePath, Language language)
 {
-    return TextInLanguage(QStringLiteral("Файл базы данных %1 доступен только для чтения: изменение не сохранено.")
-                          .arg(absolutePath),
-                      QStringLiteral("The database file %1 is read-only: the change was not saved.").arg(absolutePath),
-                      languageId);
+    return TextIn(
+        language,
+        QStringLiteral("Файл базы данных %1 доступен только для чтения: изменение не сохранено.").arg(absolutePath),
+        QStringLiteral("The database file %1 is read-only: the change was not saved.").arg(absolutePath));
 }
 
 QString FailureTextOr(const QString &fixedText)
@@ -246,9 +245,9 @@ namespace {
 
 QString DatabaseFileFailureText(int code, const QString &absolutePath)
 {
-    const int language = state().CurrentLanguageID;
+    const Language language = state().language();
     const auto say = [&](const QString &ru, const QString &en) {
-        return TextInLanguage(ru.arg(absolutePath), en.arg(absolutePath), language);
+        return TextIn(language, ru.arg(absolutePath), en.arg(absolutePath));
     };
     const bool gone = !QFileInfo::exists(absolutePath);
     // SQLite tells a file that is no longer the one it opened: moved away,

@@ -7,6 +7,7 @@
 // short is finished first: SQLite rolls its journal back, as it would on the
 // program's own first read.
 #include "dberror.h"
+#include "language.h"
 
 #include <QString>
 
@@ -24,7 +25,7 @@ enum class DatabaseFileState {
 
 struct DatabaseFileCheck {
     DatabaseFileState state = DatabaseFileState::Usable;
-    int languageId = 0; // the stored interface language, 0 when it cannot be read
+    Language language = Language::Unknown; // the stored interface language, if it could be read
     int version = -1;   // the stored schema version, -1 when none is stored
 };
 
@@ -39,10 +40,10 @@ bool DatabaseFileWritable(const QString &path);
 
 // The message shown at start for a file that is not Usable: in the stored
 // language, or in both when it is not known (0).
-QString DatabaseFileMessage(DatabaseFileState state, const QString &absolutePath, int languageId);
+QString DatabaseFileMessage(DatabaseFileState state, const QString &absolutePath, Language language);
 
 // The text every write on a read-only file is refused with.
-QString ReadOnlyWriteRefusal(const QString &absolutePath, int languageId);
+QString ReadOnlyWriteRefusal(const QString &absolutePath, Language language);
 
 // A command that reports its failures with a fixed text says instead, when
 // the database refuses writes, why it could not write.

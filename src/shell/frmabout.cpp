@@ -1,5 +1,6 @@
 #include "frmabout.h"
 #include "programsettings.h"
+#include "dmunit.h"
 #include "programstate.h"
 
 #include <QHBoxLayout>
@@ -59,32 +60,32 @@ void TAboutForm::showEvent(QShowEvent *event)
     SetTranslate();
 }
 
-QString TAboutForm::AboutText(int languageId)
+QString TAboutForm::AboutText(Language language)
 {
     const ProgramState &s = state();
-    const QString ending = s.isServer() ? QStringLiteral(" N)\r\n\r\n") : QStringLiteral(" L)\r\n\r\n");
+    const QString ending = conn().isServer() ? QStringLiteral(" N)\r\n\r\n") : QStringLiteral(" L)\r\n\r\n");
     const ProgramSettings &ps = programSettings();
-    if (languageId == 1)
+    if (language == Language::Russian)
         return QStringLiteral("Многовалютная финансовая система - \r\nTobrix Pro (версия ") + s.ProgramVersion +
                ending + QStringLiteral("Разработка и поддержка:\r\n") + ps.makerSite + QStringLiteral("\r\n") +
-               ps.makerNotice(1);
-    if (languageId == 2)
-        return QStringLiteral("Multicurrency financial system - \r\nTobrix Pro (version ") + s.ProgramVersion +
-               ending + QStringLiteral("Development and support:\r\n") + ps.makerSite + QStringLiteral("\r\n") +
-               ps.makerNotice(2);
+               ps.makerNotice(language);
+    if (language == Language::English)
+        return QStringLiteral("Multicurrency financial system - \r\nTobrix Pro (version ") + s.ProgramVersion + ending +
+               QStringLiteral("Development and support:\r\n") + ps.makerSite + QStringLiteral("\r\n") +
+               ps.makerNotice(language);
     return {};
 }
 
 void TAboutForm::SetTranslate()
 {
-    const int lang = state().CurrentLanguageID;
-    if (lang != 1 && lang != 2)
+    const Language language = state().language();
+    if (language == Language::Unknown)
         return;
-    if (state().isEnglish())
+    if (language == Language::English)
         setWindowTitle(QStringLiteral("About Tobrix Pro..."));
     // The label shows line breaks only; the text itself keeps CR LF.
-    lblAbout->setText(AboutText(lang));
-    lblAbout->setProperty("aboutText", AboutText(lang));
+    lblAbout->setText(AboutText(language));
+    lblAbout->setProperty("aboutText", AboutText(language));
 }
 
 QPixmap TAboutForm::ProductPicture(const QSize &size)

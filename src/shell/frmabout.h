@@ -1,6 +1,7 @@
 #pragma once
 // The About window: the system's name, its version with the letter of the
 // database kind, and the maker's notice.
+#include "language.h"
 #include <QDialog>
 
 class QLabel;
@@ -12,8 +13,8 @@ public:
     explicit TAboutForm(QWidget *parent = nullptr);
 
     void SetTranslate();
-    // The label's text for the current language; empty for an unknown one.
-    static QString AboutText(int languageId);
+    // The label's text in the language; empty for an unknown one.
+    static QString AboutText(Language language);
     // The product picture, drawn rather than loaded from a file.
     static QPixmap ProductPicture(const QSize &size);
 

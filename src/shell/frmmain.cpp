@@ -69,15 +69,14 @@ TMainForm::~TMainForm() = default;
 QString TMainForm::CaptionText()
 {
     const ProgramState &s = state();
-    const bool en = s.isEnglish();
     QString head;
-    if (s.isServer())
-        head = en ? QStringLiteral("Tobrix Pro Net - multicurrency financial system (version ")
-                  : QStringLiteral("Tobrix Pro - многовалютная финансовая система (версия ");
+    if (conn().isServer())
+        head = UiText(QStringLiteral("Tobrix Pro - многовалютная финансовая система (версия "),
+                      QStringLiteral("Tobrix Pro Net - multicurrency financial system (version "));
     else
-        head = en ? QStringLiteral("Tobrix Pro - multicurrency financial system (version ")
-                  : QStringLiteral("Tobrix Pro - многовалютная финансовая система (версия ");
-    return head + s.ProgramVersion + (s.isServer() ? QStringLiteral(" N)") : QStringLiteral(" L)"));
+        head = UiText(QStringLiteral("Tobrix Pro - многовалютная финансовая система (версия "),
+                      QStringLiteral("Tobrix Pro - multicurrency financial system (version "));
+    return head + s.ProgramVersion + (conn().isServer() ? QStringLiteral(" N)") : QStringLiteral(" L)"));
 }
 
 // ---- Commands -------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include "journalquery.h"
 #include "numbers.h"
 #include "printpreview.h"
+#include "languages.h"
 #include "programstate.h"
 #include "statement.h"
 #include "textutil.h"
@@ -168,7 +169,7 @@ void TMainForm::ActionSelectExecute()
 
     TSelectForm dlg(this);
     dlg.SetValues(start, description);
-    if (state().isEnglish())
+    if (state().language() == Language::English)
         dlg.SetEnglish();
     if (ui().execDialog(&dlg) != QDialog::Accepted)
         return;
@@ -207,7 +208,7 @@ void PrintJournalList(TMainForm &form)
     data.Currencies = form.QueryCurrency;
     data.UserID = state().CurrentUserID;
     data.AccountID = form.GetAccountID();
-    data.LanguageID = state().CurrentLanguageID;
+    data.TextLanguage = InterfaceLanguage();
     const qint64 account = data.AccountID;
     data.Sum = JournalTotalSums(data.UserID, account);
 

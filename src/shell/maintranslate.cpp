@@ -1,6 +1,7 @@
 // The main window in Russian and English. Every text is set in both
 // directions, so a switch back restores the window exactly.
 #include "frmmain.h"
+#include "dmunit.h"
 #include "programstate.h"
 
 #include <QAction>
@@ -128,11 +129,11 @@ const TitleText kReportTitles[] = {
 
 // All titles first, then one change: each change refits every column.
 template <size_t N>
-void applyTitles(TMainPage *page, const TitleText (&titles)[N], bool en)
+void applyTitles(TMainPage *page, const TitleText (&titles)[N], Language language)
 {
     for (const TitleText &t : titles)
         if (t.Column >= 0 && t.Column < int(page->Columns.size()))
-            page->Columns[size_t(t.Column)].Title = QString::fromUtf8(en ? t.En : t.Ru);
+            page->Columns[size_t(t.Column)].Title = TextIn(language, QString::fromUtf8(t.Ru), QString::fromUtf8(t.En));
     page->TitlesChanged();
 }
 
@@ -140,13 +141,13 @@ void applyTitles(TMainPage *page, const TitleText (&titles)[N], bool en)
 
 void TMainForm::SetTranslate()
 {
-    const int lang = state().CurrentLanguageID;
-    if (lang != 1 && lang != 2)
+    const Language language = state().language();
+    if (language == Language::Unknown)
         return;
-    const bool en = state().isEnglish();
+    const bool en = language == Language::English;
 
     setWindowTitle(CaptionText());
-    StatusPanel0->setText((en ? QStringLiteral("System user: ") : QStringLiteral("Пользователь системы: ")) +
+    StatusPanel0->setText(TextIn(language, QStringLiteral("Пользователь системы: "), QStringLiteral("System user: ")) +
                           state().CurrentUserName);
     UpdateRowCountPanel();
 
@@ -165,26 +166,31 @@ void TMainForm::SetTranslate()
     if (!en)
         about->setText(QStringLiteral("О программе..."));
     else
-        about->setText(state().isServer() ? QStringLiteral("About Tobrix Pro Net...")
-                                          : QStringLiteral("About Tobrix Pro..."));
+        about->setText(conn().isServer() ? QStringLiteral("About Tobrix Pro Net...")
+                                         : QStringLiteral("About Tobrix Pro..."));
 
-    lblAccount->setText(en ? QStringLiteral("Account:") : QStringLiteral("Счет:"));
-    CheckBoxShowAccountColumn->setText(en ? QStringLiteral("show account in operations list") : QStringLiteral("показывать счет в списке операций"));
-    lblFont->setText(en ? QStringLiteral("Font size:") : QStringLiteral("Размер шрифта:"));
-    MainPageControl->setTabText(MainPageControl->indexOf(TabSheetOperations),
-                                en ? QStringLiteral("Journal of operations") : QStringLiteral("Операции по счетам"));
-    MainPageControl->setTabText(MainPageControl->indexOf(TabSheetDebt1), en ? QStringLiteral("Give credit") : QStringLiteral("Нам должны"));
-    MainPageControl->setTabText(MainPageControl->indexOf(TabSheetDebt2), en ? QStringLiteral("Drawing up") : QStringLiteral("Мы должны"));
-    MainPageControl->setTabText(MainPageControl->indexOf(TabSheetReports), en ? QStringLiteral("Reports") : QStringLiteral("Отчеты"));
-    itmRef->setTitle(en ? QStringLiteral("Reference books") : QStringLiteral("Справочники"));
-    itmAnalysis->setTitle(en ? QStringLiteral("Analysis") : QStringLiteral("Анализ"));
-    itmService->setTitle(en ? QStringLiteral("Tools") : QStringLiteral("Сервис"));
-    itmHelp->setTitle(en ? QStringLiteral("Help") : QStringLiteral("Справка"));
+    lblAccount->setText(TextIn(language, QStringLiteral("Счет:"), QStringLiteral("Account:")));
+    CheckBoxShowAccountColumn->setText(TextIn(language, QStringLiteral("показывать счет в списке операций"),
+                                              QStringLiteral("show account in operations list")));
+    lblFont->setText(TextIn(language, QStringLiteral("Размер шрифта:"), QStringLiteral("Font size:")));
+    MainPageControl->setTabText(
+        MainPageControl->indexOf(TabSheetOperations),
+        TextIn(language, QStringLiteral("Операции по счетам"), QStringLiteral("Journal of operations")));
+    MainPageControl->setTabText(MainPageControl->indexOf(TabSheetDebt1),
+                                TextIn(language, QStringLiteral("Нам должны"), QStringLiteral("Give credit")));
+    MainPageControl->setTabText(MainPageControl->indexOf(TabSheetDebt2),
+                                TextIn(language, QStringLiteral("Мы должны"), QStringLiteral("Drawing up")));
+    MainPageControl->setTabText(MainPageControl->indexOf(TabSheetReports),
+                                TextIn(language, QStringLiteral("Отчеты"), QStringLiteral("Reports")));
+    itmRef->setTitle(TextIn(language, QStringLiteral("Справочники"), QStringLiteral("Reference books")));
+    itmAnalysis->setTitle(TextIn(language, QStringLiteral("Анализ"), QStringLiteral("Analysis")));
+    itmService->setTitle(TextIn(language, QStringLiteral("Сервис"), QStringLiteral("Tools")));
+    itmHelp->setTitle(TextIn(language, QStringLiteral("Справка"), QStringLiteral("Help")));
 
-    applyTitles(JournalPage, kJournalTitles, en);
-    applyTitles(DebtPage, kDebtTitles, en);
-    applyTitles(DebtToPage, kDebtTitles, en);
-    applyTitles(ReportPage, kReportTitles, en);
+    applyTitles(JournalPage, kJournalTitles, language);
+    applyTitles(DebtPage, kDebtTitles, language);
+    applyTitles(DebtToPage, kDebtTitles, language);
+    applyTitles(ReportPage, kReportTitles, language);
 
-    SetSharedMessages(lang);
+    SetSharedMessages(language);
 }

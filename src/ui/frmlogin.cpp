@@ -1,4 +1,5 @@
 #include "frmlogin.h"
+#include "dmunit.h"
 #include "programstate.h"
 #include "languages.h"
 
@@ -82,8 +83,8 @@ TLoginForm::TLoginForm(QWidget *parent) : QDialog(parent)
     SetCurrentLanguage(GetMainLanguageID());
     const AdminLogin admin = ReadAdminLogin();
     m_firstRun = admin == AdminLogin::Empty;
-    const bool serverElsewhere = state().isServer() && state().IsLocalServer != QLatin1String("0");
-    for (const auto &[title, text] : LoginInfoLines(state().CurrentLanguageID, admin, serverElsewhere))
+    const bool serverElsewhere = conn().isServer() && state().IsLocalServer != QLatin1String("0");
+    for (const auto &[title, text] : LoginInfoLines(state().language(), admin, serverElsewhere))
         info(title, text);
 }
 
@@ -125,7 +126,7 @@ void TLoginForm::SetTranslate()
 void TLoginForm::showEvent(QShowEvent *event)
 {
     m_keepOpen = false;
-    if (state().isEnglish())
+    if (state().language() == Language::English)
         SetTranslate();
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
         QRect r = frameGeometry();
@@ -157,7 +158,7 @@ void TLoginForm::btnOKClick()
         QApplication::setOverrideCursor(Qt::WaitCursor);
         const auto restoreCursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
         // On a server elsewhere the credentials must exist there already.
-        if (state().isServer() && state().IsLocalServer != QLatin1String("0"))
+        if (conn().isServer() && state().IsLocalServer != QLatin1String("0"))
             m_firstRun = false;
         // Stored once: a later OK in the same dialog must not overwrite them.
         if (m_firstRun && SetAdminCredentials(login, pwd))

@@ -11,7 +11,7 @@ QString BadDateMessage(const QString &label, const QString &typed)
     name = name.trimmed();
     while (name.endsWith(u':'))
         name.chop(1);
-    if (state().isEnglish()) {
+    if (state().language() == Language::English) {
         if (name.isEmpty())
             name = QStringLiteral("Date");
         return QStringLiteral("\"%1\" is not a date. Enter the date in the field \"%2\" as dd.mm.yyyy.")

@@ -46,7 +46,7 @@ bool QtUiSeam::confirm(QWidget *parent, const QString &text, const QString &titl
     box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
     box.setDefaultButton(QMessageBox::No);
     // The answers in the interface's language, whether or not Qt's catalogue for it is installed.
-    if (!state().isEnglish()) {
+    if (state().language() != Language::English) {
         box.button(QMessageBox::Yes)->setText(QStringLiteral("Да"));
         box.button(QMessageBox::No)->setText(QStringLiteral("Нет"));
     }

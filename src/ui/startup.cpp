@@ -93,9 +93,9 @@ StartupOptions ParseStartupOptions(const QStringList &arguments)
             return o;
         }
         if (kind.compare(QLatin1String("sqlite"), Qt::CaseInsensitive) == 0) {
-            o.databaseKind = QStringLiteral("SQLite");
+            o.databaseKind = DbKind::SQLite;
         } else if (kind.compare(QLatin1String("firebird"), Qt::CaseInsensitive) == 0) {
-            o.databaseKind = QStringLiteral("FireBird");
+            o.databaseKind = DbKind::FireBird;
         } else {
             o.error = QStringLiteral("Unknown database kind: %1 (sqlite or firebird)").arg(kind);
             return o;
@@ -171,7 +171,7 @@ ServerRoad OpenServerDatabase(std::unique_ptr<TConnectToDBForm> &dialog)
             return ServerRoad::Open;
         } catch (const ServerOpenError &e) {
             FreeDataModule();
-            ui().message(nullptr, ServerOpenMessage(e.why(), s.CurrentLanguageID, s.HostName, s.DatabaseName),
+            ui().message(nullptr, ServerOpenMessage(e.why(), s.language(), s.HostName, s.DatabaseName),
                          UiSeam::Icon::Error);
         }
     }
@@ -194,7 +194,7 @@ private:
 
 } // namespace
 
-int RunProgram(const MainWindowFactory &createMainWindow, const QString &databasePath)
+int RunProgram(DbKind kind, const MainWindowFactory &createMainWindow, const QString &databasePath)
 {
     QuitOnLastWindowClosedOff quitGuard;
     std::unique_ptr<TConnectToDBForm> connectDialog; // freed when the road ends
@@ -202,7 +202,7 @@ int RunProgram(const MainWindowFactory &createMainWindow, const QString &databas
     std::unique_ptr<TLoginForm> login;
     int rc = 1;
     try {
-        if (state().isServer()) {
+        if (kind == DbKind::FireBird) {
             if (OpenServerDatabase(connectDialog) == ServerRoad::Cancelled)
                 return 0;
             // A failure leaves the database at its old version, every step
@@ -214,7 +214,7 @@ int RunProgram(const MainWindowFactory &createMainWindow, const QString &databas
             const QString absolutePath = QFileInfo(databasePath).absoluteFilePath();
             const DatabaseFileCheck file = CheckDatabaseFile(databasePath);
             if (file.state != DatabaseFileState::Usable && file.state != DatabaseFileState::ReadOnly) {
-                ui().message(nullptr, DatabaseFileMessage(file.state, absolutePath, file.languageId),
+                ui().message(nullptr, DatabaseFileMessage(file.state, absolutePath, file.language),
                              UiSeam::Icon::Error);
                 FreeDataModule();
                 return 1;
@@ -223,7 +223,7 @@ int RunProgram(const MainWindowFactory &createMainWindow, const QString &databas
             // message, before the program's connection reads or writes.
             const DesktopLockProbe lock = ProbeDesktopDatabase(databasePath);
             if (!lock.free) {
-                ui().message(nullptr, DatabaseInUseMessage(QFileInfo(databasePath).absoluteFilePath(), lock.languageId),
+                ui().message(nullptr, DatabaseInUseMessage(QFileInfo(databasePath).absoluteFilePath(), lock.language),
                              UiSeam::Icon::Error);
                 FreeDataModule();
                 return 1;
@@ -234,9 +234,9 @@ int RunProgram(const MainWindowFactory &createMainWindow, const QString &databas
             const bool readOnly = file.state == DatabaseFileState::ReadOnly;
             if (readOnly) {
                 // The user may go on to look; every write is refused, naming the file.
-                ui().message(nullptr, DatabaseFileMessage(file.state, absolutePath, file.languageId),
+                ui().message(nullptr, DatabaseFileMessage(file.state, absolutePath, file.language),
                              UiSeam::Icon::Warning);
-                conn().setWriteRefusal(ReadOnlyWriteRefusal(absolutePath, file.languageId));
+                conn().setWriteRefusal(ReadOnlyWriteRefusal(absolutePath, file.language));
             }
             // A current read-only file needs nothing from the upgrade (which
             // would begin a write); an older one cannot be brought up and the

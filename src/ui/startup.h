@@ -2,6 +2,7 @@
 // The start-up sequence after the program-wide defaults and the application
 // object: the data module on the database, the schema upgrade, the main
 // window, the login, the message loop and the shut-down.
+#include "sqldialect.h"
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -9,7 +10,7 @@
 class QWidget;
 
 struct StartupOptions {
-    QString databaseKind = QStringLiteral("SQLite"); // "SQLite" or "FireBird"
+    DbKind databaseKind = DbKind::SQLite;
     bool help = false;
     bool setServerPassword = false; // store the server password read from standard input, then end
     QString error; // not empty: the command line could not be used
@@ -27,10 +28,13 @@ using MainWindowFactory = std::function<QWidget *()>;
 // created: the user is told which file was looked for and false returned.
 bool OpenDesktopDatabase(const QString &path);
 
-// Everything from the data module to the end of the message loop. Returns
-// the program's exit code: 0 after the main window was closed or the login
-// cancelled, non-zero when start-up could not go on.
-int RunProgram(const MainWindowFactory &createMainWindow, const QString &databasePath = QStringLiteral("data.db3"));
+// Everything from the data module to the end of the message loop, on a
+// database of the kind chosen on the command line (the connection answers
+// for the kind from then on). Returns the program's exit code: 0 after the
+// main window was closed or the login cancelled, non-zero when start-up
+// could not go on.
+int RunProgram(DbKind kind, const MainWindowFactory &createMainWindow,
+               const QString &databasePath = QStringLiteral("data.db3"));
 
 // The message for a database file that is not there.
 QString MissingDatabaseMessage(const QString &absolutePath);

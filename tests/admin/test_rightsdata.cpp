@@ -74,8 +74,8 @@ TEST(RightsNames, EnglishNamesComeFromTheRegistryNames)
     for (const Case &c : cases) {
         const RegistryRow row{1, QString::fromUtf8(c.name), QString::fromUtf8(c.description)};
         const auto shown = c.form ? &ShownFormName : &ShownActionName;
-        EXPECT_EQ(shown(row, true), QString::fromUtf8(c.english)) << c.name;
-        EXPECT_EQ(shown(row, false), QString::fromUtf8(c.description)) << c.name;
+        EXPECT_EQ(shown(row, Language::English), QString::fromUtf8(c.english)) << c.name;
+        EXPECT_EQ(shown(row, Language::Russian), QString::fromUtf8(c.description)) << c.name;
     }
 }
 

@@ -176,7 +176,7 @@ const QList<DateCase> &DateCases()
         {"journal filter",
          [] {
              auto *d = new TSelectForm;
-             if (state().isEnglish())
+             if ((state().language() == Language::English))
                  d->SetEnglish();
              return d;
          },
@@ -184,7 +184,7 @@ const QList<DateCase> &DateCases()
         {"debt filter",
          [] {
              auto *d = new TSelectDebtForm;
-             if (state().isEnglish())
+             if ((state().language() == Language::English))
                  d->SetEnglish();
              return d;
          },

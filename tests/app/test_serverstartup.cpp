@@ -96,10 +96,9 @@ protected:
                      .arg(host, database, local, password));
     }
 
-    int start(const QString &kind = QStringLiteral("FireBird"))
+    int start(DbKind kind = DbKind::FireBird)
     {
         SetProgramDefaults();
-        state().DatabaseKind = kind;
         programSettings() = ProgramSettings{};
         mainWindowSeen = false;
         QTimer fallback;
@@ -109,7 +108,7 @@ protected:
             QCoreApplication::quit();
         });
         fallback.start(20000);
-        return RunProgram([this]() -> QWidget * {
+        return RunProgram(kind, [this]() -> QWidget * {
             ++mainWindowsCreated;
             auto *w = new TMainForm;
             mainWindow = w;
@@ -438,7 +437,7 @@ TEST_F(ServerStartup, DesktopKindNeverTouchesTheConnectionFile)
     writeIni(garbage);
     FakeUi fake;
     fake.onDialog("LoginForm", [](QDialog *dlg) { return PressButton(dlg, "btnCancel"); });
-    EXPECT_EQ(start(QStringLiteral("SQLite")), 0);
+    EXPECT_EQ(start(DbKind::SQLite), 0);
     EXPECT_EQ(fake.dialogsShown, QStringList{"LoginForm"});
     EXPECT_TRUE(fake.messages.isEmpty());
     EXPECT_EQ(iniText(), garbage);

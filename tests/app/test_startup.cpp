@@ -74,10 +74,9 @@ protected:
     void placeDatabase(const QString &source) { ASSERT_TRUE(QFile::copy(source, dbPath())); }
 
     // The program's own steps before the start-up sequence.
-    int start(const QString &kind = QStringLiteral("SQLite"), TFirstLists lists = TFirstLists::AtCreate)
+    int start(DbKind kind = DbKind::SQLite, TFirstLists lists = TFirstLists::AtCreate)
     {
         SetProgramDefaults();
-        state().DatabaseKind = kind;
         programSettings() = ProgramSettings{};
         mainWindowSeen = false;
         QTimer fallback; // a window that does not close must not hang the test
@@ -87,7 +86,7 @@ protected:
             QCoreApplication::quit();
         });
         fallback.start(20000);
-        return RunProgram([this, lists]() -> QWidget * {
+        return RunProgram(kind, [this, lists]() -> QWidget * {
             ++mainWindowsCreated;
             auto *w = new TMainForm(nullptr, lists);
             mainWindow = w;
@@ -403,7 +402,7 @@ TEST_F(Startup, ListsAreReadOnceAfterTheLoginForTheUserWhoLoggedIn)
         QTimer::singleShot(0, w, *check);
         return r;
     });
-    EXPECT_EQ(start(QStringLiteral("SQLite"), TFirstLists::AfterLogin), 0);
+    EXPECT_EQ(start(DbKind::SQLite, TFirstLists::AfterLogin), 0);
     EXPECT_TRUE(mainWindowSeen);
     EXPECT_EQ(rowsBeforeLogin, 0) << "nothing read as user 1 before the login";
     EXPECT_TRUE(shownBeforeReload) << "the window is on screen before its lists are read";
@@ -775,17 +774,17 @@ TEST(StartupOptions, CommandLineSelectsTheDatabaseKind)
 {
     const struct {
         QStringList args;
-        const char *kind;
+        DbKind kind;
         bool error;
     } cases[] = {
-        {{"tobrix"}, "SQLite", false},
-        {{"tobrix", "--kind", "firebird"}, "FireBird", false},
-        {{"tobrix", "--kind=SQLite"}, "SQLite", false},
-        {{"tobrix", "--server"}, "FireBird", false},
-        {{"tobrix", "--kind"}, "SQLite", true},
-        {{"tobrix", "--kind", "oracle"}, "SQLite", true},
-        {{"tobrix", "data.db3"}, "SQLite", true},
-        {{"tobrix", "--set-server-password"}, "SQLite", false},
+        {{"tobrix"}, DbKind::SQLite, false},
+        {{"tobrix", "--kind", "firebird"}, DbKind::FireBird, false},
+        {{"tobrix", "--kind=SQLite"}, DbKind::SQLite, false},
+        {{"tobrix", "--server"}, DbKind::FireBird, false},
+        {{"tobrix", "--kind"}, DbKind::SQLite, true},
+        {{"tobrix", "--kind", "oracle"}, DbKind::SQLite, true},
+        {{"tobrix", "data.db3"}, DbKind::SQLite, true},
+        {{"tobrix", "--set-server-password"}, DbKind::SQLite, false},
     };
     for (const auto &c : cases) {
         const StartupOptions o = ParseStartupOptions(c.args);

@@ -56,7 +56,7 @@ QVariantList WidestValues(const QString &name, bool en)
             out << s;
         return out;
     }
-    const int lang = en ? 2 : 1;
+    const Language lang = en ? Language::English : Language::Russian;
     if (name == QLatin1String("OperState")) {
         for (int s = 1; s <= 3; ++s)
             out << DebtStateName(s, lang);

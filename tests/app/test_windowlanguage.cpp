@@ -102,8 +102,8 @@ TEST_F(WindowLanguage, MakersNoticeFollowsTheLanguage)
             f.write("[Program]\n" + c.ini.toUtf8());
         }
         LoadProgramSettings(folder);
-        EXPECT_TRUE(TAboutForm::AboutText(1).endsWith(QStringLiteral("\r\n") + c.ru));
-        EXPECT_TRUE(TAboutForm::AboutText(2).endsWith(QStringLiteral("\r\n") + c.en));
+        EXPECT_TRUE(TAboutForm::AboutText(Language::Russian).endsWith(QStringLiteral("\r\n") + c.ru));
+        EXPECT_TRUE(TAboutForm::AboutText(Language::English).endsWith(QStringLiteral("\r\n") + c.en));
         // The window shows the text of its language.
         for (int language : {1, 2}) {
             SetCurrentLanguage(language);

@@ -134,7 +134,7 @@ protected:
         if (folder.isEmpty())
             return;
         QDir().mkpath(folder);
-        const QString name = QStringLiteral("%1-%2").arg(state().isEnglish() ? "en" : "ru", w->objectName());
+        const QString name = QStringLiteral("%1-%2").arg((state().language() == Language::English) ? "en" : "ru", w->objectName());
         QString file = QDir(folder).filePath(name + QStringLiteral(".png"));
         for (int n = 2; QFile::exists(file); ++n)
             file = QDir(folder).filePath(QStringLiteral("%1-%2.png").arg(name).arg(n));
@@ -200,8 +200,9 @@ TEST_P(WindowsFit, DebtGridsShowTitlesStatesAndAmountsWhole)
         ProcessEvents();
         const int state = page->ColumnOfField(QStringLiteral("STATE"));
         ASSERT_GE(state, 0);
-        const QStringList states = {DebtStateName(1, language), DebtStateName(2, language),
-                                    DebtStateName(3, language), DebtOverdueWord(language)};
+        const Language shown = LanguageOfId(language);
+        const QStringList states = {DebtStateName(1, shown), DebtStateName(2, shown), DebtStateName(3, shown),
+                                    DebtOverdueWord(shown)};
         const QStringList statesCut = TextsCutInColumn(grid, state, states);
         EXPECT_TRUE(statesCut.isEmpty()) << statesCut.join(u'\n').toStdString();
         QList<int> whole;

@@ -367,7 +367,6 @@ TEST(ConcurrentNumbers, DISABLED_OneWriter)
         GTEST_SKIP() << "run by ThreeServerWritersShareNoCommissionNumber";
     }
     SetProgramDefaults();
-    state().DatabaseKind = QStringLiteral("FireBird");
     CreateServerDataModule(QStringLiteral("localhost"), path, QStringLiteral("SYSDBA"), TestServerPassword());
     state().CurrentUserID = 1;
     const qint64 startAt = qEnvironmentVariable("TOBRIX_NUMBER_WRITER_START").toLongLong();
@@ -411,7 +410,6 @@ TEST(ConcurrentNumbers, ThreeServerWritersShareNoCommissionNumber)
     }
 
     SetProgramDefaults();
-    state().DatabaseKind = QStringLiteral("FireBird");
     CreateServerDataModule(QStringLiteral("localhost"), path, QStringLiteral("SYSDBA"), TestServerPassword());
     Statement st(conn(),
                  QStringLiteral("SELECT ID, OPERNUMBER FROM OPERATION WHERE ISCOMMISSION = 1 ORDER BY ID"));

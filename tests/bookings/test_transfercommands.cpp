@@ -249,7 +249,7 @@ TEST_F(TransferCommands, ALegWithoutItsTwinIsReportedAndNothingWritten)
     EXPECT_EQ(ActionEditOperationExecute(Context(1), ReadJournalRow(src.outgoing), title), JournalNext::Nothing());
     EXPECT_TRUE(fake.dialogsShown.isEmpty());
     ASSERT_EQ(fake.messages.size(), 2);
-    EXPECT_TRUE(fake.messages[0].contains("does not exist")) << fake.messages[0].toStdString();
+    EXPECT_TRUE(fake.messages[0].contains(QStringLiteral("Второй части перевода"))) << fake.messages[0].toStdString();
     EXPECT_EQ(AllOperations(), before);
 }
 

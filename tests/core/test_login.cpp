@@ -109,25 +109,26 @@ TEST(MakerSite, OnlyAnHttpsAddressIsOpened)
 TEST(LoginInfo, LinesByLanguageAndRun)
 {
     using L = QList<QPair<QString, QString>>;
-    EXPECT_EQ(LoginInfoLines(1, AdminLogin::Stored, false),
+    EXPECT_EQ(LoginInfoLines(Language::Russian, AdminLogin::Stored, false),
               (L{{"Внимание!", " Введите логин и пароль для доступа в систему !"}}));
-    EXPECT_EQ(LoginInfoLines(2, AdminLogin::Stored, true),
+    EXPECT_EQ(LoginInfoLines(Language::English, AdminLogin::Stored, true),
               (L{{"Attention!", " Enter login and password for access to system !"}}));
-    EXPECT_EQ(LoginInfoLines(1, AdminLogin::Empty, false),
+    EXPECT_EQ(LoginInfoLines(Language::Russian, AdminLogin::Empty, false),
               (L{{"Внимание!", " Это Ваш первый вход в систему !"},
                  {"Пожалуйста, запомните вводимые логин и пароль !", ""}}));
-    EXPECT_EQ(LoginInfoLines(2, AdminLogin::Empty, false),
+    EXPECT_EQ(LoginInfoLines(Language::English, AdminLogin::Empty, false),
               (L{{"Attention!", " It is your first access to system !"},
                  {"Please, remember entered login and password !", ""}}));
-    EXPECT_EQ(LoginInfoLines(1, AdminLogin::Empty, true),
+    EXPECT_EQ(LoginInfoLines(Language::Russian, AdminLogin::Empty, true),
               (L{{"Внимание!", " Это Ваш первый вход в систему !"},
                  {"Пожалуйста, введите логин и пароль на сервере !", ""}}));
-    EXPECT_EQ(LoginInfoLines(2, AdminLogin::Empty, true),
+    EXPECT_EQ(LoginInfoLines(Language::English, AdminLogin::Empty, true),
               (L{{"Attention!", " It is your first access to system !"},
                  {"Please, input login and password on server !", ""}}));
-    EXPECT_TRUE(LoginInfoLines(0, AdminLogin::Stored, false).isEmpty());
-    EXPECT_TRUE(LoginInfoLines(3, AdminLogin::Empty, false).isEmpty());
-    EXPECT_TRUE(LoginInfoLines(1, AdminLogin::Unknown, false).isEmpty()) << "a failed read draws nothing";
+    EXPECT_TRUE(LoginInfoLines(Language::Unknown, AdminLogin::Stored, false).isEmpty());
+    EXPECT_TRUE(LoginInfoLines(LanguageOfId(3), AdminLogin::Empty, false).isEmpty());
+    EXPECT_TRUE(LoginInfoLines(Language::Russian, AdminLogin::Unknown, false).isEmpty())
+        << "a failed read draws nothing";
 }
 
 class Login : public BothKinds {

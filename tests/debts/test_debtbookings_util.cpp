@@ -16,7 +16,7 @@ void DebtTestExec(const QString &sql)
 void DebtTestMessages(int languageId)
 {
     state().CurrentLanguageID = languageId;
-    SetSharedMessages(languageId);
+    SetSharedMessages(state().language());
 }
 
 qint64 InsertSeedDebt(const SeedDebt &d)

@@ -46,8 +46,8 @@ TEST(DebtMath, RepaidDebtWithInterestAndFine)
     EXPECT_DOUBLE_EQ(f.Fine, 15.0);
     EXPECT_NEAR(f.ToPay, 1025.0, 1e-9);
     EXPECT_FALSE(DebtIsOverdue(r, now));
-    EXPECT_EQ(DebtStateText(r, 1, now), "Погашен");
-    EXPECT_EQ(DebtStateText(r, 2, now), "Extinguished");
+    EXPECT_EQ(DebtStateText(r, Language::Russian, now), "Погашен");
+    EXPECT_EQ(DebtStateText(r, Language::English, now), "Extinguished");
     EXPECT_EQ(DebtStateIcon(r, false, now), 3);
     EXPECT_EQ(DebtStateIcon(r, true, now), 4);
 }
@@ -99,8 +99,8 @@ TEST(DebtMath, OverdueFromMidnightAfterTheDueDay)
         EXPECT_EQ(f.OverdueDays, c.overdueDays);
         EXPECT_DOUBLE_EQ(f.Fine, 2.0 * c.overdueDays);
         EXPECT_EQ(DebtStateIcon(r, false, c.now), c.overdue ? 26 : 13);
-        EXPECT_EQ(DebtStateText(r, 1, c.now), c.overdue ? "Просрочен" : "Не погашен");
-        EXPECT_EQ(DebtStateText(r, 2, c.now), c.overdue ? "Delayed" : "Not extinguished");
+        EXPECT_EQ(DebtStateText(r, Language::Russian, c.now), c.overdue ? "Просрочен" : "Не погашен");
+        EXPECT_EQ(DebtStateText(r, Language::English, c.now), c.overdue ? "Delayed" : "Not extinguished");
     }
 }
 
@@ -218,25 +218,25 @@ TEST(DebtMath, StateAndPeriodTexts)
     for (const auto &c : cases) {
         r.DebtState = c.state;
         SCOPED_TRACE(c.state);
-        EXPECT_EQ(DebtStateText(r, 1, now), QString::fromUtf8(c.ru));
-        EXPECT_EQ(DebtStateText(r, 2, now), QString::fromUtf8(c.en));
+        EXPECT_EQ(DebtStateText(r, Language::Russian, now), QString::fromUtf8(c.ru));
+        EXPECT_EQ(DebtStateText(r, Language::English, now), QString::fromUtf8(c.en));
         EXPECT_EQ(DebtStateIcon(r, false, now), c.icon);
     }
     const char *ru[] = {"", "в день", "в неделю", "в месяц", "в год", ""};
     const char *en[] = {"", "in day", "in week", "in month", "in year", ""};
     for (int p = 0; p <= 5; ++p) {
-        EXPECT_EQ(DebtPeriodText(p, 1), QString::fromUtf8(ru[p]));
-        EXPECT_EQ(DebtPeriodText(p, 2), QString::fromUtf8(en[p]));
+        EXPECT_EQ(DebtPeriodText(p, Language::Russian), QString::fromUtf8(ru[p]));
+        EXPECT_EQ(DebtPeriodText(p, Language::English), QString::fromUtf8(en[p]));
     }
 }
 
 TEST(DebtMath, DescriptionWithChainPrefix)
 {
     const QString stored = EncodeStoredText("  Заём Ивану");
-    EXPECT_EQ(DebtDescriptionText(stored, false, {}, 1), "Заём Ивану");
-    EXPECT_EQ(DebtDescriptionText(stored, true, "01.02.2026", 1), "( с 01.02.2026) Заём Ивану");
-    EXPECT_EQ(DebtDescriptionText(stored, true, "01.02.2026", 2), "( from 01.02.2026) Заём Ивану");
-    EXPECT_EQ(DebtDescriptionText(stored, true, {}, 1), "( с ) Заём Ивану");
+    EXPECT_EQ(DebtDescriptionText(stored, false, {}, Language::Russian), "Заём Ивану");
+    EXPECT_EQ(DebtDescriptionText(stored, true, "01.02.2026", Language::Russian), "( с 01.02.2026) Заём Ивану");
+    EXPECT_EQ(DebtDescriptionText(stored, true, "01.02.2026", Language::English), "( from 01.02.2026) Заём Ивану");
+    EXPECT_EQ(DebtDescriptionText(stored, true, {}, Language::Russian), "( с ) Заём Ивану");
 }
 
 class DebtMathDb : public DesktopDb {};
@@ -251,9 +251,9 @@ TEST_F(DebtMathDb, ChainPrefixReadsTheFirstRowsIssueDate)
     TDebtRow r = Debt(6, 5);
     r.Description = EncodeStoredText("rest");
     r.OperID = first;
-    EXPECT_EQ(DebtDescriptionText(r, 1), "( с 04.07.2025) rest");
+    EXPECT_EQ(DebtDescriptionText(r, Language::Russian), "( с 04.07.2025) rest");
     r.OperID = first + 1000; // the first row is gone
-    EXPECT_EQ(DebtDescriptionText(r, 2), "( from ) rest");
+    EXPECT_EQ(DebtDescriptionText(r, Language::English), "( from ) rest");
     r.OperID = 0;
-    EXPECT_EQ(DebtDescriptionText(r, 2), "rest");
+    EXPECT_EQ(DebtDescriptionText(r, Language::English), "rest");
 }

@@ -339,7 +339,7 @@ TEST_F(DebtPagesTest, PrintoutAnswersFilterAndRowValues)
     TMainForm &f = Open();
     TDebtPrintData data;
     data.Rows = DebtListModel(f, false);
-    data.LanguageID = 1;
+    data.TextLanguage = Language::Russian;
     EXPECT_EQ(DebtPrintValue(data, "Period", -1)->toString(), "за все время работы");
     EXPECT_EQ(DebtPrintValue(data, "Article", -1)->toString(), "(по всем статьям)");
     EXPECT_EQ(DebtPrintValue(data, "OperState", 0)->toString(), "Просрочен");
@@ -356,7 +356,7 @@ TEST_F(DebtPagesTest, PrintoutAnswersFilterAndRowValues)
     filter.ISPROJECT = 1;
     filter.PROJECTID = 2;
     StoreDebtFilter(1, filter);
-    data.LanguageID = 2;
+    data.TextLanguage = Language::English;
     EXPECT_EQ(DebtPrintValue(data, "Period", -1)->toString(), "from 01.02.2026 to 28.02.2026");
     EXPECT_EQ(DebtPrintValue(data, "Article", -1)->toString(), "(all items)");
     EXPECT_EQ(DebtPrintValue(data, "Project", -1)->toString(), "Семья");
@@ -368,7 +368,7 @@ TEST_F(DebtPagesTest, PrintoutAnswersFilterAndRowValues)
             TDebtPrintData d;
             d.Rows = DebtListModel(f, page);
             d.Ours = page;
-            d.LanguageID = lang;
+            d.TextLanguage = LanguageOfId(lang);
             TPreparedReport rep;
             ASSERT_NO_THROW(rep = PrepareDebtReport(d)) << page << lang;
             int rows = 0;

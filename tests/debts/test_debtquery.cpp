@@ -166,7 +166,7 @@ TEST_P(DebtQueryTest, OneDebtByIdIgnoresThePagesFilter)
     ASSERT_TRUE(r.has_value());
     EXPECT_EQ(r->Row.ID, third);
     EXPECT_EQ(r->CURRDESC, "USD");
-    EXPECT_EQ(DebtDescriptionText(r->Row.Description, false, {}, 1), "третий");
+    EXPECT_EQ(DebtDescriptionText(r->Row.Description, false, {}, Language::Russian), "третий");
     EXPECT_FALSE(ReadDebtRecord(third, true).has_value()) << "not one of our debts";
     EXPECT_TRUE(ReadDebtRecord(ours, true).has_value());
     EXPECT_FALSE(ReadDebtRecord(0, false).has_value());

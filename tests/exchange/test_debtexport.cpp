@@ -112,7 +112,7 @@ TEST_P(DebtExportCellsTest, DerivesStateInterestFineAndAmountToPay)
     r.Row.PercentDebt = 36.5;
     r.Row.FineSum = 5;
     c.change(r);
-    const QStringList cells = DebtExportCells(r, c.english, kNow);
+    const QStringList cells = DebtExportCells(r, c.english ? Language::English : Language::Russian, kNow);
     ASSERT_EQ(cells.size(), 23);
     EXPECT_EQ(cells[0], QString::fromUtf8(c.state));
     EXPECT_EQ(cells[7], QString::fromUtf8(c.interest));
@@ -190,15 +190,15 @@ TEST_F(DebtExportCellsPlain, LeaveZeroAmountsEmptyAndUseThePagesPrincipal)
     r.Row.InPeriod = 2;
     r.CURRDESC = QStringLiteral("USD");
     r.ARTICLEDESC = QStringLiteral("<A&B>");
-    const QStringList c = DebtExportCells(r, false, kNow);
+    const QStringList c = DebtExportCells(r, Language::Russian, kNow);
     const QStringList expected{"Не погашен", "31.03.2026", "", "300,00", "USD", "", "в неделю", "", "USD", "",
                                "USD", "", "USD", "300,00", "USD", "", "USD", "30.04.2026", "", "<A&B>", "", "",
                                ""};
     EXPECT_EQ(c, expected);
     r.Row.InPeriod = 7; // outside the four periods
-    EXPECT_EQ(DebtExportCells(r, true, kNow)[6], QString());
+    EXPECT_EQ(DebtExportCells(r, Language::English, kNow)[6], QString());
     r.Row.InPeriod = 3;
-    EXPECT_EQ(DebtExportCells(r, true, kNow)[6], QStringLiteral("in month"));
+    EXPECT_EQ(DebtExportCells(r, Language::English, kNow)[6], QStringLiteral("in month"));
 }
 
 // ---------------------------------------------------------------------------
@@ -251,7 +251,7 @@ TEST_P(DebtExportDocumentTest, ExactLinesOfThePageOfDebtsOwedToUs)
         conn(), DebtListQuery(false, saved, QStringLiteral("OPERDATE"), QStringLiteral("ASC")), false);
     ASSERT_EQ(listed.size(), 2u);
 
-    const QStringList lines = BuildListDocument(DebtExportDocument(false, saved, listed, kNow));
+    const QStringList lines = BuildListDocument(DebtExportDocument(Language::Russian, saved, listed, kNow));
     QStringList expected{
         "<html>",
         "<head>",
@@ -318,7 +318,7 @@ TEST_P(DebtExportDocumentTest, EnglishPageOfOurDebtsWithMissingNamesAndNoRows)
     f.ISCONTRAGENT = 1;
     f.CONTRAGENTID = 1;
     const auto none = std::vector<TDebtRecord>{};
-    const QStringList empty = BuildListDocument(DebtExportDocument(true, f, none, kNow));
+    const QStringList empty = BuildListDocument(DebtExportDocument(Language::English, f, none, kNow));
     const QStringList head{"<title>Operations list for all time</title>", "<p class=\"style5\">account: (all accounts)<br>",
                            "article: <br>", "project: (all projects)<br>", "contractor: Частное лицо<br>"};
     EXPECT_EQ(empty[3], head[0]);
@@ -338,7 +338,7 @@ TEST_P(DebtExportDocumentTest, EnglishPageOfOurDebtsWithMissingNamesAndNoRows)
     const auto rows = ReadDebtRecords(
         conn(), DebtListQuery(true, TDebtFilter{}, QStringLiteral("OPERDATE"), QStringLiteral("ASC")), true);
     ASSERT_EQ(rows.size(), 2u);
-    const QStringList cells = DebtExportCells(rows[1].Row.OperID ? rows[1] : rows[0], true, kNow);
+    const QStringList cells = DebtExportCells(rows[1].Row.OperID ? rows[1] : rows[0], Language::English, kNow);
     EXPECT_EQ(cells[2], QStringLiteral("( from 01.03.2026) loan"));
     EXPECT_EQ(cells[3], QStringLiteral("300,00"));
     EXPECT_EQ(cells[4], QStringLiteral("USD"));

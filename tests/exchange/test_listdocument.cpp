@@ -155,7 +155,8 @@ TEST_F(JournalExportDoc, CaptionFilterLinesRowsAndTotals)
     const auto sums = [](qint64, bool in) { return in ? 1234.5 : 2000.0; };
 
     for (bool en : {false, true}) {
-        const TListDocument doc = JournalExportDocument(en, -1, read, {income, transfer}, currencies, sums);
+        const TListDocument doc = JournalExportDocument(en ? Language::English : Language::Russian, -1, read,
+                                                        {income, transfer}, currencies, sums);
         EXPECT_EQ(doc.Caption, en ? QStringLiteral("Operations list from 01.03.2026 to 31.03.2026")
                                   : QStringLiteral("Список операций за период с 01.03.2026 по 31.03.2026"));
         ASSERT_EQ(doc.FilterLines.size(), 4u);
@@ -185,7 +186,8 @@ TEST_F(JournalExportDoc, NoSavedFilterListsEveryCurrencyWithEmptyTotals)
 {
     const TJournalFilter none = ReadJournalFilter(1, 1);
     const auto currencies = JournalExportCurrencies(none);
-    const TListDocument doc = JournalExportDocument(false, 1, none, {}, currencies, [](qint64, bool) { return 0.0; });
+    const TListDocument doc =
+        JournalExportDocument(Language::Russian, 1, none, {}, currencies, [](qint64, bool) { return 0.0; });
     EXPECT_EQ(doc.Caption, QStringLiteral("Список операций за все время работы"));
     EXPECT_EQ(doc.FilterLines[0].second, QStringLiteral("Основной счет"));
     EXPECT_EQ(doc.FilterLines[1].second, QStringLiteral("(по всем статьям)"));

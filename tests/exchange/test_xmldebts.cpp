@@ -52,7 +52,7 @@ QStringList DebtPages()
         const auto records = ReadDebtRecords(
             conn(), DebtListQuery(ours, TDebtFilter{}, QStringLiteral("OPERDATE"), QStringLiteral("ASC")), ours);
         for (const TDebtRecord &r : records)
-            lines << QString::number(int(ours)) + u'|' + DebtExportCells(r, false, kMoment).join(u'|');
+            lines << QString::number(int(ours)) + u'|' + DebtExportCells(r, Language::Russian, kMoment).join(u'|');
     }
     return lines;
 }

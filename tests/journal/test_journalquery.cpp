@@ -570,7 +570,7 @@ TEST_P(JournalWindowTest, LastRowsFirstSettleOnTheWholeOrder)
     // among them, and rows without a day. The server stores dates: the
     // same days, which its index places rightly.
     const QList<QVariantList> rounds =
-        state().isServer()
+        conn().isServer()
             ? QList<QVariantList>{{QDate(2023, 6, 15), QDate(2024, 1, 3)}, {QDate(2024, 1, 31), QVariant()}}
             : QList<QVariantList>{{QStringLiteral("15.06.2023"), QStringLiteral("03.01.2024")},
                                   {QStringLiteral("31.01.2024"), QStringLiteral(""), QVariant()}};
@@ -685,7 +685,7 @@ TEST_P(JournalWindowTest, FiltersOnOtherColumnsRunBeforeTheOrder)
         {"project, account 1", 1, [](TJournalFilter &f) { f.ISPROJECT = 1, f.PROJECTID = 2; }, false},
     };
     // The desktop kind's date index; the server's by day and key.
-    const QString dateIndex = state().isServer() ? "IX_OPERATION_DATEID" : "IX_OPERATION_OPERDATE";
+    const QString dateIndex = conn().isServer() ? "IX_OPERATION_DATEID" : "IX_OPERATION_OPERDATE";
     for (const auto &c : cases) {
         TJournalFilter f;
         c.filter(f);
@@ -703,7 +703,7 @@ TEST_P(JournalWindowTest, FiltersOnOtherColumnsRunBeforeTheOrder)
 TEST_P(JournalWindowTest, TheOrderIsReadByWalkingAnIndex)
 {
     using F = std::function<void(TJournalFilter &)>;
-    const bool server = state().isServer();
+    const bool server = conn().isServer();
     const struct {
         const char *what;
         qint64 account;

@@ -139,8 +139,8 @@ void Reference::writePeriodRow()
         table.addColumn({c.Code, 80, true});
     if (toCurr()) {
         const QString code = GetDescriptionByID(QStringLiteral("OCURRENCY"), d.REPORTCURRID);
-        rateColumn = table.addColumn({(state().isEnglish() ? QStringLiteral("for 1 ") : QStringLiteral("за 1 ")) + code, 80, true});
-        totalColumn = table.addColumn({(state().isEnglish() ? QStringLiteral("total in  ") : QStringLiteral("итог в  ")) + code, 80, true});
+        rateColumn = table.addColumn({((state().language() == Language::English) ? QStringLiteral("for 1 ") : QStringLiteral("за 1 ")) + code, 80, true});
+        totalColumn = table.addColumn({((state().language() == Language::English) ? QStringLiteral("total in  ") : QStringLiteral("итог в  ")) + code, 80, true});
     }
     const bool in = d.INCOMEFLAG == 1, out = d.OUTCOMEFLAG == 1;
     if (in && out)

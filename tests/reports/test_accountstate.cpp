@@ -119,14 +119,16 @@ TEST(AccountStateText, FiguresAndColours)
 TEST(AccountStateText, Captions)
 {
     const QString f = QStringLiteral("01.02.2011"), t = QStringLiteral("28.02.2011");
-    EXPECT_EQ(AccountStateCaption(3, f, t, false), QStringLiteral("Состояние счета c: 01.02.2011 по: 28.02.2011"));
-    EXPECT_EQ(AccountStateCaption(-1, f, t, false),
+    EXPECT_EQ(AccountStateCaption(3, f, t, Language::Russian),
+              QStringLiteral("Состояние счета c: 01.02.2011 по: 28.02.2011"));
+    EXPECT_EQ(AccountStateCaption(-1, f, t, Language::Russian),
               QStringLiteral("Состояние всех счетов c: 01.02.2011 по: 28.02.2011"));
-    EXPECT_EQ(AccountStateCaption(1, f, t, true), QStringLiteral("Account balance from: 01.02.2011 to: 28.02.2011"));
-    EXPECT_EQ(AccountStateCaption(0, f, t, true),
+    EXPECT_EQ(AccountStateCaption(1, f, t, Language::English),
+              QStringLiteral("Account balance from: 01.02.2011 to: 28.02.2011"));
+    EXPECT_EQ(AccountStateCaption(0, f, t, Language::English),
               QStringLiteral("Balance of all accounts from: 01.02.2011 to: 28.02.2011"));
     // The "c" is the Latin letter.
-    EXPECT_TRUE(AccountStateCaption(1, f, t, false).contains(QStringLiteral(" c: ")));
+    EXPECT_TRUE(AccountStateCaption(1, f, t, Language::Russian).contains(QStringLiteral(" c: ")));
 }
 
 accountstate::TGridSnapshot SmallGrid()

@@ -77,9 +77,9 @@ TEST_F(DynamicsData, BalancesThatRoundToZeroAreGreen)
 TEST(DynamicsText, TitleAndBarCount)
 {
     EXPECT_EQ(DynamicsTitle(QStringLiteral("Visa карта"), QStringLiteral("01.03.2024"), QStringLiteral("05.03.2024"),
-                            false),
+                            Language::Russian),
               QStringLiteral("Динамика счета: VISA карта за период с: 01.03.2024 по: 05.03.2024"));
-    EXPECT_EQ(DynamicsTitle(QString(), QStringLiteral("01.03.2024"), QStringLiteral("05.03.2024"), true),
+    EXPECT_EQ(DynamicsTitle(QString(), QStringLiteral("01.03.2024"), QStringLiteral("05.03.2024"), Language::English),
               QStringLiteral("Account dynamic:  for period from: 01.03.2024 to: 05.03.2024"));
     EXPECT_EQ(DynamicsBarCount(D0, D0), 1);
     EXPECT_EQ(DynamicsBarCount(D0, D0.addDays(30)), 31);

@@ -36,7 +36,6 @@ protected:
     {
         SetProgramDefaults();
         programSettings() = ProgramSettings{};
-        state().DatabaseKind = QStringLiteral("FireBird");
         CreateServerDataModule(QStringLiteral("localhost"), path, QStringLiteral("SYSDBA"), TestServerPassword());
     }
 };

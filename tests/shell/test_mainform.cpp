@@ -350,14 +350,15 @@ TEST(MainSettingsInt, AcceptsWholeNumbersOnly)
 TEST_F(MainFormTest, AboutWindowNamesVersionAndKind)
 {
     state().CurrentLanguageID = 1;
-    const QString ru = TAboutForm::AboutText(1);
+    const QString ru = TAboutForm::AboutText(Language::Russian);
     EXPECT_TRUE(ru.startsWith(QStringLiteral("Многовалютная финансовая система - \r\nTobrix Pro (версия 2.51 L)\r\n\r\n")));
-    EXPECT_TRUE(TAboutForm::AboutText(2).startsWith(
-        QStringLiteral("Multicurrency financial system - \r\nTobrix Pro (version 2.51 L)\r\n\r\n")));
-    EXPECT_TRUE(TAboutForm::AboutText(0).isEmpty());
-    state().DatabaseKind = QStringLiteral("FireBird");
-    EXPECT_TRUE(TAboutForm::AboutText(1).contains(QStringLiteral("(версия 2.51 N)\r\n")));
-    state().DatabaseKind = QStringLiteral("SQLite");
+    EXPECT_TRUE(
+        TAboutForm::AboutText(Language::English)
+            .startsWith(QStringLiteral("Multicurrency financial system - \r\nTobrix Pro (version 2.51 L)\r\n\r\n")));
+    EXPECT_TRUE(TAboutForm::AboutText(Language::Unknown).isEmpty());
+    conn().setKind(DbKind::FireBird); // the text only: nothing is read
+    EXPECT_TRUE(TAboutForm::AboutText(Language::Russian).contains(QStringLiteral("(версия 2.51 N)\r\n")));
+    conn().setKind(DbKind::SQLite);
 
     TMainForm &f = Open(1, 2);
     fake->onDialog(QStringLiteral("AboutForm"), [](QDialog *d) {

@@ -1,3 +1,4 @@
+#include "dmunit.h"
 #include "mainformfixture.h"
 #include "programstate.h"
 
@@ -163,7 +164,7 @@ TEST_F(MainFormTest, TranslationChangesEachGridsTitlesOnce)
 
 TEST_F(MainFormTest, UnknownLanguageChangesNothing)
 {
-    SetSharedMessages(0);
+    SetSharedMessages(Language::Unknown);
     state() = ProgramState{};
     SetProgramDefaults();
     form = std::make_unique<TMainForm>();
@@ -178,7 +179,7 @@ TEST_F(MainFormTest, UnknownLanguageChangesNothing)
 TEST_F(MainFormTest, ServerKindCaptionsEndInN)
 {
     form = std::make_unique<TMainForm>();
-    state().DatabaseKind = QStringLiteral("FireBird");
+    conn().setKind(DbKind::FireBird); // the texts only: nothing is read
     state().CurrentLanguageID = 2;
     form->SetTranslate();
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Tobrix Pro Net - multicurrency financial system (version 2.51 N)"));
@@ -186,7 +187,7 @@ TEST_F(MainFormTest, ServerKindCaptionsEndInN)
     state().CurrentLanguageID = 1;
     form->SetTranslate();
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Tobrix Pro - многовалютная финансовая система (версия 2.51 N)"));
-    state().DatabaseKind = QStringLiteral("SQLite");
+    conn().setKind(DbKind::SQLite);
 }
 
 // The commands of the reference books, the analysis and the service menus

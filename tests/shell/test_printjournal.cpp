@@ -107,7 +107,7 @@ protected:
         d.Currencies = currencies(found && f.ISCURRENCY == 1 ? f.CURRENCYID : 0);
         d.UserID = 1;
         d.AccountID = account;
-        d.LanguageID = language;
+        d.TextLanguage = LanguageOfId(language);
         d.Sum = [account](qint64 currency, bool income) { return JournalTotalSum(1, account, currency, income); };
         state().CurrentLanguageID = language;
         return d;
@@ -204,7 +204,7 @@ TEST_F(JournalPrintTest, OperationValuesFollowTheCurrentRow)
         const int row = rowOf(c.id);
         ASSERT_GE(row, 0);
         TJournalPrintData en = all;
-        en.LanguageID = 2;
+        en.TextLanguage = Language::English;
         EXPECT_EQ(JournalPrintValue(all, "OperName", row, -1)->toString(), QString::fromUtf8(c.ru));
         EXPECT_EQ(JournalPrintValue(en, "OperName", row, -1)->toString(), QString::fromUtf8(c.en));
         EXPECT_EQ(JournalPrintValue(all, "SUMTOF", row, -1)->toString(), QString::fromUtf8(c.sumTo)) << c.ru;

@@ -12,7 +12,7 @@
 void SetSharedMessages(bool english)
 {
     state().CurrentLanguageID = english ? 2 : 1;
-    SetSharedMessages(state().CurrentLanguageID);
+    SetSharedMessages(state().language());
 }
 
 qint64 InsertRawOperation(const QMap<QString, QVariant> &columns)

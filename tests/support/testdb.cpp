@@ -129,7 +129,6 @@ bool OpenFreshDatabase(TestKind kind)
         }
         return false;
     }
-    state().DatabaseKind = QStringLiteral("FireBird");
     CreateServerDataModule(QStringLiteral("localhost"), path, QStringLiteral("SYSDBA"), TestServerPassword());
     return true;
 }

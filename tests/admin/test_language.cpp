@@ -29,7 +29,7 @@ QString mainMarks()
     return s.trimmed();
 }
 
-class Language : public DesktopDb {
+class LanguageWindow : public DesktopDb {
 protected:
     void TearDown() override
     {
@@ -83,7 +83,7 @@ protected:
 
 } // namespace
 
-TEST_F(Language, TheListIsASmallCaptionlessChoice)
+TEST_F(LanguageWindow, TheListIsASmallCaptionlessChoice)
 {
     state().CurrentLanguageID = 2;
     TLanguageListForm l;
@@ -102,7 +102,7 @@ TEST_F(Language, TheListIsASmallCaptionlessChoice)
     EXPECT_EQ(l.SelectedID, 2);
 }
 
-TEST_F(Language, SwitchingRetranslatesTheMainWindowAtOnce)
+TEST_F(LanguageWindow, SwitchingRetranslatesTheMainWindowAtOnce)
 {
     TMainForm &m = openMain();
     ASSERT_EQ(state().CurrentLanguageID, 1);
@@ -135,7 +135,7 @@ TEST_F(Language, SwitchingRetranslatesTheMainWindowAtOnce)
     EXPECT_TRUE(fake.messages.isEmpty());
 }
 
-TEST_F(Language, TheSameLanguageOrTheCloseBoxChangesNothing)
+TEST_F(LanguageWindow, TheSameLanguageOrTheCloseBoxChangesNothing)
 {
     TMainForm &m = openMain();
     const QString marks = mainMarks();
@@ -150,7 +150,7 @@ TEST_F(Language, TheSameLanguageOrTheCloseBoxChangesNothing)
     }
 }
 
-TEST_F(Language, WithNoMainLanguageEveryWindowStaysRussian)
+TEST_F(LanguageWindow, WithNoMainLanguageEveryWindowStaysRussian)
 {
     Exec("UPDATE OLANGUAGE SET ISMAIN = 0");
     TMainForm &m = openMain();
@@ -163,7 +163,7 @@ TEST_F(Language, WithNoMainLanguageEveryWindowStaysRussian)
     EXPECT_TRUE(m.windowTitle().startsWith("Tobrix Pro - multicurrency"));
 }
 
-TEST_F(Language, TheMainWindowOpensEveryAdministrationWindow)
+TEST_F(LanguageWindow, TheMainWindowOpensEveryAdministrationWindow)
 {
     TMainForm &m = openMain();
     const char *const commands[][2] = {
@@ -188,7 +188,7 @@ TEST_F(Language, TheMainWindowOpensEveryAdministrationWindow)
         EXPECT_TRUE(m.Action(name)->associatedObjects().size() <= 1) << name;
 }
 
-TEST_F(Language, UsersAndRightsAreTheAdministratorsOnly)
+TEST_F(LanguageWindow, UsersAndRightsAreTheAdministratorsOnly)
 {
     const int other = int(InsertUserRow("Оператор"));
     TMainForm &m = openMain(other);

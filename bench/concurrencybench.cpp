@@ -12,7 +12,7 @@
 // The database is modified: by default it is its own file, generated anew
 // unless --reuse is given.
 #include "benchdb.h"
-#include "common.h"
+#include "tablekeys.h"
 #include "dberror.h"
 #include "dmunit.h"
 #include "operationbookings.h"

@@ -9,7 +9,7 @@
 //
 // Bookings are written: give a database of your own with --db.
 #include "benchdb.h"
-#include "common.h"
+#include "tablekeys.h"
 #include "dmunit.h"
 #include "frmmain.h"
 #include "journalquery.h"

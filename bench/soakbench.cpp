@@ -11,6 +11,7 @@
 //             [--statements 100000] [--clients 1]
 #include "benchdb.h"
 #include "common.h"
+#include "tablekeys.h"
 #include "dberror.h"
 #include "dmunit.h"
 #include "programstate.h"

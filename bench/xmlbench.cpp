@@ -346,19 +346,20 @@ int main(int argc, char **argv)
                     listed, fillMs, exportMs, windowIdleMb, StatusMb("VmHWM:"), StatusMb("VmHWM:") - windowIdleMb);
     }
 
-    std::vector<TExportItem> items;
-    const Counted candidates = Measure([&] { items = ExportCandidates(kFrom, kTo, -1); });
+    TExportCandidates list;
+    const Counted candidates = Measure([&] { list.read(kFrom, kTo, -1); });
     const double leastCandidates = RawCandidates(raw, rawRows);
-    if (qint64(items.size()) != rawRows)
-        std::fprintf(stderr, "candidate count %zu differs from the raw %lld\n", items.size(), rawRows);
-    Row("export: candidate list", qint64(items.size()), candidates, leastCandidates, "raw SELECT");
+    if (qint64(list.size()) != rawRows)
+        std::fprintf(stderr, "candidate count %zu differs from the raw %lld\n", list.size(), rawRows);
+    Row("export: candidate list", qint64(list.size()), candidates, leastCandidates, "raw SELECT");
 
-    QSet<qint64> ids;
-    ids.reserve(qsizetype(items.size()));
-    for (const auto &i : items)
-        ids.insert(i.ID);
-    items.clear();
-    items.shrink_to_fit();
+    // The chosen keys as the export window hands them over: in ascending order.
+    std::vector<qint64> ids;
+    ids.reserve(list.size());
+    for (size_t i = 0; i < list.size(); ++i)
+        ids.push_back(list.id(i));
+    std::sort(ids.begin(), ids.end());
+    list.clear();
     QString path;
     const long idleMb = StatusMb("VmRSS:");
     ResetPeakRss();
@@ -399,7 +400,7 @@ int main(int argc, char **argv)
     std::printf("  export memory: %ld MB resident before, peak %ld MB, %ld MB above\n", idleMb, peakMb,
                 peakMb - idleMb);
     ids.clear();
-    ids.squeeze();
+    ids.shrink_to_fit();
 
     rawDb.reset();
     FreeDataModule();

@@ -2,7 +2,7 @@
 #include "registrycard.h"
 #include "rightsdata.h"
 
-#include "common.h"
+#include "errormessage.h"
 #include "uiseam.h"
 
 #include <QComboBox>

@@ -3,7 +3,7 @@
 #include "frmformlist.h"
 #include "registrydata.h"
 
-#include "common.h"
+#include "errormessage.h"
 #include "frmrefcard.h"
 #include "uiseam.h"
 

@@ -1,7 +1,6 @@
 #include "frmform.h"
 #include "registrycard.h"
 
-#include "common.h"
 #include "uiseam.h"
 
 #include <QGridLayout>

@@ -3,7 +3,7 @@
 #include "registrydata.h"
 #include "registrylist.h"
 
-#include "common.h"
+#include "errormessage.h"
 #include "dmunit.h"
 #include "programstate.h"
 

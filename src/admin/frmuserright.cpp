@@ -2,7 +2,7 @@
 #include "frmuserlist.h"
 #include "rightsdata.h"
 
-#include "common.h"
+#include "errormessage.h"
 #include "frmrefcard.h"
 #include "programstate.h"
 #include "qtelide.h"

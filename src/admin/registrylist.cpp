@@ -1,7 +1,7 @@
 #include "registrylist.h"
 #include "listgrid.h"
 
-#include "common.h"
+#include "errormessage.h"
 #include "dmunit.h"
 #include "uiseam.h"
 
@@ -36,7 +36,7 @@ QTableView *MakeListGrid(QWidget *parent, AdminGridModel *model, const std::vect
 
 TRegistryListForm::TRegistryListForm(const QString &objectName, const std::vector<GridColumn> &columns,
                                      QWidget *parent)
-    : QDialog(parent)
+    : TListWindow(parent)
 {
     setObjectName(objectName);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -62,43 +62,9 @@ TRegistryListForm::TRegistryListForm(const QString &objectName, const std::vecto
             w->setObjectName(QString::fromLatin1(name));
     }
 
-    PopupMenuList = new QMenu(this);
-    PopupMenuList->setObjectName(QStringLiteral("PopupMenuList"));
-    PopupMenuList->addAction(ActionNew);
-    PopupMenuList->addAction(ActionEdit);
-    PopupMenuList->addAction(ActionDelete);
-
     m_model = new AdminGridModel(columns, this);
     DBGrid = MakeListGrid(this, m_model, columns);
-    AttachPopupMenu(DBGrid, PopupMenuList);
-    DBGrid->installEventFilter(this);
-    DBGrid->viewport()->installEventFilter(this);
-
-    m_layout = new QVBoxLayout(this);
-    m_layout->setContentsMargins(0, 0, 0, 0);
-    m_layout->setSpacing(0);
-    m_layout->addWidget(ToolBar);
-    m_layout->addWidget(DBGrid, 1);
-}
-
-const RowSet &TRegistryListForm::rows() const
-{
-    return m_model->rows();
-}
-
-int TRegistryListForm::rowCount() const
-{
-    return m_model->rowCount();
-}
-
-int TRegistryListForm::currentRow() const
-{
-    return CurrentListRow(DBGrid);
-}
-
-qint64 TRegistryListForm::currentId() const
-{
-    return IdOfListRow(rows(), currentRow());
+    FinishListFrame(m_model, {ActionNew, ActionEdit, ActionDelete});
 }
 
 void TRegistryListForm::setCurrentRow(int row)
@@ -124,12 +90,6 @@ void TRegistryListForm::loadRows(qint64 id, const ListQuery &query)
     m_model->setRows(std::move(loaded));
     const int row = id > 0 ? rows().rowOf(id) : -1;
     setCurrentRow(row >= 0 ? row : 0);
-}
-
-void TRegistryListForm::GetCurrentID()
-{
-    SelectedID = currentId();
-    done(QDialog::Accepted);
 }
 
 bool TRegistryListForm::DBGridKeyDown(int key)

@@ -5,16 +5,7 @@
 // flow with its confirmation. The form and command lists of the registry and
 // the language list build on it. It tests no rights and sorts only as its
 // query does.
-#include "refbookdata.h"
 #include "frmreflist.h"
-
-#include <QDialog>
-
-class QAction;
-class QMenu;
-class QTableView;
-class QToolBar;
-class QVBoxLayout;
 
 // The grid's rows with every title in blue (the reference lists leave their
 // icon column's title black; these grids have none).
@@ -27,16 +18,11 @@ public:
 // A read-only grid of whole rows, single selection, no row header.
 QTableView *MakeListGrid(QWidget *parent, AdminGridModel *model, const std::vector<GridColumn> &columns);
 
-class TRegistryListForm : public QDialog {
+class TRegistryListForm : public TListWindow {
     Q_OBJECT
 public:
     TRegistryListForm(const QString &objectName, const std::vector<GridColumn> &columns, QWidget *parent);
 
-    bool SelectMode = false;
-    qint64 SelectedID = 0;
-
-    // Chooses the current row (SelectedID) and closes with OK.
-    void GetCurrentID();
     // True when the key was one of the grid's commands (consumed).
     bool DBGridKeyDown(int key);
     void DBGridDblClick();
@@ -44,19 +30,8 @@ public:
     void ActionEditExecute();
     void ActionDeleteExecute();
 
-    const RowSet &rows() const;
-    int rowCount() const;
-    int currentRow() const;
-    qint64 currentId() const;
     void setCurrentRow(int row);
     AdminGridModel *model() const { return m_model; }
-
-    QToolBar *ToolBar = nullptr;
-    QTableView *DBGrid = nullptr;
-    QAction *ActionNew = nullptr;
-    QAction *ActionEdit = nullptr;
-    QAction *ActionDelete = nullptr;
-    QMenu *PopupMenuList = nullptr;
 
 protected:
     // Each writes and reloads itself; database errors are thrown and shown
@@ -72,8 +47,6 @@ protected:
     void loadRows(qint64 id, const ListQuery &query);
 
     bool eventFilter(QObject *watched, QEvent *event) override;
-
-    QVBoxLayout *m_layout = nullptr;
 
 private:
     AdminGridModel *m_model = nullptr;

@@ -1,12 +1,11 @@
 #include "rightsdata.h"
 
-#include "common.h"
+#include "errormessage.h"
 #include "dmunit.h"
 #include "rights.h"
 #include "statement.h"
 #include "transaction.h"
 
-#include <QHash>
 
 namespace {
 
@@ -64,28 +63,12 @@ std::vector<RegistryRow> RegistryActions(qint64 formId)
 
 QString ShownFormName(const RegistryRow &form, bool english)
 {
-    static const QHash<QString, QString> en = {
-        {"ProjectListForm", "Projects"},     {"ArticleListForm", "Items"},
-        {"ContragentListForm", "Contractors"}, {"AccountListForm", "Accounts"},
-        {"CurrencyListForm", "Currencies"},  {"MainForm", "Operations"},
-        {"MainForm1", "Reports"},            {"MainForm2", "Give credit"},
-        {"MainForm3", "Drawing up"},         {"UserListForm", "Users"},
-        {"UserRightForm", "Access permissions"},
-    };
-    return english ? en.value(form.name, form.description) : form.description;
+    return RegistryFormName(form.name, form.description, english ? Language::English : Language::Russian);
 }
 
 QString ShownActionName(const RegistryRow &action, bool english)
 {
-    static const QHash<QString, QString> en = {
-        {"Add", "Add"},           {"Edit", "Edit"},          {"Delete", "Delete"},
-        {"Calculate", "Calculate"}, {"Income", "Income"},    {"Print", "Print"},
-        {"Transfer", "Transfer"}, {"Copy", "Copy"},          {"Total", "Total"},
-        {"Liquidate", "Liquidate"}, {"Export", "Export"},    {"State", "Balance"},
-        {"Outcome", "Outlay"},    {"Convert", "Exchange"},   {"Select", "Filter"},
-        {"PartialLiquidate", "Partial"},
-    };
-    return english ? en.value(action.name, action.description) : action.description;
+    return RegistryActionName(action.name, action.description, english ? Language::English : Language::Russian);
 }
 
 int DetailState(const std::vector<int> &commandRights)

@@ -1,6 +1,6 @@
 #include "bookingrows.h"
 
-#include "common.h"
+#include "tablekeys.h"
 #include "dberror.h"
 #include "dmunit.h"
 #include "encoding.h"

@@ -10,7 +10,33 @@
 #include "storedtable.h"
 #include "textutil.h"
 
+#include <QDate>
+
 class Connection;
+
+// What the main row of every booking carries alike, whatever its money:
+// the entry dialogs read it from their shared fields and every main row
+// writes it (OperationValues, ExchangeValues).
+struct BookingHeader {
+    QDate date;
+    QString number;
+    QString description; // readable; cut and encoded when stored
+    qint64 articleId = 1;
+    qint64 projectId = 1;
+    qint64 contragentId = 1;
+    bool plan = false;
+};
+
+// What a stored main row carries besides its values: its key, type,
+// account, parent (a commission row's) and author.
+struct StoredRowHead {
+    qint64 id = 0;
+    int operType = 0;
+    qint64 accountId = 0;
+    qint64 operId = 0;
+    bool isCommission = false;
+    qint64 ouserId = 0;
+};
 
 // OPERTYPE codes of the journal.
 enum OperType : int {
@@ -102,8 +128,7 @@ void DeleteRowsBelongingTo(qint64 parentId);
 // Sets the columns every main row writes alike, on insert and on update:
 // OPERNUMBER, PLAN, OPERDATE, ARTICLEID, PROJECTID, CONTRAGENTID,
 // DESCRIPTION, EDITOUSERID and EDITDATE.
-template <class Values>
-void SetSharedColumns(StoredRow &row, const Values &v)
+inline void SetSharedColumns(StoredRow &row, const BookingHeader &v)
 {
     row.setText("OPERNUMBER", StoredOperationNumber(v.number));
     row.setInt("PLAN", v.plan ? 1 : 0);
@@ -153,9 +178,8 @@ struct CommissionMoney {
 // Writes the commission row of a main row when its amount, rounded to
 // cents, is not 0 (true then); the references, date and plan flag come from
 // the main row's values. Runs inside the caller's transaction.
-template <class Values>
-bool WriteCommissionWhenDue(const CommissionMoney &money, qint64 parentId, qint64 accountId,
-                            const CommissionNumbering &number, const Values &v)
+inline bool WriteCommissionWhenDue(const CommissionMoney &money, qint64 parentId, qint64 accountId,
+                                   const CommissionNumbering &number, const BookingHeader &v)
 {
     const double amount = RoundTo(money.amount, 2);
     if (amount == 0.0)

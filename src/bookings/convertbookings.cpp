@@ -1,7 +1,6 @@
 #include "convertbookings.h"
 #include "bookingrows.h"
 
-#include "common.h"
 #include "dberror.h"
 #include "dialect.h"
 #include "dmunit.h"

@@ -14,13 +14,7 @@
 
 // What the conversion and transfer dialogs hand back. The paying side is the
 // leaving side (…From), the receiving side the arriving side (…To).
-struct ExchangeValues {
-    QDate date;
-    QString number;
-    QString description; // readable; cut and encoded when stored
-    qint64 articleId = 1;
-    qint64 projectId = 1;
-    qint64 contragentId = 1;
+struct ExchangeValues : BookingHeader {
     qint64 currencyFromId = 1;
     qint64 currencyToId = 2;
     double sumFrom = 0;
@@ -33,7 +27,6 @@ struct ExchangeValues {
     double commissionTo = 0;    // percent of the arriving side
     double commissionSumTo = 0; // amount of the arriving side; 0 writes no row
     bool isSignTo = false;
-    bool plan = false;
     qint64 destinationAccountId = 0; // transfers only
 };
 
@@ -76,13 +69,7 @@ RatesFromSumsResult RatesFromSums(qint64 c1, qint64 c2, double s, double t, doub
 
 // A conversion or transfer leg as stored. For a transfer leg only the side
 // of the leg is filled from the row (see transferbookings.h for both legs).
-struct StoredExchange {
-    qint64 id = 0;
-    int operType = 0;
-    qint64 accountId = 0;
-    qint64 operId = 0;
-    bool isCommission = false;
-    qint64 ouserId = 0;
+struct StoredExchange : StoredRowHead {
     ExchangeValues values; // description decoded, leading blanks removed
 };
 // Throws DbError when the row does not exist.

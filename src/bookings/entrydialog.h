@@ -4,6 +4,7 @@
 // contragent lists with their pickers below, OK / Cancel, the check on OK
 // and the English captions of these. Each dialog adds its money fields
 // between them.
+#include "bookingrows.h"
 #include "entryfields.h"
 
 #include <QCheckBox>
@@ -58,8 +59,7 @@ protected:
     void LayOutDialog(QGridLayout *grid);
 
     // The shared values of OperationValues or ExchangeValues.
-    template <class Values>
-    void ReadSharedValues(Values &v) const
+    void ReadSharedValues(BookingHeader &v) const
     {
         v.date = edtDate->date();
         v.number = edtOperNumber->text();

@@ -2,6 +2,8 @@
 #include "databasefile.h"
 
 #include "common.h"
+#include "tablekeys.h"
+#include "errormessage.h"
 #include "dberror.h"
 #include "frmconvert.h"
 #include "entryfields.h"

@@ -3,6 +3,8 @@
 #include "entryfields.h"
 
 #include "common.h"
+#include "errormessage.h"
+#include "conversion.h"
 #include "frmbuttons.h"
 #include "numbers.h"
 #include "programstate.h"

@@ -1,7 +1,7 @@
 #include "operationbookings.h"
 #include "bookingrows.h"
 
-#include "common.h"
+#include "errormessage.h"
 #include "dberror.h"
 #include "dialect.h"
 #include "dmunit.h"

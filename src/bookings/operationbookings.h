@@ -11,30 +11,17 @@
 #include <QtGlobal>
 
 // What the operation dialog hands back (amounts already parsed).
-struct OperationValues {
-    QDate date;
-    QString number;
-    QString description; // readable; cut and encoded when stored
-    qint64 articleId = 1;
-    qint64 projectId = 1;
-    qint64 contragentId = 1;
+struct OperationValues : BookingHeader {
     qint64 currencyId = 1;
     double sum = 0;
     double rate = 0;
     double commission = 0;    // percent
     double commissionSum = 0; // amount; 0 writes no commission row
-    bool plan = false;
     bool isSign = false; // book the commission against the row's direction
 };
 
 // An income or outcome row as stored, read for copies, edits and views.
-struct StoredOperation {
-    qint64 id = 0;
-    int operType = 0;
-    qint64 accountId = 0;
-    qint64 operId = 0;
-    bool isCommission = false;
-    qint64 ouserId = 0;
+struct StoredOperation : StoredRowHead {
     OperationValues values; // the side of the row's own direction
 };
 

@@ -2,7 +2,7 @@
 #include "dbbackend.h"
 #include "dberror.h"
 #include "dmunit.h"
-#include "languages.h"
+#include "language.h"
 #include "programstate.h"
 #include "statement.h"
 #include "uiseam.h"
@@ -51,7 +51,7 @@ QString LostText(int languageId, const QString &host, const QString &database, c
                                       "Server: %1\nDatabase: %2\nWhile: %3\n\n")
                            .arg(hostOrLocal(host), database, what) +
         enOutcome;
-    return TextInLanguage(ru, en, languageId);
+    return TextIn(LanguageOfId(languageId), ru, en);
 }
 
 } // namespace
@@ -204,5 +204,5 @@ QString ServerOpenMessage(ServerOpenFailure why, int languageId, const QString &
     auto filled = [&](const char *text) {
         return QString::fromUtf8(text).replace(QLatin1String("%1"), hostOrLocal(host)).replace(QLatin1String("%2"), database);
     };
-    return TextInLanguage(filled(ru[i]), filled(en[i]), languageId);
+    return TextIn(LanguageOfId(languageId), filled(ru[i]), filled(en[i]));
 }

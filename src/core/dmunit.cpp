@@ -1,4 +1,5 @@
 #include "dmunit.h"
+#include "rights.h"
 #include "dberror.h"
 #include "programstate.h"
 
@@ -40,6 +41,8 @@ Tdm *CreateServerDataModule(const QString &host, const QString &database, const 
 
 void FreeDataModule()
 {
+    // Whoever logged in did so on this connection.
+    EndUserSession();
     delete dm;
     dm = nullptr;
 }

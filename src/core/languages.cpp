@@ -1,6 +1,6 @@
 #include "languages.h"
 #include "language.h"
-#include "common.h"
+#include "errormessage.h"
 #include "dmunit.h"
 #include "programstate.h"
 #include "statement.h"

@@ -1,11 +1,12 @@
 #include "login.h"
-#include "common.h"
+#include "errormessage.h"
 #include "dberror.h"
 #include "dialect.h"
 #include "dmunit.h"
 #include "encoding.h"
 #include "programsettings.h"
 #include "programstate.h"
+#include "rights.h"
 #include "statement.h"
 #include "uiseam.h"
 
@@ -159,6 +160,8 @@ void CheckLogin(const QString &login, const QString &password, bool &success)
                 Statement up(conn(), QStringLiteral("UPDATE OUSER SET PWD = :PWD WHERE OUSER.ID = :ID"));
                 up.bindBytes("PWD", HashPassword(password)).bindInt("ID", c.id).exec();
             }
+            // From here on the session's writes need this row as it is now.
+            BeginUserSession(int(c.id));
             state().CurrentUserID = int(c.id);
             state().CurrentUserName = c.name;
             success = true;

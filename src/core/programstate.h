@@ -4,8 +4,6 @@
 #include "language.h"
 #include <QString>
 
-class TMainForm;
-
 struct ProgramState {
     QString ProgramVersion;
     int CurrentUserID = 0;
@@ -22,8 +20,6 @@ struct ProgramState {
     // shared message texts, set by the main window's translation step
     QString msgDeleteConfirm, msgHasReferences, msgNoAccess, msgInputDescription,
         msgDuplicate, msgInputSum, msgInputDebtSum, msgInputRate;
-
-    TMainForm *MainForm = nullptr;
 
     bool isServer() const { return DatabaseKind == QLatin1String("FireBird"); }
     bool isEnglish() const { return CurrentLanguageID == 2; }

@@ -1,10 +1,13 @@
 #include "rights.h"
-#include "common.h"
+#include "errormessage.h"
 #include "dialect.h"
 #include "dmunit.h"
 #include "programstate.h"
 #include "statement.h"
 #include "transaction.h"
+
+#include <QHash>
+#include <algorithm>
 
 int FindFormIDByName(const QString &formName)
 {
@@ -133,11 +136,205 @@ bool SetActionRight(int userId, int actionId, int right)
     return writeRight(false, userId, actionId, right);
 }
 
-bool CurrentUserMay(const QString &formName, const QString &actionName)
+// ---- the logged-in user's rights ------------------------------------------
+
+namespace {
+
+struct UserSession {
+    bool active = false;
+    int userId = 0;
+    QByteArray login, pwd;
+};
+
+UserSession &session()
 {
-    const int formId = GetFormIDByName(formName);
-    if (formId == 0)
-        return false;
-    const int actionId = GetActionIDByName(actionName, formId);
-    return actionId != 0 && IsRightGranted(GetActionRight(state().CurrentUserID, actionId));
+    static UserSession s;
+    return s;
+}
+
+// The scopes that live, outermost first.
+std::vector<std::vector<CommandRight>> &scopes()
+{
+    static std::vector<std::vector<CommandRight>> s;
+    return s;
+}
+
+QString RightKey(const QString &form, const QString &action)
+{
+    return form + QLatin1Char('\n') + action;
+}
+
+// The connection asks this before a write begins.
+void GuardWrite()
+{
+    if (!session().active)
+        return;
+    std::vector<CommandRight> needed;
+    for (const auto &scope : scopes())
+        needed.insert(needed.end(), scope.begin(), scope.end());
+    CheckSessionRights(needed);
+}
+
+// "«Удалить» («Операции по счетам»)", from the registry's rows.
+QString ShownRight(const CommandRight &r)
+{
+    QString form = r.form, action = r.action;
+    try {
+        Statement st(conn(), QStringLiteral("SELECT F.DESCRIPTION AS FORMDESC, A.DESCRIPTION AS ACTIONDESC FROM FORM F "
+                                            "LEFT JOIN ACTION A ON A.FORMID = F.ID AND A.ACTIONNAME = :ACTIONNAME "
+                                            "WHERE F.FORMNAME = :FORMNAME"));
+        st.bindText("ACTIONNAME", r.action).bindText("FORMNAME", r.form).exec();
+        if (st.next()) {
+            form = st.toText("FORMDESC");
+            if (!st.isNull("ACTIONDESC"))
+                action = st.toText("ACTIONDESC");
+        }
+    } catch (const DbError &) {
+        // The refusal stands without the registry's words.
+    }
+    const Language language = state().language();
+    return UiText(QStringLiteral("«%1» («%2»)"), QStringLiteral("\"%1\" (%2)"))
+        .arg(RegistryActionName(r.action, action, language), RegistryFormName(r.form, form, language));
+}
+
+} // namespace
+
+void BeginUserSession(int userId)
+{
+    Statement st(conn(), QStringLiteral("SELECT %1 AS LOGIN, %2 AS PWD FROM OUSER WHERE OUSER.ID = :ID")
+                             .arg(RawBytesColumn(QStringLiteral("OUSER.LOGIN")),
+                                  RawBytesColumn(QStringLiteral("OUSER.PWD"))));
+    st.bindInt("ID", userId).exec();
+    if (!st.next())
+        throw DbError(QStringLiteral("The user %1 is not in the database").arg(userId));
+    UserSession &s = session();
+    s.userId = userId;
+    s.login = st.toBytes("LOGIN");
+    s.pwd = st.toBytes("PWD");
+    s.active = true;
+    conn().setWriteGuard(&GuardWrite);
+}
+
+void EndUserSession()
+{
+    session() = UserSession{};
+    if (dm)
+        conn().setWriteGuard({});
+}
+
+bool UserSessionActive()
+{
+    return session().active;
+}
+
+bool SessionRights::has(const CommandRight &r) const
+{
+    return granted.contains(RightKey(r.form, r.action));
+}
+
+SessionRights ReadSessionRights()
+{
+    SessionRights r;
+    const UserSession &s = session();
+    if (!s.active) {
+        r.userExists = r.credentialsKept = true;
+        return r;
+    }
+    // One statement: the user's row, once per right granted (or once alone).
+    Statement st(conn(), QStringLiteral("SELECT %1 AS LOGIN, %2 AS PWD, F.FORMNAME, A.ACTIONNAME FROM OUSER U "
+                                        "LEFT JOIN ACTIONRIGHT R ON R.OUSERID = U.ID AND R.%3 = 1 "
+                                        "LEFT JOIN ACTION A ON A.ID = R.ACTIONID "
+                                        "LEFT JOIN FORM F ON F.ID = A.FORMID "
+                                        "WHERE U.ID = :USERID")
+                             .arg(RawBytesColumn(QStringLiteral("U.LOGIN")), RawBytesColumn(QStringLiteral("U.PWD")),
+                                  ActionRightColumn()));
+    st.bindInt("USERID", s.userId).exec();
+    while (st.next()) {
+        if (!r.userExists) {
+            r.userExists = true;
+            r.credentialsKept = st.toBytes("LOGIN") == s.login && st.toBytes("PWD") == s.pwd;
+        }
+        if (!st.isNull("FORMNAME") && !st.isNull("ACTIONNAME"))
+            r.granted.insert(RightKey(st.toText("FORMNAME"), st.toText("ACTIONNAME")));
+    }
+    return r;
+}
+
+void RefuseUnlessGranted(const SessionRights &s, const std::vector<CommandRight> &needed)
+{
+    const QString user = state().CurrentUserName;
+    if (!s.userExists)
+        throw RightRefused(UiText(QStringLiteral("Пользователь «%1» удалён из базы данных: ничего не записано. "
+                                                 "Войдите в программу снова под другим пользователем."),
+                                  QStringLiteral("The user \"%1\" has been deleted from the database: nothing was "
+                                                 "written. Log in again as another user."))
+                               .arg(user));
+    if (!s.credentialsKept)
+        throw RightRefused(UiText(QStringLiteral("Логин или пароль пользователя «%1» изменён: ничего не записано. "
+                                                 "Войдите в программу снова."),
+                                  QStringLiteral("The login or password of the user \"%1\" has been changed: nothing "
+                                                 "was written. Log in again."))
+                               .arg(user));
+    if (!session().active)
+        return;
+    for (const CommandRight &r : needed)
+        if (!s.has(r))
+            throw RightRefused(UiText(QStringLiteral("У пользователя «%1» нет права %2: ничего не записано."),
+                                      QStringLiteral("The user \"%1\" has no right %2: nothing was written."))
+                                   .arg(user, ShownRight(r)));
+}
+
+void CheckSessionRights(const std::vector<CommandRight> &needed)
+{
+    if (!session().active)
+        return;
+    RefuseUnlessGranted(ReadSessionRights(), needed);
+}
+
+RightScope::RightScope(std::vector<CommandRight> rights)
+{
+    // A command that needs no right is answered for by its writes alone.
+    if (!rights.empty())
+        CheckSessionRights(rights);
+    scopes().push_back(std::move(rights));
+}
+
+RightScope::~RightScope()
+{
+    scopes().pop_back();
+}
+
+void RightScope::claim(const CommandRight &right)
+{
+    if (scopes().empty())
+        return;
+    auto &innermost = scopes().back();
+    if (std::find(innermost.begin(), innermost.end(), right) == innermost.end())
+        innermost.push_back(right);
+}
+
+QString RegistryFormName(const QString &formName, const QString &description, Language language)
+{
+    static const QHash<QString, QString> en = {
+        {"ProjectListForm", "Projects"},       {"ArticleListForm", "Items"},
+        {"ContragentListForm", "Contractors"}, {"AccountListForm", "Accounts"},
+        {"CurrencyListForm", "Currencies"},    {"MainForm", "Operations"},
+        {"MainForm1", "Reports"},              {"MainForm2", "Give credit"},
+        {"MainForm3", "Drawing up"},           {"UserListForm", "Users"},
+        {"UserRightForm", "Access permissions"},
+    };
+    return language == Language::English ? en.value(formName, description) : description;
+}
+
+QString RegistryActionName(const QString &actionName, const QString &description, Language language)
+{
+    static const QHash<QString, QString> en = {
+        {"Add", "Add"},             {"Edit", "Edit"},        {"Delete", "Delete"},
+        {"Calculate", "Calculate"}, {"Income", "Income"},    {"Print", "Print"},
+        {"Transfer", "Transfer"},   {"Copy", "Copy"},        {"Total", "Total"},
+        {"Liquidate", "Liquidate"}, {"Export", "Export"},    {"State", "Balance"},
+        {"Outcome", "Outlay"},      {"Convert", "Exchange"}, {"Select", "Filter"},
+        {"PartialLiquidate", "Partial"},
+    };
+    return language == Language::English ? en.value(actionName, description) : description;
 }

@@ -102,11 +102,6 @@ QString Grouped(double v, int decimals)
 
 } // namespace
 
-QString StoredColumn::label() const
-{
-    return UiText(labelRu.isEmpty() ? name : labelRu, labelEn.isEmpty() ? name : labelEn);
-}
-
 double StoredColumn::largest() const
 {
     if (type == ColumnType::Integer)
@@ -418,14 +413,6 @@ StoredRow &StoredRow::set(const QString &name, const QVariant &value)
 StoredRow &StoredRow::setDate(const QString &column, const QDate &v)
 {
     return set(column, v.isNull() ? QVariant() : QVariant(v));
-}
-
-bool StoredRow::has(const QString &column) const
-{
-    for (const auto &[col, val] : m_values)
-        if (col->name == column)
-            return true;
-    return false;
 }
 
 QString StoredRow::insertSql() const

@@ -36,7 +36,6 @@ struct StoredColumn {
     QString labelRu, labelEn; // the field as the user knows it
 
     const QString &nameOn(bool server) const { return server && !serverName.isEmpty() ? serverName : name; }
-    QString label() const;
     // The largest value a number column holds (9 999 999 999 999.99 for
     // money), and for an integer column the largest integer.
     double largest() const;
@@ -111,7 +110,6 @@ public:
     StoredRow &setText(const QString &column, const QString &v) { return set(column, QVariant(v)); }
     StoredRow &setDate(const QString &column, const QDate &v);
     StoredRow &setNull(const QString &column) { return set(column, QVariant()); }
-    bool has(const QString &column) const;
 
     // The statements, on the connection's kind.
     QString insertSql() const;
@@ -126,8 +124,6 @@ public:
     // Into the rows whose key columns hold these values (a table without a
     // key of its own).
     void updateWhere(const std::vector<std::pair<QString, qint64>> &keys) const;
-
-    const StoredTable &table() const { return *m_table; }
 
 private:
     const StoredTable *m_table;

@@ -85,6 +85,18 @@ void Connection::checkWriteAllowed(const QString &sql) const
 {
     if (!m_writeRefusal.isEmpty())
         throw DbError(m_writeRefusal, sql);
+    if (m_depth > 0 || !m_writeGuard || m_guarding)
+        return;
+    // The guard reads; a read of its own never comes back here, but a guard
+    // that wrote must not ask itself.
+    m_guarding = true;
+    try {
+        m_writeGuard();
+    } catch (...) {
+        m_guarding = false;
+        throw;
+    }
+    m_guarding = false;
 }
 
 void Connection::beginReadIfNeeded()

@@ -88,8 +88,14 @@ public:
     // not only read) before the database is touched; empty: writes allowed.
     void setWriteRefusal(const QString &message) { m_writeRefusal = message; }
     QString writeRefusal() const { return m_writeRefusal; }
-    // Throws DbError(writeRefusal()) when writes are refused.
+    // Throws DbError(writeRefusal()) when writes are refused. Before a write
+    // that begins (a booking, or a statement outside one) it also asks the
+    // write guard, which throws to refuse it; the statements inside a
+    // booking were answered for when it began.
     void checkWriteAllowed(const QString &sql = {}) const;
+    // The layer that knows who works installs it (the user's rights, read
+    // afresh); empty: no guard.
+    void setWriteGuard(std::function<void()> guard) { m_writeGuard = std::move(guard); }
 
     StatementCache &statements() { return *m_statements; }
     std::shared_ptr<StatementCache> sharedStatements() { return m_statements; }
@@ -146,6 +152,8 @@ private:
     bool m_snapshotLost = false;
     std::function<void(const QString &)> m_afterStatement;
     QString m_writeRefusal;
+    std::function<void()> m_writeGuard;
+    mutable bool m_guarding = false;
     QHash<QString, qint64> m_lastIds;
     // The booking under way: whether it wrote, and its probes.
     bool m_wrote = false;

@@ -32,7 +32,6 @@ public:
     // False once dropped.
     virtual bool alive() const = 0;
 
-    virtual int parameterCount() const = 0;
     virtual int columnCount() const = 0;
     virtual QString columnName(int column) const = 0;
     virtual qint64 rowsAffected() const = 0;
@@ -115,7 +114,6 @@ private:
 // Seconds a statement, fetch or commit on the server may go without an
 // answer before it is cancelled as a lost connection (0: no limit).
 void SetServerWaitLimit(int seconds);
-int ServerWaitLimit();
 
 // DbError when the database cannot be opened (ServerOpenError for a server).
 std::unique_ptr<DbSession> OpenSqliteSession(const QString &path);

@@ -218,7 +218,6 @@ public:
     }
 
     bool alive() const override { return m_st != nullptr; }
-    int parameterCount() const override { return int(m_inColumns.size()); }
     int columnCount() const override { return int(m_out.size()); }
     QString columnName(int c) const override { return m_names.at(c); }
     qint64 rowsAffected() const override { return m_affected; }
@@ -1189,11 +1188,6 @@ void closeAtExit()
 void SetServerWaitLimit(int seconds)
 {
     g_waitLimitS = qMax(0, seconds);
-}
-
-int ServerWaitLimit()
-{
-    return g_waitLimitS.load();
 }
 
 std::unique_ptr<DbSession> OpenFirebirdSession(const ServerParams &params)

@@ -117,7 +117,6 @@ public:
     }
 
     bool alive() const override { return m_st != nullptr; }
-    int parameterCount() const override { return m_st ? sqlite3_bind_parameter_count(m_st) : 0; }
     int columnCount() const override { return m_st ? sqlite3_column_count(m_st) : 0; }
     QString columnName(int c) const override { return QString::fromUtf8(sqlite3_column_name(m_st, c)); }
     qint64 rowsAffected() const override { return m_changes; }

@@ -148,13 +148,16 @@ void Statement::run()
 void Statement::exec()
 {
     const bool reading = IsReadingSql(m_sql);
-    if (!reading)
+    // A write outside a booking on the server begins one of its own, which
+    // asks the same question once.
+    const bool ownBooking = m_conn.isServer() && m_conn.transactionDepth() == 0;
+    if (!reading && !ownBooking)
         m_conn.checkWriteAllowed(m_sql);
     if (IsSchemaSql(m_sql)) {
         releasePrepared();
         m_conn.statements().clear();
     }
-    if (m_conn.isServer() && m_conn.transactionDepth() == 0 && !reading) {
+    if (ownBooking && !reading) {
         // Committed at once, in a write transaction of its own.
         Transaction tr(m_conn);
         prepareIfNeeded(m_sql);
@@ -183,7 +186,8 @@ void Statement::noteWritten()
 
 qint64 Statement::execInsert(const QString &table)
 {
-    m_conn.checkWriteAllowed(m_sql);
+    if (!m_conn.isServer() || m_conn.transactionDepth() > 0)
+        m_conn.checkWriteAllowed(m_sql);
     qint64 id = 0;
     if (m_conn.isServer()) {
         // The key comes back with the row, inside the transaction that

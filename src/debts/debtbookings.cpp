@@ -104,11 +104,6 @@ qint64 DebtRateCurrency(qint64 currencyId)
     return (currencyId == 1 || currencyId == 2) ? 2 : currencyId;
 }
 
-double DailyRate(double percent, int periodKind)
-{
-    return DebtDailyRate(percent, periodKind);
-}
-
 DebtAmounts DebtAmountsAt(const QDate &issue, const QDate &due, const QDate &end, double principal,
                           double percent, int periodKind, double finePerDay)
 {

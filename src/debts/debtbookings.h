@@ -69,9 +69,6 @@ struct DebtAmounts {
     double fine = 0;
     double toPay = 0;
 };
-// The percent per day for the period kind (1 day, 2 week, 3 month of 30
-// days, 4 year of 365 days); 0 for any other kind.
-double DailyRate(double percent, int periodKind);
 // Interest, fine and amount to pay at `end`, all dates taken at midnight.
 // An invalid date counts no days.
 DebtAmounts DebtAmountsAt(const QDate &issue, const QDate &due, const QDate &end, double principal,

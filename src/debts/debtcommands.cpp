@@ -1,7 +1,7 @@
 #include "debtcommands.h"
 #include "databasefile.h"
 
-#include "common.h"
+#include "errormessage.h"
 #include "dateedit.h"
 #include "frmdebt.h"
 #include "frmliquidatedebt.h"

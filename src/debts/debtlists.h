@@ -6,13 +6,9 @@
 //
 //   Reload a page after a change, keeping its own sort, positioned on id
 //   (0: the first row):      ReloadDebtList(form, ours, id);
-//   The row under the page's cursor (nullptr when the list is empty):
-//                            const TDebtRecord *r = CurrentDebtRecord(form, ours);
-//   Its derived values:      DebtFigures(r->Row), DebtStateText(r->Row, lang),
-//                            DebtDescriptionText(r->Row, lang)  (debtmath.h)
 //   The page's model:        DebtListModel(form, ours)
-//   One debt by ID, filters ignored (journal views):
-//                            std::optional<TDebtRecord> r = ReadDebtRecord(id, ours);
+//   A row's derived values:  DebtFigures(row, now), DebtStateText(row, lang, now),
+//                            DebtDescriptionText(row, lang)  (debtmath.h)
 //
 // The page's commands bound here are select, totals, print and refresh;
 // new/edit/delete/liquidate/partial are left to the commands' installer.
@@ -25,7 +21,6 @@
 class TMainForm;
 
 TDebtModel *DebtListModel(const TMainForm &form, bool ours);
-const TDebtRecord *CurrentDebtRecord(const TMainForm &form, bool ours);
 void ReloadDebtList(TMainForm &form, bool ours, qint64 id);
 
 // The loader of a page (GetDebtRecords / GetDebtToRecords): the saved

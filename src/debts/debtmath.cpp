@@ -74,8 +74,6 @@ TDebtFigures DebtFigures(const TDebtRow &row, const QDateTime &now)
     return FiguresAtMoment(row, returned.isValid() ? DayMoment(returned) : Moment(now));
 }
 
-TDebtFigures DebtFigures(const TDebtRow &row) { return DebtFigures(row, QDateTime::currentDateTime()); }
-
 bool DebtIsOverdue(const TDebtRow &row, const QDateTime &now)
 {
     if (!row.ReturnDate.trimmed().isEmpty() || !row.DateTo.isValid())
@@ -83,8 +81,6 @@ bool DebtIsOverdue(const TDebtRow &row, const QDateTime &now)
     const qint64 due = DayMoment(row.DateTo), at = Moment(now);
     return due < at && WholeDays(at, due) >= 1;
 }
-
-bool DebtIsOverdue(const TDebtRow &row) { return DebtIsOverdue(row, QDateTime::currentDateTime()); }
 
 QString DebtStateName(int debtState, int languageId)
 {
@@ -105,11 +101,6 @@ QString DebtOverdueWord(int languageId)
 QString DebtStateText(const TDebtRow &row, int languageId, const QDateTime &now)
 {
     return DebtIsOverdue(row, now) ? DebtOverdueWord(languageId) : DebtStateName(row.DebtState, languageId);
-}
-
-QString DebtStateText(const TDebtRow &row, int languageId)
-{
-    return DebtStateText(row, languageId, QDateTime::currentDateTime());
 }
 
 QString DebtPeriodText(int inPeriod, int languageId)

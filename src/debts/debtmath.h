@@ -54,18 +54,15 @@ double DebtDailyRate(double percent, int inPeriod);
 TDebtFigures DebtFiguresAt(const TDebtRow &row, const QDateTime &end);
 // Figures up to the row's own end date (RETURNDATE or now).
 TDebtFigures DebtFigures(const TDebtRow &row, const QDateTime &now);
-TDebtFigures DebtFigures(const TDebtRow &row);
 
 // Overdue: nothing repaid yet (RETURNDATE empty), DATETO before now and at
 // least one whole day past it. DEBTSTATE is not consulted.
 bool DebtIsOverdue(const TDebtRow &row, const QDateTime &now);
-bool DebtIsOverdue(const TDebtRow &row);
 
 // State text by DEBTSTATE, replaced by the overdue word; language 2 English.
 QString DebtStateName(int debtState, int languageId);
 QString DebtOverdueWord(int languageId);
 QString DebtStateText(const TDebtRow &row, int languageId, const QDateTime &now);
-QString DebtStateText(const TDebtRow &row, int languageId);
 
 // "в день" / "in day" ... by INPERIOD; empty outside 1..4.
 QString DebtPeriodText(int inPeriod, int languageId);

@@ -1,6 +1,6 @@
 #include "debtmodel.h"
 
-#include "common.h"
+#include "errormessage.h"
 #include "dmunit.h"
 #include "numbers.h"
 #include "programstate.h"
@@ -99,18 +99,6 @@ std::vector<TDebtRecord> ReadDebtRecords(Connection &conn, const TSqlText &query
         rec.EDITOUSERDESC = name(cEditUserDesc);
     }
     return rows;
-}
-
-std::optional<TDebtRecord> ReadDebtRecord(qint64 id, bool ours)
-{
-    if (id <= 0)
-        return std::nullopt;
-    std::vector<TDebtRecord> rows =
-        ReadDebtRecords(conn(), DebtListQuery(ours, TDebtFilter{}, QStringLiteral("OPERDATE"),
-                                                       QStringLiteral("ASC"), id), ours);
-    if (rows.empty())
-        return std::nullopt;
-    return std::move(rows.front());
 }
 
 std::optional<QVariant> DebtRecordField(const TDebtRecord &r, bool ours, const QString &f)

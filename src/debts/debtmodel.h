@@ -31,11 +31,6 @@ struct TDebtRecord {
 // Reads the list statement into records (both database kinds).
 std::vector<TDebtRecord> ReadDebtRecords(Connection &conn, const TSqlText &query, bool ours);
 
-// One debt row by ID with the list's columns, whatever the page filters
-// (the journal's views of debts read it); nothing when the ID is no debt of
-// that page's kind. Errors are thrown.
-std::optional<TDebtRecord> ReadDebtRecord(qint64 id, bool ours);
-
 // A column of the list statement by name, as the printout's data set gives
 // it (dates as QDate, numbers as numbers); nothing for an unknown name.
 std::optional<QVariant> DebtRecordField(const TDebtRecord &r, bool ours, const QString &field);

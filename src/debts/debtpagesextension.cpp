@@ -1,6 +1,5 @@
 #include "debtextension.h"
 
-#include "common.h"
 #include "debtlists.h"
 #include "debtmath.h"
 #include "debtprint.h"
@@ -81,8 +80,10 @@ void SetUpColumns(TMainPage *page, bool ours)
             c.Align = Qt::AlignRight | Qt::AlignVCenter;
         // Dates and amounts show whole, and the state column every state
         // word it may come to show; descriptions and names keep their width.
-        // Currency names are short: they show whole too.
+        // Currency names are mostly short: they show whole too, a long one
+        // up to a bound.
         c.WholeContents = c.Align != (Qt::AlignLeft | Qt::AlignVCenter) || currency;
+        c.NameColumn = currency;
         if (c.FieldName == QLatin1String("STATE"))
             c.WholeTexts = [] { return DebtStateTexts(state().CurrentLanguageID); };
         else if (c.Align == (Qt::AlignRight | Qt::AlignVCenter) && c.FieldName != QLatin1String("PERCENT"))
@@ -133,8 +134,8 @@ void Install(TMainForm &form)
     form.SetHandler(QStringLiteral("ActionSelectDebtTo"), [&form] { SelectDebtFilter(form, true); });
     form.SetHandler(QStringLiteral("ActionShowTotalDebtFrom"), [&form] { ShowDebtTotals(form, false); });
     form.SetHandler(QStringLiteral("ActionShowTotalDebtTo"), [&form] { ShowDebtTotals(form, true); });
-    form.SetHandler(QStringLiteral("ActionPrintDebt"), [&form] { PrintDebtList(form, false); });
-    form.SetHandler(QStringLiteral("ActionPrintDebtTo"), [&form] { PrintDebtList(form, true); });
+    form.SetHandler(QStringLiteral("ActionPrintDebt"), [&form] { PrintDebtList(&form, DebtListModel(form, false), false); });
+    form.SetHandler(QStringLiteral("ActionPrintDebtTo"), [&form] { PrintDebtList(&form, DebtListModel(form, true), true); });
     // Refresh is the frame's own (ActionRefreshDebt(To)Execute): it reloads
     // through the loader installed above.
 }
@@ -145,12 +146,6 @@ TDebtModel *DebtListModel(const TMainForm &form, bool ours)
 {
     TMainPage *page = PageOf(form, ours);
     return page ? qobject_cast<TDebtModel *>(page->Model()) : nullptr;
-}
-
-const TDebtRecord *CurrentDebtRecord(const TMainForm &form, bool ours)
-{
-    TDebtModel *m = DebtListModel(form, ours);
-    return m ? m->Record(PageOf(form, ours)->CurrentRow()) : nullptr;
 }
 
 void ReloadDebtList(TMainForm &form, bool ours, qint64 id)

@@ -2,7 +2,6 @@
 
 #include "common.h"
 #include "debtlists.h"
-#include "frmmain.h"
 #include "printpreview.h"
 #include "printtemplate.h"
 #include "programstate.h"
@@ -113,11 +112,11 @@ TPreparedReport PrepareDebtReport(const TDebtPrintData &data)
     return PrepareReport(tpl, DebtReportSource(data));
 }
 
-void PrintDebtList(TMainForm &form, bool ours)
+void PrintDebtList(QWidget *window, const TDebtModel *rows, bool ours)
 {
     TDebtPrintData data;
-    data.Rows = DebtListModel(form, ours);
+    data.Rows = rows;
     data.Ours = ours;
     data.LanguageID = state().CurrentLanguageID;
-    PrepareAndPreview(&form, [&data] { return PrepareDebtReport(data); });
+    PrepareAndPreview(window, [&data] { return PrepareDebtReport(data); });
 }

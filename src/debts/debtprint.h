@@ -8,7 +8,7 @@
 
 #include <optional>
 
-class TMainForm;
+class QWidget;
 
 QString DebtTemplatePath(bool ours, int languageId);
 // "frDBDataSetDebt" / "frDBDataSetDebtTo".
@@ -30,5 +30,7 @@ TReportSource DebtReportSource(const TDebtPrintData &data);
 // Loads the template and prepares the report. Throws TPrintError.
 TPreparedReport PrepareDebtReport(const TDebtPrintData &data);
 
-// The print command of a page: preview, or a message for a faulty template.
-void PrintDebtList(TMainForm &form, bool ours);
+// The print command of a page: the rows of its list (`ours` selects the
+// page as in debtlists.h) in a preview over `window`, or a message for a
+// faulty template.
+void PrintDebtList(QWidget *window, const TDebtModel *rows, bool ours);

@@ -2,7 +2,7 @@
 #include "bookingrows.h"
 #include "programstate.h"
 
-#include "common.h"
+#include "errormessage.h"
 #include "dberror.h"
 #include "dmunit.h"
 #include "numbers.h"
@@ -103,29 +103,11 @@ void StoreDebtFilter(int debtRow, const TDebtFilter &f)
 
 TSqlText DebtFilterLines(const TDebtFilter &f, IntervalDay day)
 {
-    TSqlText t;
-    auto line = [&t](const QString &l) { t.Sql += u'\n' + l; };
-    if (f.INTERVAL == 1)
-        t = IntervalFilterLines(f.DATEFROM, f.DATETO, day);
-    if (f.ISDESCRIPTION == 1) {
-        // Encoded needle against encoded text, matching only itself.
-        const TSqlText like = LikeContainsFilter(QStringLiteral("OPERATION.DESCRIPTION"), kOperationDescriptionBytes,
-                                                 QStringLiteral("OPERDESC"), f.OPERDESC, state().isServer());
-        line(QStringLiteral("AND ") + like.Sql);
-        t.Binds.insert(t.Binds.end(), like.Binds.begin(), like.Binds.end());
-    }
-    auto idLine = [&](int on, const char *column, qint64 id) {
-        if (on != 1)
-            return;
-        const QString c = QString::fromLatin1(column);
-        line(QStringLiteral("AND (OPERATION.%1=:%1)").arg(c));
-        t.Binds.emplace_back(c, QVariant(id));
-    };
-    idLine(f.ISARTICLE, "ARTICLEID", f.ARTICLEID);
-    idLine(f.ISPROJECT, "PROJECTID", f.PROJECTID);
-    idLine(f.ISCONTRAGENT, "CONTRAGENTID", f.CONTRAGENTID);
-    idLine(f.ISACCOUNT, "ACCOUNTID", f.ACCOUNTID);
-    return t;
+    return OperationFilterLines(f.INTERVAL == 1, f.DATEFROM, f.DATETO, day, f.ISDESCRIPTION == 1, f.OPERDESC,
+                                {{f.ISARTICLE, "ARTICLEID", f.ARTICLEID},
+                                 {f.ISPROJECT, "PROJECTID", f.PROJECTID},
+                                 {f.ISCONTRAGENT, "CONTRAGENTID", f.CONTRAGENTID},
+                                 {f.ISACCOUNT, "ACCOUNTID", f.ACCOUNTID}});
 }
 
 const QStringList &DebtSortFields(bool ours)

@@ -1,6 +1,5 @@
 #include "debtexport.h"
 
-#include "common.h"
 #include "debtlists.h"
 #include "frmmain.h"
 #include "programstate.h"
@@ -11,11 +10,6 @@
 namespace {
 
 QString DateCell(const QDate &d) { return d.isValid() ? DateText(d) : QString(); }
-
-QString FilterValue(bool on, const char *table, qint64 id, const QString &all)
-{
-    return on ? GetDescriptionByID(QString::fromLatin1(table), id) : all;
-}
 
 } // namespace
 
@@ -55,29 +49,11 @@ TListDocument DebtExportDocument(bool en, const TDebtFilter &f, const std::vecto
                                  const QDateTime &now, const TChainDate &chainDate)
 {
     TListDocument doc;
-    if (f.INTERVAL == 1)
-        doc.Caption = (en ? QStringLiteral("Operations list from ") : QStringLiteral("Список операций за период с "))
-            + f.DATEFROM + (en ? QStringLiteral(" to ") : QStringLiteral(" по ")) + f.DATETO;
-    else
-        doc.Caption = en ? QStringLiteral("Operations list for all time")
-                         : QStringLiteral("Список операций за все время работы");
-
-    doc.FilterLines.push_back(
-        {en ? QStringLiteral("account: ") : QStringLiteral("счет: "),
-         FilterValue(f.ISACCOUNT == 1, "ACCOUNT", f.ACCOUNTID,
-                     en ? QStringLiteral("(all accounts)") : QStringLiteral("(по всем счетам)"))});
-    doc.FilterLines.push_back(
-        {en ? QStringLiteral("article: ") : QStringLiteral("статья: "),
-         FilterValue(f.ISARTICLE == 1, "ARTICLE", f.ARTICLEID,
-                     en ? QStringLiteral("(all items)") : QStringLiteral("(по всем статьям)"))});
-    doc.FilterLines.push_back(
-        {en ? QStringLiteral("project: ") : QStringLiteral("проект: "),
-         FilterValue(f.ISPROJECT == 1, "PROJECT", f.PROJECTID,
-                     en ? QStringLiteral("(all projects)") : QStringLiteral("(по всем проектам)"))});
-    doc.FilterLines.push_back(
-        {en ? QStringLiteral("contractor: ") : QStringLiteral("контрагент: "),
-         FilterValue(f.ISCONTRAGENT == 1, "CONTRAGENT", f.CONTRAGENTID,
-                     en ? QStringLiteral("(all contractors)") : QStringLiteral("(по всем контрагентам)"))});
+    SetListCaptionAndFilter(doc, en,
+                            {f.INTERVAL == 1, f.DATEFROM, f.DATETO, f.ISACCOUNT == 1, f.ISARTICLE == 1,
+                             f.ISPROJECT == 1, f.ISCONTRAGENT == 1, f.ACCOUNTID, f.ARTICLEID, f.PROJECTID,
+                             f.CONTRAGENTID},
+                            QStringLiteral("article: "));
 
     static const struct {
         const char *ru, *en;

@@ -9,6 +9,9 @@
 #include "mainextension.h"
 #include "uiseam.h"
 
+#include <QAction>
+#include <QTableView>
+
 void ShowImportForm(TMainForm &form)
 {
     // The rows and account to come back to, read before the import.
@@ -34,7 +37,16 @@ void ShowImportBankForm(QWidget *parent)
 void RegisterExchangeExtension()
 {
     RegisterMainExtension(QStringLiteral("exchange"), [](TMainForm &form) {
-        form.SetHandler(QStringLiteral("ActionExport"), [&form] { ActionExportExecute(form); });
+        form.SetHandler(QStringLiteral("ActionExport"), [&form] {
+            QAction *a = form.Action(QStringLiteral("ActionExport"));
+            if (a && !a->isEnabled())
+                return;
+            // The export walked the list to its end: the grid stands on the last row.
+            ActionExportExecute(form.GetAccountID(), *form.JournalModel(), [&form] {
+                if (form.DBGrid && form.JournalRowCount() > 0)
+                    form.DBGrid->selectRow(form.JournalRowCount() - 1);
+            });
+        });
         form.SetHandler(QStringLiteral("ActionExportDebt"), [&form] { ActionExportDebtExecute(form, false); });
         form.SetHandler(QStringLiteral("ActionExportDebtTo"), [&form] { ActionExportDebtExecute(form, true); });
         form.SetHandler(QStringLiteral("ActionSaveToXML"), [&form] { ShowExportForm(&form); });

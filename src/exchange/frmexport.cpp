@@ -1,6 +1,6 @@
 #include "frmexport.h"
 
-#include "common.h"
+#include "errormessage.h"
 #include "dateedit.h"
 #include "dberror.h"
 #include "dmunit.h"

@@ -1,6 +1,5 @@
 #include "frmimport.h"
 
-#include "common.h"
 #include "importparts.h"
 #include "programstate.h"
 #include "uiseam.h"

@@ -1,6 +1,6 @@
 #include "frmimportbank.h"
 
-#include "common.h"
+#include "errormessage.h"
 #include "importparts.h"
 #include "programstate.h"
 #include "qttextfit.h"

@@ -1,6 +1,6 @@
 #include "importparts.h"
 
-#include "common.h"
+#include "errormessage.h"
 #include "programstate.h"
 #include "uiseam.h"
 

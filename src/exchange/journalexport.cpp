@@ -1,6 +1,5 @@
 #include "journalexport.h"
 
-#include "common.h"
 #include "dmunit.h"
 #include "encoding.h"
 #include "journalmodel.h"
@@ -8,17 +7,9 @@
 #include "statement.h"
 #include "textutil.h"
 
-#include <QAbstractItemView>
-#include <QAction>
 #include <QApplication>
-#include <QTableView>
 
 namespace {
-
-QString NameOrEmpty(const QString &table, int id)
-{
-    return GetDescriptionByID(table, id);
-}
 
 // As the journal grid shows a description: decoded, leading blanks removed.
 QString ReadableDescription(const QString &stored)
@@ -66,26 +57,11 @@ TListDocument JournalExportDocument(bool en, qint64 accountId, const TJournalFil
                                     const QList<TCurrencyRow> &currencies, const TExportSum &sum)
 {
     TListDocument doc;
-    if (f.ISINTERVAL == 1)
-        doc.Caption = (en ? QStringLiteral("Operations list from ") : QStringLiteral("Список операций за период с "))
-            + f.DATEFROM + (en ? QStringLiteral(" to ") : QStringLiteral(" по ")) + f.DATETO;
-    else
-        doc.Caption = en ? QStringLiteral("Operations list for all time")
-                         : QStringLiteral("Список операций за все время работы");
-
-    doc.FilterLines.push_back({en ? QStringLiteral("account: ") : QStringLiteral("счет: "),
-                               accountId > 0 ? GetDescriptionByID(QStringLiteral("ACCOUNT"), accountId)
-                                             : (en ? QStringLiteral("(all accounts)") : QStringLiteral("(по всем счетам)"))});
-    doc.FilterLines.push_back({en ? QStringLiteral("item: ") : QStringLiteral("статья: "),
-                               f.ISARTICLE == 1 ? NameOrEmpty(QStringLiteral("ARTICLE"), f.ARTICLEID)
-                                                : (en ? QStringLiteral("(all items)") : QStringLiteral("(по всем статьям)"))});
-    doc.FilterLines.push_back({en ? QStringLiteral("project: ") : QStringLiteral("проект: "),
-                               f.ISPROJECT == 1 ? NameOrEmpty(QStringLiteral("PROJECT"), f.PROJECTID)
-                                                : (en ? QStringLiteral("(all projects)") : QStringLiteral("(по всем проектам)"))});
-    doc.FilterLines.push_back({en ? QStringLiteral("contractor: ") : QStringLiteral("контрагент: "),
-                               f.ISCONTRAGENT == 1 ? NameOrEmpty(QStringLiteral("CONTRAGENT"), f.CONTRAGENTID)
-                                                   : (en ? QStringLiteral("(all contractors)")
-                                                         : QStringLiteral("(по всем контрагентам)"))});
+    SetListCaptionAndFilter(doc, en,
+                            {f.ISINTERVAL == 1, f.DATEFROM, f.DATETO, accountId > 0, f.ISARTICLE == 1,
+                             f.ISPROJECT == 1, f.ISCONTRAGENT == 1, accountId, f.ARTICLEID, f.PROJECTID,
+                             f.CONTRAGENTID},
+                            QStringLiteral("item: "));
 
     const QString nb = QStringLiteral("&nbsp;&nbsp;");
     auto col = [&](const char *ru, const char *enText, int w, const char *align) {
@@ -150,28 +126,21 @@ std::vector<TJournalExportRow> JournalExportRows(const TJournalModel &m)
     return rows;
 }
 
-void ActionExportExecute(TMainForm &form)
+void ActionExportExecute(qint64 account, TJournalModel &model, const std::function<void()> &walkedToEnd)
 {
-    QAction *a = form.Action(QStringLiteral("ActionExport"));
-    if (a && !a->isEnabled())
-        return;
     TWaitCursor wait;
-    const qint64 account = form.GetAccountID();
     const TJournalFilter filter = ReadJournalFilter(state().CurrentUserID, account);
-    form.QueryCurrency = JournalExportCurrencies(filter);
+    const QList<TCurrencyRow> currencies = JournalExportCurrencies(filter);
     // Every row, those still being read included; a failed read is shown
     // and nothing is written: a file of the last rows alone would pass for
     // the journal.
-    if (!form.JournalModel()->CompleteOrder())
+    if (!model.CompleteOrder())
         return;
     // The rows and their cells are released as the document takes shape:
     // at a million rows memory, not arithmetic, is what costs.
-    TListDocument doc = JournalExportDocument(
-        state().isEnglish(), account, filter, JournalExportRows(*form.JournalModel()), form.QueryCurrency,
-        JournalTotalSums(state().CurrentUserID, account));
-    // The export walked the list to its end: the grid stands on the last row.
-    if (form.DBGrid && form.JournalRowCount() > 0)
-        form.DBGrid->selectRow(form.JournalRowCount() - 1);
+    TListDocument doc = JournalExportDocument(state().isEnglish(), account, filter, JournalExportRows(model),
+                                              currencies, JournalTotalSums(state().CurrentUserID, account));
+    walkedToEnd();
     wait.release();
     // Written as it is formed: the file's bytes are never held whole.
     SaveAndOpenListDocument(std::move(doc), QStringLiteral("operlist.xls"));

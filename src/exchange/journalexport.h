@@ -1,12 +1,14 @@
 #pragma once
 // The journal's list document: the rows the journal shows, headed by the
 // user's saved filter and closed by per-currency totals.
-#include "frmmain.h"
+#include "journalquery.h"
 #include "listdocument.h"
 #include "userparam.h"
 
 #include <functional>
 #include <vector>
+
+class TJournalModel;
 
 struct TJournalExportRow {
     int OperType = 0;
@@ -32,6 +34,8 @@ TListDocument JournalExportDocument(bool english, qint64 accountId, const TJourn
 // The rows the journal grid holds, in its order.
 std::vector<TJournalExportRow> JournalExportRows(const TJournalModel &model);
 
-// The export command: builds the document from the window's list and saved
-// filter, writes "operlist.xls" and opens it. Errors reach the caller.
-void ActionExportExecute(TMainForm &form);
+// The export command: builds the document from the journal's rows (those
+// still being read first) and the account's saved filter, writes
+// "operlist.xls" and opens it. `walkedToEnd` runs once every row is in the
+// document, before the file is written. Errors reach the caller.
+void ActionExportExecute(qint64 accountId, TJournalModel &model, const std::function<void()> &walkedToEnd);

@@ -122,6 +122,28 @@ QStringList ListDocumentLines(const TListDocument &doc)
 
 } // namespace
 
+void SetListCaptionAndFilter(TListDocument &doc, bool en, const TListFilter &f, const QString &articleLabelEn)
+{
+    if (f.interval)
+        doc.Caption = (en ? QStringLiteral("Operations list from ") : QStringLiteral("Список операций за период с "))
+            + f.dateFrom + (en ? QStringLiteral(" to ") : QStringLiteral(" по ")) + f.dateTo;
+    else
+        doc.Caption = en ? QStringLiteral("Operations list for all time")
+                         : QStringLiteral("Список операций за все время работы");
+
+    auto line = [&](const QString &label, bool on, const char *table, qint64 id, const QString &all) {
+        doc.FilterLines.push_back({label, on ? GetDescriptionByID(QString::fromLatin1(table), id) : all});
+    };
+    line(en ? QStringLiteral("account: ") : QStringLiteral("счет: "), f.account, "ACCOUNT", f.accountId,
+         en ? QStringLiteral("(all accounts)") : QStringLiteral("(по всем счетам)"));
+    line(en ? articleLabelEn : QStringLiteral("статья: "), f.article, "ARTICLE", f.articleId,
+         en ? QStringLiteral("(all items)") : QStringLiteral("(по всем статьям)"));
+    line(en ? QStringLiteral("project: ") : QStringLiteral("проект: "), f.project, "PROJECT", f.projectId,
+         en ? QStringLiteral("(all projects)") : QStringLiteral("(по всем проектам)"));
+    line(en ? QStringLiteral("contractor: ") : QStringLiteral("контрагент: "), f.contragent, "CONTRAGENT",
+         f.contragentId, en ? QStringLiteral("(all contractors)") : QStringLiteral("(по всем контрагентам)"));
+}
+
 QStringList BuildListDocument(const TListDocument &doc)
 {
     return ListDocumentLines(doc);

@@ -22,6 +22,22 @@ struct TListDocument {
     QStringList Closing;
 };
 
+// What heads the journal's and the debt pages' lists: the saved interval
+// and the reference rows their filter keeps to (each named when its switch
+// is on).
+struct TListFilter {
+    bool interval = false;
+    QString dateFrom, dateTo; // "dd.MM.yyyy"
+    bool account = false, article = false, project = false, contragent = false;
+    qint64 accountId = 0, articleId = 0, projectId = 0, contragentId = 0;
+};
+// Sets the caption and the four filter lines (account, article, project,
+// contractor). The lists differ in the English label of the article line
+// only: `articleLabelEn` ("item: " or "article: "). Names are looked up in
+// the database.
+void SetListCaptionAndFilter(TListDocument &doc, bool english, const TListFilter &filter,
+                             const QString &articleLabelEn);
+
 // The document's lines, without line ends. Caption, filter values and cells
 // are user text: "&", "<", ">" and quotes are written as entities, so no
 // text can break the table or act as markup; the spreadsheet shows them as

@@ -1,7 +1,6 @@
 #include "xmlexchange.h"
 #include "filewrite.h"
 
-#include "common.h"
 #include "dberror.h"
 #include "dialect.h"
 #include "dmunit.h"
@@ -292,14 +291,6 @@ void ReadExchangeRecords(QIODevice &device, const std::function<void(const TExch
 {
     QXmlStreamReader r(&device);
     ReadRecords(r, each);
-}
-
-std::vector<TExchangeRecord> ParseExchangeDocument(const QByteArray &xml)
-{
-    std::vector<TExchangeRecord> records;
-    QXmlStreamReader r(xml);
-    ReadRecords(r, [&](const TExchangeRecord &rec) { records.push_back(rec); });
-    return records;
 }
 
 QString ExchangeFileName(const QString &folder, const QDate &day)
@@ -781,36 +772,6 @@ QString TExportCandidates::text(size_t row) const
     return CutUtf8(text, 255);
 }
 
-std::vector<TExportItem> ExportCandidates(const QDate &from, const QDate &to, qint64 accountId)
-{
-    TExportCandidates list;
-    list.read(from, to, accountId);
-    std::vector<TExportItem> items;
-    items.reserve(list.size());
-    for (size_t i = 0; i < list.size(); ++i)
-        items.push_back({list.id(i), list.text(i)});
-    return items;
-}
-
-std::vector<TExchangeRecord> ExportRecords(const QDate &from, const QDate &to, qint64 accountId,
-                                           const QSet<qint64> &ids)
-{
-    std::vector<TExchangeRecord> out;
-    const QStringList &names = ExchangeAttributes();
-    ForEachChosenRecord(from, to, accountId, [&ids](qint64 id) { return ids.contains(id); },
-                        [&](const RecordValues &values, const RecordLink &link) {
-        TExchangeRecord rec;
-        for (int i = 0; i < names.size(); ++i)
-            rec.insert(names[i], values[size_t(i)]);
-        if (link.chain > 0)
-            rec.insert(QString::fromLatin1(kDebtChainAttribute), QString::number(link.chain));
-        if (link.move > 0)
-            rec.insert(QString::fromLatin1(kDebtMoveAttribute), QString::number(link.move));
-        out.push_back(std::move(rec));
-    });
-    return out;
-}
-
 namespace {
 
 template <class Chosen>
@@ -831,12 +792,6 @@ QString WriteChosen(const QString &folder, const QDate &from, const QDate &to, q
 }
 
 } // namespace
-
-QString WriteExchangeFile(const QString &folder, const QDate &from, const QDate &to, qint64 accountId,
-                          const QSet<qint64> &ids, const QDate &day)
-{
-    return WriteChosen(folder, from, to, accountId, [&ids](qint64 id) { return ids.contains(id); }, day);
-}
 
 QString WriteExchangeFile(const QString &folder, const QDate &from, const QDate &to, qint64 accountId,
                           const std::vector<qint64> &sortedIds, const QDate &day)

@@ -49,11 +49,10 @@ inline constexpr const char *kDebtMoveAttribute = "DEBTMOVE";
 // CR LF line ends, two-blank indentation, UTF-8 without a byte-order mark.
 QByteArray WriteExchangeDocument(const std::vector<TExchangeRecord> &records);
 
-// The records of every OPERATION child of the document element. A document
-// with a DTD is refused (no entity of any kind is expanded from outside);
-// a malformed document throws DbError naming the line and column.
-std::vector<TExchangeRecord> ParseExchangeDocument(const QByteArray &xml);
-// The same, record by record as the device is read: no file is held whole.
+// The records of every OPERATION child of the document element, record by
+// record as the device is read: no file is held whole. A document with a
+// DTD is refused (no entity of any kind is expanded from outside); a
+// malformed document throws DbError naming the line and column.
 void ReadExchangeRecords(QIODevice &device, const std::function<void(const TExchangeRecord &)> &each);
 
 // "export13.12.2026.xml" in the folder.
@@ -61,27 +60,20 @@ QString ExchangeFileName(const QString &folder, const QDate &day);
 
 // ---- export ---------------------------------------------------------------
 
-struct TExportItem {
-    qint64 ID = 0;
-    QString Text; // "dd.MM.yyyy description, счет: account", at most 255 bytes
-};
-
 // The operations offered for export: the period (both bounds inclusive),
 // one account or all (accountId <= 0), no incoming transfer legs and no
 // commission rows (debt rows, whose commission flag is empty, are offered),
-// by date. Database errors are thrown.
-std::vector<TExportItem> ExportCandidates(const QDate &from, const QDate &to, qint64 accountId);
-
-// The same candidates held compactly, for a list of a million rows: a key,
-// the indexes of a date and an account name read once each, and the
-// description's UTF-8 bytes in one pool; a row's text is made when asked.
+// by date; database errors are thrown. Held compactly, for a list of a
+// million rows: a key, the indexes of a date and an account name read once
+// each, and the description's UTF-8 bytes in one pool; a row's text is made
+// when asked.
 class TExportCandidates {
 public:
     void read(const QDate &from, const QDate &to, qint64 accountId);
     void clear();
     size_t size() const { return m_ids.size(); }
     qint64 id(size_t row) const { return m_ids[row]; }
-    QString text(size_t row) const; // as TExportItem::Text
+    QString text(size_t row) const; // "dd.MM.yyyy description, счет: account", at most 255 bytes
 
 private:
     std::vector<qint64> m_ids;
@@ -94,18 +86,11 @@ private:
 // :ACCOUNTID; the period as :DATEFROM and :DATETO), for a look at its plan.
 QString ExportRecordsSql(bool oneAccount);
 
-// The records of the chosen operations among the candidates, by date.
-std::vector<TExchangeRecord> ExportRecords(const QDate &from, const QDate &to, qint64 accountId,
-                                           const QSet<qint64> &ids);
-
 // Writes the records of the chosen operations among the candidates into
 // the day's file of the folder (replacing it), each record as it is read.
-// Returns the path; a file that cannot be written throws FileError and
-// leaves the old file as it was.
-QString WriteExchangeFile(const QString &folder, const QDate &from, const QDate &to, qint64 accountId,
-                          const QSet<qint64> &ids, const QDate &day = QDate::currentDate());
-// The same with the chosen keys in ascending order (a million of them take
-// a few MB this way).
+// The chosen keys come in ascending order (a million of them take a few MB
+// this way). Returns the path; a file that cannot be written throws
+// FileError and leaves the old file as it was.
 QString WriteExchangeFile(const QString &folder, const QDate &from, const QDate &to, qint64 accountId,
                           const std::vector<qint64> &sortedIds, const QDate &day = QDate::currentDate());
 

@@ -3,9 +3,10 @@
 #include "xmlexchange.h"
 
 #include "bookingrows.h"
-#include "common.h"
+#include "sqlnames.h"
 #include "convertbookings.h"
 #include "databasefile.h"
+#include "debtbookings.h"
 #include "dberror.h"
 #include "dialect.h"
 #include "dmunit.h"
@@ -15,6 +16,7 @@
 #include "numbers.h"
 #include "programsettings.h"
 #include "programstate.h"
+#include "rights.h"
 #include "statement.h"
 #include "storedtable.h"
 #include "textutil.h"
@@ -408,6 +410,65 @@ void RoundAsEntered(RecordValues &v)
             **rate = StoredRate(int(v.operType), **rate);
 }
 
+// The right a user needs to add a reference row by hand; users have none
+// (the users window is the administrator's).
+std::optional<CommandRight> AddRight(RefTable t)
+{
+    switch (t) {
+    case RefAccount:
+        return CommandRight{QStringLiteral("AccountListForm"), QStringLiteral("Add")};
+    case RefArticle:
+        return CommandRight{QStringLiteral("ArticleListForm"), QStringLiteral("Add")};
+    case RefProject:
+        return CommandRight{QStringLiteral("ProjectListForm"), QStringLiteral("Add")};
+    case RefContragent:
+        return CommandRight{QStringLiteral("ContragentListForm"), QStringLiteral("Add")};
+    case RefCurrency:
+        return CommandRight{QStringLiteral("CurrencyListForm"), QStringLiteral("Add")};
+    default:
+        return std::nullopt;
+    }
+}
+
+// The rights a record needs: those of the commands that book the same rows
+// by hand. A record whose type is not a number needs nothing here; reading
+// it refuses the record further on.
+std::vector<CommandRight> BookingRights(const RecordReader &r)
+{
+    bool ok = false;
+    const qint64 type = r.text("OPERTYPE").toLongLong(&ok);
+    if (!ok)
+        return {};
+    const auto journal = [](const char *action) {
+        return CommandRight{QStringLiteral("MainForm"), QLatin1String(action)};
+    };
+    switch (type) {
+    case OperIncome:
+        return {journal("Income")};
+    case OperOutcome:
+        return {journal("Outcome")};
+    case OperConvert:
+        return {journal("Convert")};
+    case OperTransferFrom:
+        return {journal("Transfer")};
+    case OperDebtGiven:
+    case OperDebtTaken:
+        break;
+    default:
+        return {};
+    }
+    // A debt: its page's new debt, and the repayment that left it in its
+    // state (a remainder row is written by a partial repayment).
+    const QString page = type == OperDebtGiven ? QStringLiteral("MainForm2") : QStringLiteral("MainForm3");
+    std::vector<CommandRight> needed{{page, QStringLiteral("Add")}};
+    const qint64 debtState = r.text("DEBTSTATE").toLongLong(&ok);
+    if (ok && debtState == DebtRepaid)
+        needed.push_back({page, QStringLiteral("Liquidate")});
+    if ((ok && debtState == DebtPartlyRepaid) || !r.text(kDebtChainAttribute).isEmpty())
+        needed.push_back({page, QStringLiteral("PartialLiquidate")});
+    return needed;
+}
+
 // What differs between the legs of a transfer.
 struct Leg {
     qint64 operType = 0;
@@ -472,7 +533,7 @@ QString ImportedRowSql()
 class ImportRun {
 public:
     ImportRun()
-        : m_insert(conn(), ImportedRowSql())
+        : m_insert(conn(), ImportedRowSql()), m_rights(ReadSessionRights())
     {
         for (int t = 0; t < RefTables; ++t) {
             m_lookup[t] = std::make_unique<Statement>(conn(), LookupSql(QLatin1String(kRefs[t].table)));
@@ -484,7 +545,7 @@ public:
 
 private:
     qint64 key(RefTable t, const QString &name, const std::function<void(Statement &)> &extra = {});
-    qint64 userKey(const RecordReader &r, const char *nameAttr, const char *loginAttr, const char *pwdAttr);
+    qint64 userKey(const RecordReader &r, const char *nameAttr);
     qint64 currencyKey(const RecordReader &r, const char *nameAttr, const char *rateAttr, const char *unitAttr);
     qint64 insert(const RecordValues &v, const Leg &leg);
     int commissions(const RecordValues &v, qint64 id);
@@ -498,6 +559,9 @@ private:
     std::unique_ptr<Statement> m_create[RefTables];
     QHash<QString, qint64> m_keys[RefTables];
     Statement m_insert;
+    // The importing user's rights as the import began; a row they may not
+    // add by hand refuses the file before it is written.
+    SessionRights m_rights;
     // Remainders of this file: record number -> key.
     QHash<qint64, qint64> m_remainders;
     QSet<qint64> m_moved; // keys of the remainders whose move is booked
@@ -518,6 +582,8 @@ qint64 ImportRun::key(RefTable t, const QString &name, const std::function<void(
     qint64 id = look.next() ? look.toInt(QStringLiteral("ID")) : -1;
     look.finish();
     if (id == -1) {
+        if (const auto right = AddRight(t))
+            RefuseUnlessGranted(m_rights, {*right});
         Statement &st = *m_create[t];
         st.bindText("DESCRIPTION", name)
             .bindInt("OUSERID", state().CurrentUserID)
@@ -531,17 +597,16 @@ qint64 ImportRun::key(RefTable t, const QString &name, const std::function<void(
     return id;
 }
 
-qint64 ImportRun::userKey(const RecordReader &r, const char *nameAttr, const char *loginAttr, const char *pwdAttr)
+qint64 ImportRun::userKey(const RecordReader &r, const char *nameAttr)
 {
-    return key(RefUser, r.name(nameAttr), [&](Statement &st) {
-        QByteArray login = ScrambleExchangeText(r.bytes(loginAttr), false);
-        ShiftScramble(login, programSettings().credentialKey, true);
-        // A password known from the file is stored only as a hash; without
-        // one the user cannot log in until the administrator sets it.
-        const QByteArray plain = ScrambleExchangeText(r.bytes(pwdAttr), false);
-        const QByteArray pwd = plain.isEmpty() ? QByteArray("") : HashPassword(QString::fromUtf8(plain));
-        st.bindBytes("LOGIN", login).bindBytes("PWD", pwd);
-    });
+    // Anyone else books as by hand: as themselves, whoever the file names.
+    if (state().CurrentUserID != 1)
+        return state().CurrentUserID;
+    // An author this database lacks keeps the authorship shown by name but
+    // cannot log in: a file's credentials are never stored, and only the
+    // administrator gives a login and password.
+    return key(RefUser, r.name(nameAttr),
+               [](Statement &st) { st.bindBytes("LOGIN", QByteArray("")).bindBytes("PWD", QByteArray("")); });
 }
 
 qint64 ImportRun::currencyKey(const RecordReader &r, const char *nameAttr, const char *rateAttr, const char *unitAttr)
@@ -671,6 +736,7 @@ int ImportRun::transfer(const RecordValues &v)
 int ImportRun::book(const TExchangeRecord &rec, int number)
 {
     const RecordReader r(rec, number);
+    RefuseUnlessGranted(m_rights, BookingRights(r));
     RecordValues v;
     // The nine keys, in the order the names are looked up and created.
     v.account = key(RefAccount, r.name("ACCOUNTDESC"));
@@ -681,8 +747,8 @@ int ImportRun::book(const TExchangeRecord &rec, int number)
     v.project = key(RefProject, r.name("PROJECTDESC"));
     v.contragent = key(RefContragent, r.name("CONTRAGENTDESC"),
                        [](Statement &st) { st.bindInt("ISGROUP", 0).bindInt("PARENTID", 0); });
-    v.user = userKey(r, "OUSERDESC", "OUSERLOGIN", "OUSERPWD");
-    v.editUser = userKey(r, "EDITOUSERDESC", "EDITOUSERLOGIN", "EDITOUSERPWD");
+    v.user = userKey(r, "OUSERDESC");
+    v.editUser = userKey(r, "EDITOUSERDESC");
     if (!r.text("CURRTODESC").isEmpty())
         v.currTo = currencyKey(r, "CURRTODESC", "CURRTORATE", "CURRTOUNIT");
     if (!r.text("CURRFROMDESC").isEmpty())
@@ -900,6 +966,9 @@ int Book(const std::function<void(const std::function<void(const TExchangeRecord
         try {
             written += run.book(rec, number);
         } catch (const RecordError &) {
+            throw;
+        } catch (const RightRefused &) {
+            // The user's, not the record's.
             throw;
         } catch (const DbError &e) {
             // A failure of the file or the connection is not the record's:

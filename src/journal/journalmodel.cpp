@@ -10,7 +10,7 @@
 #include "textutil.h"
 #include "transaction.h"
 
-#include "common.h"
+#include "errormessage.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -33,65 +33,6 @@ QString stripLeading(const QString &s)
 }
 
 } // namespace
-
-// ---- One record on demand ------------------------------------------------------
-
-bool TJournalRecord::IsNull(const QString &column) const
-{
-    const QVariant v = Fields.value(column);
-    return v.isNull() || (v.metaType().id() == QMetaType::QString && v.toString().isEmpty());
-}
-
-qint64 TJournalRecord::Int(const QString &column) const
-{
-    const QVariant v = Fields.value(column);
-    if (v.isNull())
-        return 0;
-    bool ok = false;
-    const qint64 r = v.toLongLong(&ok);
-    return ok ? r : qint64(v.toDouble());
-}
-
-double TJournalRecord::Double(const QString &column) const
-{
-    const QVariant v = Fields.value(column);
-    return v.isNull() ? 0.0 : v.toDouble();
-}
-
-QString TJournalRecord::Text(const QString &column) const
-{
-    const QVariant v = Fields.value(column);
-    return v.isNull() ? QString() : v.toString();
-}
-
-QDate TJournalRecord::Date(const QString &column) const
-{
-    return dateFromVariant(Fields.value(column));
-}
-
-QString TJournalRecord::DescriptionDecoded() const
-{
-    return stripLeading(DecodeStoredText(Text(QStringLiteral("DESCRIPTION"))));
-}
-
-bool ReadJournalRecord(qint64 id, TJournalRecord &record)
-{
-    const TSqlText q = JournalRecordQuery(id);
-    Statement st(conn(), q.Sql);
-    for (const auto &[n, v] : q.Binds)
-        st.bind(n, v);
-    st.exec();
-    if (!st.next())
-        return false;
-    record.Fields.clear();
-    const QStringList &names = st.columnNames();
-    for (int i = 0; i < names.size(); ++i)
-        record.Fields.insert(names.at(i).toUpper(), st.value(i));
-    // The planned flag under one name on both kinds.
-    if (record.Fields.contains(QStringLiteral("OPLAN")))
-        record.Fields.insert(QStringLiteral("PLAN"), record.Fields.value(QStringLiteral("OPLAN")));
-    return true;
-}
 
 int JournalIconIndex(int operType, int plan, int debtState)
 {
@@ -341,6 +282,10 @@ std::optional<TailOrder> readTail(Connection &conn, const TJournalFilter &filter
     return tail;
 }
 
+// What putting a chunk of rows in the list may take of a turn of the
+// message loop.
+constexpr qint64 kSettleNs = 6'000'000;
+
 // Posted below a pending paint's priority: the rest of the order is read
 // once the first rows are on screen.
 const QEvent::Type kCompleteOrder = QEvent::Type(QEvent::registerEventType());
@@ -457,22 +402,6 @@ TJournalModel::TJournalModel(QObject *parent) : TGridModel(parent)
             m_icons[i] = dm->ImageList.icon(i);
 }
 
-void TJournalModel::Clear()
-{
-    beginResetModel();
-    m_ids = {};
-    m_count = 0;
-    m_sameTail = true;
-    m_pending.reset();
-    ++m_generation;
-    m_batches.clear();
-    m_names.assign(1, QByteArray());
-    m_nameIndex.clear();
-    m_decoded = 0;
-    m_batchesRead = 0;
-    endResetModel();
-}
-
 void TJournalModel::Load(Connection &conn, const TJournalFilter &filter, qint64 accountId, const QString &sortField,
                          const QString &sortOrder, bool lastRowsFirst)
 {
@@ -513,8 +442,10 @@ void TJournalModel::customEvent(QEvent *event)
         m_pending && !m_pending->Failed) {
         // One slice of the order per turn of the message loop, each posted
         // below a paint's and an input event's priority.
-        if (readOrder(s_sliceRows, s_sliceNs))
+        if (readOrder(s_sliceRows, s_sliceNs)) {
+            emit OrderRead();
             settleCount(m_generation, s_settleRows);
+        }
         else if (!m_pending->Failed)
             QCoreApplication::postEvent(this, new CompleteOrderEvent(m_generation), Qt::LowEventPriority - 1);
         else
@@ -560,8 +491,11 @@ bool TJournalModel::readOrder(qint64 maxRows, qint64 maxNs)
 
 bool TJournalModel::CompleteOrder()
 {
-    if (m_pending && !readOrder(-1, -1))
-        return false; // shown; the list keeps its last rows alone
+    if (m_pending) {
+        if (!readOrder(-1, -1))
+            return false; // shown; the list keeps its last rows alone
+        emit OrderRead();
+    }
     settleCount(m_generation, -1);
     return true;
 }
@@ -578,13 +512,24 @@ void TJournalModel::settleCount(quint64 generation, long chunk)
     // The rows before the last ones go before the rows shown: the current
     // row stays on its key. A view's rows are inserted in chunks, one per
     // turn of the message loop: the view's own bookkeeping of a million
-    // rows in one go would keep input waiting. Whole batches of rows, so
-    // that the batches read stay those of their rows.
+    // rows in one go would keep input waiting, and each insert costs it more
+    // as its rows grow, so a chunk is sized by the time the last one took.
+    // Whole batches of rows, so that the batches read stay those of their
+    // rows.
     if (shift > 0) {
+        if (chunk > 0)
+            chunk = std::min(chunk, m_settleChunk);
         const long n = chunk > 0 && shift > chunk ? chunk : shift;
+        QElapsedTimer took;
+        took.start();
         beginInsertRows({}, 0, int(n) - 1);
         m_count += int(n);
         endInsertRows();
+        const qint64 ns = took.nsecsElapsed();
+        if (ns < kSettleNs / 2)
+            m_settleChunk = std::min(2 * m_settleChunk, std::max(s_settleRows, long(kBatch)));
+        else if (ns > kSettleNs && m_settleChunk > kBatch)
+            m_settleChunk /= 2;
         if (n % kBatch == 0 && m_sameTail) {
             std::unordered_map<int, Batch> moved;
             for (auto &[index, batch] : m_batches)

@@ -18,22 +18,6 @@
 class Connection;
 class JournalOrderSlices;
 
-// One journal row with every column of the journal query, read on demand
-// (edit, copy and delete commands read the current row in full).
-struct TJournalRecord {
-    QVariantMap Fields;
-    bool IsNull(const QString &column) const;
-    qint64 Int(const QString &column) const;   // empty reads as 0
-    double Double(const QString &column) const;
-    QString Text(const QString &column) const;
-    QDate Date(const QString &column) const;
-    // DESCRIPTION decoded, leading blanks removed.
-    QString DescriptionDecoded() const;
-};
-
-// Reads one operation with the journal's columns; false when it is absent.
-bool ReadJournalRecord(qint64 id, TJournalRecord &record);
-
 // Icon index of a journal row by type, planned flag and debt state; -1 none.
 int JournalIconIndex(int operType, int plan, int debtState);
 // "### ### ### ##0.00;; " for the amount columns: empty for 0 and below.
@@ -60,6 +44,13 @@ public:
     // Whether the whole order is read and its rows are in the list (false
     // only for a while after a load of the last rows first).
     bool OrderComplete() const { return !m_pending && shift() <= 0; }
+    // The rest of the order is still being read: its number of rows is not
+    // known yet (false once read, and after a read that failed).
+    bool OrderReading() const { return m_pending && !m_pending->Failed; }
+    // The number of rows of the whole order once it is read (its rows may
+    // still be going in above the ones shown); -1 before, and when its read
+    // failed.
+    long OrderRowCount() const { return m_pending ? -1 : long(m_ids.size()); }
     // Reads the rest of the order now and puts its rows in the list: for
     // commands that walk every row (printing, export). False when the read
     // failed (shown): the list holds its last rows alone, and such a
@@ -67,25 +58,31 @@ public:
     bool CompleteOrder();
     // How much of the order one turn of the message loop reads: rows
     // (-1: any number) and time in nanoseconds (-1: no limit); and how many
-    // of its rows a turn puts in the list (a multiple of kBatch). Tests make
-    // slices small.
+    // of its rows a turn puts in the list at most (a multiple of kBatch;
+    // fewer when putting them in takes long). Tests make slices small.
     static void SetOrderSlice(qint64 rows, qint64 ns, long settleRows = 512L * kBatch);
 
+    // A move to the top of the list while the rest of the order is read
+    // lands on its first row: the rest is read and put in at once.
+    bool RowsToComeAbove() const override { return !OrderComplete(); }
+    bool ReadRowsAbove() override { return CompleteOrder(); }
+
 signals:
+    // The rest of an order read after its last rows is read: its count is
+    // known, its rows go in above the ones shown over the next turns.
+    void OrderRead();
     // The rest of an order read after its last rows is in the list.
     void OrderCompleted();
 
 public:
-    void Clear();
-
     int rowCount(const QModelIndex &parent = {}) const override;
     qint64 IdAt(int row) const override;
     int RowOfId(qint64 id) const override;
     QVariant Cell(int row, const TGridColumn &column, int role) const override;
 
     // Fields of a listed row (the ones the grid shows and the commands
-    // route by); the full row: ReadJournalRecord. A row read fails with
-    // DbError; a row deleted since the load reads empty.
+    // route by). A row read fails with DbError; a row deleted since the load
+    // reads empty.
     int OperType(int row) const;
     int Plan(int row) const; // -1 when empty
     int DebtState(int row) const;
@@ -175,6 +172,9 @@ private:
     static inline qint64 s_sliceRows = -1;
     static inline qint64 s_sliceNs = 8'000'000;
     static inline long s_settleRows = 512L * kBatch;
+    // Rows a turn puts in the list now: the view's bookkeeping of each
+    // insert grows with the rows it holds, so the pieces follow its time.
+    long m_settleChunk = 32L * kBatch;
     std::optional<PendingOrder> m_pending;
     quint64 m_generation = 0;
     mutable std::unordered_map<int, Batch> m_batches;

@@ -1,6 +1,5 @@
 #include "journalquery.h"
 #include "bookingrows.h"
-#include "common.h"
 #include "dberror.h"
 #include "dialect.h"
 #include "dmunit.h"
@@ -99,31 +98,37 @@ QString JournalSelectFrom()
         .arg(plan);
 }
 
-TSqlText JournalFilterLines(const TJournalFilter &f, bool withCurrency, IntervalDay day)
+TSqlText OperationFilterLines(bool interval, const QString &fromText, const QString &toText, IntervalDay day,
+                              bool description, const QString &needle, std::initializer_list<TIdFilter> ids)
 {
     TSqlText t;
     auto line = [&t](const QString &l) { t.Sql += u'\n' + l; };
-    if (f.ISINTERVAL == 1)
-        t = IntervalFilterLines(f.DATEFROM, f.DATETO, day);
-    if (f.ISDESCRIPTION == 1) {
+    if (interval)
+        t = IntervalFilterLines(fromText, toText, day);
+    if (description) {
         // Encoded needle against encoded text: "Сбер" must not find "Тбер".
         const TSqlText like = LikeContainsFilter(QStringLiteral("OPERATION.DESCRIPTION"), kOperationDescriptionBytes,
-                                                 QStringLiteral("OPERDESC"), f.OPERDESC, state().isServer());
+                                                 QStringLiteral("OPERDESC"), needle, state().isServer());
         line(QStringLiteral("AND ") + like.Sql);
         t.Binds.insert(t.Binds.end(), like.Binds.begin(), like.Binds.end());
     }
-    if (f.ISARTICLE == 1) {
-        line(QStringLiteral("AND (OPERATION.ARTICLEID=:ARTICLEID)"));
-        t.Binds.emplace_back(QStringLiteral("ARTICLEID"), QVariant(qint64(f.ARTICLEID)));
+    for (const TIdFilter &f : ids) {
+        if (f.on != 1)
+            continue;
+        const QString c = QString::fromLatin1(f.column);
+        line(QStringLiteral("AND (OPERATION.%1=:%1)").arg(c));
+        t.Binds.emplace_back(c, QVariant(f.id));
     }
-    if (f.ISPROJECT == 1) {
-        line(QStringLiteral("AND (OPERATION.PROJECTID=:PROJECTID)"));
-        t.Binds.emplace_back(QStringLiteral("PROJECTID"), QVariant(qint64(f.PROJECTID)));
-    }
-    if (f.ISCONTRAGENT == 1) {
-        line(QStringLiteral("AND (OPERATION.CONTRAGENTID=:CONTRAGENTID)"));
-        t.Binds.emplace_back(QStringLiteral("CONTRAGENTID"), QVariant(qint64(f.CONTRAGENTID)));
-    }
+    return t;
+}
+
+TSqlText JournalFilterLines(const TJournalFilter &f, bool withCurrency, IntervalDay day)
+{
+    TSqlText t = OperationFilterLines(f.ISINTERVAL == 1, f.DATEFROM, f.DATETO, day, f.ISDESCRIPTION == 1, f.OPERDESC,
+                                      {{f.ISARTICLE, "ARTICLEID", f.ARTICLEID},
+                                       {f.ISPROJECT, "PROJECTID", f.PROJECTID},
+                                       {f.ISCONTRAGENT, "CONTRAGENTID", f.CONTRAGENTID}});
+    auto line = [&t](const QString &l) { t.Sql += u'\n' + l; };
     if (withCurrency && f.ISCURRENCY == 1) {
         line(QStringLiteral("AND ((OPERATION.CURRTOID=:CURRENCYID) OR (OPERATION.CURRFROMID=:CURRENCYID))"));
         t.Binds.emplace_back(QStringLiteral("CURRENCYID"), QVariant(qint64(f.CURRENCYID)));
@@ -140,17 +145,6 @@ TSqlText JournalFilterLines(const TJournalFilter &f, bool withCurrency, Interval
     if (f.ISOPERKIND == 1 && (f.OPERKIND == 0 || f.OPERKIND == 1))
         line(QStringLiteral("AND (OPERATION.%1=%2)").arg(PlanColumn()).arg(f.OPERKIND));
     return t;
-}
-
-const QStringList &JournalSortFields()
-{
-    static const QStringList names = [] {
-        QStringList l;
-        for (const auto &p : sortMap())
-            l << p.first;
-        return l;
-    }();
-    return names;
 }
 
 QString JournalSortExpression(const QString &sortField)
@@ -293,14 +287,6 @@ QString JournalOrderBy(const QString &sortField, const QString &sortOrder)
     if (sortField != QLatin1String("ID"))
         sql += QStringLiteral(", OPERATION.ID") + dir;
     return sql;
-}
-
-TSqlText JournalRecordQuery(qint64 id)
-{
-    TSqlText t;
-    t.Sql = JournalSelectFrom() + QStringLiteral(" WHERE (OPERATION.ID=:ID)");
-    t.Binds.emplace_back(QStringLiteral("ID"), QVariant(id));
-    return t;
 }
 
 std::vector<TCurrencyTotal> JournalTotals(int userId, qint64 accountId, const TSumFunction &sum)

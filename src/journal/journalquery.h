@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -38,6 +39,17 @@ TSqlText IntervalFilterLines(const QString &fromText, const QString &toText, Int
 // The same test as one condition without the leading "AND".
 TSqlText IntervalCondition(const QString &fromText, const QString &toText, IntervalDay day);
 
+// The lines the journal's and the debt pages' saved filters share (each
+// starting with "AND") and their values: the interval, the description and
+// the reference columns of OPERATION, each tested when its switch is 1.
+struct TIdFilter {
+    int on;
+    const char *column;
+    qint64 id;
+};
+TSqlText OperationFilterLines(bool interval, const QString &fromText, const QString &toText, IntervalDay day,
+                              bool description, const QString &needle, std::initializer_list<TIdFilter> ids);
+
 // The filter's condition lines (each starting with "AND") and their values.
 // The currency switch is left out when `withCurrency` is false (the totals
 // choose their currencies themselves). A saved date that is not a date
@@ -47,7 +59,6 @@ TSqlText JournalFilterLines(const TJournalFilter &filter, bool withCurrency, Int
 // The ORDER BY expression for a sort name of the journal grid; throws
 // DbError for a name outside the fixed list.
 QString JournalSortExpression(const QString &sortField);
-const QStringList &JournalSortFields();
 
 // The journal statement for an account (0 or less: all accounts) under the
 // filter. It has no ORDER BY: the journal model sorts the rows it read (a
@@ -58,8 +69,6 @@ TSqlText JournalQuery(const TJournalFilter &filter, qint64 accountId);
 // direction), for readers that walk the journal's rows in the database.
 QString JournalOrderBy(const QString &sortField, const QString &sortOrder);
 
-// The statement of one operation by ID with the journal's columns.
-TSqlText JournalRecordQuery(qint64 id);
 
 // The journal's WHERE clause for an account (0 or less: all accounts) under
 // the filter, starting with " WHERE (1=1)".

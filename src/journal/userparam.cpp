@@ -1,6 +1,6 @@
 #include "userparam.h"
 #include "bookingrows.h"
-#include "common.h"
+#include "errormessage.h"
 #include "dberror.h"
 #include "dmunit.h"
 #include "statement.h"

@@ -321,9 +321,7 @@ TPreparedReport PrepareReport(const TReportTemplate &tpl, const TReportSource &s
 
 // ---- Laying out ---------------------------------------------------------------------------
 
-namespace {
-
-QFont qfont(const TPrintFont &f)
+QFont PrintFont(const TPrintFont &f)
 {
     QFont q(f.Family);
     q.setPointSizeF(f.Size > 0 ? f.Size : 9);
@@ -333,6 +331,8 @@ QFont qfont(const TPrintFont &f)
     q.setHintingPreference(QFont::PreferNoHinting);
     return q;
 }
+
+namespace {
 
 // A text every script of which runs left to right without joining or
 // reordering (Latin, Greek, Cyrillic, Armenian) and without control
@@ -373,7 +373,7 @@ public:
         for (size_t i = 0; i < m_fonts.size(); ++i)
             if (m_fonts[i]->Spec == f)
                 return int(i);
-        const QFont q = qfont(f);
+        const QFont q = PrintFont(f);
         m_fonts.push_back(std::make_unique<Slot>(Slot{f, q, QFontMetricsF(q, &m_device), {}, {}}));
         return int(m_fonts.size()) - 1;
     }
@@ -731,23 +731,12 @@ private:
 
 } // namespace
 
-QFont PrintFont(const TPrintFont &f)
-{
-    return qfont(f);
-}
-
 TPrintDocument LayoutReport(const TPreparedReport &report, const QSizeF &paperMm, const QPaintDevice &device)
 {
     return Layout(report, paperMm, device).run();
 }
 
 // ---- Paper and painting ----------------------------------------------------------------------
-
-QSizeF TemplatePaperMm(const TReportTemplate &tpl)
-{
-    const QSizeF s = QPageSize(tpl.PageSize).size(QPageSize::Millimeter);
-    return tpl.Orientation == QPageLayout::Landscape ? s.transposed() : s;
-}
 
 void ApplyTemplatePage(const TReportTemplate &tpl, QPagedPaintDevice &device)
 {

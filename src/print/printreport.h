@@ -125,8 +125,6 @@ private:
     double m_width = 0;
 };
 
-// The paper of a template: its size in mm, turned by its orientation.
-QSizeF TemplatePaperMm(const TReportTemplate &tpl);
 // Puts the template's paper on a printer or PDF writer (margins are ours).
 void ApplyTemplatePage(const TReportTemplate &tpl, QPagedPaintDevice &device);
 // The paper size a device is set to, in mm.

@@ -1,7 +1,6 @@
 #include "contragentdata.h"
 #include "refbooks.h"
 
-#include "common.h"
 #include "dberror.h"
 #include "dmunit.h"
 #include "programstate.h"
@@ -159,20 +158,4 @@ void DeleteGroup(const QString &table, qint64 id)
         throw DbError(QStringLiteral("The root group is never deleted"));
     Statement st(conn(), QStringLiteral("DELETE FROM ") + CheckedGroupTable(table) + QStringLiteral(" WHERE ID=:ID"));
     st.bindInt("ID", id).exec();
-}
-
-std::vector<std::pair<qint64, QString>> ContragentChoices()
-{
-    std::vector<std::pair<qint64, QString>> r;
-    try {
-        Statement st(conn(), QStringLiteral("SELECT ID, DESCRIPTION FROM CONTRAGENT WHERE ISGROUP=0 "
-                                            "ORDER BY DESCRIPTION, ID"));
-        st.exec();
-        while (st.next())
-            r.emplace_back(st.toInt("ID"), st.toText("DESCRIPTION"));
-    } catch (const std::exception &e) {
-        ShowErrorMessage(e);
-        r.clear();
-    }
-    return r;
 }

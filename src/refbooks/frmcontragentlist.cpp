@@ -8,6 +8,7 @@
 #include "grouptree.h"
 
 #include "common.h"
+#include "errormessage.h"
 #include "dmunit.h"
 #include "uiseam.h"
 

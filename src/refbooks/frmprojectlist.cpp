@@ -1,7 +1,7 @@
 #include "frmprojectlist.h"
 #include "frmproject.h"
 
-#include "common.h"
+#include "errormessage.h"
 #include "numbers.h"
 #include "uiseam.h"
 

@@ -3,7 +3,7 @@
 #include "listgrid.h"
 
 #include "actionrights.h"
-#include "common.h"
+#include "errormessage.h"
 #include "dmunit.h"
 #include "programstate.h"
 #include "rights.h"
@@ -118,7 +118,57 @@ void PicDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, c
 
 // ---------------------------------------------------------------- window
 
-TRefListForm::TRefListForm(const RefBookDef &book, QWidget *parent) : QDialog(parent), m_book(book)
+TListWindow::TListWindow(QWidget *parent) : QDialog(parent) {}
+
+void TListWindow::FinishListFrame(RefGridModel *model, const QList<QAction *> &popup)
+{
+    m_rowsModel = model;
+    PopupMenuList = new QMenu(this);
+    PopupMenuList->setObjectName(QStringLiteral("PopupMenuList"));
+    for (QAction *a : popup) {
+        if (a)
+            PopupMenuList->addAction(a);
+        else
+            PopupMenuList->addSeparator();
+    }
+    AttachPopupMenu(DBGrid, PopupMenuList);
+    DBGrid->installEventFilter(this);
+    DBGrid->viewport()->installEventFilter(this);
+
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(0);
+    m_layout->addWidget(ToolBar);
+    m_layout->addWidget(DBGrid, 1);
+}
+
+const RowSet &TListWindow::rows() const
+{
+    return m_rowsModel->rows();
+}
+
+int TListWindow::rowCount() const
+{
+    return m_rowsModel->rowCount();
+}
+
+int TListWindow::currentRow() const
+{
+    return CurrentListRow(DBGrid);
+}
+
+qint64 TListWindow::currentId() const
+{
+    return IdOfListRow(rows(), currentRow());
+}
+
+void TListWindow::GetCurrentID()
+{
+    SelectedID = currentId();
+    done(QDialog::Accepted);
+}
+
+TRefListForm::TRefListForm(const RefBookDef &book, QWidget *parent) : TListWindow(parent), m_book(book)
 {
     setObjectName(book.objectName);
     setWindowTitle(book.caption);
@@ -150,14 +200,6 @@ TRefListForm::TRefListForm(const RefBookDef &book, QWidget *parent) : QDialog(pa
     if (QWidget *w = ToolBar->widgetForAction(ActionRefresh))
         w->setObjectName(book.buttonNames.value(3));
 
-    PopupMenuList = new QMenu(this);
-    PopupMenuList->setObjectName(QStringLiteral("PopupMenuList"));
-    PopupMenuList->addAction(ActionNew);
-    PopupMenuList->addAction(ActionEdit);
-    PopupMenuList->addAction(ActionDelete);
-    PopupMenuList->addSeparator();
-    PopupMenuList->addAction(ActionRefresh);
-
     m_model = new RefGridModel(book.columns, this);
     DBGrid = new QTableView(this);
     ConfigureListGrid(DBGrid, m_model, book.columns);
@@ -168,7 +210,6 @@ TRefListForm::TRefListForm(const RefBookDef &book, QWidget *parent) : QDialog(pa
     DBGrid->setPalette(pal);
     DBGrid->setShowGrid(true);
     DBGrid->horizontalHeader()->setSectionsClickable(true);
-    AttachPopupMenu(DBGrid, PopupMenuList);
     connect(DBGrid->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
         // The second click of a double click on a title is no second sort.
         const bool second = m_lastTitleSection == section && m_lastTitleClick.isValid() &&
@@ -179,36 +220,9 @@ TRefListForm::TRefListForm(const RefBookDef &book, QWidget *parent) : QDialog(pa
             DBGridTitleClick(section);
     });
     connect(DBGrid, &QAbstractItemView::clicked, this, [this](const QModelIndex &) { DBGridCellClick(); });
-    DBGrid->installEventFilter(this);
-    DBGrid->viewport()->installEventFilter(this);
-
-    m_layout = new QVBoxLayout(this);
-    m_layout->setContentsMargins(0, 0, 0, 0);
-    m_layout->setSpacing(0);
-    m_layout->addWidget(ToolBar);
-    m_layout->addWidget(DBGrid, 1);
+    FinishListFrame(m_model, {ActionNew, ActionEdit, ActionDelete, nullptr, ActionRefresh});
 
     m_model->setTitleIcon(SortColumn, kAscIcon);
-}
-
-const RowSet &TRefListForm::rows() const
-{
-    return m_model->rows();
-}
-
-int TRefListForm::rowCount() const
-{
-    return m_model->rowCount();
-}
-
-int TRefListForm::currentRow() const
-{
-    return CurrentListRow(DBGrid);
-}
-
-qint64 TRefListForm::currentId() const
-{
-    return IdOfListRow(rows(), currentRow());
 }
 
 void TRefListForm::setCurrentRow(int row)
@@ -256,12 +270,6 @@ void TRefListForm::GetRecords(qint64 id, const QString &sortField, const QString
 void TRefListForm::reload(qint64 id)
 {
     GetRecords(id, SortField, SortOrder);
-}
-
-void TRefListForm::GetCurrentID()
-{
-    SelectedID = currentId();
-    done(QDialog::Accepted);
 }
 
 void TRefListForm::PrepareAsPicker(qint64 currentId)
@@ -344,6 +352,7 @@ void TRefListForm::ActionNewExecute()
     if (!CommandAllowed(ActionNew))
         return;
     try {
+        const RightScope rights(RightsOf(ActionNew));
         newRecord();
     } catch (const std::exception &e) {
         ShowErrorMessage(e);
@@ -355,6 +364,7 @@ void TRefListForm::ActionEditExecute()
     if (!CommandAllowed(ActionEdit) || rowCount() == 0)
         return;
     try {
+        const RightScope rights(RightsOf(ActionEdit));
         editRecord(currentRow());
     } catch (const std::exception &e) {
         ShowErrorMessage(e);
@@ -394,7 +404,12 @@ void TRefListForm::ActionDeleteExecute()
 {
     if (!CommandAllowed(ActionDelete) || rowCount() == 0 || !listUsable())
         return;
-    runDelete();
+    try {
+        const RightScope rights(RightsOf(ActionDelete));
+        runDelete();
+    } catch (const std::exception &e) {
+        ShowErrorMessage(e);
+    }
 }
 
 void TRefListForm::ActionRefreshExecute()

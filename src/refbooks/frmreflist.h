@@ -51,14 +51,50 @@ public:
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 };
 
-class TRefListForm : public QDialog {
+// The frame every list window shares (the reference lists and the
+// registry lists of the administration): the New / Edit / Delete commands,
+// tool bar, grid of rows and its pop-up menu, the picker's choice and the
+// row under the cursor.
+class TListWindow : public QDialog {
+public:
+    bool SelectMode = false;
+    qint64 SelectedID = 0;
+
+    // Chooses the current row (SelectedID) and closes with OK.
+    void GetCurrentID();
+
+    const RowSet &rows() const;
+    int rowCount() const;
+    int currentRow() const;
+    qint64 currentId() const;
+
+    QToolBar *ToolBar = nullptr;
+    QTableView *DBGrid = nullptr;
+    QAction *ActionNew = nullptr;
+    QAction *ActionEdit = nullptr;
+    QAction *ActionDelete = nullptr;
+    QMenu *PopupMenuList = nullptr;
+
+protected:
+    explicit TListWindow(QWidget *parent);
+    // Once the tool bar and the grid of `model` are made: the pop-up menu of
+    // the commands (nullptr for a separator) attached to the grid, the
+    // grid's keys and double clicks sent to the window's event filter, the
+    // tool bar above the grid.
+    void FinishListFrame(RefGridModel *model, const QList<QAction *> &popup);
+
+    QVBoxLayout *m_layout = nullptr;
+
+private:
+    RefGridModel *m_rowsModel = nullptr;
+};
+
+class TRefListForm : public TListWindow {
     Q_OBJECT
 public:
     TRefListForm(const RefBookDef &book, QWidget *parent = nullptr);
 
-    // Picker protocol and sort state, as callers and handlers use them.
-    bool SelectMode = false;
-    qint64 SelectedID = 0;
+    // Sort state, as callers and handlers use it.
     QString SortField = QStringLiteral("DESCRIPTION");
     QString SortOrder = QStringLiteral("ASC");
     int SortColumn = 1;
@@ -67,8 +103,6 @@ public:
     // Reopens the list ordered by the field and positions on the id (the
     // first row when 0 or absent). Leaves the window's sort state alone.
     void GetRecords(qint64 id, const QString &sortField, const QString &sortOrder);
-    // Chooses the current row (SelectedID) and closes with OK.
-    void GetCurrentID();
     // Select mode, narrowed to the name column, positioned on the choice.
     virtual void PrepareAsPicker(qint64 currentId);
 
@@ -83,21 +117,11 @@ public:
     void ActionRefreshExecute();
 
     const RefBookDef &book() const { return m_book; }
-    const RowSet &rows() const;
-    int rowCount() const;
-    int currentRow() const;
-    qint64 currentId() const;
     void setCurrentRow(int row);
     bool accessRefused() const { return m_refused; }
     RefGridModel *model() const { return m_model; }
 
-    QToolBar *ToolBar = nullptr;
-    QTableView *DBGrid = nullptr;
-    QAction *ActionNew = nullptr;
-    QAction *ActionEdit = nullptr;
-    QAction *ActionDelete = nullptr;
     QAction *ActionRefresh = nullptr;
-    QMenu *PopupMenuList = nullptr;
 
 protected:
     // The book's card: add a row, or edit the given one; each writes and
@@ -127,8 +151,6 @@ protected:
 
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
-
-    QVBoxLayout *m_layout = nullptr;
 
 private:
     void refuseAccess();

@@ -1,7 +1,7 @@
 #include "frmselectgroup.h"
 #include "grouptree.h"
 
-#include "common.h"
+#include "errormessage.h"
 #include "textutil.h"
 
 #include <QEvent>

@@ -2,7 +2,7 @@
 #include "textutil.h"
 #include "qttextfit.h"
 
-#include "common.h"
+#include "errormessage.h"
 #include "dmunit.h"
 #include "uiseam.h"
 

@@ -1,6 +1,8 @@
 #include "refbookdata.h"
 
 #include "common.h"
+#include "errormessage.h"
+#include "sqlnames.h"
 #include "dberror.h"
 #include "dmunit.h"
 #include "numbers.h"

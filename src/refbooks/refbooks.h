@@ -23,7 +23,3 @@ std::optional<qint64> PickArticle(QWidget *parent, qint64 currentId);
 std::optional<qint64> PickProject(QWidget *parent, qint64 currentId);
 std::optional<qint64> PickCurrency(QWidget *parent, qint64 currentId);
 std::optional<qint64> PickContragent(QWidget *parent, qint64 currentId);
-
-// The rows a contragent choice list offers: contragents only (never their
-// groups), ordered by name. A database error is shown and gives no rows.
-std::vector<std::pair<qint64, QString>> ContragentChoices();

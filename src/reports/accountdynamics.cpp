@@ -1,5 +1,6 @@
 #include "accountdynamics.h"
-#include "common.h"
+#include "errormessage.h"
+#include "conversion.h"
 #include "dberror.h"
 #include "dmunit.h"
 #include "numbers.h"

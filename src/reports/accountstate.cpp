@@ -1,5 +1,4 @@
 #include "accountstate.h"
-#include "common.h"
 #include "dberror.h"
 #include "dmunit.h"
 #include "numbers.h"

@@ -1,7 +1,7 @@
 #include "frmaccountdynamic.h"
 #include "chartaxis.h"
 #include "entryfields.h"
-#include "common.h"
+#include "errormessage.h"
 #include "dmunit.h"
 #include "programstate.h"
 #include "choicelists.h"
@@ -375,11 +375,6 @@ void TAccountDynamicForm::UpdateTitle()
     const QString name = cmbAccounts->currentIndex() < 0 ? QString() : cmbAccounts->currentText();
     Chart->setTitle(DynamicsTitle(name, DateText(edtDateFrom->date()), DateText(edtDateTo->date()),
                                   state().isEnglish()));
-}
-
-QString TAccountDynamicForm::ChartTitle() const
-{
-    return Chart->title();
 }
 
 qint64 TAccountDynamicForm::SelectedAccountID() const

@@ -36,7 +36,6 @@ public:
 
     qint64 SelectedAccountID() const;  // -1: no account, all accounts
     qint64 SelectedCurrencyID() const; // -1: none
-    QString ChartTitle() const;
 
     // The bars of the last build, in the chart's order.
     std::vector<TDynamicPoint> Points;

@@ -2,7 +2,7 @@
 #include "entryfields.h"
 #include "maincommands.h"
 #include "gridexport.h"
-#include "common.h"
+#include "errormessage.h"
 #include "dberror.h"
 #include "imagelist.h"
 #include "dmunit.h"

@@ -1,6 +1,6 @@
 #include "frmcalculatereport.h"
 
-#include "common.h"
+#include "errormessage.h"
 #include "programstate.h"
 #include "qttextfit.h"
 #include "uiseam.h"

@@ -1,6 +1,6 @@
 #include "frmreport.h"
 
-#include "common.h"
+#include "errormessage.h"
 #include "dateedit.h"
 #include "taborder.h"
 #include "programstate.h"

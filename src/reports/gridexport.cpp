@@ -1,6 +1,6 @@
 #include "gridexport.h"
 
-#include "common.h"
+#include "errormessage.h"
 #include "filewrite.h"
 #include "programstate.h"
 #include "textutil.h"

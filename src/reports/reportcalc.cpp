@@ -1,6 +1,6 @@
 #include "reportcalc.h"
 
-#include "common.h"
+#include "conversion.h"
 #include "dberror.h"
 #include "dialect.h"
 #include "dmunit.h"

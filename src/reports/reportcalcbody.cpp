@@ -5,7 +5,6 @@
 // money moved (SideDateColumn), in the sums and in the operation rows alike.
 #include "reportcalc.h"
 
-#include "common.h"
 #include "dmunit.h"
 #include "encoding.h"
 #include "operationsums.h"

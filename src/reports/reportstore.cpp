@@ -1,6 +1,5 @@
 #include "reportstore.h"
 
-#include "common.h"
 #include "dberror.h"
 #include "dmunit.h"
 #include "programstate.h"
@@ -167,12 +166,6 @@ void DeleteReportParamsOf(TReportItemKind kind, qint64 reportId)
     Statement st(conn(),
                  QStringLiteral("DELETE FROM %1 WHERE REPORTID = :REPORTID").arg(Names(kind).paramTable));
     st.bindInt("REPORTID", reportId).exec();
-}
-
-bool IsReportSortField(const QString &field)
-{
-    static const QStringList fields = {"DESCRIPTION", "OUSERDESC", "EDITOUSERDESC", "EDITDATE", "ID"};
-    return fields.contains(field);
 }
 
 std::vector<TReportListRow> LoadReportList(const QString &sortField, const QString &sortOrder)

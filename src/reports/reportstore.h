@@ -25,7 +25,6 @@ struct TReportListRow {
     QString EditDate;
 };
 // Sort fields accepted by the list; anything else sorts by DESCRIPTION.
-bool IsReportSortField(const QString &field);
 // Ascending only for the order "ASC" exactly. Throws DbError.
 std::vector<TReportListRow> LoadReportList(const QString &sortField, const QString &sortOrder);
 

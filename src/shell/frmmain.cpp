@@ -2,12 +2,13 @@
 #include "actionrights.h"
 #include "admin.h"
 #include "busycursor.h"
-#include "common.h"
+#include "errormessage.h"
 #include "connectionlost.h"
 #include "dmunit.h"
 #include "frmabout.h"
 #include "journalmodel.h"
 #include "journalprint.h"
+#include "language.h"
 #include "maincommands.h"
 #include "mainextension.h"
 #include "programstate.h"
@@ -35,7 +36,6 @@ TMainForm::TMainForm(QWidget *parent, TFirstLists firstLists) : QMainWindow(pare
 {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(CaptionText());
-    state().MainForm = this;
     SettingsFileName = QDir::current().filePath(QStringLiteral("settings.ini"));
 
     BuildActions();
@@ -63,11 +63,7 @@ TMainForm::TMainForm(QWidget *parent, TFirstLists firstLists) : QMainWindow(pare
     FormCreate();
 }
 
-TMainForm::~TMainForm()
-{
-    if (state().MainForm == this)
-        state().MainForm = nullptr;
-}
+TMainForm::~TMainForm() = default;
 
 QString TMainForm::CaptionText()
 {
@@ -126,7 +122,12 @@ void TMainForm::Execute(const QString &name)
     const THandler handler = *it;
     // A lost server connection met anywhere inside is told with this name.
     const CurrentCommand command(a ? a->text() : QString());
-    RunGuarded(handler);
+    RunGuarded([&] {
+        // The right is read again now and before each write the command
+        // makes: another program may have taken it since the window showed.
+        const RightScope rights(RightsOf(a));
+        handler();
+    });
 }
 
 void TMainForm::BindOwnHandlers()
@@ -368,15 +369,17 @@ void TMainForm::closeEvent(QCloseEvent *event)
 
 void TMainForm::UpdateRowCountPanel()
 {
-    const int lang = state().CurrentLanguageID;
-    // Until the rest of an order read after its last rows is in, the
-    // number is not known: it follows.
-    const QString count = JournalPage && JournalPage->Model() && !JournalModel()->OrderComplete() ? QString()
-                                                                             : QString::number(JournalRowCount());
-    if (lang == 1)
-        StatusPanel1->setText(QStringLiteral("Количество операций: ") + count);
-    else if (state().isEnglish())
-        StatusPanel1->setText(QStringLiteral("Quantity of operations: ") + count);
+    // Until the rest of an order read after its last rows is read, the
+    // number is not known: the panel says that the rows are still coming.
+    // A read that failed leaves the number out.
+    const TJournalModel *model = JournalPage && JournalPage->Model() ? JournalModel() : nullptr;
+    QString count;
+    if (model && model->OrderReading())
+        count = UiText(QStringLiteral("идёт загрузка…"), QStringLiteral("loading…"));
+    else if (!model || model->OrderRowCount() >= 0)
+        count = QString::number(model ? int(model->OrderRowCount()) : JournalRowCount());
+    StatusPanel1->setText(UiText(QStringLiteral("Количество операций: "), QStringLiteral("Quantity of operations: ")) +
+                          count);
 }
 
 // ---- Account selector -----------------------------------------------------------
@@ -454,20 +457,24 @@ void TMainForm::ActionShowAboutExecute()
 
 void TMainForm::ActionRefreshExecute()
 {
+    ApplyRights();
     GetRecords(CurrentJournalID(), GetAccountID(), Sort.Field, Sort.Order);
 }
 
 void TMainForm::ActionRefreshDebtExecute()
 {
+    ApplyRights();
     GetDebtRecords(DebtPage->CurrentID(), DebtSort.Field, DebtSort.Order);
 }
 
 void TMainForm::ActionRefreshDebtToExecute()
 {
+    ApplyRights();
     GetDebtToRecords(DebtToPage->CurrentID(), DebtToSort.Field, DebtToSort.Order);
 }
 
 void TMainForm::ActionRefreshReportExecute()
 {
+    ApplyRights();
     GetReportRecords(ReportPage->CurrentID(), ReportSort.Field, ReportSort.Order);
 }

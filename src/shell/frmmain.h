@@ -32,7 +32,6 @@ class QToolButton;
 class QWidget;
 class TJournalModel;
 class TTotalForm;
-struct TJournalRecord;
 struct TCurrencyTotal;
 struct JournalContext;
 struct JournalRow;

@@ -1,6 +1,5 @@
 // The operations journal page: its loader, grid handlers, filter and totals
 // commands, and the currency list of the printout and the export.
-#include "common.h"
 #include "dmunit.h"
 #include "encoding.h"
 #include "frmmain.h"
@@ -40,6 +39,7 @@ void TMainForm::InstallJournalPage()
     auto *model = new TJournalModel;
     JournalPage->SetModel(model);
     // The rest of an order read after its last rows brings the count.
+    connect(model, &TJournalModel::OrderRead, this, &TMainForm::UpdateRowCountPanel);
     connect(model, &TJournalModel::OrderCompleted, this, &TMainForm::UpdateRowCountPanel);
     JournalPage->Loader = [this](qint64 id, const QString &field, const QString &order) {
         GetRecords(id, GetAccountID(), field, order);

@@ -1,7 +1,5 @@
 #include "mainextension.h"
 
-#include <algorithm>
-
 namespace {
 std::vector<std::pair<QString, TMainExtension>> &registry()
 {
@@ -19,12 +17,6 @@ void RegisterMainExtension(const QString &name, TMainExtension installer)
         }
     }
     registry().emplace_back(name, std::move(installer));
-}
-
-void UnregisterMainExtension(const QString &name)
-{
-    auto &r = registry();
-    r.erase(std::remove_if(r.begin(), r.end(), [&](const auto &e) { return e.first == name; }), r.end());
 }
 
 const std::vector<std::pair<QString, TMainExtension>> &MainExtensions()

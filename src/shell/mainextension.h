@@ -16,5 +16,4 @@ using TMainExtension = std::function<void(TMainForm &)>;
 
 // Registering the same name again replaces the earlier installer.
 void RegisterMainExtension(const QString &name, TMainExtension installer);
-void UnregisterMainExtension(const QString &name);
 const std::vector<std::pair<QString, TMainExtension>> &MainExtensions();

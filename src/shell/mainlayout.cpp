@@ -48,11 +48,19 @@ TGridColumn amountCol(const char *field, const char *title, int width, const cha
     return c;
 }
 
-// Dates and currency names are short and show whole at any font size.
+// Dates show whole at any font size.
 TGridColumn wholeCol(const char *field, const char *title, int width, Qt::Alignment align, const char *sortField)
 {
     TGridColumn c = col(field, title, width, align, sortField);
     c.WholeContents = true;
+    return c;
+}
+
+// Currency names are mostly short and show whole, a long one up to a bound.
+TGridColumn currencyCol(const char *field, int width, const char *sortField)
+{
+    TGridColumn c = wholeCol(field, "", width, kLeft, sortField);
+    c.NameColumn = true;
     return c;
 }
 
@@ -73,9 +81,9 @@ std::vector<TGridColumn> journalColumns()
         wholeCol("OPERNUMBER", "№", 40, kLeft, "OPERNUMBER"),
         col("DESCRIPTIONDECODE", "Описание операции", 200, kLeft, "DESCRIPTION"),
         amountCol("STO", "Доход", 80, "SUMTO"),
-        wholeCol("CURRTODESC", "", 40, kLeft, "CURRTODESC"),
+        currencyCol("CURRTODESC", 40, "CURRTODESC"),
         amountCol("SFROM", "Расход", 80, "SUMFROM"),
-        wholeCol("CURRFROMDESC", "", 40, kLeft, "CURRFROMDESC"),
+        currencyCol("CURRFROMDESC", 40, "CURRFROMDESC"),
         col("ARTICLEDESC", "Статья", 150, kLeft, "ARTICLEDESC"),
         col("PROJECTDESC", "Проект", 150, kLeft, "PROJECTDESC"),
         col("CONTRAGENTDESC", "Контрагент", 150, kLeft, "CONTRAGENTDESC"),

@@ -1,8 +1,12 @@
 #include "actionrights.h"
 #include "programstate.h"
-#include "rights.h"
 
 #include <QAction>
+
+namespace {
+const char *const kRightForm = "tobrixRightForm";
+const char *const kRightAction = "tobrixRightAction";
+} // namespace
 
 int ApplyActionRights(const QString &formName, const QList<QPair<QString, QAction *>> &commands)
 {
@@ -16,6 +20,8 @@ int ApplyActionRights(const QString &formName, const QList<QPair<QString, QActio
         }
         action->setVisible(ok);
         action->setEnabled(ok);
+        action->setProperty(kRightForm, formName);
+        action->setProperty(kRightAction, name);
         granted += ok ? 1 : 0;
     }
     return granted;
@@ -23,5 +29,19 @@ int ApplyActionRights(const QString &formName, const QList<QPair<QString, QActio
 
 bool CommandAllowed(const QAction *action)
 {
-    return action && action->isEnabled();
+    if (!action || !action->isEnabled())
+        return false;
+    for (const CommandRight &r : RightsOf(action))
+        RightScope::claim(r);
+    return true;
+}
+
+std::vector<CommandRight> RightsOf(const QAction *action)
+{
+    if (!action)
+        return {};
+    const QString form = action->property(kRightForm).toString();
+    if (form.isEmpty())
+        return {};
+    return {{form, action->property(kRightAction).toString()}};
 }

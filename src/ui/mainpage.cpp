@@ -5,7 +5,9 @@
 
 #include <QEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTableView>
 #include <cmath>
 #include <exception>
@@ -92,6 +94,23 @@ TMainPage::TMainPage(const QString &formName, QTableView *grid, QToolBar *toolBa
 {
     Grid->setItemDelegate(new TGridDelegate(Grid));
     Grid->installEventFilter(this);
+    Grid->viewport()->installEventFilter(this);
+    // The scroll bar taken to its top (dragged, clicked, the wheel) shows
+    // the list's first rows, not the first of those read so far.
+    QScrollBar *bar = Grid->verticalScrollBar();
+    connect(bar, &QAbstractSlider::actionTriggered, this, [this, bar](int) {
+        if (bar->sliderPosition() > bar->minimum() || !m_model || !m_model->RowsToComeAbove())
+            return;
+        if (Guard)
+            Guard([this] { m_model->ReadRowsAbove(); });
+        else
+            m_model->ReadRowsAbove();
+        bar->setSliderPosition(bar->minimum()); // the slider applies it once this returns
+    });
+    // A horizontal scroll bar that comes with wider columns (a fit after a
+    // load), or rows that go in above, change the room and the scroll range
+    // under the current row: one cut by the bottom edge comes whole in sight.
+    connect(bar, &QAbstractSlider::rangeChanged, this, &TMainPage::keepCurrentWhole);
     SetModel(new TEmptyGridModel(this));
     // Until the page's subsystem installs its loader there is nothing to
     // read: the grid shows its columns and no rows.
@@ -134,6 +153,7 @@ void TMainPage::SetModel(TGridModel *model)
         const int column = Grid->columnAt(0) >= 0 ? Grid->columnAt(0) : 0;
         Grid->scrollTo(m_model->index(m_topBeforeInsert + last + 1, column), QAbstractItemView::PositionAtTop);
         m_topBeforeInsert = -1;
+        keepCurrentWhole();
     });
     FitColumns();
 }
@@ -156,7 +176,61 @@ bool TMainPage::eventFilter(QObject *watched, QEvent *event)
         if (m_fitWanted && m_fitsHeld == 0)
             fitNow();
     }
+    if (watched == Grid && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        readAboveBefore(key);
+        if (moveToEnd(key))
+            return true;
+    }
+    if (watched == Grid->viewport() && event->type() == QEvent::Resize)
+        QMetaObject::invokeMethod(this, &TMainPage::keepCurrentWhole, Qt::QueuedConnection); // once the view has its new scroll range
     return QObject::eventFilter(watched, event);
+}
+
+void TMainPage::keepCurrentWhole()
+{
+    const QRect current = Grid->visualRect(Grid->currentIndex());
+    const int height = Grid->viewport()->height();
+    if (current.isValid() && current.top() < height && current.bottom() >= height)
+        Grid->scrollTo(Grid->currentIndex());
+}
+
+void TMainPage::readAboveBefore(const QKeyEvent *key)
+{
+    if (!m_model || !m_model->RowsToComeAbove())
+        return;
+    const int row = Grid->currentIndex().isValid() ? Grid->currentIndex().row() : 0;
+    const int rowHeight = std::max(1, Grid->verticalHeader()->defaultSectionSize());
+    bool up = false;
+    switch (key->key()) {
+    case Qt::Key_Home:
+        up = true;
+        break;
+    case Qt::Key_PageUp:
+        up = row <= Grid->viewport()->height() / rowHeight + 1; // a page up lands on the first row held
+        break;
+    case Qt::Key_Up:
+        up = row == 0;
+        break;
+    default:
+        break;
+    }
+    if (!up)
+        return;
+    if (Guard)
+        Guard([this] { m_model->ReadRowsAbove(); });
+    else
+        m_model->ReadRowsAbove();
+}
+
+bool TMainPage::moveToEnd(const QKeyEvent *key)
+{
+    if ((key->key() != Qt::Key_Home && key->key() != Qt::Key_End) ||
+        (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier || !m_model ||
+        Grid->selectionBehavior() != QAbstractItemView::SelectRows)
+        return false;
+    LocateRow(key->key() == Qt::Key_Home ? 0 : m_model->rowCount() - 1);
+    return true;
 }
 
 TGridModel *TMainPage::Model() const
@@ -197,6 +271,8 @@ void TMainPage::fitNow()
         const TGridColumn &col = Columns[size_t(c)];
         fit.SortPicture = !col.SortField.isEmpty();
         fit.Contents = col.WholeContents;
+        if (col.NameColumn)
+            fit.MaxWidth = int(std::ceil(QFontMetricsF(Grid->font()).averageCharWidth() * kNameColumnChars));
         if (col.WholeTexts)
             fit.Texts = col.WholeTexts();
         return fit;
@@ -354,13 +430,4 @@ void TMainPage::SetColumnVisible(int column, bool visible)
     Grid->setColumnHidden(column, !visible);
     if (visible)
         Grid->horizontalHeader()->resizeSection(column, Columns[size_t(column)].Width);
-}
-
-void TMainPage::SetTitle(int column, const QString &title)
-{
-    if (column < 0 || column >= int(Columns.size()))
-        return;
-    Columns[size_t(column)].Title = title;
-    if (m_model)
-        emit m_model->headerDataChanged(Qt::Horizontal, column, column);
 }

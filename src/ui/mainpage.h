@@ -17,7 +17,6 @@ class QKeyEvent;
 class QMenu;
 class QTableView;
 class QToolBar;
-class TMainForm;
 class TMainPage;
 
 // The sort of one grid: the SQL column or alias, "ASC" or "DESC", and the
@@ -47,7 +46,15 @@ struct TGridColumn {
     // (the state words), asked in the current language.
     bool WholeContents = false;
     std::function<QStringList()> WholeTexts;
+    // A column of names grows to its names up to a bound (kNameColumnChars
+    // average characters): a longer name ends in "…", its whole text the
+    // cell's tool tip, and the other columns stay in sight.
+    bool NameColumn = false;
 };
+
+// The widest a column of names grows to, in average characters of the
+// grid's font.
+constexpr int kNameColumnChars = 30;
 
 // Grid model of a page. Subclasses hold the rows; the base answers the
 // header from the page's columns and marks the sorted column.
@@ -67,6 +74,13 @@ public:
     virtual int RowOfId(qint64 id) const = 0;
     // Cell content for the column's field; the base handles header roles.
     virtual QVariant Cell(int row, const TGridColumn &column, int role) const = 0;
+
+    // Rows above the first one held that are still to come (a list that
+    // opened on its last rows and reads the rest between events). A move to
+    // the top puts them in first, so that it lands on the list's first row.
+    virtual bool RowsToComeAbove() const { return false; }
+    // Puts them in the list now; false when their read failed (shown).
+    virtual bool ReadRowsAbove() { return true; }
 
     // Lets views repaint titles after a sort or translation change.
     void HeaderChanged();
@@ -159,7 +173,6 @@ public:
     void SetColumnWidth(int column, int width);
     int ColumnWidth(int column) const;
     void SetColumnVisible(int column, bool visible);
-    void SetTitle(int column, const QString &title);
     // Grows each column to its title (with room for the sort picture when
     // it sorts) and to the texts it shows whole; never narrows one. A grid
     // out of sight (a page behind another, a window not shown yet) is
@@ -186,6 +199,16 @@ protected:
 
 private:
     void fitNow();
+    // A key that moves the current row up, toward rows still to come above
+    // the ones held: those rows go in first (true when it was such a key
+    // and they are in).
+    void readAboveBefore(const QKeyEvent *key);
+    // Home and End move to the first and the last row (rows are selected
+    // whole, there is no first cell to go to); true when done.
+    bool moveToEnd(const QKeyEvent *key);
+    // The current row, cut by the grid's bottom edge, scrolled whole into
+    // sight.
+    void keepCurrentWhole();
     void runLoad(qint64 id, const QString &sortField, const QString &sortOrder);
     // Reads the waiting load, if any (throws what the load throws).
     void settle() const;

@@ -86,7 +86,10 @@ void GrowColumn(QTableView *view, int column, const TColumnFit &fit)
     }
     if (longest > 0) {
         const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
-        need = std::max(need, int(std::ceil(longest)) + 1 + 2 * margin + 1);
+        int texts = int(std::ceil(longest)) + 1 + 2 * margin + 1;
+        if (fit.MaxWidth > 0)
+            texts = std::min(texts, fit.MaxWidth);
+        need = std::max(need, texts);
     }
     if (need > header->sectionSize(column))
         header->resizeSection(column, need);

@@ -31,6 +31,8 @@ struct TColumnFit {
     bool Contents = false;   // the text of the cells (of the rows in view
                              // and after them, up to kMeasuredRows)
     QStringList Texts;       // texts the column may come to show (states, labels)
+    int MaxWidth = 0;        // above 0: the texts grow the column to this at
+                             // most (its title still shows whole)
 };
 
 // Grows the column to what `fit` asks; a hidden or zero-width column (one

@@ -12,7 +12,6 @@ namespace {
 class Utf8LimitValidator : public QValidator {
 public:
     Utf8LimitValidator(int maxBytes, QObject *parent) : QValidator(parent), m_max(maxBytes) {}
-    int maxBytes() const { return m_max; }
 
     State validate(QString &input, int &pos) const override
     {
@@ -45,10 +44,4 @@ void LimitTextBytes(QLineEdit *field, int maxBytes)
     field->setValidator(new Utf8LimitValidator(maxBytes, field));
     // The character count can never be what stops the field first.
     field->setMaxLength(std::max(field->maxLength(), maxBytes));
-}
-
-int TextByteLimit(const QLineEdit *field)
-{
-    const auto *v = dynamic_cast<const Utf8LimitValidator *>(field->validator());
-    return v ? v->maxBytes() : 0;
 }

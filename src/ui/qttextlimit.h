@@ -9,6 +9,3 @@ class QLineEdit;
 // Keeps the field's text within maxBytes of UTF-8. Replaces a validator the
 // field had; a text set from code is cut the same way.
 void LimitTextBytes(QLineEdit *field, int maxBytes);
-
-// The limit a field was given; 0 when it has none.
-int TextByteLimit(const QLineEdit *field);

@@ -1,5 +1,5 @@
 #include "startup.h"
-#include "common.h"
+#include "errormessage.h"
 #include "connectionlost.h"
 #include "connectionsettings.h"
 #include "databasebusy.h"

@@ -208,8 +208,12 @@ TEST_F(DatabaseFileFailure, TheImportDoesNotBlameItsFirstRecordForTheFile)
                                    "PROJECTID, CONTRAGENTID, CURRTOID, SUMTO, RATETO, PLAN, ISCOMMISSION, OUSERID, "
                                    "EDITOUSERID) VALUES (1, '2026-03-05', '', 1, 1, 1, 1, 1, 100, 1, 0, 0, 1, 1)")
             .execInsert("OPERATION");
-    const std::vector<TExchangeRecord> records = ExportRecords(QDate(2026, 3, 5), QDate(2026, 3, 5), 0, {id});
-    ASSERT_EQ(records.size(), 1u);
+    const QString file = WriteExchangeFile(dir.path(), QDate(2026, 3, 5), QDate(2026, 3, 5), 0, std::vector<qint64>{id});
+    {
+        QFile written(file);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        ASSERT_EQ(written.readAll().count("<RECORD"), 1);
+    }
     FreeDataModule();
 
     FullFolder full("1m");
@@ -222,7 +226,7 @@ TEST_F(DatabaseFileFailure, TheImportDoesNotBlameItsFirstRecordForTheFile)
     for (const int language : {1, 2}) {
         SCOPED_TRACE(language);
         state().CurrentLanguageID = language;
-        const QString told = Refusal([&] { ImportExchangeRecords(records); });
+        const QString told = Refusal([&] { ImportExchangeFile(file); });
         EXPECT_TRUE(told.contains(path)) << told.toStdString();
         EXPECT_FALSE(told.startsWith(QStringLiteral("Запись")) || told.startsWith(QStringLiteral("Record")))
             << told.toStdString();

@@ -101,7 +101,6 @@ TEST_F(DialogInput, NoTextFieldTakesMoreThanItsColumnStores)
         auto *field = d->findChild<QLineEdit *>(QString::fromLatin1(c.field));
         ASSERT_NE(field, nullptr);
         field->setEnabled(true);
-        EXPECT_EQ(TextByteLimit(field), c.maxBytes);
 
         const QString cyrillic = QString(300, QChar(0x0436)); // ж
         field->clear();

@@ -10,6 +10,7 @@
 #include "fsconditions.h"
 #include "gridexport.h"
 #include "mainextension.h"
+#include "mainformfixture.h"
 #include "programstate.h"
 #include "reportextension.h"
 #include "statement.h"

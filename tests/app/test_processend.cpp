@@ -4,7 +4,7 @@
 // (open, dropped by the server, after a refused commit).
 #include "dbfailures.h"
 #include "dberror.h"
-#include "common.h"
+#include "tablekeys.h"
 #include "dmunit.h"
 #include "operationbookings.h"
 #include "startup.h"

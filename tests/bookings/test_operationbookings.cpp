@@ -5,7 +5,7 @@
 #include "operationbookings.h"
 
 #include "dberror.h"
-#include "common.h"
+#include "tablekeys.h"
 #include "dmunit.h"
 #include "statement.h"
 #include "encoding.h"

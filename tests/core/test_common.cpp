@@ -1,4 +1,6 @@
 #include "common.h"
+#include "tablekeys.h"
+#include "conversion.h"
 #include "dberror.h"
 #include "dmunit.h"
 #include "fakeui.h"

@@ -75,9 +75,11 @@ TEST_P(Rights, CommandsFollowTheirActionRights)
     state().CurrentUserID = 9; // a new user: nothing at all
     QAction a2;
     EXPECT_EQ(ApplyActionRights("AccountListForm", {{"Add", &a2}}), 0);
-    EXPECT_FALSE(CurrentUserMay("MainForm", "Income"));
+    QAction income;
+    EXPECT_EQ(ApplyActionRights("MainForm", {{"Income", &income}}), 0);
     state().CurrentUserID = 1;
-    EXPECT_TRUE(CurrentUserMay("MainForm", "Income"));
+    EXPECT_EQ(ApplyActionRights("MainForm", {{"Income", &income}}), 1);
+    EXPECT_TRUE(income.isVisible() && income.isEnabled());
 }
 
 TOBRIX_BOTH_KINDS(Rights);

@@ -1,4 +1,5 @@
 #include "common.h"
+#include "tablekeys.h"
 #include "dberror.h"
 #include "dmunit.h"
 #include "encoding.h"

@@ -1,6 +1,7 @@
 #include "mainformfixture.h"
 #include "debtextension.h"
 #include "debtlists.h"
+#include "debtpagetestutil.h"
 #include "debtprint.h"
 #include "debttestutil.h"
 #include "frmselectdebt.h"

@@ -1,5 +1,6 @@
 #include "debtquery.h"
 #include "debtmodel.h"
+#include "debtpagetestutil.h"
 #include "debttestutil.h"
 
 #include "dberror.h"

@@ -4,11 +4,13 @@
 
 #include "debtextension.h"
 #include "debtlists.h"
+#include "debtpagetestutil.h"
 #include "fakeui.h"
 #include "frmdebt.h"
 #include "frmmain.h"
 #include "frmpartialdebt.h"
 #include "mainextension.h"
+#include "mainformfixture.h"
 #include "debteditroutines.h"
 #include "programstate.h"
 #include "testdb.h"

@@ -12,11 +12,13 @@
 #include "dateedit.h"
 #include "listdocument.h"
 #include "mainextension.h"
+#include "mainformfixture.h"
 #include "programstate.h"
 #include "statement.h"
 #include "testdb.h"
 #include "textutil.h"
 #include "xmlexchange.h"
+#include "xmltestutil.h"
 
 #include <QComboBox>
 #include <QCoreApplication>

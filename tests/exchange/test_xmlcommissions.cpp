@@ -12,6 +12,7 @@
 #include "testdb.h"
 #include "transferbookings.h"
 #include "xmlexchange.h"
+#include "xmltestutil.h"
 
 #include <QSet>
 #include <gtest/gtest.h>

@@ -17,6 +17,7 @@
 #include "testdb.h"
 #include "transferbookings.h"
 #include "xmlexchange.h"
+#include "xmltestutil.h"
 
 #include <QFile>
 #include <algorithm>
@@ -219,7 +220,7 @@ TEST_P(XmlDebts, ADescriptionWithControlCharactersGivesAWellFormedFile)
     v.rate = 1;
     InsertIncomeOutcome(OperIncome, 1, v);
 
-    const QString path = WriteExchangeFile(TestTempDir(), kFrom, kTo, -1, Candidates(), QDate(2026, 12, 13));
+    const QString path = WriteExchangeFile(TestTempDir(), kFrom, kTo, -1, SortedIds(Candidates()), QDate(2026, 12, 13));
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray bytes = f.readAll();
@@ -304,7 +305,7 @@ TEST_P(XmlDebts, RemaindersArriveWithTheirMovesBound)
         ids.remove(st.toInt(QStringLiteral("ID")));
     }
     EXPECT_EQ(WriteExchangeDocument(ExportRecords(kFrom, kTo, -1, ids)), file);
-    const QString path = WriteExchangeFile(TestTempDir(), kFrom, kTo, -1, ids, QDate(2026, 12, 14));
+    const QString path = WriteExchangeFile(TestTempDir(), kFrom, kTo, -1, SortedIds(ids), QDate(2026, 12, 14));
 
     for (const TestKind kind : {TestKind::Desktop, TestKind::Server}) {
         SCOPED_TRACE(kind == TestKind::Server ? "into the server kind" : "into the desktop kind");

@@ -6,6 +6,7 @@
 #include "programsettings.h"
 #include "textutil.h"
 #include "xmlexchange.h"
+#include "xmltestutil.h"
 
 #include <cmath>
 #include <cstring>

@@ -113,7 +113,7 @@ TEST_P(XmlReference, VariedFixtureWritesTheKeptFile)
     EXPECT_EQ(bytes, kept) << bytes.toStdString();
 
     // The window's file, written a record at a time, holds the same bytes.
-    const QString path = WriteExchangeFile(TestTempDir(), from, to, -1, ids, QDate(2026, 12, 13));
+    const QString path = WriteExchangeFile(TestTempDir(), from, to, -1, SortedIds(ids), QDate(2026, 12, 13));
     EXPECT_TRUE(path.endsWith(QStringLiteral("/export13.12.2026.xml")));
     QFile written(path);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));

@@ -136,12 +136,12 @@ TEST_P(XmlRoundTrip, TransferLegsRelinkedNamesFoundOrCreated)
     EXPECT_EQ(cur["CURRUNIT"].toString(), QStringLiteral("евро"));
     EXPECT_EQ(cur["OUSERID"].toLongLong(), 1);
 
-    // The user: same stored login, no password anyone knows.
+    // The author, by name alone: the file's login is not stored.
     Statement u(conn(), QStringLiteral("SELECT %1 AS L, %2 AS P FROM OUSER WHERE ID = :ID")
                                      .arg(RawBytesColumn("LOGIN"), RawBytesColumn("PWD")));
     u.bindInt("ID", newBuh).exec();
     ASSERT_TRUE(u.next());
-    EXPECT_EQ(u.toBytes("L"), login);
+    EXPECT_TRUE(u.toBytes("L").isEmpty());
     EXPECT_TRUE(u.toBytes("P").isEmpty());
     EXPECT_FALSE(CheckLogin("buh", "secret"));
     EXPECT_FALSE(CheckLogin("buh", ""));
@@ -411,25 +411,6 @@ TEST_P(XmlRoundTrip, LongFileBooksWholeOrRefusesTheFirstFaultInFileOrder)
         EXPECT_EQ(Count("OPERATION"), ops) << c.name;
         EXPECT_EQ(GetIDByDescription("ACCOUNT", QStringLiteral("Длинный файл")), -1) << c.name;
     }
-}
-
-TEST_P(XmlRoundTrip, KnownPasswordFromAnOlderFileIsStoredAsHash)
-{
-    const FastPasswordHashes fast;
-    state().CurrentUserID = 1;
-    TExchangeRecord r;
-    r["OPERTYPE"] = "2";
-    r["OPERDATE"] = "05.03.2026";
-    r["OUSERDESC"] = AnsiWiden(QStringLiteral("Кассир"));
-    r["OUSERLOGIN"] = AnsiWidenBytes(ScrambleExchangeText("kassa", true));
-    r["OUSERPWD"] = AnsiWidenBytes(ScrambleExchangeText("pw1", true));
-    r["EDITOUSERDESC"] = r["OUSERDESC"];
-    ImportExchangeRecords({r});
-    Statement u(conn(), QStringLiteral("SELECT %1 AS P FROM OUSER WHERE ID = :ID").arg(RawBytesColumn("PWD")));
-    u.bindInt("ID", GetIDByDescription("OUSER", "Кассир")).exec();
-    ASSERT_TRUE(u.next());
-    EXPECT_TRUE(IsPasswordHash(u.toBytes("P")));
-    EXPECT_TRUE(CheckLogin("kassa", "pw1"));
 }
 
 TEST_P(XmlRoundTrip, OverlongTextsAreCutAtACharacterBoundary)

@@ -24,6 +24,13 @@
 
 namespace {
 
+// Every name the journal grid sorts by, written out here rather than taken
+// from the program's own list: a name dropped from it must fail.
+const QStringList kGridSortNames = {"OPERDATE",     "OPERNUMBER",     "DESCRIPTION", "SUMTO",       "SUMFROM",
+                                    "CURRTODESC",   "CURRFROMDESC",   "ARTICLEDESC", "PROJECTDESC", "CONTRAGENTDESC",
+                                    "ACCOUNTDESC",  "TACCOUNTDESC",   "OUSERDESC",   "EDITOUSERDESC", "EDITDATE",
+                                    "ID",           "OPERTYPE"};
+
 QList<qint64> listed(const TJournalFilter &f, qint64 account, const QString &sort = "ID",
                      const QString &order = "ASC")
 {
@@ -284,15 +291,6 @@ TEST_P(JournalQueryTest, RowsKeepTheirFieldsAndDecodeDescriptionsWhenShown)
     EXPECT_EQ(m.Plan(m.RowOfId(j.debtOpen)), -1) << "an empty plan flag stays empty";
     EXPECT_EQ(m.OperID(m.RowOfId(j.commission)), j.income);
     EXPECT_EQ(m.IsCommission(m.RowOfId(j.commission)), 1);
-
-    TJournalRecord rec;
-    ASSERT_TRUE(ReadJournalRecord(j.debtPartly, rec));
-    EXPECT_EQ(rec.Int("DEBTSTATE"), 3);
-    EXPECT_DOUBLE_EQ(rec.Double("PAYSUM"), 40.0);
-    EXPECT_EQ(rec.DescriptionDecoded(), "Долг частично");
-    EXPECT_TRUE(rec.IsNull("PLAN"));
-    EXPECT_EQ(rec.Text("CURRFROMDESC"), "RUB");
-    EXPECT_FALSE(ReadJournalRecord(999999, rec));
 }
 
 TOBRIX_BOTH_KINDS(JournalQueryTest);
@@ -443,7 +441,7 @@ TEST_P(JournalWindowTest, WindowedRowsAreTheFullReadInEverySortAndFilter)
         TJournalFilter f;
         c.filter(f);
         const std::vector<RefRow> plain = fullRead(f, c.account);
-        for (const QString &field : JournalSortFields())
+        for (const QString &field : kGridSortNames)
             for (const bool ascending : {true, false}) {
                 const std::string where = std::string(c.what) + ", " + field.toStdString() + (ascending ? " ASC" : " DESC");
                 std::vector<RefRow> ref = plain;

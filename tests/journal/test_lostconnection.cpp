@@ -8,6 +8,8 @@
 #include "journaltestutil.h"
 
 #include "common.h"
+#include "tablekeys.h"
+#include "errormessage.h"
 #include "connectionlost.h"
 #include "dberror.h"
 #include "dmunit.h"

@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QFontMetricsF>
 #include <QImage>
+#include <QPageLayout>
+#include <QPageSize>
 #include <QPainter>
 #include <QPrinter>
 #include <QRegularExpression>
@@ -528,7 +530,9 @@ TEST(PrintPages, PaintedCellsLookAsTheirTextsWrappedAlone)
                                               "<column width=\"3\" align=\"center\" wrap=\"false\" title=\"Single\">[TEXT]</column>"
                                               "</table>"));
     const TReportTemplate tpl = parse(xml);
-    const QSizeF paper = TemplatePaperMm(tpl);
+    QSizeF paper = QPageSize(tpl.PageSize).size(QPageSize::Millimeter);
+    if (tpl.Orientation == QPageLayout::Landscape)
+        paper.transpose();
     const TPrintDocument probe = LayoutReport(PrepareReport(tpl, rowsSource(1)), paper, sheet);
     const TPrintItem cell = items(probe.Pages[0], QStringLiteral("detail")).at(0);
     const QStringList all =

@@ -1,4 +1,5 @@
 // The contragent list with its group tree, cards, group dialogs and search.
+#include "choicelists.h"
 #include "contragentdata.h"
 #include "frmcontragent.h"
 #include "frmcontragentlist.h"
@@ -371,9 +372,11 @@ TEST_F(Contragents, PickerKeepsTheDateBesideTheName)
     });
     EXPECT_EQ(PickContragent(nullptr, d), std::optional<qint64>(b));
 
+    QComboBox box;
+    FillChoiceList(&box, ChoiceBook::Contragents);
     QStringList choices;
-    for (const auto &[id, name] : ContragentChoices())
-        choices << name;
+    for (int i = 0; i < box.count(); ++i)
+        choices << box.itemText(i);
     EXPECT_EQ(choices, (QStringList{"Альфа", "Бета", "Скидка 50 процентов", "Скидка 50%",
                                     GetDescriptionByID("CONTRAGENT", 1)}))
         << "choice lists offer contragents only, by name";

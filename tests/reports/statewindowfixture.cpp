@@ -1,5 +1,6 @@
 #include "statewindowfixture.h"
 #include "mainextension.h"
+#include "mainformfixture.h"
 #include "programstate.h"
 #include "reportextension.h"
 

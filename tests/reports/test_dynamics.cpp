@@ -6,6 +6,7 @@
 #include "textutil.h"
 
 #include <QCategoryAxis>
+#include <QChart>
 #include <QBarSeries>
 #include <QBarSet>
 #include <QComboBox>
@@ -103,7 +104,7 @@ TEST_F(DynamicsWindow, OpensOnThisMonthAndBuildsColouredBars)
         EXPECT_EQ(w->SelectedAccountID(), 1);
         EXPECT_EQ(w->SelectedCurrencyID(), 1);
         EXPECT_TRUE(w->btnRateFlag1->isChecked());
-        EXPECT_EQ(w->ChartTitle(), QStringLiteral("Динамика счета: Основной счет за период с: ") + DateText(first) +
+        EXPECT_EQ(w->Chart->title(), QStringLiteral("Динамика счета: Основной счет за период с: ") + DateText(first) +
                                        QStringLiteral(" по: ") + DateText(today));
         w->btnDo->click();
         const int days = first.daysTo(today) + 1;
@@ -128,17 +129,17 @@ TEST_F(DynamicsWindow, OpensOnThisMonthAndBuildsColouredBars)
         // No account: all accounts, and the title names none.
         w->btnNull->click();
         EXPECT_EQ(w->SelectedAccountID(), -1);
-        EXPECT_TRUE(w->ChartTitle().startsWith(QStringLiteral("Динамика счета:  за период")));
+        EXPECT_TRUE(w->Chart->title().startsWith(QStringLiteral("Динамика счета:  за период")));
         // A cancelled pick keeps no account chosen and the title as it was.
-        const QString title = w->ChartTitle();
+        const QString title = w->Chart->title();
         fake->onDialog(QStringLiteral("AccountListForm"), [](QDialog *) { return int(QDialog::Rejected); });
         w->btnRef->click();
         EXPECT_EQ(w->SelectedAccountID(), -1);
-        EXPECT_EQ(w->ChartTitle(), title);
+        EXPECT_EQ(w->Chart->title(), title);
         // A change of the currency rebuilds the title with the account.
         w->cmbAccounts->setCurrentIndex(0);
         EXPECT_EQ(w->SelectedAccountID(), 1);
-        EXPECT_TRUE(w->ChartTitle().contains(QStringLiteral("Основной счет")));
+        EXPECT_TRUE(w->Chart->title().contains(QStringLiteral("Основной счет")));
         return int(QDialog::Accepted);
     });
     f.Execute(QStringLiteral("ActionShowDynamic"));
@@ -158,7 +159,7 @@ TEST_F(DynamicsWindow, EnglishTexts)
         EXPECT_EQ(w->lblAccount->text(), QStringLiteral("Account:"));
         EXPECT_EQ(w->btnRateFlag2->text(), QStringLiteral("for operation rate"));
         EXPECT_EQ(w->btnRef->toolTip(), QStringLiteral("Выбрать счет"));
-        EXPECT_TRUE(w->ChartTitle().startsWith(QStringLiteral("Account dynamic: ")));
+        EXPECT_TRUE(w->Chart->title().startsWith(QStringLiteral("Account dynamic: ")));
         w->btnDo->click();
         EXPECT_EQ(w->BarSeries->barSets().value(0)->label(), QStringLiteral("Sum"));
         return int(QDialog::Accepted);

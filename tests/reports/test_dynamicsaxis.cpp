@@ -194,9 +194,9 @@ TEST_F(DynamicsAxis, DatesValuesAndTitlesStayReadableAtAnyBarCount)
             w->edtDateFrom->setDate(p.from);
             w->edtDateTo->setDate(p.to);
             w->btnDo->click();
-            EXPECT_TRUE(w->ChartTitle().contains(p.from.toString(QStringLiteral("dd.MM.yyyy"))) &&
-                        w->ChartTitle().contains(p.to.toString(QStringLiteral("dd.MM.yyyy"))))
-                << "the title names the period shown: " << w->ChartTitle().toStdString();
+            EXPECT_TRUE(w->Chart->title().contains(p.from.toString(QStringLiteral("dd.MM.yyyy"))) &&
+                        w->Chart->title().contains(p.to.toString(QStringLiteral("dd.MM.yyyy"))))
+                << "the title names the period shown: " << w->Chart->title().toStdString();
             for (const QSize size : {QSize(720, 476), QSize(1280, 900)}) {
                 SCOPED_TRACE(testing::Message() << w->Points.size() << " bars at " << size.width() << "x"
                                                 << size.height());

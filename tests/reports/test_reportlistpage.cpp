@@ -6,6 +6,7 @@
 #include "frmprogress.h"
 #include "frmreport.h"
 #include "mainextension.h"
+#include "mainformfixture.h"
 #include "programstate.h"
 #include "reportextension.h"
 #include "reportlistpage.h"

@@ -130,7 +130,7 @@ TEST_P(JournalPageKinds, AllAccountsOpenOnTheLastRowsAndTheRestFollows)
     ASSERT_FALSE(m->OrderComplete());
     const int shown = f.JournalRowCount();
     EXPECT_LT(shown, all);
-    EXPECT_EQ(f.StatusPanel1->text(), "Количество операций: ") << "the count follows";
+    EXPECT_EQ(f.StatusPanel1->text(), "Количество операций: идёт загрузка…") << "the count follows";
     EXPECT_EQ(f.JournalPage->CurrentRow(), shown - 1);
     const qint64 current = f.CurrentJournalID();
     EXPECT_GT(current, 0);

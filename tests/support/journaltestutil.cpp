@@ -4,7 +4,8 @@
 #include "dmunit.h"
 #include "programstate.h"
 #include "statement.h"
-#include "common.h"
+#include "tablekeys.h"
+#include "sqlnames.h"
 
 #include <QDate>
 

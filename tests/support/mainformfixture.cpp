@@ -1,5 +1,6 @@
 #include "mainformfixture.h"
 #include "dmunit.h"
+#include "mainextension.h"
 #include "programstate.h"
 #include "rights.h"
 #include "statement.h"
@@ -10,6 +11,11 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <atomic>
+
+void UnregisterMainExtension(const QString &name)
+{
+    RegisterMainExtension(name, [](TMainForm &) {});
+}
 
 void ProcessEvents()
 {

@@ -8,6 +8,10 @@
 #include <QString>
 #include <memory>
 
+// Takes a subsystem's extension out of the windows made from now on: its
+// installer is replaced by one that installs nothing.
+void UnregisterMainExtension(const QString &name);
+
 class MainFormTest : public DesktopDb {
 protected:
     void SetUp() override;

@@ -2,6 +2,8 @@
 #include "sumsreference.h"
 
 #include "common.h"
+#include "errormessage.h"
+#include "conversion.h"
 #include "dberror.h"
 #include "debtquery.h"
 #include "dialect.h"

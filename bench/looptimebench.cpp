@@ -1,0 +1,166 @@
+// Times every turn of the message loop while the journal of all accounts
+// completes its order after opening on its last rows, with a key pressed
+// every 10 ms (Up and Down by turns, from another thread, as a person's keys
+// arrive): the longest turn, the thread's own processor time in it, and the
+// longest a key waited until the grid had it. Built by the normal build,
+// never run by the tests.
+//
+//   looptimebench [--rows N] [--kind sqlite|firebird] [--db FILE] [--reuse] [--repeat R]
+#include "benchdb.h"
+#include "frmmain.h"
+#include "journalmodel.h"
+#include "programstate.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QTableView>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point t)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+}
+
+// The keys sent and not yet had by the grid, oldest first: posted events of
+// one priority to one receiver arrive in the order they were posted.
+struct KeyTimes : QObject {
+    std::mutex Lock;
+    std::deque<Clock::time_point> Sent;
+    double LongestWaitMs = 0;
+    int Had = 0;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            std::lock_guard<std::mutex> g(Lock);
+            if (!Sent.empty()) {
+                LongestWaitMs = std::max(LongestWaitMs, msSince(Sent.front()));
+                Sent.pop_front();
+                ++Had;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+struct Run {
+    long Rows = 0;
+    int Turns = 0;
+    double CompleteMs = 0, FirstPaintMs = 0, LongestTurnMs = 0, LongestTurnCpuMs = 0, LongestKeyWaitMs = 0;
+    int Keys = 0;
+};
+
+Run runOnce(TMainForm &form)
+{
+    Run r;
+    form.GetRecords(0, 1, form.Sort.Field, form.Sort.Order); // away from all accounts
+    QCoreApplication::processEvents();
+    form.ActionNullAccountExecute();
+    r.FirstPaintMs = TimeMs([&] { QCoreApplication::processEvents(); });
+
+    KeyTimes keys;
+    form.DBGrid->installEventFilter(&keys);
+    std::atomic<bool> stop{false};
+    QTableView *grid = form.DBGrid;
+    std::thread sender([&] {
+        bool up = true;
+        while (!stop) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            {
+                std::lock_guard<std::mutex> g(keys.Lock);
+                keys.Sent.push_back(Clock::now());
+            }
+            QCoreApplication::postEvent(grid, new QKeyEvent(QEvent::KeyPress, up ? Qt::Key_Up : Qt::Key_Down,
+                                                            Qt::NoModifier));
+            up = !up;
+        }
+    });
+    const Clock::time_point start = Clock::now();
+    TJournalModel *m = form.JournalModel();
+    while (!m->OrderComplete()) {
+        const double cpu = threadCpuMs();
+        const Clock::time_point t = Clock::now();
+        QCoreApplication::processEvents();
+        const double ms = msSince(t);
+        if (ms > r.LongestTurnMs) {
+            r.LongestTurnMs = ms;
+            r.LongestTurnCpuMs = threadCpuMs() - cpu;
+        }
+        ++r.Turns;
+    }
+    r.CompleteMs = msSince(start);
+    stop = true;
+    sender.join();
+    // The keys still on their way are had too.
+    while (true) {
+        {
+            std::lock_guard<std::mutex> g(keys.Lock);
+            if (keys.Sent.empty())
+                break;
+        }
+        QCoreApplication::processEvents();
+    }
+    form.DBGrid->removeEventFilter(&keys);
+    r.LongestKeyWaitMs = keys.LongestWaitMs;
+    r.Keys = keys.Had;
+    r.Rows = long(form.JournalRowCount());
+    return r;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    BenchDb b = ParseBenchArgs(argc, argv);
+    const int repeats = std::max(1, TakeBenchOption(b, QStringLiteral("--repeat")).value_or(QStringLiteral("3")).toInt());
+    if (BenchUsageWanted(b, "looptimebench", "[--repeat R]"))
+        return 2;
+    QApplication app(argc, argv);
+    InstallConsoleUi();
+    if (OpenBenchDatabase(b) < 0)
+        return 1;
+    state().CurrentLanguageID = 1;
+    state().CurrentUserID = 1;
+    auto *form = new TMainForm;
+    form->resize(1280, 800);
+    form->show();
+    form->AfterShowReload();
+    QCoreApplication::processEvents();
+
+    std::printf("| kind | rows | run | first paint ms | order completes ms | turns | longest turn ms | its CPU ms "
+                "| longest key wait ms | keys |\n|---|---|---|---|---|---|---|---|---|---|\n");
+    Run worst;
+    for (int i = 1; i <= repeats; ++i) {
+        const Run r = runOnce(*form);
+        std::printf("| %s | %ld | %d | %.1f | %.0f | %d | %.1f | %.1f | %.1f | %d |\n", b.Server ? "server" : "desktop",
+                    r.Rows, i, r.FirstPaintMs, r.CompleteMs, r.Turns, r.LongestTurnMs, r.LongestTurnCpuMs,
+                    r.LongestKeyWaitMs, r.Keys);
+        std::fflush(stdout);
+        worst.LongestTurnMs = std::max(worst.LongestTurnMs, r.LongestTurnMs);
+        worst.LongestKeyWaitMs = std::max(worst.LongestKeyWaitMs, r.LongestKeyWaitMs);
+    }
+    std::printf("WORST of %d runs at %lld operations (%s): longest turn %.1f ms, longest key wait %.1f ms\n", repeats,
+                b.Rows, b.Server ? "server" : "desktop", worst.LongestTurnMs, worst.LongestKeyWaitMs);
+    delete form;
+    return 0;
+}

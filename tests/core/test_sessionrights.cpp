@@ -1,0 +1,177 @@
+// A session's rights and its user's row are read again before each write:
+// what another program changes meanwhile reaches the next write.
+#include "dbfailures.h"
+#include "dialect.h"
+#include "dmunit.h"
+#include "fakeui.h"
+#include "fasthash.h"
+#include "login.h"
+#include "programstate.h"
+#include "rights.h"
+#include "statement.h"
+#include "testdb.h"
+#include "transaction.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+qint64 Count(Connection &c, const QString &table)
+{
+    Statement st(c, QStringLiteral("SELECT COUNT(*) AS N FROM ") + table);
+    st.exec();
+    return st.next() ? st.toInt("N") : -1;
+}
+
+qint64 AddLoginUser(const QString &name, const QString &login, const QString &password)
+{
+    Statement st(conn(), QStringLiteral("INSERT INTO OUSER (DESCRIPTION, LOGIN, PWD) VALUES (:D, :L, :P)"));
+    st.bindText("D", name).bindBytes("L", ScrambledLogin(login)).bindBytes("P", HashPassword(password));
+    return st.execInsert(QStringLiteral("OUSER"));
+}
+
+void Grant(qint64 user, const char *form, const char *action, int right = 1)
+{
+    const int formId = GetFormIDByName(QLatin1String(form));
+    ASSERT_TRUE(SetActionRight(int(user), GetActionIDByName(QLatin1String(action), formId), right));
+}
+
+// A write of the kind every booking makes: a row in a transaction.
+void WriteArticle(const QString &name)
+{
+    Transaction tr(conn());
+    Statement(conn(), QStringLiteral("INSERT INTO ARTICLE (DESCRIPTION) VALUES (:D)")).bindText("D", name).exec();
+    tr.commit();
+}
+
+} // namespace
+
+class SessionRights_ : public BothKinds {
+protected:
+    void TearDown() override
+    {
+        EndUserSession();
+        BothKinds::TearDown();
+    }
+    FastPasswordHashes fast;
+};
+
+// What the other program does, and the start of the message the next write
+// gets in each language.
+struct ChangeCase {
+    const char *name;
+    std::function<void(Connection &, qint64 user)> change;
+    const char *ru;
+    const char *en;
+};
+
+TEST_P(SessionRights_, AChangeByAnotherConnectionRefusesTheNextWriteAndNothingIsWritten)
+{
+    const QString column = ActionRightColumn();
+    const ChangeCase cases[] = {
+        {"right taken away",
+         [column](Connection &c, qint64 user) {
+             Statement st(c, QStringLiteral("UPDATE ACTIONRIGHT SET %1 = 0 WHERE OUSERID = :U AND ACTIONID = "
+                                            "(SELECT A.ID FROM ACTION A JOIN FORM F ON F.ID = A.FORMID "
+                                            "WHERE F.FORMNAME = 'MainForm' AND A.ACTIONNAME = 'Delete')")
+                                 .arg(column));
+             st.bindInt("U", user).exec();
+         },
+         "У пользователя «Петр» нет права «Удалить» («Операции по счетам»)",
+         "The user \"Петр\" has no right \"Delete\" (Operations)"},
+        {"user deleted",
+         [](Connection &c, qint64 user) {
+             Statement(c, QStringLiteral("DELETE FROM OUSER WHERE ID = :U")).bindInt("U", user).exec();
+         },
+         "Пользователь «Петр» удалён", "The user \"Петр\" has been deleted"},
+        {"password changed",
+         [](Connection &c, qint64 user) {
+             Statement st(c, QStringLiteral("UPDATE OUSER SET PWD = :P WHERE ID = :U"));
+             st.bindBytes("P", HashPassword(QStringLiteral("new"))).bindInt("U", user).exec();
+         },
+         "Логин или пароль пользователя «Петр» изменён", "The login or password of the user \"Петр\" has been changed"},
+    };
+    for (const ChangeCase &c : cases) {
+        for (const int language : {1, 2}) {
+            SCOPED_TRACE(std::string(c.name) + (language == 1 ? " ru" : " en"));
+            const qint64 petr = AddLoginUser(QStringLiteral("Петр"), QStringLiteral("petr%1%2").arg(c.name).arg(language),
+                                             QStringLiteral("pw"));
+            Grant(petr, "MainForm", "Delete");
+            state().CurrentLanguageID = 1;
+            ASSERT_TRUE(CheckLogin(QStringLiteral("petr%1%2").arg(c.name).arg(language), QStringLiteral("pw")));
+            state().CurrentLanguageID = language;
+            {
+                const RightScope command({{QStringLiteral("MainForm"), QStringLiteral("Delete")}});
+                WriteArticle(QStringLiteral("before"));
+                auto other = SecondConnection();
+                c.change(*other, petr);
+                other->close();
+                const qint64 articles = Count(conn(), QStringLiteral("ARTICLE"));
+                try {
+                    WriteArticle(QStringLiteral("after"));
+                    ADD_FAILURE() << "the write was not refused";
+                } catch (const RightRefused &e) {
+                    EXPECT_TRUE(e.text().startsWith(QString::fromUtf8(language == 1 ? c.ru : c.en))) << e.text().toStdString();
+                }
+                // A statement outside a booking is refused alike.
+                EXPECT_THROW(Statement(conn(), QStringLiteral("DELETE FROM ARTICLE")).exec(), RightRefused);
+                EXPECT_EQ(Count(conn(), QStringLiteral("ARTICLE")), articles);
+            }
+            // The next command is refused before it starts.
+            EXPECT_THROW(RightScope({{QStringLiteral("MainForm"), QStringLiteral("Delete")}}), RightRefused);
+            EndUserSession();
+            state().CurrentUserID = 1;
+        }
+    }
+}
+
+TEST_P(SessionRights_, AScopeNeedsTheRightsOfTheScopesAroundIt)
+{
+    const qint64 petr = AddLoginUser(QStringLiteral("Петр"), QStringLiteral("petr"), QStringLiteral("pw"));
+    Grant(petr, "MainForm", "Income");
+    Grant(petr, "ArticleListForm", "Add");
+    ASSERT_TRUE(CheckLogin(QStringLiteral("petr"), QStringLiteral("pw")));
+    EXPECT_THROW(RightScope({{QStringLiteral("MainForm"), QStringLiteral("Outcome")}}), RightRefused);
+    const RightScope income({{QStringLiteral("MainForm"), QStringLiteral("Income")}});
+    {
+        // A picker's new article inside an income dialog.
+        const RightScope add({{QStringLiteral("ArticleListForm"), QStringLiteral("Add")}});
+        WriteArticle(QStringLiteral("from the picker"));
+        // A command tested on the way (a copy tests the kind it copies)
+        // is needed by the writes after it.
+        RightScope::claim({QStringLiteral("MainForm"), QStringLiteral("Convert")});
+        EXPECT_THROW(WriteArticle(QStringLiteral("claimed")), RightRefused);
+    }
+    Grant(petr, "MainForm", "Income", 0);
+    EXPECT_THROW(WriteArticle(QStringLiteral("income taken")), RightRefused);
+    Statement st(conn(), QStringLiteral("SELECT DESCRIPTION FROM ARTICLE WHERE DESCRIPTION IN "
+                                        "('from the picker', 'claimed', 'income taken')"));
+    st.exec();
+    ASSERT_TRUE(st.next());
+    EXPECT_EQ(st.toText("DESCRIPTION"), QStringLiteral("from the picker"));
+    EXPECT_FALSE(st.next()) << "only the write made while granted";
+}
+
+TEST_P(SessionRights_, WithoutALoginNothingIsAskedAndALoginAsksOneStatementPerWrite)
+{
+    WriteArticle(QStringLiteral("start-up"));
+    const qint64 petr = AddLoginUser(QStringLiteral("Петр"), QStringLiteral("petr"), QStringLiteral("pw"));
+    Grant(petr, "MainForm", "Income");
+    ASSERT_TRUE(CheckLogin(QStringLiteral("petr"), QStringLiteral("pw")));
+    const RightScope income({{QStringLiteral("MainForm"), QStringLiteral("Income")}});
+    int statements = 0;
+    conn().setAfterStatement([&](const QString &) { ++statements; });
+    {
+        Transaction tr(conn());
+        for (int i = 0; i < 5; ++i)
+            Statement(conn(), QStringLiteral("INSERT INTO ARTICLE (DESCRIPTION) VALUES (:D)"))
+                .bindText("D", QStringLiteral("row %1").arg(i))
+                .exec();
+        tr.commit();
+    }
+    conn().setAfterStatement({});
+    EXPECT_EQ(statements, 6) << "one read of the rights for the booking, then its five rows";
+}
+
+TOBRIX_BOTH_KINDS(SessionRights_);

@@ -1,0 +1,255 @@
+// The journal of all accounts while the rest of its order is read after its
+// last rows: moves to the top land on the first operation of the whole
+// order, the status bar says the rows are coming and then counts them; and
+// long names keep the grid's columns in sight.
+#include "dmunit.h"
+#include "journalfixture.h"
+#include "journalmodel.h"
+#include "mainformfixture.h"
+#include "mainpage.h"
+#include "statement.h"
+#include "transaction.h"
+
+#include <QCoreApplication>
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QScrollBar>
+#include <QTableView>
+#include <QToolTip>
+#include <cmath>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Slices of the order small enough that it takes several turns of the loop.
+struct SmallSlices {
+    SmallSlices() { TJournalModel::SetOrderSlice(100, -1, TJournalModel::kBatch); }
+    ~SmallSlices() { TJournalModel::SetOrderSlice(-1, 8'000'000); }
+};
+
+void press(QTableView *grid, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QKeyEvent e(QEvent::KeyPress, key, modifiers);
+    QCoreApplication::sendEvent(grid, &e);
+}
+
+// The key pressed until the current row stays where it is.
+void pressToTheTop(QTableView *grid, int key)
+{
+    for (int i = 0; i < 2000; ++i) {
+        const int before = grid->currentIndex().row();
+        press(grid, key);
+        if (grid->currentIndex().row() == before)
+            return;
+    }
+}
+
+// The first operation of the journal's order (day, then key), read apart
+// from the program.
+qint64 firstByDay()
+{
+    Statement st(conn(), "SELECT ID FROM OPERATION ORDER BY OPERDATE, ID");
+    st.exec();
+    return st.next() ? st.toInt("ID") : -1;
+}
+
+qint64 rowsStored()
+{
+    Statement st(conn(), "SELECT COUNT(*) AS N FROM OPERATION");
+    st.exec();
+    return st.next() ? st.toInt("N") : -1;
+}
+
+} // namespace
+
+class JournalLoading : public MainFormKinds {
+protected:
+    void SetUp() override
+    {
+        MainFormKinds::SetUp();
+        if (IsSkipped() || HasFailure())
+            return;
+        // Days out of step with the keys: the first operation of the order
+        // is neither the first key nor among the last rows.
+        Transaction t(conn());
+        for (int i = 0; i < 5 * TJournalModel::kBatch; ++i)
+            AddOperation({{"OPERTYPE", 1}, {"OPERDATE", QDate(2022, 1, 1).addDays((i * 7919 + 3) % 500)},
+                          {"ACCOUNTID", 1 + i % 2}, {"CURRTOID", 1}, {"SUMTO", 10.0 + i}, {"PLAN", 0},
+                          {"ISCOMMISSION", 0}});
+        t.commit();
+    }
+};
+
+TEST_P(JournalLoading, MovesToTheTopLandOnTheFirstOperationOfTheWholeOrder)
+{
+    TMainForm &f = Open();
+    const qint64 first = firstByDay();
+    const int all = int(rowsStored());
+    ASSERT_GT(first, 0);
+    struct Move {
+        const char *what;
+        bool selects; // a key selects the row; the scroll bar only shows it
+        std::function<void(QTableView *)> run;
+    };
+    const Move moves[] = {
+        {"Ctrl+Home", true, [](QTableView *g) { press(g, Qt::Key_Home, Qt::ControlModifier); }},
+        {"Home", true, [](QTableView *g) { press(g, Qt::Key_Home); }},
+        {"Page Up to the top", true, [](QTableView *g) { pressToTheTop(g, Qt::Key_PageUp); }},
+        {"Up to the top", true, [](QTableView *g) { pressToTheTop(g, Qt::Key_Up); }},
+        {"scroll bar to its top", false,
+         [](QTableView *g) { g->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum); }},
+    };
+    for (const Move &move : moves) {
+        // Pressed while the order is read, and while its rows go in.
+        for (const bool read : {false, true}) {
+            SCOPED_TRACE(std::string(move.what) + (read ? ", rows going in" : ", order being read"));
+            SmallSlices small;
+            f.ActionNullAccountExecute();
+            TJournalModel *m = f.JournalModel();
+            ASSERT_FALSE(m->OrderComplete());
+            if (read) {
+                TJournalModel::SetOrderSlice(-1, -1, TJournalModel::kBatch);
+                QCoreApplication::processEvents();
+                ASSERT_FALSE(m->OrderComplete()) << "a chunk of rows per turn";
+            }
+            const qint64 current = f.CurrentJournalID();
+            move.run(f.DBGrid);
+            EXPECT_TRUE(m->OrderComplete());
+            EXPECT_EQ(f.JournalRowCount(), all);
+            EXPECT_EQ(m->IdAt(f.DBGrid->rowAt(0)), first) << "the first rows in sight";
+            EXPECT_EQ(f.DBGrid->verticalScrollBar()->value(), 0);
+            EXPECT_EQ(f.CurrentJournalID(), move.selects ? first : current);
+            if (move.selects) {
+                EXPECT_EQ(f.JournalPage->CurrentRow(), 0);
+            }
+            for (int i = 0; i < 20; ++i)
+                QCoreApplication::processEvents();
+            EXPECT_EQ(f.CurrentJournalID(), move.selects ? first : current) << "after loading too";
+            EXPECT_EQ(f.StatusPanel1->text(), QStringLiteral("Количество операций: %1").arg(all));
+        }
+    }
+    EXPECT_TRUE(fake->messages.isEmpty()) << fake->messages.join('|').toStdString();
+}
+
+// A title click while the order is read sorts the whole list and keeps the
+// selected operation, as it does on a list read whole.
+TEST_P(JournalLoading, TitleClickWhileReadingKeepsTheOperationInTheWholeList)
+{
+    TMainForm &f = Open();
+    SmallSlices small;
+    f.ActionNullAccountExecute();
+    ASSERT_FALSE(f.JournalModel()->OrderComplete());
+    const qint64 current = f.CurrentJournalID();
+    emit f.DBGrid->horizontalHeader()->sectionClicked(f.JournalPage->ColumnOfField("SFROM"));
+    EXPECT_TRUE(f.JournalModel()->OrderComplete());
+    EXPECT_EQ(f.JournalRowCount(), rowsStored());
+    EXPECT_EQ(f.CurrentJournalID(), current);
+}
+
+// Until the rest of the order is read the count is not known: the status bar
+// says the rows are coming, in the interface language; the count follows as
+// soon as the order is read, before all its rows are in the list.
+TEST_P(JournalLoading, StatusBarSaysLoadingUntilTheCountIsKnown)
+{
+    const int all = int(rowsStored());
+    for (const int language : {1, 2}) {
+        SCOPED_TRACE(language);
+        TMainForm &f = Open(1, language);
+        const QString title = language == 1 ? QStringLiteral("Количество операций: ")
+                                            : QStringLiteral("Quantity of operations: ");
+        SmallSlices small;
+        f.ActionNullAccountExecute();
+        TJournalModel *m = f.JournalModel();
+        ASSERT_TRUE(m->OrderReading());
+        EXPECT_EQ(f.StatusPanel1->text(), title + (language == 1 ? "идёт загрузка…" : "loading…"));
+        int turns = 0;
+        while (m->OrderReading() && turns++ < 1000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            if (m->OrderReading()) {
+                EXPECT_EQ(f.StatusPanel1->text(), title + (language == 1 ? "идёт загрузка…" : "loading…"));
+            }
+        }
+        EXPECT_FALSE(m->OrderComplete()) << "its rows still go in";
+        EXPECT_EQ(f.StatusPanel1->text(), title + QString::number(all)) << "the count as soon as it is known";
+        while (!m->OrderComplete() && turns++ < 2000)
+            QCoreApplication::processEvents();
+        EXPECT_EQ(f.StatusPanel1->text(), title + QString::number(all));
+        EXPECT_EQ(f.JournalRowCount(), all);
+        EXPECT_EQ(f.JournalPage->CurrentRow(), all - 1);
+        EXPECT_LE(f.DBGrid->visualRect(f.DBGrid->currentIndex()).bottom(), f.DBGrid->viewport()->height() - 1)
+            << "the last row whole in sight after loading";
+        form.reset();
+    }
+}
+
+TOBRIX_BOTH_KINDS(JournalLoading);
+
+// A currency of 255 characters: its columns grow to a bound, the name ends
+// in "…" with the whole name as the cell's tool tip, and the columns after
+// it stay on the screen.
+TEST_F(MainFormTest, ALongCurrencyNameKeepsTheOtherColumnsInSight)
+{
+    QString name;
+    for (int i = 0; name.size() < 255; ++i)
+        name += QStringLiteral("Валюта%1 ").arg(i);
+    name.truncate(255);
+    const qint64 currency = Statement(conn(), "INSERT INTO OCURRENCY (DESCRIPTION, RATE, CURRUNIT, OUSERID, "
+                                              "EDITOUSERID) VALUES (:D, 100, 'RUB/XXX', 1, 1)")
+                                .bindText("D", name)
+                                .execInsert(QStringLiteral("OCURRENCY"));
+    const qint64 id = AddOperation({{"OPERTYPE", 1}, {"OPERDATE", QDate(2030, 1, 1)}, {"ACCOUNTID", 1},
+                                    {"CURRTOID", currency}, {"SUMTO", 5.0}, {"PLAN", 0}, {"ISCOMMISSION", 0}});
+    TMainForm &f = Open();
+    ASSERT_EQ(f.CurrentJournalID(), id);
+    QTableView *g = f.DBGrid;
+    const int column = f.JournalPage->ColumnOfField(QStringLiteral("CURRTODESC"));
+    const int bound = int(std::ceil(QFontMetricsF(g->font()).averageCharWidth() * kNameColumnChars));
+    EXPECT_LE(g->columnWidth(column), bound);
+    EXPECT_GT(g->columnWidth(column), 40) << "it still grows to its names up to the bound";
+    EXPECT_LT(g->horizontalHeader()->sectionPosition(f.JournalPage->ColumnOfField(QStringLiteral("ARTICLEDESC"))),
+              g->viewport()->width())
+        << "the article column stays on the screen";
+
+    const QModelIndex cell = g->model()->index(f.JournalPage->CurrentRow(), column);
+    g->scrollTo(cell);
+    const QRect r = g->visualRect(cell);
+    QHelpEvent tip(QEvent::ToolTip, r.center(), g->viewport()->mapToGlobal(r.center()));
+    QCoreApplication::sendEvent(g->viewport(), &tip);
+    EXPECT_EQ(QToolTip::text(), name);
+    QToolTip::hideText();
+    EXPECT_EQ(g->textElideMode(), Qt::ElideRight) << "the name ends in \"…\"";
+}
+
+// The current last row is whole in sight after the list opens, also when
+// wider columns bring the horizontal scroll bar.
+TEST_F(MainFormTest, TheLastRowIsWholeInSightAfterOpening)
+{
+    {
+        Transaction t(conn());
+        for (int i = 0; i < 300; ++i)
+            AddOperation({{"OPERTYPE", 1}, {"OPERDATE", QDate(2030, 1, 1).addDays(i)}, {"ACCOUNTID", 1},
+                          {"CURRTOID", 1}, {"SUMTO", i == 299 ? 999999999.0 : 5.0}, {"PLAN", 0},
+                          {"ISCOMMISSION", 0}});
+        t.commit();
+    }
+    TMainForm &f = Open();
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    QTableView *g = f.DBGrid;
+    ASSERT_EQ(f.JournalPage->CurrentRow(), f.JournalRowCount() - 1);
+    const QRect current = g->visualRect(g->currentIndex());
+    EXPECT_GE(current.top(), 0);
+    EXPECT_LE(current.bottom(), g->viewport()->height() - 1) << "not under the horizontal scroll bar";
+
+    // Columns grown by hand until the scroll bar comes.
+    for (int c = 0; c < g->model()->columnCount(); ++c)
+        g->setColumnWidth(c, 300);
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    ASSERT_TRUE(g->horizontalScrollBar()->isVisible());
+    const QRect after = g->visualRect(g->currentIndex());
+    EXPECT_LE(after.bottom(), g->viewport()->height() - 1);
+}

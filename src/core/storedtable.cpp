@@ -466,6 +466,11 @@ qint64 StoredRow::insert() const
 {
     Statement st(conn(), insertSql());
     bindTo(st);
+    // A table without a key of its own (a saved filter) gives none back.
+    if (!m_table->has(QStringLiteral("ID"))) {
+        st.exec();
+        return 0;
+    }
     return st.execInsert(m_table->name);
 }
 

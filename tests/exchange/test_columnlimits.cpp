@@ -14,6 +14,7 @@
 #include "testdb.h"
 #include "transferbookings.h"
 #include "xmlexchange.h"
+#include "xmltestutil.h"
 
 #include <QSet>
 #include <algorithm>

@@ -73,44 +73,30 @@ qint64 InsertCommissionRow(const CommissionRow &row)
     // bookings can never share it.
     const qint64 key = row.number.fresh ? ReserveNextKey(QStringLiteral("OPERATION")) : 0;
     const QString number = row.number.fresh ? CommissionNumber(row.number.number, key) : row.number.number;
-    const QString keyColumn = key > 0 ? QStringLiteral("ID, ") : QString();
-    const QString keyParam = key > 0 ? QStringLiteral(":ID, ") : QString();
-    const QString sql = QStringLiteral("INSERT INTO OPERATION (") + keyColumn +
-                        QStringLiteral("DESCRIPTION, OUSERID, OPERID, EDITOUSERID, EDITDATE, ") +
-                        (income ? QStringLiteral("RATETO, CURRTOID, SUMTO, SUMFROM, ")
-                                : QStringLiteral("RATEFROM, CURRFROMID, SUMFROM, SUMTO, ")) +
-                        PlanColumn() +
-                        QStringLiteral(", OPERDATE, OPERNUMBER, OPERTYPE, ISCOMMISSION, ACCOUNTID, ARTICLEID, "
-                                       "PROJECTID, CONTRAGENTID) VALUES (") +
-                        keyParam + QStringLiteral(":DESCRIPTION, :OUSERID, :OPERID, :EDITOUSERID, :EDITDATE, ") +
-                        (income ? QStringLiteral(":RATETO, :CURRTOID, :SUMTO, :SUMFROM, ")
-                                : QStringLiteral(":RATEFROM, :CURRFROMID, :SUMFROM, :SUMTO, ")) +
-                        QStringLiteral(":PLAN, :OPERDATE, :OPERNUMBER, :OPERTYPE, :ISCOMMISSION, :ACCOUNTID, "
-                                       ":ARTICLEID, :PROJECTID, :CONTRAGENTID)");
-    Statement st(conn(), sql);
+    StoredRow r(OperationTable());
+    if (key > 0)
+        r.setInt("ID", key);
     // The parent's description may fill its 255 bytes; the commission text
     // around it must still fit the column.
-    st.bindText("DESCRIPTION", StoredOperationDescription(row.text));
-    st.bindInt("OUSERID", state().CurrentUserID);
-    st.bindInt("OPERID", row.parentId);
-    st.bindInt("EDITOUSERID", state().CurrentUserID);
-    st.bindText("EDITDATE", EditDateToday());
-    st.bindDouble(income ? "RATETO" : "RATEFROM", RoundTo(row.rate, 4));
-    st.bindInt(income ? "CURRTOID" : "CURRFROMID", row.currencyId);
-    st.bindDouble(income ? "SUMTO" : "SUMFROM", RoundTo(row.amount, 2));
-    st.bindDouble(income ? "SUMFROM" : "SUMTO", 0.0);
-    st.bindInt("PLAN", row.plan ? 1 : 0);
-    st.bindDate("OPERDATE", row.date);
-    if (key > 0)
-        st.bindInt("ID", key);
-    st.bindText("OPERNUMBER", StoredOperationNumber(number));
-    st.bindInt("OPERTYPE", row.rowType);
-    st.bindInt("ISCOMMISSION", 1);
-    st.bindInt("ACCOUNTID", row.accountId);
-    st.bindInt("ARTICLEID", row.articleId);
-    st.bindInt("PROJECTID", row.projectId);
-    st.bindInt("CONTRAGENTID", row.contragentId);
-    return st.execInsert("OPERATION");
+    r.setText("DESCRIPTION", StoredOperationDescription(row.text));
+    r.setInt("OUSERID", state().CurrentUserID);
+    r.setInt("OPERID", row.parentId);
+    r.setInt("EDITOUSERID", state().CurrentUserID);
+    r.setText("EDITDATE", EditDateToday());
+    r.setNumber(income ? "RATETO" : "RATEFROM", RoundTo(row.rate, 4));
+    r.setInt(income ? "CURRTOID" : "CURRFROMID", row.currencyId);
+    r.setNumber(income ? "SUMTO" : "SUMFROM", row.amount);
+    r.setNumber(income ? "SUMFROM" : "SUMTO", 0.0);
+    r.setInt("PLAN", row.plan ? 1 : 0);
+    r.setDate("OPERDATE", row.date);
+    r.setText("OPERNUMBER", StoredOperationNumber(number));
+    r.setInt("OPERTYPE", row.rowType);
+    r.setInt("ISCOMMISSION", 1);
+    r.setInt("ACCOUNTID", row.accountId);
+    r.setInt("ARTICLEID", row.articleId);
+    r.setInt("PROJECTID", row.projectId);
+    r.setInt("CONTRAGENTID", row.contragentId);
+    return r.insert();
 }
 
 CommissionNumbering NewCommissionNumber(const QString &parentNumber)

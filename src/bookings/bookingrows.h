@@ -7,6 +7,7 @@
 #include "numbers.h"
 #include "programstate.h"
 #include "statement.h"
+#include "storedtable.h"
 #include "textutil.h"
 
 #include <QDate>
@@ -124,20 +125,20 @@ QString ReadableOperationDescription(const QString &stored);
 // Removes every row that belongs to the parent (its commission rows).
 void DeleteRowsBelongingTo(qint64 parentId);
 
-// Binds the columns every main row writes alike, on insert and on update:
+// Sets the columns every main row writes alike, on insert and on update:
 // OPERNUMBER, PLAN, OPERDATE, ARTICLEID, PROJECTID, CONTRAGENTID,
 // DESCRIPTION, EDITOUSERID and EDITDATE.
-inline void BindSharedColumns(Statement &st, const BookingHeader &v)
+inline void SetSharedColumns(StoredRow &row, const BookingHeader &v)
 {
-    st.bindText("OPERNUMBER", StoredOperationNumber(v.number));
-    st.bindInt("PLAN", v.plan ? 1 : 0);
-    st.bindDate("OPERDATE", v.date);
-    st.bindInt("ARTICLEID", v.articleId);
-    st.bindInt("PROJECTID", v.projectId);
-    st.bindInt("CONTRAGENTID", v.contragentId);
-    st.bindText("DESCRIPTION", StoredOperationDescription(v.description));
-    st.bindInt("EDITOUSERID", state().CurrentUserID);
-    st.bindText("EDITDATE", EditDateNow());
+    row.setText("OPERNUMBER", StoredOperationNumber(v.number));
+    row.setInt("PLAN", v.plan ? 1 : 0);
+    row.setDate("OPERDATE", v.date);
+    row.setInt("ARTICLEID", v.articleId);
+    row.setInt("PROJECTID", v.projectId);
+    row.setInt("CONTRAGENTID", v.contragentId);
+    row.setText("DESCRIPTION", StoredOperationDescription(v.description));
+    row.setInt("EDITOUSERID", state().CurrentUserID);
+    row.setText("EDITDATE", EditDateNow());
 }
 
 // Reads the columns every stored row has alike into a StoredOperation or a

@@ -5,6 +5,7 @@
 #include "dialect.h"
 #include "dmunit.h"
 #include "encoding.h"
+#include "language.h"
 #include "numbers.h"
 #include "programstate.h"
 #include "statement.h"
@@ -16,25 +17,35 @@
 
 namespace {
 
+DbError RateOutOfRange()
+{
+    return DbError(UiText(QStringLiteral("Курс вне допустимых пределов"), QStringLiteral("The rate is out of range")));
+}
+
 double Divide(double a, double b)
 {
     if (b == 0.0)
         throw DbError(QStringLiteral("Division by zero"));
     const double r = a / b;
     if (!std::isfinite(r))
-        throw DbError(QStringLiteral("The rate is out of range"));
+        throw RateOutOfRange();
     return r;
 }
 
-// Both money sides, as a conversion row holds them.
-void BindBothSides(Statement &st, const ExchangeValues &v)
+// A conversion row as insert and update write it alike: the shared columns,
+// the commission settings and both money sides.
+StoredRow ConversionRow(const ExchangeValues &v)
 {
-    st.bindDouble("RATETO", RoundRate(v.rateTo));
-    st.bindDouble("RATEFROM", RoundRate(v.rateFrom));
-    st.bindInt("CURRTOID", v.currencyToId);
-    st.bindInt("CURRFROMID", v.currencyFromId);
-    st.bindDouble("SUMTO", RoundTo(v.sumTo, 2));
-    st.bindDouble("SUMFROM", RoundTo(v.sumFrom, 2));
+    StoredRow r(OperationTable());
+    SetSharedColumns(r, v);
+    SetExchangeCommissionSettings(r, v);
+    r.setNumber("RATETO", RoundRate(v.rateTo));
+    r.setNumber("RATEFROM", RoundRate(v.rateFrom));
+    r.setInt("CURRTOID", v.currencyToId);
+    r.setInt("CURRFROMID", v.currencyFromId);
+    r.setNumber("SUMTO", v.sumTo);
+    r.setNumber("SUMFROM", v.sumFrom);
+    return r;
 }
 
 void WriteBothCommissions(qint64 id, qint64 accountId, const ExchangeValues &v, const QString &firstNumber,
@@ -116,12 +127,12 @@ RatesFromSumsResult RatesFromSums(qint64 c1, qint64 c2, double s, double t, doub
         r.rate = Divide(t, s) * rateTo;
     }
     if (!std::isfinite(r.rate) || !std::isfinite(r.rateTo))
-        throw DbError(QStringLiteral("The rate is out of range"));
+        throw RateOutOfRange();
     // A paid sum of 0 gives a rate of 0, which converts nothing and would
     // make every later conversion in the dialog fail: refused like a zero
     // divisor, so the rates the user had stay.
     if (c1 != c2 && ((r.setRate && r.rate == 0.0) || (r.setRateTo && r.rateTo == 0.0)))
-        throw DbError(QStringLiteral("The sums give a rate of 0"));
+        throw DbError(UiText(QStringLiteral("Суммы дают курс 0"), QStringLiteral("The sums give a rate of 0")));
     return r;
 }
 
@@ -153,14 +164,14 @@ QString StoredExchangeNumber(const QString &number)
     return StoredOperationNumber(number);
 }
 
-void BindExchangeCommissionSettings(Statement &st, const ExchangeValues &v)
+void SetExchangeCommissionSettings(StoredRow &row, const ExchangeValues &v)
 {
-    st.bindInt("ISSIGN", v.isSign ? 1 : 0);
-    st.bindInt("ISSIGNTO", v.isSignTo ? 1 : 0);
-    st.bindDouble("COMMISSION", RoundTo(v.commission, 2));
-    st.bindDouble("COMMISSIONTO", RoundTo(v.commissionTo, 2));
-    st.bindDouble("COMMISSIONSUM", RoundTo(v.commissionSum, 2));
-    st.bindDouble("COMMISSIONSUMTO", RoundTo(v.commissionSumTo, 2));
+    row.setInt("ISSIGN", v.isSign ? 1 : 0);
+    row.setInt("ISSIGNTO", v.isSignTo ? 1 : 0);
+    row.setNumber("COMMISSION", RoundTo(v.commission, 2));
+    row.setNumber("COMMISSIONTO", RoundTo(v.commissionTo, 2));
+    row.setNumber("COMMISSIONSUM", v.commissionSum);
+    row.setNumber("COMMISSIONSUMTO", v.commissionSumTo);
 }
 
 bool WriteSideCommission(bool leavingSide, qint64 parentId, qint64 accountId, const ExchangeValues &v,
@@ -178,26 +189,14 @@ bool WriteSideCommission(bool leavingSide, qint64 parentId, qint64 accountId, co
 
 qint64 InsertConversion(qint64 accountId, const ExchangeValues &v)
 {
-    Transaction tr(conn());
-    Statement st(conn(),
-                 QStringLiteral("INSERT INTO OPERATION (ISCOMMISSION, OPERNUMBER, ISSIGNTO, COMMISSIONTO, "
-                                "COMMISSIONSUM, COMMISSIONSUMTO, ISSIGN, COMMISSION, RATETO, RATEFROM, ") +
-                     PlanColumn() +
-                     QStringLiteral(", CURRTOID, CURRFROMID, SUMTO, SUMFROM, OPERDATE, OPERTYPE, DESCRIPTION, "
-                                    "ACCOUNTID, ARTICLEID, PROJECTID, CONTRAGENTID, OUSERID, EDITOUSERID, EDITDATE) "
-                                    "VALUES (:ISCOMMISSION, :OPERNUMBER, :ISSIGNTO, :COMMISSIONTO, :COMMISSIONSUM, "
-                                    ":COMMISSIONSUMTO, :ISSIGN, :COMMISSION, :RATETO, :RATEFROM, :PLAN, :CURRTOID, "
-                                    ":CURRFROMID, :SUMTO, :SUMFROM, :OPERDATE, :OPERTYPE, :DESCRIPTION, :ACCOUNTID, "
-                                    ":ARTICLEID, :PROJECTID, :CONTRAGENTID, :OUSERID, :EDITOUSERID, :EDITDATE)"));
+    StoredRow r = ConversionRow(v);
+    r.setInt("ISCOMMISSION", 0);
+    r.setInt("OPERTYPE", OperConvert);
+    r.setInt("ACCOUNTID", accountId);
+    r.setInt("OUSERID", state().CurrentUserID);
     const QString number = StoredExchangeNumber(v.number);
-    BindSharedColumns(st, v);
-    BindExchangeCommissionSettings(st, v);
-    BindBothSides(st, v);
-    st.bindInt("ISCOMMISSION", 0);
-    st.bindInt("OPERTYPE", OperConvert);
-    st.bindInt("ACCOUNTID", accountId);
-    st.bindInt("OUSERID", state().CurrentUserID);
-    const qint64 id = st.execInsert(QStringLiteral("OPERATION"));
+    Transaction tr(conn());
+    const qint64 id = r.insert();
     // Each number is counted right before its row, so the arriving side's
     // count includes the leaving side's row.
     WriteSideCommission(true, id, accountId, v, NewCommissionNumber(number));
@@ -225,27 +224,15 @@ QPair<QString, QString> FirstAndLastNumberBelongingTo(qint64 id)
 
 void UpdateConversion(qint64 id, const ExchangeValues &v)
 {
+    // Every value is checked before anything is written.
+    const StoredRow r = ConversionRow(v);
     Transaction tr(conn());
     const StoredExchange before = ReadStoredExchange(id);
     if (before.operType != OperConvert || before.isCommission)
         throw DbError(QStringLiteral("Operation %1 is not a conversion").arg(id));
     const QPair<QString, QString> numbers = FirstAndLastNumberBelongingTo(id);
 
-    Statement st(conn(), QStringLiteral("UPDATE OPERATION SET COMMISSION=:COMMISSION, OPERNUMBER=:OPERNUMBER, "
-                                        "ISSIGN=:ISSIGN, ISSIGNTO=:ISSIGNTO, COMMISSIONTO=:COMMISSIONTO, "
-                                        "COMMISSIONSUM=:COMMISSIONSUM, COMMISSIONSUMTO=:COMMISSIONSUMTO, "
-                                        "RATETO = :RATETO, RATEFROM = :RATEFROM, ") +
-                             PlanColumn() +
-                             QStringLiteral(" = :PLAN, CURRTOID = :CURRTOID, CURRFROMID = :CURRFROMID, "
-                                            "SUMTO = :SUMTO, SUMFROM = :SUMFROM, OPERDATE = :OPERDATE, "
-                                            "ARTICLEID = :ARTICLEID, PROJECTID = :PROJECTID, "
-                                            "CONTRAGENTID = :CONTRAGENTID, DESCRIPTION = :DESCRIPTION, "
-                                            "EDITOUSERID = :EDITOUSERID, EDITDATE = :EDITDATE WHERE ID = :ID"));
-    BindSharedColumns(st, v);
-    BindExchangeCommissionSettings(st, v);
-    BindBothSides(st, v);
-    st.bindInt("ID", id);
-    st.exec();
+    r.update(id);
     DeleteRowsBelongingTo(id);
 
     // The commission rows stay on the conversion's own account, whatever

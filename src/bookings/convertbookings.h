@@ -86,11 +86,11 @@ bool WriteSideCommission(bool leavingSide, qint64 parentId, qint64 accountId, co
 // The number as a conversion or transfer stores it.
 QString StoredExchangeNumber(const QString &number);
 
-class Statement;
-// Binds the commission settings of both sides a conversion row or transfer
+class StoredRow;
+// Sets the commission settings of both sides a conversion row or transfer
 // leg keeps (ISSIGN, ISSIGNTO, COMMISSION, COMMISSIONTO, COMMISSIONSUM,
 // COMMISSIONSUMTO).
-void BindExchangeCommissionSettings(Statement &st, const ExchangeValues &v);
+void SetExchangeCommissionSettings(StoredRow &row, const ExchangeValues &v);
 
 // New conversion (also what a copy writes) on the account, with its
 // commission rows; returns the conversion's id.

@@ -2,6 +2,7 @@
 
 #include "numbers.h"
 #include "qtelide.h"
+#include "storedtable.h"
 #include "qttextfit.h"
 #include "textutil.h"
 
@@ -18,6 +19,36 @@
 namespace {
 
 const char *kWantedId = "tobrixWantedId";
+// A money field: at most the digits its column holds before and after the
+// separator.
+const char *kMoneyField = "tobrixMoneyField";
+
+// The text the field would hold with `typed` in place of the selection.
+QString TextAfterTyping(const QLineEdit *field, const QString &typed)
+{
+    QString t = field->text();
+    int at = field->cursorPosition();
+    if (field->hasSelectedText()) {
+        at = field->selectionStart();
+        t.remove(at, field->selectedText().size());
+    }
+    return t.insert(at, typed);
+}
+
+// Whether a money field's text keeps within the column's digits.
+bool MoneyDigitsFit(const QString &text)
+{
+    const qsizetype dot = text.indexOf(u'.');
+    const QString whole = dot < 0 ? text : text.left(dot);
+    const qsizetype decimals = dot < 0 ? 0 : text.size() - dot - 1;
+    qsizetype digits = 0;
+    for (QChar c : whole)
+        digits += c.isDigit();
+    // Leading zeros hold nothing.
+    for (qsizetype i = 0; i < whole.size() && whole[i] == u'0' && digits > 1; ++i)
+        --digits;
+    return digits <= MoneyWholeDigits() && decimals <= MoneyDecimals();
+}
 
 void MakeBlue(QWidget *w)
 {
@@ -124,6 +155,7 @@ QLineEdit *MakeMoneyField(QWidget *parent, const char *name)
 {
     auto *e = MakeEntryField(parent, name, true);
     e->setFixedWidth(std::max(e->width(), MoneyFieldWidth(e)));
+    e->setProperty(kMoneyField, true);
     return e;
 }
 
@@ -211,8 +243,9 @@ bool NumericKeyRefused(QLineEdit *field, QKeyEvent *key)
     if (t.isEmpty())
         return false; // arrows, Home, End and the like
     const QChar c = t.at(0);
+    const bool money = field->property(kMoneyField).toBool();
     if (c >= u'0' && c <= u'9')
-        return false;
+        return money && !MoneyDigitsFit(TextAfterTyping(field, t.left(1)));
     if (c == u'\b' || c == u'\r' || c == u'\n' || c == u'\t' || c == QChar(0x1b) || c == QChar(0x7f))
         return false; // Backspace, Enter, Tab, Escape, Delete
     if (c == u',' || c == u'.') {
@@ -220,7 +253,7 @@ bool NumericKeyRefused(QLineEdit *field, QKeyEvent *key)
         QString rest = field->text();
         if (field->hasSelectedText())
             rest.remove(field->selectionStart(), field->selectedText().size());
-        if (!rest.contains(u'.'))
+        if (!rest.contains(u'.') && (!money || MoneyDigitsFit(TextAfterTyping(field, QStringLiteral(".")))))
             field->insert(QStringLiteral("."));
         return true;
     }
@@ -259,4 +292,20 @@ void CommissionPercentFromSum(QLineEdit *commissionSum, const QLineEdit *sum, QL
         return;
     percent->setText(FormatFixed(p, 2));
     typed = false;
+}
+
+// ---- the limits of the columns ------------------------------------------------------
+
+std::optional<QString> ColumnFieldRefusal(const QLineEdit *field, const QLabel *label, const QString &column)
+{
+    const auto v = AmountOf(field->text());
+    if (!v)
+        return std::nullopt;
+    // The field as the user sees it named: its label without the colon.
+    QString name = label ? label->text() : QString();
+    name.remove(u'&');
+    while (name.endsWith(u':') || name.endsWith(u' '))
+        name.chop(1);
+    const auto refusal = ColumnRefusal(OperationTable().column(column), QVariant(*v), name, name);
+    return refusal ? std::optional<QString>(refusal->text()) : std::nullopt;
 }

@@ -47,7 +47,8 @@ QCheckBox *MakeBlueCheckBox(const QString &text, QWidget *parent, const char *na
 QLineEdit *MakeEntryField(QWidget *parent, const char *name, bool numeric);
 // A numeric field for an amount: wide enough for the largest amount a money
 // column holds, in the field's font (wider than a layout may have planned:
-// the figure wins).
+// the figure wins); typing takes no more digits than the column holds
+// before and after the separator (13 and 2).
 QLineEdit *MakeMoneyField(QWidget *parent, const char *name);
 // A pick-only list (typing a prefix chooses the item).
 QComboBox *MakeChoiceBox(QWidget *parent, const char *name, int minimumContentsLength);
@@ -86,7 +87,8 @@ std::optional<double> NumberOf(const QLineEdit *field);
 void NormaliseAmount(QLineEdit *field, int decimals);
 // The numeric key filter: true when the key is refused. Digits and editing
 // keys pass; a comma or point puts one "." in unless the text keeps one
-// outside the selection; paste is refused.
+// outside the selection; paste is refused. In a money field a digit or a
+// separator that would leave more digits than the column holds is refused.
 bool NumericKeyRefused(QLineEdit *field, QKeyEvent *key);
 // A key that types a character (Tab and Backtab do not), whether or not the
 // numeric filter then lets it in.
@@ -102,3 +104,11 @@ void CommissionSumFromPercent(const QLineEdit *sum, const QLineEdit *percent, QL
 // the typed commission sum, whether or not its text changed (an unchanged
 // text fires no change step that would clear the mark): `typed` is cleared.
 void CommissionPercentFromSum(QLineEdit *commissionSum, const QLineEdit *sum, QLineEdit *percent, bool &typed);
+
+// ---- the limits of the columns ------------------------------------------------------
+
+// At OK: why the number in the field does not fit the OPERATION column it is
+// stored in, naming the field by its label and the largest value the column
+// holds, in the interface language; nothing when it fits or is no number
+// (refused apart).
+std::optional<QString> ColumnFieldRefusal(const QLineEdit *field, const QLabel *label, const QString &column);

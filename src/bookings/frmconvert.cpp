@@ -465,6 +465,19 @@ bool TConvertForm::FormClose()
     for (QLineEdit *f : {edtCommission, edtCommissionSum, edtCommissionTo, edtCommissionSumTo})
         if (!AmountOf(f->text()))
             return refuse(s.msgInputSum, f);
+    // Nothing beyond its column is booked, the computed other side included.
+    const std::tuple<QLineEdit *, QLabel *, QString> limited[] = {
+        {edtSum, lbSum, QStringLiteral("SUMFROM")},
+        {edtCommission, lblCommission, QStringLiteral("COMMISSION")},
+        {edtCommissionSum, lblCommissionSum, QStringLiteral("COMMISSIONSUM")},
+        {edtRate, lbRate, QStringLiteral("RATEFROM")},
+        {edtSumTo, lbSumTo, QStringLiteral("SUMTO")},
+        {edtCommissionTo, lblCommission1, QStringLiteral("COMMISSIONTO")},
+        {edtCommissionSumTo, lblCommissionSum1, QStringLiteral("COMMISSIONSUMTO")},
+        {edtRateTo, lbRateTo, QStringLiteral("RATETO")}};
+    for (const auto &[field, label, column] : limited)
+        if (const auto refusal = ColumnFieldRefusal(field, label, column))
+            return refuse(*refusal, field);
     return true;
 }
 

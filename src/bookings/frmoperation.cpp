@@ -213,6 +213,15 @@ bool TOperationForm::FormClose()
     for (QLineEdit *f : {edtCommission, edtCommissionSum})
         if (!AmountOf(f->text()))
             return Refuse(s.msgInputSum, f);
+    // Nothing beyond its column is booked.
+    const std::tuple<QLineEdit *, QLabel *, QString> limited[] = {
+        {edtSum, lbSum, QStringLiteral("SUMTO")},
+        {edtCommission, lblCommission, QStringLiteral("COMMISSION")},
+        {edtCommissionSum, lblCommissionSum, QStringLiteral("COMMISSIONSUM")},
+        {edtRate, lbRate, QStringLiteral("RATETO")}};
+    for (const auto &[field, label, column] : limited)
+        if (const auto refusal = ColumnFieldRefusal(field, label, column))
+            return Refuse(*refusal, field);
     return true;
 }
 

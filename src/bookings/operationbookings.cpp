@@ -31,12 +31,19 @@ void CheckIncomeOutcome(int operType)
         throw DbError(QStringLiteral("Not an income or outcome: type %1").arg(operType));
 }
 
-// The commission settings an income or outcome row keeps.
-void BindCommissionSettings(Statement &st, const OperationValues &v)
+// The columns an income or outcome row writes alike on insert and update:
+// the shared ones, the commission settings and its money side.
+StoredRow MainRow(const Side &side, const OperationValues &v)
 {
-    st.bindDouble("COMMISSIONSUM", RoundTo(v.commissionSum, 2));
-    st.bindInt("ISSIGN", v.isSign ? 1 : 0);
-    st.bindDouble("COMMISSION", RoundTo(v.commission, 2));
+    StoredRow r(OperationTable());
+    SetSharedColumns(r, v);
+    r.setNumber("COMMISSIONSUM", v.commissionSum);
+    r.setInt("ISSIGN", v.isSign ? 1 : 0);
+    r.setNumber("COMMISSION", RoundTo(v.commission, 2));
+    r.setNumber(side.rate, RoundTo(v.rate, 4));
+    r.setInt(side.currency, v.currencyId);
+    r.setNumber(side.sum, v.sum);
+    return r;
 }
 
 } // namespace
@@ -71,27 +78,14 @@ qint64 InsertIncomeOutcome(int operType, qint64 accountId, const OperationValues
 {
     CheckIncomeOutcome(operType);
     const Side side = SideOf(operType);
+    StoredRow r = MainRow(side, v);
+    r.setInt("ISCOMMISSION", 0);
+    r.setNumber(side.otherSum, 0.0);
+    r.setInt("OPERTYPE", operType);
+    r.setInt("ACCOUNTID", accountId);
+    r.setInt("OUSERID", state().CurrentUserID);
     Transaction tr(conn());
-    Statement st(conn(), QStringLiteral("INSERT INTO OPERATION (ISCOMMISSION, COMMISSIONSUM, OPERNUMBER, ISSIGN, "
-                                        "COMMISSION, ") +
-                             side.rate + QStringLiteral(", ") + PlanColumn() + QStringLiteral(", ") + side.currency +
-                             QStringLiteral(", SUMTO, SUMFROM, OPERDATE, OPERTYPE, DESCRIPTION, ACCOUNTID, ARTICLEID, "
-                                            "PROJECTID, CONTRAGENTID, OUSERID, EDITOUSERID, EDITDATE) VALUES "
-                                            "(:ISCOMMISSION, :COMMISSIONSUM, :OPERNUMBER, :ISSIGN, :COMMISSION, :") +
-                             side.rate + QStringLiteral(", :PLAN, :") + side.currency +
-                             QStringLiteral(", :SUMTO, :SUMFROM, :OPERDATE, :OPERTYPE, :DESCRIPTION, :ACCOUNTID, "
-                                            ":ARTICLEID, :PROJECTID, :CONTRAGENTID, :OUSERID, :EDITOUSERID, :EDITDATE)"));
-    BindSharedColumns(st, v);
-    BindCommissionSettings(st, v);
-    st.bindInt("ISCOMMISSION", 0);
-    st.bindDouble(side.rate, RoundTo(v.rate, 4));
-    st.bindInt(side.currency, v.currencyId);
-    st.bindDouble(side.sum, RoundTo(v.sum, 2));
-    st.bindDouble(side.otherSum, 0.0);
-    st.bindInt("OPERTYPE", operType);
-    st.bindInt("ACCOUNTID", accountId);
-    st.bindInt("OUSERID", state().CurrentUserID);
-    const qint64 id = st.execInsert("OPERATION");
+    const qint64 id = r.insert();
     WriteIncomeOutcomeCommission(operType, id, accountId, v, NewCommissionNumber(StoredOperationNumber(v.number)));
     tr.commit();
     return id;
@@ -101,27 +95,15 @@ qint64 UpdateIncomeOutcome(int operType, qint64 id, const OperationValues &v)
 {
     CheckIncomeOutcome(operType);
     const Side side = SideOf(operType);
+    // Every value is checked before anything is written.
+    const StoredRow r = MainRow(side, v);
     Transaction tr(conn());
     const StoredOperation before = ReadStoredOperation(id);
     if (before.operType != operType || before.isCommission)
         throw DbError(QStringLiteral("Operation %1 is not an editable row of type %2").arg(id).arg(operType));
     const QString commissionNumber = CommissionNumberOf(id);
 
-    Statement st(conn(), QStringLiteral("UPDATE OPERATION SET OPERNUMBER=:OPERNUMBER, COMMISSIONSUM=:COMMISSIONSUM, "
-                                        "ISSIGN=:ISSIGN, COMMISSION=:COMMISSION, ") +
-                             side.rate + QStringLiteral(" = :") + side.rate + QStringLiteral(", ") + PlanColumn() +
-                             QStringLiteral(" = :PLAN, ") + side.currency + QStringLiteral(" = :") + side.currency +
-                             QStringLiteral(", ") + side.sum + QStringLiteral(" = :") + side.sum +
-                             QStringLiteral(", OPERDATE = :OPERDATE, ARTICLEID = :ARTICLEID, PROJECTID = :PROJECTID, "
-                                            "CONTRAGENTID = :CONTRAGENTID, DESCRIPTION = :DESCRIPTION, "
-                                            "EDITOUSERID = :EDITOUSERID, EDITDATE = :EDITDATE WHERE ID = :ID"));
-    BindSharedColumns(st, v);
-    BindCommissionSettings(st, v);
-    st.bindDouble(side.rate, RoundTo(v.rate, 4));
-    st.bindInt(side.currency, v.currencyId);
-    st.bindDouble(side.sum, RoundTo(v.sum, 2));
-    st.bindInt("ID", id);
-    st.exec();
+    r.update(id);
     DeleteRowsBelongingTo(id);
 
     WriteIncomeOutcomeCommission(operType, id, before.accountId, v, commissionNumber);

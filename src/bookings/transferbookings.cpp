@@ -7,6 +7,7 @@
 #include "numbers.h"
 #include "programstate.h"
 #include "statement.h"
+#include "storedtable.h"
 #include "textutil.h"
 #include "transaction.h"
 
@@ -24,76 +25,45 @@ LegSide SideOfLeg(bool outgoing)
     return {OperTransferTo, QStringLiteral("RATETO"), QStringLiteral("CURRTOID")};
 }
 
-// The rate and currency of the leg's own side.
-void BindLegSide(Statement &st, const LegSide &side, bool outgoing, const ExchangeValues &v)
-{
-    st.bindDouble(side.rate, RoundRate(outgoing ? v.rateFrom : v.rateTo));
-    st.bindInt(side.currency, outgoing ? v.currencyFromId : v.currencyToId);
-}
-
-// One leg; `twinId` 0 leaves OPERID out (the first leg: its twin does not
-// exist yet).
-qint64 InsertLeg(bool outgoing, qint64 accountId, qint64 otherAccountId, qint64 twinId, const ExchangeValues &v)
+// A leg as insert and update write it alike: the shared columns, the
+// commission settings of both sides, the other leg's account and its own
+// side's rate, currency and sum.
+StoredRow LegRow(bool outgoing, qint64 otherAccountId, const ExchangeValues &v)
 {
     const LegSide side = SideOfLeg(outgoing);
-    const bool linked = twinId > 0;
-    Statement st(conn(),
-                 QStringLiteral("INSERT INTO OPERATION (TACCOUNTID, ISCOMMISSION, OPERNUMBER, ISSIGN, ISSIGNTO, "
-                                "COMMISSION, COMMISSIONTO, COMMISSIONSUM, COMMISSIONSUMTO, ") +
-                     (linked ? QStringLiteral("OPERID, ") : QString()) + side.rate + QStringLiteral(", ") +
-                     PlanColumn() + QStringLiteral(", ") + side.currency +
-                     QStringLiteral(", SUMTO, SUMFROM, OPERDATE, OPERTYPE, DESCRIPTION, ACCOUNTID, ARTICLEID, "
-                                    "PROJECTID, CONTRAGENTID, OUSERID, EDITOUSERID, EDITDATE) VALUES (:TACCOUNTID, "
-                                    ":ISCOMMISSION, :OPERNUMBER, :ISSIGN, :ISSIGNTO, :COMMISSION, :COMMISSIONTO, "
-                                    ":COMMISSIONSUM, :COMMISSIONSUMTO, ") +
-                     (linked ? QStringLiteral(":OPERID, ") : QString()) + u':' + side.rate +
-                     QStringLiteral(", :PLAN, :") + side.currency +
-                     QStringLiteral(", :SUMTO, :SUMFROM, :OPERDATE, :OPERTYPE, :DESCRIPTION, :ACCOUNTID, "
-                                    ":ARTICLEID, :PROJECTID, :CONTRAGENTID, :OUSERID, :EDITOUSERID, :EDITDATE)"));
-    BindSharedColumns(st, v);
-    BindExchangeCommissionSettings(st, v);
-    BindLegSide(st, side, outgoing, v);
-    st.bindInt("TACCOUNTID", otherAccountId);
-    st.bindInt("ISCOMMISSION", 0);
-    if (linked)
-        st.bindInt("OPERID", twinId);
-    st.bindDouble("SUMTO", outgoing ? 0.0 : RoundTo(v.sumTo, 2));
-    st.bindDouble("SUMFROM", outgoing ? RoundTo(v.sumFrom, 2) : 0.0);
-    st.bindInt("OPERTYPE", side.operType);
-    st.bindInt("ACCOUNTID", accountId);
-    st.bindInt("OUSERID", state().CurrentUserID);
-    return st.execInsert(QStringLiteral("OPERATION"));
-}
-
-void UpdateLeg(bool outgoing, qint64 id, qint64 accountId, qint64 otherAccountId, const ExchangeValues &v)
-{
-    const LegSide side = SideOfLeg(outgoing);
-    // The outgoing leg keeps its account (the source never changes), so its
-    // statement does not name ACCOUNTID.
-    Statement st(conn(),
-                 QStringLiteral("UPDATE OPERATION SET TACCOUNTID = :TACCOUNTID, OPERNUMBER=:OPERNUMBER, "
-                                "ISSIGN=:ISSIGN, ISSIGNTO=:ISSIGNTO, COMMISSION=:COMMISSION, "
-                                "COMMISSIONTO=:COMMISSIONTO, COMMISSIONSUM=:COMMISSIONSUM, "
-                                "COMMISSIONSUMTO=:COMMISSIONSUMTO, ") +
-                     (outgoing ? QString() : QStringLiteral("ACCOUNTID = :ACCOUNTID, ")) + side.rate +
-                     QStringLiteral(" = :") + side.rate + QStringLiteral(", ") + PlanColumn() +
-                     QStringLiteral(" = :PLAN, ") + side.currency + QStringLiteral(" = :") + side.currency +
-                     (outgoing ? QStringLiteral(", SUMFROM = :SUMFROM") : QStringLiteral(", SUMTO = :SUMTO")) +
-                     QStringLiteral(", OPERDATE = :OPERDATE, ARTICLEID = :ARTICLEID, PROJECTID = :PROJECTID, "
-                                    "CONTRAGENTID = :CONTRAGENTID, DESCRIPTION = :DESCRIPTION, "
-                                    "EDITOUSERID = :EDITOUSERID, EDITDATE = :EDITDATE WHERE ID = :ID"));
-    BindSharedColumns(st, v);
-    BindExchangeCommissionSettings(st, v);
-    BindLegSide(st, side, outgoing, v);
-    st.bindInt("TACCOUNTID", otherAccountId);
-    if (!outgoing)
-        st.bindInt("ACCOUNTID", accountId);
+    StoredRow r(OperationTable());
+    SetSharedColumns(r, v);
+    SetExchangeCommissionSettings(r, v);
+    r.setInt("TACCOUNTID", otherAccountId);
+    r.setNumber(side.rate, RoundRate(outgoing ? v.rateFrom : v.rateTo));
+    r.setInt(side.currency, outgoing ? v.currencyFromId : v.currencyToId);
     if (outgoing)
-        st.bindDouble("SUMFROM", RoundTo(v.sumFrom, 2));
+        r.setNumber("SUMFROM", v.sumFrom);
     else
-        st.bindDouble("SUMTO", RoundTo(v.sumTo, 2));
-    st.bindInt("ID", id);
-    st.exec();
+        r.setNumber("SUMTO", v.sumTo);
+    return r;
+}
+
+// A new leg, without OPERID: the other leg's key is set once it exists.
+StoredRow NewLegRow(bool outgoing, qint64 accountId, qint64 otherAccountId, const ExchangeValues &v)
+{
+    StoredRow r = LegRow(outgoing, otherAccountId, v);
+    r.setInt("ISCOMMISSION", 0);
+    r.setNumber(outgoing ? "SUMTO" : "SUMFROM", 0.0);
+    r.setInt("OPERTYPE", SideOfLeg(outgoing).operType);
+    r.setInt("ACCOUNTID", accountId);
+    r.setInt("OUSERID", state().CurrentUserID);
+    return r;
+}
+
+// The outgoing leg keeps its account (the source never changes), so its
+// update does not name ACCOUNTID.
+StoredRow ChangedLegRow(bool outgoing, qint64 accountId, qint64 otherAccountId, const ExchangeValues &v)
+{
+    StoredRow r = LegRow(outgoing, otherAccountId, v);
+    if (!outgoing)
+        r.setInt("ACCOUNTID", accountId);
+    return r;
 }
 
 void DeleteCommissionRowsOf(qint64 legId)
@@ -171,15 +141,16 @@ TransferIds InsertTransfer(qint64 sourceAccountId, const ExchangeValues &v, Firs
     const QString number = StoredExchangeNumber(v.number);
     auto accountOf = [&](bool outgoing) { return outgoing ? source : destination; };
 
+    // Both legs are checked before anything is written.
+    StoredRow firstLeg = NewLegRow(outgoingFirst, accountOf(outgoingFirst), accountOf(!outgoingFirst), v);
+    StoredRow secondLeg = NewLegRow(!outgoingFirst, accountOf(!outgoingFirst), accountOf(outgoingFirst), v);
     Transaction tr(conn());
     TransferIds ids;
-    const qint64 firstId = InsertLeg(outgoingFirst, accountOf(outgoingFirst), accountOf(!outgoingFirst), 0, v);
+    const qint64 firstId = firstLeg.insert();
     WriteSideCommission(outgoingFirst, firstId, accountOf(outgoingFirst), v, NewCommissionNumber(number));
-    const qint64 secondId = InsertLeg(!outgoingFirst, accountOf(!outgoingFirst), accountOf(outgoingFirst), firstId, v);
-    Statement link(conn(), QStringLiteral("UPDATE OPERATION SET OPERID = :OPERID WHERE OPERATION.ID = :ID"));
-    link.bindInt("OPERID", secondId);
-    link.bindInt("ID", firstId);
-    link.exec();
+    secondLeg.setInt("OPERID", firstId);
+    const qint64 secondId = secondLeg.insert();
+    StoredRow(OperationTable()).setInt("OPERID", secondId).update(firstId);
     WriteSideCommission(!outgoingFirst, secondId, accountOf(!outgoingFirst), v, NewCommissionNumber(number));
     tr.commit();
     ids.outgoing = outgoingFirst ? firstId : secondId;
@@ -198,6 +169,8 @@ void UpdateTransfer(qint64 outgoingId, const ExchangeValues &v)
         throw DbError(QStringLiteral("A transfer is changed through its outgoing leg"));
     const qint64 source = before.sourceAccountId;
     const qint64 destination = v.destinationAccountId;
+    const StoredRow incoming = ChangedLegRow(false, destination, source, v);
+    const StoredRow outgoing = ChangedLegRow(true, source, destination, v);
 
     QString leavingNumber = CommissionNumberOfLeg(before.outgoingId);
     QString arrivingNumber = CommissionNumberOfLeg(before.incomingId);
@@ -206,10 +179,10 @@ void UpdateTransfer(qint64 outgoingId, const ExchangeValues &v)
     if (arrivingNumber.isEmpty())
         arrivingNumber = leavingNumber;
 
-    UpdateLeg(false, before.incomingId, destination, source, v);
+    incoming.update(before.incomingId);
     DeleteCommissionRowsOf(before.incomingId);
     WriteSideCommission(false, before.incomingId, destination, v, arrivingNumber);
-    UpdateLeg(true, before.outgoingId, source, destination, v);
+    outgoing.update(before.outgoingId);
     DeleteCommissionRowsOf(before.outgoingId);
     WriteSideCommission(true, before.outgoingId, source, v, leavingNumber);
     tr.commit();
@@ -217,9 +190,9 @@ void UpdateTransfer(qint64 outgoingId, const ExchangeValues &v)
 
 void LinkTransferToRemainder(const TransferIds &ids, qint64 remainderId)
 {
-    Statement st(conn(), QStringLiteral("UPDATE OPERATION SET REMAINDERID = :REMAINDER WHERE OPERATION.ID = :OUT "
-                                        "OR OPERATION.ID = :IN"));
-    st.bindInt("REMAINDER", remainderId).bindInt("OUT", ids.outgoing).bindInt("IN", ids.incoming).exec();
+    const StoredRow link = StoredRow(OperationTable()).setInt("REMAINDERID", remainderId);
+    link.update(ids.outgoing);
+    link.update(ids.incoming);
 }
 
 namespace {

@@ -5,10 +5,12 @@
 #include "debtmath.h"
 #include "dmunit.h"
 #include "encoding.h"
+#include "language.h"
 #include "numbers.h"
 #include "operationcommands.h"
 #include "programstate.h"
 #include "statement.h"
+#include "storedtable.h"
 #include "textutil.h"
 #include "transaction.h"
 #include "transferbookings.h"
@@ -37,7 +39,8 @@ DebtRow RowInState(int operType, qint64 id, int expectedState)
     // An empty state reads as 0 and counts as open, as the lists show it.
     const int st = row->debtState == 0 ? DebtOpen : row->debtState;
     if (st != expectedState)
-        throw DbError(QStringLiteral("Debt %1 is no longer open").arg(id));
+        throw DbError(UiText(QStringLiteral("Долг %1 больше не открыт"), QStringLiteral("Debt %1 is no longer open"))
+                          .arg(id));
     return *row;
 }
 
@@ -132,43 +135,33 @@ namespace {
 
 // One open debt row. A remainder left by a partial repayment carries the
 // head of its chain in OPERID (chainHead > 0); a new debt has none.
-qint64 InsertOpenDebt(int operType, const DebtValues &v, qint64 chainHead)
+StoredRow OpenDebtRow(int operType, const DebtValues &v, qint64 chainHead)
 {
     const DebtSide side = PrincipalSide(operType);
-    const bool chained = chainHead > 0;
-    Statement st(conn(),
-                 QStringLiteral("INSERT INTO OPERATION (") + (chained ? QStringLiteral("OPERID, ") : QString()) +
-                     QStringLiteral("DEBTSTATE, INPERIOD, FINESUM, PERCENTDEBT, DATETO, ISDEBT, ") + side.rate +
-                     QStringLiteral(", ") + side.currency +
-                     QStringLiteral(", SUMTO, SUMFROM, OPERDATE, OPERTYPE, DESCRIPTION, ACCOUNTID, ARTICLEID, PROJECTID, "
-                                    "CONTRAGENTID, OUSERID, EDITOUSERID, EDITDATE) VALUES (") +
-                     (chained ? QStringLiteral(":OPERID, ") : QString()) +
-                     QStringLiteral(":DEBTSTATE, :INPERIOD, :FINESUM, :PERCENTDEBT, :DATETO, 1, :") + side.rate +
-                     QStringLiteral(", :") + side.currency +
-                     QStringLiteral(", :SUMTO, :SUMFROM, :OPERDATE, :OPERTYPE, :DESCRIPTION, :ACCOUNTID, :ARTICLEID, "
-                                    ":PROJECTID, :CONTRAGENTID, :OUSERID, :EDITOUSERID, :EDITDATE)"));
-    if (chained)
-        st.bindInt("OPERID", chainHead);
-    st.bindInt("DEBTSTATE", DebtOpen);
-    st.bindInt("INPERIOD", v.periodKind);
-    st.bindDouble("FINESUM", RoundTo(v.fine, 2));
-    st.bindDouble("PERCENTDEBT", RoundTo(v.percent, 2));
-    st.bindDate("DATETO", v.dueDate);
-    st.bindDouble(side.rate, RoundTo(v.rate, 4));
-    st.bindInt(side.currency, v.currencyId);
-    st.bindDouble("SUMFROM", operType == DebtOwedToUs ? RoundTo(v.sum, 2) : 0.0);
-    st.bindDouble("SUMTO", operType == DebtOurs ? RoundTo(v.sum, 2) : 0.0);
-    st.bindDate("OPERDATE", v.issueDate);
-    st.bindInt("OPERTYPE", operType);
-    st.bindText("DESCRIPTION", StoredOperationDescription(v.description));
-    st.bindInt("ACCOUNTID", v.accountId);
-    st.bindInt("ARTICLEID", v.articleId);
-    st.bindInt("PROJECTID", v.projectId);
-    st.bindInt("CONTRAGENTID", v.contragentId);
-    st.bindInt("OUSERID", state().CurrentUserID);
-    st.bindInt("EDITOUSERID", state().CurrentUserID);
-    st.bindText("EDITDATE", EditDateNow());
-    return st.execInsert("OPERATION");
+    StoredRow r(OperationTable());
+    if (chainHead > 0)
+        r.setInt("OPERID", chainHead);
+    r.setInt("DEBTSTATE", DebtOpen);
+    r.setInt("INPERIOD", v.periodKind);
+    r.setNumber("FINESUM", v.fine);
+    r.setNumber("PERCENTDEBT", v.percent);
+    r.setDate("DATETO", v.dueDate);
+    r.setInt("ISDEBT", 1);
+    r.setNumber(side.rate, RoundTo(v.rate, 4));
+    r.setInt(side.currency, v.currencyId);
+    r.setNumber("SUMTO", operType == DebtOurs ? v.sum : 0.0);
+    r.setNumber("SUMFROM", operType == DebtOwedToUs ? v.sum : 0.0);
+    r.setDate("OPERDATE", v.issueDate);
+    r.setInt("OPERTYPE", operType);
+    r.setText("DESCRIPTION", StoredOperationDescription(v.description));
+    r.setInt("ACCOUNTID", v.accountId);
+    r.setInt("ARTICLEID", v.articleId);
+    r.setInt("PROJECTID", v.projectId);
+    r.setInt("CONTRAGENTID", v.contragentId);
+    r.setInt("OUSERID", state().CurrentUserID);
+    r.setInt("EDITOUSERID", state().CurrentUserID);
+    r.setText("EDITDATE", EditDateNow());
+    return r;
 }
 
 } // namespace
@@ -176,32 +169,26 @@ qint64 InsertOpenDebt(int operType, const DebtValues &v, qint64 chainHead)
 qint64 InsertDebt(int operType, const DebtValues &v)
 {
     CheckKind(operType);
-    return InsertOpenDebt(operType, v, 0);
+    return OpenDebtRow(operType, v, 0).insert();
 }
 
 namespace {
 
 // The repayment side of an open row: state, date, rate, currency and amount.
-void WriteRepayment(const DebtRow &row, int newState, const QDate &payDate, double rate, double repaidSum,
-                    double paySum)
+StoredRow RepaymentRow(const DebtRow &row, int newState, const QDate &payDate, double rate, double repaidSum,
+                       double paySum)
 {
     const DebtSide side = RepaymentSide(row.operType);
-    Statement st(conn(), QStringLiteral("UPDATE OPERATION SET PAYSUM=:PAYSUM, DEBTSTATE=:DEBTSTATE, "
-                                        "RETURNDATE=:RETURNDATE, ") +
-                             side.rate + QStringLiteral(" = :") + side.rate + QStringLiteral(", ") + side.currency +
-                             QStringLiteral(" = :") + side.currency + QStringLiteral(", ") + side.sum +
-                             QStringLiteral(" = :") + side.sum +
-                             QStringLiteral(", EDITOUSERID = :EDITOUSERID, EDITDATE = :EDITDATE WHERE ID = :ID"));
-    st.bindDouble("PAYSUM", RoundTo(paySum, 2));
-    st.bindInt("DEBTSTATE", newState);
-    st.bindDate("RETURNDATE", payDate);
-    st.bindDouble(side.rate, RoundTo(rate, 4));
-    st.bindInt(side.currency, row.currency());
-    st.bindDouble(side.sum, RoundTo(repaidSum, 2));
-    st.bindInt("EDITOUSERID", state().CurrentUserID);
-    st.bindText("EDITDATE", EditDateNow());
-    st.bindInt("ID", row.id);
-    st.exec();
+    StoredRow r(OperationTable());
+    r.setNumber("PAYSUM", paySum);
+    r.setInt("DEBTSTATE", newState);
+    r.setDate("RETURNDATE", payDate);
+    r.setNumber(side.rate, RoundTo(rate, 4));
+    r.setInt(side.currency, row.currency());
+    r.setNumber(side.sum, repaidSum);
+    r.setInt("EDITOUSERID", state().CurrentUserID);
+    r.setText("EDITDATE", EditDateNow());
+    return r;
 }
 
 } // namespace
@@ -213,7 +200,7 @@ void LiquidateDebt(int operType, qint64 id, const QDate &payDate, double rate, d
         throw DbError(QStringLiteral("The pay date is no date"));
     Transaction tr(conn());
     const DebtRow row = RowInState(operType, id, DebtOpen);
-    WriteRepayment(row, DebtRepaid, payDate, rate, toPay, toPay);
+    RepaymentRow(row, DebtRepaid, payDate, rate, toPay, toPay).update(row.id);
     tr.commit();
 }
 
@@ -232,7 +219,7 @@ qint64 PartialRepayDebt(int operType, qint64 id, const PartialValues &v)
     // so far stay in the balance. PAYSUM holds what was actually paid.
     const double paid = RoundTo(v.paySum, 2);
     const double rest = RoundTo(v.newSum, 2);
-    WriteRepayment(row, DebtPartlyRepaid, v.payDate, v.rate, RoundTo(paid + rest, 2), paid);
+    const StoredRow repayment = RepaymentRow(row, DebtPartlyRepaid, v.payDate, v.rate, RoundTo(paid + rest, 2), paid);
 
     // The rest is a new open debt on the pay date, in the debt's currency.
     DebtValues remainder;
@@ -249,7 +236,10 @@ qint64 PartialRepayDebt(int operType, qint64 id, const PartialValues &v)
     remainder.rate = v.rate;
     remainder.percent = v.percent;
     remainder.fine = v.fine;
-    const qint64 newId = InsertOpenDebt(operType, remainder, row.chainHead());
+    // Both rows are checked before either is written.
+    const StoredRow remainderRow = OpenDebtRow(operType, remainder, row.chainHead());
+    repayment.update(row.id);
+    const qint64 newId = remainderRow.insert();
     if (remainder.accountId != row.accountId)
         MoveRemainder(row, remainder, newId);
     tr.commit();
@@ -277,16 +267,16 @@ std::vector<qint64> ChainRows(qint64 head)
 void ReopenRepaidRow(const DebtRow &row)
 {
     const DebtSide side = RepaymentSide(row.operType);
-    Statement st(conn(), QStringLiteral("UPDATE OPERATION SET PAYSUM = NULL, DEBTSTATE = :DEBTSTATE, "
-                                        "RETURNDATE = NULL, ") +
-                             side.rate + QStringLiteral(" = NULL, ") + side.currency + QStringLiteral(" = NULL, ") +
-                             side.sum + QStringLiteral(" = 0, EDITOUSERID = :EDITOUSERID, EDITDATE = :EDITDATE "
-                                                       "WHERE ID = :ID"));
-    st.bindInt("DEBTSTATE", DebtOpen);
-    st.bindInt("EDITOUSERID", state().CurrentUserID);
-    st.bindText("EDITDATE", EditDateNow());
-    st.bindInt("ID", row.id);
-    st.exec();
+    StoredRow r(OperationTable());
+    r.setNull("PAYSUM");
+    r.setInt("DEBTSTATE", DebtOpen);
+    r.setNull("RETURNDATE");
+    r.setNull(side.rate);
+    r.setNull(side.currency);
+    r.setNumber(side.sum, 0.0);
+    r.setInt("EDITOUSERID", state().CurrentUserID);
+    r.setText("EDITDATE", EditDateNow());
+    r.update(row.id);
 }
 
 std::optional<QString> RefusalFor(const DebtRow &row, const std::vector<qint64> &chain)
@@ -377,36 +367,29 @@ void UpdateDebt(int operType, qint64 id, const DebtValues &v)
 {
     CheckKind(operType);
     const DebtSide side = PrincipalSide(operType);
+    // Every value is checked before anything is written.
+    StoredRow corrected(OperationTable());
+    corrected.setNumber(side.rate, RoundTo(v.rate, 4));
+    corrected.setInt(side.currency, v.currencyId);
+    corrected.setNumber(side.sum, v.sum);
+    corrected.setDate("OPERDATE", v.issueDate);
+    corrected.setInt("ARTICLEID", v.articleId);
+    corrected.setInt("PROJECTID", v.projectId);
+    corrected.setInt("CONTRAGENTID", v.contragentId);
+    corrected.setText("DESCRIPTION", StoredOperationDescription(v.description));
+    corrected.setInt("EDITOUSERID", state().CurrentUserID);
+    corrected.setNumber("FINESUM", v.fine);
+    corrected.setNumber("PERCENTDEBT", v.percent);
+    corrected.setDate("DATETO", v.dueDate);
+    corrected.setInt("ACCOUNTID", v.accountId);
+    corrected.setInt("INPERIOD", v.periodKind);
+    corrected.setText("EDITDATE", EditDateNow());
     Transaction tr(conn());
     const DebtRow row = RowInState(operType, id, DebtOpen);
     const std::optional<OpenRemainder> rest = RemainderOf(row);
     if (const auto refusal = CorrectionRefusal(row, rest, v))
         throw DbError(*refusal);
-    Statement st(conn(), QStringLiteral("UPDATE OPERATION SET ") + side.rate + QStringLiteral(" = :") + side.rate +
-                             QStringLiteral(", ") + side.currency + QStringLiteral(" = :") + side.currency +
-                             QStringLiteral(", ") + side.sum + QStringLiteral(" = :") + side.sum +
-                             QStringLiteral(", OPERDATE = :OPERDATE, ARTICLEID = :ARTICLEID, PROJECTID = :PROJECTID, "
-                                            "CONTRAGENTID = :CONTRAGENTID, DESCRIPTION = :DESCRIPTION, "
-                                            "EDITOUSERID = :EDITOUSERID, FINESUM=:FINESUM, PERCENTDEBT=:PERCENTDEBT, "
-                                            "DATETO=:DATETO, ACCOUNTID=:ACCOUNTID, INPERIOD=:INPERIOD, "
-                                            "EDITDATE = :EDITDATE WHERE ID = :ID"));
-    st.bindDouble(side.rate, RoundTo(v.rate, 4));
-    st.bindInt(side.currency, v.currencyId);
-    st.bindDouble(side.sum, RoundTo(v.sum, 2));
-    st.bindDate("OPERDATE", v.issueDate);
-    st.bindInt("ARTICLEID", v.articleId);
-    st.bindInt("PROJECTID", v.projectId);
-    st.bindInt("CONTRAGENTID", v.contragentId);
-    st.bindText("DESCRIPTION", StoredOperationDescription(v.description));
-    st.bindInt("EDITOUSERID", state().CurrentUserID);
-    st.bindDouble("FINESUM", RoundTo(v.fine, 2));
-    st.bindDouble("PERCENTDEBT", RoundTo(v.percent, 2));
-    st.bindDate("DATETO", v.dueDate);
-    st.bindInt("ACCOUNTID", v.accountId);
-    st.bindInt("INPERIOD", v.periodKind);
-    st.bindText("EDITDATE", EditDateNow());
-    st.bindInt("ID", id);
-    st.exec();
+    corrected.update(id);
     // A remainder whose move is not known keeps it as it is: only its
     // description and terms changed (CorrectionRefusal).
     if (rest && rest->known(row)) {
@@ -419,11 +402,9 @@ void UpdateDebt(int operType, qint64 id, const DebtValues &v)
         const double held = RoundTo(repaid.operType == DebtOurs ? repaid.sumFrom : repaid.sumTo, 2);
         const double oldSum = RoundTo(row.principal(), 2), newSum = RoundTo(v.sum, 2);
         if (newSum != oldSum && held == RoundTo(RoundTo(repaid.paySum, 2) + oldSum, 2)) {
-            Statement fix(conn(), QStringLiteral("UPDATE OPERATION SET ") + repaidSide.sum + QStringLiteral(" = :") +
-                                      repaidSide.sum + QStringLiteral(" WHERE ID = :ID"));
-            fix.bindDouble(repaidSide.sum, RoundTo(RoundTo(repaid.paySum, 2) + newSum, 2));
-            fix.bindInt("ID", repaid.id);
-            fix.exec();
+            StoredRow(OperationTable())
+                .setNumber(repaidSide.sum, RoundTo(RoundTo(repaid.paySum, 2) + newSum, 2))
+                .update(repaid.id);
         }
         // The move follows the remainder: booked again from its new values,
         // or gone when the remainder is back on the repaid row's account.

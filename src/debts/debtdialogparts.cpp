@@ -141,6 +141,14 @@ bool TDebtDialog::TermsRefused(std::initializer_list<QLineEdit *> terms)
     return false;
 }
 
+bool TDebtDialog::BeyondColumn(std::initializer_list<LimitedField> fields)
+{
+    for (const LimitedField &f : fields)
+        if (const auto refusal = ColumnFieldRefusal(f.field, f.label, QLatin1String(f.column)))
+            return !Refuse(*refusal, f.field);
+    return false;
+}
+
 void TDebtDialog::showEvent(QShowEvent *e)
 {
     if (!m_shown) {

@@ -68,6 +68,15 @@ protected:
     // number would only fail after OK, so it is refused here. Empty or a lone
     // separator stays refused as well: it is no figure to store.
     bool TermsRefused(std::initializer_list<QLineEdit *> terms);
+    // A field whose number does not fit the OPERATION column it is stored
+    // in (or, for a computed figure, the money columns) is refused, naming
+    // the field by its label and the largest value: true when refused.
+    struct LimitedField {
+        QLineEdit *field;
+        QLabel *label;
+        const char *column;
+    };
+    bool BeyondColumn(std::initializer_list<LimitedField> fields);
 
     void showEvent(QShowEvent *e) override;
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -7,6 +7,7 @@
 #include "dmunit.h"
 #include "numbers.h"
 #include "statement.h"
+#include "storedtable.h"
 #include "textutil.h"
 #include "transaction.h"
 
@@ -83,27 +84,21 @@ TDebtFilter ReadDebtFilter(int debtRow)
 void StoreDebtFilter(int debtRow, const TDebtFilter &f)
 {
     const QDate from = StoredFilterDate(f.DATEFROM), to = StoredFilterDate(f.DATETO);
-    Statement st(conn(),
-                 QStringLiteral("UPDATE DEBT SET INTERVAL = :INTERVAL, ISDESCRIPTION = :ISDESCRIPTION, "
-                                "ISARTICLE = :ISARTICLE, ISPROJECT = :ISPROJECT,\n"
-                                "ISACCOUNT=:ISACCOUNT, ACCOUNTID=:ACCOUNTID, ARTICLEID = :ARTICLEID, "
-                                "PROJECTID = :PROJECTID, CONTRAGENTID = :CONTRAGENTID, OPERDESC = :OPERDESC, "
-                                "DATEFROM = :DATEFROM, DATETO = :DATETO, ISCONTRAGENT = :ISCONTRAGENT WHERE ID = :ID"));
-    st.bindInt(QStringLiteral("INTERVAL"), f.INTERVAL)
-        .bindInt(QStringLiteral("ISDESCRIPTION"), f.ISDESCRIPTION)
-        .bindInt(QStringLiteral("ISARTICLE"), f.ISARTICLE)
-        .bindInt(QStringLiteral("ISPROJECT"), f.ISPROJECT)
-        .bindInt(QStringLiteral("ISACCOUNT"), f.ISACCOUNT)
-        .bindInt(QStringLiteral("ACCOUNTID"), f.ACCOUNTID)
-        .bindInt(QStringLiteral("ARTICLEID"), f.ARTICLEID)
-        .bindInt(QStringLiteral("PROJECTID"), f.PROJECTID)
-        .bindInt(QStringLiteral("CONTRAGENTID"), f.CONTRAGENTID)
-        .bindText(QStringLiteral("OPERDESC"), CutStoredDescription(f.OPERDESC))
-        .bindDate(QStringLiteral("DATEFROM"), from)
-        .bindDate(QStringLiteral("DATETO"), to)
-        .bindInt(QStringLiteral("ISCONTRAGENT"), f.ISCONTRAGENT)
-        .bindInt(QStringLiteral("ID"), debtRow)
-        .exec();
+    StoredRow(DebtFilterTable())
+        .setInt("INTERVAL", f.INTERVAL)
+        .setInt("ISDESCRIPTION", f.ISDESCRIPTION)
+        .setInt("ISARTICLE", f.ISARTICLE)
+        .setInt("ISPROJECT", f.ISPROJECT)
+        .setInt("ISACCOUNT", f.ISACCOUNT)
+        .setInt("ACCOUNTID", f.ACCOUNTID)
+        .setInt("ARTICLEID", f.ARTICLEID)
+        .setInt("PROJECTID", f.PROJECTID)
+        .setInt("CONTRAGENTID", f.CONTRAGENTID)
+        .setText("OPERDESC", CutStoredDescription(f.OPERDESC))
+        .setDate("DATEFROM", from)
+        .setDate("DATETO", to)
+        .setInt("ISCONTRAGENT", f.ISCONTRAGENT)
+        .update(debtRow);
 }
 
 TSqlText DebtFilterLines(const TDebtFilter &f, IntervalDay day)

@@ -134,7 +134,12 @@ bool TDebtForm::FormClose()
     const auto rate = AmountOf(edtRate->text());
     if (!rate || *rate == 0.0)
         return Refuse(s.msgInputRate, edtRate);
-    return !TermsRefused({edtPercent, edtFineSum});
+    if (TermsRefused({edtPercent, edtFineSum}))
+        return false;
+    return !BeyondColumn({{edtSum, lbSum, "SUMFROM"},
+                          {edtRate, lbRate, "RATEFROM"},
+                          {edtPercent, lblPercent, "PERCENTDEBT"},
+                          {edtFineSum, lblFineSum, "FINESUM"}});
 }
 
 void TDebtForm::done(int r)

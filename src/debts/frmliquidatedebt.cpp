@@ -162,6 +162,13 @@ void TLiquidateDebtForm::done(int r)
             Refuse(state().msgInputRate, edtRate);
             return;
         }
+        // The total to pay is stored twice (PAYSUM and the repayment
+        // side); the interest and fine that make it up must fit as well.
+        if (BeyondColumn({{edtRate, lbRate, "RATETO"},
+                          {edtPercent, lblPercent, "PAYSUM"},
+                          {edtFineSum, lblFineSum, "PAYSUM"},
+                          {edtToPay, lblToPay, "PAYSUM"}}))
+            return;
     }
     QDialog::done(r);
 }

@@ -225,6 +225,17 @@ void TPartialDebtForm::done(int r)
         // dialog checks them; a locked view has nothing of them to store.
         if (edtPercent->isEnabled() && TermsRefused({edtPercent, edtFine}))
             return;
+        // What was owed at the pay date goes to the repayment side, the
+        // amount paid to PAYSUM, the rest is the new debt's principal.
+        if (BeyondColumn({{edtPaySum, lblSumToPay1, "PAYSUM"},
+                          {edtRate, lbRate, "RATETO"},
+                          {edtPercentSum, lblPercentForPeriod, "PAYSUM"},
+                          {edtFineSum, lblFineSum, "PAYSUM"},
+                          {edtToPay, lblSumToPay, "SUMTO"},
+                          {edtNewSum, lbNewSum, "SUMFROM"},
+                          {edtPercent, lblPercent, "PERCENTDEBT"},
+                          {edtFine, lblFine, "FINESUM"}}))
+            return;
     }
     QDialog::done(r);
 }

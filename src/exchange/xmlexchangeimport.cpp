@@ -18,6 +18,7 @@
 #include "programstate.h"
 #include "rights.h"
 #include "statement.h"
+#include "storedtable.h"
 #include "textutil.h"
 #include "transaction.h"
 #include "transferbookings.h"
@@ -74,15 +75,6 @@ const QString &AttributeKey(const char *name)
     return *it;
 }
 
-const QString &Param(const char *name)
-{
-    static QHash<const char *, QString> params;
-    auto it = params.find(name);
-    if (it == params.end())
-        it = params.insert(name, u':' + QString::fromLatin1(name));
-    return *it;
-}
-
 // Characters with codes up to 32 go at both ends.
 QString TrimLow(const QString &s)
 {
@@ -107,8 +99,8 @@ struct Why {
 };
 const Why kNotANumber{"не является числом", "is not a number"};
 const Why kGrouped{"записано с разделителем групп разрядов", "is written with a digit group separator"};
-const Why kNotMoney{"не помещается в столбец денежной суммы (не более 15 цифр)",
-                    "does not fit a money column (15 digits at most)"};
+const Why kNotMoney{"не помещается в столбец: наибольшее значение, которое он хранит, —",
+                    "does not fit its column: the largest value it holds is"};
 const Why kNotAnInteger{"не является целым числом", "is not a whole number"};
 const Why kNotADate{"не является датой", "is not a date"};
 const Why kNotExchanged{"не является видом операции, который переносит обмен",
@@ -159,23 +151,6 @@ QString ShownBytes(const QByteArray &bytes)
     return shown;
 }
 
-// Digits a money column holds: amounts with 2 decimals, currency rates with
-// 4, operation rates and commission percentages with 8, 15 in all.
-constexpr int kAmount = 2, kCurrencyRate = 4, kRate = 8, kWhole = 0;
-
-bool FitsMoneyColumn(double v, int decimals)
-{
-    static const double limits[] = {1e15, 1e14, 1e13, 1e12, 1e11, 1e10, 1e9, 1e8, 1e7};
-    // Rounding moves a value by less than one unit of its last kept
-    // decimal: a value a whole unit under the limit fits, and the exact
-    // rounding is left for the few near it (every amount of a file passes
-    // here, and the rounding is the costlier part).
-    if (std::fabs(v) <= limits[decimals] - 1)
-        return true;
-    const double r = RoundTo(v, decimals);
-    return std::isfinite(r) && std::fabs(r) < limits[decimals];
-}
-
 // A number of the writer's form: ASCII digits, one optional leading minus,
 // a '.' and an exponent, nothing else (no blank, no group separator, no
 // words); nothing for any other text, including an empty one.
@@ -224,17 +199,16 @@ public:
     QString name(const char *attr) const { return CutUtf8(text(attr), kNameBytes); }
     QByteArray bytes(const char *name) const { return AnsiNarrowBytes(TrimLow(m_rec.value(AttributeKey(name)))); }
 
-    // A number stored in a column of 15 digits with `decimals` of them
-    // after the point.
-    std::optional<double> real(const char *name, int decimals) const
+    // A number stored in the column, which it must fit.
+    std::optional<double> real(const char *name, const StoredColumn &column) const
     {
         // The file's own numbers ("1500", "27.35", "1e-05") are read in
         // place; anything else takes the full conversion below, which also
         // says why a text is refused.
         const QString &raw = m_rec.value(AttributeKey(name));
         if (const auto fast = PlainNumber(raw)) {
-            if (!FitsMoneyColumn(*fast, decimals))
-                fail(name, TrimLow(raw), kNotMoney);
+            if (!FitsColumn(column, *fast))
+                fail(name, TrimLow(raw), kNotMoney, column.largestText());
             return fast;
         }
         const QString t = text(name);
@@ -254,13 +228,15 @@ public:
             fail(name, t, t.contains(u',') ? kGrouped : kNotANumber);
         // No dialog enters an infinity, a NaN or more digits than the
         // column keeps, and no balance survives one.
-        if (!FitsMoneyColumn(v, decimals))
-            fail(name, t, kNotMoney);
+        if (!FitsColumn(column, v))
+            fail(name, t, kNotMoney, column.largestText());
         return v;
     }
-    double requiredReal(const char *name, int decimals) const
+    // An OPERATION column of the same name as the attribute.
+    std::optional<double> real(const char *name) const { return real(name, OperationTable().column(QLatin1String(name))); }
+    double requiredReal(const char *name, const StoredColumn &column) const
     {
-        const auto v = real(name, decimals);
+        const auto v = real(name, column);
         if (!v)
             fail(name, {}, kNotANumber);
         return *v;
@@ -274,6 +250,13 @@ public:
         const qint64 v = t.toLongLong(&ok);
         if (!ok)
             fail(name, t, kNotAnInteger);
+        // A column's value must fit it; a record number (DEBTCHAIN) is no column.
+        const QString columnName = QLatin1String(name);
+        if (OperationTable().has(columnName)) {
+            const StoredColumn &column = OperationTable().column(columnName);
+            if (!FitsColumn(column, double(v)))
+                fail(name, t, kNotMoney, column.largestText());
+        }
         return v;
     }
     std::optional<QDate> date(const char *name) const
@@ -303,14 +286,17 @@ public:
             fail(name, t, kNotADate);
         return d;
     }
-    [[noreturn]] void fail(const char *name, const QString &value, const Why &why) const
+    // `largest`: the largest value the column holds, said after `why`.
+    [[noreturn]] void fail(const char *name, const QString &value, const Why &why,
+                           const QString &largest = {}) const
     {
+        const QString reason = largest.isEmpty() ? why.text() : why.text() + u' ' + largest;
         throw RecordError(UiText(QStringLiteral("Запись %1, атрибут %2: значение \"%3\" %4")
                                      .arg(m_number)
-                                     .arg(QLatin1String(name), value, why.text()),
+                                     .arg(QLatin1String(name), value, reason),
                                  QStringLiteral("Record %1, attribute %2: the value \"%3\" %4")
                                      .arg(m_number)
-                                     .arg(QLatin1String(name), value, why.text())));
+                                     .arg(QLatin1String(name), value, reason)));
     }
 
 private:
@@ -338,67 +324,37 @@ bool ExchangedType(qint64 type)
 using OptInt = std::optional<qint64>;
 using OptReal = std::optional<double>;
 
-void BindInt(Statement &st, const char *name, const OptInt &v)
-{
-    if (v)
-        st.bindInt(Param(name), *v);
-    else
-        st.bindNull(Param(name), QMetaType::LongLong);
-}
-
-void BindReal(Statement &st, const char *name, const OptReal &v)
-{
-    if (v)
-        st.bindDouble(Param(name), *v);
-    else
-        st.bindNull(Param(name), QMetaType::Double);
-}
-
-void BindDate(Statement &st, const char *name, const std::optional<QDate> &v)
-{
-    if (v)
-        st.bindDate(Param(name), *v);
-    else
-        st.bindNull(Param(name), QMetaType::QDate);
-}
-
 // The reference tables a record names.
 enum RefTable { RefAccount, RefArticle, RefProject, RefContragent, RefUser, RefCurrency, RefTables };
 
 struct RefDef {
     const char *table;
-    const char *createSql;
+    const char *createSql; // null: written from the table's description
 };
 const RefDef kRefs[RefTables] = {
-    {"ACCOUNT", "INSERT INTO ACCOUNT (DESCRIPTION, OUSERID, EDITOUSERID, EDITDATE) "
-                "VALUES (:DESCRIPTION, :OUSERID, :EDITOUSERID, :EDITDATE)"},
-    {"ARTICLE", "INSERT INTO ARTICLE (DESCRIPTION, OUSERID, EDITOUSERID, EDITDATE) "
-                "VALUES (:DESCRIPTION, :OUSERID, :EDITOUSERID, :EDITDATE)"},
-    {"PROJECT", "INSERT INTO PROJECT (DESCRIPTION, OUSERID, EDITOUSERID, EDITDATE) "
-                "VALUES (:DESCRIPTION, :OUSERID, :EDITOUSERID, :EDITDATE)"},
-    {"CONTRAGENT", "INSERT INTO CONTRAGENT (ISGROUP, PARENTID, DESCRIPTION, OUSERID, EDITOUSERID, EDITDATE) "
-                   "VALUES (:ISGROUP, :PARENTID, :DESCRIPTION, :OUSERID, :EDITOUSERID, :EDITDATE)"},
+    {"ACCOUNT", nullptr},
+    {"ARTICLE", nullptr},
+    {"PROJECT", nullptr},
+    {"CONTRAGENT", nullptr},
     {"OUSER", "INSERT INTO OUSER (DESCRIPTION, OUSERID, EDITOUSERID, EDITDATE, LOGIN, PWD) "
               "VALUES (:DESCRIPTION, :OUSERID, :EDITOUSERID, :EDITDATE, :LOGIN, :PWD)"},
-    {"OCURRENCY", "INSERT INTO OCURRENCY (DESCRIPTION, OUSERID, EDITOUSERID, EDITDATE, RATE, CURRUNIT, RATEINVERT) "
-                  "VALUES (:DESCRIPTION, :OUSERID, :EDITOUSERID, :EDITDATE, :RATE, :CURRUNIT, :RATEINVERT)"},
+    {"OCURRENCY", nullptr},
 };
 
-QString OperationInsertSql(bool withOperId)
+// The insert of a reference row a record names: its name, the audit
+// columns and what the kind adds (a contragent's place in the tree, a
+// currency's rate and unit).
+QString CreateSql(RefTable t)
 {
-    return QStringLiteral("INSERT INTO OPERATION (%1TACCOUNTID, ACCOUNTID, ARTICLEID, PROJECTID, CONTRAGENTID, "
-                          "DESCRIPTION, OPERTYPE, OPERDATE, OUSERID, EDITOUSERID, CURRTOID, CURRFROMID, SUMTO, "
-                          "SUMFROM, RATETO, RATEFROM, %2, PAYSUM, DATETO, FINESUM, INPERIOD, DEBTSTATE, "
-                          "RETURNDATE, PERCENTDEBT, ISDEBT, ISSIGN, ISSIGNTO, OPERNUMBER, COMMISSION, "
-                          "COMMISSIONTO, COMMISSIONSUM, COMMISSIONSUMTO, ISCOMMISSION, EDITDATE) VALUES "
-                          "(%3:TACCOUNTID, :ACCOUNTID, :ARTICLEID, :PROJECTID, :CONTRAGENTID, :DESCRIPTION, "
-                          ":OPERTYPE, :OPERDATE, :OUSERID, :EDITOUSERID, :CURRTOID, :CURRFROMID, :SUMTO, "
-                          ":SUMFROM, :RATETO, :RATEFROM, :PLAN, :PAYSUM, :DATETO, :FINESUM, :INPERIOD, "
-                          ":DEBTSTATE, :RETURNDATE, :PERCENTDEBT, :ISDEBT, :ISSIGN, :ISSIGNTO, :OPERNUMBER, "
-                          ":COMMISSION, :COMMISSIONTO, :COMMISSIONSUM, :COMMISSIONSUMTO, :ISCOMMISSION, "
-                          ":EDITDATE)")
-        .arg(withOperId ? QStringLiteral("OPERID, ") : QString(), PlanColumn(),
-             withOperId ? QStringLiteral(":OPERID, ") : QString());
+    if (kRefs[t].createSql)
+        return QLatin1String(kRefs[t].createSql);
+    StoredRow shape(StoredTableNamed(QLatin1String(kRefs[t].table)));
+    shape.setText("DESCRIPTION", {}).setInt("OUSERID", 0).setInt("EDITOUSERID", 0).setText("EDITDATE", {});
+    if (t == RefContragent)
+        shape.setInt("ISGROUP", 0).setInt("PARENTID", 0);
+    if (t == RefCurrency)
+        shape.setNumber("RATE", 0).setText("CURRUNIT", {}).setNull("RATEINVERT");
+    return shape.insertSql();
 }
 
 // The columns one OPERATION row of a record takes from the record alone.
@@ -519,19 +475,68 @@ struct Leg {
     OptReal sumTo, sumFrom, rateTo, rateFrom;
 };
 
+// The OPERATION row of a record's leg, checked against its columns. Every
+// column is named (an absent value as NULL), so all rows share one statement.
+StoredRow ImportedRow(const RecordValues &v, const Leg &leg)
+{
+    StoredRow r(OperationTable());
+    const auto number = [&r](const char *column, const OptReal &x) {
+        r.set(QLatin1String(column), x ? QVariant(*x) : QVariant());
+    };
+    const auto integer = [&r](const char *column, const OptInt &x) {
+        r.set(QLatin1String(column), x ? QVariant(*x) : QVariant());
+    };
+    integer("OPERID", leg.operId);
+    integer("TACCOUNTID", leg.taccountId);
+    integer("ACCOUNTID", leg.accountId);
+    r.setInt("ARTICLEID", v.article).setInt("PROJECTID", v.project).setInt("CONTRAGENTID", v.contragent);
+    r.setText("DESCRIPTION", v.storedDescription).setInt("OPERTYPE", leg.operType).setDate("OPERDATE", v.operDate);
+    r.setInt("OUSERID", v.user).setInt("EDITOUSERID", v.editUser);
+    integer("CURRTOID", leg.currToId);
+    integer("CURRFROMID", leg.currFromId);
+    number("SUMTO", leg.sumTo);
+    number("SUMFROM", leg.sumFrom);
+    number("RATETO", leg.rateTo);
+    number("RATEFROM", leg.rateFrom);
+    integer("PLAN", v.plan);
+    number("PAYSUM", v.paySum);
+    r.setDate("DATETO", v.dateTo.value_or(QDate()));
+    number("FINESUM", v.fineSum);
+    integer("INPERIOD", v.inPeriod);
+    integer("DEBTSTATE", v.debtState);
+    r.setDate("RETURNDATE", v.returnDate.value_or(QDate()));
+    number("PERCENTDEBT", v.percentDebt);
+    integer("ISDEBT", v.isDebt ? OptInt(qint64(std::llround(*v.isDebt))) : OptInt());
+    integer("ISSIGN", v.isSign);
+    integer("ISSIGNTO", v.isSignTo);
+    r.setText("OPERNUMBER", StoredOperationNumber(v.number));
+    number("COMMISSION", v.commission);
+    number("COMMISSIONTO", v.commissionTo);
+    number("COMMISSIONSUM", v.commissionSum);
+    number("COMMISSIONSUMTO", v.commissionSumTo);
+    integer("ISCOMMISSION", v.isCommission);
+    r.setText("EDITDATE", v.editDate);
+    return r;
+}
+
+// The insert statement every record's rows share, made from the description.
+QString ImportedRowSql()
+{
+    Leg linked;
+    linked.operId = 1;
+    return ImportedRow(RecordValues(), linked).insertSql();
+}
+
 // One import: its statements prepared once and the keys of the names met,
 // both kept until the last record is booked.
 class ImportRun {
 public:
     ImportRun()
-        : m_insert(conn(), OperationInsertSql(false)),
-          m_insertLinked(conn(), OperationInsertSql(true)),
-          m_link(conn(), QStringLiteral("UPDATE OPERATION SET OPERID = :OPERID WHERE OPERATION.ID = :ID")),
-          m_rights(ReadSessionRights())
+        : m_insert(conn(), ImportedRowSql()), m_rights(ReadSessionRights())
     {
         for (int t = 0; t < RefTables; ++t) {
             m_lookup[t] = std::make_unique<Statement>(conn(), LookupSql(QLatin1String(kRefs[t].table)));
-            m_create[t] = std::make_unique<Statement>(conn(), QLatin1String(kRefs[t].createSql));
+            m_create[t] = std::make_unique<Statement>(conn(), CreateSql(RefTable(t)));
         }
     }
 
@@ -552,7 +557,7 @@ private:
     std::unique_ptr<Statement> m_lookup[RefTables];
     std::unique_ptr<Statement> m_create[RefTables];
     QHash<QString, qint64> m_keys[RefTables];
-    Statement m_insert, m_insertLinked, m_link;
+    Statement m_insert;
     // The importing user's rights as the import began; a row they may not
     // add by hand refuses the file before it is written.
     SessionRights m_rights;
@@ -606,7 +611,7 @@ qint64 ImportRun::userKey(const RecordReader &r, const char *nameAttr)
 qint64 ImportRun::currencyKey(const RecordReader &r, const char *nameAttr, const char *rateAttr, const char *unitAttr)
 {
     return key(RefCurrency, r.name(nameAttr), [&](Statement &st) {
-        st.bindDouble("RATE", RoundTo(r.requiredReal(rateAttr, kCurrencyRate), 4))
+        st.bindDouble("RATE", RoundTo(r.requiredReal(rateAttr, CurrencyTable().column(QStringLiteral("RATE"))), 4))
             .bindText("CURRUNIT", CutUtf8(r.text(unitAttr), kUnitBytes))
             .bindNull("RATEINVERT", QMetaType::Int);
     });
@@ -614,43 +619,8 @@ qint64 ImportRun::currencyKey(const RecordReader &r, const char *nameAttr, const
 
 qint64 ImportRun::insert(const RecordValues &v, const Leg &leg)
 {
-    Statement &st = leg.operId ? m_insertLinked : m_insert;
-    if (leg.operId)
-        st.bindInt(Param("OPERID"), *leg.operId);
-    BindInt(st, "TACCOUNTID", leg.taccountId);
-    BindInt(st, "ACCOUNTID", leg.accountId);
-    st.bindInt(Param("ARTICLEID"), v.article)
-        .bindInt(Param("PROJECTID"), v.project)
-        .bindInt(Param("CONTRAGENTID"), v.contragent);
-    st.bindText(Param("DESCRIPTION"), v.storedDescription)
-        .bindInt(Param("OPERTYPE"), leg.operType)
-        .bindDate(Param("OPERDATE"), v.operDate);
-    st.bindInt(Param("OUSERID"), v.user).bindInt(Param("EDITOUSERID"), v.editUser);
-    BindInt(st, "CURRTOID", leg.currToId);
-    BindInt(st, "CURRFROMID", leg.currFromId);
-    BindReal(st, "SUMTO", leg.sumTo);
-    BindReal(st, "SUMFROM", leg.sumFrom);
-    BindReal(st, "RATETO", leg.rateTo);
-    BindReal(st, "RATEFROM", leg.rateFrom);
-    BindInt(st, "PLAN", v.plan);
-    BindReal(st, "PAYSUM", v.paySum);
-    BindDate(st, "DATETO", v.dateTo);
-    BindReal(st, "FINESUM", v.fineSum);
-    BindInt(st, "INPERIOD", v.inPeriod);
-    BindInt(st, "DEBTSTATE", v.debtState);
-    BindDate(st, "RETURNDATE", v.returnDate);
-    BindReal(st, "PERCENTDEBT", v.percentDebt);
-    BindInt(st, "ISDEBT", v.isDebt ? OptInt(qint64(std::llround(*v.isDebt))) : OptInt());
-    BindInt(st, "ISSIGN", v.isSign);
-    BindInt(st, "ISSIGNTO", v.isSignTo);
-    st.bindText(Param("OPERNUMBER"), StoredOperationNumber(v.number));
-    BindReal(st, "COMMISSION", v.commission);
-    BindReal(st, "COMMISSIONTO", v.commissionTo);
-    BindReal(st, "COMMISSIONSUM", v.commissionSum);
-    BindReal(st, "COMMISSIONSUMTO", v.commissionSumTo);
-    BindInt(st, "ISCOMMISSION", v.isCommission);
-    st.bindText(Param("EDITDATE"), v.editDate);
-    return st.execInsert(QStringLiteral("OPERATION"));
+    ImportedRow(v, leg).bindTo(m_insert);
+    return m_insert.execInsert(QStringLiteral("OPERATION"));
 }
 
 // The values the commission writers of the bookings take, from the record.
@@ -755,7 +725,7 @@ int ImportRun::transfer(const RecordValues &v)
     int written = 1 + int(WriteSideCommission(false, inId, v.taccount.value_or(0), e, commissionNumber(v)));
     out.operId = inId;
     const qint64 outId = insert(v, out);
-    m_link.bindInt("OPERID", outId).bindInt("ID", inId).exec();
+    StoredRow(OperationTable()).setInt("OPERID", outId).update(inId);
     if (v.movedRemainder)
         LinkTransferToRemainder({outId, inId}, *v.movedRemainder);
     written += 1 + int(WriteSideCommission(true, outId, v.account, e, commissionNumber(v)));
@@ -807,20 +777,20 @@ int ImportRun::book(const TExchangeRecord &rec, int number)
     // A commission row comes with its parent's settings, never by itself.
     if (v.isCommission.value_or(0) != 0)
         r.fail("ISCOMMISSION", r.text("ISCOMMISSION"), kNotExchanged);
-    v.paySum = r.real("PAYSUM", kAmount);
-    v.fineSum = r.real("FINESUM", kAmount);
-    v.percentDebt = r.real("PERCENTDEBT", kAmount);
-    v.isDebt = r.real("ISDEBT", kWhole);
-    v.commission = r.real("COMMISSION", kRate);
-    v.commissionTo = r.real("COMMISSIONTO", kRate);
-    v.commissionSum = r.real("COMMISSIONSUM", kAmount);
-    v.commissionSumTo = r.real("COMMISSIONSUMTO", kAmount);
+    v.paySum = r.real("PAYSUM");
+    v.fineSum = r.real("FINESUM");
+    v.percentDebt = r.real("PERCENTDEBT");
+    v.isDebt = r.real("ISDEBT");
+    v.commission = r.real("COMMISSION");
+    v.commissionTo = r.real("COMMISSIONTO");
+    v.commissionSum = r.real("COMMISSIONSUM");
+    v.commissionSumTo = r.real("COMMISSIONSUMTO");
     v.dateTo = r.date("DATETO");
     v.returnDate = r.date("RETURNDATE");
-    v.sumTo = r.real("SUMTO", kAmount);
-    v.sumFrom = r.real("SUMFROM", kAmount);
-    v.rateTo = r.real("RATETO", kRate);
-    v.rateFrom = r.real("RATEFROM", kRate);
+    v.sumTo = r.real("SUMTO");
+    v.sumFrom = r.real("SUMFROM");
+    v.rateTo = r.real("RATETO");
+    v.rateFrom = r.real("RATEFROM");
 
     RoundAsEntered(v);
 

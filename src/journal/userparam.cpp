@@ -4,6 +4,7 @@
 #include "dberror.h"
 #include "dmunit.h"
 #include "statement.h"
+#include "storedtable.h"
 #include "textutil.h"
 
 #include <QDate>
@@ -136,43 +137,28 @@ void StoreJournalFilter(int userId, qint64 accountId, const TJournalFilter &f, b
 {
     const QDate from = StoredFilterDate(f.DATEFROM);
     const QDate to = StoredFilterDate(f.DATETO);
-    const QString sql =
-        exists ? QStringLiteral(
-                     "UPDATE OUSERPARAM SET ISINTERVAL=:ISINTERVAL, ISDESCRIPTION=:ISDESCRIPTION, ISARTICLE=:ISARTICLE, "
-                     "ISPROJECT=:ISPROJECT,\n"
-                     "ARTICLEID=:ARTICLEID, PROJECTID=:PROJECTID, CONTRAGENTID=:CONTRAGENTID, OPERDESC=:OPERDESC, "
-                     "DATEFROM=:DATEFROM, DATETO=:DATETO, ISCONTRAGENT=:ISCONTRAGENT, ISCURRENCY=:ISCURRENCY, "
-                     "CURRENCYID=:CURRENCYID,\n"
-                     "ISOPERTYPE=:ISOPERTYPE, ISOPERKIND=:ISOPERKIND, OPERTYPE=:OPERTYPE, OPERKIND=:OPERKIND\n"
-                     "WHERE (OUSERID=:OUSERID) AND (ACCOUNTID=:ACCOUNTID)")
-               : QStringLiteral(
-                     "INSERT INTO OUSERPARAM (OUSERID, ACCOUNTID, ISINTERVAL, ISDESCRIPTION, ISARTICLE, ISPROJECT, "
-                     "ISCONTRAGENT,\n"
-                     "ARTICLEID, PROJECTID, CONTRAGENTID, OPERDESC, DATEFROM, DATETO, ISCURRENCY, CURRENCYID, "
-                     "ISOPERTYPE, ISOPERKIND, OPERTYPE, OPERKIND)\n"
-                     "VALUES (:OUSERID, :ACCOUNTID, :ISINTERVAL, :ISDESCRIPTION, :ISARTICLE, :ISPROJECT, "
-                     ":ISCONTRAGENT,\n"
-                     ":ARTICLEID, :PROJECTID, :CONTRAGENTID, :OPERDESC, :DATEFROM, :DATETO, :ISCURRENCY, :CURRENCYID, "
-                     ":ISOPERTYPE, :ISOPERKIND, :OPERTYPE, :OPERKIND)");
-    Statement st(conn(), sql);
-    st.bindInt("OUSERID", userId)
-        .bindInt("ACCOUNTID", accountId)
-        .bindInt("ISINTERVAL", f.ISINTERVAL)
-        .bindInt("ISDESCRIPTION", f.ISDESCRIPTION)
-        .bindInt("ISARTICLE", f.ISARTICLE)
-        .bindInt("ISPROJECT", f.ISPROJECT)
-        .bindInt("ISCONTRAGENT", f.ISCONTRAGENT)
-        .bindInt("ARTICLEID", f.ARTICLEID)
-        .bindInt("PROJECTID", f.PROJECTID)
-        .bindInt("CONTRAGENTID", f.CONTRAGENTID)
-        .bindText("OPERDESC", CutStoredDescription(f.OPERDESC))
-        .bindDate("DATEFROM", from)
-        .bindDate("DATETO", to)
-        .bindInt("ISCURRENCY", f.ISCURRENCY)
-        .bindInt("CURRENCYID", f.CURRENCYID)
-        .bindInt("ISOPERTYPE", f.ISOPERTYPE)
-        .bindInt("ISOPERKIND", f.ISOPERKIND)
-        .bindInt("OPERTYPE", f.OPERTYPE)
-        .bindInt("OPERKIND", f.OPERKIND);
-    st.exec();
+    StoredRow row(UserParamTable());
+    row.setInt("ISINTERVAL", f.ISINTERVAL)
+        .setInt("ISDESCRIPTION", f.ISDESCRIPTION)
+        .setInt("ISARTICLE", f.ISARTICLE)
+        .setInt("ISPROJECT", f.ISPROJECT)
+        .setInt("ISCONTRAGENT", f.ISCONTRAGENT)
+        .setInt("ARTICLEID", f.ARTICLEID)
+        .setInt("PROJECTID", f.PROJECTID)
+        .setInt("CONTRAGENTID", f.CONTRAGENTID)
+        .setText("OPERDESC", CutStoredDescription(f.OPERDESC))
+        .setDate("DATEFROM", from)
+        .setDate("DATETO", to)
+        .setInt("ISCURRENCY", f.ISCURRENCY)
+        .setInt("CURRENCYID", f.CURRENCYID)
+        .setInt("ISOPERTYPE", f.ISOPERTYPE)
+        .setInt("ISOPERKIND", f.ISOPERKIND)
+        .setInt("OPERTYPE", f.OPERTYPE)
+        .setInt("OPERKIND", f.OPERKIND);
+    // The row has no key of its own: the user and the account name it.
+    if (exists) {
+        row.updateWhere({{QStringLiteral("OUSERID"), userId}, {QStringLiteral("ACCOUNTID"), accountId}});
+        return;
+    }
+    row.setInt("OUSERID", userId).setInt("ACCOUNTID", accountId).insert();
 }

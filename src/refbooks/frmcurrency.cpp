@@ -1,4 +1,5 @@
 #include "frmcurrency.h"
+#include "storedtable.h"
 
 #include "common.h"
 #include "numbers.h"
@@ -84,6 +85,13 @@ bool TCurrencyForm::extraCheck()
 {
     if (rate() == 0.0) {
         ui().message(this, state().msgInputRate);
+        return false;
+    }
+    // The rate its column holds, and no other.
+    const QString label = lblRate->text().chopped(lblRate->text().endsWith(u':') ? 1 : 0);
+    if (const auto refusal = ColumnRefusal(CurrencyBook().storedTable().column(QStringLiteral("RATE")), rate(),
+                                           label, label)) {
+        ui().message(this, refusal->text());
         return false;
     }
     return true;

@@ -1,4 +1,8 @@
 #include "frmproject.h"
+#include "numbers.h"
+#include "refbookdata.h"
+#include "storedtable.h"
+#include "uiseam.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -32,4 +36,20 @@ TProjectForm::TProjectForm(QWidget *parent)
     new NumberKeyFilter(edtCommission, true);
     edtCommission->setText(QStringLiteral("0.00"));
     resize(380, 123);
+}
+
+bool TProjectForm::extraCheck()
+{
+    // The commission its column holds, and no other; a text that is no
+    // number is told by the list after OK.
+    const auto v = ParseNumber(edtCommission->text());
+    if (!v)
+        return true;
+    const QString label = lblCommission->text().chopped(lblCommission->text().endsWith(u':') ? 1 : 0);
+    if (const auto refusal =
+            ColumnRefusal(ProjectBook().storedTable().column(QStringLiteral("COMMISSION")), *v, label, label)) {
+        ui().message(this, refusal->text());
+        return false;
+    }
+    return true;
 }

@@ -9,4 +9,7 @@ public:
     QLineEdit *edtCommission = nullptr;
     QLabel *lblCommission = nullptr;
     QLabel *lblPersent = nullptr;
+
+protected:
+    bool extraCheck() override;
 };

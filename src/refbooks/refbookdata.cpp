@@ -8,6 +8,7 @@
 #include "numbers.h"
 #include "programstate.h"
 #include "statement.h"
+#include "storedtable.h"
 #include "textutil.h"
 #include "transaction.h"
 
@@ -56,6 +57,11 @@ QString text(const char *s)
 }
 
 } // namespace
+
+const StoredTable &RefBookDef::storedTable() const
+{
+    return StoredTableNamed(table);
+}
 
 QStringList RefBookDef::sortableFields() const
 {
@@ -292,65 +298,37 @@ bool NameChanged(const QString &oldName, const QString &typedName)
     return typedName.trimmed() != oldName.trimmed() && StoredName(typedName).trimmed() != oldName.trimmed();
 }
 
-namespace {
-
-// Extra column names come from our code; still, nothing but a plain upper-case
-// name ever reaches the statement text.
-void checkColumnNames(const ColumnValues &extra)
-{
-    static const QRegularExpression plain(QStringLiteral("^[A-Z][A-Z0-9]*$"));
-    for (const auto &e : extra)
-        if (!plain.match(e.first).hasMatch())
-            throw DbError(QStringLiteral("Unknown column \"%1\"").arg(e.first));
-}
-
-} // namespace
-
 qint64 InsertNamedRow(const QString &table, const QString &name, const ColumnValues &extra)
 {
-    checkColumnNames(extra);
-    QStringList cols = {QStringLiteral("DESCRIPTION"), QStringLiteral("OUSERID"),
-                        QStringLiteral("EDITOUSERID"), QStringLiteral("EDITDATE")};
-    for (const auto &e : extra)
-        cols << e.first;
-    QStringList params;
-    for (const auto &c : cols)
-        params << u':' + c;
-    Statement st(conn(), QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                             .arg(CheckedTable(table), cols.join(QStringLiteral(", ")),
-                                  params.join(QStringLiteral(", "))));
-    st.bindText("DESCRIPTION", StoredName(name))
-        .bindInt("OUSERID", state().CurrentUserID)
-        .bindInt("EDITOUSERID", state().CurrentUserID)
-        .bindText("EDITDATE", EditDateNow());
-    for (const auto &e : extra)
-        st.bind(e.first, e.second);
-    return st.execInsert(table);
+    // The description knows the table's columns and their limits: a name
+    // it does not describe never reaches the statement, a value beyond its
+    // column is refused before anything is written.
+    StoredRow row(StoredTableNamed(CheckedTable(table)));
+    row.setText("DESCRIPTION", StoredName(name))
+        .setInt("OUSERID", state().CurrentUserID)
+        .setInt("EDITOUSERID", state().CurrentUserID)
+        .setText("EDITDATE", EditDateNow());
+    for (const auto &[column, value] : extra)
+        row.set(column, value);
+    return row.insert();
 }
 
 void UpdateNamedRow(const QString &table, qint64 id, const QString &name, const ColumnValues &extra,
                     const QString &editDate)
 {
-    checkColumnNames(extra);
     // A name the user left as it was is not written: the cut to what may be
     // typed would change a longer stored one.
     Statement old(conn(), QStringLiteral("SELECT DESCRIPTION FROM %1 WHERE %1.ID = :ID").arg(CheckedTable(table)));
     old.bindInt("ID", id).exec();
     const bool writeName = !old.next() || NameChanged(old.toText("DESCRIPTION"), name);
-    QString set = QStringLiteral("EDITOUSERID = :EDITOUSERID, EDITDATE = :EDITDATE");
+    StoredRow row(StoredTableNamed(CheckedTable(table)));
     if (writeName)
-        set.prepend(QStringLiteral("DESCRIPTION = :DESCRIPTION, "));
-    for (const auto &e : extra)
-        set += QStringLiteral(", %1 = :%1").arg(e.first);
-    Statement st(conn(), QStringLiteral("UPDATE %1 SET %2 WHERE %1.ID = :ID").arg(CheckedTable(table), set));
-    if (writeName)
-        st.bindText("DESCRIPTION", StoredName(name));
-    st.bindInt("EDITOUSERID", state().CurrentUserID)
-        .bindText("EDITDATE", editDate.isEmpty() ? EditDateNow() : editDate)
-        .bindInt("ID", id);
-    for (const auto &e : extra)
-        st.bind(e.first, e.second);
-    st.exec();
+        row.setText("DESCRIPTION", StoredName(name));
+    row.setInt("EDITOUSERID", state().CurrentUserID)
+        .setText("EDITDATE", editDate.isEmpty() ? EditDateNow() : editDate);
+    for (const auto &[column, value] : extra)
+        row.set(column, value);
+    row.update(id);
 }
 
 qint64 InsertArticle(const QString &name)

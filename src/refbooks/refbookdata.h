@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+struct StoredTable;
+
 // One column of a list grid. "PIC" is the painted row-icon column and has no
 // field in the result set.
 struct GridColumn {
@@ -58,6 +60,8 @@ struct RefBookDef {
 
     QStringList sortableFields() const;
     bool isProtected(qint64 id) const;
+    // The stored table's description: its columns, their types and limits.
+    const StoredTable &storedTable() const;
 };
 
 const RefBookDef &ArticleBook();

@@ -3,6 +3,7 @@
 #include "dmunit.h"
 #include "numbers.h"
 #include "statement.h"
+#include "storedtable.h"
 
 #include <QDate>
 #include <QHash>
@@ -89,13 +90,13 @@ void LinkRemainderMoves()
         }
         match.finish();
     }
-    Statement link(conn(), QStringLiteral("UPDATE OPERATION SET REMAINDERID = :REMAINDER WHERE OPERATION.ID = :OUT "
-                                          "OR OPERATION.ID = :IN"));
+
     for (size_t i = 0; i < remainders.size(); ++i) {
         const auto &found = candidates[i];
         if (found.size() != 1 || claims.value(found.front().out) > 1)
             continue;
-        link.bindInt("REMAINDER", remainders[i].id).bindInt("OUT", found.front().out).bindInt("IN", found.front().in);
-        link.exec();
+        const StoredRow link = StoredRow(OperationTable()).setInt("REMAINDERID", remainders[i].id);
+        link.update(found.front().out);
+        link.update(found.front().in);
     }
 }

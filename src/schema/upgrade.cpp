@@ -6,6 +6,7 @@
 #include "rights.h"
 #include "scriptrunner.h"
 #include "statement.h"
+#include "storedtable.h"
 #include "textutil.h"
 #include "transaction.h"
 #include "uiseam.h"
@@ -284,9 +285,8 @@ void runStepI()
             rows.emplace_back(st.toInt("ID"), st.toBytes("DESCRIPTION"));
         }
     }
-    Statement up(conn(), QStringLiteral("UPDATE OPERATION SET DESCRIPTION=:DESCRIPTION WHERE ID=:ID"));
     for (const auto &[id, bytes] : rows)
-        up.bindText("DESCRIPTION", StoredTextOfOldDescription(bytes)).bindInt("ID", id).exec();
+        StoredRow(OperationTable()).setText("DESCRIPTION", StoredTextOfOldDescription(bytes)).update(id);
 }
 
 void runFGHIRest()
@@ -380,16 +380,14 @@ QStringList normalizeTextDates()
           std::pair{QStringLiteral("RETURNDATE"),
                     QStringLiteral("SELECT ID, RETURNDATE FROM OPERATION WHERE OPERTYPE IN (6, 7) AND %1")
                         .arg(returnForm)}}) {
-        Statement up(conn(),
-                     QStringLiteral("UPDATE OPERATION SET %1 = :D WHERE OPERATION.ID = :ID").arg(column));
         for (const Odd &row : oddRows(sql)) {
             if (row.text.isEmpty()) {
-                up.bindNull("D", QMetaType::QDate).bindInt("ID", row.id).exec();
+                StoredRow(OperationTable()).setNull(column).update(row.id);
                 continue;
             }
             const QDate d = readTextDate(row.text);
             if (d.isValid())
-                up.bindDate("D", d).bindInt("ID", row.id).exec();
+                StoredRow(OperationTable()).setDate(column, d).update(row.id);
             else
                 unreadable << QStringLiteral("%1 %2: \"%3\"").arg(row.id).arg(column, row.text);
         }

@@ -5,6 +5,7 @@
 #include "remaindermoves.h"
 #include "rights.h"
 #include "statement.h"
+#include "storedtable.h"
 #include "textutil.h"
 #include "transaction.h"
 #include "uiseam.h"
@@ -274,8 +275,13 @@ void fillNewDescriptions()
         }
     }
     Statement up(conn(), QStringLiteral("UPDATE OPERATION SET NEWCOL=:NEWCOL WHERE ID=:ID"));
-    for (const auto &[id, bytes] : rows)
-        up.bindText("NEWCOL", StoredTextOfOldDescription(bytes)).bindInt("ID", id).exec();
+    // NEWCOL becomes DESCRIPTION: each value must fit that column.
+    const StoredColumn &description = OperationTable().column(QStringLiteral("DESCRIPTION"));
+    for (const auto &[id, bytes] : rows) {
+        const QString text = StoredTextOfOldDescription(bytes);
+        CheckColumnValue(description, text);
+        up.bindText("NEWCOL", text).bindInt("ID", id).exec();
+    }
     tr.commit();
 }
 

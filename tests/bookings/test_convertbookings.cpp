@@ -297,3 +297,28 @@ TEST_P(ConvertBookings, AFailedEditChangesNothing)
 }
 
 TOBRIX_BOTH_KINDS(ConvertBookings);
+
+// The sums that give no usable rate are refused in the interface language.
+TEST(RatesFromSumsRefusal, SpeaksTheInterfaceLanguage)
+{
+    const int was = state().CurrentLanguageID;
+    for (const int language : {1, 2}) {
+        state().CurrentLanguageID = language;
+        const auto refusal = [](auto f) {
+            try {
+                f();
+            } catch (const DbError &e) {
+                return e.text();
+            }
+            return QString();
+        };
+        // No paid sum: a rate of 0.
+        EXPECT_EQ(refusal([] { RatesFromSums(1, 2, 0, 100, 30, 30); }),
+                  language == 1 ? QStringLiteral("Суммы дают курс 0") : QStringLiteral("The sums give a rate of 0"));
+        // A quotient no double holds.
+        EXPECT_EQ(refusal([] { RatesFromSums(1, 2, 1e300, 1e-300, 30, 30); }),
+                  language == 1 ? QStringLiteral("Курс вне допустимых пределов")
+                                : QStringLiteral("The rate is out of range"));
+    }
+    state().CurrentLanguageID = was;
+}

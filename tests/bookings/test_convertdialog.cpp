@@ -203,9 +203,9 @@ TEST_F(ExchangeDialog, SumsAndRatesFollowEachOther)
         {"other to other", 3, 4, "32.5000", "40.0000", "10", "5", "20.0000", "40.0000", "5.00", ""},
         // No paid sum: no rate follows from the sums; the rates stay.
         {"1 to 2, no paid sum", 1, 2, "30.0000", "30.0000", "", "100", "30.0000", "30.0000", "100.00",
-         "The sums give a rate of 0"},
+         "Суммы дают курс 0"},
         {"1 to other, no paid sum", 1, 3, "30.0000", "32.5000", "", "10", "30.0000", "32.5000", "10.00",
-         "The sums give a rate of 0"},
+         "Суммы дают курс 0"},
         {"2 to 1, no paid sum", 2, 1, "30.0000", "30.0000", "", "3000", "30.0000", "30.0000", "3000.00",
          "Division by zero"},
         {"other to other, no paid sum", 3, 4, "32.5000", "40.0000", "", "5", "32.5000", "40.0000", "5.00",

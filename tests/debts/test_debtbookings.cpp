@@ -155,6 +155,17 @@ TEST_P(DebtBookings, WritersRefuseRowsThatAreNoLongerOpenOrOfAnotherKind)
     EXPECT_THROW(LiquidateDebt(DebtOurs, open, QDate(2026, 1, 10), 1, 1000), DbError);
     EXPECT_THROW(UpdateDebt(DebtOurs, open, Values()), DbError);
     EXPECT_EQ(AllOperations(), before);
+    // The refusal speaks the interface language.
+    for (const auto &[language, text] : {std::pair{1, QStringLiteral("Долг %1 больше не открыт")},
+                                         std::pair{2, QStringLiteral("Debt %1 is no longer open")}}) {
+        state().CurrentLanguageID = language;
+        try {
+            LiquidateDebt(DebtOwedToUs, repaid, QDate(2026, 1, 10), 1, 1000);
+            ADD_FAILURE() << "repaid twice";
+        } catch (const DbError &e) {
+            EXPECT_EQ(e.text(), text.arg(repaid));
+        }
+    }
 }
 
 TEST_P(DebtBookings, FullRepaymentStoresTheAmountToPayOnTheRepaymentSide)

@@ -27,6 +27,8 @@
 #include <QLocale>
 #include <QScreen>
 #include <QSignalBlocker>
+#include <QTest>
+#include <QLabel>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -123,6 +125,100 @@ TEST_P(MoneyFields, TheLargestAmountShowsWholeAtALargeFont)
                             cut << f;
                 EXPECT_TRUE(cut.isEmpty()) << amount.toStdString() << "\n" << cut.join(u'\n').toStdString();
             }
+        }
+    }
+}
+
+// A money field takes, as it is typed, no more digits than its column holds:
+// 13 before the separator and 2 after.
+TEST_P(MoneyFields, TypingStopsAtTheDigitsTheColumnHolds)
+{
+    for (const DialogCase &c : Dialogs()) {
+        std::unique_ptr<QDialog> dlg = c.make();
+        dlg->show();
+        for (const char *name : c.money) {
+            auto *field = dlg->findChild<QLineEdit *>(QLatin1String(name));
+            ASSERT_NE(field, nullptr) << name;
+            if (!field->isEnabled() || field->isReadOnly())
+                continue; // a computed figure, not typed
+            SCOPED_TRACE(std::string(c.name) + " " + name);
+            const QSignalBlocker quiet(field);
+            field->clear();
+            field->setFocus();
+            QTest::keyClicks(field, QStringLiteral("x"));
+            if (!field->text().isEmpty())
+                continue; // a figure the dialog computes: no key filter, nothing is typed there
+            QTest::keyClicks(field, QStringLiteral("123456789012345678.999"));
+            EXPECT_EQ(field->text(), QStringLiteral("1234567890123.99"));
+            // A separator that would leave three decimals is refused too.
+            field->setText(QStringLiteral("12345"));
+            field->setCursorPosition(2);
+            QTest::keyClicks(field, QStringLiteral("."));
+            EXPECT_EQ(field->text(), QStringLiteral("12345"));
+        }
+    }
+}
+
+// A figure beyond its column (typed before, or computed into the field) is
+// refused at OK, naming the field by its label and the largest amount, in
+// the interface language; the dialog stays open.
+TEST_P(MoneyFields, OkRefusesAFigureBeyondItsColumn)
+{
+    struct Case {
+        const char *dialog;
+        std::function<std::unique_ptr<QDialog>()> make;
+        std::vector<std::pair<const char *, const char *>> valid; // field, text
+        const char *field, *label;
+    };
+    const std::vector<std::pair<const char *, const char *>> entry = {
+        {"edtDescription", "Предел"}, {"edtSum", "1.00"}, {"edtRate", "1.0000"}};
+    const std::vector<std::pair<const char *, const char *>> exchange = {
+        {"edtDescription", "Предел"}, {"edtSum", "1.00"}, {"edtRate", "1.0000"}, {"edtSumTo", "1.00"},
+        {"edtRateTo", "1.0000"}};
+    const std::vector<std::pair<const char *, const char *>> debt = {
+        {"edtDescription", "Предел"}, {"edtSum", "1.00"}, {"edtRate", "1.0000"}, {"edtPercent", "0"},
+        {"edtFineSum", "0"}};
+    const std::vector<std::pair<const char *, const char *>> partial = {
+        {"edtPaySum", "1.00"}, {"edtRate", "1.0000"}, {"edtPercent", "0"}, {"edtFine", "0"}};
+    const Case cases[] = {
+        {"income", Maker<TOperationForm>(), entry, "edtSum", "lbSum"},
+        {"income", Maker<TOperationForm>(), entry, "edtCommissionSum", "lblCommissionSum"},
+        {"conversion", Maker<TConvertForm>(), exchange, "edtSum", "lbSum"},
+        {"conversion", Maker<TConvertForm>(), exchange, "edtSumTo", "lbSumTo"},
+        {"conversion", Maker<TConvertForm>(), exchange, "edtCommissionSumTo", "lblCommissionSum1"},
+        {"debt", Maker<TDebtForm>(), debt, "edtSum", "lbSum"},
+        {"debt", Maker<TDebtForm>(), debt, "edtFineSum", "lblFineSum"},
+        {"full repayment", Maker<TLiquidateDebtForm>(), {{"edtRate", "1.0000"}}, "edtToPay", "lblToPay"},
+        {"full repayment", Maker<TLiquidateDebtForm>(), {{"edtRate", "1.0000"}}, "edtPercent", "lblPercent"},
+        {"partial repayment", Maker<TPartialDebtForm>(), partial, "edtToPay", "lblSumToPay"},
+        {"partial repayment", Maker<TPartialDebtForm>(), partial, "edtPaySum", "lblSumToPay1"},
+        {"partial repayment", Maker<TPartialDebtForm>(), partial, "edtNewSum", "lbNewSum"},
+    };
+    for (const Case &c : cases) {
+        for (const char *beyond : {"10000000000000.00", "1234567890123456.00", "12345678901234567890.99"}) {
+            SCOPED_TRACE(std::string(c.dialog) + " " + c.field + " " + beyond);
+            std::unique_ptr<QDialog> dlg = c.make();
+            dlg->show();
+            auto set = [&](const char *name, const char *text) {
+                auto *f = dlg->findChild<QLineEdit *>(QLatin1String(name));
+                ASSERT_NE(f, nullptr) << name;
+                const QSignalBlocker quiet(f);
+                f->setText(QString::fromUtf8(text));
+            };
+            for (const auto &[name, text] : c.valid)
+                set(name, text);
+            set(c.field, beyond);
+            fake.messages.clear();
+            EXPECT_NE(PressButton(dlg.get(), QStringLiteral("btnOK")), QDialog::Accepted);
+            ASSERT_EQ(fake.messages.size(), 1);
+            QString label = dlg->findChild<QLabel *>(QLatin1String(c.label))->text();
+            label.chop(1); // the colon
+            const QString &m = fake.messages.front();
+            EXPECT_TRUE(m.contains(label)) << m.toStdString();
+            EXPECT_TRUE(m.contains(QStringLiteral("9 999 999 999 999.99"))) << m.toStdString();
+            EXPECT_TRUE(m.contains(GetParam() == 2 ? QStringLiteral("the largest value it holds")
+                                                   : QStringLiteral("наибольшее значение")))
+                << m.toStdString();
         }
     }
 }

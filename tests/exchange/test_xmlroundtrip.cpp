@@ -246,7 +246,7 @@ TEST_P(XmlRoundTrip, MalformedFileChangesNothingAndSaysWhere)
         {"commission of 1e307",
          "<RECORD OPERTYPE=\"1\" OPERDATE=\"05.03.2026\" CURRTODESC=\"RUB\" SUMTO=\"10\" COMMISSION=\"1\" "
          "COMMISSIONSUM=\"1e307\"/>",
-         "Запись 2, атрибут COMMISSIONSUM: значение \"1e307\" не помещается в столбец денежной суммы"},
+         "Запись 2, атрибут COMMISSIONSUM: значение \"1e307\" не помещается в столбец"},
         {"amount of 1e308", "<RECORD OPERTYPE=\"1\" OPERDATE=\"05.03.2026\" CURRTODESC=\"RUB\" SUMTO=\"1e308\"/>",
          "Запись 2, атрибут SUMTO: значение \"1e308\" не помещается"},
         {"amount beyond 15 digits", "<RECORD OPERTYPE=\"2\" OPERDATE=\"05.03.2026\" SUMFROM=\"1.23e29\"/>",

@@ -1,0 +1,503 @@
+#include "storedtable.h"
+
+#include "connection.h"
+#include "dmunit.h"
+#include "language.h"
+#include "numbers.h"
+#include "statement.h"
+
+#include <QStringList>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// Money and percents of debts: decimal(15,2) on the server, float(15,2) on
+// the desktop. Operation rates and commission percents keep 8 decimals
+// within the same 15 digits, a currency's rate 4: the server's scaled
+// 64-bit integer holds each of them whole, and the exchange file has always
+// carried them so.
+constexpr int kNumberDigits = 15, kMoneyDecimals = 2, kRateDecimals = 8, kCurrencyRateDecimals = 4;
+constexpr int kEditDateLength = 50, kNameBytes = 255, kNoteBytes = 2048;
+
+StoredColumn Int(const char *name)
+{
+    StoredColumn c;
+    c.name = QString::fromLatin1(name);
+    c.type = ColumnType::Integer;
+    return c;
+}
+
+StoredColumn Number(const char *name, int decimals, const char *ru, const char *en)
+{
+    StoredColumn c;
+    c.name = QString::fromLatin1(name);
+    c.type = ColumnType::Number;
+    c.digits = kNumberDigits;
+    c.decimals = decimals;
+    c.labelRu = QString::fromUtf8(ru);
+    c.labelEn = QString::fromUtf8(en);
+    return c;
+}
+
+StoredColumn Money(const char *name, const char *ru, const char *en)
+{
+    return Number(name, kMoneyDecimals, ru, en);
+}
+
+StoredColumn Date(const char *name, const char *ru, const char *en)
+{
+    StoredColumn c;
+    c.name = QString::fromLatin1(name);
+    c.type = ColumnType::Date;
+    c.labelRu = QString::fromUtf8(ru);
+    c.labelEn = QString::fromUtf8(en);
+    return c;
+}
+
+StoredColumn Text(const char *name, ColumnType type, int length, const char *ru, const char *en)
+{
+    StoredColumn c;
+    c.name = QString::fromLatin1(name);
+    c.type = type;
+    c.length = length;
+    c.labelRu = QString::fromUtf8(ru);
+    c.labelEn = QString::fromUtf8(en);
+    return c;
+}
+
+StoredColumn Name()
+{
+    return Text("DESCRIPTION", ColumnType::Text, kNameBytes, "Наименование", "Name");
+}
+
+StoredColumn Note()
+{
+    return Text("NOTE", ColumnType::Text, kNoteBytes, "Примечание", "Note");
+}
+
+// The audit columns every reference row and operation carries.
+void AddAudit(std::vector<StoredColumn> &c)
+{
+    c.push_back(Int("OUSERID"));
+    c.push_back(Int("EDITOUSERID"));
+    c.push_back(Text("EDITDATE", ColumnType::Text, kEditDateLength, "Дата и время записи", "Record date and time"));
+}
+
+StoredTable Reference(const char *table, std::vector<StoredColumn> extra)
+{
+    StoredTable t;
+    t.name = QString::fromLatin1(table);
+    t.columns = {Int("ID"), Name()};
+    for (auto &c : extra)
+        t.columns.push_back(std::move(c));
+    AddAudit(t.columns);
+    return t;
+}
+
+QString Grouped(double v, int decimals)
+{
+    return FormatGrouped(v, decimals);
+}
+
+} // namespace
+
+double StoredColumn::largest() const
+{
+    if (type == ColumnType::Integer)
+        return double(std::numeric_limits<qint32>::max());
+    // 10^(whole digits) less one unit of the last decimal, from its text
+    // so that it is the double nearest to the figure shown.
+    const QString nines = QString(digits - decimals, u'9') + u'.' + QString(decimals, u'9');
+    return nines.toDouble();
+}
+
+QString StoredColumn::largestText() const
+{
+    return Grouped(largest(), type == ColumnType::Number ? decimals : 0);
+}
+
+const StoredColumn &StoredTable::column(const QString &n) const
+{
+    for (const auto &c : columns)
+        if (c.name == n)
+            return c;
+    throw DbError(QStringLiteral("Unknown column \"%1\" of %2").arg(n, name));
+}
+
+bool StoredTable::has(const QString &n) const
+{
+    for (const auto &c : columns)
+        if (c.name == n)
+            return true;
+    return false;
+}
+
+const StoredTable &OperationTable()
+{
+    static const StoredTable t = [] {
+        StoredTable s;
+        s.name = QStringLiteral("OPERATION");
+        StoredColumn plan = Int("PLAN");
+        plan.serverName = QStringLiteral("OPLAN");
+        s.columns = {
+            Int("ID"),
+            Int("OPERTYPE"),
+            Date("OPERDATE", "Дата", "Date"),
+            Text("OPERNUMBER", ColumnType::Text, 25, "Номер документа", "Document number"),
+            // One stored character per byte of the readable text.
+            Text("DESCRIPTION", ColumnType::Stored, 255, "Описание", "Description"),
+            Int("ACCOUNTID"),
+            Int("TACCOUNTID"),
+            Int("ARTICLEID"),
+            Int("PROJECTID"),
+            Int("CONTRAGENTID"),
+            Int("CURRFROMID"),
+            Money("SUMFROM", "Сумма расхода", "Leaving sum"),
+            Number("RATEFROM", kRateDecimals, "Курс расхода", "Leaving rate"),
+            Int("CURRTOID"),
+            Money("SUMTO", "Сумма поступления", "Arriving sum"),
+            Number("RATETO", kRateDecimals, "Курс поступления", "Arriving rate"),
+            plan,
+            Int("OPERID"),
+            Int("ISCOMMISSION"),
+            Number("COMMISSION", kRateDecimals, "Комиссия, %", "Commission, %"),
+            Money("COMMISSIONSUM", "Сумма комиссии", "Commission sum"),
+            Int("ISSIGN"),
+            Number("COMMISSIONTO", kRateDecimals, "Комиссия поступления, %", "Arriving commission, %"),
+            Money("COMMISSIONSUMTO", "Сумма комиссии поступления", "Arriving commission sum"),
+            Int("ISSIGNTO"),
+            Int("ISDEBT"),
+            Int("DEBTSTATE"),
+            Date("DATETO", "Срок погашения", "Due date"),
+            Date("RETURNDATE", "Дата погашения", "Repayment date"),
+            Money("PERCENTDEBT", "Процент", "Interest, %"),
+            Int("INPERIOD"),
+            Money("FINESUM", "Пеня в день", "Fine per day"),
+            Money("PAYSUM", "Сумма погашения", "Amount paid"),
+        };
+        AddAudit(s.columns);
+        s.columns.push_back(Int("REMAINDERID"));
+        return s;
+    }();
+    return t;
+}
+
+const StoredTable &ArticleTable()
+{
+    static const StoredTable t = Reference("ARTICLE", {Note()});
+    return t;
+}
+
+const StoredTable &AccountTable()
+{
+    static const StoredTable t = Reference(
+        "ACCOUNT", {Note(), Text("DATEFROM", ColumnType::Text, 25, "DATEFROM", "DATEFROM"),
+                    Text("DATETO", ColumnType::Text, 25, "DATETO", "DATETO"), Int("PROJECTID"), Int("ARTICLEID"),
+                    Int("CONTRAGENTID"), Int("INTERVAL"), Int("ISDESCRIPTION"), Int("ISARTICLE"), Int("ISPROJECT"),
+                    Int("ISCONTRAGENT")});
+    return t;
+}
+
+const StoredTable &ProjectTable()
+{
+    static const StoredTable t =
+        Reference("PROJECT", {Money("COMMISSION", "Комиссия, %", "Commission, %"), Note()});
+    return t;
+}
+
+const StoredTable &CurrencyTable()
+{
+    static const StoredTable t =
+        Reference("OCURRENCY", {Number("RATE", kCurrencyRateDecimals, "Курс", "Rate"),
+                                Text("CURRUNIT", ColumnType::Text, 25, "Ед. измерения", "Unit"), Int("RATEINVERT")});
+    return t;
+}
+
+const StoredTable &ContragentTable()
+{
+    static const StoredTable t = Reference("CONTRAGENT", {Int("ISGROUP"), Int("PARENTID"), Note()});
+    return t;
+}
+
+namespace {
+
+// The conditions a saved filter keeps: a switch and the value beside it.
+void AddFilterColumns(std::vector<StoredColumn> &c)
+{
+    c.push_back(Date("DATEFROM", "Дата с", "Date from"));
+    c.push_back(Date("DATETO", "Дата по", "Date to"));
+    c.push_back(Int("ISDESCRIPTION"));
+    c.push_back(Text("OPERDESC", ColumnType::Stored, 255, "Описание", "Description"));
+    for (const char *n : {"ISARTICLE", "ARTICLEID", "ISPROJECT", "PROJECTID", "ISCONTRAGENT", "CONTRAGENTID"})
+        c.push_back(Int(n));
+}
+
+} // namespace
+
+const StoredTable &UserParamTable()
+{
+    static const StoredTable t = [] {
+        StoredTable s;
+        s.name = QStringLiteral("OUSERPARAM");
+        s.columns = {Int("OUSERID"), Int("ACCOUNTID"), Int("ISINTERVAL")};
+        AddFilterColumns(s.columns);
+        for (const char *n : {"ISCURRENCY", "CURRENCYID", "ISOPERTYPE", "OPERTYPE", "ISOPERKIND", "OPERKIND"})
+            s.columns.push_back(Int(n));
+        return s;
+    }();
+    return t;
+}
+
+const StoredTable &DebtFilterTable()
+{
+    static const StoredTable t = [] {
+        StoredTable s;
+        s.name = QStringLiteral("DEBT");
+        s.columns = {Int("ID"), Text("DESCRIPTION", ColumnType::Text, kNameBytes, "Наименование", "Name"),
+                     Int("INTERVAL")};
+        AddFilterColumns(s.columns);
+        s.columns.push_back(Int("ISACCOUNT"));
+        s.columns.push_back(Int("ACCOUNTID"));
+        return s;
+    }();
+    return t;
+}
+
+const std::vector<const StoredTable *> &StoredTables()
+{
+    static const std::vector<const StoredTable *> all = {
+        &OperationTable(), &ArticleTable(),    &AccountTable(),   &ProjectTable(),
+        &CurrencyTable(),  &ContragentTable(), &UserParamTable(), &DebtFilterTable()};
+    return all;
+}
+
+const StoredTable &StoredTableNamed(const QString &name)
+{
+    for (const StoredTable *t : StoredTables())
+        if (t->name == name)
+            return *t;
+    throw DbError(QStringLiteral("Unknown table \"%1\"").arg(name));
+}
+
+int MoneyWholeDigits()
+{
+    return kNumberDigits - kMoneyDecimals;
+}
+
+int MoneyDecimals()
+{
+    return kMoneyDecimals;
+}
+
+ValueRefused::ValueRefused(const QString &ru, const QString &en)
+    : DbError(UiText(ru, en)), m_ru(ru), m_en(en)
+{
+}
+
+bool FitsColumn(const StoredColumn &column, double value)
+{
+    if (!std::isfinite(value))
+        return false;
+    const double largest = column.largest();
+    // Far beyond the limit needs no rounding (which a value of 1e300 would
+    // not survive); near it the value counts as the column will hold it.
+    const double size = std::fabs(value);
+    if (size > largest + 1.0)
+        return false;
+    // Rounding moves a value by less than one unit: one a unit under the
+    // limit fits without it (every amount of an imported file passes here).
+    if (column.type == ColumnType::Number && size <= largest - 1.0)
+        return true;
+    if (column.type == ColumnType::Integer)
+        return value >= double(std::numeric_limits<qint32>::min()) && value <= largest &&
+               value == std::floor(value);
+    // Counted in units of the last decimal, as the server's scaled integer
+    // holds it: 9 999 999 999 999.994 is 999 999 999 999 999 cents and fits,
+    // .996 rounds onto 10^15 and does not.
+    const long double units = std::round(static_cast<long double>(size) * std::pow(10.0L, column.decimals));
+    return units <= std::pow(10.0L, column.digits) - 1;
+}
+
+namespace {
+
+ValueRefused NumberRefusal(const QString &fieldRu, const QString &fieldEn, const QString &largest)
+{
+    return ValueRefused(
+        QStringLiteral("Значение поля «%1» не помещается в него: наибольшее значение, которое оно хранит, — %2.")
+            .arg(fieldRu, largest),
+        QStringLiteral("The value of the field \"%1\" does not fit it: the largest value it holds is %2.")
+            .arg(fieldEn, largest));
+}
+
+} // namespace
+
+std::optional<ValueRefused> ColumnRefusal(const StoredColumn &column, const QVariant &value, const QString &fieldRu,
+                                          const QString &fieldEn)
+{
+    if (value.isNull())
+        return std::nullopt;
+    const QString ru = fieldRu.isEmpty() ? (column.labelRu.isEmpty() ? column.name : column.labelRu) : fieldRu;
+    const QString en = fieldEn.isEmpty() ? (column.labelEn.isEmpty() ? column.name : column.labelEn) : fieldEn;
+    switch (column.type) {
+    case ColumnType::Integer: {
+        bool ok = false;
+        const qint64 v = value.toLongLong(&ok);
+        if (ok && v >= std::numeric_limits<qint32>::min() && v <= std::numeric_limits<qint32>::max())
+            return std::nullopt;
+        return NumberRefusal(ru, en, column.largestText());
+    }
+    case ColumnType::Number: {
+        bool ok = false;
+        const double v = value.toDouble(&ok);
+        if (ok && FitsColumn(column, v))
+            return std::nullopt;
+        return NumberRefusal(ru, en, column.largestText());
+    }
+    case ColumnType::Date: {
+        const QDate d = value.toDate();
+        // Both engines hold the years 1 to 9999.
+        if (d.isValid() && d.year() >= 1 && d.year() <= 9999)
+            return std::nullopt;
+        return ValueRefused(QStringLiteral("Значение поля «%1» не является датой от 01.01.0001 до 31.12.9999.").arg(ru),
+                            QStringLiteral("The value of the field \"%1\" is no date from 01.01.0001 to 31.12.9999.")
+                                .arg(en));
+    }
+    case ColumnType::Text:
+    case ColumnType::Stored: {
+        const QString t = value.toString();
+        const qsizetype size = column.type == ColumnType::Text ? t.toUtf8().size() : t.size();
+        if (size <= column.length)
+            return std::nullopt;
+        return ValueRefused(
+            QStringLiteral("Текст поля «%1» длиннее, чем оно хранит: не более %2 %3.")
+                .arg(ru)
+                .arg(column.length)
+                .arg(column.type == ColumnType::Text ? QStringLiteral("байт UTF-8") : QStringLiteral("знаков")),
+            QStringLiteral("The text of the field \"%1\" is longer than it holds: %2 %3 at most.")
+                .arg(en)
+                .arg(column.length)
+                .arg(column.type == ColumnType::Text ? QStringLiteral("bytes of UTF-8")
+                                                     : QStringLiteral("characters")));
+    }
+    }
+    return std::nullopt;
+}
+
+void CheckColumnValue(const StoredColumn &column, const QVariant &value)
+{
+    if (auto refusal = ColumnRefusal(column, value))
+        throw *refusal;
+}
+
+StoredRow &StoredRow::set(const QString &name, const QVariant &value)
+{
+    const StoredColumn &c = m_table->column(name);
+    QVariant v = value;
+    if (!v.isNull()) {
+        CheckColumnValue(c, v);
+        if (c.type == ColumnType::Number)
+            v = QVariant(RoundTo(v.toDouble(), c.decimals));
+        else if (c.type == ColumnType::Integer)
+            v = QVariant(v.toLongLong());
+    }
+    for (auto &[col, val] : m_values)
+        if (col == &c) {
+            val = v;
+            return *this;
+        }
+    m_values.emplace_back(&c, std::move(v));
+    return *this;
+}
+
+StoredRow &StoredRow::setDate(const QString &column, const QDate &v)
+{
+    return set(column, v.isNull() ? QVariant() : QVariant(v));
+}
+
+QString StoredRow::insertSql() const
+{
+    const bool server = conn().isServer();
+    QStringList cols, params;
+    for (const auto &[col, val] : m_values) {
+        cols << col->nameOn(server);
+        params << u':' + col->name;
+    }
+    return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+        .arg(m_table->name, cols.join(QStringLiteral(", ")), params.join(QStringLiteral(", ")));
+}
+
+QString StoredRow::updateSql() const
+{
+    const bool server = conn().isServer();
+    QStringList sets;
+    for (const auto &[col, val] : m_values)
+        sets << col->nameOn(server) + QStringLiteral(" = :") + col->name;
+    return QStringLiteral("UPDATE %1 SET %2 WHERE %1.ID = :ID").arg(m_table->name, sets.join(QStringLiteral(", ")));
+}
+
+void StoredRow::bindTo(Statement &st) const
+{
+    for (const auto &[col, val] : m_values) {
+        if (!val.isNull()) {
+            if (col->type == ColumnType::Date)
+                st.bindDate(col->name, val.toDate());
+            else
+                st.bind(col->name, val);
+            continue;
+        }
+        switch (col->type) {
+        case ColumnType::Integer:
+            st.bindNull(col->name, QMetaType::LongLong);
+            break;
+        case ColumnType::Number:
+            st.bindNull(col->name, QMetaType::Double);
+            break;
+        case ColumnType::Date:
+            st.bindNull(col->name, QMetaType::QDate);
+            break;
+        default:
+            st.bindNull(col->name, QMetaType::QString);
+        }
+    }
+}
+
+qint64 StoredRow::insert() const
+{
+    Statement st(conn(), insertSql());
+    bindTo(st);
+    // A table without a key of its own (a saved filter) gives none back.
+    if (!m_table->has(QStringLiteral("ID"))) {
+        st.exec();
+        return 0;
+    }
+    return st.execInsert(m_table->name);
+}
+
+void StoredRow::update(qint64 id) const
+{
+    if (m_values.empty())
+        return;
+    Statement st(conn(), updateSql());
+    bindTo(st);
+    st.bindInt("ID", id);
+    st.exec();
+}
+
+void StoredRow::updateWhere(const std::vector<std::pair<QString, qint64>> &keys) const
+{
+    if (m_values.empty())
+        return;
+    const bool server = conn().isServer();
+    QStringList sets, where;
+    for (const auto &[col, val] : m_values)
+        sets << col->nameOn(server) + QStringLiteral(" = :") + col->name;
+    for (const auto &[key, value] : keys)
+        where << QStringLiteral("(%1.%2 = :KEY%2)").arg(m_table->name, m_table->column(key).nameOn(server));
+    Statement st(conn(), QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                             .arg(m_table->name, sets.join(QStringLiteral(", ")), where.join(QStringLiteral(" AND "))));
+    bindTo(st);
+    for (const auto &[key, value] : keys)
+        st.bindInt(QStringLiteral("KEY") + m_table->column(key).nameOn(server), value);
+    st.exec();
+}

@@ -1,0 +1,131 @@
+#pragma once
+// Each stored table the program writes, described once: every column's name
+// on each database kind, its type and its limit. The statements that write
+// such a row are made from the description (StoredRow), and every value is
+// checked against its column before anything is written, so a dialog, a
+// computed sum, the exchange import and the other kind cannot disagree on
+// what fits. Neither engine keeps a money column's declared digits (SQLite
+// stores any double, Firebird's scaled integer takes up to about 9.2e16
+// without a word): the limits live here.
+#include "dberror.h"
+
+#include <QDate>
+#include <QString>
+#include <QVariant>
+#include <optional>
+#include <utility>
+#include <vector>
+
+class Statement;
+
+enum class ColumnType {
+    Integer, // keys, references, codes and switches: 32 bits on both kinds
+    Number,  // amounts, percents and rates: `digits` in all, `decimals` of them after the point
+    Date,
+    Text,    // at most `length` bytes of UTF-8
+    Stored,  // a text in the stored-text encoding: at most `length` stored characters
+};
+
+struct StoredColumn {
+    QString name;       // desktop kind
+    QString serverName; // server kind; empty: the same
+    ColumnType type = ColumnType::Integer;
+    int digits = 0;
+    int decimals = 0;
+    int length = 0;
+    QString labelRu, labelEn; // the field as the user knows it
+
+    const QString &nameOn(bool server) const { return server && !serverName.isEmpty() ? serverName : name; }
+    // The largest value a number column holds (9 999 999 999 999.99 for
+    // money), and for an integer column the largest integer.
+    double largest() const;
+    // The largest value as the messages show it, grouped.
+    QString largestText() const;
+};
+
+struct StoredTable {
+    QString name;
+    std::vector<StoredColumn> columns;
+    // Throws DbError for a name the table does not describe.
+    const StoredColumn &column(const QString &name) const;
+    bool has(const QString &name) const;
+};
+
+const StoredTable &OperationTable();
+// The reference books and the group tree (CONTRAGENT holds contragents and
+// their groups).
+const StoredTable &ArticleTable();
+const StoredTable &AccountTable();
+const StoredTable &ProjectTable();
+const StoredTable &CurrencyTable();
+const StoredTable &ContragentTable();
+// The saved filters: a user's journal filter and a debt page's.
+const StoredTable &UserParamTable();
+const StoredTable &DebtFilterTable();
+// Every described table, for the look-ups by name.
+const std::vector<const StoredTable *> &StoredTables();
+const StoredTable &StoredTableNamed(const QString &name);
+
+// The money column's limit as the entry fields take it: digits before and
+// after the separator.
+int MoneyWholeDigits();
+int MoneyDecimals();
+
+// A value refused before anything is written: the text names the field and
+// the largest value it holds, in the interface language; both forms are
+// kept for whoever shows it in another.
+class ValueRefused : public DbError {
+public:
+    ValueRefused(const QString &ru, const QString &en);
+    const QString &russian() const { return m_ru; }
+    const QString &english() const { return m_en; }
+
+private:
+    QString m_ru, m_en;
+};
+
+// Why the value does not fit the column; nothing when it does. A number is
+// taken as the column will hold it (rounded to its decimals); `field`
+// names the field instead of the column's own label (a dialog's caption).
+std::optional<ValueRefused> ColumnRefusal(const StoredColumn &column, const QVariant &value,
+                                          const QString &fieldRu = {}, const QString &fieldEn = {});
+// Throws the refusal.
+void CheckColumnValue(const StoredColumn &column, const QVariant &value);
+// Whether a number fits a number column, as it will be held.
+bool FitsColumn(const StoredColumn &column, double value);
+
+// One row of a described table as it will be written: each value is checked
+// against its column as it is set (ValueRefused), and the statement names
+// the columns set, in the order set, by their names on the connection's kind.
+// Parameters are named after the desktop kind's columns (":PLAN").
+class StoredRow {
+public:
+    explicit StoredRow(const StoredTable &table) : m_table(&table) {}
+
+    // A null QVariant writes NULL. Numbers are rounded to their column's
+    // decimals first; a value beyond the column is refused.
+    StoredRow &set(const QString &column, const QVariant &value);
+    StoredRow &setInt(const QString &column, qint64 v) { return set(column, QVariant(v)); }
+    StoredRow &setNumber(const QString &column, double v) { return set(column, QVariant(v)); }
+    StoredRow &setText(const QString &column, const QString &v) { return set(column, QVariant(v)); }
+    StoredRow &setDate(const QString &column, const QDate &v);
+    StoredRow &setNull(const QString &column) { return set(column, QVariant()); }
+
+    // The statements, on the connection's kind.
+    QString insertSql() const;
+    // "UPDATE t SET ... WHERE t.ID = :ID".
+    QString updateSql() const;
+    void bindTo(Statement &st) const;
+
+    // Runs the insert and returns the key the database gave this row.
+    qint64 insert() const;
+    // Writes the values set into the row with the key.
+    void update(qint64 id) const;
+    // Into the rows whose key columns hold these values (a table without a
+    // key of its own).
+    void updateWhere(const std::vector<std::pair<QString, qint64>> &keys) const;
+
+private:
+    const StoredTable *m_table;
+    std::vector<std::pair<const StoredColumn *, QVariant>> m_values;
+};

@@ -1,0 +1,189 @@
+// The one description of each stored table: every statement that writes
+// such a table is made from it, it names the columns each kind has, and a
+// value is held by its column exactly when the column's digits hold it.
+#include "dmunit.h"
+#include "programstate.h"
+#include "statement.h"
+#include "storedtable.h"
+#include "testdb.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <limits>
+
+namespace {
+
+// Statements of the upgrade that give a new or rebuilt column its first
+// values for every row at once (constants, or another column copied) and
+// create the contragent tree's fixed root: no value from a user or a file
+// passes through them. NEWCOL takes descriptions that are checked against
+// DESCRIPTION before they are bound.
+const char *const kUpgradeSteps[] = {
+    "src/schema/upgrade.cpp|INSERT INTO debt (id,",
+    "src/schema/upgrade.cpp|INSERT INTO CONTRAGENT (ID, DESCRIPTION, OUSERID, EDITOUSERID, EDITDATE, PARENTID, ISGROUP)",
+    "src/schema/upgrade.cpp|UPDATE CONTRAGENT SET PARENTID=0 WHERE ID>0",
+    "src/schema/upgrade.cpp|UPDATE CONTRAGENT SET ISGROUP=0 WHERE ID>0",
+    "src/schema/upgrade.cpp|UPDATE ouserparam SET isopertype=0;",
+    "src/schema/upgrade.cpp|UPDATE ouserparam SET opertype=0;",
+    "src/schema/upgrade.cpp|UPDATE ouserparam SET isoperkind=0;",
+    "src/schema/upgrade.cpp|UPDATE ouserparam SET operkind=0;",
+    "src/schema/upgrade.cpp|UPDATE operation SET issign=0;",
+    "src/schema/upgrade.cpp|UPDATE operation SET iscommission=0;",
+    "src/schema/upgradeserver.cpp|INSERT INTO contragent (id, description, ouserid, editouserid, editdate, parentid, "
+    "isgroup)\\n",
+    "src/schema/upgradeserver.cpp|UPDATE contragent SET parentid=0 WHERE id>0",
+    "src/schema/upgradeserver.cpp|UPDATE contragent SET isgroup=0 WHERE id>0",
+    "src/schema/upgradeserver.cpp|UPDATE ouserparam SET isopertype=0",
+    "src/schema/upgradeserver.cpp|UPDATE ouserparam SET opertype=0",
+    "src/schema/upgradeserver.cpp|UPDATE ouserparam SET isoperkind=0",
+    "src/schema/upgradeserver.cpp|UPDATE ouserparam SET operkind=0",
+    "src/schema/upgradeserver.cpp|UPDATE operation SET issign=0",
+    "src/schema/upgradeserver.cpp|UPDATE operation SET iscommission=0",
+    "src/schema/upgradeserver.cpp|UPDATE operation SET %1=newcol",
+    "src/schema/upgradeserver.cpp|UPDATE operation SET newcol=%1",
+    "src/schema/upgradeserver.cpp|UPDATE OPERATION SET NEWCOL=:NEWCOL WHERE ID=:ID",
+    "src/schema/upgradeserver.cpp|UPDATE operation SET DESCRIPTION=newcol",
+};
+
+// Every INSERT or UPDATE naming a described table, as "file|statement from
+// its verb to the end of its line".
+QStringList HandWrittenWrites()
+{
+    QStringList tables;
+    for (const StoredTable *t : StoredTables())
+        tables << t->name;
+    const QRegularExpression write(
+        QStringLiteral("(?:INSERT\\s+INTO|UPDATE)\\s+(?:%1)\\b[^\\n\"]*").arg(tables.join(u'|')),
+        QRegularExpression::CaseInsensitiveOption);
+    const QString root = QStringLiteral(TOBRIX_SOURCE_DIR);
+    QStringList found;
+    QDirIterator it(root + QStringLiteral("/src"), {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString relative = path.mid(root.size() + 1);
+        if (relative == QLatin1String("src/core/storedtable.cpp"))
+            continue;
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+        const QString text = QString::fromUtf8(f.readAll());
+        for (auto m = write.globalMatch(text); m.hasNext();)
+            found << relative + u'|' + m.next().captured(0).trimmed();
+    }
+    return found;
+}
+
+} // namespace
+
+TEST(StoredTable, EveryStatementWritingADescribedTableComesFromTheDescription)
+{
+    QStringList allowed;
+    for (const char *s : kUpgradeSteps)
+        allowed << QString::fromUtf8(s);
+    const QStringList found = HandWrittenWrites();
+    for (const QString &w : found)
+        EXPECT_TRUE(allowed.contains(w)) << "written by hand: " << w.toStdString();
+    // The scan sees what it must: the allowed upgrade steps are found, so a
+    // pattern that matched nothing cannot pass the test.
+    for (const QString &a : allowed)
+        EXPECT_TRUE(found.contains(a)) << "not found any more: " << a.toStdString();
+}
+
+class StoredTableKinds : public BothKinds {};
+
+// Each described column, by its name on the kind, is a column of the table.
+TEST_P(StoredTableKinds, EveryDescribedColumnIsInTheTableOnItsKind)
+{
+    for (const StoredTable *t : StoredTables()) {
+        for (const StoredColumn &c : t->columns) {
+            SCOPED_TRACE((t->name + u'.' + c.nameOn(server())).toStdString());
+            EXPECT_NO_THROW({
+                Statement st(conn(), QStringLiteral("SELECT %1 FROM %2 WHERE 1 = 0").arg(c.nameOn(server()), t->name));
+                st.exec();
+            });
+        }
+    }
+    const StoredColumn &plan = OperationTable().column(QStringLiteral("PLAN"));
+    EXPECT_EQ(plan.nameOn(server()), server() ? QStringLiteral("OPLAN") : QStringLiteral("PLAN"));
+}
+
+// What a written row holds is what was set: the largest amount, a date, a
+// text at its column's length, NULL; a text one byte longer is refused.
+TEST_P(StoredTableKinds, RowWrittenFromTheDescriptionHoldsWhatWasSet)
+{
+    state().CurrentUserID = 1;
+    const QString number = QString(12, QChar(0x0416)) + u'9'; // 25 bytes of UTF-8
+    StoredRow row(OperationTable());
+    row.setInt("OPERTYPE", 1)
+        .setDate("OPERDATE", QDate(2026, 5, 4))
+        .setText("OPERNUMBER", number)
+        .setNumber("SUMTO", 9999999999999.99)
+        .setNumber("RATETO", 9999999.99999999)
+        .setInt("PLAN", 1)
+        .setNull("PAYSUM");
+    const qint64 id = row.insert();
+    Statement st(conn(), QStringLiteral("SELECT * FROM OPERATION WHERE ID = :ID"));
+    st.bindInt("ID", id).exec();
+    ASSERT_TRUE(st.next());
+    EXPECT_EQ(st.toDate(QStringLiteral("OPERDATE")), QDate(2026, 5, 4));
+    EXPECT_EQ(st.toText(QStringLiteral("OPERNUMBER")), number);
+    EXPECT_EQ(st.toDouble(QStringLiteral("SUMTO")), 9999999999999.99);
+    EXPECT_EQ(st.toDouble(QStringLiteral("RATETO")), 9999999.99999999);
+    EXPECT_EQ(st.toInt(server() ? QStringLiteral("OPLAN") : QStringLiteral("PLAN")), 1);
+    EXPECT_TRUE(st.isNull(QStringLiteral("PAYSUM")));
+    st.finish();
+    EXPECT_THROW(StoredRow(OperationTable()).setText("OPERNUMBER", number + u'1'), ValueRefused);
+
+    StoredRow(OperationTable()).setNumber("SUMTO", -9999999999999.99).setNull("OPERDATE").update(id);
+    st.bindInt("ID", id).exec();
+    ASSERT_TRUE(st.next());
+    EXPECT_EQ(st.toDouble(QStringLiteral("SUMTO")), -9999999999999.99);
+    EXPECT_TRUE(st.isNull(QStringLiteral("OPERDATE")));
+    EXPECT_EQ(st.toText(QStringLiteral("OPERNUMBER")), number);
+}
+
+TOBRIX_BOTH_KINDS(StoredTableKinds);
+
+// The column's digits decide, counted as the column holds the value: a
+// value that rounds onto the limit fits, one that rounds past it does not.
+TEST(StoredTable, NumberFitsWhenItsColumnHoldsItRounded)
+{
+    const StoredColumn &money = OperationTable().column(QStringLiteral("SUMFROM"));
+    const StoredColumn &rate = OperationTable().column(QStringLiteral("RATEFROM"));
+    const StoredColumn &currencyRate = CurrencyTable().column(QStringLiteral("RATE"));
+    const StoredColumn &key = OperationTable().column(QStringLiteral("ACCOUNTID"));
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const StoredColumn *column;
+        double value;
+        bool fits;
+    } cases[] = {
+        {&money, 9999999999999.99, true},
+        {&money, -9999999999999.99, true},
+        {&money, 9999999999999.994, true},
+        {&money, 9999999999999.996, false},
+        {&money, 10000000000000.0, false},
+        {&money, 1234567890123456.0, false},
+        {&money, 1.2345678901234568e19, false},
+        {&money, 1e308, false},
+        {&money, inf, false},
+        {&money, std::nan(""), false},
+        {&money, 0.0, true},
+        {&rate, 9999999.99999999, true},
+        {&rate, 10000000.0, false},
+        {&currencyRate, 99999999999.9999, true},
+        {&currencyRate, 100000000000.0, false},
+        {&key, 2147483647.0, true},
+        {&key, 2147483648.0, false},
+        {&key, 1.5, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.column->name.toStdString() + " " + std::to_string(c.value));
+        EXPECT_EQ(FitsColumn(*c.column, c.value), c.fits);
+    }
+    EXPECT_EQ(money.largestText(), QStringLiteral("9 999 999 999 999.99"));
+    EXPECT_EQ(rate.largestText(), QStringLiteral("9 999 999.99999999"));
+}

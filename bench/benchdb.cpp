@@ -258,6 +258,7 @@ void PrintProgramPlans(RawDb &raw)
     lines.removeDuplicates();
     for (const QString &l : lines)
         std::printf("    program: %s\n", qPrintable(l));
+}
 
 int TableRowCount(const QString &table)
 {

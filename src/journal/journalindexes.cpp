@@ -16,7 +16,7 @@ constexpr double kIndexedShare = 1.0 / 20;
 
 QString NoIndexColumn(const QString &column)
 {
-    return conn().isServer() ? column + QStringLiteral("+0") : u'+' + column;
+    return conn().dialect().noIndexColumn(column);
 }
 
 QString JournalColumn(const QString &column, JournalIndexes indexes)
@@ -26,14 +26,15 @@ QString JournalColumn(const QString &column, JournalIndexes indexes)
 
 JournalIndexes IndexesForPeriod(const QDate &from, const QDate &to)
 {
-    // Two single-row reads, each the first or last entry of the date index.
+    // One row: the first and the last entry of the date index.
+    Statement st(conn(), QStringLiteral("SELECT (SELECT MIN(OPERDATE) FROM OPERATION) AS F, "
+                                        "(SELECT MAX(OPERDATE) FROM OPERATION) AS L") +
+                             (conn().isServer() ? QStringLiteral(" FROM RDB$DATABASE") : QString()));
+    st.exec();
     QDate first, last;
-    for (const bool lowest : {true, false}) {
-        Statement st(conn(), lowest ? QStringLiteral("SELECT MIN(OPERDATE) AS D FROM OPERATION")
-                                    : QStringLiteral("SELECT MAX(OPERDATE) AS D FROM OPERATION"));
-        st.exec();
-        if (st.next() && !st.isNull(QStringLiteral("D")))
-            (lowest ? first : last) = st.toDate(QStringLiteral("D"));
+    if (st.next() && !st.isNull(QStringLiteral("F")) && !st.isNull(QStringLiteral("L"))) {
+        first = st.toDate(QStringLiteral("F"));
+        last = st.toDate(QStringLiteral("L"));
     }
     if (!first.isValid() || !last.isValid() || !from.isValid() || !to.isValid())
         return JournalIndexes::Offered;

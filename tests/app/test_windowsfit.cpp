@@ -153,6 +153,11 @@ TEST_P(WindowsFit, EveryTextShowsWhole)
     fake->defaultConfirm = false;
     fake->anyDialog = [this](QDialog *d) { return Look(d); };
 
+    // The size it opens at on a desktop screen: the headless screen (800 x
+    // 600) would bring it down to fit, and a window squeezed below its
+    // layout's minimum cannot show every text whole.
+    main.resize(qMax(main.width(), 1075), qMax(main.height(), 768));
+    ProcessEvents();
     auto *pages = main.findChild<QTabWidget *>();
     ASSERT_NE(pages, nullptr);
     // The main window starts wide enough for the journal's tool bar, but

@@ -59,7 +59,7 @@ TEST_P(DebtTotalsGrouped, EveryFilterGivesTheSumsOfEachCurrency)
                 DebtTotals([=](qint64 c, bool arriving) { return DebtTotalSum(row, type, c, arriving); });
             const qint64 before = StatementsExecuted();
             const auto got = DebtTotals(DebtTotalSums(row, type));
-            EXPECT_LE(StatementsExecuted() - before, 3) << "filter, both sides and the currencies";
+            EXPECT_LE(StatementsExecuted() - before, 4) << "filter, the journal's first and last day, both sides and the currencies";
             ASSERT_EQ(got.size(), want.size());
             for (size_t c = 0; c < want.size(); ++c)
                 EXPECT_EQ(got[c].Balance, want[c].Balance) << "currency " << want[c].CurrencyID << " ours " << ours;

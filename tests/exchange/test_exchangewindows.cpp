@@ -160,7 +160,7 @@ TEST_F(ExportWindow, BadDateShowsTheErrorAndLeavesTheListEmpty)
     EXPECT_TRUE(fake.messages[0].contains(QStringLiteral("32.01.2026")));
 }
 
-TEST_F(ExportWindow, EnglishCaptionsKeepRussianMessages)
+TEST_F(ExportWindow, EnglishCaptionsAndMessages)
 {
     FakeUi fake;
     state().CurrentLanguageID = 2;
@@ -169,7 +169,7 @@ TEST_F(ExportWindow, EnglishCaptionsKeepRussianMessages)
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Export"));
     EXPECT_EQ(w.btnUnCheckAll->text(), QStringLiteral("Clear check"));
     w.btnExportClick();
-    EXPECT_EQ(fake.messages, QStringList{QStringLiteral("Необходимо выбрать каталог экспорта !!!")});
+    EXPECT_EQ(fake.messages, QStringList{QStringLiteral("Choose the export folder !!!")});
 }
 
 TEST_F(ExportWindow, ImportDialogBooksAFileOrNothing)

@@ -305,7 +305,7 @@ TEST_F(ReportDefDialog, FieldsGoBackIntoTheDefinitionAsShown)
     EXPECT_EQ(dlg.edtLastDays->text(), QStringLiteral("123"));
 }
 
-TEST_F(ReportDefDialog, EnglishChangesCaptionsButNotMessagesOrButtons)
+TEST_F(ReportDefDialog, EnglishChangesCaptionsAndMessagesButNotButtons)
 {
     state().CurrentLanguageID = 2;
     TReportForm dlg;
@@ -319,5 +319,5 @@ TEST_F(ReportDefDialog, EnglishChangesCaptionsButNotMessagesOrButtons)
     EXPECT_EQ(dlg.CheckBoxOperDebtFrom->text(), "Give credit");
     EXPECT_EQ(dlg.PeriodItems[3]->text(), "Interval");
     EXPECT_EQ(dlg.btnCancel->text(), "Отмена");
-    EXPECT_EQ(fake.messages, QStringList("Следует выбрать параметры детализации !!!"));
+    EXPECT_EQ(fake.messages, QStringList("Choose what the report details !!!"));
 }

@@ -206,7 +206,8 @@ void BeginUserSession(int userId)
                                   RawBytesColumn(QStringLiteral("OUSER.PWD"))));
     st.bindInt("ID", userId).exec();
     if (!st.next())
-        throw DbError(QStringLiteral("The user %1 is not in the database").arg(userId));
+        throw DbError(UiText(QStringLiteral("Пользователя %1 нет в базе данных"), QStringLiteral("The user %1 is not in the database"))
+                          .arg(userId));
     UserSession &s = session();
     s.userId = userId;
     s.login = st.toBytes("LOGIN");

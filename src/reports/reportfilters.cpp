@@ -1,4 +1,5 @@
 #include "reportfilters.h"
+#include "language.h"
 
 #include "dberror.h"
 #include "dmunit.h"
@@ -42,7 +43,7 @@ ReportCalcDefinition ReadReportCalcDefinition(qint64 id)
 {
     const std::optional<TReportDefinition> r = ReadReportRow(id);
     if (!r)
-        throw DbError(QStringLiteral("Report %1 does not exist").arg(id));
+        throw DbError(UiText(QStringLiteral("Отчета %1 нет в базе данных"), QStringLiteral("Report %1 does not exist")).arg(id));
     return CalcDefinitionOf(*r);
 }
 

@@ -10,7 +10,8 @@ namespace {
 // pass over the table (measured on journals of 10^5 and 10^6 rows, whose
 // pages hold some thirty rows each: a twentieth of the rows touches most
 // pages anyway).
-constexpr double kIndexedShare = 1.0 / 20;
+constexpr int kIndexedPart = 20;
+constexpr double kIndexedShare = 1.0 / kIndexedPart;
 
 } // namespace
 
@@ -47,15 +48,24 @@ JournalIndexes IndexesForAccount(qint64 accountId)
 {
     if (conn().isServer())
         return JournalIndexes::Offered;
-    // The count reads only the account's index entries; the highest key
-    // stands for the size of the journal.
-    Statement st(conn(), QStringLiteral("SELECT (SELECT COUNT(*) FROM OPERATION WHERE ACCOUNTID=:ACCOUNTID) AS N, "
-                                        "(SELECT MAX(ID) FROM OPERATION) AS M"));
+    // The highest key stands for the size of the journal (one step down its
+    // index).
+    qint64 highest = 0;
+    {
+        Statement st(conn(), QStringLiteral("SELECT MAX(ID) AS M FROM OPERATION"));
+        st.exec();
+        if (!st.next() || st.isNull(QStringLiteral("M")))
+            return JournalIndexes::Offered;
+        highest = st.toInt(QStringLiteral("M"));
+    }
+    // Past the threshold the answer is known, so the count stops one entry
+    // beyond it: an account of half a large journal costs what a small one
+    // does. Only the account's index entries are read.
+    const qint64 threshold = highest / kIndexedPart;
+    Statement st(conn(), QStringLiteral("SELECT COUNT(*) AS N FROM (SELECT 1 AS X FROM OPERATION "
+                                        "WHERE ACCOUNTID=:ACCOUNTID LIMIT :ENOUGH) AS E"));
     st.bindInt(QStringLiteral("ACCOUNTID"), accountId);
+    st.bindInt(QStringLiteral("ENOUGH"), threshold + 1);
     st.exec();
-    if (!st.next() || st.isNull(QStringLiteral("M")))
-        return JournalIndexes::Offered;
-    return double(st.toInt(QStringLiteral("N"))) > kIndexedShare * double(st.toInt(QStringLiteral("M")))
-               ? JournalIndexes::Kept
-               : JournalIndexes::Offered;
+    return st.next() && st.toInt(QStringLiteral("N")) > threshold ? JournalIndexes::Kept : JournalIndexes::Offered;
 }

@@ -22,6 +22,7 @@ QString JournalColumn(const QString &column, JournalIndexes indexes);
 JournalIndexes IndexesForPeriod(const QDate &from, const QDate &to);
 // For the rows of one account: kept on the desktop when the account holds
 // more than a small part of the journal (its entries counted in the
-// account's index, against the highest key). The server keeps its plans: a
-// count there visits every row it counts.
+// account's index against the highest key, the count stopping once it is
+// past that part). The server keeps its plans: a count there visits every
+// row it counts.
 JournalIndexes IndexesForAccount(qint64 accountId);

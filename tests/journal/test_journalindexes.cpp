@@ -10,6 +10,7 @@
 
 #include <QDate>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 
@@ -67,6 +68,40 @@ TEST_P(JournalIndexesTest, AccountKeepsTheIndexesOnTheDesktopWhenItHoldsMuchOfTh
     EXPECT_EQ(IndexesForAccount(1), big);
     EXPECT_EQ(IndexesForAccount(2), big); // a tenth is still much
     EXPECT_EQ(IndexesForAccount(3), JournalIndexes::Offered);
+}
+
+TEST_P(JournalIndexesTest, AccountDecisionTurnsJustPastATwentiethOfTheHighestKey)
+{
+    // The count stops just past the threshold; the answer on either side of
+    // it is what a full count gives.
+    SeedDays(200);
+    std::vector<qint64> ids;
+    {
+        Statement st(conn(), QStringLiteral("SELECT ID FROM OPERATION ORDER BY ID"));
+        st.exec();
+        while (st.next())
+            ids.push_back(st.toInt("ID"));
+    }
+    ASSERT_EQ(ids.size(), 200u);
+    const qint64 threshold = ids.back() / 20;
+    ASSERT_GE(qint64(ids.size()), 2 * threshold + 1);
+    {
+        // The first `threshold` rows to account 4, the next threshold+1 to
+        // account 5.
+        Transaction tr(conn());
+        Statement st(conn(), QStringLiteral("UPDATE OPERATION SET ACCOUNTID=:A WHERE ID=:ID"));
+        for (qint64 i = 0; i < 2 * threshold + 1; ++i)
+            st.bindInt("A", i < threshold ? 4 : 5).bindInt("ID", ids[size_t(i)]).exec();
+        tr.commit();
+    }
+    const JournalIndexes past = server() ? JournalIndexes::Offered : JournalIndexes::Kept;
+    struct Case {
+        qint64 account;
+        JournalIndexes expected;
+    };
+    const Case cases[] = {{4, JournalIndexes::Offered}, {5, past}, {1, past}, {6, JournalIndexes::Offered}};
+    for (const Case &c : cases)
+        EXPECT_EQ(IndexesForAccount(c.account), c.expected) << "account " << c.account;
 }
 
 TEST_P(JournalIndexesTest, KeptColumnsLeaveTheTableToOnePass)

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <firebird/Interface.h>
 #include <sqlite3.h>
+#include <charconv>
 #include <cmath>
 #include <algorithm>
 #include <cstdlib>
@@ -21,6 +22,20 @@ namespace {
 }
 
 // ---- SQLite --------------------------------------------------------------------
+
+void AppendNumber(QByteArray &out, qint64 v)
+{
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, r.ptr - buf);
+}
+
+void AppendNumber(QByteArray &out, double v)
+{
+    char buf[40];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 15);
+    out.append(buf, r.ptr - buf);
+}
 
 class SqliteDb : public RawDb {
 public:
@@ -122,6 +137,16 @@ public:
                                        sqlite3_column_bytes(m_st, c)));
         default:
             return QVariant();
+        }
+    }
+    void appendText(int c, QByteArray &out) const override
+    {
+        switch (sqlite3_column_type(m_st, c)) {
+        case SQLITE_INTEGER: AppendNumber(out, qint64(sqlite3_column_int64(m_st, c))); return;
+        case SQLITE_FLOAT: AppendNumber(out, sqlite3_column_double(m_st, c)); return;
+        case SQLITE_NULL: return;
+        default:
+            out.append(reinterpret_cast<const char *>(sqlite3_column_text(m_st, c)), sqlite3_column_bytes(m_st, c));
         }
     }
     double toDouble(int c) const override { return sqlite3_column_double(m_st, c); }
@@ -875,6 +900,24 @@ bool RawQuery::isNull(int column) const
 {
     return m_st->isNull(column);
 }
+void RawStatement::appendText(int column, QByteArray &out) const
+{
+    const QVariant v = value(column);
+    switch (v.isNull() ? QMetaType::UnknownType : v.metaType().id()) {
+    case QMetaType::UnknownType: return;
+    case QMetaType::LongLong: AppendNumber(out, v.toLongLong()); return;
+    case QMetaType::Double: AppendNumber(out, v.toDouble()); return;
+    case QMetaType::QDate: out.append(v.toDate().toString(Qt::ISODate).toLatin1()); return;
+    case QMetaType::QByteArray: out.append(v.toByteArray()); return;
+    default: out.append(v.toString().toUtf8());
+    }
+}
+
+void RawQuery::appendText(int column, QByteArray &out) const
+{
+    m_st->appendText(column, out);
+}
+
 QVariant RawQuery::value(int column) const
 {
     return m_st->value(column);

@@ -75,6 +75,10 @@ public:
     QVariant value(int column) const;
     double toDouble(int column) const;
     qint64 toInt(int column) const;
+    // Appends the value as text, as a writer of a text file takes it (the
+    // engine's own text where it has one; numbers with 15 significant
+    // digits; nothing for NULL).
+    void appendText(int column, QByteArray &out) const;
     qint64 rowsAffected() const;
     // Closes the open rows; the statement stays prepared.
     void finish();
@@ -100,6 +104,7 @@ public:
     virtual QVariant value(int column) const = 0;
     virtual double toDouble(int column) const = 0;
     virtual qint64 toInt(int column) const = 0;
+    virtual void appendText(int column, QByteArray &out) const;
     virtual qint64 rowsAffected() const = 0;
     virtual void finish() = 0;
 };

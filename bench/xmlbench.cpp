@@ -32,6 +32,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <stdexcept>
 
 namespace {
 
@@ -199,6 +200,85 @@ double RawRecords(RawDb &raw, bool server, QString &chosen)
                     qPrintable(raw.plan(form.first())));
         if (best < 0 || ms < best)
             best = ms, chosen = form.join(QStringLiteral("; "));
+    }
+    return best;
+}
+
+// Escapes, as references, what XML must not carry plainly in an attribute
+// value among the bytes from `from` on (most values have none).
+void EscapeFrom(QByteArray &out, qsizetype from)
+{
+    qsizetype i = from;
+    while (i < out.size() && !std::strchr("\"&<>\t\n\r", out[i] ? out[i] : 'x'))
+        ++i;
+    if (i == out.size())
+        return;
+    const QByteArray rest = out.mid(i);
+    out.truncate(i);
+    for (const char c : rest) {
+        switch (c) {
+        case '"': out.append("&quot;", 6); break;
+        case '&': out.append("&amp;", 5); break;
+        case '<': out.append("&lt;", 4); break;
+        case '>': out.append("&gt;", 4); break;
+        case '\t': out.append("&#x9;", 5); break;
+        case '\n': out.append("&#xA;", 5); break;
+        case '\r': out.append("&#xD;", 5); break;
+        default: out.append(c);
+        }
+    }
+}
+
+// Reading and writing the same values: the plainest export, one joined
+// statement (timed as planned and, on the desktop, as a table scan; on the
+// server also with its keys sorted first), each row a record whose
+// attributes are the row's values as text, written in chunks to a new file
+// that is synced and put in place when whole. Returns the fastest time;
+// `bytes` gets the size of the file.
+double RawReadAndWrite(RawDb &raw, bool server, const QString &path, qint64 &bytes, QString &chosen)
+{
+    std::vector<QByteArray> names; // the file's attribute names, in turn
+    for (const QString &n : ExchangeAttributes())
+        names.push_back(' ' + n.toLatin1() + "=\"");
+    double best = -1;
+    for (const QStringList &form : LeastRecordTexts(server)) {
+        if (form.size() != 1)
+            continue; // the names come with the row
+        const double ms = Fastest([&] { Raw([&] {
+            QSaveFile f(path);
+            if (!f.open(QIODevice::WriteOnly))
+                throw std::runtime_error("cannot write " + path.toStdString());
+            QByteArray out;
+            out.reserve(1 << 21);
+            out.append("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<RUZIZEZOZ>\r\n  <OPERATION>\r\n");
+            RawQuery &q = raw.query(form.first());
+            q.bind(QStringLiteral("T"), kTo);
+            q.bind(QStringLiteral("F"), kFrom);
+            q.exec();
+            const int columns = q.columns();
+            bytes = 0;
+            while (q.next()) {
+                out.append("    <RECORD", 11);
+                for (int i = 0; i < columns; ++i) {
+                    out.append(names[size_t(i) % names.size()]);
+                    const qsizetype at = out.size();
+                    q.appendText(i, out);
+                    EscapeFrom(out, at);
+                    out.append('"');
+                }
+                out.append("/>\r\n", 4);
+                if (out.size() >= (1 << 20)) {
+                    bytes += f.write(out);
+                    out.clear();
+                }
+            }
+            out.append("  </OPERATION>\r\n</RUZIZEZOZ>\r\n");
+            bytes += f.write(out);
+            if (!f.commit())
+                throw std::runtime_error("cannot write " + path.toStdString());
+        }); });
+        if (best < 0 || ms < best)
+            best = ms, chosen = form.first();
     }
     return best;
 }
@@ -409,6 +489,16 @@ int main(int argc, char **argv)
     const double leastWrite = WriteBytes(QDir(folder).filePath(QStringLiteral("raw.xml")), bytes);
     Row("export: records and file", qint64(ids.size()), exported, leastRecords + leastWrite,
         "raw SELECT + writing the bytes");
+    // The bytes above are the program's own text: the least SQL neither
+    // formats a value nor looks a name up. The export's bound is against
+    // the values read and written as text.
+    qint64 plainBytes = 0;
+    QString plainSql;
+    const double leastReadWrite =
+        RawReadAndWrite(raw, b.Server, QDir(folder).filePath(QStringLiteral("plain.xml")), plainBytes, plainSql);
+    Row("export: records and file", qint64(ids.size()), exported, leastReadWrite, "reading and writing the values");
+    std::printf("  reading and writing the values: %.1f MB, one joined statement: %s\n", plainBytes / 1e6,
+                qPrintable(plainSql));
     std::printf("  file: %.1f MB (raw SELECT %.1f ms, writing %.1f ms)\n", bytes.size() / 1e6, leastRecords, leastWrite);
     std::printf("  export memory: %ld MB resident before, peak %ld MB, %ld MB above\n", idleMb, peakMb,
                 peakMb - idleMb);

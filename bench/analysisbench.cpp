@@ -21,7 +21,6 @@
 #include <QVariantMap>
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <functional>
 
 namespace {
@@ -58,14 +57,9 @@ QString Scanned(const QString &sql, bool server)
 template <typename F>
 std::pair<double, double> TimeWallCpu(F &&step)
 {
-    const auto cpuNow = [] {
-        timespec t{};
-        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-        return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-    };
-    const double c0 = cpuNow();
+    const double c0 = ProcessCpuMs();
     const double wall = TimeMs(step);
-    return {wall, cpuNow() - c0};
+    return {wall, ProcessCpuMs() - c0};
 }
 
 // Runs the statement and walks its rows, as a caller reading the figures would.

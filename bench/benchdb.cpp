@@ -16,6 +16,7 @@
 #include <dlfcn.h>
 #include <sqlite3.h>
 #include <cstdlib>
+#include <ctime>
 
 namespace {
 
@@ -178,6 +179,13 @@ long statusMb(const char *field)
 }
 
 } // namespace
+
+double ProcessCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
 
 long BenchRssMb()
 {

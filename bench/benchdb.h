@@ -70,6 +70,9 @@ long BenchRssMb();
 long BenchPeakRssMb();
 void BenchResetPeakRss();
 
+// Milliseconds of processor time this process has used so far.
+double ProcessCpuMs();
+
 // Milliseconds the step took.
 template <typename F>
 double TimeMs(F &&step);

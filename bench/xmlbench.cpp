@@ -39,7 +39,7 @@ namespace {
 const QDate kFrom(2000, 1, 1), kTo(2100, 12, 31);
 
 struct Counted {
-    double ms = 0;
+    double ms = 0, cpu = 0; // on the clock, and this process's processor time
     qint64 executed = 0, prepared = 0;
 };
 
@@ -56,33 +56,52 @@ void ReadEveryValue(RawQuery &q)
             q.value(i);
 }
 
+// The fastest of the runs, on the clock and in processor time.
 template <typename F>
-double Fastest(F &&step)
+Counted FastestTimed(F &&step)
 {
-    double best = TimeMs(step);
-    for (int i = 1; i < g_repeats; ++i)
-        best = std::min(best, TimeMs(step));
+    Counted best;
+    best.ms = best.cpu = 1e300;
+    for (int i = 0; i < g_repeats; ++i) {
+        const double c0 = ProcessCpuMs();
+        best.ms = std::min(best.ms, TimeMs(step));
+        best.cpu = std::min(best.cpu, ProcessCpuMs() - c0);
+    }
     return best;
 }
 
-// Statement counts of one run, time of the fastest.
+template <typename F>
+double Fastest(F &&step)
+{
+    return FastestTimed(step).ms;
+}
+
+// Statement counts of one run, times of the fastest.
 template <typename F>
 Counted Measure(F &&step, bool repeat = true)
 {
     const qint64 e0 = StatementsExecuted(), p0 = StatementsPrepared();
     Counted c;
+    const double c0 = ProcessCpuMs();
     c.ms = TimeMs(step);
+    c.cpu = ProcessCpuMs() - c0;
     c.executed = StatementsExecuted() - e0;
     c.prepared = StatementsPrepared() - p0;
-    if (repeat)
-        c.ms = std::min(c.ms, Fastest(step));
+    if (repeat) {
+        const Counted again = FastestTimed(step);
+        c.ms = std::min(c.ms, again.ms);
+        c.cpu = std::min(c.cpu, again.cpu);
+    }
     return c;
 }
 
-void Row(const char *what, qint64 n, const Counted &program, double least, const char *leastWhat)
+void Row(const char *what, qint64 n, const Counted &program, double least, const char *leastWhat, double leastCpu = 0)
 {
-    std::printf("| %-34s | %9lld | %10.1f | %10.1f | %-34s | %6.2fx | %9lld | %8lld |\n", what, n, program.ms, least,
+    std::printf("| %-34s | %9lld | %10.1f | %10.1f | %-34s | %6.2fx | %9lld | %8lld |", what, n, program.ms, least,
                 leastWhat, least > 0 ? program.ms / least : 0.0, program.executed, program.prepared);
+    if (leastCpu > 0)
+        std::printf(" processor: %.1f ms against %.1f ms, %.2fx", program.cpu, leastCpu, program.cpu / leastCpu);
+    std::printf("\n");
     std::fflush(stdout);
 }
 
@@ -235,16 +254,17 @@ void EscapeFrom(QByteArray &out, qsizetype from)
 // attributes are the row's values as text, written in chunks to a new file
 // that is synced and put in place when whole. Returns the fastest time;
 // `bytes` gets the size of the file.
-double RawReadAndWrite(RawDb &raw, bool server, const QString &path, qint64 &bytes, QString &chosen)
+Counted RawReadAndWrite(RawDb &raw, bool server, const QString &path, qint64 &bytes, QString &chosen)
 {
     std::vector<QByteArray> names; // the file's attribute names, in turn
     for (const QString &n : ExchangeAttributes())
         names.push_back(' ' + n.toLatin1() + "=\"");
-    double best = -1;
+    Counted best;
+    best.ms = -1;
     for (const QStringList &form : LeastRecordTexts(server)) {
         if (form.size() != 1)
             continue; // the names come with the row
-        const double ms = Fastest([&] { Raw([&] {
+        const Counted t = FastestTimed([&] { Raw([&] {
             QSaveFile f(path);
             if (!f.open(QIODevice::WriteOnly))
                 throw std::runtime_error("cannot write " + path.toStdString());
@@ -277,8 +297,8 @@ double RawReadAndWrite(RawDb &raw, bool server, const QString &path, qint64 &byt
             if (!f.commit())
                 throw std::runtime_error("cannot write " + path.toStdString());
         }); });
-        if (best < 0 || ms < best)
-            best = ms, chosen = form.first();
+        if (best.ms < 0 || t.ms < best.ms)
+            best = t, chosen = form.first();
     }
     return best;
 }
@@ -494,9 +514,10 @@ int main(int argc, char **argv)
     // the values read and written as text.
     qint64 plainBytes = 0;
     QString plainSql;
-    const double leastReadWrite =
+    const Counted leastReadWrite =
         RawReadAndWrite(raw, b.Server, QDir(folder).filePath(QStringLiteral("plain.xml")), plainBytes, plainSql);
-    Row("export: records and file", qint64(ids.size()), exported, leastReadWrite, "reading and writing the values");
+    Row("export: records and file", qint64(ids.size()), exported, leastReadWrite.ms, "reading and writing the values",
+        leastReadWrite.cpu);
     std::printf("  reading and writing the values: %.1f MB, one joined statement: %s\n", plainBytes / 1e6,
                 qPrintable(plainSql));
     std::printf("  file: %.1f MB (raw SELECT %.1f ms, writing %.1f ms)\n", bytes.size() / 1e6, leastRecords, leastWrite);

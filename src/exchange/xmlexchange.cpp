@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <array>
 #include <functional>
 #include <optional>
@@ -125,48 +126,54 @@ void AppendValue(QByteArray &out, const QString &v)
 {
     const char16_t *p = reinterpret_cast<const char16_t *>(v.constData());
     const qsizetype n = v.size();
-    // Amounts, dates and Latin names: plain ASCII with nothing to escape.
-    qsizetype i = 0;
-    while (i < n && p[i] >= 0x20 && p[i] < 0x80 && p[i] != '"' && p[i] != '&' && p[i] != '<' && p[i] != '>')
-        ++i;
-    {
-        const qsizetype at = out.size();
-        out.resize(at + i);
-        char *d = out.data() + at;
-        for (qsizetype k = 0; k < i; ++k)
-            d[k] = char(p[k]);
-    }
-    for (; i < n; ++i) {
+    // Room for the longest form of every unit (a reference of six bytes; a
+    // surrogate pair's four bytes take two units), written in place and cut
+    // to what was written: no check of the room per byte.
+    const qsizetype at = out.size();
+    out.resize(at + 6 * n);
+    char *const start = out.data() + at;
+    char *d = start;
+    const auto put = [&d](const char *text, size_t size) {
+        std::memcpy(d, text, size);
+        d += size;
+    };
+    for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = p[i];
+        // Amounts, dates and Latin names: plain ASCII with nothing to escape.
+        if (c >= 0x20 && c < 0x80 && c != '"' && c != '&' && c != '<' && c != '>') {
+            *d++ = char(c);
+            continue;
+        }
         switch (c) {
-        case '\t': out.append("&#x9;", 5); continue;
-        case '\n': out.append("&#xA;", 5); continue;
-        case '\r': out.append("&#xD;", 5); continue;
-        case '"': out.append("&quot;", 6); continue;
-        case '&': out.append("&amp;", 5); continue;
-        case '<': out.append("&lt;", 4); continue;
-        case '>': out.append("&gt;", 4); continue;
+        case '\t': put("&#x9;", 5); continue;
+        case '\n': put("&#xA;", 5); continue;
+        case '\r': put("&#xD;", 5); continue;
+        case '"': put("&quot;", 6); continue;
+        case '&': put("&amp;", 5); continue;
+        case '<': put("&lt;", 4); continue;
+        case '>': put("&gt;", 4); continue;
         default: break;
         }
         if (NotXmlChar(p, i, n))
             continue;
         if (c < 0x80) {
-            out.append(char(c));
+            *d++ = char(c);
         } else if (c < 0x800) {
-            out.append(char(0xC0 | (c >> 6)));
-            out.append(char(0x80 | (c & 0x3F)));
+            *d++ = char(0xC0 | (c >> 6));
+            *d++ = char(0x80 | (c & 0x3F));
         } else if (QChar::isHighSurrogate(c)) {
             const char32_t u = QChar::surrogateToUcs4(c, p[++i]);
-            out.append(char(0xF0 | (u >> 18)));
-            out.append(char(0x80 | ((u >> 12) & 0x3F)));
-            out.append(char(0x80 | ((u >> 6) & 0x3F)));
-            out.append(char(0x80 | (u & 0x3F)));
+            *d++ = char(0xF0 | (u >> 18));
+            *d++ = char(0x80 | ((u >> 12) & 0x3F));
+            *d++ = char(0x80 | ((u >> 6) & 0x3F));
+            *d++ = char(0x80 | (u & 0x3F));
         } else {
-            out.append(char(0xE0 | (c >> 12)));
-            out.append(char(0x80 | ((c >> 6) & 0x3F)));
-            out.append(char(0x80 | (c & 0x3F)));
+            *d++ = char(0xE0 | (c >> 12));
+            *d++ = char(0x80 | ((c >> 6) & 0x3F));
+            *d++ = char(0x80 | (c & 0x3F));
         }
     }
+    out.resize(at + (d - start));
 }
 
 // Writes the document a record at a time into a buffer that the caller

@@ -19,8 +19,23 @@ static QString TypeCondition(const QList<int> &types)
 {
     const bool debtsOnly = std::all_of(types.begin(), types.end(), [](int t) { return t == 6 || t == 7; });
     const QString column = debtsOnly ? QStringLiteral("OPERATION.OPERTYPE") : NoIndexColumn(QStringLiteral("OPERATION.OPERTYPE"));
-    // Operation types are small numbers of our own, never outside text.
-    return QStringLiteral("(%1 IN (%2))").arg(column, OperTypeListText(types));
+    // Runs of consecutive types, each two comparisons: SQLite tests a row
+    // against an IN list through a lookup table, which costs more per row
+    // (the types are whole numbers, so the test is the same). Operation
+    // types are small numbers of our own, never outside text.
+    QList<int> sorted = types;
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    QStringList runs;
+    for (qsizetype i = 0; i < sorted.size();) {
+        qsizetype j = i;
+        while (j + 1 < sorted.size() && sorted[j + 1] == sorted[j] + 1)
+            ++j;
+        runs << (j == i ? QStringLiteral("%1=%2").arg(column).arg(sorted[i])
+                        : QStringLiteral("%1 BETWEEN %2 AND %3").arg(column).arg(sorted[i]).arg(sorted[j]));
+        i = j + 1;
+    }
+    return QStringLiteral("(%1)").arg(runs.join(QStringLiteral(" OR ")));
 }
 
 // Beyond this many runs a kind's keys are probed by a join instead.

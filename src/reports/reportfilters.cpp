@@ -114,14 +114,6 @@ QList<int> OperTypeList(const ReportCalcDefinition &def)
     return t;
 }
 
-QString OperTypeListText(const QList<int> &types)
-{
-    QStringList parts;
-    for (int t : types)
-        parts << QString::number(t);
-    return parts.join(QStringLiteral(", "));
-}
-
 void ReportPeriod(int periodFlag, int lastDays, const QDate &dateFrom, const QDate &dateTo,
                   const QDate &today, bool &allTime, QDate &from, QDate &to)
 {

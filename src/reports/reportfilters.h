@@ -74,7 +74,6 @@ QString ReportIncludedCondition(ReportItemKind kind, const QString &keyColumn);
 
 // Operation types the definition's six switches include, e.g. {1, 4, 5}.
 QList<int> OperTypeList(const ReportCalcDefinition &def);
-QString OperTypeListText(const QList<int> &types); // "1, 4, 5"
 
 // The period of PERIODFLAG 1 (all time), 2 (month to date), 3 (the last
 // LASTDAYS days) and 4 (the stored bounds); both bounds inclusive.

@@ -33,15 +33,15 @@ TEST(ReportCalcTexts, AmountsAndRates)
 TEST(ReportCalcFilters, OperationTypeList)
 {
     ReportCalcDefinition d;
-    EXPECT_EQ(OperTypeListText(OperTypeList(d)), "");
+    EXPECT_EQ(OperTypeList(d), QList<int>());
     d.OPERINCOMEFLAG = d.OPERTRANSFERFLAG = 1;
-    EXPECT_EQ(OperTypeListText(OperTypeList(d)), "1, 4, 5");
+    EXPECT_EQ(OperTypeList(d), QList<int>({1, 4, 5}));
     d.OPEROUTCOMEFLAG = d.OPERCONVERTFLAG = d.OPERDEBTFROMFLAG = d.OPERDEBTTOFLAG = 1;
-    EXPECT_EQ(OperTypeListText(OperTypeList(d)), "1, 2, 3, 4, 5, 6, 7");
+    EXPECT_EQ(OperTypeList(d), QList<int>({1, 2, 3, 4, 5, 6, 7}));
     ReportCalcDefinition debts;
     debts.OPERDEBTTOFLAG = 1;
     debts.OPERCONVERTFLAG = 2; // only 1 switches on
-    EXPECT_EQ(OperTypeListText(OperTypeList(debts)), "7");
+    EXPECT_EQ(OperTypeList(debts), QList<int>({7}));
 }
 
 TEST(ReportCalcFilters, PeriodFlags)

@@ -114,6 +114,10 @@ TEST_P(ReportGrouped, EveryLayoutAndConversionGivesTheReferenceTable)
             }
             if (n % 4 == 3)
                 columns["OPERCONVERTFLAG"] = 0;
+            // Types apart from their neighbours: income, conversion and
+            // the debts, {1, 3, 6, 7}.
+            if (n % 6 == 4)
+                columns["OPEROUTCOMEFLAG"] = columns["OPERTRANSFERFLAG"] = 0;
             const qint64 id = AddReport(columns);
             // Exclusions of every kind on some of the definitions.
             std::map<ReportItemKind, qint64> excluded;

@@ -27,6 +27,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSaveFile>
 #include <QSet>
 #include <algorithm>
@@ -248,30 +249,87 @@ void EscapeFrom(QByteArray &out, qsizetype from)
     }
 }
 
-// Reading and writing the same values: the plainest export, one joined
-// statement (timed as planned and, on the desktop, as a table scan; on the
-// server also with its keys sorted first), each row a record whose
-// attributes are the row's values as text, written in chunks to a new file
-// that is synced and put in place when whole. Returns the fastest time;
-// `bytes` gets the size of the file.
+// The reference tables a record names (in the order of kLookupKeys' tables),
+// each read whole once by the looked-up form of the yardstick.
+const char *const kRefTables[] = {"SELECT ID, DESCRIPTION FROM ACCOUNT",
+                                  "SELECT ID, DESCRIPTION, RATE, CURRUNIT FROM OCURRENCY",
+                                  "SELECT ID, DESCRIPTION FROM ARTICLE", "SELECT ID, DESCRIPTION FROM PROJECT",
+                                  "SELECT ID, DESCRIPTION FROM CONTRAGENT", "SELECT ID, DESCRIPTION, LOGIN FROM OUSER"};
+// The keys of a row that name reference rows, read first, and their tables.
+const std::pair<const char *, int> kLookupKeys[] = {
+    {"O.ACCOUNTID", 0}, {"O.TACCOUNTID", 0}, {"O.CURRTOID", 1},   {"IL.CURRTOID", 1},  {"O.CURRFROMID", 1},
+    {"O.ARTICLEID", 2}, {"O.PROJECTID", 3},  {"O.CONTRAGENTID", 4}, {"O.OUSERID", 5}, {"O.EDITOUSERID", 5}};
+
+// Reading and writing the same values: the plainest export, each row a
+// record whose attributes are its values as text, written in chunks to a
+// new file that is synced and put in place when whole. Two ways to have
+// the names, the faster counting: one joined statement (timed as planned
+// and, on the desktop, as a table scan; on the server also with its keys
+// sorted first), or the operations with their incoming legs alone and the
+// six small reference tables read once, each name looked up by its key.
+// Returns the fastest time; `bytes` gets the size of the file.
 Counted RawReadAndWrite(RawDb &raw, bool server, const QString &path, qint64 &bytes, QString &chosen)
 {
     std::vector<QByteArray> names; // the file's attribute names, in turn
     for (const QString &n : ExchangeAttributes())
         names.push_back(' ' + n.toLatin1() + "=\"");
+    struct Form {
+        QString rows;
+        bool lookup = false;
+    };
+    std::vector<Form> forms;
+    for (const QStringList &form : LeastRecordTexts(server))
+        if (form.size() == 1)
+            forms.push_back({form.first()});
+    {
+        // The looked-up form: the keys first, then the row as it is stored.
+        QStringList keys;
+        for (const auto &[column, table] : kLookupKeys)
+            keys << QLatin1String(column);
+        const QString from = QStringLiteral(
+            "WHERE (O.OPERTYPE<>5) AND (COALESCE(O.ISCOMMISSION, 0)<>1) AND (O.OPERDATE<=:T) AND (O.OPERDATE>=:F) ");
+        const QString incoming =
+            QStringLiteral("LEFT JOIN OPERATION IL ON IL.ID = O.OPERID AND O.OPERTYPE = 4 AND IL.OPERTYPE = 5 ");
+        const QString select = QStringLiteral("SELECT %1, O.*, IL.ID, IL.SUMTO, IL.RATETO ").arg(keys.join(u','));
+        if (server)
+            forms.push_back({select + QStringLiteral("FROM (SELECT O.ID AS KEYID FROM OPERATION O ") + from +
+                                 QStringLiteral("ORDER BY O.OPERDATE, O.ID) K LEFT JOIN OPERATION O ON O.ID = K.KEYID ") +
+                                 incoming,
+                             true});
+        else
+            for (const char *scan : {"", "NOT INDEXED "})
+                forms.push_back({select + QStringLiteral("FROM OPERATION O %1").arg(QLatin1String(scan)) + incoming +
+                                     from + QStringLiteral("ORDER BY O.OPERDATE, O.ID"),
+                                 true});
+    }
+    const int keyCount = int(std::size(kLookupKeys));
     Counted best;
     best.ms = -1;
-    for (const QStringList &form : LeastRecordTexts(server)) {
-        if (form.size() != 1)
-            continue; // the names come with the row
+    for (const Form &form : forms) {
         const Counted t = FastestTimed([&] { Raw([&] {
             QSaveFile f(path);
             if (!f.open(QIODevice::WriteOnly))
                 throw std::runtime_error("cannot write " + path.toStdString());
+            // Each reference row's values as escaped text, by key.
+            std::vector<QHash<qint64, std::vector<QByteArray>>> refs(std::size(kRefTables));
+            if (form.lookup)
+                for (size_t t = 0; t < std::size(kRefTables); ++t) {
+                    RawQuery &q = raw.query(QLatin1String(kRefTables[t]));
+                    q.exec();
+                    while (q.next()) {
+                        std::vector<QByteArray> &values = refs[t][q.toInt(0)];
+                        for (int c = 1; c < q.columns(); ++c) {
+                            QByteArray text;
+                            q.appendText(c, text);
+                            EscapeFrom(text, 0);
+                            values.push_back(text);
+                        }
+                    }
+                }
             QByteArray out;
             out.reserve(1 << 21);
             out.append("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<RUZIZEZOZ>\r\n  <OPERATION>\r\n");
-            RawQuery &q = raw.query(form.first());
+            RawQuery &q = raw.query(form.rows);
             q.bind(QStringLiteral("T"), kTo);
             q.bind(QStringLiteral("F"), kFrom);
             q.exec();
@@ -279,17 +337,29 @@ Counted RawReadAndWrite(RawDb &raw, bool server, const QString &path, qint64 &by
             bytes = 0;
             while (q.next()) {
                 out.append("    <RECORD", 11);
-                for (int i = 0; i < columns; ++i) {
-                    out.append(names[size_t(i) % names.size()]);
+                size_t name = 0;
+                for (int i = form.lookup ? keyCount : 0; i < columns; ++i) {
+                    out.append(names[name++ % names.size()]);
                     const qsizetype at = out.size();
                     q.appendText(i, out);
                     EscapeFrom(out, at);
                     out.append('"');
                 }
+                if (form.lookup)
+                    for (int k = 0; k < keyCount; ++k) {
+                        const auto &table = refs[size_t(kLookupKeys[k].second)];
+                        const auto row = q.isNull(k) ? table.cend() : table.constFind(q.toInt(k));
+                        for (size_t v = 0; v < (table.isEmpty() ? 0 : table.cbegin()->size()); ++v) {
+                            out.append(names[name++ % names.size()]);
+                            if (row != table.cend())
+                                out.append(row->at(v));
+                            out.append('"');
+                        }
+                    }
                 out.append("/>\r\n", 4);
                 if (out.size() >= (1 << 20)) {
                     bytes += f.write(out);
-                    out.clear();
+                    out.resize(0);
                 }
             }
             out.append("  </OPERATION>\r\n</RUZIZEZOZ>\r\n");
@@ -297,8 +367,10 @@ Counted RawReadAndWrite(RawDb &raw, bool server, const QString &path, qint64 &by
             if (!f.commit())
                 throw std::runtime_error("cannot write " + path.toStdString());
         }); });
+        std::printf("  reading and writing the values (%s): %.1f ms\n", form.lookup ? "names looked up" : "one joined statement",
+                    t.ms);
         if (best.ms < 0 || t.ms < best.ms)
-            best = t, chosen = form.first();
+            best = t, chosen = form.rows;
     }
     return best;
 }
@@ -518,7 +590,7 @@ int main(int argc, char **argv)
         RawReadAndWrite(raw, b.Server, QDir(folder).filePath(QStringLiteral("plain.xml")), plainBytes, plainSql);
     Row("export: records and file", qint64(ids.size()), exported, leastReadWrite.ms, "reading and writing the values",
         leastReadWrite.cpu);
-    std::printf("  reading and writing the values: %.1f MB, one joined statement: %s\n", plainBytes / 1e6,
+    std::printf("  reading and writing the values: %.1f MB, the rows read by: %s\n", plainBytes / 1e6,
                 qPrintable(plainSql));
     std::printf("  file: %.1f MB (raw SELECT %.1f ms, writing %.1f ms)\n", bytes.size() / 1e6, leastRecords, leastWrite);
     std::printf("  export memory: %ld MB resident before, peak %ld MB, %ld MB above\n", idleMb, peakMb,

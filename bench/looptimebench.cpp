@@ -9,7 +9,6 @@
 #include "benchdb.h"
 #include "frmmain.h"
 #include "journalmodel.h"
-#include "programstate.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -75,7 +74,7 @@ struct Run {
     std::vector<Turn> Turns_;
     long Rows = 0;
     int Turns = 0;
-    double CompleteMs = 0, FirstPaintMs = 0, LongestTurnMs = 0, LongestTurnCpuMs = 0, LongestKeyWaitMs = 0;
+    double LoadMs = 0, CompleteMs = 0, FirstPaintMs = 0, LongestTurnMs = 0, LongestTurnCpuMs = 0, LongestKeyWaitMs = 0;
     int Keys = 0;
 };
 
@@ -91,7 +90,7 @@ Run runOnce(TMainForm &form)
     std::atomic<bool> stop{false};
     QTableView *grid = form.DBGrid;
     QInputDevice::primaryKeyboard(); // the keys' device, made here and not in the sender's thread
-    form.ActionNullAccountExecute();
+    r.LoadMs = TimeMs([&form] { form.ActionNullAccountExecute(); });
     // From here on the order completes between events; the first turn also
     // exposes and paints the first rows.
     QThread *sender = QThread::create([&] {
@@ -161,24 +160,21 @@ int main(int argc, char **argv)
     if (BenchUsageWanted(b, "looptimebench", "[--repeat R]"))
         return 2;
     QApplication app(argc, argv);
-    InstallConsoleUi();
-    if (OpenBenchDatabase(b) < 0)
+    if (!StartBenchProgram(b))
         return 1;
-    state().CurrentLanguageID = 1;
-    state().CurrentUserID = 1;
     auto *form = new TMainForm;
     form->resize(1280, 800);
     form->show();
     form->AfterShowReload();
     QCoreApplication::processEvents();
 
-    std::printf("| kind | rows | run | first turn ms | order completes ms | turns | longest turn ms | its CPU ms "
-                "| longest key wait ms | keys |\n|---|---|---|---|---|---|---|---|---|---|\n");
+    std::printf("| kind | rows | run | load ms | first turn ms | order completes ms | turns | longest turn ms | its CPU ms "
+                "| longest key wait ms | keys |\n|---|---|---|---|---|---|---|---|---|---|---|\n");
     Run worst;
     for (int i = 1; i <= repeats; ++i) {
         const Run r = runOnce(*form);
-        std::printf("| %s | %ld | %d | %.1f | %.0f | %d | %.1f | %.1f | %.1f | %d |\n", b.Server ? "server" : "desktop",
-                    r.Rows, i, r.FirstPaintMs, r.CompleteMs, r.Turns, r.LongestTurnMs, r.LongestTurnCpuMs,
+        std::printf("| %s | %ld | %d | %.1f | %.1f | %.0f | %d | %.1f | %.1f | %.1f | %d |\n",
+                    b.Server ? "server" : "desktop", r.Rows, i, r.LoadMs, r.FirstPaintMs, r.CompleteMs, r.Turns, r.LongestTurnMs, r.LongestTurnCpuMs,
                     r.LongestKeyWaitMs, r.Keys);
         std::fflush(stdout);
         // What the dearest turns did (the thread's own time, the wall time
@@ -186,8 +182,8 @@ int main(int argc, char **argv)
         std::vector<Turn> dear = r.Turns_;
         std::sort(dear.begin(), dear.end(), [](const Turn &a, const Turn &b) { return a.CpuMs > b.CpuMs; });
         for (size_t k = 0; k < std::min<size_t>(3, dear.size()); ++k)
-            std::printf("|  | | | dear turn: %.1f ms, CPU %.1f ms, %s, rows %d -> %d | | | | | | |\n", dear[k].Ms,
-                        dear[k].CpuMs, dear[k].Reading ? "reading the order" : "rows going in", dear[k].RowsBefore,
+            std::printf("|  | | | | dear turn: %.1f ms, CPU %.1f ms, %s, rows %d -> %d | | | | | | |\n", dear[k].Ms,
+                        dear[k].CpuMs, dear[k].Reading ? "order being read" : "order in", dear[k].RowsBefore,
                         dear[k].RowsAfter);
         worst.LongestTurnMs = std::max(worst.LongestTurnMs, r.LongestTurnMs);
         worst.LongestKeyWaitMs = std::max(worst.LongestKeyWaitMs, r.LongestKeyWaitMs);

@@ -5,7 +5,7 @@
 // longest a key waited until the grid had it. Built by the normal build,
 // never run by the tests.
 //
-//   looptimebench [--rows N] [--kind sqlite|firebird] [--db FILE] [--reuse] [--repeat R]
+//   looptimebench [--rows N] [--kind sqlite|firebird] [--db FILE] [--reuse] [--repeat R] [--shot FILE]
 #include "benchdb.h"
 #include "frmmain.h"
 #include "journalmodel.h"
@@ -78,7 +78,9 @@ struct Run {
     int Keys = 0;
 };
 
-Run runOnce(TMainForm &form)
+// `shot`: a picture of the window (PNG) once it holds every row and their
+// keys are still being read; empty: none.
+Run runOnce(TMainForm &form, const QString &shot)
 {
     Run r;
     form.GetRecords(0, 1, form.Sort.Field, form.Sort.Order); // away from all accounts
@@ -120,6 +122,8 @@ Run runOnce(TMainForm &form)
         turn.Ms = ms;
         turn.CpuMs = threadCpuMs() - cpu;
         turn.RowsAfter = m->rowCount();
+        if (!shot.isEmpty() && m->OrderReading() && turn.RowsAfter > turn.RowsBefore)
+            form.grab().save(shot);
         r.Turns_.push_back(turn);
         if (r.Turns == 0)
             r.FirstPaintMs = ms;
@@ -157,7 +161,8 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     BenchDb b = ParseBenchArgs(argc, argv);
     const int repeats = std::max(1, TakeBenchOption(b, QStringLiteral("--repeat")).value_or(QStringLiteral("3")).toInt());
-    if (BenchUsageWanted(b, "looptimebench", "[--repeat R]"))
+    const QString shot = TakeBenchOption(b, QStringLiteral("--shot")).value_or(QString());
+    if (BenchUsageWanted(b, "looptimebench", "[--repeat R] [--shot FILE]"))
         return 2;
     QApplication app(argc, argv);
     if (!StartBenchProgram(b))
@@ -172,7 +177,7 @@ int main(int argc, char **argv)
                 "| longest key wait ms | keys |\n|---|---|---|---|---|---|---|---|---|---|---|\n");
     Run worst;
     for (int i = 1; i <= repeats; ++i) {
-        const Run r = runOnce(*form);
+        const Run r = runOnce(*form, i == 1 ? shot : QString());
         std::printf("| %s | %ld | %d | %.1f | %.1f | %.0f | %d | %.1f | %.1f | %.1f | %d |\n",
                     b.Server ? "server" : "desktop", r.Rows, i, r.LoadMs, r.FirstPaintMs, r.CompleteMs, r.Turns, r.LongestTurnMs, r.LongestTurnCpuMs,
                     r.LongestKeyWaitMs, r.Keys);

@@ -80,7 +80,7 @@ protected:
 
 // Runs `step` once the list holds every row of the order and their keys
 // are still being read: inside the insert that brought the rows.
-void whileKeysAreRead(TJournalModel *m, const std::function<void()> &step)
+static void whileKeysAreRead(TJournalModel *m, const std::function<void()> &step)
 {
     bool ran = false;
     QMetaObject::Connection c = QObject::connect(m, &QAbstractItemModel::rowsInserted, m, [&] {

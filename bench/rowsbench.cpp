@@ -18,6 +18,7 @@
 #include "frmmain.h"
 #include "gridexport.h"
 #include "journalmodel.h"
+#include "journalsql.h"
 #include "journalquery.h"
 #include "programstate.h"
 #include "statement.h"
@@ -238,7 +239,7 @@ int main(int argc, char **argv)
     const QString docs = QDir::temp().filePath(
         QStringLiteral("rows-bench-docs-%1-%2").arg(b.Server ? QStringLiteral("server") : QStringLiteral("desktop")).arg(b.Rows));
     QDir().mkpath(docs);
-    SetDocumentFolder(docs);
+    QDir::setCurrent(docs); // the working folder, where the documents go
     // Every list unfiltered, as a new database has them.
     StoreDebtFilter(kDebtFromRow, TDebtFilter{});
     StoreDebtFilter(kDebtToRow, TDebtFilter{});

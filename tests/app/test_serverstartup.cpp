@@ -41,7 +41,6 @@ namespace {
 
 class ServerStartup : public ::testing::Test {
 protected:
-    FastPasswordHashes fast;
     QTemporaryDir work;
     QString previousDir;
     QByteArray previousConfig;

@@ -50,7 +50,6 @@ namespace {
 
 class Startup : public ::testing::Test {
 protected:
-    FastPasswordHashes fast;
     QTemporaryDir work;
     QString previousDir;
     QPointer<QWidget> mainWindow;

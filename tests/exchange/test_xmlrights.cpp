@@ -10,6 +10,7 @@
 #include "rights.h"
 #include "sessionusers.h"
 #include "statement.h"
+#include "xmltestutil.h"
 #include "testdb.h"
 #include "xmlexchange.h"
 
@@ -82,7 +83,6 @@ protected:
         EndUserSession();
         BothKinds::TearDown();
     }
-    FastPasswordHashes fast;
 };
 
 TEST_P(XmlRights, AUserWithoutTheRightsGetsARefusalNamingOneAndNothingIsBooked)

@@ -18,7 +18,6 @@ namespace {
 
 class LoginDialog : public DesktopDb {
 protected:
-    FastPasswordHashes fast;
 
     // Rows of the info panel (by pixel row) that hold yellow and white pixels.
     static std::pair<int, int> paintedLines(const QPixmap &panel)

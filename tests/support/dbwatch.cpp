@@ -1,0 +1,99 @@
+#include "dbwatch.h"
+
+#include "dbbackend.h"
+#include "dbobserver.h"
+#include "dmunit.h"
+#include "statement.h"
+
+namespace {
+
+// Passes everything on to the watcher it replaced.
+class ChainedWatcher : public DbObserver {
+public:
+    ChainedWatcher() : m_next(TheDbObserver.exchange(this)) {}
+    ~ChainedWatcher() override { TheDbObserver.store(m_next); }
+    ChainedWatcher(const ChainedWatcher &) = delete;
+    ChainedWatcher &operator=(const ChainedWatcher &) = delete;
+
+    void prepared(const DbStatement &statement) override
+    {
+        if (m_next)
+            m_next->prepared(statement);
+    }
+    void executed(const DbStatement &statement) override
+    {
+        if (m_next)
+            m_next->executed(statement);
+    }
+    void serverTransactionBegun() override
+    {
+        if (m_next)
+            m_next->serverTransactionBegun();
+    }
+
+private:
+    DbObserver *m_next;
+};
+
+class Counter : public ChainedWatcher {
+public:
+    std::atomic<qint64> Prepared{0}, Executed{0};
+
+    void prepared(const DbStatement &statement) override
+    {
+        ++Prepared;
+        ChainedWatcher::prepared(statement);
+    }
+    void executed(const DbStatement &statement) override
+    {
+        ++Executed;
+        ChainedWatcher::executed(statement);
+    }
+};
+
+Counter &TheCounter()
+{
+    static Counter counter;
+    return counter;
+}
+
+class PlanCatcher : public ChainedWatcher {
+public:
+    QString Plan;
+    bool Caught = false;
+
+    void executed(const DbStatement &statement) override
+    {
+        if (!Caught) {
+            Plan = statement.plan();
+            Caught = true;
+        }
+        ChainedWatcher::executed(statement);
+    }
+};
+
+} // namespace
+
+qint64 StatementsExecuted()
+{
+    return TheCounter().Executed.load();
+}
+
+qint64 StatementsPrepared()
+{
+    return TheCounter().Prepared.load();
+}
+
+QString PlanOf(Statement &st)
+{
+    PlanCatcher catcher;
+    st.exec();
+    st.finish();
+    return catcher.Plan;
+}
+
+QString PlanOf(const QString &sql)
+{
+    Statement st(conn(), sql);
+    return PlanOf(st);
+}

@@ -4,7 +4,6 @@
 #include "connectionsettings.h"
 #include "dmunit.h"
 #include "fakeui.h"
-#include "fasthash.h"
 #include "frmconnecttodb.h"
 #include "frmlogin.h"
 #include "frmmain.h"

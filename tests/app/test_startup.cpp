@@ -6,7 +6,6 @@
 #include "dberror.h"
 #include "dmunit.h"
 #include "fakeui.h"
-#include "fasthash.h"
 #include "frmlogin.h"
 #include "frmmain.h"
 #include "fsconditions.h"

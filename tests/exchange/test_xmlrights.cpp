@@ -4,7 +4,6 @@
 #include "dialect.h"
 #include "dmunit.h"
 #include "encoding.h"
-#include "fasthash.h"
 #include "login.h"
 #include "programstate.h"
 #include "rights.h"

@@ -1,6 +1,5 @@
 #include "dmunit.h"
 #include "fakeui.h"
-#include "fasthash.h"
 #include "frmlogin.h"
 #include "login.h"
 #include "programstate.h"

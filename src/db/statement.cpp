@@ -96,9 +96,9 @@ void Statement::prepareIfNeeded(const QString &sql)
         DbSession &session = m_conn.session();
         bool prepared = false;
         m_prepared = m_cache->acquire(session, sql, &prepared);
-        if (prepared)
-            if (DbObserver *watcher = TheDbObserver.load(std::memory_order_relaxed))
-                watcher->prepared(*m_prepared->stmt);
+        DbObserver *watcher = TheDbObserver.load(std::memory_order_relaxed);
+        if (prepared && watcher)
+            watcher->prepared(*m_prepared->stmt);
     } catch (DbError &e) {
         failed(e);
     }
@@ -323,7 +323,6 @@ QByteArray Statement::toBytes(const QString &column) const
         return v.toString().toUtf8();
     return v.toByteArray();
 }
-
 
 void Statement::finish()
 {

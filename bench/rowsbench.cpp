@@ -31,6 +31,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QSaveFile>
 #include <algorithm>
@@ -227,6 +228,8 @@ int main(int argc, char **argv)
         CopyOrNew(b);
     if (QFile::exists(b.Path))
         b.Reuse = true;
+    if (!b.Server) // the working folder changes below
+        b.Path = QFileInfo(b.Path).absoluteFilePath();
 
     QApplication app(argc, argv);
     InstallConsoleUi();

@@ -158,6 +158,16 @@ std::unique_ptr<RawDb> RawBenchConnection(const BenchDb &b)
     }
 }
 
+bool StartBenchProgram(const BenchDb &b)
+{
+    InstallConsoleUi();
+    if (OpenBenchDatabase(b) < 0)
+        return false;
+    state().CurrentLanguageID = 1;
+    state().CurrentUserID = 1;
+    return true;
+}
+
 void InstallConsoleUi()
 {
     static ConsoleUi console;

@@ -39,6 +39,11 @@ bool BenchUsageWanted(const BenchDb &b, const char *program, const char *ownOpti
 // file. Returns the number of OPERATION rows, or -1 after printing why not.
 qint64 OpenBenchDatabase(const BenchDb &b);
 
+// The program as the window benchmarks run it, once the QApplication
+// exists: a UI seam that never waits, the database opened (generated unless
+// --reuse found it), user 1 working in Russian. False after printing why not.
+bool StartBenchProgram(const BenchDb &b);
+
 // A second connection to the same database on the database's own C API,
 // for the least SQL (rawdb.h). Exits after printing why when it cannot open.
 std::unique_ptr<RawDb> RawBenchConnection(const BenchDb &b);

@@ -237,12 +237,9 @@ int main(int argc, char **argv)
     if (BenchUsageWanted(b, "journalbench", "[--shot FILE] [--repeat R]"))
         return 2;
     QApplication app(argc, argv);
-    InstallConsoleUi();
-    if (OpenBenchDatabase(b) < 0)
+    if (!StartBenchProgram(b))
         return 1;
 
-    state().CurrentLanguageID = 1;
-    state().CurrentUserID = 1;
     TMainForm *form = nullptr;
     timed("create window (journal of account 1)", [&] { form = new TMainForm; });
     std::printf("  rows of account 1: %d\n", form->JournalRowCount());

@@ -5,11 +5,10 @@
 // longest a key waited until the grid had it. Built by the normal build,
 // never run by the tests.
 //
-//   looptimebench [--rows N] [--kind sqlite|firebird] [--db FILE] [--reuse] [--repeat R]
+//   looptimebench [--rows N] [--kind sqlite|firebird] [--db FILE] [--reuse] [--repeat R] [--shot FILE]
 #include "benchdb.h"
 #include "frmmain.h"
 #include "journalmodel.h"
-#include "programstate.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -75,11 +74,13 @@ struct Run {
     std::vector<Turn> Turns_;
     long Rows = 0;
     int Turns = 0;
-    double CompleteMs = 0, FirstPaintMs = 0, LongestTurnMs = 0, LongestTurnCpuMs = 0, LongestKeyWaitMs = 0;
+    double LoadMs = 0, CompleteMs = 0, FirstPaintMs = 0, LongestTurnMs = 0, LongestTurnCpuMs = 0, LongestKeyWaitMs = 0;
     int Keys = 0;
 };
 
-Run runOnce(TMainForm &form)
+// `shot`: a picture of the window (PNG) once it holds every row and their
+// keys are still being read; empty: none.
+Run runOnce(TMainForm &form, const QString &shot)
 {
     Run r;
     form.GetRecords(0, 1, form.Sort.Field, form.Sort.Order); // away from all accounts
@@ -91,7 +92,7 @@ Run runOnce(TMainForm &form)
     std::atomic<bool> stop{false};
     QTableView *grid = form.DBGrid;
     QInputDevice::primaryKeyboard(); // the keys' device, made here and not in the sender's thread
-    form.ActionNullAccountExecute();
+    r.LoadMs = TimeMs([&form] { form.ActionNullAccountExecute(); });
     // From here on the order completes between events; the first turn also
     // exposes and paints the first rows.
     QThread *sender = QThread::create([&] {
@@ -121,6 +122,8 @@ Run runOnce(TMainForm &form)
         turn.Ms = ms;
         turn.CpuMs = threadCpuMs() - cpu;
         turn.RowsAfter = m->rowCount();
+        if (!shot.isEmpty() && m->OrderReading() && turn.RowsAfter > turn.RowsBefore)
+            form.grab().save(shot);
         r.Turns_.push_back(turn);
         if (r.Turns == 0)
             r.FirstPaintMs = ms;
@@ -158,27 +161,25 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     BenchDb b = ParseBenchArgs(argc, argv);
     const int repeats = std::max(1, TakeBenchOption(b, QStringLiteral("--repeat")).value_or(QStringLiteral("3")).toInt());
-    if (BenchUsageWanted(b, "looptimebench", "[--repeat R]"))
+    const QString shot = TakeBenchOption(b, QStringLiteral("--shot")).value_or(QString());
+    if (BenchUsageWanted(b, "looptimebench", "[--repeat R] [--shot FILE]"))
         return 2;
     QApplication app(argc, argv);
-    InstallConsoleUi();
-    if (OpenBenchDatabase(b) < 0)
+    if (!StartBenchProgram(b))
         return 1;
-    state().CurrentLanguageID = 1;
-    state().CurrentUserID = 1;
     auto *form = new TMainForm;
     form->resize(1280, 800);
     form->show();
     form->AfterShowReload();
     QCoreApplication::processEvents();
 
-    std::printf("| kind | rows | run | first turn ms | order completes ms | turns | longest turn ms | its CPU ms "
-                "| longest key wait ms | keys |\n|---|---|---|---|---|---|---|---|---|---|\n");
+    std::printf("| kind | rows | run | load ms | first turn ms | order completes ms | turns | longest turn ms | its CPU ms "
+                "| longest key wait ms | keys |\n|---|---|---|---|---|---|---|---|---|---|---|\n");
     Run worst;
     for (int i = 1; i <= repeats; ++i) {
-        const Run r = runOnce(*form);
-        std::printf("| %s | %ld | %d | %.1f | %.0f | %d | %.1f | %.1f | %.1f | %d |\n", b.Server ? "server" : "desktop",
-                    r.Rows, i, r.FirstPaintMs, r.CompleteMs, r.Turns, r.LongestTurnMs, r.LongestTurnCpuMs,
+        const Run r = runOnce(*form, i == 1 ? shot : QString());
+        std::printf("| %s | %ld | %d | %.1f | %.1f | %.0f | %d | %.1f | %.1f | %.1f | %d |\n",
+                    b.Server ? "server" : "desktop", r.Rows, i, r.LoadMs, r.FirstPaintMs, r.CompleteMs, r.Turns, r.LongestTurnMs, r.LongestTurnCpuMs,
                     r.LongestKeyWaitMs, r.Keys);
         std::fflush(stdout);
         // What the dearest turns did (the thread's own time, the wall time
@@ -186,8 +187,8 @@ int main(int argc, char **argv)
         std::vector<Turn> dear = r.Turns_;
         std::sort(dear.begin(), dear.end(), [](const Turn &a, const Turn &b) { return a.CpuMs > b.CpuMs; });
         for (size_t k = 0; k < std::min<size_t>(3, dear.size()); ++k)
-            std::printf("|  | | | dear turn: %.1f ms, CPU %.1f ms, %s, rows %d -> %d | | | | | | |\n", dear[k].Ms,
-                        dear[k].CpuMs, dear[k].Reading ? "reading the order" : "rows going in", dear[k].RowsBefore,
+            std::printf("|  | | | | dear turn: %.1f ms, CPU %.1f ms, %s, rows %d -> %d | | | | | | |\n", dear[k].Ms,
+                        dear[k].CpuMs, dear[k].Reading ? "order being read" : "order in", dear[k].RowsBefore,
                         dear[k].RowsAfter);
         worst.LongestTurnMs = std::max(worst.LongestTurnMs, r.LongestTurnMs);
         worst.LongestKeyWaitMs = std::max(worst.LongestKeyWaitMs, r.LongestKeyWaitMs);

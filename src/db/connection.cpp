@@ -15,6 +15,18 @@ void Connection::setStoredAfterLostCommitNotice(StoredAfterLostCommitNotice noti
 
 Connection::Connection(const QString &connectionName) : m_name(connectionName) {}
 
+std::unique_ptr<Connection> Connection::twin(const QString &connectionName) const
+{
+    auto c = std::make_unique<Connection>(connectionName);
+    c->m_kind = m_kind;
+    c->m_host = m_host;
+    c->m_database = m_database;
+    c->m_user = m_user;
+    c->m_password = m_password;
+    c->m_port = m_port;
+    return c;
+}
+
 Connection::~Connection()
 {
     close();

@@ -38,6 +38,9 @@ public:
     void setPassword(const QString &p) { m_password = p; }
     void setPort(int port) { m_port = port; }
     const QString &database() const { return m_database; }
+    // A new connection to the same database with the same parameters, not
+    // yet open: for a thread of its own (a connection serves one thread).
+    std::unique_ptr<Connection> twin(const QString &connectionName) const;
 
     // Opens on first use (and after a lost connection); throws DbError when
     // it cannot.

@@ -3,6 +3,7 @@
 // grid's order, held compactly (4 bytes a row), and the rows themselves
 // read by key in batches as they are shown or walked, a few batches kept.
 // Descriptions are decoded once per batch read, when a row is first shown.
+#include "journalorder.h"
 #include "journalquery.h"
 #include "mainpage.h"
 
@@ -16,7 +17,6 @@
 #include <vector>
 
 class Connection;
-class JournalOrderSlices;
 
 // Icon index of a journal row by type, planned flag and debt state; -1 none.
 int JournalIconIndex(int operType, int plan, int debtState);
@@ -35,32 +35,28 @@ public:
     // With `lastRowsFirst` (the list opens on its last row) and an order an
     // index gives, only the last rows are read here, without counting the
     // rows before them: the list holds those rows alone. The rest of the
-    // order is read in slices between the events of the message loop, and
-    // then goes before them (rows inserted at the top, the current row on
-    // its operation); a row asked for by key that is not among them puts
-    // the rest in the list at once.
+    // order is read on a thread of its own, started once the message loop
+    // turns: first its count, and the list takes all its rows in one insert
+    // before the ones shown (rows whose keys are not read yet show empty),
+    // then its keys. A row asked for by key that is not among those read
+    // reads the rest at once.
     void Load(Connection &conn, const TJournalFilter &filter, qint64 accountId, const QString &sortField,
               const QString &sortOrder, bool lastRowsFirst = false);
-    // Whether the whole order is read and its rows are in the list (false
+    // Whether the whole order is read and its keys are in the list (false
     // only for a while after a load of the last rows first).
-    bool OrderComplete() const { return !m_pending && shift() <= 0; }
-    // The rest of the order is still being read: its number of rows is not
-    // known yet (false once read, and after a read that failed).
+    bool OrderComplete() const { return !m_pending; }
+    // The rest of the order is still being read (false once read, and after
+    // a read that failed).
     bool OrderReading() const { return m_pending && !m_pending->Failed; }
-    // The number of rows of the whole order once it is read (its rows may
-    // still be going in above the ones shown); -1 before, and when its read
-    // failed.
+    // The number of rows of the whole order once it is read; -1 before, and
+    // when its read failed.
     long OrderRowCount() const { return m_pending ? -1 : long(m_ids.size()); }
-    // Reads the rest of the order now and puts its rows in the list: for
-    // commands that walk every row (printing, export). False when the read
-    // failed (shown): the list holds its last rows alone, and such a
-    // command must not go on with them as if they were all.
+    // Reads the rest of the order now (waiting for the read under way) and
+    // puts its keys in the list: for commands that walk every row
+    // (printing, export). False when the read failed (shown): the list
+    // holds its last rows alone, and such a command must not go on with
+    // them as if they were all.
     bool CompleteOrder();
-    // How much of the order one turn of the message loop reads: rows
-    // (-1: any number) and time in nanoseconds (-1: no limit); and how many
-    // of its rows a turn puts in the list at most (a multiple of kBatch;
-    // fewer when putting them in takes long). Tests make slices small.
-    static void SetOrderSlice(qint64 rows, qint64 ns, long settleRows = 512L * kBatch);
 
     // A move to the top of the list while the rest of the order is read
     // lands on its first row: the rest is read and put in at once.
@@ -68,10 +64,8 @@ public:
     bool ReadRowsAbove() override { return CompleteOrder(); }
 
 signals:
-    // The rest of an order read after its last rows is read: its count is
-    // known, its rows go in above the ones shown over the next turns.
-    void OrderRead();
-    // The rest of an order read after its last rows is in the list.
+    // The rest of an order read after its last rows is in the list, or its
+    // read failed.
     void OrderCompleted();
 
 public:
@@ -140,21 +134,29 @@ private:
     };
     // The rest of the order for a load of the last rows first.
     struct PendingOrder {
-        std::shared_ptr<JournalOrderSlices> Slices;
-        std::vector<qint32> Read; // the keys read so far, in the grid's order
-        // A slice failed (and was shown): no more slices; a command that
-        // wants every row reads the whole order again.
+        TJournalFilter Filter;
+        qint64 AccountId = 0;
+        QString SortField;
+        bool Ascending = true;
+        std::unique_ptr<TJournalOrderRead> Read; // none until the message loop turns
+        std::optional<std::vector<qint32>> Keys; // read, for the next turn
+        bool Counted = false;                    // the list holds all the rows
+        // The read failed (and was shown): a command that wants every row
+        // reads the whole order again.
         bool Failed = false;
     };
-    // The keys not yet in the list, before its first row (below 0: rows
-    // gone, still at its top). Row r is key r + shift().
-    long shift() const { return long(m_ids.size()) - m_count; }
+    // Rows at the top of the list whose keys are not read yet: row r is key
+    // r - unknownRows().
+    long unknownRows() const { return long(m_count) - long(m_ids.size()); }
     qint32 idOf(int row) const;
-    // Reads the next slice; true when the order is complete (then in m_ids).
-    bool readOrder(qint64 maxRows, qint64 maxNs);
-    // Puts the rows of a completed order in the list, `chunk` rows a turn
-    // of the message loop (-1: all at once).
-    void settleCount(quint64 generation, long chunk);
+    // What the read on its thread found, taken on this one.
+    void takeOrderRead(quint64 generation);
+    // The whole list's count: its new rows go in before the rows shown.
+    void takeCount(long count);
+    // The keys of the whole order replace the rows' keys; the rows shown
+    // stay on their operations.
+    void takeOrder(std::vector<qint32> ids);
+    void startOrderRead();
     const Batch &batchOf(int row) const;
     const Row &rowAt(int row) const;
     QString text(int row, const TextRef &r) const;
@@ -163,18 +165,9 @@ private:
 
     Connection *m_conn = nullptr;
     // The keys in the grid's order; while the order is pending only its
-    // last ones, for the last rows. A completed order that found more or
-    // fewer keys than the rows shown places them before those rows until
-    // the view is told.
+    // last ones, for the last rows.
     std::vector<qint32> m_ids;
     int m_count = 0;
-    bool m_sameTail = true; // the completed order ends in the rows shown
-    static inline qint64 s_sliceRows = -1;
-    static inline qint64 s_sliceNs = 8'000'000;
-    static inline long s_settleRows = 512L * kBatch;
-    // Rows a turn puts in the list now: the view's bookkeeping of each
-    // insert grows with the rows it holds, so the pieces follow its time.
-    long m_settleChunk = 32L * kBatch;
     std::optional<PendingOrder> m_pending;
     quint64 m_generation = 0;
     mutable std::unordered_map<int, Batch> m_batches;
@@ -185,8 +178,3 @@ private:
     mutable int m_batchesRead = 0;
     QIcon m_icons[40];
 };
-
-// The order step of the model, exposed for tests: the keys the index
-// statement gives for the filter in the grid's order.
-std::vector<qint32> ReadJournalOrder(Connection &conn, const TJournalFilter &filter, qint64 accountId,
-                                     const QString &sortField, bool ascending);

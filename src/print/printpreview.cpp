@@ -29,17 +29,21 @@ TPrintPreviewForm::TPrintPreviewForm(QPrinter *printer, const TPreparedReport &r
 
 void TPrintPreviewForm::paint(QPrinter *printer)
 {
-    // The paper may have been changed in the page setup: the pages are laid
-    // out anew for it, from the texts prepared once.
-    const TPrintDocument doc = LayoutReport(m_report, DevicePaperMm(*printer), *printer);
-    m_pages = int(doc.Pages.size());
-    // A long report shows how far the painting is and may be stopped. The
-    // first painting stopped leaves the preview nothing to show: it closes.
-    // A print run stopped is aborted (nothing reaches the printer), and the
-    // preview stays.
+    // A long report shows how far the layout and then the painting are and
+    // may be stopped. The first painting stopped leaves the preview nothing
+    // to show: it closes. A print run stopped is aborted (nothing reaches
+    // the printer), and the preview stays.
     const std::unique_ptr<UiProgress> progress = ui().progress(this, PaintingText());
-    const TPaintResult result =
-        PaintReport(doc, *printer, [&](int done, int pages) { return progress->step(done, pages); });
+    const TPageProgress going = [&](int done, int total) { return progress->step(done, total); };
+    TPaintResult result = TPaintResult::Stopped;
+    try {
+        // The paper may have been changed in the page setup: the pages are
+        // laid out anew for it, from the texts prepared once.
+        const TPrintDocument doc = LayoutReport(m_report, DevicePaperMm(*printer), *printer, going);
+        m_pages = int(doc.Pages.size());
+        result = PaintReport(doc, *printer, going);
+    } catch (const TPrintStopped &) {
+    }
     if (result == TPaintResult::Stopped && !m_painted)
         QMetaObject::invokeMethod(this, &QDialog::reject, Qt::QueuedConnection);
     m_painted = m_painted || result == TPaintResult::Done;

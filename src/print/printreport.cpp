@@ -445,8 +445,8 @@ struct RowLayout {
 
 class Layout {
 public:
-    Layout(const TPreparedReport &rep, const QSizeF &paper, const QPaintDevice &device)
-        : m_rep(rep), m_tpl(rep.Template), m_paper(paper), m_device(device), m_shapes(device)
+    Layout(const TPreparedReport &rep, const QSizeF &paper, const QPaintDevice &device, const TPageProgress &going)
+        : m_rep(rep), m_tpl(rep.Template), m_paper(paper), m_device(device), m_shapes(device), m_going(going)
     {
         m_pxPerMm = device.logicalDpiY() / 25.4;
         m_left = m_tpl.Margins.left();
@@ -670,6 +670,8 @@ private:
         const TPreparedRow *header = nullptr; // of the table being printed
         double headerH = 0;
         for (size_t i = 0; i < rows.size(); ++i) {
+            if (m_going && !m_going(int(i), int(rows.size())))
+                throw TPrintStopped();
             const TPreparedRow &r = rows[i];
             if (header && r.Block != header->Block)
                 header = nullptr;
@@ -729,13 +731,15 @@ private:
     TPrintShapes m_shapes;
     std::map<std::tuple<int, int, int>, RowLayout> m_rowLayouts;
     std::unordered_map<const TPreparedRow *, double> m_heights;
+    const TPageProgress &m_going;
 };
 
 } // namespace
 
-TPrintDocument LayoutReport(const TPreparedReport &report, const QSizeF &paperMm, const QPaintDevice &device)
+TPrintDocument LayoutReport(const TPreparedReport &report, const QSizeF &paperMm, const QPaintDevice &device,
+                            const TPageProgress &going)
 {
-    return Layout(report, paperMm, device).run();
+    return Layout(report, paperMm, device, going).run();
 }
 
 // ---- Paper and painting ----------------------------------------------------------------------

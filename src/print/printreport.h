@@ -110,8 +110,10 @@ struct TPrintDocument {
 };
 
 // Breaks the prepared report into pages of the given paper size; text is
-// measured for the device that will be painted on.
-TPrintDocument LayoutReport(const TPreparedReport &report, const QSizeF &paperMm, const QPaintDevice &device);
+// measured for the device that will be painted on. Each body row is a step
+// of `going` (of the rows); when it answers false, TPrintStopped is thrown.
+TPrintDocument LayoutReport(const TPreparedReport &report, const QSizeF &paperMm, const QPaintDevice &device,
+                            const TPageProgress &going = {});
 
 // The font a text of the page model is measured and painted in.
 QFont PrintFont(const TPrintFont &f);

@@ -23,24 +23,11 @@
 #include <QToolBar>
 #include <QToolButton>
 
-namespace {
-
-QString stripLeading(const QString &s)
-{
-    qsizetype i = 0;
-    while (i < s.size() && s[i].isSpace())
-        ++i;
-    return s.mid(i);
-}
-
-} // namespace
-
 void TMainForm::InstallJournalPage()
 {
     auto *model = new TJournalModel;
     JournalPage->SetModel(model);
     // The rest of an order read after its last rows brings the count.
-    connect(model, &TJournalModel::OrderRead, this, &TMainForm::UpdateRowCountPanel);
     connect(model, &TJournalModel::OrderCompleted, this, &TMainForm::UpdateRowCountPanel);
     JournalPage->Loader = [this](qint64 id, const QString &field, const QString &order) {
         GetRecords(id, GetAccountID(), field, order);
@@ -164,7 +151,7 @@ void TMainForm::ActionSelectExecute()
         start.ARTICLEID = start.PROJECTID = start.CONTRAGENTID = start.CURRENCYID = 1;
     } else {
         start = ReadJournalFilter(user, account);
-        description = stripLeading(DecodeStoredTextOrEmpty(start.OPERDESC));
+        description = WithoutLeadingBlanks(DecodeStoredTextOrEmpty(start.OPERDESC));
     }
 
     TSelectForm dlg(this);

@@ -19,6 +19,7 @@
 #include <QCoreApplication>
 #include <QHash>
 #include <QSignalSpy>
+#include <QTest>
 #include <QSet>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -471,9 +472,9 @@ TEST_P(JournalWindowTest, WindowedRowsAreTheFullReadInEverySortAndFilter)
                         expectSameRow(m, r, ref[size_t(r)], where + " walked, row " + std::to_string(r));
 
                 // Opened on its last rows: those alone first, without a
-                // count of the rows before them; the rest of the order
-                // follows in slices between events and goes before them.
-                TJournalModel::SetOrderSlice(50, -1, TJournalModel::kBatch);
+                // count of the rows before them; the rest of the order is
+                // read on a thread of its own and goes before them in one
+                // insert.
                 TJournalModel last;
                 QSignalSpy inserted(&last, &QAbstractItemModel::rowsInserted);
                 last.Load(conn(), f, c.account, field, ascending ? "ASC" : "DESC", true);
@@ -487,23 +488,13 @@ TEST_P(JournalWindowTest, WindowedRowsAreTheFullReadInEverySortAndFilter)
                                       where + " last rows first, row " + std::to_string(at));
                 EXPECT_EQ(!last.OrderComplete(), partial) << where << ": the last rows alone need no more keys";
                 lastRowsOnly += partial;
-                int turns = 0;
-                while (!last.OrderComplete() && turns < 10000) {
-                    QCoreApplication::processEvents();
-                    ++turns;
-                }
-                TJournalModel::SetOrderSlice(-1, 8'000'000);
-                EXPECT_TRUE(last.OrderComplete()) << where;
+                EXPECT_TRUE(QTest::qWaitFor([&] { return last.OrderComplete(); }, 20000)) << where;
                 if (partial) {
-                    EXPECT_GE(turns, (n - shown) / 50) << where << ": a slice per turn";
-                    // Put in the list a batch of rows a turn, before the rows shown.
-                    ASSERT_EQ(inserted.count(), (n - shown + TJournalModel::kBatch - 1) / TJournalModel::kBatch) << where;
-                    int added = 0;
-                    for (const QList<QVariant> &signal : inserted) {
-                        EXPECT_EQ(signal.at(1).toInt(), 0) << where << ": the rest goes before the rows shown";
-                        added += signal.at(2).toInt() + 1;
-                    }
-                    EXPECT_EQ(added, n - shown) << where;
+                    ASSERT_EQ(inserted.count(), 1) << where << ": one insert whatever the number of rows";
+                    EXPECT_EQ(inserted.at(0).at(1).toInt(), 0) << where << ": the rest goes before the rows shown";
+                    EXPECT_EQ(inserted.at(0).at(2).toInt() + 1, n - shown) << where;
+                } else {
+                    EXPECT_EQ(inserted.count(), 0) << where;
                 }
                 ASSERT_EQ(last.rowCount(), n) << where;
                 QList<qint64> completed;
@@ -534,10 +525,7 @@ TEST_P(JournalWindowTest, WindowedRowsAreTheFullReadInEverySortAndFilter)
 // the rows there are, its current row on the same operation.
 TEST_P(JournalWindowTest, LastRowsFirstSettleOnTheWholeOrder)
 {
-    auto process = [] {
-        for (int i = 0; i < 3; ++i)
-            QCoreApplication::processEvents();
-    };
+    auto process = [](TJournalModel &m) { return QTest::qWaitFor([&m] { return m.OrderComplete(); }, 20000); };
     auto row = [](const QVariant &day) {
         return AddOperation({{"OPERTYPE", 1}, {"OPERDATE", day}, {"ACCOUNTID", 1}, {"CURRTOID", 1}, {"SUMTO", 12.5},
                              {"PLAN", 0}, {"ISCOMMISSION", 0}, {"DESCRIPTION", "банк"}});
@@ -552,8 +540,7 @@ TEST_P(JournalWindowTest, LastRowsFirstSettleOnTheWholeOrder)
         const qint64 lastId = m.IdAt(shown - 1);
         const qint64 early = row(QDate(2020, 1, 1));
         QSignalSpy inserted(&m, &QAbstractItemModel::rowsInserted);
-        process();
-        EXPECT_TRUE(m.OrderComplete()) << "read once the message loop runs";
+        EXPECT_TRUE(process(m)) << "read once the message loop runs";
         ASSERT_EQ(inserted.count(), 1);
         EXPECT_EQ(inserted.at(0).at(1).toInt(), 0) << "added before the rows shown";
         ASSERT_EQ(m.rowCount(), n + 1);
@@ -589,7 +576,7 @@ TEST_P(JournalWindowTest, LastRowsFirstSettleOnTheWholeOrder)
             for (const bool lastRowsFirst : {false, true}) {
                 TJournalModel m;
                 m.Load(conn(), TJournalFilter(), -1, "OPERDATE", ascending ? "ASC" : "DESC", lastRowsFirst);
-                process();
+                EXPECT_TRUE(process(m));
                 QList<qint64> got;
                 for (int r = 0; r < m.rowCount(); ++r)
                     got << m.IdAt(r);
@@ -641,15 +628,13 @@ class DesktopJournalWindowTest : public JournalWindowTest {};
 TEST_P(DesktopJournalWindowTest, AFailedReadOfTheRestLeavesTheOrderIncompleteUntilReadWhole)
 {
     const std::vector<qint32> order = ReadJournalOrder(conn(), TJournalFilter(), -1, "OPERDATE", true);
-    TJournalModel::SetOrderSlice(50, -1, TJournalModel::kBatch);
     TJournalModel m;
     m.Load(conn(), TJournalFilter(), -1, "OPERDATE", "ASC", true);
     const int shown = m.rowCount();
     ASSERT_LT(shown, int(order.size())) << "the last rows alone";
     Statement(conn(), "ALTER TABLE OPERATION RENAME TO OPERATION_AWAY").exec();
-    for (int i = 0; i < 20; ++i)
-        QCoreApplication::processEvents();
-    EXPECT_EQ(fake.messages.size(), 1) << "the failed slice is told";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !m.OrderReading(); }, 20000));
+    EXPECT_EQ(fake.messages.size(), 1) << "the failed read is told";
     EXPECT_FALSE(m.OrderComplete());
     EXPECT_EQ(m.rowCount(), shown);
     EXPECT_FALSE(m.CompleteOrder()) << "printing and export must stop";
@@ -661,7 +646,6 @@ TEST_P(DesktopJournalWindowTest, AFailedReadOfTheRestLeavesTheOrderIncompleteUnt
     ASSERT_EQ(m.rowCount(), int(order.size()));
     for (int r = 0; r < m.rowCount(); ++r)
         ASSERT_EQ(m.IdAt(r), order[size_t(r)]) << "row " << r;
-    TJournalModel::SetOrderSlice(-1, 8'000'000);
 }
 
 // A filter on a column no index orders by runs before the order: the

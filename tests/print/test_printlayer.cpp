@@ -766,6 +766,32 @@ TEST(PrintPages, SaveAsPdfShowsItsProgressAndACancelWritesNothing)
     EXPECT_EQ(fake.progressTexts.size(), 2);
 }
 
+// Laying out a long printout is a step of its progress a body row, before
+// the first page is painted; stopped, it lays out nothing more.
+TEST(PrintPages, LayingOutStepsThroughTheRowsAndStops)
+{
+    const TPreparedReport rep = PrepareReport(parse(report(kTable)), rowsSource(120));
+    QPrinter printer(QPrinter::HighResolution);
+    int steps = 0, total = -1;
+    const TPrintDocument doc = LayoutReport(rep, DevicePaperMm(printer), printer, [&](int done, int count) {
+        EXPECT_EQ(done, steps);
+        ++steps;
+        total = count;
+        return true;
+    });
+    EXPECT_EQ(total, int(rep.Body.size()));
+    EXPECT_EQ(steps, total);
+    EXPECT_GE(doc.Pages.size(), 3u);
+    int asked = 0;
+    EXPECT_THROW(LayoutReport(rep, DevicePaperMm(printer), printer,
+                              [&](int done, int) {
+                                  ++asked;
+                                  return done < 10;
+                              }),
+                 TPrintStopped);
+    EXPECT_EQ(asked, 11);
+}
+
 // Preparing a long printout shows how far it is, a record a step; stopped,
 // no preview is shown and nothing is said.
 TEST(PrintPages, PreparingShowsItsProgressAndAStopShowsNothing)

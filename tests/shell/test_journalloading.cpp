@@ -17,18 +17,13 @@
 #include <QLabel>
 #include <QScrollBar>
 #include <QTableView>
+#include <QTest>
 #include <QToolTip>
 #include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
 
 namespace {
-
-// Slices of the order small enough that it takes several turns of the loop.
-struct SmallSlices {
-    SmallSlices() { TJournalModel::SetOrderSlice(100, -1, TJournalModel::kBatch); }
-    ~SmallSlices() { TJournalModel::SetOrderSlice(-1, 8'000'000); }
-};
 
 void press(QTableView *grid, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
@@ -83,6 +78,22 @@ protected:
     }
 };
 
+// Runs `step` once the list holds every row of the order and their keys
+// are still being read: inside the insert that brought the rows.
+static void whileKeysAreRead(TJournalModel *m, const std::function<void()> &step)
+{
+    bool ran = false;
+    QMetaObject::Connection c = QObject::connect(m, &QAbstractItemModel::rowsInserted, m, [&] {
+        if (!m->OrderComplete() && !ran) {
+            ran = true;
+            step();
+        }
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m->OrderComplete(); }, 20000));
+    QObject::disconnect(c);
+    EXPECT_TRUE(ran) << "the rows come before their keys";
+}
+
 TEST_P(JournalLoading, MovesToTheTopLandOnTheFirstOperationOfTheWholeOrder)
 {
     TMainForm &f = Open();
@@ -103,28 +114,31 @@ TEST_P(JournalLoading, MovesToTheTopLandOnTheFirstOperationOfTheWholeOrder)
          [](QTableView *g) { g->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum); }},
     };
     for (const Move &move : moves) {
-        // Pressed while the order is read, and while its rows go in.
-        for (const bool read : {false, true}) {
-            SCOPED_TRACE(std::string(move.what) + (read ? ", rows going in" : ", order being read"));
-            SmallSlices small;
+        // Pressed before the read begins, and while the keys of the rows
+        // in the list are read.
+        for (const bool rowsIn : {false, true}) {
+            SCOPED_TRACE(std::string(move.what) + (rowsIn ? ", keys being read" : ", order being read"));
             f.ActionNullAccountExecute();
             TJournalModel *m = f.JournalModel();
             ASSERT_FALSE(m->OrderComplete());
-            if (read) {
-                TJournalModel::SetOrderSlice(-1, -1, TJournalModel::kBatch);
-                QCoreApplication::processEvents();
-                ASSERT_FALSE(m->OrderComplete()) << "a chunk of rows per turn";
-            }
-            const qint64 current = f.CurrentJournalID();
-            move.run(f.DBGrid);
-            EXPECT_TRUE(m->OrderComplete());
-            EXPECT_EQ(f.JournalRowCount(), all);
-            EXPECT_EQ(m->IdAt(f.DBGrid->rowAt(0)), first) << "the first rows in sight";
-            EXPECT_EQ(f.DBGrid->verticalScrollBar()->value(), 0);
-            EXPECT_EQ(f.CurrentJournalID(), move.selects ? first : current);
-            if (move.selects) {
-                EXPECT_EQ(f.JournalPage->CurrentRow(), 0);
-            }
+            ASSERT_LT(f.JournalRowCount(), all) << "the last rows alone";
+            qint64 current = 0;
+            auto check = [&] {
+                current = f.CurrentJournalID();
+                move.run(f.DBGrid);
+                EXPECT_TRUE(m->OrderComplete());
+                EXPECT_EQ(f.JournalRowCount(), all);
+                EXPECT_EQ(m->IdAt(f.DBGrid->rowAt(0)), first) << "the first rows in sight";
+                EXPECT_EQ(f.DBGrid->verticalScrollBar()->value(), 0);
+                EXPECT_EQ(f.CurrentJournalID(), move.selects ? first : current);
+                if (move.selects) {
+                    EXPECT_EQ(f.JournalPage->CurrentRow(), 0);
+                }
+            };
+            if (rowsIn)
+                whileKeysAreRead(m, check);
+            else
+                check();
             for (int i = 0; i < 20; ++i)
                 QCoreApplication::processEvents();
             EXPECT_EQ(f.CurrentJournalID(), move.selects ? first : current) << "after loading too";
@@ -139,7 +153,6 @@ TEST_P(JournalLoading, MovesToTheTopLandOnTheFirstOperationOfTheWholeOrder)
 TEST_P(JournalLoading, TitleClickWhileReadingKeepsTheOperationInTheWholeList)
 {
     TMainForm &f = Open();
-    SmallSlices small;
     f.ActionNullAccountExecute();
     ASSERT_FALSE(f.JournalModel()->OrderComplete());
     const qint64 current = f.CurrentJournalID();
@@ -149,10 +162,11 @@ TEST_P(JournalLoading, TitleClickWhileReadingKeepsTheOperationInTheWholeList)
     EXPECT_EQ(f.CurrentJournalID(), current);
 }
 
-// Until the rest of the order is read the count is not known: the status bar
-// says the rows are coming, in the interface language; the count follows as
-// soon as the order is read, before all its rows are in the list.
-TEST_P(JournalLoading, StatusBarSaysLoadingUntilTheCountIsKnown)
+// Until the keys of the whole order are read the status bar says the rows
+// are coming, in the interface language, and then counts them. The list
+// takes all its rows before their keys: the scroll bar covers the whole
+// order while it is read, the current row staying on its operation.
+TEST_P(JournalLoading, StatusBarSaysLoadingAndTheScrollBarCoversTheWholeOrder)
 {
     const int all = int(rowsStored());
     for (const int language : {1, 2}) {
@@ -160,29 +174,51 @@ TEST_P(JournalLoading, StatusBarSaysLoadingUntilTheCountIsKnown)
         TMainForm &f = Open(1, language);
         const QString title = language == 1 ? QStringLiteral("Количество операций: ")
                                             : QStringLiteral("Quantity of operations: ");
-        SmallSlices small;
+        const QString loading = title + (language == 1 ? "идёт загрузка…" : "loading…");
         f.ActionNullAccountExecute();
         TJournalModel *m = f.JournalModel();
         ASSERT_TRUE(m->OrderReading());
-        EXPECT_EQ(f.StatusPanel1->text(), title + (language == 1 ? "идёт загрузка…" : "loading…"));
-        int turns = 0;
-        while (m->OrderReading() && turns++ < 1000) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
-            if (m->OrderReading()) {
-                EXPECT_EQ(f.StatusPanel1->text(), title + (language == 1 ? "идёт загрузка…" : "loading…"));
-            }
-        }
-        EXPECT_FALSE(m->OrderComplete()) << "its rows still go in";
-        EXPECT_EQ(f.StatusPanel1->text(), title + QString::number(all)) << "the count as soon as it is known";
-        while (!m->OrderComplete() && turns++ < 2000)
-            QCoreApplication::processEvents();
+        EXPECT_EQ(f.StatusPanel1->text(), loading);
+        const qint64 current = f.CurrentJournalID();
+        QScrollBar *bar = f.DBGrid->verticalScrollBar();
+        const int rangeBefore = bar->maximum();
+        int rows = 0, range = 0;
+        whileKeysAreRead(m, [&] {
+            EXPECT_TRUE(m->OrderReading());
+            EXPECT_EQ(f.StatusPanel1->text(), loading);
+            rows = f.JournalRowCount();
+            range = bar->maximum();
+            EXPECT_EQ(f.CurrentJournalID(), current) << "the current row on its operation";
+            EXPECT_EQ(f.JournalPage->CurrentRow(), all - 1);
+        });
+        EXPECT_EQ(rows, all) << "every row of the order while it is read";
+        EXPECT_GT(range, rangeBefore);
+        EXPECT_EQ(range, bar->maximum()) << "the scroll bar's range is the whole order's already";
         EXPECT_EQ(f.StatusPanel1->text(), title + QString::number(all));
         EXPECT_EQ(f.JournalRowCount(), all);
         EXPECT_EQ(f.JournalPage->CurrentRow(), all - 1);
+        EXPECT_EQ(f.CurrentJournalID(), current);
         EXPECT_LE(f.DBGrid->visualRect(f.DBGrid->currentIndex()).bottom(), f.DBGrid->viewport()->height() - 1)
             << "the last row whole in sight after loading";
         form.reset();
     }
+}
+
+// The window closed while the order is read on its thread: the read stops
+// and nothing is told.
+TEST_P(JournalLoading, ClosingWhileTheOrderIsReadEndsTheRead)
+{
+    for (const int turns : {0, 1, 2}) {
+        SCOPED_TRACE(turns);
+        TMainForm &f = Open();
+        f.ActionNullAccountExecute();
+        for (int i = 0; i < turns; ++i)
+            QCoreApplication::processEvents();
+        f.close();
+        form.reset();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_TRUE(fake->messages.isEmpty()) << fake->messages.join('|').toStdString();
 }
 
 TOBRIX_BOTH_KINDS(JournalLoading);

@@ -5,6 +5,8 @@
 #include "dmunit.h"
 #include "statement.h"
 
+#include <thread>
+
 namespace {
 
 // Passes everything on to the watcher it replaced.
@@ -57,6 +59,8 @@ Counter &TheCounter()
     return counter;
 }
 
+// The plan of the first statement this thread runs: a reader on a thread of
+// its own (the journal's order) may run statements meanwhile.
 class PlanCatcher : public ChainedWatcher {
 public:
     QString Plan;
@@ -64,12 +68,15 @@ public:
 
     void executed(const DbStatement &statement) override
     {
-        if (!Caught) {
+        if (!Caught && std::this_thread::get_id() == m_thread) {
             Plan = statement.plan();
             Caught = true;
         }
         ChainedWatcher::executed(statement);
     }
+
+private:
+    const std::thread::id m_thread = std::this_thread::get_id();
 };
 
 } // namespace

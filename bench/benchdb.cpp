@@ -1,6 +1,7 @@
 #include "benchdb.h"
 
 #include <cstring>
+#include "dbobserver.h"
 #include "dmunit.h"
 #include "journalgen.h"
 #include "programstate.h"
@@ -283,4 +284,40 @@ int TableRowCount(const QString &table)
     Statement st(conn(), QStringLiteral("SELECT COUNT(*) AS CNT FROM ") + table);
     st.exec();
     return st.next() ? int(st.toInt("CNT")) : 0;
+}
+
+namespace {
+
+class Counter : public DbObserver {
+public:
+    Counter() { TheDbObserver.store(this); }
+    ~Counter() override { TheDbObserver.store(nullptr); }
+    std::atomic<qint64> Prepared{0}, Executed{0}, Transactions{0};
+
+    void prepared(const DbStatement &) override { ++Prepared; }
+    void executed(const DbStatement &) override { ++Executed; }
+    void serverTransactionBegun() override { ++Transactions; }
+};
+
+Counter &TheCounter()
+{
+    static Counter counter;
+    return counter;
+}
+
+} // namespace
+
+qint64 StatementsExecuted()
+{
+    return TheCounter().Executed.load();
+}
+
+qint64 StatementsPrepared()
+{
+    return TheCounter().Prepared.load();
+}
+
+qint64 ServerTransactionsBegun()
+{
+    return TheCounter().Transactions.load();
 }

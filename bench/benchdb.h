@@ -63,6 +63,14 @@ QString PlainJournalSql();
 void BenchCaptureSql(bool on);
 void PrintProgramPlans(RawDb &raw);
 
+// How many statements this process has prepared and run, and transactions
+// it has begun on server connections, counted from the first time any of
+// them is asked (the data layer's watcher, dbobserver.h): the benchmarks
+// print them per step, to show a count that does not grow with the data.
+qint64 StatementsExecuted();
+qint64 StatementsPrepared();
+qint64 ServerTransactionsBegun();
+
 // Installs a UI seam that prints messages and never waits for a person.
 void InstallConsoleUi();
 // Rows of the table on the program's connection: a read as a window makes

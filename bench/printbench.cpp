@@ -18,6 +18,7 @@
 #include "dmunit.h"
 #include "frmmain.h"
 #include "journalmodel.h"
+#include "journalsql.h"
 #include "journalprint.h"
 #include "journalquery.h"
 #include "printreport.h"
@@ -110,7 +111,7 @@ void printSteps(const QString &list, int rows, double read, const TPreparedRepor
         p.setOutputFileName(framePdf);
         p.setFullPage(true);
         ApplyTemplatePage(report.Template, p);
-        frameMs = TimeMs([&] { PaintReport(frames, p); });
+        frameMs = TimeMs([&] { PaintReport(frames, p, {}); });
     }
     QFile::remove(framePdf);
     // Our painting without the PDF writer: the same calls recorded, and

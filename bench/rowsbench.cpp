@@ -18,6 +18,7 @@
 #include "frmmain.h"
 #include "gridexport.h"
 #include "journalmodel.h"
+#include "journalsql.h"
 #include "journalquery.h"
 #include "programstate.h"
 #include "statement.h"
@@ -30,6 +31,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QSaveFile>
 #include <algorithm>
@@ -226,6 +228,8 @@ int main(int argc, char **argv)
         CopyOrNew(b);
     if (QFile::exists(b.Path))
         b.Reuse = true;
+    if (!b.Server) // the working folder changes below
+        b.Path = QFileInfo(b.Path).absoluteFilePath();
 
     QApplication app(argc, argv);
     InstallConsoleUi();
@@ -238,7 +242,7 @@ int main(int argc, char **argv)
     const QString docs = QDir::temp().filePath(
         QStringLiteral("rows-bench-docs-%1-%2").arg(b.Server ? QStringLiteral("server") : QStringLiteral("desktop")).arg(b.Rows));
     QDir().mkpath(docs);
-    SetDocumentFolder(docs);
+    QDir::setCurrent(docs); // the working folder, where the documents go
     // Every list unfiltered, as a new database has them.
     StoreDebtFilter(kDebtFromRow, TDebtFilter{});
     StoreDebtFilter(kDebtToRow, TDebtFilter{});

@@ -8,7 +8,10 @@
 # looked up next to the including file first and reaches any folder. So our
 # sources name their own headers without a folder, and no include of any
 # kind climbs out ("..") or starts at the root; an include computed by a
-# macro could be either and is refused too.
+# macro could be either and is refused too. The shell's window class
+# ("frmmain.h") is the shell's alone (and the program's, which creates it):
+# the subsystems above it see the window through mainwindow.h, so that none
+# comes to lean on its widgets.
 if(NOT SRC)
   message(FATAL_ERROR "checkincludes: SRC is not given")
 endif()
@@ -19,8 +22,14 @@ foreach(source IN LISTS sources)
   foreach(line IN LISTS lines)
     set(why "")
     if(line MATCHES "^[ \t]*#[ \t]*include(_next)?[ \t]*\"([^\"]*)\"")
-      if(CMAKE_MATCH_2 MATCHES "[/\\\\]")
+      set(name "${CMAKE_MATCH_2}")
+      if(name MATCHES "[/\\\\]")
         set(why "names a folder; our headers are named alone")
+      elseif(name STREQUAL "frmmain.h")
+        file(RELATIVE_PATH where "${SRC}" "${source}")
+        if(NOT where MATCHES "^(shell/|app/main\\.cpp$)")
+          set(why "the shell's window; outside the shell it is a TMainWindow (mainwindow.h)")
+        endif()
       endif()
     elseif(line MATCHES "^[ \t]*#[ \t]*include(_next)?[ \t]*<([^>]*)>")
       if(CMAKE_MATCH_2 MATCHES "\\.\\.|^[/\\\\]|^[A-Za-z]:")

@@ -39,6 +39,16 @@ foreach(form IN LISTS forms)
   endif()
 endforeach()
 
+# The shell's window class is the shell's: a subsystem above it that
+# includes it is refused.
+file(REMOVE_RECURSE "${SCRATCH}")
+file(COPY "${SOURCE}/src" DESTINATION "${SCRATCH}")
+file(APPEND "${SCRATCH}/src/debts/debtlists.h" "\n#include \"frmmain.h\"\n")
+run_check("${SCRATCH}/src" rc)
+if(rc EQUAL 0 OR NOT check_said MATCHES "debts/debtlists.h: #include \"frmmain.h\"")
+  message(FATAL_ERROR "src/debts including the shell's window was not refused:\n${check_said}")
+endif()
+
 # And the build of a scratch copy of the program with the first form stops
 # before the library compiles.
 file(REMOVE_RECURSE "${SCRATCH}")

@@ -63,7 +63,7 @@ QString CutPassword(const QString &typed)
 QByteArray StoredPassword(const QString &typed)
 {
     const QString cut = CutPassword(typed);
-    return cut.isEmpty() ? QByteArray("") : HashPassword(cut);
+    return cut.isEmpty() ? QByteArray("") : HashPassword(cut, PasswordHashIterations);
 }
 
 qint64 InsertUser(const UserFields &typed)

@@ -104,11 +104,6 @@ void TEntryDialog::FillContragents(qint64 id)
     FillChoosing(cmbContragents, ChoiceBook::Contragents, id);
 }
 
-QString TEntryDialog::dateText() const
-{
-    return edtDate->dateText();
-}
-
 void TEntryDialog::setDateText(const QString &text)
 {
     edtDate->setDateText(text);

@@ -33,7 +33,6 @@ public:
     void FillProjects(qint64 id);
     void FillContragents(qint64 id);
 
-    QString dateText() const;
     void setDateText(const QString &text);
 
     virtual void SetTranslate();

@@ -71,11 +71,6 @@ TCalendarDateEdit::TCalendarDateEdit(QWidget *parent, const QString &name) : QDa
     setMinimumWidth(120);
 }
 
-QString TCalendarDateEdit::dateText() const
-{
-    return DateText(date());
-}
-
 void TCalendarDateEdit::setDateText(const QString &text)
 {
     const QDate d = DateFromText(text);

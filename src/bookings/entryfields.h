@@ -26,8 +26,7 @@ class TCalendarDateEdit : public QDateEdit {
 public:
     TCalendarDateEdit(QWidget *parent, const QString &name);
 
-    // "dd.MM.yyyy"; setting a text that is no date keeps the current date.
-    QString dateText() const;
+    // "dd.MM.yyyy"; a text that is no date keeps the current date.
     void setDateText(const QString &text);
 
 protected:

@@ -13,19 +13,6 @@ Language LanguageOfId(int id)
     }
 }
 
-int IdOfLanguage(Language language)
-{
-    switch (language) {
-    case Language::Russian:
-        return 1;
-    case Language::English:
-        return 2;
-    case Language::Unknown:
-        break;
-    }
-    return 0;
-}
-
 QString TextIn(Language language, const QString &ru, const QString &en)
 {
     switch (language) {

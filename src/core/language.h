@@ -7,7 +7,6 @@
 enum class Language { Unknown, Russian, English };
 
 Language LanguageOfId(int id);
-int IdOfLanguage(Language language);
 
 // The text in the language; both, Russian first, while the language is not
 // known yet (before the login read it), so no one is left without a text.

@@ -27,8 +27,6 @@ constexpr int kKeyBytes = 32;
 constexpr int kMinIterations = 1000;
 constexpr int kMaxIterations = 10000000;
 
-int g_iterations = 600000;
-
 struct ParsedHash {
     int iterations = 0;
     QByteArray salt;
@@ -79,19 +77,13 @@ bool sameBytes(const QByteArray &a, const QByteArray &b)
 
 } // namespace
 
-int SetPasswordHashIterations(int iterations)
+QByteArray HashPassword(const QString &password, int iterations)
 {
-    const int previous = g_iterations;
-    g_iterations = std::clamp(iterations, kMinIterations, kMaxIterations);
-    return previous;
-}
-
-QByteArray HashPassword(const QString &password)
-{
+    iterations = std::clamp(iterations, kMinIterations, kMaxIterations);
     QByteArray salt(kSaltBytes, Qt::Uninitialized);
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(salt.data()), kSaltBytes / 4);
-    const QByteArray key = derive(password, salt, g_iterations);
-    return kHashMark + '$' + QByteArray::number(g_iterations) + '$' + salt.toBase64() + '$' + key.toBase64();
+    const QByteArray key = derive(password, salt, iterations);
+    return kHashMark + '$' + QByteArray::number(iterations) + '$' + salt.toBase64() + '$' + key.toBase64();
 }
 
 bool IsPasswordHash(const QByteArray &stored)
@@ -158,7 +150,7 @@ void CheckLogin(const QString &login, const QString &password, bool &success)
                 continue;
             if (rehash) {
                 Statement up(conn(), QStringLiteral("UPDATE OUSER SET PWD = :PWD WHERE OUSER.ID = :ID"));
-                up.bindBytes("PWD", HashPassword(password)).bindInt("ID", c.id).exec();
+                up.bindBytes("PWD", HashPassword(password, PasswordHashIterations)).bindInt("ID", c.id).exec();
             }
             // From here on the session's writes need this row as it is now.
             BeginUserSession(int(c.id));
@@ -184,7 +176,7 @@ bool SetAdminCredentials(const QString &login, const QString &password)
 {
     try {
         Statement st(conn(), QStringLiteral("UPDATE OUSER SET LOGIN = :LOGIN, PWD = :PWD WHERE OUSER.ID = 1"));
-        st.bindBytes("LOGIN", ScrambledLogin(login)).bindBytes("PWD", HashPassword(password)).exec();
+        st.bindBytes("LOGIN", ScrambledLogin(login)).bindBytes("PWD", HashPassword(password, PasswordHashIterations)).exec();
     } catch (const std::exception &e) {
         ShowErrorMessage(e);
         return false;

@@ -14,15 +14,16 @@
 
 // ---- password hash -------------------------------------------------------
 
-// "pbkdf2-sha256$<iterations>$<salt, base64>$<key, base64>"
-QByteArray HashPassword(const QString &password);
+// The work factor of the hashes the program stores: most of a second of one
+// core for each login tried.
+constexpr int PasswordHashIterations = 600000;
+// "pbkdf2-sha256$<iterations>$<salt, base64>$<key, base64>", the count held
+// within 1000 and 10 000 000 (tests store cheap hashes of their own users).
+QByteArray HashPassword(const QString &password, int iterations);
 // True when the stored value is in the hash form (whatever it verifies).
 bool IsPasswordHash(const QByteArray &stored);
 // True when the password matches a stored value in the hash form.
 bool VerifyPasswordHash(const QString &password, const QByteArray &stored);
-// Tests lower the work factor of new hashes (stored hashes carry their own
-// count) to keep themselves fast; returns the previous value.
-int SetPasswordHashIterations(int iterations);
 
 // ---- credentials -----------------------------------------------------------
 

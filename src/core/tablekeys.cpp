@@ -3,12 +3,6 @@
 #include "sqlnames.h"
 #include "statement.h"
 
-qint64 GetLastID(const QString &table)
-{
-    CheckedTable(table);
-    return conn().lastInsertId(table);
-}
-
 qint64 LastKeyEverGiven(const QString &table)
 {
     CheckedTable(table);

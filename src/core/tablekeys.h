@@ -3,10 +3,6 @@
 // are checked against the fixed list (sqlnames.h).
 #include <QString>
 
-// The key this connection's last insert into the table was given.
-// Errors are not caught here: they reach the caller.
-qint64 GetLastID(const QString &table);
-
 // The highest key the table has ever given, deleted rows included: on the
 // server the value of the table's key generator, read without moving it; on
 // the desktop kind the AUTOINCREMENT mark (or the highest ID, where the table

@@ -325,8 +325,3 @@ void Connection::rollbackTransaction()
     if (m_session)
         m_session->rollbackWrite();
 }
-
-qint64 ServerTransactionsBegun()
-{
-    return DbSession::serverTransactionsBegun();
-}

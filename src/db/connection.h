@@ -2,8 +2,7 @@
 // The one database connection of the program (ZConnection of the data
 // module): a session of the program's own backend (SQLite or a Firebird
 // server), opened lazily on first use and again after the server dropped
-// it. Keeps the keys that this very connection's inserts were given, so
-// GetLastID never answers with another client's key.
+// it.
 //
 // Transactions: reads outside a booking share one read-only, read-committed
 // transaction that never waits (server kind; committed when a booking
@@ -123,9 +122,6 @@ public:
     static void setStoredAfterLostCommitNotice(StoredAfterLostCommitNotice notice);
     void noteWrite(const QString &sql, const QVariant &id, qint64 rowsAffected);
 
-    void rememberInsert(const QString &table, qint64 id) { m_lastIds[table.toUpper()] = id; }
-    qint64 lastInsertId(const QString &table) const { return m_lastIds.value(table.toUpper(), 0); }
-
     const QString &name() const { return m_name; }
 
 private:
@@ -158,7 +154,6 @@ private:
     QString m_writeRefusal;
     std::function<void()> m_writeGuard;
     mutable bool m_guarding = false;
-    QHash<QString, qint64> m_lastIds;
     // The booking under way: whether it wrote, and its probes.
     bool m_wrote = false;
     WriteProbe m_inserted, m_updated, m_deleted;
@@ -166,7 +161,3 @@ private:
     std::shared_ptr<StatementCache> m_statements = std::make_shared<StatementCache>();
     std::unique_ptr<DbSession> m_session;
 };
-
-// How many transactions this process has begun on server connections:
-// benchmarks print it per operation.
-qint64 ServerTransactionsBegun();

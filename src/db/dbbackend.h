@@ -87,9 +87,6 @@ public:
     // Ends the session in order: statements, transactions, attachment. After
     // a lost connection nothing waits on the network.
     virtual void close(bool lost) noexcept = 0;
-
-    // How many transactions this process has begun on server sessions.
-    static qint64 serverTransactionsBegun();
 };
 
 struct ServerParams {

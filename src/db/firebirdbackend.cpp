@@ -1,6 +1,7 @@
 // The server kind: Firebird through the client library's own interfaces.
 #include "dbbackend.h"
 #include "dberror.h"
+#include "dbobserver.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -21,7 +22,6 @@ using namespace Firebird;
 
 namespace {
 
-std::atomic<qint64> g_begun{0};
 std::atomic<int> g_waitLimitS{30};
 
 qint64 nowMs()
@@ -680,7 +680,8 @@ private:
             Status st;
             const Waiting w(*this);
             ITransaction *t = m_att->startTransaction(&st, unsigned(block.size()), block.data());
-            ++g_begun;
+            if (DbObserver *watcher = TheDbObserver.load(std::memory_order_relaxed))
+                watcher->serverTransactionBegun();
             return t;
         } catch (const FbException &e) {
             fail(e, QString());
@@ -1195,7 +1196,3 @@ std::unique_ptr<DbSession> OpenFirebirdSession(const ServerParams &params)
     return std::make_unique<FbSession>(params);
 }
 
-qint64 DbSession::serverTransactionsBegun()
-{
-    return g_begun.load();
-}

@@ -1,24 +1,8 @@
 #include "statement.h"
 #include "connection.h"
 #include "dberror.h"
+#include "dbobserver.h"
 #include "transaction.h"
-
-#include <atomic>
-
-namespace {
-std::atomic<qint64> g_executed{0};
-std::atomic<qint64> g_prepared{0};
-} // namespace
-
-qint64 StatementsExecuted()
-{
-    return g_executed.load();
-}
-
-qint64 StatementsPrepared()
-{
-    return g_prepared.load();
-}
 
 Statement::Statement(Connection &conn, const QString &sql)
     : m_conn(conn), m_cache(conn.sharedStatements()), m_sql(sql)
@@ -112,8 +96,9 @@ void Statement::prepareIfNeeded(const QString &sql)
         DbSession &session = m_conn.session();
         bool prepared = false;
         m_prepared = m_cache->acquire(session, sql, &prepared);
-        if (prepared)
-            ++g_prepared;
+        DbObserver *watcher = TheDbObserver.load(std::memory_order_relaxed);
+        if (prepared && watcher)
+            watcher->prepared(*m_prepared->stmt);
     } catch (DbError &e) {
         failed(e);
     }
@@ -135,7 +120,8 @@ void Statement::run()
         }
         params.push_back(v);
     }
-    ++g_executed;
+    if (DbObserver *watcher = TheDbObserver.load(std::memory_order_relaxed))
+        watcher->executed(*m_prepared->stmt);
     m_runSerial = m_conn.transactionSerial();
     try {
         m_prepared->stmt->execute(params);
@@ -206,7 +192,6 @@ qint64 Statement::execInsert(const QString &table)
         run();
         id = m_conn.session().lastInsertId();
     }
-    m_conn.rememberInsert(table, id);
     return id;
 }
 
@@ -337,16 +322,6 @@ QByteArray Statement::toBytes(const QString &column) const
     if (v.metaType().id() == QMetaType::QString)
         return v.toString().toUtf8();
     return v.toByteArray();
-}
-
-QString Statement::plan()
-{
-    prepareIfNeeded(m_sql);
-    try {
-        return m_prepared->stmt->plan();
-    } catch (DbError &e) {
-        failed(e);
-    }
 }
 
 void Statement::finish()

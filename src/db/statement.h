@@ -44,7 +44,6 @@ public:
     void exec();
     // Runs an INSERT and returns the key the database gave this very row
     // (SQLite: the connection's last insert rowid; Firebird: RETURNING ID).
-    // The key is remembered for GetLastID(table).
     qint64 execInsert(const QString &table);
 
     bool next();
@@ -69,10 +68,6 @@ public:
     // The engine's current row, for readers that take values by index
     // without a QVariant (TRowReader).
     const DbStatement &row() const { return cursor(); }
-
-    // How the database runs the text (prepared if it is not yet): SQLite's
-    // EXPLAIN QUERY PLAN lines joined by "; ", the server's plan.
-    QString plan();
 
     // Ends the result set; the prepared text stays ready for its next run.
     void finish();
@@ -126,7 +121,3 @@ bool IsSchemaSql(const QString &sql);
 // (SQLite: text).
 QDate dateFromVariant(const QVariant &v);
 
-// How many statements this process has executed and prepared: benchmarks
-// print them to show that a calculation's count does not grow with the data.
-qint64 StatementsExecuted();
-qint64 StatementsPrepared();

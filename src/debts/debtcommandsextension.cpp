@@ -1,7 +1,7 @@
 #include "debtcommands.h"
 #include "debtextension.h"
 #include "debtlists.h"
-#include "frmmain.h"
+#include "mainwindow.h"
 #include "mainextension.h"
 
 #include "actionrights.h"
@@ -11,11 +11,11 @@
 namespace {
 
 // Binds the debt commands of one page to the main window.
-void BindPage(TMainForm &w, TMainPage *page, int kind)
+void BindPage(TMainWindow &w, TMainPage *page, int kind)
 {
     auto ctx = [&w] {
         DebtContext c;
-        c.parent = &w;
+        c.parent = w.Widget();
         c.commandEnabled = [&w](const QString &name) { return CommandAllowed(w.Action(name)); };
         return c;
     };
@@ -50,7 +50,7 @@ void BindPage(TMainForm &w, TMainPage *page, int kind)
 
 void RegisterDebtCommandsExtension()
 {
-    RegisterMainExtension(QStringLiteral("debtcommands"), [](TMainForm &w) {
+    RegisterMainExtension(QStringLiteral("debtcommands"), [](TMainWindow &w) {
         BindPage(w, w.DebtPage, DebtOwedToUs);
         BindPage(w, w.DebtToPage, DebtOurs);
         InstallJournalDebtViews();

@@ -18,16 +18,16 @@
 #include "debtmath.h"
 #include "debtmodel.h"
 
-class TMainForm;
+class TMainWindow;
 
-TDebtModel *DebtListModel(const TMainForm &form, bool ours);
-void ReloadDebtList(TMainForm &form, bool ours, qint64 id);
+TDebtModel *DebtListModel(const TMainWindow &form, bool ours);
+void ReloadDebtList(TMainWindow &form, bool ours, qint64 id);
 
 // The loader of a page (GetDebtRecords / GetDebtToRecords): the saved
 // filter, the filter button's icon, the rows, the position. Errors are
 // thrown; the frame's loaders show them.
-void LoadDebtList(TMainForm &form, bool ours, qint64 id, const QString &sortField, const QString &sortOrder);
+void LoadDebtList(TMainWindow &form, bool ours, qint64 id, const QString &sortField, const QString &sortOrder);
 
 // The page commands bound by the pages' installer.
-void SelectDebtFilter(TMainForm &form, bool ours);   // ActionSelectDebt(To)
-void ShowDebtTotals(TMainForm &form, bool ours);     // ActionShowTotalDebtFrom/To
+void SelectDebtFilter(TMainWindow &form, bool ours);   // ActionSelectDebt(To)
+void ShowDebtTotals(TMainWindow &form, bool ours);     // ActionShowTotalDebtFrom/To

@@ -5,7 +5,7 @@
 #include "debtprint.h"
 #include "dmunit.h"
 #include "encoding.h"
-#include "frmmain.h"
+#include "mainwindow.h"
 #include "frmselectdebt.h"
 #include "frmtotal.h"
 #include "mainextension.h"
@@ -21,7 +21,7 @@
 
 namespace {
 
-TMainPage *PageOf(const TMainForm &form, bool ours) { return ours ? form.DebtToPage : form.DebtPage; }
+TMainPage *PageOf(const TMainWindow &form, bool ours) { return ours ? form.DebtToPage : form.DebtPage; }
 
 // Every state text a debt may show, the overdue word included.
 QStringList DebtStateTexts(Language language)
@@ -93,15 +93,15 @@ void SetUpColumns(TMainPage *page, bool ours)
     }
 }
 
-void SetFilterButtonIcon(TMainForm &form, bool ours, bool anyOn)
+void SetFilterButtonIcon(TMainWindow &form, bool ours, bool anyOn)
 {
-    QToolBar *bar = ours ? form.ToolBarDebtOut1 : form.ToolBarDebtOut;
+    QToolBar *bar = form.DebtToolBar(ours);
     const QString name = ours ? QStringLiteral("btnSelectDebtTo") : QStringLiteral("btnSelectDebt");
     if (auto *b = bar->findChild<QToolButton *>(name))
         b->setIcon(dm->ImageList.icon(anyOn ? 27 : 22));
 }
 
-void InstallPage(TMainForm &form, bool ours)
+void InstallPage(TMainWindow &form, bool ours)
 {
     TMainPage *page = PageOf(form, ours);
     SetUpColumns(page, ours);
@@ -127,7 +127,7 @@ void InstallPage(TMainForm &form, bool ours)
     };
 }
 
-void Install(TMainForm &form)
+void Install(TMainWindow &form)
 {
     InstallPage(form, false);
     InstallPage(form, true);
@@ -135,21 +135,21 @@ void Install(TMainForm &form)
     form.SetHandler(QStringLiteral("ActionSelectDebtTo"), [&form] { SelectDebtFilter(form, true); });
     form.SetHandler(QStringLiteral("ActionShowTotalDebtFrom"), [&form] { ShowDebtTotals(form, false); });
     form.SetHandler(QStringLiteral("ActionShowTotalDebtTo"), [&form] { ShowDebtTotals(form, true); });
-    form.SetHandler(QStringLiteral("ActionPrintDebt"), [&form] { PrintDebtList(&form, DebtListModel(form, false), false); });
-    form.SetHandler(QStringLiteral("ActionPrintDebtTo"), [&form] { PrintDebtList(&form, DebtListModel(form, true), true); });
+    form.SetHandler(QStringLiteral("ActionPrintDebt"), [&form] { PrintDebtList(form.Widget(), DebtListModel(form, false), false); });
+    form.SetHandler(QStringLiteral("ActionPrintDebtTo"), [&form] { PrintDebtList(form.Widget(), DebtListModel(form, true), true); });
     // Refresh is the frame's own (ActionRefreshDebt(To)Execute): it reloads
     // through the loader installed above.
 }
 
 } // namespace
 
-TDebtModel *DebtListModel(const TMainForm &form, bool ours)
+TDebtModel *DebtListModel(const TMainWindow &form, bool ours)
 {
     TMainPage *page = PageOf(form, ours);
     return page ? qobject_cast<TDebtModel *>(page->Model()) : nullptr;
 }
 
-void ReloadDebtList(TMainForm &form, bool ours, qint64 id)
+void ReloadDebtList(TMainWindow &form, bool ours, qint64 id)
 {
     if (ours)
         form.GetDebtToRecords(id, form.DebtToSort.Field, form.DebtToSort.Order);
@@ -157,7 +157,7 @@ void ReloadDebtList(TMainForm &form, bool ours, qint64 id)
         form.GetDebtRecords(id, form.DebtSort.Field, form.DebtSort.Order);
 }
 
-void LoadDebtList(TMainForm &form, bool ours, qint64 id, const QString &sortField, const QString &sortOrder)
+void LoadDebtList(TMainWindow &form, bool ours, qint64 id, const QString &sortField, const QString &sortOrder)
 {
     TMainPage *page = PageOf(form, ours);
     TDebtModel *model = DebtListModel(form, ours);
@@ -177,7 +177,7 @@ void LoadDebtList(TMainForm &form, bool ours, qint64 id, const QString &sortFiel
         page->LocateRow(0);
 }
 
-void SelectDebtFilter(TMainForm &form, bool ours)
+void SelectDebtFilter(TMainWindow &form, bool ours)
 {
     // Both pages' filters answer to the select command of the first page.
     QAction *guard = form.Action(QStringLiteral("ActionSelectDebt"));
@@ -191,7 +191,7 @@ void SelectDebtFilter(TMainForm &form, bool ours)
         ++lead;
     readable.remove(0, lead);
 
-    TSelectDebtForm dlg(&form);
+    TSelectDebtForm dlg(form.Widget());
     dlg.SetValues(saved, readable);
     if (state().language() == Language::English)
         dlg.SetEnglish();
@@ -201,7 +201,7 @@ void SelectDebtFilter(TMainForm &form, bool ours)
     ReloadDebtList(form, ours, 0);
 }
 
-void ShowDebtTotals(TMainForm &, bool ours)
+void ShowDebtTotals(TMainWindow &, bool ours)
 {
     const int row = DebtFilterRow(ours), type = DebtOperType(ours);
     const std::vector<TCurrencyTotal> totals = DebtTotals(DebtTotalSums(row, type));

@@ -1,7 +1,7 @@
 #include "debtexport.h"
 
 #include "debtlists.h"
-#include "frmmain.h"
+#include "mainwindow.h"
 #include "language.h"
 #include "languages.h"
 #include "programstate.h"
@@ -107,7 +107,7 @@ bool AppendDebtExportRows(TListDocument &doc, const std::vector<TDebtRecord> &ro
     return true;
 }
 
-void ActionExportDebtExecute(TMainForm &form, bool ours)
+void ActionExportDebtExecute(TMainWindow &form, bool ours)
 {
     // Both pages answer to the export command of the page of debts owed to
     // us; the page of our debts also needs its own (the frame tests that
@@ -129,7 +129,7 @@ void ActionExportDebtExecute(TMainForm &form, bool ours)
     wait.release();
     // Each row is worked out, then written: two steps a row.
     const std::unique_ptr<UiProgress> progress =
-        ui().progress(&form, UiText(QStringLiteral("Экспорт списка долгов…"), QStringLiteral("Exporting the debt list…")));
+        ui().progress(form.Widget(), UiText(QStringLiteral("Экспорт списка долгов…"), QStringLiteral("Exporting the debt list…")));
     const int n = int(model->Records().size());
     if (!AppendDebtExportRows(doc, model->Records(), language, now, [model](qint64 id) { return model->ChainIssueDate(id); },
                               [&](int done, int) { return progress->step(done, 2 * n); }))

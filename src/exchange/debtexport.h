@@ -11,7 +11,7 @@
 #include <functional>
 #include <vector>
 
-class TMainForm;
+class TMainWindow;
 
 // The issue date of a chain's first debt by its ID ("dd.MM.yyyy").
 using TChainDate = std::function<QString(qint64 operId)>;
@@ -38,4 +38,4 @@ bool AppendDebtExportRows(TListDocument &doc, const std::vector<TDebtRecord> &ro
 // stop it, and the file that was there stays as it was. Runs only while the
 // export command of the page of debts owed to us is enabled. Errors reach
 // the caller, and nothing is written then.
-void ActionExportDebtExecute(TMainForm &form, bool ours);
+void ActionExportDebtExecute(TMainWindow &form, bool ours);

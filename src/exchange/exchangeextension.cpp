@@ -4,15 +4,16 @@
 #include "frmexport.h"
 #include "frmimport.h"
 #include "frmimportbank.h"
-#include "frmmain.h"
+#include "mainwindow.h"
 #include "journalexport.h"
+#include "journalmodel.h"
 #include "mainextension.h"
 #include "uiseam.h"
 
 #include <QAction>
 #include <QTableView>
 
-void ShowImportForm(TMainForm &form)
+void ShowImportForm(TMainWindow &form)
 {
     // The rows and account to come back to, read before the import.
     const qint64 journalId = form.JournalPage ? form.JournalPage->CurrentID() : 0;
@@ -20,7 +21,7 @@ void ShowImportForm(TMainForm &form)
     const qint64 debtToId = form.DebtToPage ? form.DebtToPage->ReloadID() : 0;
     const qint64 account = form.GetAccountID();
     {
-        TImportForm dlg(&form);
+        TImportForm dlg(form.Widget());
         ui().execDialog(&dlg);
     }
     form.GetRecords(journalId, account, form.Sort.Field, form.Sort.Order);
@@ -36,21 +37,25 @@ void ShowImportBankForm(QWidget *parent)
 
 void RegisterExchangeExtension()
 {
-    RegisterMainExtension(QStringLiteral("exchange"), [](TMainForm &form) {
+    RegisterMainExtension(QStringLiteral("exchange"), [](TMainWindow &form) {
         form.SetHandler(QStringLiteral("ActionExport"), [&form] {
             QAction *a = form.Action(QStringLiteral("ActionExport"));
             if (a && !a->isEnabled())
                 return;
+            TMainPage *page = form.JournalPage;
+            auto *model = page ? static_cast<TJournalModel *>(page->Model()) : nullptr;
+            if (!model)
+                return;
             // The export walked the list to its end: the grid stands on the last row.
-            ActionExportExecute(&form, form.GetAccountID(), *form.JournalModel(), [&form] {
-                if (form.DBGrid && form.JournalRowCount() > 0)
-                    form.DBGrid->selectRow(form.JournalRowCount() - 1);
+            ActionExportExecute(form.Widget(), form.GetAccountID(), *model, [page, model] {
+                if (page->Grid && model->rowCount() > 0)
+                    page->Grid->selectRow(model->rowCount() - 1);
             });
         });
         form.SetHandler(QStringLiteral("ActionExportDebt"), [&form] { ActionExportDebtExecute(form, false); });
         form.SetHandler(QStringLiteral("ActionExportDebtTo"), [&form] { ActionExportDebtExecute(form, true); });
-        form.SetHandler(QStringLiteral("ActionSaveToXML"), [&form] { ShowExportForm(&form); });
+        form.SetHandler(QStringLiteral("ActionSaveToXML"), [&form] { ShowExportForm(form.Widget()); });
         form.SetHandler(QStringLiteral("ActionLoadFromXML"), [&form] { ShowImportForm(form); });
-        form.SetHandler(QStringLiteral("ActionLoadFromBank"), [&form] { ShowImportBankForm(&form); });
+        form.SetHandler(QStringLiteral("ActionLoadFromBank"), [&form] { ShowImportBankForm(form.Widget()); });
     });
 }

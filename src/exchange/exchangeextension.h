@@ -3,9 +3,9 @@
 // main window (registered before it is created).
 void RegisterExchangeExtension();
 
-class TMainForm;
+class TMainWindow;
 class QWidget;
 // The import dialog, then the journal and both debt lists reloaded on the
 // rows that were current (also when nothing was imported).
-void ShowImportForm(TMainForm &form);
+void ShowImportForm(TMainWindow &form);
 void ShowImportBankForm(QWidget *parent);

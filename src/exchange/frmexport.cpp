@@ -302,11 +302,6 @@ int TExportForm::OperationCount() const
     return m_operations->rowCount();
 }
 
-QString TExportForm::OperationText(int row) const
-{
-    return m_operations->text(row);
-}
-
 void TExportForm::btnCheckAllClick()
 {
     m_operations->tickAll(true);

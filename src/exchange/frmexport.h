@@ -38,7 +38,6 @@ public:
     // A view over the candidates held compactly: a million rows fit.
     QListView *CheckListBoxOperations;
     int OperationCount() const;
-    QString OperationText(int row) const;
     QAction *ActionFillOperationList;
     QPushButton *btnFill, *btnCheckAll, *btnUnCheckAll, *btnExport, *btnClose;
 

@@ -5,6 +5,7 @@
 #include "filewrite.h"
 #include "numbers.h"
 #include "uiseam.h"
+#include "workingfolder.h"
 #include "textutil.h"
 
 #include <QApplication>
@@ -146,15 +147,9 @@ void SetListCaptionAndFilter(TListDocument &doc, Language language, const TListF
          TextIn(language, QStringLiteral("(по всем контрагентам)"), QStringLiteral("(all contractors)")));
 }
 
-QStringList BuildListDocument(const TListDocument &doc)
-{
-    return ListDocumentLines(doc);
-}
-
 namespace {
 
-// Writes the document's lines (those of BuildListDocument, each ending with
-// CR LF) into `out`, calling `spill` after every row so that the file
+// Writes the document's lines (each ending with CR LF) into `out`, calling `spill` after every row so that the file
 // writer can empty the buffer: the rows go straight into UTF-8, each
 // released once written, and the document is never held whole. False when
 // `going` stopped it.
@@ -201,7 +196,7 @@ bool WriteListDocument(TListDocument &&doc, QByteArray &out, const std::function
 
 QString SaveAndOpenListDocument(TListDocument &&doc, const QString &fileName, const TProgressStep &going)
 {
-    const QString path = QDir(DocumentFolder()).filePath(fileName);
+    const QString path = QDir(WorkingFolder()).filePath(fileName);
     {
         SafeFileWriter file(path);
         if (!WriteListDocument(std::move(doc), file.buffer(), [&file] { file.flushIfFull(); }, going))

@@ -40,25 +40,23 @@ struct TListFilter {
 void SetListCaptionAndFilter(TListDocument &doc, Language language, const TListFilter &filter,
                              const QString &articleLabelEn);
 
-// The document's lines, without line ends. Caption, filter values and cells
-// are user text: "&", "<", ">" and quotes are written as entities, so no
-// text can break the table or act as markup; the spreadsheet shows them as
-// typed, less the characters no export writes (XmlCharsOnly, textutil.h).
-// Closing lines are markup of the caller's and go in unchanged.
-QStringList BuildListDocument(const TListDocument &doc);
-
 // An amount cell: grouped by blanks, ',' as decimal mark, empty for 0.
 QString ListAmountText(double amount);
 // A number of a closing block: "1234.50", "-20.00", empty for 0.
 QString ListTotalText(double amount);
 
-// Writes the document into the document folder (DocumentFolder,
-// gridexport.h) as it is formed, row by row, through the safe file write
+// Writes the document into the working folder (workingfolder.h) as it is
+// formed, row by row, through the safe file write
 // (filewrite.h), then opens it for the spreadsheet program. Returns the full
 // path; a file that cannot be written throws FileError and the previous
 // file stays as it was. The rows are consumed. Each row written is a step
 // of `going` (of the rows' count); stopped, nothing is written or opened,
-// the previous file stays as it was, and the path is empty.
+// the previous file stays as it was, and the path is empty. Caption, filter
+// values and cells are user text: "&", "<", ">" and quotes are written as
+// entities, so no text can break the table or act as markup; the
+// spreadsheet shows them as typed, less the characters no export writes
+// (XmlCharsOnly, textutil.h). Closing lines are markup of the caller's and
+// go in unchanged.
 QString SaveAndOpenListDocument(TListDocument &&doc, const QString &fileName, const TProgressStep &going = {});
 
 // The database-wait cursor of the list exports: shown while a document is

@@ -52,11 +52,6 @@ QString AnsiWiden(const QString &text)
     return DecodeCodePage(text.toUtf8(), programSettings().codePage);
 }
 
-QString AnsiNarrow(const QString &chars)
-{
-    return QString::fromUtf8(EncodeCodePage(chars, programSettings().codePage));
-}
-
 QString AnsiWidenBytes(const QByteArray &bytes)
 {
     return DecodeCodePage(bytes, programSettings().codePage);
@@ -222,23 +217,6 @@ private:
 };
 
 } // namespace
-
-QByteArray WriteExchangeDocument(const std::vector<TExchangeRecord> &records)
-{
-    QByteArray bytes;
-    ExchangeWriter w(bytes, {});
-    RecordValues values;
-    const QStringList &names = ExchangeAttributes();
-    const QString chain = QString::fromLatin1(kDebtChainAttribute), move = QString::fromLatin1(kDebtMoveAttribute);
-    for (const auto &r : records) {
-        for (int i = 0; i < names.size(); ++i)
-            values[size_t(i)] = r.value(names[i]);
-        const RecordLink link{r.value(chain).toInt(), r.value(move).toInt()};
-        w.record(values, link.text(), link.after());
-    }
-    w.finish();
-    return bytes;
-}
 
 namespace {
 

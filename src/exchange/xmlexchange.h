@@ -21,8 +21,8 @@ class QIODevice;
 // character of the installation's single-byte code page; a reader with the
 // same code page gets the text back.
 QString AnsiWiden(const QString &text);
-QString AnsiNarrow(const QString &chars);
-// For bytes that are not text (credentials in their exchange scramble).
+// The same for bytes that are not text (credentials in their exchange
+// scramble), and the bytes back from a document's characters.
 QString AnsiWidenBytes(const QByteArray &bytes);
 QByteArray AnsiNarrowBytes(const QString &chars);
 
@@ -46,10 +46,6 @@ inline constexpr const char *kDebtMoveAttribute = "DEBTMOVE";
 
 // Values leave out the characters XML 1.0 cannot carry (XmlCharsOnly,
 // textutil.h), as every export does.
-
-// The whole file: declaration, root, OPERATION, one RECORD per record;
-// CR LF line ends, two-blank indentation, UTF-8 without a byte-order mark.
-QByteArray WriteExchangeDocument(const std::vector<TExchangeRecord> &records);
 
 // The records of every OPERATION child of the document element, record by
 // record as the device is read: no file is held whole. A document with a
@@ -104,23 +100,15 @@ QString WriteExchangeFile(const QString &folder, const QDate &from, const QDate 
 // of ours carries, and the import meets millions.
 double ImportedAmount(double amount);
 
-// ID of a row of the table (one of the reference tables) with exactly this
-// DESCRIPTION, the smallest if several; -1 when none. Errors are thrown.
-qint64 GetIDByDescription(const QString &table, const QString &description);
-
-// Books the records in one transaction: either every record with its
-// reference rows, transfer legs, debt chains and commission rows is stored,
-// or nothing is. A value that does not convert, a number its column cannot
+// Reads, parses and books a file in one transaction: either every record
+// with its reference rows, transfer legs, debt chains and commission rows is
+// stored, or nothing is. A value that does not convert, a number its column cannot
 // hold as money (more than 15 digits, or not finite once rounded), a number
 // written with digit group separators, a transfer whose arriving side is
 // incomplete, a debt chain link to no earlier debt record, a remainder's move
 // (DEBTMOVE) naming no earlier remainder record or one an earlier move names
 // already, and a kind of operation the exchange does not carry throw DbError
 // naming the record and the attribute, in the interface language. Returns
-// the number of OPERATION rows written.
-int ImportExchangeRecords(const std::vector<TExchangeRecord> &records);
-
-// Reads, parses and books a file. Errors (unreadable file: FileError;
-// malformed XML, bad values, database errors: DbError) are thrown and
-// nothing is stored.
+// the number of OPERATION rows written. An unreadable file throws FileError,
+// malformed XML and database errors DbError.
 int ImportExchangeFile(const QString &path);

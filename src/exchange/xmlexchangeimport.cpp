@@ -53,16 +53,6 @@ QString LookupSql(const QString &table)
     return QStringLiteral("SELECT ID FROM %1 WHERE DESCRIPTION = :DESCRIPTION ORDER BY ID").arg(CheckedTable(table));
 }
 
-} // namespace
-
-qint64 GetIDByDescription(const QString &table, const QString &description)
-{
-    Statement st(conn(), LookupSql(table));
-    st.bindText("DESCRIPTION", description).exec();
-    return st.next() ? st.toInt(QStringLiteral("ID")) : -1;
-}
-
-namespace {
 
 // Attribute names and parameter names, made once per name rather than at
 // every read and bind of every record: the import meets them a million times.
@@ -984,14 +974,6 @@ int Book(const std::function<void(const std::function<void(const TExchangeRecord
 }
 
 } // namespace
-
-int ImportExchangeRecords(const std::vector<TExchangeRecord> &records)
-{
-    return Book([&](const auto &each) {
-        for (const auto &rec : records)
-            each(rec);
-    });
-}
 
 int ImportExchangeFile(const QString &path)
 {

@@ -130,11 +130,6 @@ int TTotalForm::AddRow()
     return r + 1;
 }
 
-int TTotalForm::RowCount() const
-{
-    return TotalGrid->rowCount() + 1;
-}
-
 void TTotalForm::SetCell(int column, int row, const QString &text)
 {
     if (row == 0) {
@@ -144,16 +139,6 @@ void TTotalForm::SetCell(int column, int row, const QString &text)
     }
     if (auto *item = TotalGrid->item(row - 1, column))
         item->setText(text);
-}
-
-QString TTotalForm::Cell(int column, int row) const
-{
-    if (row == 0) {
-        const auto *h = TotalGrid->horizontalHeaderItem(column);
-        return h ? h->text() : QString();
-    }
-    const auto *item = TotalGrid->item(row - 1, column);
-    return item ? item->text() : QString();
 }
 
 void TTotalForm::SetObject(int column, int row, const TSGRowObject &object)

@@ -33,9 +33,7 @@ public:
     void Clear();
     void AddColumn(int width, Qt::Alignment textAlign, const QString &title);
     int AddRow(); // the new row's number (1 for the first)
-    int RowCount() const; // title row included
     void SetCell(int column, int row, const QString &text);
-    QString Cell(int column, int row) const;
     void SetObject(int column, int row, const TSGRowObject &object);
     const TSGRowObject *Object(int column, int row) const;
     // Colours as the drawing step applies them: background of column 0,

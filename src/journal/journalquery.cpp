@@ -171,13 +171,6 @@ TSqlText JournalConditions(const TJournalFilter &filter, qint64 accountId)
     return t;
 }
 
-TSqlText JournalQuery(const TJournalFilter &filter, qint64 accountId)
-{
-    TSqlText t = JournalConditions(filter, accountId);
-    t.Sql.prepend(JournalSelectFrom());
-    return t;
-}
-
 TJournalIndexQuery JournalIndexQuery(const TJournalFilter &filter, qint64 accountId, const QString &sortField,
                                      bool ascending, const TJournalOrderFrom &from, bool whole)
 {

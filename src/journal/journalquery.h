@@ -63,11 +63,6 @@ TSqlText JournalFilterLines(const TJournalFilter &filter, bool withCurrency, Int
 // DbError for a name outside the fixed list.
 QString JournalSortExpression(const QString &sortField);
 
-// The journal statement for an account (0 or less: all accounts) under the
-// filter. It has no ORDER BY: the journal model sorts the rows it read (a
-// sort of the wide joined rows in SQL costs more than the read itself).
-TSqlText JournalQuery(const TJournalFilter &filter, qint64 accountId);
-
 // ORDER BY for the same order in SQL (the key breaks ties in the same
 // direction), for readers that walk the journal's rows in the database.
 QString JournalOrderBy(const QString &sortField, const QString &sortOrder);

@@ -77,15 +77,6 @@ int TReportCursor::Record(const QString &dataSet) const
     return it == m_records.end() ? -1 : it->second;
 }
 
-QStringList TPrintPage::Texts(const QString &band) const
-{
-    QStringList out;
-    for (const TPrintItem &i : Items)
-        if (band.isEmpty() || i.Band == band)
-            out << i.Text;
-    return out;
-}
-
 // ---- Values ------------------------------------------------------------------------
 
 namespace {
@@ -896,11 +887,6 @@ TPaintResult PaintReport(const TPrintDocument &doc, QPagedPaintDevice &device, c
     return p.end() ? TPaintResult::Done : TPaintResult::Refused;
 }
 
-bool PaintReport(const TPrintDocument &doc, QPagedPaintDevice &device)
-{
-    return PaintReport(doc, device, {}) == TPaintResult::Done;
-}
-
 namespace {
 
 // The PDF writer of a report: the whole paper, the document's name.
@@ -915,17 +901,6 @@ void SetUpPdf(QPrinter &printer, const TPreparedReport &report, const QString &p
 }
 
 } // namespace
-
-TPrintDocument WriteReportPdf(const TPreparedReport &report, const QString &path)
-{
-    const TKeptHeap heap;
-    QPrinter printer(QPrinter::HighResolution);
-    SetUpPdf(printer, report, path);
-    TPrintDocument doc = LayoutReport(report, DevicePaperMm(printer), printer);
-    if (!PaintReport(doc, printer))
-        throw TPrintError(TPrintError::Kind::Output, path, QStringLiteral("the file cannot be written"));
-    return doc;
-}
 
 bool WriteReportPdf(const TPreparedReport &report, const QString &path, const TPageProgress &going)
 {

@@ -102,7 +102,6 @@ struct TPrintItem {
 
 struct TPrintPage {
     std::vector<TPrintItem> Items;
-    QStringList Texts(const QString &band = {}) const; // texts of the band's items, in order
 };
 
 struct TPrintDocument {
@@ -160,19 +159,16 @@ private:
     double m_kx = 1, m_ky = 1; // device pixels per mm
 };
 
-// Paints every page; false when the device refused painting.
-bool PaintReport(const TPrintDocument &doc, QPagedPaintDevice &device);
-
 enum class TPaintResult { Done, Refused, Stopped };
 // Paints page by page while `going` agrees. Stopped on a printer, the print
 // run is aborted, so nothing reaches the printer.
 TPaintResult PaintReport(const TPrintDocument &doc, QPagedPaintDevice &device, const TPageProgress &going);
 
-// Writes the prepared report as a PDF file. Throws TPrintError (Output).
-TPrintDocument WriteReportPdf(const TPreparedReport &report, const QString &path);
-// The same, page by page while `going` agrees. The pages go to a new file
-// beside the target that replaces it only when whole: stopped, nothing is
-// written and a file that was there stays as it was. False when stopped.
+// Writes the prepared report as a PDF file, page by page while `going`
+// agrees (an empty `going` always does). The pages go to a new file beside
+// the target that replaces it only when whole: stopped, nothing is written
+// and a file that was there stays as it was. False when stopped; a file that
+// cannot be written throws TPrintError (Output).
 bool WriteReportPdf(const TPreparedReport &report, const QString &path, const TPageProgress &going);
 
 // Formats one value as a placeholder of the given format shows it.

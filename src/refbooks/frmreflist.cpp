@@ -94,11 +94,6 @@ void RefGridModel::setTitleIcon(int column, int iconIndex)
     emit headerDataChanged(Qt::Horizontal, column, column);
 }
 
-int RefGridModel::titleIcon(int column) const
-{
-    return column >= 0 && column < int(m_titleIcons.size()) ? m_titleIcons[size_t(column)] : -1;
-}
-
 void RefGridModel::setLanguage(Language language)
 {
     m_language = language;

@@ -35,7 +35,6 @@ public:
     const RowSet &rows() const { return m_rows; }
     const GridColumn &column(int i) const { return m_columns[size_t(i)]; }
     void setTitleIcon(int column, int iconIndex); // -1 removes
-    int titleIcon(int column) const;
     void setLanguage(Language language);
 
 private:

@@ -58,27 +58,6 @@ QStringList GridDumpLines(const GridDumpSource &grid, bool trimmed)
     return lines;
 }
 
-static QString &DocumentFolderOverride()
-{
-    static QString folder;
-    return folder;
-}
-
-void SetDocumentFolder(const QString &folder)
-{
-    DocumentFolderOverride() = folder;
-}
-
-QString DocumentFolder()
-{
-    QString folder = DocumentFolderOverride();
-    if (folder.isEmpty())
-        return WorkingFolder();
-    if (!folder.endsWith(u'/'))
-        folder += u'/';
-    return folder;
-}
-
 QString SaveDocument(const QStringList &lines, const QString &folder, const QString &fileName)
 {
     QByteArray bytes;
@@ -113,7 +92,7 @@ void OpenDocument(const QString &path, OpenMode)
 
 QString SaveAndOpenDocument(const QStringList &lines, const QString &fileName, OpenMode mode)
 {
-    const QString path = SaveDocument(lines, DocumentFolder(), fileName);
+    const QString path = SaveDocument(lines, WorkingFolder(), fileName);
     OpenDocument(path, mode);
     return path;
 }

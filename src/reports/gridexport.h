@@ -29,11 +29,6 @@ struct GridDumpSource {
 // either way an empty text becomes " ". Texts are written as they stand.
 QStringList GridDumpLines(const GridDumpSource &grid, bool trimmed);
 
-// Where SaveAndOpenDocument writes: the working folder (workingfolder.h),
-// unless a test gives a folder of its own (an empty text restores it).
-void SetDocumentFolder(const QString &folder);
-QString DocumentFolder();
-
 // Writes the lines, each ending with CR LF, as UTF-8 without a byte-order
 // mark, replacing the file. Returns the full path; throws FileError naming the
 // path and the cause (no space, no permission...) when the file cannot be

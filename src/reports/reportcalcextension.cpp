@@ -1,7 +1,7 @@
 #include "reportextension.h"
 
 #include "frmcalculatereport.h"
-#include "frmmain.h"
+#include "mainwindow.h"
 #include "mainextension.h"
 
 #include <QString>
@@ -11,8 +11,8 @@
 // tests the command and shows errors.
 void RegisterReportCalcExtension()
 {
-    RegisterMainExtension(QStringLiteral("reportcalc"), [](TMainForm &form) {
-        TMainForm *window = &form;
+    RegisterMainExtension(QStringLiteral("reportcalc"), [](TMainWindow &form) {
+        TMainWindow *window = &form;
         form.SetHandler(QStringLiteral("ActionCalculateReport"), [window] {
             TMainPage *page = window->ReportPage;
             if (!page || !page->Model() || page->Model()->rowCount() == 0)
@@ -20,7 +20,7 @@ void RegisterReportCalcExtension()
             const qint64 id = page->CurrentID();
             if (id <= 0)
                 return;
-            ShowReportResult(window, id);
+            ShowReportResult(window->Widget(), id);
         });
     });
 }

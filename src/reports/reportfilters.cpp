@@ -47,20 +47,6 @@ ReportCalcDefinition ReadReportCalcDefinition(qint64 id)
     return CalcDefinitionOf(*r);
 }
 
-ReportFilters ReportFilters::withProject(qint64 project) const
-{
-    ReportFilters f = *this;
-    f.Project = project;
-    return f;
-}
-
-ReportFilters ReportFilters::withArticle(qint64 article) const
-{
-    ReportFilters f = *this;
-    f.Article = article;
-    return f;
-}
-
 bool ReportFilters::includes(ReportItemKind kind, qint64 id) const
 {
     const auto &runs = Runs[int(kind)];
@@ -83,17 +69,6 @@ const ReportItemTables &ReportItemTablesOf(ReportItemKind kind)
         {"OCURRENCY", "CURRENCYPARAM", "CURRENCYID", "CURRENCYFLAG"},
     };
     return names[int(kind)];
-}
-
-QString ReportIncludedCondition(ReportItemKind kind, const QString &keyColumn)
-{
-    // An uncorrelated subquery: SQLite reads it once into a key index, the
-    // server probes the table's primary key. A key of no existing row (or
-    // none) does not count, as a list of the table's keys would have it.
-    const ReportItemTables &n = ReportItemTablesOf(kind);
-    return QStringLiteral("(%1 IN (SELECT I%2.ID FROM %2 I%2 WHERE NOT EXISTS (SELECT 1 FROM %3 X%2 "
-                          "WHERE X%2.REPORTID=:REPORTID AND X%2.%4=I%2.ID AND X%2.%5=1)))")
-        .arg(keyColumn, QLatin1String(n.table), QLatin1String(n.param), QLatin1String(n.item), QLatin1String(n.flag));
 }
 
 QList<int> OperTypeList(const ReportCalcDefinition &def)

@@ -62,15 +62,7 @@ struct ReportFilters {
 
     // Whether the definition counts the item (its kind's runs hold the id).
     bool includes(ReportItemKind kind, qint64 id) const;
-    ReportFilters withProject(qint64 project) const;
-    ReportFilters withArticle(qint64 article) const;
 };
-
-// The one rule of which items a report counts, as a condition of one key: it
-// holds when the key in `keyColumn` names a row of the kind's table that the
-// report (bound as :REPORTID) does not exclude. The runs of
-// ReportFilters::Runs hold exactly the keys it counts.
-QString ReportIncludedCondition(ReportItemKind kind, const QString &keyColumn);
 
 // Operation types the definition's six switches include, e.g. {1, 4, 5}.
 QList<int> OperTypeList(const ReportCalcDefinition &def);

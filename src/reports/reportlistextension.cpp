@@ -5,5 +5,5 @@
 
 void RegisterReportListExtension()
 {
-    RegisterMainExtension(QStringLiteral("reportlist"), [](TMainForm &form) { InstallReportListPage(form); });
+    RegisterMainExtension(QStringLiteral("reportlist"), [](TMainWindow &form) { InstallReportListPage(form); });
 }

@@ -1,7 +1,7 @@
 #include "reportlistpage.h"
 
 #include "dmunit.h"
-#include "frmmain.h"
+#include "mainwindow.h"
 #include "frmprogress.h"
 #include "frmreport.h"
 #include "dateedit.h"
@@ -67,7 +67,7 @@ QVariant TReportListModel::Cell(int row, const TGridColumn &column, int role) co
 
 namespace {
 
-TReportListModel *Model(TMainForm &form)
+TReportListModel *Model(TMainWindow &form)
 {
     return qobject_cast<TReportListModel *>(form.ReportPage->Model());
 }
@@ -77,9 +77,9 @@ const QString kMasterEnglish[ReportItemKindCount] = {"items", "projects", "contr
 
 // Shows the dialog on the definition and saves it on OK; returns the saved id
 // (0 when the dialog was cancelled). Errors are thrown to the command boundary.
-qint64 RunReportDialog(TMainForm &form, TReportDefinition def, bool isNew)
+qint64 RunReportDialog(TMainWindow &form, TReportDefinition def, bool isNew)
 {
-    TReportForm dlg(&form);
+    TReportForm dlg(form.Widget());
     dlg.LoadFields(def);
     if (isNew) {
         dlg.edtDateFrom->setText(DateText(QDate::currentDate()));
@@ -127,7 +127,7 @@ qint64 RunReportDialog(TMainForm &form, TReportDefinition def, bool isNew)
         TReportExclusions ex;
         for (TReportItemKind k : AllReportItemKinds)
             ex[static_cast<int>(k)] = dlg.UncheckedIds(k);
-        form.repaint();
+        form.Widget()->repaint();
         auto progress = std::make_unique<TProgressForm>();
         progress->show();
         if (ReportProgressShownHook)
@@ -144,7 +144,7 @@ qint64 RunReportDialog(TMainForm &form, TReportDefinition def, bool isNew)
 
 } // namespace
 
-void ReportListLoad(TMainForm &form, qint64 id, const QString &sortField, const QString &sortOrder)
+void ReportListLoad(TMainWindow &form, qint64 id, const QString &sortField, const QString &sortOrder)
 {
     TReportListModel *m = Model(form);
     if (!m)
@@ -161,12 +161,12 @@ void ReportListLoad(TMainForm &form, qint64 id, const QString &sortField, const 
     form.ReportPage->LocateRow(row >= 0 ? row : 0);
 }
 
-void ActionNewReportExecute(TMainForm &form)
+void ActionNewReportExecute(TMainWindow &form)
 {
     RunReportDialog(form, NewReportDefinition(), true);
 }
 
-void ActionEditReportExecute(TMainForm &form)
+void ActionEditReportExecute(TMainWindow &form)
 {
     const qint64 id = form.ReportPage->CurrentID();
     if (id <= 0)
@@ -178,14 +178,14 @@ void ActionEditReportExecute(TMainForm &form)
     RunReportDialog(form, *def, false);
 }
 
-void ActionDeleteReportExecute(TMainForm &form)
+void ActionDeleteReportExecute(TMainWindow &form)
 {
     TReportListModel *m = Model(form);
     const int row = form.ReportPage->CurrentRow();
     if (!m || row < 0 || row >= int(m->Rows().size()))
         return;
     const TReportListRow r = m->Rows()[size_t(row)];
-    if (!ui().confirm(&form, state().msgDeleteConfirm + QuotedText(r.Description) + QStringLiteral("\"?")))
+    if (!ui().confirm(form.Widget(), state().msgDeleteConfirm + QuotedText(r.Description) + QStringLiteral("\"?")))
         return;
     // The row that takes its place: the following one, or the previous one
     // when the last row goes.
@@ -194,16 +194,16 @@ void ActionDeleteReportExecute(TMainForm &form)
     form.GetReportRecords(next, form.ReportSort.Field, form.ReportSort.Order);
 }
 
-void ActionRefreshReportExecute(TMainForm &form)
+void ActionRefreshReportExecute(TMainWindow &form)
 {
     form.GetReportRecords(form.ReportPage->CurrentID(), form.ReportSort.Field, form.ReportSort.Order);
 }
 
-void InstallReportListPage(TMainForm &form)
+void InstallReportListPage(TMainWindow &form)
 {
     TMainPage *page = form.ReportPage;
     page->SetModel(new TReportListModel(page));
-    TMainForm *f = &form;
+    TMainWindow *f = &form;
     page->Loader = [f](qint64 id, const QString &field, const QString &order) {
         ReportListLoad(*f, id, field, order);
     };

@@ -4,7 +4,7 @@
 #include "mainpage.h"
 #include "reportstore.h"
 
-class TMainForm;
+class TMainWindow;
 class TProgressForm;
 
 class TReportListModel : public TGridModel {
@@ -23,13 +23,13 @@ private:
 };
 
 // Installs the model, loader, double click and keys on the report page.
-void InstallReportListPage(TMainForm &form);
+void InstallReportListPage(TMainWindow &form);
 
-void ReportListLoad(TMainForm &form, qint64 id, const QString &sortField, const QString &sortOrder);
-void ActionNewReportExecute(TMainForm &form);
-void ActionEditReportExecute(TMainForm &form);
-void ActionDeleteReportExecute(TMainForm &form);
-void ActionRefreshReportExecute(TMainForm &form);
+void ReportListLoad(TMainWindow &form, qint64 id, const QString &sortField, const QString &sortOrder);
+void ActionNewReportExecute(TMainWindow &form);
+void ActionEditReportExecute(TMainWindow &form);
+void ActionDeleteReportExecute(TMainWindow &form);
+void ActionRefreshReportExecute(TMainWindow &form);
 
 // Tests watch the progress window the saving shows.
 extern std::function<void(TProgressForm &)> ReportProgressShownHook;

@@ -1,7 +1,7 @@
 #include "reportextension.h"
 #include "frmaccountdynamic.h"
 #include "frmaccountsstate.h"
-#include "frmmain.h"
+#include "mainwindow.h"
 #include "frmstate.h"
 #include "mainextension.h"
 
@@ -12,11 +12,11 @@
 // The frame's command boundary shows any error they throw.
 void RegisterReportStateExtension()
 {
-    RegisterMainExtension(QStringLiteral("reportstate"), [](TMainForm &form) {
-        TMainForm *f = &form;
+    RegisterMainExtension(QStringLiteral("reportstate"), [](TMainWindow &form) {
+        TMainWindow *f = &form;
         f->SetHandler(QStringLiteral("ActionShowAccountsState"),
-                      [f] { ShowAccountsState(f, QDate::currentDate()); });
-        f->SetHandler(QStringLiteral("ActionShowState"), [f] { ActionShowStateExecute(f, f->GetAccountID()); });
-        f->SetHandler(QStringLiteral("ActionShowDynamic"), [f] { ShowAccountDynamic(f); });
+                      [f] { ShowAccountsState(f->Widget(), QDate::currentDate()); });
+        f->SetHandler(QStringLiteral("ActionShowState"), [f] { ActionShowStateExecute(f->Widget(), f->GetAccountID()); });
+        f->SetHandler(QStringLiteral("ActionShowDynamic"), [f] { ShowAccountDynamic(f->Widget()); });
     });
 }

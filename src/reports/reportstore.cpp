@@ -141,10 +141,6 @@ std::optional<TReportDefinition> ReadReportDefinition(qint64 id)
     return d;
 }
 
-const QString &ReportParamTable(TReportItemKind kind) { return Names(kind).paramTable; }
-const QString &ReportParamItemColumn(TReportItemKind kind) { return Names(kind).itemColumn; }
-const QString &ReportParamFlagColumn(TReportItemKind kind) { return Names(kind).flagColumn; }
-
 void InsertReportParam(TReportItemKind kind, qint64 reportId, qint64 itemId)
 {
     const KindNames &n = Names(kind);

@@ -7,11 +7,6 @@
 #include <functional>
 #include <vector>
 
-// Table names of a kind (fixed lists, never from input).
-const QString &ReportParamTable(TReportItemKind kind);  // ARTICLEPARAM ...
-const QString &ReportParamItemColumn(TReportItemKind kind); // ARTICLEID ...
-const QString &ReportParamFlagColumn(TReportItemKind kind); // ARTICLEFLAG ...
-
 // ---- Exclusion rows; they throw DbError and run inside callers' transactions.
 void InsertReportParam(TReportItemKind kind, qint64 reportId, qint64 itemId);
 void DeleteReportParamsOf(TReportItemKind kind, qint64 reportId);

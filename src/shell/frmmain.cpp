@@ -91,11 +91,6 @@ void TMainForm::SetHandler(const QString &name, THandler handler)
     m_handlers.insert(name, std::move(handler));
 }
 
-bool TMainForm::HasHandler(const QString &name) const
-{
-    return m_handlers.contains(name);
-}
-
 void TMainForm::RunGuarded(const std::function<void()> &step)
 {
     try {

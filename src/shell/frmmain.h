@@ -8,9 +8,11 @@
 //   mainsettings.cpp     "settings.ini"
 //   journalpage.cpp      the journal list (GetRecords, grid handlers)
 //   frmmain_opcommands.cpp  the operation commands
-// Subsystems above the shell plug in through mainextension.h.
+// Subsystems above the shell plug in through mainextension.h and see the
+// window as a TMainWindow.
 #include "journalquery.h"
 #include "mainpage.h"
+#include "mainwindow.h"
 
 #include <QHash>
 #include <QList>
@@ -45,7 +47,7 @@ struct JournalNext;
 enum class TFirstLists { AtCreate, AfterLogin };
 
 
-class TMainForm : public QMainWindow {
+class TMainForm : public QMainWindow, public TMainWindow {
     Q_OBJECT
 public:
     explicit TMainForm(QWidget *parent = nullptr, TFirstLists firstLists = TFirstLists::AtCreate);
@@ -53,45 +55,28 @@ public:
 
     static QString CaptionText();
 
-    // ---- Commands -------------------------------------------------------
-    // Every command under its name (objectName of the QAction).
-    QAction *Action(const QString &name) const;
+    // ---- Commands (mainwindow.h) ----------------------------------------
+    QAction *Action(const QString &name) const override;
     QList<QAction *> Actions() const { return m_actions; }
-    // Binds a command's handler. The frame runs it through Execute: a
-    // disabled command does nothing, and an exception never leaves it.
-    using THandler = std::function<void()>;
-    void SetHandler(const QString &name, THandler handler);
-    bool HasHandler(const QString &name) const;
-    // The command boundary: rights test, handler, errors shown.
-    void Execute(const QString &name);
+    void SetHandler(const QString &name, THandler handler) override;
+    void Execute(const QString &name) override;
+    QWidget *Widget() override { return this; }
+    QToolBar *DebtToolBar(bool ours) const override { return ours ? ToolBarDebtOut1 : ToolBarDebtOut; }
 
     // ---- Pages ----------------------------------------------------------
-    TMainPage *JournalPage = nullptr;  // "MainForm"
-    TMainPage *ReportPage = nullptr;   // "MainForm1"
-    TMainPage *DebtPage = nullptr;     // "MainForm2"
-    TMainPage *DebtToPage = nullptr;   // "MainForm3"
     QList<TMainPage *> Pages() const { return {JournalPage, DebtPage, DebtToPage, ReportPage}; }
     TMainPage *PageOfGrid(const QObject *grid) const;
 
-    // Sort states of the four grids, shared with their pages.
-    TSortState Sort;        // SortField, SortOrder, SortColumn
-    TSortState DebtSort;    // DebtSortField, ...
-    TSortState DebtToSort;  // DebtToSortField, ...
-    TSortState ReportSort;  // ReportSortField, ...
-    // Set by a title click in any grid, cleared by a data-cell click in any.
-    bool TitleClicked = false;
     // From the end of FormCreate until the reload after the first show.
     bool StartupPending = false;
     QChar SavedDecimalSeparator = QLatin1Char('.');
 
-    // ---- Loaders --------------------------------------------------------
-    void GetRecords(qint64 id, qint64 accountId, const QString &sortField, const QString &sortOrder);
-    // Reloads the journal of the account the selector shows, staying on the
-    // current row; when that row is gone, on the row now at its place.
-    void ReloadJournalOnCurrentRow();
-    void GetDebtRecords(qint64 id, const QString &sortField, const QString &sortOrder);
-    void GetDebtToRecords(qint64 id, const QString &sortField, const QString &sortOrder);
-    void GetReportRecords(qint64 id, const QString &sortField, const QString &sortOrder);
+    // ---- Loaders (mainwindow.h) -----------------------------------------
+    void GetRecords(qint64 id, qint64 accountId, const QString &sortField, const QString &sortOrder) override;
+    void ReloadJournalOnCurrentRow() override;
+    void GetDebtRecords(qint64 id, const QString &sortField, const QString &sortOrder) override;
+    void GetDebtToRecords(qint64 id, const QString &sortField, const QString &sortOrder) override;
+    void GetReportRecords(qint64 id, const QString &sortField, const QString &sortOrder) override;
     void GetCurrencyRecord();
     // Reopens the currency list: every currency, or only the given one.
     void LoadCurrencies(qint64 onlyCurrency);
@@ -103,7 +88,7 @@ public:
     qint64 CurrentJournalID() const;
 
     // ---- Account selector -----------------------------------------------
-    qint64 GetAccountID() const;
+    qint64 GetAccountID() const override;
     void FillAccounts(qint64 id);
 
     // ---- Steps of the window's life -------------------------------------

@@ -114,7 +114,8 @@ bool PaintFace(QComboBox *list)
 {
     if (list->isEditable() || list->currentIndex() < 0)
         return false;
-    const QString fitted = FittedFace(list);
+    // What the tests read as shown is what is painted.
+    const QString fitted = ShownText(list);
     if (fitted == list->currentText())
         return false;
     // What QComboBox paints, with the shorter text.
@@ -131,7 +132,7 @@ bool PaintField(QLineEdit *field)
 {
     if (field->hasFocus() || field->echoMode() != QLineEdit::Normal)
         return false;
-    const QString fitted = FittedField(field);
+    const QString fitted = ShownText(field);
     if (fitted == field->text())
         return false;
     // The panel as QLineEdit draws it, the text from its start.
@@ -182,7 +183,7 @@ QString FittedLabel(const QLabel *label)
 
 bool PaintLabel(QLabel *label)
 {
-    const QString fitted = FittedLabel(label);
+    const QString fitted = ShownText(label);
     UpdateTip(label, label->text(), fitted);
     if (fitted == label->text())
         return false;

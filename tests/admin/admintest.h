@@ -1,10 +1,9 @@
 #pragma once
-// Helpers of the administration tests: fast password hashes, raw reads of
-// stored credentials and rights, and small row writers.
+// Helpers of the administration tests: raw reads of stored credentials and
+// rights, and small row writers.
 #include "refbooktest.h"
 
 #include "dialect.h"
-#include "fasthash.h"
 #include "login.h"
 #include "rights.h"
 

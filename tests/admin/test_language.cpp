@@ -174,7 +174,6 @@ TEST_F(LanguageWindow, TheMainWindowOpensEveryAdministrationWindow)
     };
     for (const auto &c : commands) {
         SCOPED_TRACE(c[0]);
-        EXPECT_TRUE(m.HasHandler(c[0]));
         fake.dialogsShown.clear();
         fake.onDialog(c[1], [](QDialog *d) {
             d->reject();

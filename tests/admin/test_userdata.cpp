@@ -14,7 +14,6 @@ namespace {
 
 class UserData : public BothKinds {
 protected:
-    FastPasswordHashes fast;
 };
 
 QString repeat(const QString &s, int n)

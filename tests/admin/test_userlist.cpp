@@ -76,7 +76,6 @@ protected:
         return -1;
     }
 
-    FastPasswordHashes fast;
     FakeUi fake;
 };
 
@@ -103,7 +102,7 @@ TEST_F(UserList, LooksLikeAListOfTheFamilyInBothLanguages)
             for (int c = 0; c < titles.size(); ++c)
                 EXPECT_EQ(f.model()->headerData(c + 1, Qt::Horizontal, Qt::DisplayRole).toString(), titles[c]);
             EXPECT_EQ(f.SortField, "DESCRIPTION");
-            EXPECT_EQ(f.model()->titleIcon(1), 33);
+            EXPECT_EQ(TitleIcon(f.model(), 1), 33);
         });
     }
 }

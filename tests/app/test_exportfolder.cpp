@@ -45,7 +45,6 @@ protected:
         // The working folder, as the program is started in it.
         previousDir = QDir::currentPath();
         QDir::setCurrent(work.path());
-        SetDocumentFolder({});
         fake = std::make_unique<FakeUi>();
         RegisterDebtPagesExtension();
         RegisterReportStateExtension();

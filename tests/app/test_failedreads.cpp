@@ -2,6 +2,7 @@
 // one account's state over a period, the dynamics chart, the journal's and
 // the debt pages' totals) when their read fails halfway: the person is told
 // once and sees no figures, never a window of balances that look computed.
+#include "gridtexts.h"
 #include "dateedit.h"
 #include "debtextension.h"
 #include "dmunit.h"
@@ -112,7 +113,7 @@ protected:
     {
         int shown = 0;
         fake->onDialog("TotalForm", [&](QDialog *d) {
-            shown = FigureRows(static_cast<TTotalForm *>(d)->RowCount());
+            shown = FigureRows(GridRows(static_cast<TTotalForm *>(d)->TotalGrid));
             return int(QDialog::Accepted);
         });
         breakIfArmed();

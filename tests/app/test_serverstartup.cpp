@@ -4,7 +4,6 @@
 #include "connectionsettings.h"
 #include "dmunit.h"
 #include "fakeui.h"
-#include "fasthash.h"
 #include "frmconnecttodb.h"
 #include "frmlogin.h"
 #include "frmmain.h"
@@ -41,7 +40,6 @@ namespace {
 
 class ServerStartup : public ::testing::Test {
 protected:
-    FastPasswordHashes fast;
     QTemporaryDir work;
     QString previousDir;
     QByteArray previousConfig;

@@ -6,7 +6,6 @@
 #include "dberror.h"
 #include "dmunit.h"
 #include "fakeui.h"
-#include "fasthash.h"
 #include "frmlogin.h"
 #include "frmmain.h"
 #include "fsconditions.h"
@@ -50,7 +49,6 @@ namespace {
 
 class Startup : public ::testing::Test {
 protected:
-    FastPasswordHashes fast;
     QTemporaryDir work;
     QString previousDir;
     QPointer<QWidget> mainWindow;

@@ -100,7 +100,7 @@ TEST_F(ConvertCommands, NewConversionPresets)
             EXPECT_EQ(f->IsSign->text(), QString::fromUtf8(c.isSign));
             EXPECT_EQ(f->IsSignTo->text(), QString::fromUtf8(c.isSignTo));
             EXPECT_EQ(f->edtOperNumber->text(), "11");
-            EXPECT_EQ(f->dateText(), QDate::currentDate().toString("dd.MM.yyyy"));
+            EXPECT_EQ(f->edtDate->text(), QDate::currentDate().toString("dd.MM.yyyy"));
             EXPECT_EQ(Id(f->cmbArticles), firstArticle); // first by name, not id 1
             EXPECT_EQ(Id(f->cmbProjects), firstProject);
             EXPECT_EQ(Id(f->cmbContragents), 1);
@@ -213,7 +213,7 @@ TEST_F(ConvertCommands, CopyKeepsTheRowButRecomputesTheCommissions)
     SetSharedMessages(true);
     fake.onDialog("ConvertForm", [](QDialog *d) {
         TConvertForm *f = Form(d);
-        EXPECT_EQ(f->dateText(), "01.12.2025");
+        EXPECT_EQ(f->edtDate->text(), "01.12.2025");
         EXPECT_EQ(f->edtDescription->text(), "Обмен");
         EXPECT_EQ(f->edtSum->text(), "3000.00");
         EXPECT_EQ(f->edtSumTo->text(), "100.00");

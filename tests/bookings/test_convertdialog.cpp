@@ -155,7 +155,7 @@ TEST_F(ExchangeDialog, NewDialogDefaults)
         {"article", QString::number(Id(c->cmbArticles)), "1"},
         {"project", QString::number(Id(c->cmbProjects)), "1"},
         {"contragent", QString::number(Id(c->cmbContragents)), "1"},
-        {"date", c->dateText(), QDate::currentDate().toString("dd.MM.yyyy")},
+        {"date", c->edtDate->text(), QDate::currentDate().toString("dd.MM.yyyy")},
         {"transfer caption", t->windowTitle(), "Перевод"},
         {"transfer paying currency", QString::number(Id(t->cmbCurrency)), "1"},
         {"transfer receiving currency", QString::number(Id(t->cmbCurrencyTo)), "1"},

@@ -219,7 +219,7 @@ TEST_F(OperationCommands, NewOperationDialogDefaults)
             EXPECT_FALSE(f->IsSign->isChecked());
             EXPECT_FALSE(f->CheckBoxPlan->isChecked());
             EXPECT_EQ(f->edtOperNumber->text(), "11");
-            EXPECT_EQ(f->dateText(), QDate::currentDate().toString("dd.MM.yyyy"));
+            EXPECT_EQ(f->edtDate->text(), QDate::currentDate().toString("dd.MM.yyyy"));
             EXPECT_EQ(TOperationForm::ChosenId(f->cmbCurrency), 1);
             EXPECT_EQ(f->lblCurrencyCommissionSum->text(), "RUB");
             EXPECT_EQ(f->edtRate->text(), "30.0000");
@@ -315,7 +315,7 @@ TEST_F(OperationCommands, CopyKeepsTheRowsValuesAndBooksOnTheSelectorsAccount)
     fake.onDialog("OperationForm", [](QDialog *d) {
         TOperationForm *f = Form(d);
         EXPECT_EQ(f->windowTitle(), "Приход");
-        EXPECT_EQ(f->dateText(), "01.12.2025");
+        EXPECT_EQ(f->edtDate->text(), "01.12.2025");
         EXPECT_EQ(f->edtRate->text(), "28.0000"); // stored, not today's 30
         EXPECT_EQ(f->edtSum->text(), "200.00");
         EXPECT_EQ(f->edtCommission->text(), "1.50");

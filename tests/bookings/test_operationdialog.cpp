@@ -82,7 +82,7 @@ TEST_F(OperationDialog, NewDialogDefaults)
         {"sum", d->edtSum->text(), "0.00"},
         {"percent", d->edtCommission->text(), "0.00"},
         {"commission sum", d->edtCommissionSum->text(), "0.00"},
-        {"date", d->dateText(), QDate::currentDate().toString("dd.MM.yyyy")},
+        {"date", d->edtDate->text(), QDate::currentDate().toString("dd.MM.yyyy")},
     };
     for (const Row &r : rows)
         EXPECT_EQ(r.got, r.want) << r.what;

@@ -92,7 +92,7 @@ TEST_F(TransferCommands, NewTransferPresets)
             EXPECT_EQ(f->edtAccountFrom->text(), "Основной счет");
             EXPECT_EQ(f->cmbAccounts->currentText(), "");
             EXPECT_EQ(f->edtOperNumber->text(), "11");
-            EXPECT_EQ(f->dateText(), QDate::currentDate().toString("dd.MM.yyyy"));
+            EXPECT_EQ(f->edtDate->text(), QDate::currentDate().toString("dd.MM.yyyy"));
             EXPECT_EQ(Id(f->cmbArticles), 1); // "Доходы", the first by name
             EXPECT_EQ(Id(f->cmbProjects), 3); // "Работа", the second by name
             EXPECT_EQ(Id(f->cmbCurrency), 1);
@@ -190,7 +190,7 @@ TEST_F(TransferCommands, CopyFromEitherLeg)
             EXPECT_EQ(f->edtDescription->text(), "На карту");
             EXPECT_EQ(f->edtAccountFrom->text(), "Основной счет");
             EXPECT_EQ(Id(f->cmbAccounts), card);
-            EXPECT_EQ(f->dateText(), "01.12.2025");
+            EXPECT_EQ(f->edtDate->text(), "01.12.2025");
             EXPECT_EQ(f->edtSum->text(), "100.00");
             EXPECT_EQ(f->edtRate->text(), "28.0000");
             EXPECT_EQ(Id(f->cmbCurrencyTo), euro);

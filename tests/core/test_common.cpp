@@ -77,7 +77,6 @@ TEST_P(Lookups, OperationFieldsAsTextAndUsage)
                   "OUSERID, EDITOUSERID) VALUES (1, :D, 1, 2, :S, :R, 0, 1, 1)");
     ins.bindDate("D", QDate(2026, 2, 28)).bindDouble("S", 1234.5).bindDouble("R", 30.25);
     const qint64 id = ins.execInsert("OPERATION");
-    EXPECT_EQ(GetLastID("OPERATION"), id);
     EXPECT_EQ(GetOperationField("OPERDATE", id), "28.02.2026");
     EXPECT_EQ(GetOperationField("SUMTO", id).toDouble(), 1234.5);
     EXPECT_EQ(GetOperationField("RATETO", id).toDouble(), 30.25);

@@ -18,12 +18,11 @@ namespace {
 TEST(PasswordHash, IsSaltedSlowAndMarked)
 {
     // The real work factor, once: a new hash records it.
-    const QByteArray strong = HashPassword("secret");
+    const QByteArray strong = HashPassword("secret", PasswordHashIterations);
     EXPECT_TRUE(strong.startsWith("pbkdf2-sha256$600000$")) << strong.constData();
 
-    FastPasswordHashes fast;
-    const QByteArray a = HashPassword("secret");
-    const QByteArray b = HashPassword("secret");
+    const QByteArray a = HashPassword("secret", TestHashIterations);
+    const QByteArray b = HashPassword("secret", TestHashIterations);
     EXPECT_NE(a, b) << "a random salt per hash";
     EXPECT_FALSE(a.contains("secret"));
     EXPECT_TRUE(VerifyPasswordHash("secret", a));
@@ -31,7 +30,7 @@ TEST(PasswordHash, IsSaltedSlowAndMarked)
     EXPECT_TRUE(VerifyPasswordHash("secret", strong)) << "a stored hash keeps its own work factor";
     for (const char *wrong : {"Secret", "secret ", "", "secre"})
         EXPECT_FALSE(VerifyPasswordHash(QString::fromUtf8(wrong), a)) << wrong;
-    EXPECT_TRUE(VerifyPasswordHash("пароль", HashPassword("пароль")));
+    EXPECT_TRUE(VerifyPasswordHash("пароль", HashPassword("пароль", TestHashIterations)));
 }
 
 TEST(PasswordHash, StoredHashesOfEarlierReleasesAndKnownVectorsVerify)
@@ -60,8 +59,7 @@ TEST(PasswordHash, StoredHashesOfEarlierReleasesAndKnownVectorsVerify)
 
 TEST(PasswordHash, OnlyWellFormedValuesCount)
 {
-    FastPasswordHashes fast;
-    const QByteArray good = HashPassword("x");
+    const QByteArray good = HashPassword("x", TestHashIterations);
     const QList<QByteArray> parts = good.split('$');
     const QByteArray notHashes[] = {
         "",
@@ -133,7 +131,6 @@ TEST(LoginInfo, LinesByLanguageAndRun)
 
 class Login : public BothKinds {
 protected:
-    FastPasswordHashes fast;
 
     QByteArray rawColumn(qint64 id, const char *column)
     {

@@ -42,7 +42,6 @@ protected:
         EndUserSession();
         BothKinds::TearDown();
     }
-    FastPasswordHashes fast;
 };
 
 // What the other program does, and the start of the message the next write
@@ -76,7 +75,7 @@ TEST_P(SessionRights_, AChangeByAnotherConnectionRefusesTheNextWriteAndNothingIs
         {"password changed",
          [](Connection &c, qint64 user) {
              Statement st(c, QStringLiteral("UPDATE OUSER SET PWD = :P WHERE ID = :U"));
-             st.bindBytes("P", HashPassword(QStringLiteral("new"))).bindInt("U", user).exec();
+             st.bindBytes("P", HashPassword(QStringLiteral("new"), TestHashIterations)).bindInt("U", user).exec();
          },
          "Логин или пароль пользователя «Петр» изменён", "The login or password of the user \"Петр\" has been changed"},
     };

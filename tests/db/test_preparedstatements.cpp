@@ -1,3 +1,4 @@
+#include "dbwatch.h"
 #include "dberror.h"
 #include "dmunit.h"
 #include "statement.h"

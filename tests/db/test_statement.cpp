@@ -132,7 +132,6 @@ TEST_P(DataLayer, InsertKeyIsThisConnectionsOwn)
         const qint64 theirs = b.execInsert("ACCOUNT");
         EXPECT_GT(theirs, mine);
     }
-    EXPECT_EQ(GetLastID("ACCOUNT"), mine);
     EXPECT_EQ(GetDescriptionByID("ACCOUNT", mine), "mine");
 }
 

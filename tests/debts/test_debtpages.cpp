@@ -1,3 +1,4 @@
+#include "gridtexts.h"
 #include "mainformfixture.h"
 #include "debtextension.h"
 #include "debtlists.h"
@@ -311,8 +312,8 @@ TEST_F(DebtPagesTest, TotalsWindowShowsEveryCurrency)
     std::vector<QColor> colours;
     auto script = [&](QDialog *d) {
         auto *t = static_cast<TTotalForm *>(d);
-        for (int r = 1; r < t->RowCount(); ++r) {
-            cells.push_back({t->Cell(0, r), t->Cell(1, r)});
+        for (int r = 1; r < GridRows(t->TotalGrid); ++r) {
+            cells.push_back({GridText(t->TotalGrid, 0, r), GridText(t->TotalGrid, 1, r)});
             colours.push_back(t->CellTextColor(1, r));
         }
         return int(QDialog::Accepted);

@@ -6,6 +6,7 @@
 #include "dberror.h"
 #include "dmunit.h"
 #include "encoding.h"
+#include "journalsql.h"
 #include "statement.h"
 #include "sumsreference.h"
 #include "testdb.h"

@@ -1,5 +1,6 @@
 // The debt pages' totals from one grouped statement against their sums
 // one currency and side at a time, under the saved filters of both pages.
+#include "dbwatch.h"
 #include "debtquery.h"
 #include "debttestutil.h"
 

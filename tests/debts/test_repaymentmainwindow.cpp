@@ -69,12 +69,42 @@ protected:
 
 TEST_F(DebtMainWindow, InstallerBindsEveryDebtCommandOfBothPages)
 {
+    SeedDebt s;
+    s.issue = QDate::currentDate().addDays(-10);
+    s.due = QDate::currentDate().addDays(-3);
+    const qint64 owed = InsertSeedDebt(s);
+    s.kind = DebtOurs;
+    const qint64 ours = InsertSeedDebt(s);
     TMainForm &w = Open();
-    for (const char *base : {"ActionNewDebt", "ActionEditDebt", "ActionDeleteDebt", "ActionLiquidateDebt",
-                             "ActionPartialDebt"}) {
-        EXPECT_TRUE(w.HasHandler(QString::fromLatin1(base))) << base;
-        EXPECT_TRUE(w.HasHandler(QString::fromLatin1(base) + QStringLiteral("To"))) << base;
-    }
+    ReloadDebtList(w, false, owed);
+    ReloadDebtList(w, true, ours);
+    // Each command shows its window (cancelled) or its question (answered no).
+    const struct {
+        const char *base, *window;
+    } commands[] = {{"ActionNewDebt", "DebtForm"},
+                    {"ActionEditDebt", "DebtForm"},
+                    {"ActionDeleteDebt", nullptr},
+                    {"ActionLiquidateDebt", "LiquidateDebtForm"},
+                    {"ActionPartialDebt", "PartialDebtForm"}};
+    for (const auto &c : commands)
+        for (const QString &page : {QString(), QStringLiteral("To")}) {
+            const QString name = QString::fromLatin1(c.base) + page;
+            SCOPED_TRACE(name.toStdString());
+            fake->dialogsShown.clear();
+            fake->confirmations.clear();
+            fake->confirmAnswers = {false};
+            if (c.window)
+                fake->onDialog(QString::fromLatin1(c.window), [](QDialog *d) {
+                    d->reject();
+                    return int(QDialog::Rejected);
+                });
+            w.Execute(name);
+            if (c.window)
+                EXPECT_EQ(fake->dialogsShown, QStringList{QString::fromLatin1(c.window)});
+            else
+                EXPECT_EQ(fake->confirmations.size(), 1);
+            EXPECT_TRUE(fake->messages.isEmpty()) << fake->messages.join(QStringLiteral("|")).toStdString();
+        }
 }
 
 TEST_F(DebtMainWindow, NewDebtOfOurPageFromTheCommandLandsInTheJournal)

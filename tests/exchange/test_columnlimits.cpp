@@ -247,7 +247,7 @@ TEST_P(ColumnLimits, LargestIsBookedAndTravelsLargerIsRefusedBeforeAnythingIsWri
     QSet<qint64> ids;
     for (const auto &item : ExportCandidates(from, to, -1))
         ids.insert(item.ID);
-    const QByteArray file = WriteExchangeDocument(ExportRecords(from, to, -1, ids));
+    const QByteArray file = ExportFile(from, to, -1, ids);
     EXPECT_TRUE(file.contains("9999999999999.99"));
     const std::vector<double> sent = AllMoney();
     const qint64 rows = Rows();
@@ -255,7 +255,7 @@ TEST_P(ColumnLimits, LargestIsBookedAndTravelsLargerIsRefusedBeforeAnythingIsWri
     ASSERT_TRUE(OpenFreshDatabase(GetParam()));
     state().CurrentUserID = 1;
     const qint64 shipped = Rows();
-    EXPECT_NO_THROW(ImportExchangeRecords(ParseExchangeDocument(file)));
+    EXPECT_NO_THROW(ImportExchangeDocument(file));
     EXPECT_EQ(Rows() - shipped, rows);
     EXPECT_EQ(AllMoney(), sent);
 }
@@ -280,7 +280,7 @@ TEST_P(ColumnLimits, ImportRefusesWhatTheBookingsRefuse)
                     .toUtf8();
             const qint64 before = Rows();
             try {
-                ImportExchangeRecords(ParseExchangeDocument(doc));
+                ImportExchangeDocument(doc);
                 ADD_FAILURE() << "imported";
             } catch (const DbError &e) {
                 EXPECT_TRUE(e.text().startsWith(QStringLiteral("Запись 2, атрибут %1").arg(QLatin1String(attribute))))

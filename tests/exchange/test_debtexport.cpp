@@ -1,6 +1,7 @@
 // The debt pages' list documents: the derived cells of one debt, the exact
 // lines of a small document on both database kinds, and the commands
 // through the main window with the debt pages installed.
+#include "xmltestutil.h"
 #include "debttestutil.h"
 #include "mainformfixture.h"
 #include "debtexport.h"
@@ -251,7 +252,7 @@ TEST_P(DebtExportDocumentTest, ExactLinesOfThePageOfDebtsOwedToUs)
         conn(), DebtListQuery(false, saved, QStringLiteral("OPERDATE"), QStringLiteral("ASC")), false);
     ASSERT_EQ(listed.size(), 2u);
 
-    const QStringList lines = BuildListDocument(DebtExportDocument(Language::Russian, saved, listed, kNow));
+    const QStringList lines = WrittenListLines(DebtExportDocument(Language::Russian, saved, listed, kNow));
     QStringList expected{
         "<html>",
         "<head>",
@@ -318,7 +319,7 @@ TEST_P(DebtExportDocumentTest, EnglishPageOfOurDebtsWithMissingNamesAndNoRows)
     f.ISCONTRAGENT = 1;
     f.CONTRAGENTID = 1;
     const auto none = std::vector<TDebtRecord>{};
-    const QStringList empty = BuildListDocument(DebtExportDocument(Language::English, f, none, kNow));
+    const QStringList empty = WrittenListLines(DebtExportDocument(Language::English, f, none, kNow));
     const QStringList head{"<title>Operations list for all time</title>", "<p class=\"style5\">account: (all accounts)<br>",
                            "article: <br>", "project: (all projects)<br>", "contractor: Частное лицо<br>"};
     EXPECT_EQ(empty[3], head[0]);
@@ -359,7 +360,7 @@ protected:
         RegisterDebtPagesExtension();
         RegisterExchangeExtension();
         folder = NewFolder();
-        SetDocumentFolder(folder);
+        SetWorkingFolder(folder);
         const QDate today = QDate::currentDate();
         TestDebt d;
         d.OperDate = today;
@@ -385,7 +386,7 @@ protected:
         form.reset();
         UnregisterMainExtension(QStringLiteral("exchange"));
         UnregisterMainExtension(QStringLiteral("debtpages"));
-        SetDocumentFolder({});
+        SetWorkingFolder({});
         MainFormTest::TearDown();
     }
     // A user with the export right of the given debt pages only.
@@ -402,8 +403,6 @@ protected:
 TEST_F(DebtExportCommand, EachPageWritesItsOwnRowsInItsOrderAndStandsOnTheLast)
 {
     TMainForm &f = Open();
-    EXPECT_TRUE(f.HasHandler(QStringLiteral("ActionExportDebt")));
-    EXPECT_TRUE(f.HasHandler(QStringLiteral("ActionExportDebtTo")));
     f.GetDebtRecords(0, QStringLiteral("OPERDATE"), QStringLiteral("DESC"));
     ASSERT_EQ(f.DebtPage->CurrentRow(), 0);
 

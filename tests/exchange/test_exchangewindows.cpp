@@ -110,7 +110,8 @@ TEST_F(ExportWindow, ChecksThenWritesTheTickedOperations)
     w.btnExportClick();
     w.FillOperations();
     ASSERT_EQ(w.OperationCount(), 2);
-    EXPECT_EQ(w.OperationText(0), QStringLiteral("05.03.2026 Первая, счет: Основной счет"));
+    const QAbstractItemModel *shown = w.CheckListBoxOperations->model();
+    EXPECT_EQ(shown->index(0, 0).data().toString(), QStringLiteral("05.03.2026 Первая, счет: Основной счет"));
     // Changing a date empties the list.
     w.edtDateTo->setText(QStringLiteral("30.03.2026"));
     EXPECT_EQ(w.OperationCount(), 0);
@@ -226,7 +227,7 @@ protected:
     {
         form.reset();
         UnregisterMainExtension(QStringLiteral("exchange"));
-        SetDocumentFolder({});
+        SetWorkingFolder({});
         fake.reset();
         state().CurrentLanguageID = 0;
         DesktopDb::TearDown();
@@ -237,8 +238,19 @@ protected:
 
 TEST_F(ExchangeMainWindow, CommandsAreBound)
 {
-    for (const char *name : {"ActionExport", "ActionSaveToXML", "ActionLoadFromXML", "ActionLoadFromBank"})
-        EXPECT_TRUE(form->HasHandler(QLatin1String(name))) << name;
+    // The journal's export and the import have tests of their own below.
+    const struct {
+        const char *command, *window;
+    } commands[] = {{"ActionSaveToXML", "TExportForm"}, {"ActionLoadFromBank", "TImportBankForm"}};
+    for (const auto &c : commands) {
+        fake->dialogsShown.clear();
+        fake->onDialog(QLatin1String(c.window), [](QDialog *d) {
+            d->reject();
+            return int(QDialog::Rejected);
+        });
+        form->Execute(QLatin1String(c.command));
+        EXPECT_EQ(fake->dialogsShown, QStringList{QLatin1String(c.window)}) << c.command;
+    }
 }
 
 TEST_F(ExchangeMainWindow, JournalExportWritesTheListAndOpensIt)
@@ -246,7 +258,7 @@ TEST_F(ExchangeMainWindow, JournalExportWritesTheListAndOpensIt)
     AddOperation(1, QDate(2026, 3, 5), 1, QStringLiteral("  Зарплата"));
     form->GetRecords(0, 1, form->Sort.Field, form->Sort.Order);
     const QString dir = NewDir("doc");
-    SetDocumentFolder(dir);
+    SetWorkingFolder(dir);
     form->Execute(QStringLiteral("ActionExport"));
     ASSERT_EQ(fake->openedUrls.size(), 1u);
     QFile f(dir + QStringLiteral("/operlist.xls"));

@@ -99,7 +99,7 @@ protected:
         folder = QDir(TestTempDir()).filePath(QStringLiteral("exportfiles"));
         QDir(folder).removeRecursively();
         QDir().mkpath(folder);
-        SetDocumentFolder(folder);
+        SetWorkingFolder(folder);
         Fill();
     }
     void TearDown() override
@@ -107,7 +107,7 @@ protected:
         form.reset();
         UnregisterMainExtension(QStringLiteral("exchange"));
         UnregisterMainExtension(QStringLiteral("debtpages"));
-        SetDocumentFolder({});
+        SetWorkingFolder({});
         MainFormTest::TearDown();
     }
 

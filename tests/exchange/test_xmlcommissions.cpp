@@ -87,7 +87,7 @@ QByteArray ExportPeriod()
     QSet<qint64> ids;
     for (const auto &item : ExportCandidates(kFrom, kTo, -1))
         ids.insert(item.ID);
-    return WriteExchangeDocument(ExportRecords(kFrom, kTo, -1, ids));
+    return ExportFile(kFrom, kTo, -1, ids);
 }
 
 OperationValues Simple(const QDate &d, const QString &number, const QString &text, qint64 currency, double sum,
@@ -137,7 +137,7 @@ Snapshot ImportIntoFresh(TestKind kind, const QByteArray &file)
     if (!OpenFreshDatabase(kind))
         return {};
     state().CurrentUserID = 1;
-    ImportExchangeRecords(ParseExchangeDocument(file));
+    ImportExchangeDocument(file);
     return Take();
 }
 

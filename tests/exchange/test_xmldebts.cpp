@@ -159,13 +159,13 @@ TEST_P(XmlDebts, OpenPartlyRepaidAndRepaidDebtsArriveWithTheirChains)
 
     const QSet<qint64> ids = Candidates();
     EXPECT_EQ(ids.size(), 8) << "every debt row is offered, with the income";
-    const QByteArray file = WriteExchangeDocument(ExportRecords(kFrom, kTo, -1, ids));
+    const QByteArray file = ExportFile(kFrom, kTo, -1, ids);
     EXPECT_EQ(file.count(" DEBTCHAIN=\""), 3) << "the three remainder rows name their chain's first record";
 
     CloseDatabase();
     ASSERT_TRUE(OpenFreshDatabase(GetParam()));
     state().CurrentUserID = 1;
-    EXPECT_EQ(ImportExchangeRecords(ParseExchangeDocument(file)), 8);
+    EXPECT_EQ(ImportExchangeDocument(file), 8);
 
     EXPECT_EQ(Balances(), balances);
     EXPECT_EQ(DebtPages().join(u'\n').toStdString(), pages.join(u'\n').toStdString());
@@ -175,7 +175,7 @@ TEST_P(XmlDebts, OpenPartlyRepaidAndRepaidDebtsArriveWithTheirChains)
     EXPECT_EQ(Count(QStringLiteral("OPERID IN (SELECT F.ID FROM OPERATION F WHERE F.OPERID IS NULL AND F.OPERTYPE = 6 "
                                    "AND F.SUMFROM IN (2000, 500))")),
               3);
-    EXPECT_EQ(WriteExchangeDocument(ExportRecords(kFrom, kTo, -1, Candidates())), file) << "exported again, the same file";
+    EXPECT_EQ(ExportFile(kFrom, kTo, -1, Candidates()), file) << "exported again, the same file";
 }
 
 // A remainder whose chain starts outside the file travels as a debt of its
@@ -191,14 +191,14 @@ TEST_P(XmlDebts, ARemainderWithoutItsChainStartArrivesAsADebtOfItsOwn)
             remainders.insert(st.toInt(QStringLiteral("ID")));
     }
     ASSERT_EQ(remainders.size(), 1);
-    const QByteArray file = WriteExchangeDocument(ExportRecords(kFrom, kTo, -1, remainders));
+    const QByteArray file = ExportFile(kFrom, kTo, -1, remainders);
     EXPECT_EQ(file.count("<RECORD"), 1);
     EXPECT_FALSE(file.contains("DEBTCHAIN"));
 
     CloseDatabase();
     ASSERT_TRUE(OpenFreshDatabase(GetParam()));
     state().CurrentUserID = 1;
-    EXPECT_EQ(ImportExchangeRecords(ParseExchangeDocument(file)), 1);
+    EXPECT_EQ(ImportExchangeDocument(file), 1);
     EXPECT_EQ(Count(QStringLiteral("OPERTYPE = 6 AND DEBTSTATE = 1 AND OPERID IS NULL AND SUMFROM = 364.26")), 1);
 }
 
@@ -294,7 +294,7 @@ TEST_P(XmlDebts, RemaindersArriveWithTheirMovesBound)
     BookMoves();
     const auto balances = Balances();
     QSet<qint64> ids = Candidates();
-    const QByteArray file = WriteExchangeDocument(ExportRecords(kFrom, kTo, -1, ids));
+    const QByteArray file = ExportFile(kFrom, kTo, -1, ids);
     EXPECT_EQ(file.count(" DEBTMOVE=\""), 2) << "each move names its remainder's record, the user's transfer none";
     // A remainder chosen without its move takes it along.
     for (const auto &[remainder, legs] : RemainderMoves()) {
@@ -304,7 +304,7 @@ TEST_P(XmlDebts, RemaindersArriveWithTheirMovesBound)
         ASSERT_TRUE(st.next());
         ids.remove(st.toInt(QStringLiteral("ID")));
     }
-    EXPECT_EQ(WriteExchangeDocument(ExportRecords(kFrom, kTo, -1, ids)), file);
+    EXPECT_EQ(ExportFile(kFrom, kTo, -1, ids), file);
     const QString path = WriteExchangeFile(TestTempDir(), kFrom, kTo, -1, SortedIds(ids), QDate(2026, 12, 14));
 
     for (const TestKind kind : {TestKind::Desktop, TestKind::Server}) {
@@ -320,7 +320,7 @@ TEST_P(XmlDebts, RemaindersArriveWithTheirMovesBound)
         ASSERT_EQ(moves.size(), 2u);
         for (const auto &[remainder, legs] : moves)
             EXPECT_EQ(legs, 2) << "remainder " << remainder;
-        EXPECT_EQ(WriteExchangeDocument(ExportRecords(kFrom, kTo, -1, Candidates())), file) << "exported again";
+        EXPECT_EQ(ExportFile(kFrom, kTo, -1, Candidates()), file) << "exported again";
         for (const auto &[remainder, legs] : moves)
             DeleteDebt(remainder);
         EXPECT_EQ(Count(QStringLiteral("OPERTYPE IN (4, 5)")), 2) << "the user's transfer stays";

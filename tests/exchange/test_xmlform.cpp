@@ -1,9 +1,12 @@
 // The exchange file's text form: attribute order, widening, escaping and
-// the parser's refusals. No database needed.
+// the parser's refusals; the export's lines from a database of one
+// operation.
 #include "convertbookings.h"
 #include "dberror.h"
+#include "dmunit.h"
 #include "encoding.h"
 #include "programsettings.h"
+#include "testdb.h"
 #include "textutil.h"
 #include "xmlexchange.h"
 #include "xmltestutil.h"
@@ -44,12 +47,25 @@ TEST(XmlForm, WideningInCodePage1251)
     }
 }
 
-TEST(XmlForm, DocumentLinesAndEscaping)
+namespace {
+
+const QDate kDay(2026, 3, 5);
+
+qint64 IncomeDescribed(const QString &description)
 {
-    TExchangeRecord r;
-    r["DESCRIPTION"] = QStringLiteral(" a\"b&c<d>\te\n");
-    r["PLAN"] = QStringLiteral("0");
-    const QByteArray doc = WriteExchangeDocument({r});
+    return Insert("OPERATION", {{"OPERTYPE", 1}, {"OPERDATE", kDay}, {"ACCOUNTID", 1}, {"CURRTOID", 1},
+                                {"SUMTO", 5.0}, {"RATETO", 1.0}, {"PLAN", 0}, {"ISCOMMISSION", 0},
+                                {"DESCRIPTION", EncodeStoredText(description)}});
+}
+
+} // namespace
+
+class XmlFormFile : public DesktopDb {};
+
+TEST_F(XmlFormFile, DocumentLinesAndEscaping)
+{
+    const QString description = QStringLiteral(" a\"b&c<d>\te\n");
+    const QByteArray doc = ExportFile(kDay, kDay, -1, {IncomeDescribed(description)});
     const QList<QByteArray> lines = doc.split('\n');
     ASSERT_EQ(lines.size(), 7); // six lines and the empty text after the last CR LF
     for (int i = 0; i < 6; ++i)
@@ -57,18 +73,19 @@ TEST(XmlForm, DocumentLinesAndEscaping)
     EXPECT_EQ(lines[0], "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r");
     EXPECT_EQ(lines[1], "<RUZIZEZOZ>\r");
     EXPECT_EQ(lines[2], "  <OPERATION>\r");
-    EXPECT_TRUE(lines[3].startsWith("    <RECORD PLAN=\"0\" SUMTO=\"\" DATETO=\"\""));
+    EXPECT_TRUE(lines[3].startsWith("    <RECORD PLAN=\"0\" SUMTO=\"5\" DATETO=\"\""));
     EXPECT_TRUE(lines[3].contains(" DESCRIPTION=\" a&quot;b&amp;c&lt;d&gt;&#x9;e&#xA;\""));
-    EXPECT_TRUE(lines[3].endsWith(" COMMISSIONSUMTO=\"\"/>\r"));
+    EXPECT_TRUE(lines[3].endsWith("\"/>\r"));
+    EXPECT_EQ(lines[3].mid(lines[3].lastIndexOf(" COMMISSIONSUMTO=\"")).count("=\""), 1) << "the last attribute";
     EXPECT_EQ(lines[3].count("=\""), 42);
     EXPECT_EQ(lines[4], "  </OPERATION>\r");
     EXPECT_EQ(lines[5], "</RUZIZEZOZ>\r");
 
     const auto back = ParseExchangeDocument(doc);
     ASSERT_EQ(back.size(), 1u);
-    EXPECT_EQ(back[0].value("DESCRIPTION"), r["DESCRIPTION"]);
+    EXPECT_EQ(AnsiNarrow(back[0].value("DESCRIPTION")), description);
 
-    EXPECT_EQ(WriteExchangeDocument({}),
+    EXPECT_EQ(ExportFile(kDay, kDay, -1, {}),
               QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<RUZIZEZOZ>\r\n  <OPERATION/>\r\n</RUZIZEZOZ>\r\n"));
 }
 
@@ -118,28 +135,31 @@ TEST(XmlForm, FileNameOfTheDay)
               QStringLiteral("/tmp/x/export13.12.2026.xml"));
 }
 
-TEST(XmlForm, CharactersXmlCannotCarryAreLeftOut)
+TEST_F(XmlFormFile, CharactersXmlCannotCarryAreLeftOut)
 {
     const QChar high(char16_t(0xD83D)), low(char16_t(0xDE00)); // a pair: U+1F600
+    // Texts reach the file widened byte by byte (AnsiWiden): of what a
+    // database can hold, only the controls of ASCII come to the writer as
+    // they are.
     const struct {
         const char *name;
         QString text, kept;
+        bool stored;
     } cases[] = {
-        {"controls", QStringLiteral("a\x01" "b\x0B" "c\x0C" "d\x1F" "e"), QStringLiteral("abcde")},
-        {"tab, line feed, carriage return stay", QStringLiteral("a\tb\nc\rd"), QStringLiteral("a\tb\nc\rd")},
+        {"controls", QStringLiteral("a\x01" "b\x0B" "c\x0C" "d\x1F" "e"), QStringLiteral("abcde"), true},
+        {"tab, line feed, carriage return stay", QStringLiteral("a\tb\nc\rd"), QStringLiteral("a\tb\nc\rd"), true},
         {"non-characters", QStringLiteral("x") + QChar(char16_t(0xFFFE)) + QChar(char16_t(0xFFFF)) + u'y',
-         QStringLiteral("xy")},
-        {"lone halves", QString(high) + u'1' + low + u'2' + high, QStringLiteral("12")},
-        {"a whole pair stays", QString(high) + low, QString(high) + low},
+         QStringLiteral("xy"), false},
+        {"lone halves", QString(high) + u'1' + low + u'2' + high, QStringLiteral("12"), false},
+        {"a whole pair stays", QString(high) + low, QString(high) + low, false},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(XmlCharsOnly(c.text), c.kept) << c.name;
-        TExchangeRecord r;
-        r["DESCRIPTION"] = c.text;
-        const QByteArray doc = WriteExchangeDocument({r});
-        const auto back = ParseExchangeDocument(doc);
+        if (!c.stored)
+            continue;
+        const auto back = ExportRecords(kDay, kDay, -1, {IncomeDescribed(c.text)});
         ASSERT_EQ(back.size(), 1u) << c.name;
-        EXPECT_EQ(back[0].value("DESCRIPTION"), c.kept) << c.name;
+        EXPECT_EQ(AnsiNarrow(back[0].value("DESCRIPTION")), c.kept) << c.name;
     }
 }
 

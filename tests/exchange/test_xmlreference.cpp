@@ -99,7 +99,7 @@ TEST_P(XmlReference, VariedFixtureWritesTheKeptFile)
     QSet<qint64> ids;
     for (const auto &item : ExportCandidates(from, to, -1))
         ids.insert(item.ID);
-    const QByteArray bytes = WriteExchangeDocument(ExportRecords(from, to, -1, ids));
+    const QByteArray bytes = ExportFile(from, to, -1, ids);
 
     if (qEnvironmentVariable("TOBRIX_WRITE_REFERENCE") == QLatin1String("1") && !server()) {
         QFile out(kReference);

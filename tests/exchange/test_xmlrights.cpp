@@ -4,12 +4,12 @@
 #include "dialect.h"
 #include "dmunit.h"
 #include "encoding.h"
-#include "fasthash.h"
 #include "login.h"
 #include "programstate.h"
 #include "rights.h"
 #include "sessionusers.h"
 #include "statement.h"
+#include "xmltestutil.h"
 #include "testdb.h"
 #include "xmlexchange.h"
 
@@ -82,7 +82,6 @@ protected:
         EndUserSession();
         BothKinds::TearDown();
     }
-    FastPasswordHashes fast;
 };
 
 TEST_P(XmlRights, AUserWithoutTheRightsGetsARefusalNamingOneAndNothingIsBooked)

@@ -55,7 +55,6 @@ class XmlRoundTrip : public BothKinds {};
 
 TEST_P(XmlRoundTrip, TransferLegsRelinkedNamesFoundOrCreated)
 {
-    const FastPasswordHashes fast;
     state().CurrentUserID = 1;
     // Sending database: a second account, an article whose name needs
     // escaping, a currency of its own and a second user.
@@ -64,7 +63,7 @@ TEST_P(XmlRoundTrip, TransferLegsRelinkedNamesFoundOrCreated)
     const qint64 eur = Insert("OCURRENCY", {{"DESCRIPTION", "EUR"}, {"RATE", 95.5}, {"CURRUNIT", "евро"}});
     QByteArray login = "buh";
     ShiftScramble(login, programSettings().credentialKey, true);
-    const qint64 buh = Insert("OUSER", {{"DESCRIPTION", "Бухгалтер"}, {"LOGIN", login}, {"PWD", HashPassword("secret")}});
+    const qint64 buh = Insert("OUSER", {{"DESCRIPTION", "Бухгалтер"}, {"LOGIN", login}, {"PWD", HashPassword("secret", TestHashIterations)}});
 
     const qint64 income = Insert("OPERATION", {{"OPERTYPE", 1}, {"OPERDATE", kDay}, {"ACCOUNTID", 1},
                                                {"ARTICLEID", article}, {"PROJECTID", 1}, {"CONTRAGENTID", 1},
@@ -117,7 +116,7 @@ TEST_P(XmlRoundTrip, TransferLegsRelinkedNamesFoundOrCreated)
     ASSERT_TRUE(OpenFreshDatabase(GetParam()));
     state().CurrentUserID = 1;
     const qint64 accounts = Count("ACCOUNT");
-    EXPECT_EQ(ImportExchangeRecords(ParseExchangeDocument(file)), 3);
+    EXPECT_EQ(ImportExchangeDocument(file), 3);
     EXPECT_EQ(Count("OPERATION"), 3);
     EXPECT_EQ(Count("ACCOUNT"), accounts + 1);
 
@@ -196,7 +195,7 @@ TEST_P(XmlRoundTrip, TransferLegsRelinkedNamesFoundOrCreated)
 
     // A second import books the operations again and creates no reference row.
     const qint64 articles = Count("ARTICLE"), users = Count("OUSER"), currencies = Count("OCURRENCY");
-    EXPECT_EQ(ImportExchangeRecords(ParseExchangeDocument(file)), 3);
+    EXPECT_EQ(ImportExchangeDocument(file), 3);
     EXPECT_EQ(Count("OPERATION"), 6);
     EXPECT_EQ(Count("ACCOUNT"), accounts + 1);
     EXPECT_EQ(Count("ARTICLE"), articles);
@@ -308,7 +307,7 @@ TEST_P(XmlRoundTrip, MalformedFileChangesNothingAndSaysWhere)
         const qint64 ops = Count("OPERATION"), accounts = Count("ACCOUNT"), articles = Count("ARTICLE"),
                      currencies = Count("OCURRENCY");
         try {
-            ImportExchangeRecords(ParseExchangeDocument(xml));
+            ImportExchangeDocument(xml);
             ADD_FAILURE() << c.name << ": imported";
         } catch (const DbError &e) {
             EXPECT_TRUE(e.text().contains(QString::fromUtf8(c.fragment))) << c.name << ": " << e.text().toUtf8().constData();
@@ -327,7 +326,7 @@ TEST_P(XmlRoundTrip, MalformedFileChangesNothingAndSaysWhere)
                                                  "</OPERATION></R>"))
                                    .toUtf8();
     try {
-        ImportExchangeRecords(ParseExchangeDocument(grouped));
+        ImportExchangeDocument(grouped);
         ADD_FAILURE() << "imported";
     } catch (const DbError &e) {
         EXPECT_EQ(e.text(), QStringLiteral("Record 2, attribute SUMTO: the value \"2,500\" is written with a digit "
@@ -342,7 +341,7 @@ TEST_P(XmlRoundTrip, MalformedFileChangesNothingAndSaysWhere)
     state().CurrentLanguageID = language;
     // The good record alone goes in.
     const QByteArray ok = (QStringLiteral("<R><OPERATION>") + good + QStringLiteral("</OPERATION></R>")).toUtf8();
-    EXPECT_EQ(ImportExchangeRecords(ParseExchangeDocument(ok)), 1);
+    EXPECT_EQ(ImportExchangeDocument(ok), 1);
     EXPECT_GT(GetIDByDescription("ACCOUNT", "Новый счет"), 0);
 }
 
@@ -540,7 +539,7 @@ TEST_P(XmlRoundTrip, AmountsPercentsFinesAndRatesAreStoredRoundedAsTheDialogsRou
                        "INPERIOD=\"4\" DEBTSTATE=\"1\" DATETO=\"05.04.2026\"/>")
             .arg(common) +
         QStringLiteral("</OPERATION></R>");
-    ImportExchangeRecords(ParseExchangeDocument(xml.toUtf8()));
+    ImportExchangeDocument(xml.toUtf8());
     state().RateDecimals = rateDecimals;
 
     const auto column = [](const char *number, const char *col) {

@@ -1,10 +1,12 @@
 #include "xmltestutil.h"
 
 #include "dialect.h"
+#include "fakeui.h"
 #include "dmunit.h"
 #include "statement.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -29,6 +31,13 @@ qint64 Insert(const QString &table, const QVariantMap &values)
             st.bind(it.key(), it.value());
     }
     return st.execInsert(table);
+}
+
+qint64 GetIDByDescription(const QString &table, const QString &description)
+{
+    Statement st(conn(), QStringLiteral("SELECT MIN(ID) AS ID FROM %1 WHERE DESCRIPTION = :D").arg(table));
+    st.bindText("D", description).exec();
+    return st.next() && !st.isNull(QStringLiteral("ID")) ? st.toInt(QStringLiteral("ID")) : -1;
 }
 
 std::vector<TExportItem> ExportCandidates(const QDate &from, const QDate &to, qint64 accountId)
@@ -59,14 +68,82 @@ std::vector<qint64> SortedIds(const QSet<qint64> &ids)
     return sorted;
 }
 
-std::vector<TExchangeRecord> ExportRecords(const QDate &from, const QDate &to, qint64 accountId,
-                                           const QSet<qint64> &ids)
+QByteArray ExportFile(const QDate &from, const QDate &to, qint64 accountId, const QSet<qint64> &ids)
 {
     QTemporaryDir folder;
     QFile file(WriteExchangeFile(folder.path(), from, to, accountId, SortedIds(ids)));
     if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error("the export file cannot be read back");
-    std::vector<TExchangeRecord> records;
-    ReadExchangeRecords(file, [&](const TExchangeRecord &rec) { records.push_back(rec); });
-    return records;
+    return file.readAll();
+}
+
+std::vector<TExchangeRecord> ExportRecords(const QDate &from, const QDate &to, qint64 accountId,
+                                           const QSet<qint64> &ids)
+{
+    return ParseExchangeDocument(ExportFile(from, to, accountId, ids));
+}
+
+QByteArray WriteExchangeDocument(const std::vector<TExchangeRecord> &records)
+{
+    auto escaped = [](const QString &value) {
+        QString s;
+        for (const QChar c : value) {
+            switch (c.unicode()) {
+            case '&': s += QStringLiteral("&amp;"); break;
+            case '<': s += QStringLiteral("&lt;"); break;
+            case '>': s += QStringLiteral("&gt;"); break;
+            case '"': s += QStringLiteral("&quot;"); break;
+            case '\t': s += QStringLiteral("&#9;"); break;
+            case '\n': s += QStringLiteral("&#10;"); break;
+            case '\r': s += QStringLiteral("&#13;"); break;
+            default: s += c;
+            }
+        }
+        return s;
+    };
+    QStringList names = ExchangeAttributes();
+    names << QString::fromLatin1(kDebtChainAttribute) << QString::fromLatin1(kDebtMoveAttribute);
+    QString doc = QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<EXCHANGE>\n<OPERATION>\n");
+    for (const TExchangeRecord &r : records) {
+        doc += QStringLiteral("<RECORD");
+        for (const QString &name : names)
+            if (r.contains(name))
+                doc += u' ' + name + QStringLiteral("=\"") + escaped(r.value(name)) + u'"';
+        doc += QStringLiteral("/>\n");
+    }
+    doc += QStringLiteral("</OPERATION>\n</EXCHANGE>\n");
+    return doc.toUtf8();
+}
+
+int ImportExchangeDocument(const QByteArray &document)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("import.xml"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(document) != document.size())
+        throw std::runtime_error("the import file cannot be written");
+    file.close();
+    return ImportExchangeFile(path);
+}
+
+int ImportExchangeRecords(const std::vector<TExchangeRecord> &records)
+{
+    return ImportExchangeDocument(WriteExchangeDocument(records));
+}
+
+QStringList WrittenListLines(TListDocument &&doc)
+{
+    FakeUi opener;
+    QTemporaryDir folder;
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(folder.path());
+    const QString path = SaveAndOpenListDocument(std::move(doc), QStringLiteral("list.xls"));
+    QDir::setCurrent(previous);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("the list document cannot be read back");
+    QStringList lines = QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
 }

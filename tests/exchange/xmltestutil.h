@@ -3,6 +3,7 @@
 // would not write by themselves; the export's candidates and records and a
 // document's records, read through the program's own export window list,
 // file writer and reader.
+#include "listdocument.h"
 #include "xmlexchange.h"
 
 #include <QString>
@@ -12,6 +13,10 @@
 // the new row's key.
 qint64 Insert(const QString &table, const QVariantMap &values);
 
+// The key of the reference row (of the table) an import made for a name, the
+// smallest when several carry it; -1 when none.
+qint64 GetIDByDescription(const QString &table, const QString &description);
+
 // The candidates as the export window lists them (TExportCandidates).
 struct TExportItem {
     qint64 ID = 0;
@@ -19,14 +24,40 @@ struct TExportItem {
 };
 std::vector<TExportItem> ExportCandidates(const QDate &from, const QDate &to, qint64 accountId);
 
+// A document holding the records, written here apart from the program's
+// writer, for files of shapes no export writes (every attribute a record
+// has; DEBTCHAIN and DEBTMOVE where the record has them).
+QByteArray WriteExchangeDocument(const std::vector<TExchangeRecord> &records);
+
+// Books a file's text as the import window does (ImportExchangeFile, from a
+// scratch file), or the records from a file that holds them; returns the
+// number of OPERATION rows written.
+int ImportExchangeDocument(const QByteArray &document);
+int ImportExchangeRecords(const std::vector<TExchangeRecord> &records);
+
 // The records of every OPERATION child of the document element
 // (ReadExchangeRecords); a malformed document throws DbError.
 std::vector<TExchangeRecord> ParseExchangeDocument(const QByteArray &xml);
 
+// The text a document's characters carry (AnsiWiden turned back).
+inline QString AnsiNarrow(const QString &chars)
+{
+    return QString::fromUtf8(AnsiNarrowBytes(chars));
+}
+
+// The lines of a list document (without their ends) as the program writes
+// its file: into a scratch working folder, the desktop's "open" answered by
+// a fake of its own.
+QStringList WrittenListLines(TListDocument &&doc);
+
 // The keys in ascending order, as the export takes the chosen ones.
 std::vector<qint64> SortedIds(const QSet<qint64> &ids);
 
+// The file the export writes of the chosen operations (WriteExchangeFile,
+// into a scratch folder).
+QByteArray ExportFile(const QDate &from, const QDate &to, qint64 accountId, const QSet<qint64> &ids);
+
 // The records of the chosen operations, as the export writes them into its
-// file (WriteExchangeFile, into a scratch folder) and the reader reads them.
+// file and the reader reads them.
 std::vector<TExchangeRecord> ExportRecords(const QDate &from, const QDate &to, qint64 accountId,
                                            const QSet<qint64> &ids);

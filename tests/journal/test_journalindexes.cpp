@@ -1,6 +1,7 @@
 // Whether the journal's grouped reads offer the planner an index: by the
 // share of the journal a period or an account keeps, and what the plan then
 // is.
+#include "dbwatch.h"
 #include "dmunit.h"
 #include "journalindexes.h"
 #include "journaltestutil.h"
@@ -113,7 +114,7 @@ TEST_P(JournalIndexesTest, KeptColumnsLeaveTheTableToOnePass)
         Statement st(conn(), QStringLiteral("SELECT COUNT(*) AS N, SUM(SUMTO) AS S FROM OPERATION WHERE %1>=:F AND %2=:A")
                                  .arg(JournalColumn(day, indexes), JournalColumn(account, indexes)));
         st.bindDate("F", QDate(2020, 1, 20)).bindInt("A", 1);
-        const QString plan = st.plan();
+        const QString plan = PlanOf(st);
         EXPECT_EQ(plan.contains(QLatin1String("INDEX")), indexes == JournalIndexes::Offered) << plan.toStdString();
         st.exec();
         ASSERT_TRUE(st.next());

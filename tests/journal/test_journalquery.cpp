@@ -1,4 +1,5 @@
 // The journal's list and totals under saved filters, on both database kinds.
+#include "dbwatch.h"
 #include "dberror.h"
 #include "dialect.h"
 #include "dmunit.h"
@@ -7,6 +8,7 @@
 #include "journalfixture.h"
 #include "journalmodel.h"
 #include "journalquery.h"
+#include "journalsql.h"
 #include "programstate.h"
 #include "statement.h"
 #include "sumsreference.h"
@@ -674,7 +676,7 @@ TEST_P(JournalWindowTest, FiltersOnOtherColumnsRunBeforeTheOrder)
         TJournalFilter f;
         c.filter(f);
         const TJournalIndexQuery iq = JournalIndexQuery(f, c.account, "OPERDATE", true);
-        const QString text = Statement(conn(), iq.Query.Sql).plan();
+        const QString text = PlanOf(iq.Query.Sql);
         EXPECT_EQ(iq.Ordered, c.byDateIndex) << c.what << ": " << text.toStdString();
         EXPECT_EQ(text.contains(dateIndex), c.byDateIndex) << c.what << ": " << text.toStdString();
     }
@@ -718,7 +720,7 @@ TEST_P(JournalWindowTest, TheOrderIsReadByWalkingAnIndex)
                 const std::string where = std::string(c.what) + (ascending ? " ASC, " : " DESC, ") + from;
                 const TJournalIndexQuery iq = JournalIndexQuery(f, c.account, c.field, ascending, at);
                 ASSERT_TRUE(iq.Ordered) << where;
-                const QString text = Statement(conn(), iq.Query.Sql).plan();
+                const QString text = PlanOf(iq.Query.Sql);
                 if (!server) {
                     EXPECT_FALSE(text.contains("TEMP B-TREE")) << where << ": " << text.toStdString();
                 } else if (c.serverIndex) {

@@ -1,5 +1,6 @@
 // The totals window from one grouped statement against its sums one
 // currency and side at a time, under every switch of the saved filter.
+#include "dbwatch.h"
 #include "dmunit.h"
 #include "fakeui.h"
 #include "journalfixture.h"

@@ -23,6 +23,16 @@
 
 namespace {
 
+// The texts of the page's items of one band, in order.
+QStringList BandTexts(const TPrintPage &page, const QString &band)
+{
+    QStringList out;
+    for (const TPrintItem &i : page.Items)
+        if (i.Band == band)
+            out << i.Text;
+    return out;
+}
+
 QString tempPdf()
 {
     static std::atomic<int> n{0};
@@ -76,7 +86,7 @@ TPrintDocument render(const QString &xml, const TReportSource &source, QString *
     const QString path = tempPdf();
     if (pdf)
         *pdf = path;
-    return WriteReportPdf(PrepareReport(parse(xml), source), path);
+    return WriteAndLayOutPdf(PrepareReport(parse(xml), source), path);
 }
 
 // Items of a band on a page, in the order they were placed.
@@ -347,10 +357,10 @@ TEST(PrintValues, EachValueIsAskedOnceWhatEverThePaper)
     };
     const TPreparedReport r = PrepareReport(parse(report(kTable)), s);
     EXPECT_EQ(asked, 1);
-    WriteReportPdf(r, tempPdf());
+    WriteReportPdf(r, tempPdf(), {});
     TPreparedReport again = r;
     again.Template.Orientation = QPageLayout::Landscape;
-    WriteReportPdf(again, tempPdf());
+    WriteReportPdf(again, tempPdf(), {});
     EXPECT_EQ(asked, 1) << "laying out and painting ask nothing";
 }
 
@@ -595,7 +605,7 @@ TEST(PrintPages, LongTableRepeatsItsHeaderAndNumbersThePages)
     for (int p = 0; p < pages; ++p) {
         SCOPED_TRACE(p + 1);
         const TPrintPage &page = doc.Pages[size_t(p)];
-        EXPECT_EQ(page.Texts("title").size(), p == 0 ? 1 : 0);
+        EXPECT_EQ(BandTexts(page, "title").size(), p == 0 ? 1 : 0);
         // The header stands first in the table on every page.
         const std::vector<TPrintItem> header = items(page, QStringLiteral("header"));
         ASSERT_EQ(header.size(), 2u);
@@ -624,8 +634,8 @@ TEST(PrintPages, HeaderOnceOrNone)
                                        .arg(QLatin1String(mode)));
         const TPrintDocument doc = render(xml, rowsSource(80));
         ASSERT_GE(doc.Pages.size(), 2u);
-        EXPECT_EQ(doc.Pages[0].Texts("header").size(), QLatin1String(mode) == QLatin1String("once") ? 1 : 0);
-        EXPECT_TRUE(doc.Pages[1].Texts("header").isEmpty());
+        EXPECT_EQ(BandTexts(doc.Pages[0], "header").size(), QLatin1String(mode) == QLatin1String("once") ? 1 : 0);
+        EXPECT_TRUE(BandTexts(doc.Pages[1], "header").isEmpty());
     }
 }
 
@@ -639,7 +649,7 @@ TEST(PrintPages, TallRowsAndEmptyTables)
                                       }));
     QStringList all;
     for (const TPrintPage &p : doc.Pages)
-        all += p.Texts(QStringLiteral("detail"));
+        all += BandTexts(p, QStringLiteral("detail"));
     ASSERT_EQ(all.size(), 6);
     EXPECT_EQ(all[5], "short 2");
     for (const TPrintPage &p : doc.Pages)
@@ -653,9 +663,9 @@ TEST(PrintPages, TallRowsAndEmptyTables)
         report(QStringLiteral("<table dataset=\"rows\" empty=\"Nothing for [Who]\"><column title=\"H\">[N]</column></table>")),
         rowsSource(0));
     ASSERT_EQ(none.Pages.size(), 1u);
-    EXPECT_EQ(none.Pages[0].Texts("header"), QStringList{"H"});
-    EXPECT_EQ(none.Pages[0].Texts("empty"), QStringList{"Nothing for World"});
-    EXPECT_EQ(none.Pages[0].Texts("pagefooter").last(), "Page 1 of 1");
+    EXPECT_EQ(BandTexts(none.Pages[0], "header"), QStringList{"H"});
+    EXPECT_EQ(BandTexts(none.Pages[0], "empty"), QStringList{"Nothing for World"});
+    EXPECT_EQ(BandTexts(none.Pages[0], "pagefooter").last(), "Page 1 of 1");
 }
 
 TEST(PrintPages, HeadingBandStaysWithItsTable)
@@ -669,9 +679,9 @@ TEST(PrintPages, HeadingBandStaysWithItsTable)
     for (int n = 20; n < 40; ++n) {
         const TPrintDocument doc = render(xml, rowsSource(n));
         for (const TPrintPage &p : doc.Pages) {
-            if (p.Texts("summary").isEmpty())
+            if (BandTexts(p, "summary").isEmpty())
                 continue;
-            EXPECT_TRUE(p.Texts("header").contains("H2")) << n << " rows: the heading left alone";
+            EXPECT_TRUE(BandTexts(p, "header").contains("H2")) << n << " rows: the heading left alone";
         }
     }
 }
@@ -819,7 +829,7 @@ TEST(PrintPages, UnwritableOutputIsAnError)
     const TPreparedReport r = PrepareReport(parse(report(kTable)), rowsSource(1));
     const QString path = QDir(TestTempDir()).filePath(QStringLiteral("no/such/folder/out.pdf"));
     try {
-        WriteReportPdf(r, path);
+        WriteReportPdf(r, path, {});
         FAIL() << "written";
     } catch (const TPrintError &e) {
         EXPECT_EQ(e.kind(), TPrintError::Kind::Output);
@@ -876,7 +886,7 @@ TEST(PrintTemplate, DebtTemplatesAskOnlyForTheDebtPagesValues)
         const QString pdf = QDir(qEnvironmentVariable("TOBRIX_PRINT_OUT").isEmpty() ? TestTempDir()
                                                                                     : qEnvironmentVariable("TOBRIX_PRINT_OUT"))
                                 .filePath(QLatin1String(page.file) + QStringLiteral(".pdf"));
-        WriteReportPdf(PrepareReport(t, s), pdf);
+        WriteReportPdf(PrepareReport(t, s), pdf, {});
         const QStringList text = PdfPages(pdf);
         ASSERT_EQ(text.size(), 1);
         const QString all = Squeezed(text[0]);

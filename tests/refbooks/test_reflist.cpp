@@ -80,7 +80,7 @@ TEST_F(RefList, OpensSortedByNameWithTheAscendingArrow)
         EXPECT_EQ(f.SortField, QStringLiteral("DESCRIPTION"));
         EXPECT_EQ(f.SortOrder, QStringLiteral("ASC"));
         EXPECT_EQ(f.SortColumn, 1);
-        EXPECT_EQ(f.model()->titleIcon(1), 33);
+        EXPECT_EQ(TitleIcon(f.model(), 1), 33);
         QStringList sorted = names(f);
         std::sort(sorted.begin(), sorted.end());
         EXPECT_EQ(names(f), sorted);
@@ -103,22 +103,22 @@ TEST_F(RefList, TitleClicksToggleTheOrderAndKeepTheCurrentRow)
 
         f.DBGridTitleClick(1);
         EXPECT_EQ(f.SortOrder, QStringLiteral("DESC"));
-        EXPECT_EQ(f.model()->titleIcon(1), 34);
+        EXPECT_EQ(TitleIcon(f.model(), 1), 34);
         QStringList reversed(asc.rbegin(), asc.rend());
         EXPECT_EQ(names(f), reversed);
         EXPECT_EQ(f.currentId(), mid);
 
         f.DBGridTitleClick(1);
         EXPECT_EQ(f.SortOrder, QStringLiteral("ASC"));
-        EXPECT_EQ(f.model()->titleIcon(1), 33);
+        EXPECT_EQ(TitleIcon(f.model(), 1), 33);
         EXPECT_EQ(names(f), asc);
         EXPECT_EQ(f.currentId(), mid);
 
         f.DBGridTitleClick(4); // the date column: ascending, the arrow moves
         EXPECT_EQ(f.SortField, QStringLiteral("EDITDATE"));
         EXPECT_EQ(f.SortOrder, QStringLiteral("ASC"));
-        EXPECT_EQ(f.model()->titleIcon(1), -1);
-        EXPECT_EQ(f.model()->titleIcon(4), 33);
+        EXPECT_EQ(TitleIcon(f.model(), 1), -1);
+        EXPECT_EQ(TitleIcon(f.model(), 4), 33);
         EXPECT_EQ(f.currentId(), mid);
 
         f.DBGridTitleClick(0); // "PIC" sorts nothing

@@ -15,6 +15,28 @@ inline void ToggleItem(QListWidget *list, int row)
         it->setCheckState(it->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
 }
 
+// A kind's exclusion table with its item and flag columns, as the schema
+// names them.
+struct ReportParamNames {
+    QString Table, Item, Flag;
+};
+inline ReportParamNames ParamNamesOf(TReportItemKind kind)
+{
+    switch (kind) {
+    case TReportItemKind::Articles:
+        return {"ARTICLEPARAM", "ARTICLEID", "ARTICLEFLAG"};
+    case TReportItemKind::Projects:
+        return {"PROJECTPARAM", "PROJECTID", "PROJECTFLAG"};
+    case TReportItemKind::Contragents:
+        return {"CONTRAGENTPARAM", "CONTRAGENTID", "CONTRAGENTFLAG"};
+    case TReportItemKind::Currencies:
+        return {"CURRENCYPARAM", "CURRENCYID", "CURRENCYFLAG"};
+    case TReportItemKind::Accounts:
+        break;
+    }
+    return {"ACCOUNTPARAM", "ACCOUNTID", "ACCOUNTFLAG"};
+}
+
 inline qint64 InsertNamed(const QString &table, const QString &name, int isGroup = -1)
 {
     const QString sql = isGroup >= 0
@@ -30,7 +52,7 @@ inline qint64 InsertNamed(const QString &table, const QString &name, int isGroup
 inline int CountParams(TReportItemKind kind, qint64 report)
 {
     Statement st(conn(),
-                 QStringLiteral("SELECT COUNT(*) AS N FROM %1 WHERE REPORTID = :R").arg(ReportParamTable(kind)));
+                 QStringLiteral("SELECT COUNT(*) AS N FROM %1 WHERE REPORTID = :R").arg(ParamNamesOf(kind).Table));
     st.bindInt("R", report).exec();
     st.next();
     return static_cast<int>(st.toInt("N"));

@@ -34,6 +34,19 @@ QList<qint64> IncludedIds(qint64 reportId, ReportItemKind kind)
 
 namespace {
 
+// The calculation's filters narrowed to one project or article.
+ReportFilters WithProject(ReportFilters f, qint64 project)
+{
+    f.Project = project;
+    return f;
+}
+
+ReportFilters WithArticle(ReportFilters f, qint64 article)
+{
+    f.Article = article;
+    return f;
+}
+
 enum class Figure { Income, Outlay, Combined };
 
 struct SideNames {
@@ -206,7 +219,7 @@ void Reference::writeBody()
 
 void Reference::writeScope(Scope &scope)
 {
-    const ReportFilters f = filters.withProject(scope.Project);
+    const ReportFilters f = WithProject(filters, scope.Project);
     scope.IncomeCount = ReportOperationCount(currencyIds, true, f);
     scope.OutlayCount = ReportOperationCount(currencyIds, false, f);
     const bool in = d.INCOMEFLAG == 1, out = d.OUTCOMEFLAG == 1;
@@ -228,9 +241,9 @@ void Reference::writeScope(Scope &scope)
 
 void Reference::combinedArticles(const Scope &scope)
 {
-    const ReportFilters f = filters.withProject(scope.Project);
+    const ReportFilters f = WithProject(filters, scope.Project);
     for (const auto &[id, name] : articles) {
-        const ReportFilters fa = f.withArticle(id);
+        const ReportFilters fa = WithArticle(f, id);
         const int count = ReportOperationCount(currencyIds, true, fa) +
                           ReportOperationCount(currencyIds, false, fa);
         if (count <= 0)
@@ -248,7 +261,7 @@ void Reference::oneSide(bool income, const Scope &scope)
     table.addRow();
     if (scope.WithProjects)
         writeSummary(table.addRow(), LabelProjectTotal(), scope.Name, income ? Figure::Income : Figure::Outlay,
-                     filters.withProject(scope.Project), TagNone);
+                     WithProject(filters, scope.Project), TagNone);
     sideBlock(income, scope);
 }
 
@@ -268,14 +281,14 @@ void Reference::dividedSides(const Scope &scope)
 
 void Reference::sideBlock(bool income, const Scope &scope)
 {
-    const ReportFilters f = filters.withProject(scope.Project);
+    const ReportFilters f = WithProject(filters, scope.Project);
     const Figure fig = income ? Figure::Income : Figure::Outlay;
     const QString label = scope.WithProjects ? (income ? LabelProjectIncome() : LabelProjectOutlay())
                                              : (income ? LabelTotalIncome() : LabelTotalOutlay());
     writeSummary(table.addRow(), label, scope.Name, fig, f, TagNone);
     if (d.SHOWARTICLES == 1) {
         for (const auto &[id, name] : articles) {
-            const ReportFilters fa = f.withArticle(id);
+            const ReportFilters fa = WithArticle(f, id);
             if (ReportOperationCount(currencyIds, income, fa) <= 0)
                 continue;
             writeSummary(table.addRow(), LabelArticle(), name, fig, fa,

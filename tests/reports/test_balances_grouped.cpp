@@ -1,6 +1,7 @@
 // Balances read in one grouped pass against the per-figure sums they
 // replace: the dynamics chart day by day, the accounts on a date and one
 // account over a period, on a varied journal of both kinds.
+#include "dbwatch.h"
 #include "accountdynamics.h"
 #include "accountstate.h"
 #include "dmunit.h"

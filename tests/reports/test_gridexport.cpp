@@ -7,6 +7,7 @@
 #include "gridexport.h"
 #include "programstate.h"
 #include "testdb.h"
+#include "workingfolder.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -161,8 +162,7 @@ TEST(GridDump, DocumentsGoIntoTheWorkingFolder)
     ASSERT_TRUE(work.isValid());
     const QString previous = QDir::currentPath();
     QDir::setCurrent(work.path());
-    SetDocumentFolder({});
-    const QString folder = DocumentFolder();
+    const QString folder = WorkingFolder();
     QDir::setCurrent(previous);
     EXPECT_EQ(QDir(folder).canonicalPath(), QDir(work.path()).canonicalPath());
     EXPECT_TRUE(folder.endsWith(u'/'));

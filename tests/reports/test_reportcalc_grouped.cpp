@@ -1,6 +1,7 @@
 // The grouped report calculation against the obvious one, a statement per
 // cell: on a varied journal, every layout, every conversion, periods, plan
 // rows and exclusions must give the very same table.
+#include "dbwatch.h"
 #include "dmunit.h"
 #include "programstate.h"
 #include "reportcalcsql.h"
@@ -173,7 +174,7 @@ TEST_P(DesktopReportGrouped, JournalReadUsesAnIndexOnlyWhereItNarrowsTheRows)
 {
     const VariedIds ids = VariedJournal();
     const auto plan = [](const ReportFilters &f) {
-        return Statement(conn(), QStringLiteral("SELECT COUNT(*)") + ReportJournalRows(f)).plan();
+        return PlanOf(QStringLiteral("SELECT COUNT(*)") + ReportJournalRows(f));
     };
     struct Case {
         const char *what;

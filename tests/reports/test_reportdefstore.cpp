@@ -4,6 +4,7 @@
 #include "dmunit.h"
 #include "fakeui.h"
 #include "programstate.h"
+#include "reportdeftest.h"
 #include "statement.h"
 #include "testdb.h"
 
@@ -18,23 +19,10 @@ bool IsExcluded(const TReportDefinition &d, TReportItemKind kind, qint64 itemId)
     return std::find(ids.begin(), ids.end(), itemId) != ids.end();
 }
 
-qint64 InsertItem(const QString &table, const QString &name, int isGroup = -1)
-{
-    QString sql = isGroup >= 0
-                      ? QStringLiteral("INSERT INTO %1 (DESCRIPTION, ISGROUP) VALUES (:D, :G)").arg(table)
-                      : QStringLiteral("INSERT INTO %1 (DESCRIPTION) VALUES (:D)").arg(table);
-    Statement st(conn(), sql);
-    st.bindText("D", name);
-    if (isGroup >= 0)
-        st.bindInt("G", isGroup);
-    return st.execInsert(table);
-}
-
 void InsertRawParam(TReportItemKind kind, qint64 report, qint64 item, const QVariant &flag)
 {
-    Statement st(conn(), QStringLiteral("INSERT INTO %1 (REPORTID, %2, %3) VALUES (:R, :I, :F)")
-                                      .arg(ReportParamTable(kind), ReportParamItemColumn(kind),
-                                           ReportParamFlagColumn(kind)));
+    const ReportParamNames n = ParamNamesOf(kind);
+    Statement st(conn(), QStringLiteral("INSERT INTO %1 (REPORTID, %2, %3) VALUES (:R, :I, :F)").arg(n.Table, n.Item, n.Flag));
     st.bindInt("R", report).bindInt("I", item);
     if (flag.isNull())
         st.bindNull("F");
@@ -43,14 +31,6 @@ void InsertRawParam(TReportItemKind kind, qint64 report, qint64 item, const QVar
     st.exec();
 }
 
-int ParamRows(TReportItemKind kind, qint64 report)
-{
-    Statement st(conn(),
-                 QStringLiteral("SELECT COUNT(*) AS N FROM %1 WHERE REPORTID = :R").arg(ReportParamTable(kind)));
-    st.bindInt("R", report).exec();
-    st.next();
-    return static_cast<int>(st.toInt("N"));
-}
 
 } // namespace
 
@@ -80,7 +60,7 @@ TEST_P(ReportDefStore, SavedDefinitionReadsBackWithEveryColumnAndExclusion)
     d.ReportCurrID = 3;
     d.RateFlag = 0;
     d.ItemFlags = {ItemsSome, ItemsAll, ItemsSome, ItemsAll, ItemsSome};
-    const qint64 a1 = InsertItem("ARTICLE", "a1"), a2 = InsertItem("ARTICLE", "a2");
+    const qint64 a1 = InsertNamed("ARTICLE", "a1"), a2 = InsertNamed("ARTICLE", "a2");
     TReportExclusions ex;
     ex[0] = {a1, a2};
     ex[2] = {77};
@@ -143,9 +123,9 @@ TEST_P(ReportDefStore, EditKeepsAuthorAndReplacesOnlyWhenExclusionsAreGiven)
     SaveReportDefinition(d, &none, [&](int p) { progress.push_back(p); });
     EXPECT_EQ(progress, std::vector<int>{100});
     for (TReportItemKind k : AllReportItemKinds)
-        EXPECT_EQ(ParamRows(k, id), 0);
-    EXPECT_EQ(ParamRows(TReportItemKind::Articles, other), 2);
-    EXPECT_EQ(ParamRows(TReportItemKind::Currencies, other), 1);
+        EXPECT_EQ(CountParams(k, id), 0);
+    EXPECT_EQ(CountParams(TReportItemKind::Articles, other), 2);
+    EXPECT_EQ(CountParams(TReportItemKind::Currencies, other), 1);
 }
 
 TEST_P(ReportDefStore, LongNamesAreCutAtACharacterBoundary)
@@ -163,7 +143,7 @@ TEST_P(ReportDefStore, SavingAVanishedDefinitionFailsAndWritesNothing)
     TReportExclusions ex;
     ex[0] = {1};
     EXPECT_THROW(SaveReportDefinition(d, &ex), DbError);
-    EXPECT_EQ(ParamRows(TReportItemKind::Articles, 987654), 0);
+    EXPECT_EQ(CountParams(TReportItemKind::Articles, 987654), 0);
 }
 
 TEST_P(ReportDefStore, FlagOfTheFirstRowDecidesWhetherAnItemIsLeftOut)
@@ -199,9 +179,9 @@ TEST_P(ReportDefStore, DeletingOneKindOfOneReportLeavesTheOtherRows)
         InsertReportParam(k, report, 7);
     InsertReportParam(TReportItemKind::Articles, report + 1, 1);
     DeleteReportParamsOf(TReportItemKind::Articles, report);
-    EXPECT_EQ(ParamRows(TReportItemKind::Articles, report), 0);
-    EXPECT_EQ(ParamRows(TReportItemKind::Projects, report), 1);
-    EXPECT_EQ(ParamRows(TReportItemKind::Articles, report + 1), 1);
+    EXPECT_EQ(CountParams(TReportItemKind::Articles, report), 0);
+    EXPECT_EQ(CountParams(TReportItemKind::Projects, report), 1);
+    EXPECT_EQ(CountParams(TReportItemKind::Articles, report + 1), 1);
 }
 
 TEST_P(ReportDefStore, ListSortsBothWaysAndKeepsRowsOfVanishedUsers)
@@ -239,8 +219,8 @@ TEST_P(ReportDefStore, DeletingADefinitionTakesAllItsExclusionsAndNoOthers)
     DeleteReportDefinition(id);
     EXPECT_FALSE(ReadReportDefinition(id));
     for (TReportItemKind k : AllReportItemKinds) {
-        EXPECT_EQ(ParamRows(k, id), 0);
-        EXPECT_EQ(ParamRows(k, other), 2);
+        EXPECT_EQ(CountParams(k, id), 0);
+        EXPECT_EQ(CountParams(k, other), 2);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "programstate.h"
 #include "reportextension.h"
 #include "testdb.h"
+#include "workingfolder.h"
 #include "textfit.h"
 
 #include <QAction>
@@ -47,11 +48,11 @@ protected:
             {"CURRFROMID", 1}, {"SUMFROM", 30.0}, {"RATEFROM", 30.0}});
         // Test processes run side by side: each writes into a folder of its own.
         folder = std::make_unique<QTemporaryDir>();
-        SetDocumentFolder(folder->path());
+        SetWorkingFolder(folder->path());
     }
     void TearDown() override
     {
-        SetDocumentFolder({});
+        SetWorkingFolder({});
         folder.reset();
         fake.reset();
         DesktopDb::TearDown();
@@ -155,7 +156,7 @@ TEST_F(ReportResult, ExportButtonsWriteAndOpenTheDocuments)
     form.show();
     form.StringGridReport->setColumnWidth(1, 333); // the user widened a column
     form.btnExportHTML->click();
-    const QString html = DocumentFolder() + "report.html";
+    const QString html = WorkingFolder() + "report.html";
     ASSERT_TRUE(QFile::exists(html));
     ASSERT_EQ(fake->openedUrls.size(), 1u);
     EXPECT_EQ(fake->openedUrls[0], QUrl::fromLocalFile(html));
@@ -172,7 +173,7 @@ TEST_F(ReportResult, ExportButtonsWriteAndOpenTheDocuments)
     // shown and the file stays.
     fake->openUrlResult = false;
     form.btnExportExcel->click();
-    EXPECT_TRUE(QFile::exists(DocumentFolder() + "report.xls"));
+    EXPECT_TRUE(QFile::exists(WorkingFolder() + "report.xls"));
     EXPECT_EQ(fake->messages.size(), 1);
 }
 
@@ -180,7 +181,7 @@ TEST_F(ReportResult, EmptyBodyExportsTitleAndPeriodRows)
 {
     TCalculateReportForm form(Calc(AddReport({{"OPERINCOMEFLAG", 0}, {"OPEROUTCOMEFLAG", 0}})));
     form.btnExportExcel->click();
-    EXPECT_EQ(ReadFile(DocumentFolder() + "report.xls").count("<tr>"), 2);
+    EXPECT_EQ(ReadFile(WorkingFolder() + "report.xls").count("<tr>"), 2);
 }
 
 // The report list as the page shows it: ids only.

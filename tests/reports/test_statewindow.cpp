@@ -96,7 +96,7 @@ TEST_F(StateWindowTest, ExportWritesTheGridWithDecimalCommasAndOpensIt)
     AddIncome(1, 1, 1234.5, Today);
     TAccountsStateForm w;
     const QString folder = TempFolder(QStringLiteral("export"));
-    SetDocumentFolder(folder);
+    SetWorkingFolder(folder);
     w.Fill(DateText(Today));
     w.btnExportExcel->click();
     const QString path = QDir(folder).filePath(QStringLiteral("accountreport.xls"));
@@ -117,10 +117,12 @@ TEST_F(StateWindowTest, ExportWritesTheGridWithDecimalCommasAndOpensIt)
     EXPECT_EQ(fake->messages.size(), 1);
     EXPECT_TRUE(QFile::exists(path));
 
-    // A folder that cannot be written is reported, not thrown on.
-    SetDocumentFolder(QStringLiteral("/nonexistent/folder"));
+    // A file that cannot be written is reported, not thrown on: a folder
+    // stands in its place.
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QDir(folder).mkdir(QStringLiteral("accountreport.xls")));
     w.btnExportExcel->click();
-    SetDocumentFolder({});
+    SetWorkingFolder({});
     EXPECT_EQ(fake->messages.size(), 2);
 }
 

@@ -1,5 +1,6 @@
 // The journal page in the main window: loading, positioning, keys, the
 // filter dialog and the totals window.
+#include "gridtexts.h"
 #include "dateedit.h"
 #include "dmunit.h"
 #include "encoding.h"
@@ -337,14 +338,14 @@ TEST_F(JournalPageTest, TotalsWindowShowsEveryCurrencyWithColours)
     fake->onDialog("TotalForm", [&](QDialog *d) {
         auto *t = static_cast<TTotalForm *>(d);
         EXPECT_EQ(t->windowTitle(), "Total from filter");
-        EXPECT_EQ(t->RowCount(), 3);
-        EXPECT_EQ(t->Cell(0, 0), "Currency");
-        EXPECT_EQ(t->Cell(1, 0), "Sum");
-        EXPECT_EQ(t->Cell(0, 1), "RUB");
-        EXPECT_EQ(t->Cell(1, 1), "3 190.00");
+        EXPECT_EQ(GridRows(t->TotalGrid), 3);
+        EXPECT_EQ(GridText(t->TotalGrid, 0, 0), "Currency");
+        EXPECT_EQ(GridText(t->TotalGrid, 1, 0), "Sum");
+        EXPECT_EQ(GridText(t->TotalGrid, 0, 1), "RUB");
+        EXPECT_EQ(GridText(t->TotalGrid, 1, 1), "3 190.00");
         EXPECT_EQ(t->CellTextColor(1, 1), QColor(Qt::black));
-        EXPECT_EQ(t->Cell(0, 2), "USD");
-        EXPECT_EQ(t->Cell(1, 2), "-150.00");
+        EXPECT_EQ(GridText(t->TotalGrid, 0, 2), "USD");
+        EXPECT_EQ(GridText(t->TotalGrid, 1, 2), "-150.00");
         EXPECT_EQ(t->CellTextColor(1, 2), QColor(255, 0, 0)) << "a negative balance in red";
         EXPECT_EQ(t->CellBackground(0, 2), QColor(255, 255, 0)) << "the name cell in yellow";
         EXPECT_EQ(t->Object(0, 2)->Value, 2);

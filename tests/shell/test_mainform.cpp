@@ -142,7 +142,7 @@ TEST_F(MainFormTest, RightsShowOnlyGrantedCommandsAndTheirSeparators)
 TEST_F(MainFormTest, AdministratorsOwnCommandsRunOnlyForUserOne)
 {
     int runs = 0;
-    RegisterMainExtension(QStringLiteral("test-users"), [&runs](TMainForm &f) {
+    RegisterMainExtension(QStringLiteral("test-users"), [&runs](TMainWindow &f) {
         f.SetHandler(QStringLiteral("ActionShowUsers"), [&runs] { ++runs; });
     });
     TMainForm &f = Open();
@@ -160,7 +160,7 @@ TEST_F(MainFormTest, AdministratorsOwnCommandsRunOnlyForUserOne)
 TEST_F(MainFormTest, CommandBoundaryShowsErrorsAndSkipsRefusedCommands)
 {
     int runs = 0;
-    RegisterMainExtension(QStringLiteral("test-fail"), [&runs](TMainForm &f) {
+    RegisterMainExtension(QStringLiteral("test-fail"), [&runs](TMainWindow &f) {
         f.SetHandler(QStringLiteral("ActionNewDebt"), [&runs] {
             ++runs;
             throw DbError(QStringLiteral("no such table: NOWHERE"));
@@ -386,7 +386,7 @@ bool WaitCursorShown()
 // it, whether the command ended well or with an error.
 TEST_F(MainFormTest, CommandsShowTheWaitCursorWhileTheirStatementsRun)
 {
-    RegisterMainExtension(QStringLiteral("test-busy"), [](TMainForm &f) {
+    RegisterMainExtension(QStringLiteral("test-busy"), [](TMainWindow &f) {
         f.SetHandler(QStringLiteral("ActionNewDebt"), [] {
             Statement(conn(), QStringLiteral("SELECT COUNT(*) FROM OUSER")).exec();
             Statement(conn(), QStringLiteral("SELECT X FROM NOWHERE")).exec();

@@ -1,6 +1,7 @@
 // The operation commands through the real main window, on both kinds: the
 // tool buttons, keys and double click of the journal, the dialog scripted,
 // the journal reloaded in its current sort and positioned as the user expects.
+#include "gridtexts.h"
 #include "dmunit.h"
 #include "encoding.h"
 #include "fakeui.h"
@@ -169,11 +170,11 @@ TEST_P(MainOperations, IncomeIsShownCurrentWithItsIconItsCommissionViewAndTheTot
 
     fake->onDialog("TotalForm", [](QDialog *d) {
         auto *t = static_cast<TTotalForm *>(d);
-        EXPECT_EQ(t->RowCount(), 3);
-        EXPECT_EQ(t->Cell(0, 1), "RUB");
-        EXPECT_EQ(t->Cell(1, 1), "223.00") << "10 + 11 + 5 + 200 - 3";
-        EXPECT_EQ(t->Cell(0, 2), "USD");
-        EXPECT_EQ(t->Cell(1, 2), "") << "nothing in dollars";
+        EXPECT_EQ(GridRows(t->TotalGrid), 3);
+        EXPECT_EQ(GridText(t->TotalGrid, 0, 1), "RUB");
+        EXPECT_EQ(GridText(t->TotalGrid, 1, 1), "223.00") << "10 + 11 + 5 + 200 - 3";
+        EXPECT_EQ(GridText(t->TotalGrid, 0, 2), "USD");
+        EXPECT_EQ(GridText(t->TotalGrid, 1, 2), "") << "nothing in dollars";
         return PressButton(d, "btnOK");
     });
     ClickButton(f, "btnTotal");

@@ -268,7 +268,7 @@ TEST_F(JournalPrintTest, PdfInBothLanguages)
         SCOPED_TRACE(c.language);
         const TPreparedReport r = PrepareJournalReport(data(1, c.language));
         const QString pdf = tempPdf();
-        const TPrintDocument doc = WriteReportPdf(r, pdf);
+        const TPrintDocument doc = WriteAndLayOutPdf(r, pdf);
         ASSERT_EQ(doc.Pages.size(), 1u);
         const QStringList pages = PdfPages(pdf);
         ASSERT_EQ(pages.size(), 1);
@@ -288,7 +288,7 @@ TEST_F(JournalPrintTest, LongJournalRunsOverPagesWithItsHeader)
     SeedOperations(150);
     const TPreparedReport r = PrepareJournalReport(data(1, 1));
     const QString pdf = tempPdf();
-    const TPrintDocument doc = WriteReportPdf(r, pdf);
+    const TPrintDocument doc = WriteAndLayOutPdf(r, pdf);
     ASSERT_GE(doc.Pages.size(), 3u);
     const QStringList pages = PdfPages(pdf);
     ASSERT_EQ(pages.size(), int(doc.Pages.size()));

@@ -1,15 +1,7 @@
 #pragma once
-// Lowers the password hash's work factor for the life of a test, so logins
-// in tests take microseconds instead of most of a second.
+// The work factor of the password hashes the tests store for users of their
+// own: logins against them take microseconds instead of most of a second.
+// What the program stores carries its own count (PasswordHashIterations).
 #include "login.h"
 
-class FastPasswordHashes {
-public:
-    FastPasswordHashes() : m_previous(SetPasswordHashIterations(1000)) {}
-    ~FastPasswordHashes() { SetPasswordHashIterations(m_previous); }
-    FastPasswordHashes(const FastPasswordHashes &) = delete;
-    FastPasswordHashes &operator=(const FastPasswordHashes &) = delete;
-
-private:
-    int m_previous;
-};
+constexpr int TestHashIterations = 1000;

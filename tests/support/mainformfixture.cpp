@@ -14,7 +14,7 @@
 
 void UnregisterMainExtension(const QString &name)
 {
-    RegisterMainExtension(name, [](TMainForm &) {});
+    RegisterMainExtension(name, [](TMainWindow &) {});
 }
 
 void ProcessEvents()

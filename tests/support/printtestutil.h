@@ -1,8 +1,10 @@
 #pragma once
 // Reading back what a printout wrote: the text of a PDF file through
 // pdftotext (poppler-utils), one string per page.
+#include "printreport.h"
 #include "testdb.h"
 
+#include <QPrinter>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
@@ -33,6 +35,18 @@ inline QStringList PdfPages(const QString &pdf)
     if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
         pages.removeLast();
     return pages;
+}
+
+// Writes the report's PDF file as the program does and returns its pages as
+// they are laid out on the PDF writer's paper, for a test to look into.
+inline TPrintDocument WriteAndLayOutPdf(const TPreparedReport &report, const QString &path)
+{
+    WriteReportPdf(report, path, {});
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setFullPage(true);
+    ApplyTemplatePage(report.Template, printer);
+    return LayoutReport(report, DevicePaperMm(printer), printer);
 }
 
 // Blanks collapsed, so that a test does not depend on column spacing.

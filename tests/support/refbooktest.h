@@ -5,7 +5,24 @@
 #include "programstate.h"
 #include "statement.h"
 
+#include <QAbstractItemModel>
+#include <QIcon>
+#include <QImage>
 #include <QString>
+
+// Which of the shared icons the column's title shows, told by its picture
+// (-1: none, -2: a picture that is none of them).
+inline int TitleIcon(const QAbstractItemModel *model, int column)
+{
+    const QVariant shown = model->headerData(column, Qt::Horizontal, Qt::DecorationRole);
+    if (!shown.isValid())
+        return -1;
+    const QImage picture = shown.value<QIcon>().pixmap(16).toImage();
+    for (int i = 0; i < dm->ImageList.count(); ++i)
+        if (dm->ImageList.pixmap(i).toImage() == picture)
+            return i;
+    return -2;
+}
 
 inline void SetMessageTexts(int language)
 {

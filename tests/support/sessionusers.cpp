@@ -1,3 +1,4 @@
+#include "fasthash.h"
 #include "sessionusers.h"
 #include "dmunit.h"
 #include "login.h"
@@ -9,7 +10,7 @@
 qint64 AddLoginUser(const QString &name, const QString &login, const QString &password)
 {
     Statement st(conn(), QStringLiteral("INSERT INTO OUSER (DESCRIPTION, LOGIN, PWD) VALUES (:D, :L, :P)"));
-    st.bindText("D", name).bindBytes("L", ScrambledLogin(login)).bindBytes("P", HashPassword(password));
+    st.bindText("D", name).bindBytes("L", ScrambledLogin(login)).bindBytes("P", HashPassword(password, TestHashIterations));
     return st.execInsert(QStringLiteral("OUSER"));
 }
 

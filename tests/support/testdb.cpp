@@ -24,6 +24,12 @@ QString TestTempDir()
     return dir.path();
 }
 
+void SetWorkingFolder(const QString &folder)
+{
+    static const QString started = QDir::currentPath();
+    QDir::setCurrent(folder.isEmpty() ? started : folder);
+}
+
 QString FreshDesktopCopy()
 {
     static std::atomic<int> n{0};

@@ -14,6 +14,11 @@ std::string KindName(const ::testing::TestParamInfo<TestKind> &info);
 // A temporary folder that lives until the process ends.
 QString TestTempDir();
 
+// From now on the program works in `folder`, as if started there: its
+// working folder, where every document is written. An empty text goes back
+// to the folder the tests were started in.
+void SetWorkingFolder(const QString &folder);
+
 // Copies the shipped database into a new file and returns its path.
 QString FreshDesktopCopy();
 

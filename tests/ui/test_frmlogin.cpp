@@ -1,6 +1,5 @@
 #include "dmunit.h"
 #include "fakeui.h"
-#include "fasthash.h"
 #include "frmlogin.h"
 #include "login.h"
 #include "programstate.h"
@@ -18,7 +17,6 @@ namespace {
 
 class LoginDialog : public DesktopDb {
 protected:
-    FastPasswordHashes fast;
 
     // Rows of the info panel (by pixel row) that hold yellow and white pixels.
     static std::pair<int, int> paintedLines(const QPixmap &panel)

@@ -1,0 +1,106 @@
+#include "dbwatch.h"
+
+#include "dbbackend.h"
+#include "dbobserver.h"
+#include "dmunit.h"
+#include "statement.h"
+
+#include <thread>
+
+namespace {
+
+// Passes everything on to the watcher it replaced.
+class ChainedWatcher : public DbObserver {
+public:
+    ChainedWatcher() : m_next(TheDbObserver.exchange(this)) {}
+    ~ChainedWatcher() override { TheDbObserver.store(m_next); }
+    ChainedWatcher(const ChainedWatcher &) = delete;
+    ChainedWatcher &operator=(const ChainedWatcher &) = delete;
+
+    void prepared(const DbStatement &statement) override
+    {
+        if (m_next)
+            m_next->prepared(statement);
+    }
+    void executed(const DbStatement &statement) override
+    {
+        if (m_next)
+            m_next->executed(statement);
+    }
+    void serverTransactionBegun() override
+    {
+        if (m_next)
+            m_next->serverTransactionBegun();
+    }
+
+private:
+    DbObserver *m_next;
+};
+
+class Counter : public ChainedWatcher {
+public:
+    std::atomic<qint64> Prepared{0}, Executed{0};
+
+    void prepared(const DbStatement &statement) override
+    {
+        ++Prepared;
+        ChainedWatcher::prepared(statement);
+    }
+    void executed(const DbStatement &statement) override
+    {
+        ++Executed;
+        ChainedWatcher::executed(statement);
+    }
+};
+
+Counter &TheCounter()
+{
+    static Counter counter;
+    return counter;
+}
+
+// The plan of the first statement this thread runs: a reader on a thread of
+// its own (the journal's order) may run statements meanwhile.
+class PlanCatcher : public ChainedWatcher {
+public:
+    QString Plan;
+    bool Caught = false;
+
+    void executed(const DbStatement &statement) override
+    {
+        if (!Caught && std::this_thread::get_id() == m_thread) {
+            Plan = statement.plan();
+            Caught = true;
+        }
+        ChainedWatcher::executed(statement);
+    }
+
+private:
+    const std::thread::id m_thread = std::this_thread::get_id();
+};
+
+} // namespace
+
+qint64 StatementsExecuted()
+{
+    return TheCounter().Executed.load();
+}
+
+qint64 StatementsPrepared()
+{
+    return TheCounter().Prepared.load();
+}
+
+QString PlanOf(Statement &st)
+{
+    PlanCatcher catcher;
+    st.exec();
+    st.finish();
+    return catcher.Plan;
+}
+
+QString PlanOf(const QString &sql)
+{
+    Statement st(conn(), sql);
+    return PlanOf(st);
+}

@@ -1,0 +1,17 @@
+#pragma once
+// What the data layer does, as the tests watch it (dbobserver.h): how many
+// statements this process prepared and ran, and how the engine runs a text.
+#include <QString>
+
+class Statement;
+
+// Counted from the first time either is asked; the tests compare them
+// before and after a step.
+qint64 StatementsExecuted();
+qint64 StatementsPrepared();
+
+// How the database runs the statement (SQLite's EXPLAIN QUERY PLAN lines
+// joined by "; ", the server's plan), read as it runs once with the values
+// bound to it; the text alone runs on conn() with its values NULL.
+QString PlanOf(Statement &st);
+QString PlanOf(const QString &sql);

@@ -115,6 +115,10 @@ QString TestServerPassword()
 bool OpenFreshDatabase(TestKind kind)
 {
     SetProgramDefaults();
+    // A test that switched the interface to English must not leave it so
+    // for the next one in the same process: the language is read from the
+    // fresh database's login, which these tests skip.
+    state().CurrentLanguageID = 0;
     programSettings() = ProgramSettings{};
     if (kind == TestKind::Desktop) {
         const QString path = FreshDesktopCopy();

@@ -111,7 +111,7 @@ TReportSource DebtReportSource(const TDebtPrintData &data)
     return s;
 }
 
-TPreparedReport PrepareDebtReport(const TDebtPrintData &data, const TPageProgress &going)
+TPreparedReport PrepareDebtReport(const TDebtPrintData &data, const TProgressStep &going)
 {
     const TReportTemplate tpl = LoadReportTemplate(DebtTemplatePath(data.Ours, data.TextLanguage));
     return PrepareReport(tpl, DebtReportSource(data), going);
@@ -123,5 +123,5 @@ void PrintDebtList(QWidget *window, const TDebtModel *rows, bool ours)
     data.Rows = rows;
     data.Ours = ours;
     data.TextLanguage = InterfaceLanguage();
-    PrepareAndPreview(window, [&data](const TPageProgress &going) { return PrepareDebtReport(data, going); });
+    PrepareAndPreview(window, [&data](const TProgressStep &going) { return PrepareDebtReport(data, going); });
 }

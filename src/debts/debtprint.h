@@ -30,7 +30,7 @@ std::optional<QVariant> DebtPrintValue(const TDebtPrintData &data, const QString
 TReportSource DebtReportSource(const TDebtPrintData &data);
 // Loads the template and prepares the report, each debt a step of `going`.
 // Throws TPrintError (TPrintStopped when `going` stopped it).
-TPreparedReport PrepareDebtReport(const TDebtPrintData &data, const TPageProgress &going = {});
+TPreparedReport PrepareDebtReport(const TDebtPrintData &data, const TProgressStep &going = {});
 
 // The print command of a page: the rows of its list (`ours` selects the
 // page as in debtlists.h) in a preview over `window`, or a message for a

@@ -179,7 +179,7 @@ TReportSource JournalReportSource(const TJournalPrintData &data)
     return s;
 }
 
-TPreparedReport PrepareJournalReport(const TJournalPrintData &data, const TPageProgress &going)
+TPreparedReport PrepareJournalReport(const TJournalPrintData &data, const TProgressStep &going)
 {
     const TReportTemplate tpl = LoadReportTemplate(JournalTemplatePath(data.TextLanguage));
     return PrepareReport(tpl, JournalReportSource(data), going);

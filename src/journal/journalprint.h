@@ -44,4 +44,4 @@ TReportSource JournalReportSource(const TJournalPrintData &data);
 // Loads the language's template and prepares the report, each listed
 // operation a step of `going`. Throws TPrintError (TPrintStopped when
 // `going` stopped it).
-TPreparedReport PrepareJournalReport(const TJournalPrintData &data, const TPageProgress &going = {});
+TPreparedReport PrepareJournalReport(const TJournalPrintData &data, const TProgressStep &going = {});

@@ -34,7 +34,7 @@ void TPrintPreviewForm::paint(QPrinter *printer)
     // to show: it closes. A print run stopped is aborted (nothing reaches
     // the printer), and the preview stays.
     const std::unique_ptr<UiProgress> progress = ui().progress(this, PaintingText());
-    const TPageProgress going = [&](int done, int total) { return progress->step(done, total); };
+    const TProgressStep going = progress->steps();
     TPaintResult result = TPaintResult::Stopped;
     try {
         // The paper may have been changed in the page setup: the pages are
@@ -66,7 +66,7 @@ void TPrintPreviewForm::SavePdf()
     try {
         const std::unique_ptr<UiProgress> progress =
             ui().progress(this, UiText(QStringLiteral("Сохранение в PDF…"), QStringLiteral("Saving as PDF…")));
-        WriteReportPdf(m_report, path, [&](int done, int pages) { return progress->step(done, pages); });
+        WriteReportPdf(m_report, path, progress->steps());
     } catch (const TPrintError &e) {
         ui().message(this, PrintErrorText(e), UiSeam::Icon::Error);
     }
@@ -82,7 +82,7 @@ int ShowReportPreview(QWidget *parent, const TPreparedReport &report)
     return ui().execDialog(&form);
 }
 
-void PrepareAndPreview(QWidget *parent, const std::function<TPreparedReport(const TPageProgress &going)> &prepare)
+void PrepareAndPreview(QWidget *parent, const std::function<TPreparedReport(const TProgressStep &going)> &prepare)
 {
     TPreparedReport report;
     try {

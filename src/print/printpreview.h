@@ -36,4 +36,4 @@ int ShowReportPreview(QWidget *parent, const TPreparedReport &report);
 // that cannot be read or laid out is reported and nothing is shown, and so
 // is nothing when the person stops the preparing. Other errors go to the
 // caller.
-void PrepareAndPreview(QWidget *parent, const std::function<TPreparedReport(const TPageProgress &going)> &prepare);
+void PrepareAndPreview(QWidget *parent, const std::function<TPreparedReport(const TProgressStep &going)> &prepare);

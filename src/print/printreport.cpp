@@ -173,7 +173,7 @@ namespace {
 
 class Preparer {
 public:
-    Preparer(const TReportTemplate &tpl, const TReportSource &source, const TPageProgress &going)
+    Preparer(const TReportTemplate &tpl, const TReportSource &source, const TProgressStep &going)
         : m_tpl(tpl), m_source(source), m_going(going)
     {
     }
@@ -309,14 +309,14 @@ private:
 
     const TReportTemplate &m_tpl;
     const TReportSource &m_source;
-    const TPageProgress &m_going;
+    const TProgressStep &m_going;
     TReportCursor m_cursor;
     QString m_date, m_time;
 };
 
 } // namespace
 
-TPreparedReport PrepareReport(const TReportTemplate &tpl, const TReportSource &source, const TPageProgress &going)
+TPreparedReport PrepareReport(const TReportTemplate &tpl, const TReportSource &source, const TProgressStep &going)
 {
     return Preparer(tpl, source, going).run();
 }
@@ -445,7 +445,7 @@ struct RowLayout {
 
 class Layout {
 public:
-    Layout(const TPreparedReport &rep, const QSizeF &paper, const QPaintDevice &device, const TPageProgress &going)
+    Layout(const TPreparedReport &rep, const QSizeF &paper, const QPaintDevice &device, const TProgressStep &going)
         : m_rep(rep), m_tpl(rep.Template), m_paper(paper), m_device(device), m_shapes(device), m_going(going)
     {
         m_pxPerMm = device.logicalDpiY() / 25.4;
@@ -731,13 +731,13 @@ private:
     TPrintShapes m_shapes;
     std::map<std::tuple<int, int, int>, RowLayout> m_rowLayouts;
     std::unordered_map<const TPreparedRow *, double> m_heights;
-    const TPageProgress &m_going;
+    const TProgressStep &m_going;
 };
 
 } // namespace
 
 TPrintDocument LayoutReport(const TPreparedReport &report, const QSizeF &paperMm, const QPaintDevice &device,
-                            const TPageProgress &going)
+                            const TProgressStep &going)
 {
     return Layout(report, paperMm, device, going).run();
 }
@@ -863,7 +863,7 @@ private:
 
 } // namespace
 
-TPaintResult PaintReport(const TPrintDocument &doc, QPagedPaintDevice &device, const TPageProgress &going)
+TPaintResult PaintReport(const TPrintDocument &doc, QPagedPaintDevice &device, const TProgressStep &going)
 {
     const TKeptHeap heap;
     QPainter p;
@@ -902,7 +902,7 @@ void SetUpPdf(QPrinter &printer, const TPreparedReport &report, const QString &p
 
 } // namespace
 
-bool WriteReportPdf(const TPreparedReport &report, const QString &path, const TPageProgress &going)
+bool WriteReportPdf(const TPreparedReport &report, const QString &path, const TProgressStep &going)
 {
     // The new file beside the target, under a name of its own; it takes the
     // target's place only when every page is in it.

@@ -5,6 +5,7 @@
 // the person changes the paper in the preview, without asking anew);
 // painting draws the pages on a printer or into a PDF file.
 #include "printtemplate.h"
+#include "uiseam.h"
 
 #include <QFont>
 #include <QRectF>
@@ -72,10 +73,6 @@ struct TPreparedReport {
     QString PrintTime;
 };
 
-// Asked after each painted page with the pages done and their count:
-// false stops the painting.
-using TPageProgress = std::function<bool(int done, int pages)>;
-
 // Thrown when the progress of preparing asked to stop: nothing was prepared.
 struct TPrintStopped {};
 
@@ -84,7 +81,7 @@ struct TPrintStopped {};
 // record of a table is a step of `going` (of the table's records); when it
 // answers false, TPrintStopped is thrown.
 TPreparedReport PrepareReport(const TReportTemplate &tpl, const TReportSource &source,
-                              const TPageProgress &going = {});
+                              const TProgressStep &going = {});
 
 // The page model: text boxes in mm from the paper's top-left corner.
 struct TPrintItem {
@@ -113,7 +110,7 @@ struct TPrintDocument {
 // measured for the device that will be painted on. Each body row is a step
 // of `going` (of the rows); when it answers false, TPrintStopped is thrown.
 TPrintDocument LayoutReport(const TPreparedReport &report, const QSizeF &paperMm, const QPaintDevice &device,
-                            const TPageProgress &going = {});
+                            const TProgressStep &going = {});
 
 // The font a text of the page model is measured and painted in.
 QFont PrintFont(const TPrintFont &f);
@@ -162,14 +159,14 @@ private:
 enum class TPaintResult { Done, Refused, Stopped };
 // Paints page by page while `going` agrees. Stopped on a printer, the print
 // run is aborted, so nothing reaches the printer.
-TPaintResult PaintReport(const TPrintDocument &doc, QPagedPaintDevice &device, const TPageProgress &going);
+TPaintResult PaintReport(const TPrintDocument &doc, QPagedPaintDevice &device, const TProgressStep &going);
 
 // Writes the prepared report as a PDF file, page by page while `going`
 // agrees (an empty `going` always does). The pages go to a new file beside
 // the target that replaces it only when whole: stopped, nothing is written
 // and a file that was there stays as it was. False when stopped; a file that
 // cannot be written throws TPrintError (Output).
-bool WriteReportPdf(const TPreparedReport &report, const QString &path, const TPageProgress &going);
+bool WriteReportPdf(const TPreparedReport &report, const QString &path, const TProgressStep &going);
 
 // Formats one value as a placeholder of the given format shows it.
 QString FormatReportValue(const QVariant &value, const TTextPiece &piece);

@@ -199,5 +199,5 @@ void PrintJournalList(TMainForm &form)
     const qint64 account = data.AccountID;
     data.Sum = JournalTotalSums(data.UserID, account);
 
-    PrepareAndPreview(&form, [&data](const TPageProgress &going) { return PrepareJournalReport(data, going); });
+    PrepareAndPreview(&form, [&data](const TProgressStep &going) { return PrepareJournalReport(data, going); });
 }

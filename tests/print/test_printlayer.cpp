@@ -800,7 +800,7 @@ TEST(PrintPages, PreparingShowsItsProgressAndAStopShowsNothing)
     const TReportTemplate tpl = parse(report(kTable));
     const TReportSource source = rowsSource(120);
     std::vector<int> done;
-    auto prepare = [&](const TPageProgress &going) {
+    auto prepare = [&](const TProgressStep &going) {
         return PrepareReport(tpl, source, [&](int d, int count) {
             EXPECT_EQ(count, 120);
             done.push_back(d);

@@ -11,7 +11,7 @@ find_package(SQLite3 REQUIRED)
 find_package(OpenSSL REQUIRED COMPONENTS Crypto)
 
 set(unused_sources ${CMAKE_CURRENT_SOURCE_DIR}/app/main.cpp ${CMAKE_CURRENT_SOURCE_DIR}/app/extensions.cpp)
-set(unused_includes ${CMAKE_CURRENT_SOURCE_DIR}/app ${FBCLIENT_INCLUDE_DIR})
+set(unused_includes ${CMAKE_CURRENT_SOURCE_DIR}/app ${FBCLIENT_INCLUDE_DIR} ${TOBRIX_GENERATED_DIR})
 foreach(sub IN ITEMS db core schema ui refbooks print admin bookings journal shell debts reports exchange)
   get_target_property(sub_sources tobrix_${sub} SOURCES)
   list(APPEND unused_sources ${sub_sources})

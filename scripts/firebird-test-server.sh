@@ -5,7 +5,9 @@
 #                                          private server on 127.0.0.1:3050
 #   firebird-test-server.sh createdb PATH  create a database at PATH (a path on
 #                                          this machine) and load our schema
-#   firebird-test-server.sh dropdb PATH    drop the database at PATH
+#                                          and the role's grants
+#   firebird-test-server.sh dropdb PATH    drop the database at PATH and the
+#                                          server accounts of its users
 #   firebird-test-server.sh stop           stop the server that start started
 #
 # Meant for Debian 12 with firebird3.0-server installed non-interactively:
@@ -25,6 +27,9 @@ set -euo pipefail
 PASSWORD=${TOBRIX_FB_PASSWORD:-masterkey}
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 SCHEMA=${TOBRIX_FB_SCHEMA:-$HERE/../sql/server_schema.sql}
+# The role's grants, run after the schema (only with our own schema: a test's
+# older schema has no role to grant to).
+RIGHTS=$HERE/../sql/server_rights.sql
 
 FB_USER=firebird
 FBGUARD=/usr/sbin/fbguard
@@ -206,11 +211,24 @@ run_isql() {
 }
 
 # Drops the database TARGET (host:path) through the server, writing the
-# isql script to SCRIPT.
+# isql script to SCRIPT. The server accounts of its users (OUSER.SRVUSER,
+# the program's names alone) go first: they belong to this database only.
 drop_database() {
     local target=$1 script=$2
     {
         echo "CONNECT '$target' USER 'SYSDBA' PASSWORD '$(sql_quote "$PASSWORD")';"
+        echo "SET TERM ^ ;"
+        echo "EXECUTE BLOCK AS"
+        echo "  DECLARE N VARCHAR(31);"
+        echo "BEGIN"
+        echo "  IF (EXISTS (SELECT 1 FROM RDB\$RELATION_FIELDS WHERE RDB\$RELATION_NAME = 'OUSER'"
+        echo "              AND RDB\$FIELD_NAME = 'SRVUSER')) THEN"
+        echo "    FOR EXECUTE STATEMENT 'SELECT TRIM(SRVUSER) FROM OUSER WHERE SRVUSER STARTING WITH ''TBX_''' INTO :N DO"
+        echo "      IF (EXISTS (SELECT 1 FROM SEC\$USERS WHERE SEC\$USER_NAME = :N)) THEN"
+        echo "        EXECUTE STATEMENT 'DROP USER ' || N || ' USING PLUGIN Srp';"
+        echo "END^"
+        echo "SET TERM ; ^"
+        echo "COMMIT;"
         echo "DROP DATABASE;"
     } >"$script"
     run_isql "$script"
@@ -253,6 +271,9 @@ cmd_createdb() {
         echo "SET NAMES UTF8;"
         echo "CREATE DATABASE '$target' USER 'SYSDBA' PASSWORD '$pw' DEFAULT CHARACTER SET UTF8;"
         cat -- "$SCHEMA"
+        if [[ -z ${TOBRIX_FB_SCHEMA:-} && -r $RIGHTS ]]; then
+            cat -- "$RIGHTS"
+        fi
     } >"$work/create.sql"
     if ! run_isql "$work/create.sql"; then
         # A half-loaded database must not pass for a good one later.

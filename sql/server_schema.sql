@@ -1,5 +1,5 @@
 /*
-  Tobrix Pro server database (Firebird 3), schema version 8.
+  Tobrix Pro server database (Firebird 3), schema version 9.
 
   Runs on an open connection to a freshly created, empty database: the
   caller issues CREATE DATABASE or CONNECT first (with the connection
@@ -25,6 +25,10 @@
      descriptions in the stored-text encoding: 255 source bytes can turn
      into more than 255 bytes of UTF-8, but never into more than 255
      characters.
+   * OUSER.SRVUSER names the server account the user logs in as (README,
+     Server kind). The server checks the password, so PWD stays empty here.
+     The role TOBRIX_USER is what every ordinary user works in, its grants
+     in server_rights.sql, which runs after this script.
    * OUSER.LOGIN and OUSER.PWD are binary blobs. They hold scrambled bytes
      that are not valid UTF-8, which the connection's UTF8 character set
      refuses in any text parameter, while a blob keeps them exactly.
@@ -151,7 +155,8 @@ CREATE TABLE OUSER (
   PWD BLOB SUB_TYPE 0,
   OUSERID integer,
   EDITOUSERID integer,
-  EDITDATE varchar(50) CHARACTER SET UTF8
+  EDITDATE varchar(50) CHARACTER SET UTF8,
+  SRVUSER varchar(31) CHARACTER SET UTF8
 );
 
 /* One saved journal filter per (user, account), ACCOUNTID -1 being the
@@ -406,8 +411,8 @@ COMMIT;
 /* Shipped rows. EDITDATE of shipped rows is a fixed text: the column is
    only displayed, and a fixed value keeps delivered databases identical. */
 
-/* 8 tells the start-up upgrade there is nothing to do. */
-INSERT INTO VERSION (INFO) VALUES (8);
+/* 9 tells the start-up upgrade there is nothing to do. */
+INSERT INTO VERSION (INFO) VALUES (9);
 
 /* The administrator. An empty LOGIN makes the first successful login store
    the typed credentials as those of this user. */
@@ -591,5 +596,10 @@ BEGIN
 END^
 
 SET TERM ; ^
+
+COMMIT;
+
+CREATE ROLE TOBRIX_USER;
+CREATE UNIQUE INDEX IX_OUSER_SRVUSER ON OUSER (SRVUSER);
 
 COMMIT;

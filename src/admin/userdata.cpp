@@ -4,6 +4,9 @@
 #include "dialect.h"
 #include "encoding.h"
 #include "login.h"
+#include "serveraccounts.h"
+#include "transaction.h"
+#include "language.h"
 #include "programsettings.h"
 #include "programstate.h"
 #include "statement.h"
@@ -14,6 +17,44 @@ namespace {
 QByteArray storedLogin(const QString &typed)
 {
     return ScrambledLogin(CutLogin(typed));
+}
+
+bool serverAccounts()
+{
+    return conn().dialect().usersAreServerAccounts();
+}
+
+// The server kind keeps no password of its own: the account holds it.
+QByteArray storedPasswordOfKind(const QString &typed)
+{
+    return serverAccounts() ? QByteArray("") : StoredPassword(typed);
+}
+
+// The account a login and password give, or an empty name for a user who
+// cannot log in (no login or no password).
+QString accountOf(const QString &login, const QString &password)
+{
+    const QString cut = CutLogin(login);
+    if (cut.isEmpty() || CutPassword(password).isEmpty())
+        return {};
+    return ServerAccountName(conn().database(), cut);
+}
+
+// Two users of one login would share one account.
+void refuseTakenAccount(const QString &account, qint64 except)
+{
+    Statement st(conn(), QStringLiteral("SELECT OUSER.ID FROM OUSER WHERE OUSER.SRVUSER = :SRVUSER AND OUSER.ID <> :ID"));
+    st.bindText("SRVUSER", account).bindInt("ID", except).exec();
+    if (st.next())
+        throw DbError(UiText(QStringLiteral("Этот логин уже есть у другого пользователя."),
+                             QStringLiteral("Another user has this login already.")));
+}
+
+QString readAccount(qint64 id)
+{
+    Statement st(conn(), QStringLiteral("SELECT OUSER.SRVUSER FROM OUSER WHERE OUSER.ID = :ID"));
+    st.bindInt("ID", id).exec();
+    return st.next() ? st.toText("SRVUSER").trimmed() : QString();
 }
 
 } // namespace
@@ -68,16 +109,28 @@ QByteArray StoredPassword(const QString &typed)
 
 qint64 InsertUser(const UserFields &typed)
 {
+    const QString account = serverAccounts() ? accountOf(typed.login, typed.password) : QString();
+    Transaction tr(conn());
+    if (!account.isEmpty()) {
+        refuseTakenAccount(account, 0);
+        SetServerAccount(conn(), account, CutPassword(typed.password), ServerAccountKind::User);
+    }
     Statement st(conn(),
-                 QStringLiteral("INSERT INTO OUSER (DESCRIPTION, LOGIN, PWD, OUSERID, EDITOUSERID, EDITDATE) "
-                                "VALUES (:DESCRIPTION, :LOGIN, :PWD, :OUSERID, :EDITOUSERID, :EDITDATE)"));
+                 QStringLiteral("INSERT INTO OUSER (DESCRIPTION, LOGIN, PWD, OUSERID, EDITOUSERID, EDITDATE%1) "
+                                "VALUES (:DESCRIPTION, :LOGIN, :PWD, :OUSERID, :EDITOUSERID, :EDITDATE%2)")
+                     .arg(account.isEmpty() ? QString() : QStringLiteral(", SRVUSER"),
+                          account.isEmpty() ? QString() : QStringLiteral(", :SRVUSER")));
     st.bindText("DESCRIPTION", StoredName(typed.name))
         .bindBytes("LOGIN", storedLogin(typed.login))
-        .bindBytes("PWD", StoredPassword(typed.password))
+        .bindBytes("PWD", storedPasswordOfKind(typed.password))
         .bindInt("OUSERID", state().CurrentUserID)
         .bindInt("EDITOUSERID", state().CurrentUserID)
         .bindText("EDITDATE", EditDateNow());
-    return st.execInsert(QStringLiteral("OUSER"));
+    if (!account.isEmpty())
+        st.bindText("SRVUSER", account);
+    const qint64 id = st.execInsert(QStringLiteral("OUSER"));
+    tr.commit();
+    return id;
 }
 
 QString ReadUserLogin(qint64 id)
@@ -115,18 +168,53 @@ void UpdateUser(qint64 id, const UserFields &old, const UserFields &typed)
         set += QStringLiteral(", LOGIN = :LOGIN");
     if (writePassword)
         set += QStringLiteral(", PWD = :PWD");
+    Transaction tr(conn());
+    // The server kind: the account follows the login and the password in
+    // the same commit. The server cannot rename an account, so a new login
+    // is a new account, which needs its password typed.
+    QString account;
+    bool accountChanges = false;
+    if (serverAccounts() && (writeLogin || writePassword)) {
+        const QString oldAccount = readAccount(id);
+        if (writeLogin && !writePassword && !oldAccount.isEmpty() && !CutLogin(typed.login).isEmpty())
+            throw DbError(UiText(QStringLiteral("Новому логину нужен новый пароль: введите его."),
+                                 QStringLiteral("A new login needs a new password: type it.")));
+        account = writeLogin || oldAccount.isEmpty() ? accountOf(writeLogin ? typed.login : old.login, typed.password)
+                                                     : oldAccount;
+        if (account != oldAccount && !oldAccount.isEmpty())
+            DropServerAccount(conn(), oldAccount);
+        if (!account.isEmpty()) {
+            refuseTakenAccount(account, id);
+            SetServerAccount(conn(), account, CutPassword(typed.password), ServerAccountKind::User);
+        }
+        accountChanges = account != oldAccount;
+        if (accountChanges)
+            set += QStringLiteral(", SRVUSER = :SRVUSER");
+    }
     Statement st(conn(), QStringLiteral("UPDATE OUSER SET %1 WHERE ID = :ID").arg(set));
     if (writeName)
         st.bindText("DESCRIPTION", StoredName(typed.name));
     if (writeLogin)
         st.bindBytes("LOGIN", storedLogin(typed.login));
     if (writePassword)
-        st.bindBytes("PWD", StoredPassword(typed.password));
+        st.bindBytes("PWD", storedPasswordOfKind(typed.password));
+    if (accountChanges) {
+        if (account.isEmpty())
+            st.bindNull("SRVUSER", QMetaType::QString);
+        else
+            st.bindText("SRVUSER", account);
+    }
     st.bindInt("EDITOUSERID", state().CurrentUserID).bindText("EDITDATE", EditDateNow()).bindInt("ID", id);
     st.exec();
+    tr.commit();
 }
 
 void DeleteUser(qint64 id)
 {
+    Transaction tr(conn());
+    const QString account = serverAccounts() ? readAccount(id) : QString();
     DeleteRefRow(UserBook(), id);
+    if (!account.isEmpty())
+        DropServerAccount(conn(), account);
+    tr.commit();
 }

@@ -3,6 +3,13 @@
 // stored. The login lies in the credential scramble; the password is kept
 // only as a salted hash, so nothing here can turn a stored password back
 // into text: an edit either keeps the stored hash or replaces it.
+//
+// On the server kind the password lives in the user's server account alone
+// (serveraccounts.h): a new user with a login and a password gets one, a new
+// password is given to it, a new login is a new account (and needs a
+// password typed), a removed user's account goes. Each in the same commit
+// as the user's row: when either fails, neither is written. A login another
+// user has is refused, since both would be one account.
 #include "refbookdata.h"
 
 #include <QByteArray>

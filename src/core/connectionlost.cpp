@@ -200,15 +200,13 @@ QString ServerOpenMessage(ServerOpenFailure why, Language language, const QStrin
     // By reason: Unreachable, Login, Database.
     static const char *const ru[] = {
         "Сервер базы данных «%1» недоступен: он не отвечает или не запущен, либо имя сервера указано неверно.",
-        "Сервер базы данных «%1» не принял имя пользователя или пароль из файла \"connection.ini\". Пароль "
-        "задаётся командой tobrix --set-server-password.",
+        "Сервер базы данных «%1» не принял имя пользователя или пароль.",
         "Сервер базы данных «%1» не может открыть файл базы данных «%2»: проверьте путь к файлу на сервере.",
     };
     static const char *const en[] = {
         "The database server \"%1\" cannot be reached: it does not answer or is not running, or the server name is "
         "wrong.",
-        "The database server \"%1\" refused the user name or password of \"connection.ini\". The password is given "
-        "with tobrix --set-server-password.",
+        "The database server \"%1\" refused the user name or password.",
         "The database server \"%1\" cannot open the database file \"%2\": check the file's path on the server.",
     };
     const int i = int(why);

@@ -7,6 +7,8 @@
 #include "programsettings.h"
 #include "programstate.h"
 #include "rights.h"
+#include "serveraccounts.h"
+#include "connectionlost.h"
 #include "statement.h"
 #include "uiseam.h"
 
@@ -107,13 +109,65 @@ QByteArray ScrambledLogin(const QString &login)
     return bytes;
 }
 
-void CheckLogin(const QString &login, const QString &password, bool &success)
+namespace {
+
+void becomeUser(qint64 id, const QString &name)
 {
-    success = false;
+    // From here on the session's writes need this row as it is now.
+    BeginUserSession(int(id));
+    state().CurrentUserID = int(id);
+    state().CurrentUserName = name;
+}
+
+// The server kind: the account is the user's own; the server checks the
+// password. Nothing is written (an ordinary user may not write OUSER).
+LoginOutcome serverLogIn(const QString &login, const QString &password, bool *serverFailure)
+{
+    Connection &c = conn();
+    try {
+        c.logInAs(ServerAccountName(c.database(), login), password, ServerLoginRoles());
+    } catch (const ServerOpenError &e) {
+        if (e.why() == ServerOpenFailure::Login)
+            return LoginOutcome::Refused;
+        if (serverFailure)
+            *serverFailure = true;
+        if (hasUi())
+            ui().message(nullptr, ServerOpenMessage(e.why(), state().language(), state().HostName, c.database()),
+                         UiSeam::Icon::Error);
+        return LoginOutcome::Failed;
+    }
+    Statement st(c, QStringLiteral("SELECT OUSER.ID, OUSER.DESCRIPTION FROM OUSER WHERE OUSER.SRVUSER = CURRENT_USER "
+                                   "ORDER BY OUSER.ID"));
+    st.exec();
+    if (!st.next())
+        return LoginOutcome::Refused;
+    becomeUser(st.toInt("ID"), st.toText("DESCRIPTION"));
+    return LoginOutcome::LoggedIn;
+}
+
+} // namespace
+
+bool LoginOpensConnection()
+{
+    return conn().dialect().usersAreServerAccounts();
+}
+
+LoginOutcome LogIn(const QString &login, const QString &password, bool *serverFailure)
+{
+    if (serverFailure)
+        *serverFailure = false;
     // The dialog never sends an empty field; an empty pair must not match a
     // user whose login or password was never set.
     if (login.isEmpty() || password.isEmpty())
-        return;
+        return LoginOutcome::Refused;
+    if (LoginOpensConnection()) {
+        try {
+            return serverLogIn(login, password, serverFailure);
+        } catch (const std::exception &e) {
+            ShowErrorMessage(e);
+            return LoginOutcome::Failed;
+        }
+    }
     try {
         struct Candidate {
             qint64 id;
@@ -152,17 +206,19 @@ void CheckLogin(const QString &login, const QString &password, bool &success)
                 Statement up(conn(), QStringLiteral("UPDATE OUSER SET PWD = :PWD WHERE OUSER.ID = :ID"));
                 up.bindBytes("PWD", HashPassword(password, PasswordHashIterations)).bindInt("ID", c.id).exec();
             }
-            // From here on the session's writes need this row as it is now.
-            BeginUserSession(int(c.id));
-            state().CurrentUserID = int(c.id);
-            state().CurrentUserName = c.name;
-            success = true;
-            return;
+            becomeUser(c.id, c.name);
+            return LoginOutcome::LoggedIn;
         }
     } catch (const std::exception &e) {
         ShowErrorMessage(e);
-        success = false;
+        return LoginOutcome::Failed;
     }
+    return LoginOutcome::Refused;
+}
+
+void CheckLogin(const QString &login, const QString &password, bool &success)
+{
+    success = LogIn(login, password) == LoginOutcome::LoggedIn;
 }
 
 bool CheckLogin(const QString &login, const QString &password)

@@ -2,10 +2,16 @@
 // Login: the administrator's first credentials, the check of a typed login
 // and password, the maker's web page, and the password hash.
 //
-// LOGIN is kept in the credential scramble and compared scrambled. PWD holds
-// a salted slow hash (PBKDF2-HMAC-SHA256) in a marked text form; nothing
-// ever turns a stored password back into text. A PWD still in the old
-// scrambled form is accepted once when it matches and rewritten as a hash.
+// Desktop kind: LOGIN is kept in the credential scramble and compared
+// scrambled. PWD holds a salted slow hash (PBKDF2-HMAC-SHA256) in a marked
+// text form; nothing ever turns a stored password back into text. A PWD
+// still in the old scrambled form is accepted once when it matches and
+// rewritten as a hash.
+//
+// Server kind: the login opens the program's connection as the user's own
+// server account (serveraccounts.h) and the server checks the password;
+// the user is the row whose SRVUSER names that account. PWD stays empty and
+// the login writes nothing.
 #include "language.h"
 #include <QByteArray>
 #include <QList>
@@ -35,6 +41,17 @@ QByteArray ScrambledLogin(const QString &login);
 // and counts as a failed login.
 void CheckLogin(const QString &login, const QString &password, bool &success);
 bool CheckLogin(const QString &login, const QString &password);
+
+// The login with its reason: refused (no such user, a wrong password, on the
+// server kind also an account the server does not know), or failed (an
+// error was shown; on the server kind `serverFailure` tells a server that
+// cannot be reached or cannot open the database from other errors).
+enum class LoginOutcome { LoggedIn, Refused, Failed };
+LoginOutcome LogIn(const QString &login, const QString &password, bool *serverFailure = nullptr);
+
+// Server kind: whether a login happens before anything is read from the
+// database (its connection opens as the user who logs in).
+bool LoginOpensConnection();
 
 // Stores the first credentials of the administrator (user 1) and then opens
 // the maker's page. A database error is shown; the page is not opened then.

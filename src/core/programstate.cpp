@@ -16,8 +16,6 @@ void SetProgramDefaults()
     s.DatabaseName.clear();
     s.IsLocalServer = QStringLiteral("0");
     s.ProtocolName.clear();
-    s.DBUserName.clear();
-    s.DBPwd.clear();
     s.GridRowHeight = 18;
     s.GridFontSize = 8;
     s.RateDecimals = 4;

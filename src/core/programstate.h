@@ -14,7 +14,7 @@ struct ProgramState {
     int RateDecimals = 0;
 
     // "connection.ini" values of the server kind
-    QString HostName, DatabaseName, IsLocalServer, ProtocolName, DBUserName, DBPwd;
+    QString HostName, DatabaseName, IsLocalServer, ProtocolName;
 
     // shared message texts, set by the main window's translation step
     QString msgDeleteConfirm, msgHasReferences, msgNoAccess, msgInputDescription,

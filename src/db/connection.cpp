@@ -24,6 +24,7 @@ std::unique_ptr<Connection> Connection::twin(const QString &connectionName) cons
     c->m_user = m_user;
     c->m_password = m_password;
     c->m_port = m_port;
+    c->m_role = m_role;
     return c;
 }
 
@@ -35,13 +36,76 @@ Connection::~Connection()
 DbSession &Connection::session()
 {
     if (!m_session) {
+        // Without an account the client library would fall back on the
+        // environment's or the system's user: nobody logged in reads nothing.
+        if (m_kind == DbKind::FireBird && m_user.isEmpty())
+            throw DbError(QStringLiteral("Nobody is logged in to the database server"));
         if (m_kind == DbKind::FireBird)
-            m_session = OpenFirebirdSession({m_host, m_database, m_user, m_password, m_port});
+            m_session = OpenFirebirdSession({m_host, m_database, m_user, m_password, m_port, m_role});
         else
             m_session = OpenSqliteSession(m_database);
         transactionEnded();
     }
     return *m_session;
+}
+
+void Connection::logInAs(const QString &user, const QString &password, const QStringList &roles)
+{
+    if (m_depth > 0)
+        throw DbError(QStringLiteral("A booking is under way"));
+    std::unique_ptr<DbSession> next;
+    QString role;
+    for (qsizetype i = 0; i < roles.size(); ++i) {
+        role = roles.at(i);
+        next = OpenFirebirdSession({m_host, m_database, user, password, m_port, role});
+        if (i + 1 == roles.size())
+            break;
+        // The server ignores a role it has not granted to the account.
+        next->ensureRead();
+        QString granted;
+        {
+            std::unique_ptr<DbStatement> st = next->prepare(QStringLiteral("SELECT CURRENT_ROLE FROM RDB$DATABASE"));
+            st->execute({});
+            if (st->fetch())
+                granted = st->value(0).toString().trimmed();
+            st->close();
+        }
+        next->endRead();
+        if (granted == role)
+            break;
+        next->close(false);
+        next.reset();
+    }
+    dropSession(false);
+    m_user = user;
+    m_password = password;
+    m_role = role;
+    m_session = std::move(next);
+    transactionEnded();
+}
+
+void Connection::logOut()
+{
+    close();
+    m_user.clear();
+    m_password.clear();
+    m_role.clear();
+}
+
+void Connection::runSecretStatement(const QString &sql, const QString &shownSql)
+{
+    if (m_depth <= 0)
+        throw DbError(QStringLiteral("A statement with a secret runs only inside a booking"), shownSql);
+    checkUsable(shownSql);
+    try {
+        // Destroyed at once: the prepared text is kept nowhere.
+        std::unique_ptr<DbStatement> st = session().prepare(sql);
+        st->execute({});
+    } catch (const DbError &e) {
+        DbError shown(e.text(), shownSql, e.connectionLost());
+        noteFailure(shown);
+        throw shown;
+    }
 }
 
 void Connection::dropSession(bool lost)

@@ -16,6 +16,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 
@@ -37,6 +38,10 @@ public:
     void setUser(const QString &u) { m_user = u; }
     void setPassword(const QString &p) { m_password = p; }
     void setPort(int port) { m_port = port; }
+    // The server kind's SQL role of the attachment (empty: none).
+    void setRole(const QString &r) { m_role = r; }
+    const QString &user() const { return m_user; }
+    const QString &role() const { return m_role; }
     const QString &database() const { return m_database; }
     // A new connection to the same database with the same parameters, not
     // yet open: for a thread of its own (a connection serves one thread).
@@ -46,6 +51,19 @@ public:
     // it cannot.
     DbSession &session();
     void ensureOpen() { session(); }
+    // Server kind: works from now on as the account, in the first of the
+    // roles the server grants it (an account without any of them works in
+    // the last). The new attachment is opened first: when the server
+    // refuses it (ServerOpenError) the connection stays as it was.
+    void logInAs(const QString &user, const QString &password, const QStringList &roles);
+    // Closes and forgets the account and password: nothing opens again
+    // until the next logInAs.
+    void logOut();
+    // Runs a statement inside the booking under way whose text carries a
+    // secret (the server's user management takes a password only as a
+    // literal): it is not kept among the prepared statements, no watcher
+    // sees it, and a failure names `shownSql` instead of the text.
+    void runSecretStatement(const QString &sql, const QString &shownSql);
     bool isOpen() const { return m_session != nullptr; }
     // Ends every statement and transaction (the read one committed, a
     // booking rolled back) and detaches.
@@ -140,7 +158,7 @@ private:
 
     QString m_name;
     DbKind m_kind = DbKind::SQLite;
-    QString m_host, m_database, m_user, m_password;
+    QString m_host, m_database, m_user, m_password, m_role;
     int m_port = -1;
     int m_depth = 0;
     bool m_rollbackOnly = false;

@@ -92,6 +92,7 @@ public:
 struct ServerParams {
     QString host, database, user, password;
     int port = -1;
+    QString role; // the SQL role the attachment works in; empty: none
 };
 
 // Why a server session could not be opened: the server cannot be reached

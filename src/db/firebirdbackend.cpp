@@ -412,6 +412,8 @@ public:
             dpb->insertString(&st, isc_dpb_user_name, p.user.toUtf8().constData());
             dpb->insertString(&st, isc_dpb_password, p.password.toUtf8().constData());
             dpb->insertString(&st, isc_dpb_lc_ctype, "UTF8");
+            if (!p.role.isEmpty())
+                dpb->insertString(&st, isc_dpb_sql_role_name, p.role.toUtf8().constData());
             const int limit = g_waitLimitS.load();
             dpb->insertInt(&st, isc_dpb_connect_timeout,
                            limit > 0 ? qMin(kConnectTimeoutS, limit) : kConnectTimeoutS);

@@ -15,6 +15,11 @@ public:
     DbKind kind() const { return m_kind; }
     bool isServer() const { return m_kind == DbKind::FireBird; }
 
+    // Every program user logs in to the server as an account of their own
+    // (serveraccounts.h): the server checks the password and refuses what
+    // the account may not do; the client compares no password of its own.
+    bool usersAreServerAccounts() const { return isServer(); }
+
     QString planColumn() const { return isServer() ? QStringLiteral("OPLAN") : QStringLiteral("PLAN"); }
     QString formRightColumn() const { return isServer() ? QStringLiteral("FRIGHT") : QStringLiteral("RIGHT"); }
     QString actionRightColumn() const { return isServer() ? QStringLiteral("ARIGHT") : QStringLiteral("RIGHT"); }

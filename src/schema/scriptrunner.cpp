@@ -1,4 +1,5 @@
 #include "scriptrunner.h"
+#include "dbbackend.h"
 #include "statement.h"
 #include "transaction.h"
 
@@ -71,6 +72,11 @@ void RunSqlScript(Connection &conn, const QString &script, const QVariantMap &pa
     static const QRegularExpression param(QStringLiteral(":([A-Za-z_][A-Za-z0-9_]*)"));
     auto runAll = [&]() {
         for (const QString &sql : SplitSqlScript(script)) {
+            // isql needs a script's COMMIT; here every statement is committed
+            // on its own or by the guard around them all, and the engine's
+            // own COMMIT would end that guard's transaction behind its back.
+            if (sql.mid(SqlStatementStart(sql)).trimmed().compare(QLatin1String("COMMIT"), Qt::CaseInsensitive) == 0)
+                continue;
             Statement st(conn, sql);
             auto it = param.globalMatch(sql);
             while (it.hasNext()) {

@@ -21,7 +21,7 @@ void UpgradeSQLiteDatabase();
 
 // The schema versions this program brings a database up to.
 constexpr int kDesktopSchemaVersion = 8;
-constexpr int kServerSchemaVersion = 8;
+constexpr int kServerSchemaVersion = 9;
 
 // The refusal of a database of a newer version, naming the file, its
 // version and the one this program knows; in both languages, since the

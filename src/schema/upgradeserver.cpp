@@ -3,6 +3,8 @@
 #include "dmunit.h"
 #include "encoding.h"
 #include "remaindermoves.h"
+#include "scriptrunner.h"
+#include "serverrights_sql.h"
 #include "rights.h"
 #include "statement.h"
 #include "storedtable.h"
@@ -382,6 +384,26 @@ void stepV()
     tr.commit();
 }
 
+// Version 9: every user logs in to the server as an account of their own,
+// named in OUSER.SRVUSER; ordinary users work in the role TOBRIX_USER, whose
+// grants the rights script gives. The server checks passwords now, so the
+// hashes the client compared are removed: every user readable by the others
+// would otherwise be open to guessing at leisure. A user gets an account
+// when the administrator next gives them a password.
+void stepW()
+{
+    addColumn("OUSER", "SRVUSER", QStringLiteral("ALTER TABLE OUSER ADD SRVUSER varchar(31) CHARACTER SET UTF8"));
+    if (!exists(QStringLiteral("SELECT 1 FROM RDB$INDICES WHERE RDB$INDEX_NAME = :N"), QStringLiteral("IX_OUSER_SRVUSER")))
+        run(QStringLiteral("CREATE UNIQUE INDEX IX_OUSER_SRVUSER ON OUSER (SRVUSER)"));
+    if (!exists(QStringLiteral("SELECT 1 FROM RDB$ROLES WHERE RDB$ROLE_NAME = :N"), QStringLiteral("TOBRIX_USER")))
+        run(QStringLiteral("CREATE ROLE TOBRIX_USER"));
+    RunSqlScript(conn(), QString::fromUtf8(kServerRightsScript), {}, false);
+    Transaction tr(conn());
+    run(QStringLiteral("UPDATE OUSER SET PWD = NULL WHERE SRVUSER IS NULL"));
+    run(QStringLiteral("UPDATE VERSION SET INFO=9"));
+    tr.commit();
+}
+
 // Indexes on the names that the exchange import looks up, added to every
 // version the upgrade knows when they are missing. They only speed the
 // import up: a server that cannot build one (a key too long for a small
@@ -399,7 +421,9 @@ void nameIndexes()
     }
 }
 
-int readVersion()
+} // namespace
+
+int ServerDatabaseVersion()
 {
     Statement st(conn(), QStringLiteral("SELECT INFO FROM VERSION ORDER BY INFO"));
     st.exec();
@@ -409,14 +433,12 @@ int readVersion()
     return v;
 }
 
-} // namespace
-
 void UpgradeFirebirdDatabase()
 {
     if (!dm)
         throw DbError(QStringLiteral("The data module is not created"));
     try {
-        const int v = readVersion();
+        const int v = ServerDatabaseVersion();
         if (v > kServerSchemaVersion)
             throw DbError(NewerDatabaseMessage(conn().database(), v, kServerSchemaVersion));
         switch (v) {
@@ -429,19 +451,24 @@ void UpgradeFirebirdDatabase()
             stepT(QStringLiteral("decimal(15,2)"));
             stepU();
             stepV();
+            stepW();
             break;
         case 5:
             stepT(QStringLiteral("decimal(10,8)"));
             stepU();
             stepV();
+            stepW();
             break;
         case 6:
             stepU();
             [[fallthrough]];
         case 7:
             stepV();
-            break;
+            [[fallthrough]];
         case 8:
+            stepW();
+            break;
+        case 9:
             nameIndexes();
             return; // current: nothing to tell
         default:
@@ -454,4 +481,24 @@ void UpgradeFirebirdDatabase()
         throw DbError(e.text() + QStringLiteral("\n\n") + e.sql(), e.sql(), e.connectionLost());
     }
     ui().message(nullptr, QString::fromUtf8(kUpgradeDoneMessage));
+}
+
+QString OlderServerDatabaseMessage(const QString &database, int version)
+{
+    return QStringLiteral("База данных \"%1\" имеет версию %2, программа работает с версией %3. Обновить базу "
+                          "данных может только администратор: попросите его войти в программу.\n\n"
+                          "The database \"%1\" is of version %2, this program works with version %3. Only the "
+                          "administrator can bring it up to date: ask the administrator to log in.")
+        .arg(database)
+        .arg(version)
+        .arg(kServerSchemaVersion);
+}
+
+void CheckServerDatabaseForUser()
+{
+    const int v = ServerDatabaseVersion();
+    if (v > kServerSchemaVersion)
+        throw DbError(NewerDatabaseMessage(conn().database(), v, kServerSchemaVersion));
+    if (v >= 3 && v < kServerSchemaVersion)
+        throw DbError(OlderServerDatabaseMessage(conn().database(), v));
 }

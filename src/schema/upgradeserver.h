@@ -1,5 +1,6 @@
 #pragma once
-// Brings a server database of schema version 3, 4, 5, 6 or 7 up to version 8.
+#include <QString>
+// Brings a server database of schema version 3 to 8 up to version 9.
 //
 // Firebird uses a new table or column only after the statement that made it
 // is committed, so the upgrade cannot run as one transaction. It is made
@@ -20,12 +21,27 @@
 // A failure leaves as DbError whose text is the server's message followed
 // by the failing statement; start-up shows it and ends. On success the
 // message "Обновление базы данных успешно завершено !!!" is shown (Russian in
-// both languages). Versions 3 to 8 also get the indexes on the names that
-// the exchange import looks up, when they are missing; version 8 silently.
+// both languages). Versions 3 to 9 also get the indexes on the names that
+// the exchange import looks up, when they are missing; version 9 silently.
 // Version 2, 1 or 0 (an empty table): nothing runs and nothing is shown. A
-// version above 8 comes from a newer release and is refused before anything
+// version above 9 comes from a newer release and is refused before anything
 // is written (NewerDatabaseMessage, upgrade.h).
+//
+// Version 9 gives every user a server account of their own (OUSER.SRVUSER),
+// the role TOBRIX_USER with its grants (sql/server_rights.sql, compiled in)
+// and removes the password hashes the client compared. Only the
+// administrator runs it: an ordinary user cannot change the schema.
 void UpgradeFirebirdDatabase();
+
+// The version the VERSION table holds (0 when it is empty).
+int ServerDatabaseVersion();
+
+// For a user other than the administrator, who may not upgrade: a database
+// of an older version is refused (DbError, both languages) with the advice
+// to ask the administrator, one of a newer version as the upgrade refuses
+// it; nothing is written either way.
+void CheckServerDatabaseForUser();
+QString OlderServerDatabaseMessage(const QString &database, int version);
 
 // The statement of the journal's export right on version 3, shown to the
 // user before it runs.

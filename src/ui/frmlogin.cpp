@@ -2,6 +2,10 @@
 #include "dmunit.h"
 #include "programstate.h"
 #include "languages.h"
+#include "connectionlost.h"
+#include "frmserveradmin.h"
+#include "serversetup.h"
+#include "uiseam.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -80,11 +84,19 @@ TLoginForm::TLoginForm(QWidget *parent) : QDialog(parent)
     m_infoTop = 5;
     img_info->setPixmap(m_panel);
 
+    // On the server kind nothing can be read before the login, which opens
+    // the connection: the panel asks for the login in the program's first
+    // language, and the first set-up is offered when the server refuses it.
+    if (LoginOpensConnection()) {
+        const Language language = state().language() == Language::Unknown ? Language::Russian : state().language();
+        for (const auto &[title, text] : LoginInfoLines(language, AdminLogin::Stored, false))
+            info(title, text);
+        return;
+    }
     SetCurrentLanguage(GetMainLanguageID());
     const AdminLogin admin = ReadAdminLogin();
     m_firstRun = admin == AdminLogin::Empty;
-    const bool serverElsewhere = conn().isServer() && state().IsLocalServer != QLatin1String("0");
-    for (const auto &[title, text] : LoginInfoLines(state().language(), admin, serverElsewhere))
+    for (const auto &[title, text] : LoginInfoLines(state().language(), admin, false))
         info(title, text);
 }
 
@@ -157,18 +169,78 @@ void TLoginForm::btnOKClick()
         // The password hash is slow on purpose; show that work is going on.
         QApplication::setOverrideCursor(Qt::WaitCursor);
         const auto restoreCursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
-        // On a server elsewhere the credentials must exist there already.
-        if (conn().isServer() && state().IsLocalServer != QLatin1String("0"))
-            m_firstRun = false;
-        // Stored once: a later OK in the same dialog must not overwrite them.
-        if (m_firstRun && SetAdminCredentials(login, pwd))
-            m_firstRun = false;
-        if (!CheckLogin(login, pwd)) {
-            edtLogin->setFocus();
-            m_keepOpen = true;
+        if (LoginOpensConnection()) {
+            if (!serverLogin(login, pwd)) {
+                if (result() == BackToConnection)
+                    return;
+                edtLogin->setFocus();
+                m_keepOpen = true;
+            }
+        } else {
+            // Stored once: a later OK in the same dialog must not overwrite them.
+            if (m_firstRun && SetAdminCredentials(login, pwd))
+                m_firstRun = false;
+            if (!CheckLogin(login, pwd)) {
+                edtLogin->setFocus();
+                m_keepOpen = true;
+            }
         }
     }
     done(QDialog::Accepted);
+}
+
+bool TLoginForm::serverLogin(const QString &login, const QString &pwd)
+{
+    bool serverFailure = false;
+    bool loggedIn = false;
+    switch (LogIn(login, pwd, &serverFailure)) {
+    case LoginOutcome::LoggedIn:
+        loggedIn = true;
+        break;
+    case LoginOutcome::Refused:
+        loggedIn = offerFirstSetUp(login, pwd);
+        break;
+    case LoginOutcome::Failed:
+        if (serverFailure) {
+            QDialog::done(BackToConnection);
+            return false;
+        }
+        break;
+    }
+    // The interface language lives in the database, open only now.
+    if (loggedIn)
+        SetCurrentLanguage(GetMainLanguageID());
+    return loggedIn;
+}
+
+bool TLoginForm::offerFirstSetUp(const QString &login, const QString &pwd)
+{
+    const QString question =
+        QStringLiteral("Сервер не принял логин и пароль.\n\nЕсли вы администратор программы и входите в эту базу "
+                       "данных впервые (новую или созданную прежней версией программы), ее можно подготовить с "
+                       "именем и паролем администратора сервера. Подготовить?\n\n"
+                       "The server refused the login and password.\n\nIf you are the program's administrator and "
+                       "log in to this database for the first time (a new one, or one made by an earlier release), "
+                       "it can be set up with the server administrator's name and password. Set it up?");
+    if (!ui().confirm(this, question))
+        return false;
+    for (;;) {
+        TServerAdminForm admin(this);
+        if (ui().execDialog(&admin) != QDialog::Accepted)
+            return false;
+        switch (SetUpServerAdministrator(login, pwd, admin.edtUser->text(), admin.edtPwd->text())) {
+        case ServerSetupOutcome::Done:
+            return true;
+        case ServerSetupOutcome::ServerAdminRefused:
+            ui().message(this, ServerOpenMessage(ServerOpenFailure::Login, state().language(), state().HostName,
+                                                 state().DatabaseName),
+                         UiSeam::Icon::Warning);
+            continue; // asked again
+        case ServerSetupOutcome::NotTheAdministrator:
+        case ServerSetupOutcome::Failed:
+            return false;
+        }
+    }
 }
 
 void TLoginForm::done(int result)

@@ -16,6 +16,10 @@ public:
     // whether this is the first run, and draws the panel's lines.
     explicit TLoginForm(QWidget *parent = nullptr);
 
+    // The result when the server could not be reached or could not open the
+    // database (the message was shown): start-up asks where it is again.
+    static constexpr int BackToConnection = 2;
+
     // Draws one line of the info panel: a yellow title and a white text.
     void info(const QString &title, const QString &text);
     // English caption and labels; the buttons keep their captions.
@@ -43,6 +47,14 @@ protected:
     void done(int result) override;
 
 private:
+    // The server kind: the login opens the connection as the user's account.
+    // Returns whether the dialog may close with OK.
+    bool serverLogin(const QString &login, const QString &pwd);
+    // A login the server refused may be the administrator's first on this
+    // database: with the server administrator's name and password the
+    // account is made. Returns whether the administrator is logged in.
+    bool offerFirstSetUp(const QString &login, const QString &pwd);
+
     QPixmap m_panel;
     int m_infoTop = 5;
     bool m_firstRun = false;

@@ -74,10 +74,6 @@ StartupOptions ParseStartupOptions(const QStringList &arguments)
             o.help = true;
             continue;
         }
-        if (a == QLatin1String("--set-server-password")) {
-            o.setServerPassword = true;
-            continue;
-        }
         if (a == QLatin1String("--server")) {
             kind = QStringLiteral("firebird");
         } else if (a.startsWith(QLatin1String("--kind="))) {
@@ -111,10 +107,7 @@ QString StartupUsage()
                           "  --kind sqlite     the database file \"data.db3\" of this folder (the default)\n"
                           "  --kind firebird   a server database (same as --server), asked for in a dialog and\n"
                           "                    remembered in \"connection.ini\" of this folder\n"
-                          "  --help            this text\n"
-                          "  --set-server-password\n"
-                          "                    reads the server password from standard input and stores it,\n"
-                          "                    encrypted, in \"connection.ini\" of this folder; then ends\n");
+                          "  --help            this text\n");
 }
 
 QString MissingDatabaseMessage(const QString &absolutePath)
@@ -137,43 +130,38 @@ bool OpenDesktopDatabase(const QString &path)
 
 namespace {
 
-enum class ServerRoad { Open, Cancelled };
+enum class ServerRoad { LoggedIn, Cancelled };
 
-// The server road up to its upgrade: the connection dialog filled from
-// "connection.ini", the confirmed values written back (the password in its
-// protected form) and the data module on the server they name. Cancel
-// writes nothing and opens nothing.
-ServerRoad OpenServerDatabase(std::unique_ptr<TConnectToDBForm> &dialog)
+// The server road up to the login: the connection dialog filled from
+// "connection.ini", the confirmed place written back (no password: there is
+// none to keep) and the data module on it, then the login, which opens the
+// connection as the user's own account. A server that cannot be reached or
+// cannot open the database is told and the dialog comes back, as the user
+// left it. Cancel in either dialog writes nothing more and opens nothing.
+ServerRoad LogInToServer(std::unique_ptr<TConnectToDBForm> &dialog, std::unique_ptr<TLoginForm> &login)
 {
     ProgramState &s = state();
     dialog = std::make_unique<TConnectToDBForm>();
-    ReadConnectionSettings(s.HostName, s.DatabaseName, s.IsLocalServer, s.ProtocolName, s.DBUserName, s.DBPwd);
+    ReadConnectionSettings(s.HostName, s.DatabaseName, s.IsLocalServer, s.ProtocolName);
     dialog->edtHostName->setText(s.HostName);
     dialog->edtDatabaseName->setText(s.DatabaseName);
     dialog->cmbServer->setCurrentIndex(ServerChoiceFromSetting(s.IsLocalServer));
-    // A server, database or password the server does not accept is told in
-    // the program's words and the dialog comes back, as the user left it.
     for (;;) {
         if (ui().execDialog(dialog.get()) != QDialog::Accepted)
             return ServerRoad::Cancelled;
-        // The password (and its user) as stored now: an administrator may
-        // have given it with --set-server-password while the dialog was
-        // open, and writing back what was read before would undo that.
-        QString host, database, isLocal, protocol, storedUser, password;
-        ReadConnectionSettings(host, database, isLocal, protocol, storedUser, password);
-        const QString user = storedUser.isEmpty() ? QStringLiteral("SYSDBA") : storedUser;
         WriteConnectionSettings(dialog->edtHostName->text(), dialog->edtDatabaseName->text(),
-                                QString::number(dialog->cmbServer->currentIndex()), QStringLiteral("1"), user, password);
-        CreateServerDataModule(s.HostName, s.DatabaseName, s.DBUserName, s.DBPwd);
-        try {
-            conn().ensureOpen();
+                                QString::number(dialog->cmbServer->currentIndex()), QStringLiteral("1"));
+        CreateServerDataModule(s.HostName, s.DatabaseName, QString(), QString());
+        login = std::make_unique<TLoginForm>();
+        const int result = ui().execDialog(login.get());
+        if (result == QDialog::Accepted) {
             ReassertTermination();
-            return ServerRoad::Open;
-        } catch (const ServerOpenError &e) {
-            FreeDataModule();
-            ui().message(nullptr, ServerOpenMessage(e.why(), s.language(), s.HostName, s.DatabaseName),
-                         UiSeam::Icon::Error);
+            return ServerRoad::LoggedIn;
         }
+        login.reset();
+        FreeDataModule();
+        if (result != TLoginForm::BackToConnection)
+            return ServerRoad::Cancelled;
     }
 }
 
@@ -203,11 +191,20 @@ int RunProgram(DbKind kind, const MainWindowFactory &createMainWindow, const QSt
     int rc = 1;
     try {
         if (kind == DbKind::FireBird) {
-            if (OpenServerDatabase(connectDialog) == ServerRoad::Cancelled)
+            if (LogInToServer(connectDialog, login) == ServerRoad::Cancelled)
                 return 0;
-            // A failure leaves the database at its old version, every step
-            // safe to run again: the error is shown and start-up ends.
-            UpgradeFirebirdDatabase();
+            // Only the administrator may change the schema. A failure leaves
+            // the database at its old version, every step safe to run again:
+            // the error is shown and start-up ends. Another user meeting an
+            // older database is told to ask the administrator.
+            if (state().CurrentUserID == 1)
+                UpgradeFirebirdDatabase();
+            else
+                CheckServerDatabaseForUser();
+            mainWindow.reset(createMainWindow());
+            quitGuard.restore();
+            mainWindow->show();
+            rc = QApplication::exec();
         } else {
             if (!OpenDesktopDatabase(databasePath))
                 return 1;
@@ -243,15 +240,15 @@ int RunProgram(DbKind kind, const MainWindowFactory &createMainWindow, const QSt
             // refusal ends start-up.
             if (!(readOnly && file.version == kDesktopSchemaVersion))
                 UpgradeSQLiteDatabase();
-        }
-        mainWindow.reset(createMainWindow());
-        login = std::make_unique<TLoginForm>();
-        if (ui().execDialog(login.get()) == QDialog::Accepted) {
-            quitGuard.restore();
-            mainWindow->show();
-            rc = QApplication::exec();
-        } else {
-            rc = 0; // cancelled: the main window is never shown
+            mainWindow.reset(createMainWindow());
+            login = std::make_unique<TLoginForm>();
+            if (ui().execDialog(login.get()) == QDialog::Accepted) {
+                quitGuard.restore();
+                mainWindow->show();
+                rc = QApplication::exec();
+            } else {
+                rc = 0; // cancelled: the main window is never shown
+            }
         }
     } catch (const std::exception &e) {
         ShowErrorMessage(e);

@@ -12,12 +12,11 @@ class QWidget;
 struct StartupOptions {
     DbKind databaseKind = DbKind::SQLite;
     bool help = false;
-    bool setServerPassword = false; // store the server password read from standard input, then end
     QString error; // not empty: the command line could not be used
 };
 
 // Reads the command line: "--kind sqlite|firebird" (also "--server" for the
-// server kind) selects the database kind; "--set-server-password"; "--help".
+// server kind) selects the database kind; "--help".
 StartupOptions ParseStartupOptions(const QStringList &arguments);
 QString StartupUsage();
 

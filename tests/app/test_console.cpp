@@ -40,7 +40,7 @@ ConsoleRun RunOnConsole(const QStringList &arguments, const QString &folder, con
     return r;
 }
 
-TEST(Console, HelpAndServerPasswordNeedNoDisplay)
+TEST(Console, HelpNeedsNoDisplayAndNoServerPasswordIsTaken)
 {
     QTemporaryDir work;
     ASSERT_TRUE(work.isValid());
@@ -48,15 +48,14 @@ TEST(Console, HelpAndServerPasswordNeedNoDisplay)
     const ConsoleRun help = RunOnConsole({QStringLiteral("--help")}, work.path());
     EXPECT_EQ(help.exitCode, 0) << help.err.toStdString();
     EXPECT_TRUE(help.out.startsWith(QStringLiteral("Usage: tobrix"))) << help.out.toStdString();
-    EXPECT_TRUE(help.out.contains(QStringLiteral("--set-server-password")));
+    EXPECT_FALSE(help.out.contains(QStringLiteral("password")));
 
+    // No client keeps a server password: the old command is an unknown
+    // argument, and nothing is written.
     const ConsoleRun stored = RunOnConsole({QStringLiteral("--set-server-password")}, work.path(), "s3cret\n");
-    EXPECT_EQ(stored.exitCode, 0) << stored.err.toStdString();
-    QFile ini(QDir(work.path()).filePath(QStringLiteral("connection.ini")));
-    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
-    const QByteArray text = ini.readAll();
-    EXPECT_TRUE(text.contains("DBPwd={AES256-GCM}")) << text.constData();
-    EXPECT_FALSE(text.contains("s3cret"));
+    EXPECT_EQ(stored.exitCode, 2) << stored.err.toStdString();
+    EXPECT_TRUE(stored.err.contains(QStringLiteral("Unknown argument: --set-server-password")));
+    EXPECT_TRUE(QDir(work.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
 
     // A wrong option is told on the console too, without a window.
     const ConsoleRun wrong = RunOnConsole({QStringLiteral("--no-such-option")}, work.path());

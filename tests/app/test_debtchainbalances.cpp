@@ -1122,7 +1122,7 @@ void AsBookedByAnOlderRelease(bool server)
     const auto reopen = [&] {
         FreeDataModule();
         if (server)
-            CreateServerDataModule(QStringLiteral("localhost"), path, QStringLiteral("SYSDBA"), TestServerPassword());
+            CreateTestAdministratorDataModule(path);
         else
             CreateDesktopDataModule(path);
     };

@@ -1,7 +1,13 @@
 // The server road of start-up, headless, on the Firebird test server: the
-// scripted connection dialog, "connection.ini", the server upgrade, the real
-// main window, the login and the message loop.
+// scripted connection dialog, "connection.ini", the login as the user's own
+// server account, the administrator's first set-up, the server upgrade, the
+// real main window and the message loop.
 #include "connectionsettings.h"
+#include "frmserveradmin.h"
+#include "serveraccounts.h"
+#include "sessionusers.h"
+#include "upgradeserver.h"
+#include "userdata.h"
 #include "dmunit.h"
 #include "fakeui.h"
 #include "frmconnecttodb.h"
@@ -20,6 +26,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QLineEdit>
 #include <QPointer>
@@ -43,6 +50,7 @@ protected:
     QTemporaryDir work;
     QString previousDir;
     QByteArray previousConfig;
+    QByteArray previousHome;
     QPointer<QWidget> mainWindow;
     int mainWindowsCreated = 0;
     bool mainWindowSeen = false;
@@ -53,9 +61,12 @@ protected:
         ASSERT_TRUE(work.isValid());
         previousDir = QDir::currentPath();
         QDir::setCurrent(work.path());
-        // The key of the protected password goes into the test's own folder.
+        // Whatever the program writes, in its working folder or in the
+        // user's own folders, lands in the test's folder.
         previousConfig = qgetenv("XDG_CONFIG_HOME");
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(work.filePath("config")));
+        previousHome = qgetenv("HOME");
+        qputenv("HOME", QFile::encodeName(work.filePath("home")));
     }
     void TearDown() override
     {
@@ -64,6 +75,7 @@ protected:
             qunsetenv("XDG_CONFIG_HOME");
         else
             qputenv("XDG_CONFIG_HOME", previousConfig);
+        qputenv("HOME", previousHome);
         FreeDataModule();
         SetProgramDefaults();
     }
@@ -85,6 +97,36 @@ protected:
     {
         QFile f(ini());
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    // Every file under the test's folder (the working folder, the user's
+    // configuration and home folders) that holds the secret in any form an
+    // older release used: plain, in base64, or protected beside a key.
+    QStringList filesHolding(const QString &secret) const
+    {
+        QStringList found;
+        const QByteArray plain = secret.toUtf8();
+        QDirIterator it(work.path(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            QFile f(path);
+            if (!f.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray bytes = f.readAll();
+            if (bytes.contains(plain) || bytes.contains(plain.toBase64()) || bytes.contains("{AES256-GCM}") ||
+                path.endsWith(QLatin1String("connection.key")))
+                found << path;
+        }
+        return found;
+    }
+    // OK in the server administrator's dialog with the test server's SYSDBA.
+    void scriptServerAdmin(FakeUi &fake, const QString &password = TestServerPassword())
+    {
+        fake.onDialog("ServerAdminForm", [=](QDialog *dlg) {
+            auto *d = static_cast<TServerAdminForm *>(dlg);
+            EXPECT_EQ(d->edtUser->text(), "SYSDBA");
+            d->edtPwd->setText(password);
+            return PressButton(d, "btnOK");
+        });
     }
     // A file as an older release wrote it: the password plain.
     void writeOldIni(const QString &database, const QString &password = TestServerPassword(),
@@ -167,70 +209,188 @@ TEST_F(ServerStartup, CancelWritesNothingAndOpensNothing)
     EXPECT_FALSE(QDir(work.filePath("config")).exists()) << "no key made either";
 }
 
-TEST_F(ServerStartup, OldPlainFileConnectsAndIsWrittenProtected)
+// Every road to a working program leaves no server password in any file:
+// the administrator's first set-up (the server administrator's password
+// typed once), the connection dialog's OK, and a file of an older release
+// that held the SYSDBA password, whose password is removed.
+TEST_F(ServerStartup, NoSetUpPathLeavesAServerPasswordInAnyFile)
 {
     QString why;
     const QString path = FreshServerDatabase(&why);
     REQUIRE_DATABASE(path, why);
     writeOldIni(path);
+    ASSERT_FALSE(filesHolding(TestServerPassword()).isEmpty()) << "the older file holds it";
     {
         FakeUi fake;
         scriptConnect(fake, [&](TConnectToDBForm *d) {
             EXPECT_EQ(d->edtHostName->text(), "localhost");
             EXPECT_EQ(d->edtDatabaseName->text(), path);
-            EXPECT_EQ(d->cmbServer->currentIndex(), 0);
         });
-        scriptLogin(fake, "admin", "secret", [](TLoginForm *d) { EXPECT_TRUE(d->FirstRun()); });
+        scriptLogin(fake, "admin", "secret");
+        scriptServerAdmin(fake);
         EXPECT_EQ(start(), 0);
-        EXPECT_EQ(fake.dialogsShown, (QStringList{"ConnectToDBForm", "LoginForm"}));
+        EXPECT_EQ(fake.dialogsShown, (QStringList{"ConnectToDBForm", "LoginForm", "ServerAdminForm"}));
+        ASSERT_EQ(fake.confirmations.size(), 1) << "the first set-up is offered once the server refuses the login";
+        EXPECT_TRUE(fake.confirmations[0].contains("first time")) << fake.confirmations[0].toStdString();
         EXPECT_TRUE(fake.messages.isEmpty()) << fake.messages.join('\n').toStdString();
         EXPECT_TRUE(mainWindowSeen);
         EXPECT_TRUE(mainWindowTitle.endsWith(" N)")) << mainWindowTitle.toStdString();
+        EXPECT_EQ(state().CurrentUserID, 1);
         EXPECT_EQ(dm, nullptr) << "freed at the end";
     }
+    for (const QString &secret : {TestServerPassword(), QStringLiteral("secret")})
+        EXPECT_EQ(filesHolding(secret), QStringList()) << secret.toStdString();
     const QString text = iniText();
-    EXPECT_FALSE(text.contains(TestServerPassword())) << text.toStdString();
-    EXPECT_TRUE(text.contains("DBPwd={AES256-GCM}"));
-    for (const char *line : {"HostName=localhost", "IsLocalServer=0", "ProtocolName=1", "DBUserName=SYSDBA"})
-        EXPECT_TRUE(text.contains(line)) << line;
-    EXPECT_TRUE(text.contains("DatabaseName=" + path));
+    for (const char *line : {"HostName=localhost", "IsLocalServer=0", "ProtocolName=1", "DBPwd=\n"})
+        EXPECT_TRUE(text.contains(line)) << line << '\n' << text.toStdString();
 
-    // The next start reads the protected password and logs in as usual.
+    // The next start logs in as the administrator's own account at once.
     {
         FakeUi fake;
         scriptConnect(fake);
-        scriptLogin(fake, "admin", "secret", [](TLoginForm *d) { EXPECT_FALSE(d->FirstRun()); });
+        scriptLogin(fake, "admin", "secret");
         EXPECT_EQ(start(), 0);
         EXPECT_TRUE(mainWindowSeen);
+        EXPECT_TRUE(fake.confirmations.isEmpty());
         EXPECT_TRUE(fake.messages.isEmpty()) << fake.messages.join('\n').toStdString();
         EXPECT_EQ(state().CurrentUserID, 1);
     }
+    for (const QString &secret : {TestServerPassword(), QStringLiteral("secret")})
+        EXPECT_EQ(filesHolding(secret), QStringList()) << secret.toStdString();
+
+    // The administrator's account is the server's, in its role.
+    CreateServerDataModule("localhost", path, ServerAccountName(path, "admin"), "secret");
+    conn().setRole(QString::fromLatin1(kServerAdminRole));
+    Statement st(conn(), "SELECT CURRENT_ROLE AS R, (SELECT SRVUSER FROM OUSER WHERE ID = 1) AS S FROM RDB$DATABASE");
+    st.exec();
+    ASSERT_TRUE(st.next());
+    EXPECT_EQ(st.toText("R").trimmed(), "RDB$ADMIN");
+    EXPECT_EQ(st.toText("S"), ServerAccountName(path, "admin"));
 }
 
-TEST_F(ServerStartup, OlderServerDatabaseIsUpgradedBeforeTheLogin)
+// A database of an earlier release: its administrator brings it over with
+// the server administrator's password once; its other users get accounts
+// when the administrator gives them a password.
+TEST_F(ServerStartup, TheAdministratorBringsAnOlderDatabaseOver)
 {
     QString why;
     const QString path = BuildLegacyServerDatabase(4, {}, &why);
     REQUIRE_DATABASE(path, why);
     writeOldIni(path);
+    {
+        FakeUi fake;
+        scriptConnect(fake);
+        // The old release's clerk has no account yet.
+        scriptLogin(fake, "kassir", "12345");
+        fake.confirmAnswers = {false};
+        EXPECT_EQ(start(), 0);
+        EXPECT_FALSE(mainWindowSeen);
+        EXPECT_EQ(fake.confirmations.size(), 1);
+    }
+    {
+        // Another login than the administrator's is refused for the set-up.
+        FakeUi fake;
+        scriptConnect(fake);
+        scriptLogin(fake, "kassir", "12345");
+        scriptServerAdmin(fake);
+        EXPECT_EQ(start(), 0);
+        EXPECT_FALSE(mainWindowSeen);
+        ASSERT_EQ(fake.messages.size(), 1);
+        EXPECT_TRUE(fake.messages[0].contains("not the login of the program's administrator")) << fake.messages[0].toStdString();
+    }
+    {
+        FakeUi fake;
+        scriptConnect(fake);
+        scriptLogin(fake, "admin", "adminpw");
+        scriptServerAdmin(fake);
+        EXPECT_EQ(start(), 0);
+        EXPECT_TRUE(mainWindowSeen);
+        EXPECT_EQ(fake.messages, QStringList{QString::fromUtf8(kUpgradeDoneMessage)});
+        EXPECT_EQ(state().CurrentUserID, 1);
+    }
+    LogInAsTestAdministrator(path);
+    EXPECT_EQ(ServerDatabaseVersion(), kServerSchemaVersion);
+    Statement st(conn(), "SELECT COUNT(*) AS N FROM OUSER WHERE PWD IS NOT NULL AND SRVUSER IS NULL");
+    st.exec();
+    ASSERT_TRUE(st.next());
+    EXPECT_EQ(st.toInt("N"), 0) << "no password hash the client compared stays readable";
+}
+
+// A user who is not the administrator meets a database the administrator has
+// not brought up to date: told to ask the administrator, in both languages,
+// and nothing is written.
+TEST_F(ServerStartup, AnOrdinaryUserMeetingAnOlderDatabaseIsToldToAskTheAdministrator)
+{
+    QString why;
+    const QString path = FreshServerDatabase(&why);
+    REQUIRE_DATABASE(path, why);
+    ASSERT_TRUE(LogInAsTestAdministrator(path));
+    AddLoginUser("Кассир", "clerk", "pw");
+    Statement(conn(), "UPDATE VERSION SET INFO = 8").exec();
+    Statement(conn(), "DROP INDEX IX_OUSER_DESCRIPTION").exec();
+    const QString before = DumpServerDatabase();
+    FreeDataModule();
+
+    writeIni(QStringLiteral("[General]\nDatabaseName=%1\nIsLocalServer=0\n").arg(path));
     FakeUi fake;
     scriptConnect(fake);
-    scriptLogin(fake, "kassir", "12345", [&](TLoginForm *d) {
-        EXPECT_FALSE(d->FirstRun());
-        EXPECT_EQ(fake.messages, QStringList{QString::fromUtf8(kUpgradeDoneMessage)}) << "the upgrade ran before";
+    scriptLogin(fake, "clerk", "pw");
+    EXPECT_EQ(start(), 1);
+    EXPECT_EQ(mainWindowsCreated, 0);
+    ASSERT_EQ(fake.messages.size(), 1);
+    const QString m = fake.messages[0];
+    EXPECT_TRUE(m.contains(QStringLiteral("попросите его войти в программу"))) << m.toStdString();
+    EXPECT_TRUE(m.contains("ask the administrator to log in")) << m.toStdString();
+    EXPECT_TRUE(m.contains(QStringLiteral("version 8"))) << m.toStdString();
+
+    ASSERT_TRUE(LogInAsTestAdministrator(path));
+    EXPECT_EQ(ServerDatabaseVersion(), 8);
+    FreeDataModule();
+    CreateServerDataModule(QStringLiteral("localhost"), path, QStringLiteral("SYSDBA"), TestServerPassword());
+    EXPECT_EQ(DumpServerDatabase(), before) << "nothing written";
+}
+
+// An ordinary user logs in as their own account, in the users' role.
+TEST_F(ServerStartup, AnOrdinaryUserLogsInAsTheirOwnAccountInTheUsersRole)
+{
+    QString why;
+    const QString path = FreshServerDatabase(&why);
+    REQUIRE_DATABASE(path, why);
+    ASSERT_TRUE(LogInAsTestAdministrator(path));
+    const qint64 clerk = AddLoginUser("Кассир", "clerk", "pw");
+    FreeDataModule();
+
+    writeIni(QStringLiteral("[General]\nDatabaseName=%1\nIsLocalServer=0\n").arg(path));
+    FakeUi fake;
+    scriptConnect(fake);
+    QString user, role;
+    fake.onDialog("LoginForm", [&, this](QDialog *dlg) {
+        auto *d = static_cast<TLoginForm *>(dlg);
+        d->edtLogin->setText("clerk");
+        d->edtPwd->setText("pw");
+        const int r = PressButton(d, "btnOK");
+        Statement st(conn(), "SELECT CURRENT_USER AS U, CURRENT_ROLE AS R FROM RDB$DATABASE");
+        st.exec();
+        if (st.next()) {
+            user = st.toText("U").trimmed();
+            role = st.toText("R").trimmed();
+        }
+        QTimer::singleShot(0, [this] {
+            mainWindowSeen = mainWindow && mainWindow->isVisible();
+            if (mainWindow)
+                mainWindow->close();
+        });
+        return r;
     });
     EXPECT_EQ(start(), 0);
     EXPECT_TRUE(mainWindowSeen);
-    EXPECT_EQ(state().CurrentUserID, 2);
-
-    CreateServerDataModule("localhost", path, "SYSDBA", TestServerPassword());
-    Statement st(conn(), "SELECT INFO FROM VERSION");
-    st.exec();
-    ASSERT_TRUE(st.next());
-    EXPECT_EQ(st.toInt("INFO"), kServerSchemaVersion);
+    EXPECT_EQ(state().CurrentUserID, clerk);
+    EXPECT_EQ(user, ServerAccountName(path, "clerk"));
+    EXPECT_EQ(role, "TOBRIX_USER");
+    EXPECT_TRUE(fake.messages.isEmpty()) << fake.messages.join('\n').toStdString();
 }
 
-TEST_F(ServerStartup, AnotherComputerKeepsItsNameAndTheLoginMustExistThere)
+TEST_F(ServerStartup, AnotherComputerKeepsItsName)
 {
     QString why;
     const QString path = FreshServerDatabase(&why);
@@ -248,10 +408,10 @@ TEST_F(ServerStartup, AnotherComputerKeepsItsNameAndTheLoginMustExistThere)
         return PressButton(dlg, "btnCancel");
     });
     EXPECT_EQ(start(), 0);
-    EXPECT_EQ(mainWindowsCreated, 1);
-    EXPECT_FALSE(mainWindowSeen);
+    EXPECT_EQ(mainWindowsCreated, 0) << "nothing is read before the login";
     EXPECT_TRUE(iniText().contains("HostName=127.0.0.1\n"));
     EXPECT_TRUE(iniText().contains("IsLocalServer=1\n"));
+    EXPECT_EQ(filesHolding(TestServerPassword()), QStringList());
 }
 
 TEST_F(ServerStartup, FailuresEndStartUpWithTheirMessage)
@@ -265,41 +425,34 @@ TEST_F(ServerStartup, FailuresEndStartUpWithTheirMessage)
     const struct {
         const char *what;
         QByteArray ini;
-        bool dialogShown;
         QStringList says;
     } cases[] = {
-        {"local server flag not a number", head + "\nIsLocalServer=yes\n", false,
+        {"local server flag not a number", head + "\nIsLocalServer=yes\n",
          {"\"yes\" не является целым числом", "\"yes\" is not a valid integer value"}},
-        {"local server flag with a byte that is no UTF-8", head + "\nIsLocalServer=1\xff\n", false,
+        {"local server flag with a byte that is no UTF-8", head + "\nIsLocalServer=1\xff\n",
          {"не является целым числом (IsLocalServer", "is not a valid integer value (IsLocalServer"}},
-        {"protected password without its key",
-         head + "\nIsLocalServer=0\nDBPwd={AES256-GCM}" + QByteArray(40, 'x').toBase64() + "\n", false,
-         {"connection.key"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         writeIniBytes(c.ini);
         FakeUi fake;
-        if (c.dialogShown)
-            scriptConnect(fake);
         mainWindowsCreated = 0;
         EXPECT_NE(start(), 0);
         ASSERT_EQ(fake.messages.size(), 1);
         for (const QString &says : c.says)
             EXPECT_TRUE(fake.messages[0].contains(says, Qt::CaseInsensitive)) << fake.messages[0].toStdString();
-        EXPECT_EQ(fake.dialogsShown, c.dialogShown ? QStringList{"ConnectToDBForm"} : QStringList{});
+        EXPECT_EQ(fake.dialogsShown, QStringList{});
         EXPECT_EQ(mainWindowsCreated, 0);
-        if (!c.dialogShown) {
-            EXPECT_EQ(iniBytes(), c.ini) << "nothing written";
-        }
+        EXPECT_EQ(iniBytes(), c.ini) << "nothing written";
         EXPECT_EQ(dm, nullptr);
     }
 }
 
-// What the server refuses is told in the program's words (both languages:
-// the interface language lives in the database) and the dialog comes back;
+// A server that cannot be reached or cannot open the database is told in the
+// program's words (both languages: the interface language lives in the
+// database) when the login tries it, and the connection dialog comes back;
 // Cancel there ends start-up as it always does.
-TEST_F(ServerStartup, AConnectionTheServerRefusesReturnsToTheDialog)
+TEST_F(ServerStartup, AServerThatCannotServeTheLoginReturnsToTheDialog)
 {
     QString why;
     const QString path = FreshServerDatabase(&why);
@@ -309,14 +462,9 @@ TEST_F(ServerStartup, AConnectionTheServerRefusesReturnsToTheDialog)
         QString ini;
         QStringList says;
     } cases[] = {
-        {"refused password", QStringLiteral("[General]\nDatabaseName=%1\nIsLocalServer=0\nDBPwd=wrong\n").arg(path),
-         {"не принял имя пользователя или пароль", "refused the user name or password", "--set-server-password"}},
-        {"no such database",
-         QStringLiteral("[General]\nDatabaseName=%1.none\nIsLocalServer=0\nDBPwd=%2\n").arg(path, TestServerPassword()),
+        {"no such database", QStringLiteral("[General]\nDatabaseName=%1.none\nIsLocalServer=0\n").arg(path),
          {"не может открыть файл базы данных", "cannot open the database file", path + ".none"}},
-        {"no server there",
-         QStringLiteral("[General]\nHostName=127.0.0.1/9\nDatabaseName=%1\nIsLocalServer=1\nDBPwd=%2\n")
-             .arg(path, TestServerPassword()),
+        {"no server there", QStringLiteral("[General]\nHostName=127.0.0.1/9\nDatabaseName=%1\nIsLocalServer=1\n").arg(path),
          {"недоступен", "cannot be reached", "127.0.0.1/9"}},
     };
     for (const auto &c : cases) {
@@ -328,6 +476,12 @@ TEST_F(ServerStartup, AConnectionTheServerRefusesReturnsToTheDialog)
         fake.onDialog("ConnectToDBForm", [&](QDialog *dlg) {
             ++shown;
             return PressButton(dlg, "btnOK");
+        });
+        fake.onDialog("LoginForm", [&](QDialog *dlg) {
+            auto *d = static_cast<TLoginForm *>(dlg);
+            d->edtLogin->setText("admin");
+            d->edtPwd->setText("secret");
+            return PressButton(d, "btnOK");
         });
         fake.onDialog("ConnectToDBForm", [&](QDialog *dlg) {
             ++shown;
@@ -351,38 +505,7 @@ TEST_F(ServerStartup, AConnectionTheServerRefusesReturnsToTheDialog)
     }
 }
 
-// The administrator gives the password from a console while the dialog that
-// asked for it is still open: the next OK connects with it, and the file
-// keeps it.
-TEST_F(ServerStartup, APasswordGivenWhileTheDialogIsOpenIsUsedAndKept)
-{
-    QString why;
-    const QString path = FreshServerDatabase(&why);
-    REQUIRE_DATABASE(path, why);
-    writeIni(QStringLiteral("[General]\nDatabaseName=%1\nIsLocalServer=0\n").arg(path));
-    FakeUi fake;
-    fake.onDialog("ConnectToDBForm", [](QDialog *dlg) { return PressButton(dlg, "btnOK"); });
-    fake.onDialog("ConnectToDBForm", [this](QDialog *dlg) {
-        EXPECT_EQ(dm, nullptr);
-        StoreServerPassword(TestServerPassword(), ini()); // as `tobrix --set-server-password` does
-        return PressButton(dlg, "btnOK");
-    });
-    scriptLogin(fake, "admin", "secret");
-    EXPECT_EQ(start(), 0);
-    EXPECT_EQ(fake.dialogsShown, (QStringList{"ConnectToDBForm", "ConnectToDBForm", "LoginForm"}));
-    ASSERT_EQ(fake.messages.size(), 1) << "only the first OK is refused";
-    EXPECT_TRUE(fake.messages[0].contains("--set-server-password")) << fake.messages[0].toStdString();
-    EXPECT_TRUE(mainWindowSeen);
-
-    const QString text = iniText();
-    EXPECT_TRUE(text.contains("DBPwd={AES256-GCM}")) << text.toStdString();
-    QString host, database, local, protocol, user, password;
-    ReadConnectionSettings(host, database, local, protocol, user, password, ini());
-    EXPECT_EQ(password, TestServerPassword());
-    EXPECT_EQ(database, path);
-}
-
-TEST_F(ServerStartup, FailingUpgradeShowsTheStatementAndEndsBeforeTheMainWindow)
+TEST_F(ServerStartup, FailingUpgradeShowsTheStatementAndLetsNobodyIn)
 {
     QString why;
     const QString path = BuildLegacyServerDatabase(5, "CREATE VIEW V_DESCRIPTION AS SELECT DESCRIPTION FROM OPERATION;", &why);
@@ -390,11 +513,14 @@ TEST_F(ServerStartup, FailingUpgradeShowsTheStatementAndEndsBeforeTheMainWindow)
     writeOldIni(path);
     FakeUi fake;
     scriptConnect(fake);
-    EXPECT_NE(start(), 0);
+    scriptLogin(fake, "admin", "adminpw");
+    scriptServerAdmin(fake);
+    EXPECT_EQ(start(), 0);
     ASSERT_EQ(fake.messages.size(), 1);
     EXPECT_TRUE(fake.messages[0].contains("ALTER TABLE operation DROP description")) << fake.messages[0].toStdString();
-    EXPECT_EQ(fake.dialogsShown, QStringList{"ConnectToDBForm"});
+    EXPECT_FALSE(fake.messages[0].contains(TestServerPassword()));
     EXPECT_EQ(mainWindowsCreated, 0);
+    EXPECT_FALSE(mainWindowSeen);
     EXPECT_EQ(dm, nullptr);
 }
 
@@ -403,24 +529,24 @@ TEST_F(ServerStartup, NewerServerDatabaseIsRefusedBeforeAnythingIsWritten)
     QString why;
     const QString path = FreshServerDatabase(&why);
     REQUIRE_DATABASE(path, why);
-    CreateServerDataModule(QStringLiteral("localhost"), path, QStringLiteral("SYSDBA"), TestServerPassword());
+    ASSERT_TRUE(LogInAsTestAdministrator(path));
     Statement(conn(), "UPDATE VERSION SET INFO = 99").exec();
     Statement(conn(), "ALTER TABLE OUSER ADD NEWCOLUMN integer").exec();
+    FreeDataModule();
+    CreateServerDataModule(QStringLiteral("localhost"), path, QStringLiteral("SYSDBA"), TestServerPassword());
     const QString before = DumpServerDatabase();
     FreeDataModule();
 
     writeOldIni(path);
     FakeUi fake;
     scriptConnect(fake);
-    // Were it let through, this first login would rewrite OUSER.
-    scriptLogin(fake, "admin", "secret");
+    scriptLogin(fake, TestAdminLogin(), TestAdminPassword());
     EXPECT_EQ(start(), 1);
     ASSERT_EQ(fake.messages.size(), 1);
     const QString m = fake.messages[0];
     EXPECT_TRUE(m.contains(path)) << m.toStdString();
     EXPECT_TRUE(m.contains("version is 99")) << m.toStdString();
     EXPECT_TRUE(m.contains(QStringLiteral("knows version %1").arg(kServerSchemaVersion))) << m.toStdString();
-    EXPECT_EQ(fake.dialogsShown, QStringList{"ConnectToDBForm"}) << "no login";
     EXPECT_EQ(mainWindowsCreated, 0);
     EXPECT_EQ(dm, nullptr);
 
@@ -439,7 +565,6 @@ TEST_F(ServerStartup, DesktopKindNeverTouchesTheConnectionFile)
     EXPECT_EQ(fake.dialogsShown, QStringList{"LoginForm"});
     EXPECT_TRUE(fake.messages.isEmpty());
     EXPECT_EQ(iniText(), garbage);
-    EXPECT_TRUE(state().DBPwd.isEmpty());
 }
 
 } // namespace

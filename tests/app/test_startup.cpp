@@ -782,13 +782,12 @@ TEST(StartupOptions, CommandLineSelectsTheDatabaseKind)
         {{"tobrix", "--kind"}, DbKind::SQLite, true},
         {{"tobrix", "--kind", "oracle"}, DbKind::SQLite, true},
         {{"tobrix", "data.db3"}, DbKind::SQLite, true},
-        {{"tobrix", "--set-server-password"}, DbKind::SQLite, false},
+        {{"tobrix", "--set-server-password"}, DbKind::SQLite, true},
     };
     for (const auto &c : cases) {
         const StartupOptions o = ParseStartupOptions(c.args);
         EXPECT_EQ(o.databaseKind, c.kind) << c.args.join(' ').toStdString();
         EXPECT_EQ(!o.error.isEmpty(), c.error) << c.args.join(' ').toStdString();
-        EXPECT_EQ(o.setServerPassword, c.args.contains("--set-server-password")) << c.args.join(' ').toStdString();
     }
 }
 

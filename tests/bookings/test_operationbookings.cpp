@@ -367,7 +367,7 @@ TEST(ConcurrentNumbers, DISABLED_OneWriter)
         GTEST_SKIP() << "run by ThreeServerWritersShareNoCommissionNumber";
     }
     SetProgramDefaults();
-    CreateServerDataModule(QStringLiteral("localhost"), path, QStringLiteral("SYSDBA"), TestServerPassword());
+    CreateTestAdministratorDataModule(path);
     state().CurrentUserID = 1;
     const qint64 startAt = qEnvironmentVariable("TOBRIX_NUMBER_WRITER_START").toLongLong();
     while (QDateTime::currentMSecsSinceEpoch() < startAt)
@@ -410,7 +410,7 @@ TEST(ConcurrentNumbers, ThreeServerWritersShareNoCommissionNumber)
     }
 
     SetProgramDefaults();
-    CreateServerDataModule(QStringLiteral("localhost"), path, QStringLiteral("SYSDBA"), TestServerPassword());
+    CreateTestAdministratorDataModule(path);
     Statement st(conn(),
                  QStringLiteral("SELECT ID, OPERNUMBER FROM OPERATION WHERE ISCOMMISSION = 1 ORDER BY ID"));
     st.exec();

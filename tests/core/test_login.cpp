@@ -268,6 +268,9 @@ TEST_P(Login, DatabaseErrorsAreShownAndCountAsFailure)
     EXPECT_EQ(fake.messages.size(), 3);
 }
 
-TOBRIX_BOTH_KINDS(Login);
+// The client's own check of the stored pair is the desktop kind's: on the
+// server kind the server checks the account's password (UserAccounts, admin
+// tests; ServerStartup, app tests).
+TOBRIX_ONE_KIND(Login, Desktop);
 
 } // namespace

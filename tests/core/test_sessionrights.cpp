@@ -8,6 +8,7 @@
 #include "login.h"
 #include "programstate.h"
 #include "rights.h"
+#include "serveraccounts.h"
 #include "sessionusers.h"
 #include "statement.h"
 #include "testdb.h"
@@ -69,7 +70,19 @@ TEST_P(SessionRights_, AChangeByAnotherConnectionRefusesTheNextWriteAndNothingIs
          "The user \"Петр\" has no right \"Delete\" (Operations)"},
         {"user deleted",
          [](Connection &c, qint64 user) {
+             // As the users window removes a user: the account goes too.
+             Transaction tr(c);
+             QString account;
+             if (c.dialect().usersAreServerAccounts()) {
+                 Statement a(c, QStringLiteral("SELECT SRVUSER FROM OUSER WHERE ID = :U"));
+                 a.bindInt("U", user).exec();
+                 if (a.next())
+                     account = a.toText("SRVUSER");
+             }
              Statement(c, QStringLiteral("DELETE FROM OUSER WHERE ID = :U")).bindInt("U", user).exec();
+             if (!account.isEmpty())
+                 DropServerAccount(c, account);
+             tr.commit();
          },
          "Пользователь «Петр» удалён", "The user \"Петр\" has been deleted"},
         {"password changed",
@@ -107,8 +120,7 @@ TEST_P(SessionRights_, AChangeByAnotherConnectionRefusesTheNextWriteAndNothingIs
             }
             // The next command is refused before it starts.
             EXPECT_THROW(RightScope({{QStringLiteral("MainForm"), QStringLiteral("Delete")}}), RightRefused);
-            EndUserSession();
-            state().CurrentUserID = 1;
+            ActAsAdministratorAgain();
         }
     }
 }
@@ -130,7 +142,16 @@ TEST_P(SessionRights_, AScopeNeedsTheRightsOfTheScopesAroundIt)
         RightScope::claim({QStringLiteral("MainForm"), QStringLiteral("Convert")});
         EXPECT_THROW(WriteArticle(QStringLiteral("claimed")), RightRefused);
     }
-    SetCommandRight(petr, "MainForm", "Income", 0);
+    {
+        // The administrator takes the right away in his own program.
+        auto admin = SecondConnection();
+        Statement st(*admin, QStringLiteral("UPDATE ACTIONRIGHT SET %1 = 0 WHERE OUSERID = :U AND ACTIONID = "
+                                            "(SELECT A.ID FROM ACTION A JOIN FORM F ON F.ID = A.FORMID "
+                                            "WHERE F.FORMNAME = 'MainForm' AND A.ACTIONNAME = 'Income')")
+                                 .arg(ActionRightColumn()));
+        st.bindInt("U", petr).exec();
+        admin->close();
+    }
     EXPECT_THROW(WriteArticle(QStringLiteral("income taken")), RightRefused);
     Statement st(conn(), QStringLiteral("SELECT DESCRIPTION FROM ARTICLE WHERE DESCRIPTION IN "
                                         "('from the picker', 'claimed', 'income taken')"));

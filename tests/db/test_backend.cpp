@@ -43,11 +43,8 @@ std::unique_ptr<Connection> SecondConnection()
     auto c = std::make_unique<Connection>(QStringLiteral("second"));
     c->setKind(db().kind());
     c->setDatabase(db().database());
-    if (db().isServer()) {
-        c->setHostName(QStringLiteral("localhost"));
-        c->setUser(QStringLiteral("SYSDBA"));
-        c->setPassword(TestServerPassword());
-    }
+    if (db().isServer())
+        UseTestAdministrator(*c, db().database());
     return c;
 }
 

@@ -26,11 +26,7 @@ void addArticle(Connection &c, const QString &name)
 std::unique_ptr<Connection> secondServerConnection(const QString &name)
 {
     auto c = std::make_unique<Connection>(name);
-    c->setKind(DbKind::FireBird);
-    c->setHostName("localhost");
-    c->setDatabase(conn().database());
-    c->setUser("SYSDBA");
-    c->setPassword(TestServerPassword());
+    UseTestAdministrator(*c, conn().database());
     return c;
 }
 

@@ -122,12 +122,7 @@ TEST_P(DataLayer, InsertKeyIsThisConnectionsOwn)
     if (server()) {
         // Another client inserts after us; our key stays ours.
         Connection other(QStringLiteral("other"));
-        other.setKind(DbKind::FireBird);
-        other.setHostName("localhost");
-        other.setDatabase(conn().database());
-        other.setUser("SYSDBA");
-        const QString pw = qEnvironmentVariable("TOBRIX_FB_PASSWORD");
-        other.setPassword(pw.isEmpty() ? QStringLiteral("masterkey") : pw);
+        UseTestAdministrator(other, conn().database());
         Statement b(other, "INSERT INTO ACCOUNT (DESCRIPTION, OUSERID, EDITOUSERID) VALUES ('theirs', 1, 1)");
         const qint64 theirs = b.execInsert("ACCOUNT");
         EXPECT_GT(theirs, mine);

@@ -135,8 +135,7 @@ TEST_P(XmlRights, AUserWithoutTheRightsGetsARefusalNamingOneAndNothingIsBooked)
         }
         EXPECT_EQ(Counts(), before);
         EXPECT_TRUE(NoOneLogsInAsTheIntruder());
-        EndUserSession();
-        state().CurrentUserID = 1;
+        ActAsAdministratorAgain();
     }
 }
 
@@ -165,9 +164,14 @@ TEST_P(XmlRights, AUserWithTheRightsBooksAsThemselvesWhoeverTheFileNames)
 
 TEST_P(XmlRights, TheAdministratorsImportCreatesAnUnknownAuthorWithoutCredentials)
 {
-    // The administrator as start-up makes him: the first login stored.
-    ASSERT_TRUE(SetAdminCredentials(QStringLiteral("admin"), QStringLiteral("admin")));
-    ASSERT_TRUE(CheckLogin(QStringLiteral("admin"), QStringLiteral("admin")));
+    // The administrator as start-up makes him: the first login stored (on
+    // the server kind his account, set up with the database).
+    if (server()) {
+        ASSERT_TRUE(CheckLogin(TestAdminLogin(), TestAdminPassword()));
+    } else {
+        ASSERT_TRUE(SetAdminCredentials(QStringLiteral("admin"), QStringLiteral("admin")));
+        ASSERT_TRUE(CheckLogin(QStringLiteral("admin"), QStringLiteral("admin")));
+    }
     ASSERT_EQ(state().CurrentUserID, 1);
     const qint64 users = Count("OUSER");
     EXPECT_EQ(ImportExchangeRecords({Record("1"), Record("2")}), 2);

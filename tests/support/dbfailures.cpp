@@ -114,11 +114,8 @@ std::unique_ptr<Connection> SecondConnection()
     auto c = std::make_unique<Connection>(QStringLiteral("second-%1").arg(quintptr(&program)));
     c->setKind(program.kind());
     c->setDatabase(program.database());
-    if (program.isServer()) {
-        c->setHostName(QStringLiteral("localhost"));
-        c->setUser(QStringLiteral("SYSDBA"));
-        c->setPassword(TestServerPassword());
-    }
+    if (program.isServer())
+        UseTestAdministrator(*c, program.database());
     return c;
 }
 

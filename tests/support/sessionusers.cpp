@@ -3,15 +3,41 @@
 #include "dmunit.h"
 #include "login.h"
 #include "rights.h"
+#include "serveraccounts.h"
+#include "transaction.h"
+#include "programstate.h"
+#include "testdb.h"
 #include "statement.h"
 
+#include <QProcess>
+#include <QTemporaryFile>
 #include <gtest/gtest.h>
 
 qint64 AddLoginUser(const QString &name, const QString &login, const QString &password)
 {
+    // The server kind: the user's own account, as the users window makes it.
+    if (conn().dialect().usersAreServerAccounts()) {
+        const QString account = ServerAccountName(conn().database(), login);
+        Transaction tr(conn());
+        SetServerAccount(conn(), account, password, ServerAccountKind::User);
+        Statement st(conn(), QStringLiteral("INSERT INTO OUSER (DESCRIPTION, LOGIN, PWD, SRVUSER) VALUES (:D, :L, '', :S)"));
+        st.bindText("D", name).bindBytes("L", ScrambledLogin(login)).bindText("S", account);
+        const qint64 id = st.execInsert(QStringLiteral("OUSER"));
+        tr.commit();
+        return id;
+    }
     Statement st(conn(), QStringLiteral("INSERT INTO OUSER (DESCRIPTION, LOGIN, PWD) VALUES (:D, :L, :P)"));
     st.bindText("D", name).bindBytes("L", ScrambledLogin(login)).bindBytes("P", HashPassword(password, TestHashIterations));
     return st.execInsert(QStringLiteral("OUSER"));
+}
+
+void ActAsAdministratorAgain()
+{
+    if (conn().dialect().usersAreServerAccounts())
+        conn().logInAs(ServerAccountName(conn().database(), TestAdminLogin()), TestAdminPassword(),
+                       {QString::fromLatin1(kServerAdminRole)});
+    EndUserSession();
+    state().CurrentUserID = 1;
 }
 
 void SetCommandRight(qint64 user, const char *form, const char *action, int right)
@@ -20,4 +46,27 @@ void SetCommandRight(qint64 user, const char *form, const char *action, int righ
     const int actionId = GetActionIDByName(QLatin1String(action), formId);
     ASSERT_GT(actionId, 0) << form << ' ' << action;
     ASSERT_TRUE(SetActionRight(int(user), actionId, right));
+}
+
+QString EngineRoleOf(const QString &database, const QString &account, const QString &password, const QString &role)
+{
+    auto quoted = [](QString t) { return u'\'' + t.replace(u'\'', QStringLiteral("''")) + u'\''; };
+    QTemporaryFile script;
+    if (!script.open())
+        return {};
+    script.write(QStringLiteral("CONNECT %1 USER %2 PASSWORD %3 ROLE %4;\n"
+                                "SELECT 'ROLE=' || TRIM(CURRENT_ROLE) FROM RDB$DATABASE;\n")
+                     .arg(quoted(QStringLiteral("localhost:") + database), quoted(account), quoted(password), quoted(role))
+                     .toUtf8());
+    script.flush();
+    QProcess isql;
+    isql.setProcessChannelMode(QProcess::MergedChannels);
+    isql.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-i"), script.fileName()});
+    if (!isql.waitForFinished(60000))
+        return {};
+    const QString out = QString::fromUtf8(isql.readAll());
+    const qsizetype at = out.indexOf(QLatin1String("ROLE="), out.indexOf(QLatin1String("=====")));
+    if (at < 0)
+        return {};
+    return out.mid(at + 5).section(u'\n', 0, 0).trimmed();
 }

@@ -2,6 +2,9 @@
 #include "dmunit.h"
 #include "programsettings.h"
 #include "programstate.h"
+#include "rights.h"
+#include "serversetup.h"
+#include "serveraccounts.h"
 #include "statement.h"
 
 #include <QCoreApplication>
@@ -139,7 +142,57 @@ bool OpenFreshDatabase(TestKind kind)
         }
         return false;
     }
-    CreateServerDataModule(QStringLiteral("localhost"), path, QStringLiteral("SYSDBA"), TestServerPassword());
+    return LogInAsTestAdministrator(path);
+}
+
+QString TestAdminLogin()
+{
+    return QStringLiteral("tbxadmin");
+}
+
+QString TestAdminPassword()
+{
+    return QStringLiteral("tbx-admin-1");
+}
+
+void UseTestAdministrator(Connection &c, const QString &path)
+{
+    c.setKind(DbKind::FireBird);
+    c.setHostName(QStringLiteral("localhost"));
+    c.setDatabase(path);
+    c.setUser(ServerAccountName(path, TestAdminLogin()));
+    c.setPassword(TestAdminPassword());
+    c.setRole(QString::fromLatin1(kServerAdminRole));
+}
+
+void CreateTestAdministratorDataModule(const QString &path)
+{
+    CreateServerDataModule(QStringLiteral("localhost"), path, ServerAccountName(path, TestAdminLogin()),
+                           TestAdminPassword());
+    conn().setRole(QString::fromLatin1(kServerAdminRole));
+}
+
+bool LogInAsTestAdministrator(const QString &path)
+{
+    // As an administrator sets a new database up once: the server's own
+    // administrator makes the program's administrator account, and the
+    // program works as that account from then on. The maker's page is not
+    // the tests' business.
+    CreateServerDataModule(QStringLiteral("localhost"), path, QString(), QString());
+    const QString site = programSettings().makerSite;
+    programSettings().makerSite.clear();
+    const ServerSetupOutcome outcome =
+        SetUpServerAdministrator(TestAdminLogin(), TestAdminPassword(), QStringLiteral("SYSDBA"), TestServerPassword());
+    programSettings().makerSite = site;
+    if (outcome != ServerSetupOutcome::Done) {
+        ADD_FAILURE() << "the administrator's account could not be set up on " << path.toStdString();
+        return false;
+    }
+    // The tests begin as they did before a login: no user's session yet, and
+    // nothing open (a test may still route the connection elsewhere); the
+    // first statement opens it as the administrator's account.
+    EndUserSession();
+    conn().close();
     return true;
 }
 

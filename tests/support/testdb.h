@@ -30,8 +30,22 @@ QString FreshServerDatabase(QString *why, const QString &schemaScript = {});
 // once all tests have run and closed their connections.
 void DropServerDatabases();
 
-// The SYSDBA password of the test server.
+// The SYSDBA password of the test server: used only to create and drop
+// databases and to set up each one's administrator account.
 QString TestServerPassword();
+
+// The program's administrator of every fresh server test database.
+QString TestAdminLogin();
+QString TestAdminPassword();
+// Sets up the administrator's account of the server database (as the first
+// set-up does) and leaves dm connected as that account, with no user's
+// session begun. False (after failing the test) when impossible.
+bool LogInAsTestAdministrator(const QString &path);
+// Another client on a fresh server test database, as its administrator's
+// account (set up already): the connection's place and account, not opened.
+void UseTestAdministrator(Connection &c, const QString &path);
+// dm on such a database again, as its administrator's account.
+void CreateTestAdministratorDataModule(const QString &path);
 
 // Whether a missing server is a failure (CI, or TOBRIX_FB_TESTS=1) rather
 // than a skip on a developer's machine without one.

@@ -39,7 +39,7 @@ int main(int argc, char **argv)
         return 2;
     const QString mode = args[1], path = args[3];
     if (args[2] == QLatin1String("server"))
-        CreateServerDataModule(QStringLiteral("localhost"), path, QStringLiteral("SYSDBA"), TestServerPassword());
+        CreateTestAdministratorDataModule(path);
     else
         CreateDesktopDataModule(path);
     Exec(QStringLiteral("CREATE TABLE TB_CHILD (ID INTEGER)"));

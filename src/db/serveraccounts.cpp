@@ -1,0 +1,77 @@
+#include "serveraccounts.h"
+#include "connection.h"
+#include "dberror.h"
+#include "statement.h"
+
+#include <QCryptographicHash>
+
+const char *const kServerUserRole = "TOBRIX_USER";
+const char *const kServerAdminRole = "RDB$ADMIN";
+
+namespace {
+
+// A name of ours only: upper-case Latin letters, digits and '_', so it
+// needs no quotes and can be pasted into a statement.
+QString checkedName(const QString &account)
+{
+    static const QString allowed = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_");
+    if (account.isEmpty() || account.size() > 31)
+        throw DbError(QStringLiteral("Not a server account name of this program: %1").arg(account));
+    for (const QChar c : account)
+        if (!allowed.contains(c))
+            throw DbError(QStringLiteral("Not a server account name of this program: %1").arg(account));
+    return account;
+}
+
+QString literal(const QString &text)
+{
+    QString quoted = text;
+    quoted.replace(u'\'', QStringLiteral("''"));
+    return u'\'' + quoted + u'\'';
+}
+
+void run(Connection &conn, const QString &sql)
+{
+    Statement st(conn, sql);
+    st.exec();
+}
+
+} // namespace
+
+QString ServerAccountName(const QString &database, const QString &login)
+{
+    const QByteArray digest =
+        QCryptographicHash::hash((database + u'\n' + login).toUtf8(), QCryptographicHash::Sha256).toHex().toUpper();
+    return QStringLiteral("TBX_") + QString::fromLatin1(digest.left(26));
+}
+
+QStringList ServerLoginRoles()
+{
+    return {QString::fromLatin1(kServerAdminRole), QString::fromLatin1(kServerUserRole)};
+}
+
+bool ServerAccountExists(Connection &conn, const QString &account)
+{
+    Statement st(conn, QStringLiteral("SELECT 1 FROM SEC$USERS WHERE SEC$USER_NAME = :NAME AND SEC$PLUGIN = 'Srp'"));
+    st.bindText("NAME", account).exec();
+    return st.next();
+}
+
+void SetServerAccount(Connection &conn, const QString &account, const QString &password, ServerAccountKind kind)
+{
+    const QString name = checkedName(account);
+    const bool admin = kind == ServerAccountKind::Administrator;
+    const QString verb = ServerAccountExists(conn, name) ? QStringLiteral("ALTER") : QStringLiteral("CREATE");
+    const QString tail = admin ? QStringLiteral(" GRANT ADMIN ROLE USING PLUGIN Srp") : QStringLiteral(" USING PLUGIN Srp");
+    conn.runSecretStatement(QStringLiteral("%1 USER %2 PASSWORD %3%4").arg(verb, name, literal(password), tail),
+                            QStringLiteral("%1 USER %2 PASSWORD '...'%3").arg(verb, name, tail));
+    run(conn, QStringLiteral("GRANT %1 TO %2").arg(QString::fromLatin1(admin ? kServerAdminRole : kServerUserRole), name));
+}
+
+void DropServerAccount(Connection &conn, const QString &account)
+{
+    const QString name = checkedName(account);
+    run(conn, QStringLiteral("REVOKE %1 FROM %2").arg(QString::fromLatin1(kServerUserRole), name));
+    if (ServerAccountExists(conn, name))
+        run(conn, QStringLiteral("DROP USER %1 USING PLUGIN Srp").arg(name));
+}

@@ -390,6 +390,10 @@ TEST(ConcurrentNumbers, ThreeServerWritersShareNoCommissionNumber)
         }
         GTEST_SKIP() << why.toStdString();
     }
+    // The writers work as the database's administrator, whose account the
+    // set-up makes once.
+    ASSERT_TRUE(LogInAsTestAdministrator(path));
+    CloseDatabase();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QString::fromLatin1(kWriterDb), path);
     env.insert(QStringLiteral("TOBRIX_NUMBER_WRITER_START"),

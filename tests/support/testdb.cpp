@@ -4,6 +4,7 @@
 #include "programstate.h"
 #include "rights.h"
 #include "serversetup.h"
+#include "fakeui.h"
 #include "serveraccounts.h"
 #include "statement.h"
 
@@ -178,14 +179,23 @@ bool LogInAsTestAdministrator(const QString &path)
     // administrator makes the program's administrator account, and the
     // program works as that account from then on. The maker's page is not
     // the tests' business.
-    CreateServerDataModule(QStringLiteral("localhost"), path, QString(), QString());
     const QString site = programSettings().makerSite;
     programSettings().makerSite.clear();
-    const ServerSetupOutcome outcome =
-        SetUpServerAdministrator(TestAdminLogin(), TestAdminPassword(), QStringLiteral("SYSDBA"), TestServerPassword());
+    QStringList said;
+    ServerSetupOutcome outcome = ServerSetupOutcome::Failed;
+    // The shared server may be slow to answer under load; a set-up that
+    // failed left nothing behind and is tried again.
+    for (int attempt = 0; attempt < 3 && outcome != ServerSetupOutcome::Done; ++attempt) {
+        CreateServerDataModule(QStringLiteral("localhost"), path, QString(), QString());
+        FakeUi quiet;
+        outcome = SetUpServerAdministrator(TestAdminLogin(), TestAdminPassword(), QStringLiteral("SYSDBA"),
+                                           TestServerPassword());
+        said << quiet.messages;
+    }
     programSettings().makerSite = site;
     if (outcome != ServerSetupOutcome::Done) {
-        ADD_FAILURE() << "the administrator's account could not be set up on " << path.toStdString();
+        ADD_FAILURE() << "the administrator's account could not be set up on " << path.toStdString() << ": "
+                      << said.join(QStringLiteral(" / ")).toStdString();
         return false;
     }
     // The tests begin as they did before a login: no user's session yet, and

@@ -38,10 +38,13 @@ int main(int argc, char **argv)
     if (args.size() != 4)
         return 2;
     const QString mode = args[1], path = args[3];
-    if (args[2] == QLatin1String("server"))
-        CreateTestAdministratorDataModule(path);
-    else
+    if (args[2] == QLatin1String("server")) {
+        // A fresh database: its administrator's account is set up first.
+        if (!LogInAsTestAdministrator(path))
+            return 3;
+    } else {
         CreateDesktopDataModule(path);
+    }
     Exec(QStringLiteral("CREATE TABLE TB_CHILD (ID INTEGER)"));
     Exec(QStringLiteral("INSERT INTO TB_CHILD (ID) VALUES (1)"));
     Scalar(QStringLiteral("SELECT COUNT(*) FROM TB_CHILD"));

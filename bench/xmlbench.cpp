@@ -423,8 +423,15 @@ std::vector<QVariantList> WrittenRows(const BenchDb &target)
     return rows;
 }
 
+double g_insertLoopCpu = 0; // the processor time of the last insert loop
+
 double InsertLoop(RawDb &raw, bool server, const std::vector<QVariantList> &rows)
 {
+    const double cpu0 = ProcessCpuMs();
+    struct CpuOf {
+        double from;
+        ~CpuOf() { g_insertLoopCpu = ProcessCpuMs() - from; }
+    } cpu{cpu0};
     const QStringList cols = InsertColumns(server);
     QStringList params;
     for (int i = 0; i < cols.size(); ++i)
@@ -628,7 +635,7 @@ int main(int argc, char **argv)
     const int importRuns = records > 200000 ? 1 : g_repeats;
     Counted imported;
     imported.ms = 1e300;
-    double leastImport = 1e300;
+    double leastImport = 1e300, leastImportCpu = 1e300;
     int written = 0;
     for (int run = 0; run < importRuns; ++run) {
         const BenchDb target = EmptyTarget(b, "import");
@@ -654,8 +661,10 @@ int main(int argc, char **argv)
             return 1;
         FreeDataModule();
         leastImport = std::min(leastImport, InsertLoop(*RawBenchConnection(loopTarget), b.Server, plain));
+        leastImportCpu = std::min(leastImportCpu, g_insertLoopCpu);
+        imported.cpu = std::min(run == 0 ? 1e300 : imported.cpu, once.cpu);
     }
-    Row("import: reading and booking the file", written, imported, leastImport, "prepared insert loop");
+    Row("import: reading and booking the file", written, imported, leastImport, "prepared insert loop", leastImportCpu);
     std::printf("  records %lld, rows written %d, insert loop rows %zu, reading the file alone %.1f ms, RSS %ld MB\n",
                 records, written, plain.size(), parseMs, BenchRssMb());
     return 0;

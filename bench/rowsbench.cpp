@@ -171,7 +171,7 @@ double RawJournalTotals(RawDb &db, const TJournalFilter &filter, qint64 account)
             q.Sql += QStringLiteral(" AND (OPERATION.ACCOUNTID=:ACCOUNTID)");
             q.Binds.emplace_back(QStringLiteral("ACCOUNTID"), QVariant(account));
         }
-        const TSqlText lines = JournalFilterLines(filter, true);
+        const TSqlText lines = JournalFilterLines(conn().dialect(), filter, true);
         q.Sql += lines.Sql + QStringLiteral(" GROUP BY 1");
         q.Binds.insert(q.Binds.end(), lines.Binds.begin(), lines.Binds.end());
         ms += RawSelect(db, q);

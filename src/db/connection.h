@@ -16,8 +16,10 @@
 
 #include <QHash>
 #include <QString>
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 class Connection {
 public:
@@ -50,6 +52,10 @@ public:
     // Ends every statement and transaction (the read one committed, a
     // booking rolled back) and detaches.
     void close();
+    // The one call another thread may make: cuts short what the connection's
+    // own thread waits for (DbSession::interrupt) and lets it open no new
+    // session, so that thread can be joined without waiting on the engine.
+    void interrupt() noexcept;
 
     // Transaction nesting: only the outermost level talks to the database.
     void beginTransaction();
@@ -160,4 +166,8 @@ private:
     qint64 m_writeNumber = 0; // its transaction number, for m_updated
     std::shared_ptr<StatementCache> m_statements = std::make_shared<StatementCache>();
     std::unique_ptr<DbSession> m_session;
+    // Guards m_session against interrupt() from another thread while the
+    // own thread opens or drops it.
+    std::mutex m_sessionLock;
+    std::atomic<bool> m_interrupted{false};
 };

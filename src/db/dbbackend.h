@@ -10,6 +10,7 @@
 
 #include <QString>
 #include <QVariant>
+#include <atomic>
 #include <memory>
 #include <set>
 #include <string_view>
@@ -87,6 +88,12 @@ public:
     // Ends the session in order: statements, transactions, attachment. After
     // a lost connection nothing waits on the network.
     virtual void close(bool lost) noexcept = 0;
+
+    // Called from another thread than the session's own: the call under way
+    // (a statement waiting for a lock or for the server, a fetch) fails soon
+    // instead of running on, and so does every later one; the session is
+    // then only closed, without waiting on the server.
+    virtual void interrupt() noexcept = 0;
 };
 
 struct ServerParams {
@@ -113,7 +120,10 @@ private:
 void SetServerWaitLimit(int seconds);
 
 // DbError when the database cannot be opened (ServerOpenError for a server).
-std::unique_ptr<DbSession> OpenSqliteSession(const QString &path);
+// `interrupted`, when given, cuts short a wait for another program's lock
+// already while the file is being opened (before interrupt() can reach the
+// session).
+std::unique_ptr<DbSession> OpenSqliteSession(const QString &path, const std::atomic<bool> *interrupted = nullptr);
 // How the desktop backend words a failure that is about its file, for the
 // user: the layer that knows the interface language registers the wording.
 // It returns an empty text for a code that is not about the file.

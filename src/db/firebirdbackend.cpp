@@ -543,16 +543,25 @@ public:
         const qint64 since = m_waitingSince.load(std::memory_order_relaxed);
         if (!since || now - since < limitMs || m_cancelled.load())
             return;
+        interrupt();
+    }
+    // Another thread's interrupt: the client closes its side of the
+    // connection, so the call waiting on the server fails within seconds
+    // and every later one at once (a server that stopped answering is not
+    // asked to cancel anything).
+    void interrupt() noexcept override
+    {
+        m_cancelled = true;
         std::lock_guard g(m_attLock);
         if (!m_att)
             return;
-        m_cancelled = true;
         try {
             Status st;
             m_att->cancelOperation(&st, fb_cancel_abort);
         } catch (const FbException &) {
         }
     }
+
     // A failure that ends the attachment: a network one, or any failure
     // after the watchdog cancelled the call.
     bool lostBy(const IStatus *status) const { return m_cancelled.load() || isLost(status); }
@@ -647,7 +656,7 @@ public:
     void forget(FbStatement *s) { m_statements.erase(s); }
     void alive(const QString &sql) const
     {
-        if (m_lost || !m_att)
+        if (m_lost || !m_att || m_cancelled.load())
             throw DbError(QStringLiteral("The connection to the server was lost"), sql, true);
     }
     [[noreturn]] void fail(const FbException &e, const QString &sql)

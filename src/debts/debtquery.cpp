@@ -103,7 +103,8 @@ void StoreDebtFilter(int debtRow, const TDebtFilter &f)
 
 TSqlText DebtFilterLines(const TDebtFilter &f, IntervalDay day)
 {
-    return OperationFilterLines(f.INTERVAL == 1, f.DATEFROM, f.DATETO, day, f.ISDESCRIPTION == 1, f.OPERDESC,
+    return OperationFilterLines(conn().dialect(), f.INTERVAL == 1, f.DATEFROM, f.DATETO, day, f.ISDESCRIPTION == 1,
+                                f.OPERDESC,
                                 {{f.ISARTICLE, "ARTICLEID", f.ARTICLEID},
                                  {f.ISPROJECT, "PROJECTID", f.PROJECTID},
                                  {f.ISCONTRAGENT, "CONTRAGENTID", f.CONTRAGENTID},

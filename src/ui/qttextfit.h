@@ -14,8 +14,17 @@ class QLineEdit;
 class QTableView;
 class QWidget;
 
-// Width a header section needs to show the title whole; `sortPicture`
-// leaves room for the picture a sorted column carries beside its title.
+// A title wider than this many average characters (a currency's or an
+// account's name, up to 255 characters) gets no wider a column: the header
+// ends it by "…" and the whole title is the section's tool tip.
+constexpr int kHeaderTitleChars = 30;
+// The room a header gives a title, in its own (bold) font.
+int HeaderTitleRoom(const QHeaderView *header);
+// Whether the section shows its title cut (ended by "…").
+bool HeaderTitleCut(const QHeaderView *header, int logicalIndex);
+// Width a header section needs to show the title, whole up to the title
+// room; `sortPicture` leaves room for the picture a sorted column carries
+// beside its title.
 int HeaderWidthFor(const QHeaderView *header, const QString &title, bool sortPicture);
 
 // A column is sized at every load, sort and refresh, so only what a screen
@@ -32,7 +41,8 @@ struct TColumnFit {
                              // and after them, up to kMeasuredRows)
     QStringList Texts;       // texts the column may come to show (states, labels)
     int MaxWidth = 0;        // above 0: the texts grow the column to this at
-                             // most (its title still shows whole)
+                             // most (its title still shows up to the title
+                             // room)
 };
 
 // Grows the column to what `fit` asks; a hidden or zero-width column (one

@@ -400,7 +400,7 @@ void AddPlainRows(const TExchangeRecord &r, std::vector<QVariantList> &rows)
     {
         QVariantList v;
         for (const QString &c : kInsertColumns) {
-            const QString t = QString::fromUtf8(AnsiNarrowBytes(r.value(c)));
+            const QString t = QString::fromUtf8(AnsiNarrowExactly(r.value(c)).value_or(QByteArray()));
             if (c.endsWith(QLatin1String("ID")))
                 v << QVariant(qint64(1));
             else if (c == QLatin1String("OPERDATE") || c == QLatin1String("DATETO") || c == QLatin1String("RETURNDATE"))

@@ -242,6 +242,17 @@ void TAmountDelegate::initStyleOption(QStyleOptionViewItem *option, const QModel
         option->textElideMode = Qt::ElideLeft;
 }
 
+void TElidingHeader::initStyleOptionForIndex(QStyleOptionHeader *option, int logicalIndex) const
+{
+    QHeaderView::initStyleOptionForIndex(option, logicalIndex);
+    const int margin = style()->pixelMetric(QStyle::PM_HeaderMargin, option, this);
+    const int room = sectionSize(logicalIndex) - 2 * margin - 2;
+    QFont bold = font();
+    bold.setBold(true);
+    if (TextWidth(bold, option->text) > room)
+        option->text = QFontMetrics(font()).elidedText(option->text, Qt::ElideRight, std::max(room, 0));
+}
+
 bool TAmountDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
                                 const QModelIndex &index)
 {

@@ -5,6 +5,7 @@
 // texts it has to show whole; windows of a fixed size grow to what their
 // layout needs once their texts are set.
 #include <QStringList>
+#include <QHeaderView>
 #include <QStyledItemDelegate>
 #include <functional>
 
@@ -71,6 +72,16 @@ int MoneyFieldWidth(const QLineEdit *field);
 int ButtonWidthFor(const QWidget *button);
 // Widens the button to that when it is narrower (a fixed width stays fixed).
 void GrowButton(QWidget *button);
+
+// A header that ends a title too long for its section by "…" (Qt 6.4's
+// header clips it on both sides instead): the grids whose titles are names.
+class TElidingHeader : public QHeaderView {
+public:
+    using QHeaderView::QHeaderView;
+
+protected:
+    void initStyleOptionForIndex(QStyleOptionHeader *option, int logicalIndex) const override;
+};
 
 // The delegate of grids of amounts: a right-aligned text that does not fit
 // its cell loses its left part, never its right one ("…455 398.66" rather

@@ -35,7 +35,7 @@ StoredRow LegRow(bool outgoing, qint64 otherAccountId, const ExchangeValues &v)
     SetSharedColumns(r, v);
     SetExchangeCommissionSettings(r, v);
     r.setInt("TACCOUNTID", otherAccountId);
-    r.setNumber(side.rate, RoundRate(outgoing ? v.rateFrom : v.rateTo));
+    r.setNumber(side.rate, outgoing ? v.rateFrom : v.rateTo);
     r.setInt(side.currency, outgoing ? v.currencyFromId : v.currencyToId);
     if (outgoing)
         r.setNumber("SUMFROM", v.sumFrom);

@@ -76,12 +76,14 @@ int MoneyDecimals();
 // kept for whoever shows it in another.
 class ValueRefused : public DbError {
 public:
-    ValueRefused(const QString &ru, const QString &en);
+    ValueRefused(const QString &ru, const QString &en, const QString &column = {});
     const QString &russian() const { return m_ru; }
     const QString &english() const { return m_en; }
+    // The column refused (its desktop name), empty when none was named.
+    const QString &column() const { return m_column; }
 
 private:
-    QString m_ru, m_en;
+    QString m_ru, m_en, m_column;
 };
 
 // Why the value does not fit the column; nothing when it does. A number is

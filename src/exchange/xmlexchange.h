@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 // The XML exchange file: operations with their reference rows by name, read
 // from one database and booked into another. Plain functions: the export
 // and import windows only collect the user's choices.
@@ -22,9 +23,12 @@ class QIODevice;
 // same code page gets the text back.
 QString AnsiWiden(const QString &text);
 // The same for bytes that are not text (credentials in their exchange
-// scramble), and the bytes back from a document's characters.
+// scramble).
 QString AnsiWidenBytes(const QByteArray &bytes);
-QByteArray AnsiNarrowBytes(const QString &chars);
+// The bytes back from a document's characters; nothing when a character
+// has no byte in the code page (a text written into the file by hand, an
+// emoji): narrowed, it would be lost.
+std::optional<QByteArray> AnsiNarrowExactly(const QString &chars);
 
 // The 42 attributes of a record in file order (by name length, then name).
 const QStringList &ExchangeAttributes();

@@ -113,6 +113,8 @@ const Why kNoRemainder{"не указывает на остаток долга, 
                        "names no debt remainder written earlier in the file"};
 const Why kRemainderMovedTwice{"указывает на остаток долга, перенос которого уже записан в файле раньше",
                                "names a debt remainder whose move is already written earlier in the file"};
+const Why kNotCodePage{"содержит знаки, которые нельзя сохранить без искажения (их нет в кодовой странице обмена)",
+                       "holds characters that cannot be stored unaltered (the exchange's code page has none of them)"};
 const Why kNotText{"не является текстом в кодировке файла (UTF-8): байты, показанные как \\xNN, не образуют букв",
                    "is no text in the file's encoding (UTF-8): the bytes shown as \\xNN make no letters"};
 
@@ -188,22 +190,30 @@ public:
     // is, every broken byte would be stored as U+FFFD and the original lost.
     QString text(const char *name) const
     {
-        const QString &raw = m_rec.value(AttributeKey(name));
+        const QString &plain = m_rec.value(AttributeKey(name));
         // Numbers, dates and Latin names narrow to themselves, and are UTF-8.
-        if (IsPlainAscii(raw)) {
-            const QString t = TrimLow(raw);
+        if (IsPlainAscii(plain)) {
+            const QString t = TrimLow(plain);
             return t.isNull() ? QStringLiteral("") : t;
         }
-        const QByteArray bytes = AnsiNarrowBytes(TrimLow(raw));
+        const QByteArray raw = bytes(name);
         QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        QString t = utf8(bytes);
+        QString t = utf8(raw);
         if (utf8.hasError())
-            fail(name, ShownBytes(bytes), kNotText);
+            fail(name, ShownBytes(raw), kNotText);
         return t.isNull() ? QStringLiteral("") : t;
     }
     // A reference name as it is looked up and stored.
     QString name(const char *attr) const { return CutUtf8(text(attr), kNameBytes); }
-    QByteArray bytes(const char *name) const { return AnsiNarrowBytes(TrimLow(m_rec.value(AttributeKey(name)))); }
+    // A character the code page has no byte for would come back as "?".
+    QByteArray bytes(const char *name) const
+    {
+        const QString chars = TrimLow(m_rec.value(AttributeKey(name)));
+        auto narrowed = AnsiNarrowExactly(chars);
+        if (!narrowed)
+            fail(name, chars, kNotCodePage);
+        return std::move(*narrowed);
+    }
 
     // A number stored in the column, which it must fit.
     std::optional<double> real(const char *name, const StoredColumn &column) const
@@ -400,19 +410,19 @@ double ImportedAmount(double amount)
 
 namespace {
 
-// Every amount, percent, fine and rate as the entry window of the row's kind
-// rounds it before it is stored: a file books the same figures on both kinds
+// Every amount, fine and debt percent as the entry window of the row's kind
+// rounds it before it is stored (commission percents and rates keep the
+// decimals their columns hold, as the windows do): a file books the same figures on both kinds
 // (the server's DECIMAL columns would round by themselves, SQLite's REAL
 // columns keep every digit), and the same as the dialog would.
 void RoundAsEntered(RecordValues &v)
 {
-    for (OptReal *amount : {&v.sumTo, &v.sumFrom, &v.paySum, &v.fineSum, &v.percentDebt, &v.commission,
-                            &v.commissionTo, &v.commissionSum, &v.commissionSumTo})
+    for (OptReal *amount : {&v.sumTo, &v.sumFrom, &v.paySum, &v.fineSum, &v.percentDebt, &v.commissionSum,
+                            &v.commissionSumTo})
         if (*amount)
             **amount = ImportedAmount(**amount);
-    for (OptReal *rate : {&v.rateTo, &v.rateFrom})
-        if (*rate)
-            **rate = StoredRate(int(v.operType), **rate);
+    // A rate is stored as the file gives it, to its column's decimals, as
+    // the entry windows store what their fields show.
 }
 
 // The right a user needs to add a reference row by hand; users have none
@@ -993,6 +1003,17 @@ int Book(const std::function<void(const TRecordFeed &)> &feed, qint64 size, cons
         } catch (const RightRefused &) {
             // The user's, not the record's.
             throw;
+        } catch (const ValueRefused &e) {
+            // A value its column refused: the record's attribute of the
+            // column's name (every OPERATION column travels as one).
+            if (e.column().isEmpty())
+                throw DbError(UiText(QStringLiteral("Запись %1: %2"), QStringLiteral("Record %1: %2"))
+                                  .arg(number)
+                                  .arg(e.text()));
+            throw DbError(UiText(QStringLiteral("Запись %1, атрибут %2: %3"),
+                                 QStringLiteral("Record %1, attribute %2: %3"))
+                              .arg(number)
+                              .arg(e.column(), e.text()));
         } catch (const DbError &e) {
             // A failure of the file or the connection is not the record's:
             // any record would have met it.

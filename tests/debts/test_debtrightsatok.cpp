@@ -5,6 +5,7 @@
 #include "dbfailures.h"
 #include "debtextension.h"
 #include "debtlists.h"
+#include "debtpagetestutil.h"
 #include "dialect.h"
 #include "fakeui.h"
 #include "frmdebt.h"
@@ -37,6 +38,7 @@ protected:
         UnregisterMainExtension(QStringLiteral("debtpages"));
         SetDebtViewRoutines({});
     }
+    void EditAfterTheRightIsTakenAway(bool ours, const QString &expected);
 };
 
 // Takes the user's right away through another connection, as another
@@ -57,45 +59,48 @@ void TakeAway(int user, const char *form, const char *action)
 
 } // namespace
 
-TEST_P(DebtRightsAtOk, EditOfEitherPageNamesTheRightTakenAwayWhileItsWindowWasOpen)
+// The edit window of one page: opened with the right, confirmed after it was
+// taken away.
+void DebtRightsAtOk::EditAfterTheRightIsTakenAway(bool ours, const QString &expected)
 {
-    const struct {
-        bool ours;
-        const char *form, *command;
-        QString expected;
-    } pages[] = {
-        {false, "MainForm2", "ActionEditDebt",
-         QStringLiteral("The user \"Петр\" has no right \"Edit\" (Give credit): nothing was written.")},
-        {true, "MainForm3", "ActionEditDebtTo",
-         QStringLiteral("The user \"Петр\" has no right \"Edit\" (Drawing up): nothing was written.")},
-    };
-    for (const auto &p : pages) {
-        SCOPED_TRACE(p.command);
-        SeedDebt s;
-        s.kind = p.ours ? DebtOurs : DebtOwedToUs;
-        s.issue = QDate::currentDate().addDays(-10);
-        s.due = QDate::currentDate().addDays(20);
-        const qint64 id = InsertSeedDebt(s);
-        const int petr = AddMainFormUser(QStringLiteral("Петр"), {});
-        SetActionRight(petr, GetActionIDByName(QStringLiteral("Edit"), GetFormIDByName(QLatin1String(p.form))), 1);
-        TMainForm &f = Open(petr, 2, QStringLiteral("Петр"));
-        BeginUserSession(petr);
-        ReloadDebtList(f, p.ours, id);
-        const QList<QVariantMap> before = AllOperations();
+    const char *page = ours ? "MainForm3" : "MainForm2";
+    const QString command = ours ? QStringLiteral("ActionEditDebtTo") : QStringLiteral("ActionEditDebt");
+    SeedDebt s;
+    s.kind = ours ? DebtOurs : DebtOwedToUs;
+    s.issue = QDate::currentDate().addDays(-10);
+    s.due = QDate::currentDate().addDays(20);
+    const qint64 id = InsertSeedDebt(s);
+    const int petr = AddMainFormUser(QStringLiteral("Петр"), {});
+    // The command of our debts tests the other page's Edit as well.
+    for (const char *form : {"MainForm2", page})
+        SetActionRight(petr, GetActionIDByName(QStringLiteral("Edit"), GetFormIDByName(QLatin1String(form))), 1);
+    TMainForm &f = Open(petr, 2, QStringLiteral("Петр"));
+    BeginUserSession(petr);
+    ReloadDebtList(f, ours, id);
+    ASSERT_TRUE(f.Action(command)->isEnabled());
+    const QList<QVariantMap> before = AllOperations();
 
-        fake->messages.clear();
-        fake->onDialog(QStringLiteral("DebtForm"), [&](QDialog *d) {
-            static_cast<TDebtForm *>(d)->edtSum->setText(QStringLiteral("1500"));
-            TakeAway(petr, p.form, "Edit");
-            return PressButton(d, QStringLiteral("btnOK"));
-        });
-        f.Execute(QString::fromLatin1(p.command));
-        EXPECT_EQ(fake->dialogsShown.count(QStringLiteral("DebtForm")), 1);
-        EXPECT_EQ(fake->messages, QStringList{p.expected});
-        EXPECT_EQ(AllOperations(), before);
-        EndUserSession();
-        form.reset();
-    }
+    fake->onDialog(QStringLiteral("DebtForm"), [&](QDialog *d) {
+        static_cast<TDebtForm *>(d)->edtSum->setText(QStringLiteral("1500"));
+        TakeAway(petr, page, "Edit");
+        return PressButton(d, QStringLiteral("btnOK"));
+    });
+    f.Execute(command);
+    EXPECT_EQ(fake->dialogsShown, QStringList{QStringLiteral("DebtForm")});
+    EXPECT_EQ(fake->messages, QStringList{expected});
+    EXPECT_EQ(AllOperations(), before);
+}
+
+TEST_P(DebtRightsAtOk, EditOfADebtOwedToUsNamesTheRightTakenAwayWhileItsWindowWasOpen)
+{
+    EditAfterTheRightIsTakenAway(
+        false, QStringLiteral("The user \"Петр\" has no right \"Edit\" (Give credit): nothing was written."));
+}
+
+TEST_P(DebtRightsAtOk, EditOfOurDebtNamesTheRightTakenAwayWhileItsWindowWasOpen)
+{
+    EditAfterTheRightIsTakenAway(
+        true, QStringLiteral("The user \"Петр\" has no right \"Edit\" (Drawing up): nothing was written."));
 }
 
 TOBRIX_BOTH_KINDS(DebtRightsAtOk);

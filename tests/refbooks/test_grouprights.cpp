@@ -5,6 +5,7 @@
 #include "frmgroup.h"
 #include "grouptree.h"
 
+#include "common.h"
 #include "dbfailures.h"
 #include "dialect.h"
 #include "dmunit.h"

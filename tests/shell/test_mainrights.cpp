@@ -85,15 +85,18 @@ TEST_P(MainRights, AUserDeletedElsewhereBooksNothingMore)
 // right named, not a bare failure, and nothing is written.
 TEST_P(MainRights, AnEditWindowOpenWhenItsRightIsTakenAwayNamesTheRight)
 {
-    const qint64 id = InsertRawOperation({{"ACCOUNTID", 1}, {"OPERTYPE", 1}, {"OPERDATE", QDate(2025, 5, 1)},
-                                          {"SUMTO", 10.0}, {"CURRTOID", 1}, {"OUSERID", 1}, {"EDITOUSERID", 1}});
+    const qint64 id =
+        InsertRawOperation({{"ACCOUNTID", 1}, {"OPERTYPE", 1}, {"OPERDATE", QDate(2025, 5, 1)}, {"SUMTO", 10.0},
+                            {"CURRTOID", 1}, {"RATETO", 1.0}, {"OUSERID", 1}, {"EDITOUSERID", 1}});
     const int petr = AddMainFormUser(QStringLiteral("Петр"), {"Edit"});
     TMainForm &f = OpenAs(petr, 2);
     ASSERT_TRUE(f.Action("ActionEditOperation")->isEnabled());
     const QList<QVariantMap> before = AllOperations();
 
     fake->onDialog(QStringLiteral("OperationForm"), [&](QDialog *d) {
-        static_cast<TOperationForm *>(d)->edtSum->setText(QStringLiteral("999999"));
+        auto *dlg = static_cast<TOperationForm *>(d);
+        dlg->edtDescription->setText(QStringLiteral("Зарплата"));
+        dlg->edtSum->setText(QStringLiteral("999999"));
         auto other = SecondConnection();
         Statement(*other, QStringLiteral("UPDATE ACTIONRIGHT SET %1 = 0 WHERE OUSERID = :U AND ACTIONID = "
                                          "(SELECT A.ID FROM ACTION A JOIN FORM F ON F.ID = A.FORMID "

@@ -23,6 +23,7 @@ std::unique_ptr<Connection> Connection::twin(const QString &connectionName) cons
     c->m_database = m_database;
     c->m_user = m_user;
     c->m_password = m_password;
+    c->m_role = m_role;
     c->m_port = m_port;
     return c;
 }
@@ -38,7 +39,7 @@ DbSession &Connection::session()
         if (m_interrupted)
             throw DbError(QStringLiteral("The connection was interrupted"), QString());
         std::unique_ptr<DbSession> opened = m_kind == DbKind::FireBird
-            ? OpenFirebirdSession({m_host, m_database, m_user, m_password, m_port})
+            ? OpenFirebirdSession({m_host, m_database, m_user, m_password, m_port, m_role})
             : OpenSqliteSession(m_database, &m_interrupted);
         {
             std::lock_guard g(m_sessionLock);

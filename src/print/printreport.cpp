@@ -10,6 +10,7 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPagedPaintDevice>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPrinter>
 #include <QHash>
@@ -17,7 +18,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <malloc.h>
 #include <map>
 #include <memory>
 #include <tuple>
@@ -820,52 +820,8 @@ void TPagePainter::paint(QPainter &p, const TPrintPage &page)
     }
 }
 
-namespace {
-
-// glibc serves a block of 128 KB or more by a mapping of its own that it
-// unmaps when the block is freed, and hands the top of its heap back to the
-// system as soon as 128 KB of it lie free; either way the next allocation
-// faults the pages in again. Qt's PDF writer allocates and frees such
-// blocks (its deflate state, the buffers it reads a page's stream through)
-// for every page, and a long printout lays out and paints thousands of
-// pages: the writing spent half its time moving memory to and from the
-// system. While pages are laid out and painted, blocks come from the heap
-// and the heap keeps what it has; afterwards glibc's usual rules return.
-class TKeptHeap {
-public:
-    TKeptHeap()
-    {
-        if (s_depth++ == 0) {
-            mallopt(M_MMAP_THRESHOLD, kLargest);
-            mallopt(M_TOP_PAD, kPad);
-            mallopt(M_TRIM_THRESHOLD, kKept);
-        }
-    }
-    ~TKeptHeap()
-    {
-        if (--s_depth == 0) {
-            mallopt(M_TRIM_THRESHOLD, kDefault);
-            mallopt(M_TOP_PAD, kDefault);
-            mallopt(M_MMAP_THRESHOLD, kDefault);
-            malloc_trim(0);
-        }
-    }
-    TKeptHeap(const TKeptHeap &) = delete;
-    TKeptHeap &operator=(const TKeptHeap &) = delete;
-
-private:
-    static constexpr int kLargest = 32 << 20; // the most glibc takes on 64 bits
-    static constexpr int kPad = 64 << 20;
-    static constexpr int kKept = 1 << 30;
-    static constexpr int kDefault = 128 * 1024; // glibc's own for all three
-    static inline int s_depth = 0;
-};
-
-} // namespace
-
 TPaintResult PaintReport(const TPrintDocument &doc, QPagedPaintDevice &device, const TProgressStep &going)
 {
-    const TKeptHeap heap;
     QPainter p;
     if (!p.begin(&device))
         return TPaintResult::Refused;
@@ -878,7 +834,12 @@ TPaintResult PaintReport(const TPrintDocument &doc, QPagedPaintDevice &device, c
         }
         painter.paint(p, doc.Pages[n]);
         if (going && !going(int(n) + 1, pages)) {
-            if (auto *printer = dynamic_cast<QPrinter *>(&device))
+            // The preview paints on its printer through a recording engine,
+            // whose abort deletes the pages recorded so far but keeps them
+            // listed: they would be deleted again with the printer. Its
+            // painting just ends; a print run is aborted.
+            auto *printer = dynamic_cast<QPrinter *>(&device);
+            if (printer && printer->paintEngine() && printer->paintEngine()->type() != QPaintEngine::Picture)
                 printer->abort();
             p.end();
             return TPaintResult::Stopped;
@@ -912,7 +873,6 @@ bool WriteReportPdf(const TPreparedReport &report, const QString &path, const TP
                                                    .arg(QCoreApplication::applicationPid()));
     TPaintResult result = TPaintResult::Refused;
     {
-        const TKeptHeap heap;
         QPrinter printer(QPrinter::HighResolution);
         SetUpPdf(printer, report, part);
         if (going && !going(0, 0)) {

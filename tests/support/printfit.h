@@ -17,3 +17,13 @@ struct TCutText {
     QSizeF Need;
 };
 std::vector<TCutText> TextsThatDoNotFit(const TPrintDocument &doc, const QPaintDevice &device);
+
+// A text of the page model whose wrapped lines break inside a word that
+// would fit its box alone (the pages break a word only when it is wider
+// than its box). Word is the word that was broken.
+struct TBrokenWord {
+    int Page = 0;
+    TPrintItem Item;
+    QString Word;
+};
+std::vector<TBrokenWord> WordsBrokenInside(const TPrintDocument &doc, const QPaintDevice &device);

@@ -302,6 +302,36 @@ TEST(PrintTemplate, ShippedTemplatesBreakNoWordOfTheirOwn)
     }
 }
 
+// A text wraps between its words; a word is broken only when it alone is
+// wider than its column, in either language.
+TEST(PrintPages, WordsBreakOnlyWhenAloneWiderThanTheirColumn)
+{
+    const struct {
+        const char *text;
+        bool broken; // a word of it is wider than the column
+    } cases[] = {
+        {"Extinguished partially", false},
+        {"Not extinguished", false},
+        {"Погашен частично", false},
+        {"Оплата по договору поставки", false},
+        {"Internationalisation", true},
+        {"Достопримечательностями", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        const QString xml = report(QStringLiteral("<table dataset=\"rows\" header=\"none\" width=\"20%\">"
+                                                  "<column width=\"1\">[TEXT]</column></table>"));
+        const TPrintDocument doc = render(xml, rowsSource(1, [&](int) { return QString::fromUtf8(c.text); }));
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        ApplyTemplatePage(parse(xml), printer);
+        const std::vector<TBrokenWord> broken = WordsBrokenInside(doc, printer);
+        EXPECT_EQ(!broken.empty(), c.broken);
+        for (const TBrokenWord &b : broken)
+            EXPECT_TRUE(b.AloneWider) << b.Word.toStdString() << " fits its column but is broken";
+    }
+}
+
 // ---- Values ---------------------------------------------------------------------------
 
 struct FormatCase {

@@ -65,8 +65,7 @@ std::vector<TBrokenWord> WordsBrokenInside(const TPrintDocument &doc, const QPai
                 while (to < i.Text.size() && !i.Text[to].isSpace())
                     ++to;
                 const QString word = i.Text.mid(from, to - from);
-                if (fm.horizontalAdvance(word) <= width)
-                    out.push_back({int(n), i, word});
+                out.push_back({int(n), i, word, fm.horizontalAdvance(word) > width});
             }
         }
     }

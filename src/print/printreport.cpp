@@ -18,6 +18,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <malloc.h>
 #include <map>
 #include <memory>
 #include <tuple>
@@ -820,8 +822,46 @@ void TPagePainter::paint(QPainter &p, const TPrintPage &page)
     }
 }
 
+namespace {
+
+// glibc maps a block of 128 KB or more by itself and unmaps it when it is
+// freed, and hands the free top of its heap back to the system; the next
+// allocation faults the pages in again. Qt's PDF writer allocates and frees
+// such blocks for every page, and a long printout paints thousands. glibc's
+// own rule raises the size from which it maps to the largest mapped block
+// freed (up to 32 MB) and keeps twice that of free heap top: one large
+// block freed before the pages raises both at once. Nothing of the
+// allocator is set, so its rules go on as they were; afterwards the free
+// heap is handed back.
+class TKeptHeap {
+public:
+    TKeptHeap()
+    {
+        if (s_depth++ == 0)
+            s_release(s_allocate(kLargest));
+    }
+    ~TKeptHeap()
+    {
+        if (--s_depth == 0)
+            malloc_trim(0);
+    }
+    TKeptHeap(const TKeptHeap &) = delete;
+    TKeptHeap &operator=(const TKeptHeap &) = delete;
+
+private:
+    static constexpr size_t kLargest = size_t(30) << 20; // below glibc's 32 MB bound on 64 bits
+    // Called through pointers the compiler cannot see through, so that the
+    // pair is not left out as doing nothing.
+    static inline void *(*volatile s_allocate)(size_t) = std::malloc;
+    static inline void (*volatile s_release)(void *) = std::free;
+    static inline int s_depth = 0;
+};
+
+} // namespace
+
 TPaintResult PaintReport(const TPrintDocument &doc, QPagedPaintDevice &device, const TProgressStep &going)
 {
+    const TKeptHeap heap;
     QPainter p;
     if (!p.begin(&device))
         return TPaintResult::Refused;
@@ -873,6 +913,7 @@ bool WriteReportPdf(const TPreparedReport &report, const QString &path, const TP
                                                    .arg(QCoreApplication::applicationPid()));
     TPaintResult result = TPaintResult::Refused;
     {
+        const TKeptHeap heap;
         QPrinter printer(QPrinter::HighResolution);
         SetUpPdf(printer, report, part);
         if (going && !going(0, 0)) {

@@ -110,5 +110,8 @@ double ImportedAmount(double amount);
 // already, and a kind of operation the exchange does not carry throw DbError
 // naming the record and the attribute, in the interface language. Returns
 // the number of OPERATION rows written. An unreadable file throws FileError,
-// malformed XML and database errors DbError.
-int ImportExchangeFile(const QString &path);
+// malformed XML and database errors DbError. Each record is a step of
+// `going` (in KB of the file read), and one more once every record is
+// booked, before it is committed; stopped, nothing is stored and the result
+// is -1.
+int ImportExchangeFile(const QString &path, const TProgressStep &going = {});

@@ -23,6 +23,7 @@ std::unique_ptr<Connection> Connection::twin(const QString &connectionName) cons
     c->m_database = m_database;
     c->m_user = m_user;
     c->m_password = m_password;
+    c->m_role = m_role;
     c->m_port = m_port;
     return c;
 }
@@ -36,7 +37,7 @@ DbSession &Connection::session()
 {
     if (!m_session) {
         if (m_kind == DbKind::FireBird)
-            m_session = OpenFirebirdSession({m_host, m_database, m_user, m_password, m_port});
+            m_session = OpenFirebirdSession({m_host, m_database, m_user, m_password, m_port, m_role});
         else
             m_session = OpenSqliteSession(m_database);
         transactionEnded();

@@ -36,6 +36,8 @@ public:
     void setDatabase(const QString &d) { m_database = d; }
     void setUser(const QString &u) { m_user = u; }
     void setPassword(const QString &p) { m_password = p; }
+    // Server kind: the SQL role the session works with (empty: none).
+    void setRole(const QString &r) { m_role = r; }
     void setPort(int port) { m_port = port; }
     const QString &database() const { return m_database; }
     // A new connection to the same database with the same parameters, not
@@ -152,6 +154,7 @@ private:
     bool m_snapshotLost = false;
     std::function<void(const QString &)> m_afterStatement;
     QString m_writeRefusal;
+    QString m_role;
     std::function<void()> m_writeGuard;
     mutable bool m_guarding = false;
     // The booking under way: whether it wrote, and its probes.

@@ -92,6 +92,8 @@ public:
 struct ServerParams {
     QString host, database, user, password;
     int port = -1;
+    // The SQL role the session works with (empty: none).
+    QString role;
 };
 
 // Why a server session could not be opened: the server cannot be reached
@@ -121,6 +123,14 @@ using FileFailureWording = QString (*)(int sqliteCode, const QString &absolutePa
 void SetFileFailureWording(FileFailureWording wording);
 QString FileFailureText(int sqliteCode, const QString &absolutePath);
 std::unique_ptr<DbSession> OpenFirebirdSession(const ServerParams &params);
+// How a write the server refused (AccessRefused) is told the user: the layer
+// that knows the user and the interface language registers the wording,
+// which gets the refused command's form and name (both empty when the
+// refusal names none).
+using AccessRefusalWording = QString (*)(const QString &form, const QString &action);
+void SetAccessRefusalWording(AccessRefusalWording wording);
+// The registered wording's text; the server's own text without one.
+QString AccessRefusalText(const AccessRefused &refusal);
 
 // Named values (":NAME", the same name possibly twice) turned into '?'
 // placeholders, outside string literals, quoted names and comments. The

@@ -5,6 +5,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QStringList>
 #include <QTime>
 #include <atomic>
 #include <chrono>
@@ -98,6 +99,34 @@ bool isLost(const IStatus *status)
         v += type == isc_arg_cstring ? 3 : 2;
     }
     return false;
+}
+
+// The failure of a statement as the data layer throws it. A write the
+// server refused to this account is an AccessRefused: our triggers raise
+// their exception with the text "TBXRIGHT", the form and the command (a
+// dash for none), and a missing privilege has the SQLSTATE 28000.
+[[noreturn]] void throwFailure(const IStatus *status, const QString &sql, bool lost)
+{
+    const QString why = statusText(status);
+    if (!lost) {
+        const intptr_t *v = const_cast<IStatus *>(status)->getErrors();
+        for (const intptr_t *p = v; p && *p != isc_arg_end; p += p[0] == isc_arg_cstring ? 3 : 2) {
+            const char *text = p[0] == isc_arg_cstring                                  ? reinterpret_cast<const char *>(p[2])
+                               : (p[0] == isc_arg_string || p[0] == isc_arg_interpreted) ? reinterpret_cast<const char *>(p[1])
+                                                                                        : nullptr;
+            if (!text || std::strncmp(text, "TBXRIGHT", 8) != 0)
+                continue;
+            const QString told = p[0] == isc_arg_cstring ? QString::fromUtf8(text, int(p[1])) : QString::fromUtf8(text);
+            const QStringList parts = told.split(u' ', Qt::SkipEmptyParts);
+            const auto named = [&](int i) { return parts.size() > i && parts[i] != u"-" ? parts[i] : QString(); };
+            throw AccessRefused(why, sql, named(1), named(2));
+        }
+        char state[6] = {};
+        fb_sqlstate(state, v);
+        if (std::strncmp(state, "28000", 5) == 0)
+            throw AccessRefused(why, sql);
+    }
+    throw DbError(why, sql, lost);
 }
 
 class FbSession;
@@ -412,6 +441,8 @@ public:
             dpb->insertString(&st, isc_dpb_user_name, p.user.toUtf8().constData());
             dpb->insertString(&st, isc_dpb_password, p.password.toUtf8().constData());
             dpb->insertString(&st, isc_dpb_lc_ctype, "UTF8");
+            if (!p.role.isEmpty())
+                dpb->insertString(&st, isc_dpb_sql_role_name, p.role.toUtf8().constData());
             const int limit = g_waitLimitS.load();
             dpb->insertInt(&st, isc_dpb_connect_timeout,
                            limit > 0 ? qMin(kConnectTimeoutS, limit) : kConnectTimeoutS);
@@ -655,7 +686,7 @@ public:
         const bool lost = lostBy(e.getStatus());
         if (lost)
             m_lost = true;
-        throw DbError(statusText(e.getStatus()), sql, lost);
+        throwFailure(e.getStatus(), sql, lost);
     }
 
 private:
@@ -845,7 +876,7 @@ void FbStatement::fail(const FbException &e)
     m_singleRow = false;
     if (m_session)
         m_session->fail(e, m_sql);
-    throw DbError(statusText(e.getStatus()), m_sql);
+    throwFailure(e.getStatus(), m_sql, false);
 }
 
 void FbStatement::close() noexcept

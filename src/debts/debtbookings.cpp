@@ -430,8 +430,7 @@ void MoveRemainder(const DebtRow &repaid, const DebtValues &remainder, qint64 re
     t.sumFrom = t.sumTo = RoundTo(remainder.sum, 2);
     t.rateFrom = t.rateTo = remainder.rate;
     t.destinationAccountId = ours ? repaid.accountId : remainder.accountId;
-    const TransferIds legs = InsertTransfer(ours ? remainder.accountId : repaid.accountId, t, FirstLeg::Outgoing);
-    LinkTransferToRemainder(legs, remainderId);
+    InsertTransfer(ours ? remainder.accountId : repaid.accountId, t, FirstLeg::Outgoing, remainderId);
 }
 
 QString DebtChainDeleteRefusal(const QString &chainDescription, const QDate &chainIssueDate)

@@ -282,16 +282,6 @@ const StoredTable &StoredTableNamed(const QString &name)
     throw DbError(QStringLiteral("Unknown table \"%1\"").arg(name));
 }
 
-int MoneyWholeDigits()
-{
-    return kNumberDigits - kMoneyDecimals;
-}
-
-int MoneyDecimals()
-{
-    return kMoneyDecimals;
-}
-
 ValueRefused::ValueRefused(const QString &ru, const QString &en, const QString &column)
     : DbError(UiText(ru, en)), m_ru(ru), m_en(en), m_column(column)
 {

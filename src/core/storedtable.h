@@ -66,11 +66,6 @@ const StoredTable &DebtFilterTable();
 const std::vector<const StoredTable *> &StoredTables();
 const StoredTable &StoredTableNamed(const QString &name);
 
-// The money column's limit as the entry fields take it: digits before and
-// after the separator.
-int MoneyWholeDigits();
-int MoneyDecimals();
-
 // A value refused before anything is written: the text names the field and
 // the largest value it holds, in the interface language; both forms are
 // kept for whoever shows it in another.

@@ -12,6 +12,7 @@
 #include "mainpage.h"
 #include "statement.h"
 #include "tcpproxy.h"
+#include "tooltips.h"
 #include "transaction.h"
 
 #include <QCoreApplication>
@@ -499,7 +500,7 @@ TEST_F(MainFormTest, ALongCurrencyNameKeepsTheOtherColumnsInSight)
     const QRect r = g->visualRect(cell);
     QHelpEvent tip(QEvent::ToolTip, r.center(), g->viewport()->mapToGlobal(r.center()));
     QCoreApplication::sendEvent(g->viewport(), &tip);
-    EXPECT_EQ(QToolTip::text(), name);
+    EXPECT_EQ(ShownTip(), name);
     QToolTip::hideText();
     EXPECT_EQ(g->textElideMode(), Qt::ElideRight) << "the name ends in \"…\"";
 }

@@ -27,8 +27,9 @@
      characters.
    * OUSER.SRVUSER names the server account the user logs in as (README,
      Server kind). The server checks the password, so PWD stays empty here.
-     The role TOBRIX_USER is what every ordinary user works in, its grants
-     in server_rights.sql, which runs after this script.
+     The role TOBRIX_USER (every ordinary user works in it), its grants,
+     the index on SRVUSER and the triggers that check the rights are made by
+     server_rights.sql, which runs after this script.
    * OUSER.LOGIN and OUSER.PWD are binary blobs. They hold scrambled bytes
      that are not valid UTF-8, which the connection's UTF8 character set
      refuses in any text parameter, while a blob keeps them exactly.
@@ -596,10 +597,5 @@ BEGIN
 END^
 
 SET TERM ; ^
-
-COMMIT;
-
-CREATE ROLE TOBRIX_USER;
-CREATE UNIQUE INDEX IX_OUSER_SRVUSER ON OUSER (SRVUSER);
 
 COMMIT;

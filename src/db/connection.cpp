@@ -23,8 +23,8 @@ std::unique_ptr<Connection> Connection::twin(const QString &connectionName) cons
     c->m_database = m_database;
     c->m_user = m_user;
     c->m_password = m_password;
-    c->m_port = m_port;
     c->m_role = m_role;
+    c->m_port = m_port;
     return c;
 }
 
@@ -36,17 +36,33 @@ Connection::~Connection()
 DbSession &Connection::session()
 {
     if (!m_session) {
+        if (m_interrupted)
+            throw DbError(QStringLiteral("The connection was interrupted"), QString());
         // Without an account the client library would fall back on the
         // environment's or the system's user: nobody logged in reads nothing.
         if (m_kind == DbKind::FireBird && m_user.isEmpty())
             throw DbError(QStringLiteral("Nobody is logged in to the database server"));
-        if (m_kind == DbKind::FireBird)
-            m_session = OpenFirebirdSession({m_host, m_database, m_user, m_password, m_port, m_role});
-        else
-            m_session = OpenSqliteSession(m_database);
+        std::unique_ptr<DbSession> opened = m_kind == DbKind::FireBird
+            ? OpenFirebirdSession({m_host, m_database, m_user, m_password, m_port, m_role})
+            : OpenSqliteSession(m_database, &m_interrupted);
+        {
+            std::lock_guard g(m_sessionLock);
+            m_session = std::move(opened);
+            // Interrupted while it was being opened.
+            if (m_interrupted)
+                m_session->interrupt();
+        }
         transactionEnded();
     }
     return *m_session;
+}
+
+void Connection::interrupt() noexcept
+{
+    std::lock_guard g(m_sessionLock);
+    m_interrupted = true;
+    if (m_session)
+        m_session->interrupt();
 }
 
 void Connection::logInAs(const QString &user, const QString &password, const QStringList &roles)
@@ -80,7 +96,10 @@ void Connection::logInAs(const QString &user, const QString &password, const QSt
     m_user = user;
     m_password = password;
     m_role = role;
-    m_session = std::move(next);
+    {
+        std::lock_guard g(m_sessionLock);
+        m_session = std::move(next);
+    }
     transactionEnded();
 }
 
@@ -113,9 +132,14 @@ void Connection::dropSession(bool lost)
     // Statements first (idle ones are finalized here, those in use let go
     // of the engine's objects), then transactions, then the attachment.
     m_statements->clear();
-    if (m_session)
-        m_session->close(lost);
-    m_session.reset();
+    std::unique_ptr<DbSession> ending;
+    {
+        std::lock_guard g(m_sessionLock);
+        ending = std::move(m_session);
+    }
+    // An interrupted session says nothing more to the server.
+    if (ending)
+        ending->close(lost || m_interrupted);
     transactionEnded();
 }
 

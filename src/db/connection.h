@@ -17,8 +17,10 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 class Connection {
 public:
@@ -37,9 +39,9 @@ public:
     void setDatabase(const QString &d) { m_database = d; }
     void setUser(const QString &u) { m_user = u; }
     void setPassword(const QString &p) { m_password = p; }
-    void setPort(int port) { m_port = port; }
-    // The server kind's SQL role of the attachment (empty: none).
+    // Server kind: the SQL role the session works with (empty: none).
     void setRole(const QString &r) { m_role = r; }
+    void setPort(int port) { m_port = port; }
     const QString &user() const { return m_user; }
     const QString &role() const { return m_role; }
     const QString &database() const { return m_database; }
@@ -68,6 +70,10 @@ public:
     // Ends every statement and transaction (the read one committed, a
     // booking rolled back) and detaches.
     void close();
+    // The one call another thread may make: cuts short what the connection's
+    // own thread waits for (DbSession::interrupt) and lets it open no new
+    // session, so that thread can be joined without waiting on the engine.
+    void interrupt() noexcept;
 
     // Transaction nesting: only the outermost level talks to the database.
     void beginTransaction();
@@ -158,7 +164,7 @@ private:
 
     QString m_name;
     DbKind m_kind = DbKind::SQLite;
-    QString m_host, m_database, m_user, m_password, m_role;
+    QString m_host, m_database, m_user, m_password;
     int m_port = -1;
     int m_depth = 0;
     bool m_rollbackOnly = false;
@@ -170,6 +176,7 @@ private:
     bool m_snapshotLost = false;
     std::function<void(const QString &)> m_afterStatement;
     QString m_writeRefusal;
+    QString m_role;
     std::function<void()> m_writeGuard;
     mutable bool m_guarding = false;
     // The booking under way: whether it wrote, and its probes.
@@ -178,4 +185,8 @@ private:
     qint64 m_writeNumber = 0; // its transaction number, for m_updated
     std::shared_ptr<StatementCache> m_statements = std::make_shared<StatementCache>();
     std::unique_ptr<DbSession> m_session;
+    // Guards m_session against interrupt() from another thread while the
+    // own thread opens or drops it.
+    std::mutex m_sessionLock;
+    std::atomic<bool> m_interrupted{false};
 };

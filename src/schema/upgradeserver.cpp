@@ -96,6 +96,23 @@ void addColumn(const QString &table, const QString &name, const QString &sql)
         run(sql);
 }
 
+// The role, its grants and the triggers that check the rights
+// (sql/server_rights.sql): safe to run again, each statement committed on
+// its own.
+void RunServerRightsScript()
+{
+    RunSqlScript(conn(), QString::fromUtf8(kServerRightsScript), {}, false);
+}
+
+// A database of the current version made from the schema script alone (by
+// hand, without the rights script) gets the rights at the administrator's
+// first login.
+void ensureServerRights()
+{
+    if (!hasRow(QStringLiteral("SELECT 1 FROM RDB$FUNCTIONS WHERE RDB$FUNCTION_NAME = 'TBX_PASSES'")))
+        RunServerRightsScript();
+}
+
 // ---- S1: the journal filter, the journal's export right, the transfer account
 
 void stepS1()
@@ -392,12 +409,8 @@ void stepV()
 // when the administrator next gives them a password.
 void stepW()
 {
-    addColumn("OUSER", "SRVUSER", QStringLiteral("ALTER TABLE OUSER ADD SRVUSER varchar(31) CHARACTER SET UTF8"));
-    if (!exists(QStringLiteral("SELECT 1 FROM RDB$INDICES WHERE RDB$INDEX_NAME = :N"), QStringLiteral("IX_OUSER_SRVUSER")))
-        run(QStringLiteral("CREATE UNIQUE INDEX IX_OUSER_SRVUSER ON OUSER (SRVUSER)"));
-    if (!exists(QStringLiteral("SELECT 1 FROM RDB$ROLES WHERE RDB$ROLE_NAME = :N"), QStringLiteral("TOBRIX_USER")))
-        run(QStringLiteral("CREATE ROLE TOBRIX_USER"));
-    RunSqlScript(conn(), QString::fromUtf8(kServerRightsScript), {}, false);
+    // The script adds SRVUSER, its index and the role itself.
+    RunServerRightsScript();
     Transaction tr(conn());
     run(QStringLiteral("UPDATE OUSER SET PWD = NULL WHERE SRVUSER IS NULL"));
     run(QStringLiteral("UPDATE VERSION SET INFO=9"));
@@ -469,6 +482,7 @@ void UpgradeFirebirdDatabase()
             stepW();
             break;
         case 9:
+            ensureServerRights();
             nameIndexes();
             return; // current: nothing to tell
         default:

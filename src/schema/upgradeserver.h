@@ -29,8 +29,10 @@
 //
 // Version 9 gives every user a server account of their own (OUSER.SRVUSER),
 // the role TOBRIX_USER with its grants (sql/server_rights.sql, compiled in)
-// and removes the password hashes the client compared. Only the
-// administrator runs it: an ordinary user cannot change the schema.
+// and the triggers that refuse what a user's rights refuse, and removes the
+// password hashes the client compared. A database of version 9 made without
+// that script gets it here too. Only the administrator runs the upgrade: an
+// ordinary user cannot change the schema.
 void UpgradeFirebirdDatabase();
 
 // The version the VERSION table holds (0 when it is empty).

@@ -181,7 +181,9 @@ int main(int argc, char **argv)
         const TDebtFilter filter = ReadDebtFilter(DebtFilterRow(ours));
         const TSqlText q = DebtListQuery(ours, filter, QStringLiteral("OPERDATE"), QStringLiteral("ASC"));
         TDebtModel model(ours);
-        model.Load(conn(), q, QStringLiteral("OPERDATE"), QStringLiteral("ASC"));
+        model.Load(conn(), filter, QStringLiteral("OPERDATE"), QStringLiteral("ASC"));
+        if (!model.CompleteOrder())
+            return 1;
         RawReadAll(*raw, q.Sql, q.Binds);
         const double read = TimeMs([&] { RawReadAll(*raw, q.Sql, q.Binds); });
         TDebtPrintData data;

@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QPainter>
 
 QString DebtAmountText(double value)
@@ -19,48 +21,30 @@ QString DebtAmountText(double value)
     return value > 0 ? FormatGrouped(value) : QString();
 }
 
-std::vector<TDebtRecord> ReadDebtRecords(Connection &conn, const TSqlText &query, bool ours)
-{
-    std::vector<TDebtRecord> rows;
-    TRowReader r(conn, query);
-    const int cId = r.Column(QStringLiteral("ID")), cSumFrom = r.Column(QStringLiteral("SUMFROM")),
-              cSumTo = r.Column(QStringLiteral("SUMTO")), cOperDate = r.Column(QStringLiteral("OPERDATE")),
-              cDateTo = r.Column(QStringLiteral("DATETO")), cReturn = r.Column(QStringLiteral("RETURNDATE")),
-              cPercent = r.Column(QStringLiteral("PERCENTDEBT")), cPeriod = r.Column(QStringLiteral("INPERIOD")),
-              cFine = r.Column(QStringLiteral("FINESUM")), cPaid = r.Column(QStringLiteral("PAYSUM")),
-              cState = r.Column(QStringLiteral("DEBTSTATE")), cDesc = r.Column(QStringLiteral("DESCRIPTION")),
-              cOperId = r.Column(QStringLiteral("OPERID")), cEditDate = r.Column(QStringLiteral("EDITDATE")),
-              cUser = r.Column(QStringLiteral("OUSERID")), cEditUser = r.Column(QStringLiteral("EDITOUSERID")),
-              cCurrTo = r.Column(QStringLiteral("CURRTOID")), cCurrFrom = r.Column(QStringLiteral("CURRFROMID")),
-              cRateFrom = r.Column(QStringLiteral("RATEFROM")), cRateTo = r.Column(QStringLiteral("RATETO")),
-              cArticle = r.Column(QStringLiteral("ARTICLEID")), cProject = r.Column(QStringLiteral("PROJECTID")),
-              cContragent = r.Column(QStringLiteral("CONTRAGENTID")), cAccount = r.Column(QStringLiteral("ACCOUNTID")),
-              cTAccount = ours ? r.Column(QStringLiteral("TACCOUNTID")) : -1,
-              cAccountDesc = r.Column(QStringLiteral("ACCOUNTDESC")),
-              cArticleDesc = r.Column(QStringLiteral("ARTICLEDESC")),
-              cProjectDesc = r.Column(QStringLiteral("PROJECTDESC")),
-              cContragentDesc = r.Column(QStringLiteral("CONTRAGENTDESC")),
-              cCurrDesc = r.Column(ours ? QStringLiteral("CURRTODESC") : QStringLiteral("CURRFROMDESC")),
-              cUserDesc = r.Column(QStringLiteral("OUSERDESC")),
-              cEditUserDesc = r.Column(QStringLiteral("EDITOUSERDESC"));
-    // A page repeats a few hundred names many thousand times: equal names
-    // share one string, found by the row's bytes before any is decoded.
-    struct BytesHash {
-        using is_transparent = void;
-        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-    };
-    std::unordered_map<std::string, QString, BytesHash, std::equal_to<>> names;
-    auto name = [&](int column) {
-        const std::string_view t = r.TextBytes(column);
-        if (t.empty())
-            return QString();
-        auto it = names.find(t);
-        if (it == names.end())
-            it = names.emplace(std::string(t), QString::fromUtf8(t.data(), qsizetype(t.size()))).first;
-        return it->second;
-    };
-    while (r.Next()) {
-        TDebtRecord &rec = rows.emplace_back();
+namespace {
+
+// Reads the rows of a list statement into records, one at a time.
+class DebtRecordReader {
+public:
+    DebtRecordReader(Connection &conn, const TSqlText &query, bool ours) : r(conn, query), ours(ours)
+    {
+        auto c = [this](const char *n) { return r.Column(QLatin1String(n)); };
+        cId = c("ID"), cSumFrom = c("SUMFROM"), cSumTo = c("SUMTO"), cOperDate = c("OPERDATE"), cDateTo = c("DATETO"),
+        cReturn = c("RETURNDATE"), cPercent = c("PERCENTDEBT"), cPeriod = c("INPERIOD"), cFine = c("FINESUM"),
+        cPaid = c("PAYSUM"), cState = c("DEBTSTATE"), cDesc = c("DESCRIPTION"), cOperId = c("OPERID"),
+        cEditDate = c("EDITDATE"), cUser = c("OUSERID"), cEditUser = c("EDITOUSERID"), cCurrTo = c("CURRTOID"),
+        cCurrFrom = c("CURRFROMID"), cRateFrom = c("RATEFROM"), cRateTo = c("RATETO"), cArticle = c("ARTICLEID"),
+        cProject = c("PROJECTID"), cContragent = c("CONTRAGENTID"), cAccount = c("ACCOUNTID"),
+        cTAccount = ours ? c("TACCOUNTID") : -1, cAccountDesc = c("ACCOUNTDESC"), cArticleDesc = c("ARTICLEDESC"),
+        cProjectDesc = c("PROJECTDESC"), cContragentDesc = c("CONTRAGENTDESC"),
+        cCurrDesc = c(ours ? "CURRTODESC" : "CURRFROMDESC"), cUserDesc = c("OUSERDESC"),
+        cEditUserDesc = c("EDITOUSERDESC"), cChainDate = r.ColumnOrNone(QStringLiteral("CHAINDATE"));
+    }
+
+    bool next(TDebtRecord &rec)
+    {
+        if (!r.Next())
+            return false;
         TDebtRow &d = rec.Row;
         d.ID = r.Int(cId);
         d.OperType = ours ? 7 : 6;
@@ -89,8 +73,7 @@ std::vector<TDebtRecord> ReadDebtRecords(Connection &conn, const TSqlText &query
         rec.PROJECTID = r.Int(cProject);
         rec.CONTRAGENTID = r.Int(cContragent);
         rec.ACCOUNTID = r.Int(cAccount);
-        if (ours)
-            rec.TACCOUNTID = r.Int(cTAccount);
+        rec.TACCOUNTID = ours ? r.Int(cTAccount) : 0;
         rec.ACCOUNTDESC = name(cAccountDesc);
         rec.ARTICLEDESC = name(cArticleDesc);
         rec.PROJECTDESC = name(cProjectDesc);
@@ -98,7 +81,148 @@ std::vector<TDebtRecord> ReadDebtRecords(Connection &conn, const TSqlText &query
         rec.CURRDESC = name(cCurrDesc);
         rec.OUSERDESC = name(cUserDesc);
         rec.EDITOUSERDESC = name(cEditUserDesc);
+        if (cChainDate >= 0) {
+            const QDate chain = d.OperID ? r.Date(cChainDate) : QDate();
+            rec.CHAINDATE = chain.isValid() ? DateText(chain) : QString();
+        }
+        return true;
     }
+
+private:
+    // A page repeats a few hundred names many thousand times: equal names
+    // share one string, found by the row's bytes before any is decoded.
+    QString name(int column)
+    {
+        const std::string_view t = r.TextBytes(column);
+        if (t.empty())
+            return QString();
+        auto it = names.find(t);
+        if (it == names.end())
+            it = names.emplace(std::string(t), QString::fromUtf8(t.data(), qsizetype(t.size()))).first;
+        return it->second;
+    }
+    struct BytesHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+
+    TRowReader r;
+    bool ours;
+    std::unordered_map<std::string, QString, BytesHash, std::equal_to<>> names;
+    int cId, cSumFrom, cSumTo, cOperDate, cDateTo, cReturn, cPercent, cPeriod, cFine, cPaid, cState, cDesc, cOperId,
+        cEditDate, cUser, cEditUser, cCurrTo, cCurrFrom, cRateFrom, cRateTo, cArticle, cProject, cContragent,
+        cAccount, cTAccount, cAccountDesc, cArticleDesc, cProjectDesc, cContragentDesc, cCurrDesc, cUserDesc,
+        cEditUserDesc, cChainDate;
+};
+
+// Reads the records of `keys` and puts them in the
+// keys' order; a key whose row is gone gets an empty record (ID 0).
+std::vector<TDebtRecord> ReadDebtRecordsByKey(Connection &conn, bool ours, const qint32 *keys, int n)
+{
+    TSqlText q{DebtRowsByKeyQuery(ours, n), {}};
+    for (int i = 0; i < n; ++i)
+        q.Binds.emplace_back(QStringLiteral("K%1").arg(i), QVariant(qint64(keys[i])));
+    std::vector<TDebtRecord> rows(static_cast<size_t>(n));
+    std::unordered_map<qint32, size_t> at;
+    for (int i = 0; i < n; ++i)
+        at.emplace(keys[i], size_t(i));
+    DebtRecordReader reader(conn, q, ours);
+    TDebtRecord rec;
+    while (reader.next(rec)) {
+        const auto it = at.find(qint32(rec.Row.ID));
+        if (it != at.end())
+            rows[it->second] = std::move(rec);
+        rec = TDebtRecord();
+    }
+    return rows;
+}
+
+} // namespace
+
+std::vector<TDebtRecord> ReadDebtRecords(Connection &conn, const TSqlText &query, bool ours)
+{
+    std::vector<TDebtRecord> rows;
+    DebtRecordReader reader(conn, query, ours);
+    while (reader.next(rows.emplace_back())) {
+    }
+    rows.pop_back();
+    return rows;
+}
+
+std::vector<qint32> ReadDebtOrder(Connection &conn, bool ours, const TDebtFilter &filter, const QString &sortField,
+                                  const QString &sortOrder, const std::atomic<bool> *stop)
+{
+    TRowReader r(conn, DebtKeysQuery(ours, filter, sortField, sortOrder));
+    const int cId = r.Column(QStringLiteral("ID"));
+    std::vector<qint32> ids;
+    if (sortField != QLatin1String("DESCRIPTION")) {
+        while (r.Next()) {
+            if ((ids.size() & 4095) == 0 && stop && *stop)
+                throw OrderReadStopped();
+            ids.push_back(qint32(r.Int(cId)));
+        }
+        return ids;
+    }
+    // Decoded once per row, compared as UTF-8 bytes like the other texts.
+    const int cDesc = r.Column(QStringLiteral("DESCRIPTION"));
+    std::vector<std::pair<QByteArray, qint32>> keys;
+    while (r.Next()) {
+        if ((keys.size() & 4095) == 0 && stop && *stop)
+            throw OrderReadStopped();
+        keys.emplace_back(DebtDescriptionText(r.Text(cDesc), false, QString(), Language::Russian).toUtf8(),
+                          qint32(r.Int(cId)));
+    }
+    const bool ascending = sortOrder == QLatin1String("ASC");
+    std::sort(keys.begin(), keys.end(), [ascending](const auto &a, const auto &b) {
+        int c = a.first.compare(b.first);
+        if (c == 0)
+            c = a.second < b.second ? -1 : a.second > b.second;
+        return ascending ? c < 0 : c > 0;
+    });
+    ids.reserve(keys.size());
+    for (const auto &k : keys)
+        ids.push_back(k.second);
+    return ids;
+}
+
+long CountDebtRows(Connection &conn, bool ours, const TDebtFilter &filter)
+{
+    TRowReader r(conn, DebtCountQuery(ours, filter));
+    const int n = r.Column(QStringLiteral("N"));
+    return r.Next() ? long(r.Int(n)) : 0;
+}
+
+bool ForEachDebtRecord(Connection &conn, bool ours, const TDebtFilter &filter, const QString &sortField,
+                       const QString &sortOrder, const std::function<bool(const TDebtRecord &)> &each)
+{
+    TDebtRecord rec;
+    if (sortField != QLatin1String("DESCRIPTION")) {
+        DebtRecordReader reader(conn, DebtListQuery(ours, filter, sortField, sortOrder), ours);
+        while (reader.next(rec))
+            if (!each(rec))
+                return false;
+        return true;
+    }
+    // The readable text's order is known only once every key is read: the
+    // rows follow by key, a batch at a time.
+    const std::vector<qint32> ids = ReadDebtOrder(conn, ours, filter, sortField, sortOrder);
+    for (size_t at = 0; at < ids.size(); at += TDebtModel::kBatch) {
+        const int n = int(std::min<size_t>(TDebtModel::kBatch, ids.size() - at));
+        for (const TDebtRecord &r : ReadDebtRecordsByKey(conn, ours, ids.data() + at, n))
+            if (r.Row.ID && !each(r))
+                return false;
+    }
+    return true;
+}
+
+std::vector<TDebtRecord> ReadDebtList(Connection &conn, bool ours, const TDebtFilter &filter,
+                                      const QString &sortField, const QString &sortOrder)
+{
+    std::vector<TDebtRecord> rows;
+    ForEachDebtRecord(conn, ours, filter, sortField, sortOrder, [&rows](const TDebtRecord &r) {
+        rows.push_back(r);
+        return true;
+    });
     return rows;
 }
 
@@ -156,50 +280,242 @@ std::optional<QVariant> DebtRecordField(const TDebtRecord &r, bool ours, const Q
     }
 }
 
+namespace {
+
+// Posted below a pending paint's priority: the rest of the order is read
+// once the first rows are on screen.
+const QEvent::Type kStartDebtOrderRead = QEvent::Type(QEvent::registerEventType());
+struct StartDebtOrderReadEvent : QEvent {
+    explicit StartDebtOrderReadEvent(quint64 generation) : QEvent(kStartDebtOrderRead), Generation(generation) {}
+    quint64 Generation;
+};
+
+} // namespace
+
 TDebtModel::TDebtModel(bool ours, QObject *parent) : TGridModel(parent), m_ours(ours) {}
 
-void SortDebtRecordsByDescription(std::vector<TDebtRecord> &rows, bool ascending)
+void TDebtModel::Load(Connection &conn, const TDebtFilter &filter, const QString &sortField, const QString &sortOrder)
 {
-    // Decoded once per row, compared as UTF-8 bytes like the other texts.
-    std::vector<std::pair<QByteArray, size_t>> keys(rows.size());
-    for (size_t i = 0; i < rows.size(); ++i)
-        keys[i] = {DebtDescriptionText(rows[i].Row.Description, false, QString(), Language::Russian).toUtf8(), i};
-    std::sort(keys.begin(), keys.end(), [&rows, ascending](const auto &a, const auto &b) {
-        int c = a.first.compare(b.first);
-        if (c == 0)
-            c = rows[a.second].Row.ID < rows[b.second].Row.ID ? -1 : rows[a.second].Row.ID > rows[b.second].Row.ID;
-        return ascending ? c < 0 : c > 0;
-    });
-    std::vector<TDebtRecord> sorted;
-    sorted.reserve(rows.size());
-    for (const auto &k : keys)
-        sorted.push_back(std::move(rows[k.second]));
-    rows.swap(sorted);
-}
-
-void TDebtModel::Load(Connection &conn, const TSqlText &query, const QString &sortField, const QString &sortOrder)
-{
-    std::vector<TDebtRecord> rows;
+    const int batch = std::max(1, BatchRows);
+    std::vector<qint32> ids;
+    std::vector<TDebtRecord> head;
+    bool complete = true;
     try {
-        rows = ReadDebtRecords(conn, query, m_ours);
-        if (sortField == QLatin1String("DESCRIPTION"))
-            SortDebtRecordsByDescription(rows, sortOrder == QLatin1String("ASC"));
+        if (sortField == QLatin1String("DESCRIPTION")) {
+            // The readable text's order needs every key before the first.
+            ids = ReadDebtOrder(conn, m_ours, filter, sortField, sortOrder);
+        } else {
+            // The first rows whole, as the plain statement gives them; the
+            // rest of the order later.
+            head = ReadDebtRecords(conn, DebtHeadQuery(conn, m_ours, filter, sortField, sortOrder, 2 * batch), m_ours);
+            complete = int(head.size()) < 2 * batch;
+            ids.reserve(head.size());
+            for (const TDebtRecord &r : head)
+                ids.push_back(qint32(r.Row.ID));
+        }
     } catch (...) {
         Clear();
         throw;
     }
+    m_pending.reset(); // a read still under way for the list replaced stops here
     beginResetModel();
-    m_rows = std::move(rows);
+    m_conn = &conn;
+    m_filter = filter;
+    m_sortField = sortField;
+    m_sortOrder = sortOrder;
+    m_batch = batch;
+    m_count = int(ids.size());
+    m_ids = std::move(ids);
+    ++m_generation;
+    m_batches.clear();
+    m_batchesRead = 0;
     m_chainDates.reset();
+    for (size_t at = 0; at < head.size(); at += size_t(batch)) {
+        Batch &b = m_batches[int(at / size_t(batch))];
+        const auto from = head.begin() + long(at), to = head.begin() + long(std::min(head.size(), at + size_t(batch)));
+        b.Rows.assign(std::make_move_iterator(from), std::make_move_iterator(to));
+        b.Used = ++m_clock;
+    }
+    if (!complete)
+        m_pending = PendingOrder{};
     endResetModel();
+    if (m_pending)
+        QCoreApplication::postEvent(this, new StartDebtOrderReadEvent(m_generation), Qt::LowEventPriority - 1);
 }
 
 void TDebtModel::Clear()
 {
+    m_pending.reset();
     beginResetModel();
-    m_rows.clear();
+    ++m_generation;
+    m_ids.clear();
+    m_count = 0;
+    m_batches.clear();
     m_chainDates.reset();
     endResetModel();
+}
+
+void TDebtModel::customEvent(QEvent *event)
+{
+    if (event->type() == kStartDebtOrderRead &&
+        static_cast<StartDebtOrderReadEvent *>(event)->Generation == m_generation)
+        startOrderRead();
+    TGridModel::customEvent(event);
+}
+
+void TDebtModel::startOrderRead()
+{
+    if (!m_pending || m_pending->Read || m_pending->Failed)
+        return;
+    // Its news come back to this thread by a queued call, dropped when
+    // another load has come meanwhile.
+    const quint64 generation = m_generation;
+    const bool ours = m_ours;
+    const TDebtFilter filter = m_filter;
+    const QString field = m_sortField, order = m_sortOrder;
+    m_pending->Read = std::make_unique<TOrderRead>(
+        *m_conn, QStringLiteral("debt-order"),
+        [ours, filter](Connection &c) { return CountDebtRows(c, ours, filter); },
+        [ours, filter, field, order](Connection &c, const std::atomic<bool> *stop) {
+            return ReadDebtOrder(c, ours, filter, field, order, stop);
+        },
+        [this, generation] {
+            QMetaObject::invokeMethod(this, [this, generation] { takeOrderRead(generation); }, Qt::QueuedConnection);
+        });
+}
+
+void TDebtModel::takeOrderRead(quint64 generation)
+{
+    if (generation != m_generation || !m_pending || !m_pending->Read || m_pending->Failed)
+        return;
+    PendingOrder &p = *m_pending;
+    TOrderRead::Found found = p.Read->Take();
+    if (found.Failure) {
+        // The list keeps its first rows until a command reads the order
+        // whole or the list is loaded again.
+        p.Failed = true;
+        p.Read.reset();
+        takeCount(long(m_ids.size()));
+        ShowErrorMessage(*found.Failure);
+        emit OrderCompleted();
+        return;
+    }
+    if (found.Keys)
+        p.Keys = std::move(found.Keys);
+    if (!p.Counted && found.Count >= 0) {
+        p.Counted = true;
+        takeCount(found.Count);
+    }
+    if (p.Keys) {
+        std::vector<qint32> keys = std::move(*p.Keys);
+        m_pending.reset(); // joins the thread, which has ended
+        takeOrder(std::move(keys));
+    }
+}
+
+bool TDebtModel::CompleteOrder()
+{
+    if (!m_pending)
+        return true;
+    PendingOrder &p = *m_pending;
+    std::optional<std::vector<qint32>> keys = std::move(p.Keys);
+    if (!keys && p.Read && !p.Failed)
+        keys = p.Read->Finish().Keys; // the read under way has done part of the work already
+    p.Read.reset();
+    if (!keys) {
+        try {
+            keys = ReadDebtOrder(*m_conn, m_ours, m_filter, m_sortField, m_sortOrder);
+        } catch (const std::exception &e) {
+            p.Failed = true;
+            takeCount(long(m_ids.size()));
+            ShowErrorMessage(e);
+            return false;
+        }
+    }
+    m_pending.reset();
+    takeOrder(std::move(*keys));
+    return true;
+}
+
+void TDebtModel::takeCount(long count)
+{
+    // Counted rows go in after the first ones, empty until their keys
+    // come; the rows shown stay where they are.
+    if (count > m_count) {
+        beginInsertRows({}, m_count, int(count) - 1);
+        m_count = int(count);
+        endInsertRows();
+    } else if (count < m_count && count >= long(m_ids.size())) {
+        beginRemoveRows({}, int(count), m_count - 1);
+        m_count = int(count);
+        endRemoveRows();
+    }
+}
+
+void TDebtModel::takeOrder(std::vector<qint32> ids)
+{
+    // The first rows lead the whole order unless rows were written since
+    // (by another user): then the rows kept (current, selected) are found
+    // again by key where the order puts them.
+    const bool sameHead = ids.size() >= m_ids.size() && std::equal(m_ids.begin(), m_ids.end(), ids.begin());
+    std::vector<std::pair<QPersistentModelIndex, qint32>> kept;
+    if (!sameHead)
+        for (const QModelIndex &i : persistentIndexList())
+            kept.emplace_back(i, i.row() < int(m_ids.size()) ? m_ids[size_t(i.row())] : 0);
+    const int have = int(m_ids.size());
+    takeCount(long(ids.size()) < have ? have : long(ids.size()));
+    m_ids = std::move(ids);
+    if (int(m_ids.size()) < m_count) {
+        beginRemoveRows({}, int(m_ids.size()), m_count - 1);
+        m_count = int(m_ids.size());
+        endRemoveRows();
+    }
+    if (!sameHead) {
+        m_batches.clear();
+        for (const auto &[index, id] : kept) {
+            if (!index.isValid())
+                continue;
+            const auto at = std::find(m_ids.begin(), m_ids.end(), id);
+            if (at != m_ids.end())
+                changePersistentIndex(index, this->index(int(at - m_ids.begin()), index.column()));
+        }
+    }
+    const int from = sameHead ? have : 0;
+    if (m_count > from)
+        emit dataChanged(index(from, 0), index(m_count - 1, columnCount() - 1));
+    emit OrderCompleted();
+}
+
+const TDebtModel::Batch &TDebtModel::batchOf(int row) const
+{
+    const int number = row / m_batch;
+    auto it = m_batches.find(number);
+    if (it == m_batches.end()) {
+        if (int(m_batches.size()) >= kKeptBatches) {
+            auto oldest = m_batches.begin();
+            for (auto i = m_batches.begin(); i != m_batches.end(); ++i)
+                if (i->second.Used < oldest->second.Used)
+                    oldest = i;
+            m_batches.erase(oldest);
+        }
+        Batch b;
+        const size_t from = size_t(number) * size_t(m_batch);
+        const int n = int(std::min(m_ids.size(), from + size_t(m_batch)) - std::min(m_ids.size(), from));
+        if (n > 0) {
+            // Painting must not throw: a failed read is shown once and its
+            // rows stay empty until the list is loaded again.
+            try {
+                b.Rows = ReadDebtRecordsByKey(*m_conn, m_ours, m_ids.data() + from, n);
+            } catch (const std::exception &e) {
+                b.Rows.assign(size_t(n), TDebtRecord());
+                ShowErrorMessage(e);
+            }
+            ++m_batchesRead;
+        }
+        it = m_batches.emplace(number, std::move(b)).first;
+    }
+    it->second.Used = ++m_clock;
+    return it->second;
 }
 
 QString TDebtModel::ChainIssueDate(qint64 operId) const
@@ -230,25 +546,32 @@ QString TDebtModel::ChainIssueDate(qint64 operId) const
 
 int TDebtModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_rows.size());
+    return parent.isValid() ? 0 : m_count;
 }
 
 qint64 TDebtModel::IdAt(int row) const
 {
-    return row >= 0 && row < int(m_rows.size()) ? m_rows[size_t(row)].Row.ID : 0;
+    return row >= 0 && row < int(m_ids.size()) ? m_ids[size_t(row)] : 0;
 }
 
 int TDebtModel::RowOfId(qint64 id) const
 {
-    for (size_t i = 0; i < m_rows.size(); ++i)
-        if (m_rows[i].Row.ID == id)
-            return int(i);
-    return -1;
+    auto it = std::find(m_ids.begin(), m_ids.end(), qint32(id));
+    if (it == m_ids.end() && !OrderComplete()) {
+        // The row is asked for now: the rest of the order goes in at once.
+        const_cast<TDebtModel *>(this)->CompleteOrder();
+        it = std::find(m_ids.begin(), m_ids.end(), qint32(id));
+    }
+    return it == m_ids.end() ? -1 : int(it - m_ids.begin());
 }
 
 const TDebtRecord *TDebtModel::Record(int row) const
 {
-    return row >= 0 && row < int(m_rows.size()) ? &m_rows[size_t(row)] : nullptr;
+    if (row < 0 || row >= int(m_ids.size()))
+        return nullptr;
+    const Batch &b = batchOf(row);
+    const size_t i = size_t(row % m_batch);
+    return i < b.Rows.size() && b.Rows[i].Row.ID ? &b.Rows[i] : nullptr;
 }
 
 QDateTime TDebtModel::CurrentNow() const
@@ -286,8 +609,7 @@ QVariant TDebtModel::Cell(int row, const TGridColumn &column, int role) const
     if (f == QLatin1String("STATE"))
         return DebtStateText(d, language, CurrentNow());
     if (f == QLatin1String("DESCRIPTIONDECODE"))
-        return DebtDescriptionText(d.Description, d.OperID != 0, d.OperID ? ChainIssueDate(d.OperID) : QString(),
-                                   language);
+        return DebtDescriptionText(d.Description, d.OperID != 0, rec->CHAINDATE, language);
     if (role == Qt::ToolTipRole)
         return {};
     if (f == QLatin1String("OPERDATE"))

@@ -10,6 +10,7 @@
 #include "storedtable.h"
 #include "textutil.h"
 #include "transaction.h"
+#include "connection.h"
 
 #include <QDate>
 
@@ -140,11 +141,13 @@ QString DebtSortExpression(bool ours, const QString &sortField)
     return it != joined.constEnd() ? *it : QStringLiteral("OPERATION.") + sortField;
 }
 
-TSqlText DebtListQuery(bool ours, const TDebtFilter &filter, const QString &sortField, const QString &sortOrder,
-                       qint64 onlyId)
+namespace {
+
+// The list statement's columns and joins, up to and with the page's kind:
+// with `chainDate` also the day of the chain's first row (CHAINDATE), for
+// the description of a remainder.
+QString DebtSelectFrom(bool ours, bool chainDate)
 {
-    const QString order = sortOrder == QLatin1String("ASC") ? QStringLiteral(" ASC") : QStringLiteral(" DESC");
-    const QString sortExpr = DebtSortExpression(ours, sortField);
     QStringList l = {"SELECT",
                      "OPERATION.ID,",
                      "OPERATION.OPERDATE,",
@@ -172,6 +175,8 @@ TSqlText DebtListQuery(bool ours, const TDebtFilter &filter, const QString &sort
                      "OPERATION.OPERID,"};
     if (ours)
         l << "OPERATION.TACCOUNTID,";
+    if (chainDate)
+        l << "FD.OPERDATE AS CHAINDATE,";
     l << "AC.DESCRIPTION AS ACCOUNTDESC,"
       << "ATD.DESCRIPTION AS ARTICLEDESC,"
       << "PR.DESCRIPTION AS PROJECTDESC,"
@@ -186,19 +191,100 @@ TSqlText DebtListQuery(bool ours, const TDebtFilter &filter, const QString &sort
       << "LEFT OUTER JOIN CONTRAGENT AS CL ON OPERATION.CONTRAGENTID=CL.ID"
       << (ours ? "LEFT OUTER JOIN OCURRENCY OC_2 ON OPERATION.CURRTOID = OC_2.ID"
                : "LEFT OUTER JOIN OCURRENCY OC_2 ON OPERATION.CURRFROMID = OC_2.ID")
-      << "LEFT OUTER JOIN OUSER AS OU_1 ON OPERATION.OUSERID=OU_1.ID"
-      << (ours ? "LEFT OUTER JOIN OUSER AS OU_2 ON OPERATION.EDITOUSERID=OU_2.ID WHERE OPERATION.OPERTYPE=7"
+      << "LEFT OUTER JOIN OUSER AS OU_1 ON OPERATION.OUSERID=OU_1.ID";
+    if (chainDate)
+        l << "LEFT OUTER JOIN OPERATION FD ON FD.ID = OPERATION.OPERID";
+    l << (ours ? "LEFT OUTER JOIN OUSER AS OU_2 ON OPERATION.EDITOUSERID=OU_2.ID WHERE OPERATION.OPERTYPE=7"
                : "LEFT OUTER JOIN OUSER AS OU_2 ON OPERATION.EDITOUSERID=OU_2.ID WHERE OPERATION.OPERTYPE=6");
+    return l.join(u'\n');
+}
+
+QString DebtOrderBy(bool ours, const QString &sortField, const QString &sortOrder)
+{
+    const QString order = sortOrder == QLatin1String("ASC") ? QStringLiteral(" ASC") : QStringLiteral(" DESC");
+    return QStringLiteral("\nORDER BY ") + DebtSortExpression(ours, sortField) + order + QStringLiteral(", OPERATION.ID") +
+           order;
+}
+
+// The join a sort by a name needs, for a statement that reads no other.
+QString DebtSortJoin(bool ours, const QString &sortField)
+{
+    static const QHash<QString, QString> joins = {
+        {"ARTICLEDESC", "LEFT OUTER JOIN ARTICLE AS ATD ON OPERATION.ARTICLEID=ATD.ID"},
+        {"PROJECTDESC", "LEFT OUTER JOIN PROJECT AS PR ON OPERATION.PROJECTID=PR.ID"},
+        {"CONTRAGENTDESC", "LEFT OUTER JOIN CONTRAGENT AS CL ON OPERATION.CONTRAGENTID=CL.ID"},
+        {"OUSERDESC", "LEFT OUTER JOIN OUSER AS OU_1 ON OPERATION.OUSERID=OU_1.ID"},
+        {"EDITOUSERDESC", "LEFT OUTER JOIN OUSER AS OU_2 ON OPERATION.EDITOUSERID=OU_2.ID"},
+        {"CURRFROMDESC", "LEFT OUTER JOIN OCURRENCY OC_2 ON OPERATION.CURRFROMID = OC_2.ID"},
+        {"CURRTODESC", "LEFT OUTER JOIN OCURRENCY OC_2 ON OPERATION.CURRTOID = OC_2.ID"}};
+    Q_UNUSED(ours);
+    return joins.value(sortField);
+}
+
+} // namespace
+
+TSqlText DebtListQuery(bool ours, const TDebtFilter &filter, const QString &sortField, const QString &sortOrder,
+                       qint64 onlyId)
+{
+    const QString orderBy = DebtOrderBy(ours, sortField, sortOrder); // an unknown name fails first
     TSqlText t;
     const TSqlText lines = DebtFilterLines(filter);
-    t.Sql = l.join(u'\n') + lines.Sql;
+    t.Sql = DebtSelectFrom(ours, false) + lines.Sql;
     t.Binds = lines.Binds;
     if (onlyId > 0) {
         t.Sql += QStringLiteral("\nAND (OPERATION.ID=:ONLYID)");
         t.Binds.emplace_back(QStringLiteral("ONLYID"), QVariant(onlyId));
     }
-    t.Sql += QStringLiteral("\nORDER BY ") + sortExpr + order + QStringLiteral(", OPERATION.ID") + order;
+    t.Sql += orderBy;
     return t;
+}
+
+TSqlText DebtHeadQuery(Connection &conn, bool ours, const TDebtFilter &filter, const QString &sortField,
+                       const QString &sortOrder, int rows)
+{
+    const QString orderBy = DebtOrderBy(ours, sortField, sortOrder);
+    TSqlText t = DebtFilterLines(filter);
+    t.Sql = DebtSelectFrom(ours, true) + t.Sql + orderBy +
+            (conn.isServer() ? QStringLiteral("\nROWS :HEADROWS") : QStringLiteral("\nLIMIT :HEADROWS"));
+    t.Binds.emplace_back(QStringLiteral("HEADROWS"), QVariant(rows));
+    return t;
+}
+
+TSqlText DebtKeysQuery(bool ours, const TDebtFilter &filter, const QString &sortField, const QString &sortOrder)
+{
+    TSqlText t = DebtFilterLines(filter);
+    if (sortField == QLatin1String("DESCRIPTION")) {
+        // Sorted by the readable text by the reader (DebtSortsByReadableText).
+        t.Sql = QStringLiteral("SELECT OPERATION.ID, OPERATION.DESCRIPTION FROM OPERATION WHERE OPERATION.OPERTYPE=%1")
+                    .arg(DebtOperType(ours)) +
+                t.Sql;
+        return t;
+    }
+    const QString orderBy = DebtOrderBy(ours, sortField, sortOrder);
+    QString join = DebtSortJoin(ours, sortField);
+    if (!join.isEmpty())
+        join.prepend(u' ');
+    t.Sql = QStringLiteral("SELECT OPERATION.ID FROM OPERATION%1 WHERE OPERATION.OPERTYPE=%2")
+                .arg(join)
+                .arg(DebtOperType(ours)) +
+            t.Sql + orderBy;
+    return t;
+}
+
+TSqlText DebtCountQuery(bool ours, const TDebtFilter &filter)
+{
+    TSqlText t = DebtFilterLines(filter);
+    t.Sql = QStringLiteral("SELECT COUNT(*) AS N FROM OPERATION WHERE OPERATION.OPERTYPE=%1").arg(DebtOperType(ours)) +
+            t.Sql;
+    return t;
+}
+
+QString DebtRowsByKeyQuery(bool ours, int keys)
+{
+    QString in;
+    for (int i = 0; i < keys; ++i)
+        in += (i ? QStringLiteral(", :K") : QStringLiteral(":K")) + QString::number(i);
+    return DebtSelectFrom(ours, true) + QStringLiteral("\nAND OPERATION.ID IN (") + in + u')';
 }
 
 std::vector<TCurrencyTotal> DebtTotals(const TSumFunction &sum)

@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <vector>
 
+class Connection;
+
 // The pages: which DEBT row, which OPERTYPE.
 constexpr int kDebtFromRow = 1, kDebtToRow = 2;
 inline int DebtFilterRow(bool ours) { return ours ? kDebtToRow : kDebtFromRow; }
@@ -59,6 +61,22 @@ QString DebtSortExpression(bool ours, const QString &sortField);
 // breaks ties in the same direction); with onlyId > 0 just that row.
 TSqlText DebtListQuery(bool ours, const TDebtFilter &filter, const QString &sortField,
                        const QString &sortOrder, qint64 onlyId = 0);
+
+// The statements of a page's list read in windows (debtmodel.h); the same
+// rows, filter and order as DebtListQuery:
+// - its first `rows` rows, with the day of each remainder's chain
+//   (CHAINDATE);
+TSqlText DebtHeadQuery(Connection &conn, bool ours, const TDebtFilter &filter, const QString &sortField,
+                       const QString &sortOrder, int rows);
+// - the keys (ID) in the list's order; for the description sort the keys
+//   and the stored texts (DESCRIPTION) unordered: that order is the readable
+//   text's, not the stored one's (ReadDebtOrder sorts them);
+TSqlText DebtKeysQuery(bool ours, const TDebtFilter &filter, const QString &sortField, const QString &sortOrder);
+// - the number of its rows (N);
+TSqlText DebtCountQuery(bool ours, const TDebtFilter &filter);
+// - the rows of up to `keys` keys, bound as K0, K1, ... (an unbound key is
+//   NULL and matches nothing), with CHAINDATE, in no order.
+QString DebtRowsByKeyQuery(bool ours, int keys);
 
 // One balance (arriving minus leaving, rounded to 2 decimals) for every
 // currency in the order of its ID; `sum` gives one side's sum.

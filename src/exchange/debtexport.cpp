@@ -1,6 +1,7 @@
 #include "debtexport.h"
 
 #include "debtlists.h"
+#include "dmunit.h"
 #include "mainwindow.h"
 #include "language.h"
 #include "languages.h"
@@ -130,12 +131,16 @@ void ActionExportDebtExecute(TMainWindow &form, bool ours)
     // Each row is worked out, then written: two steps a row.
     const std::unique_ptr<UiProgress> progress =
         ui().progress(form.Widget(), UiText(QStringLiteral("Экспорт списка долгов…"), QStringLiteral("Exporting the debt list…")));
-    const int n = int(model->Records().size());
-    if (!AppendDebtExportRows(doc, model->Records(), language, now, [model](qint64 id) { return model->ChainIssueDate(id); },
+    // The rows as the page lists them, read afresh from the list's own
+    // filter and sort (the page holds only the rows it shows).
+    const std::vector<TDebtRecord> records =
+        ReadDebtList(conn(), ours, model->Filter(), model->SortField(), model->SortOrder());
+    const int n = int(records.size());
+    if (!AppendDebtExportRows(doc, records, language, now, [model](qint64 id) { return model->ChainIssueDate(id); },
                               [&](int done, int) { return progress->step(done, 2 * n); }))
         return;
     // The export walked the list to its end: the grid stands on the last row.
-    if (TMainPage *page = ours ? form.DebtToPage : form.DebtPage; page && model->rowCount() > 0)
+    if (TMainPage *page = ours ? form.DebtToPage : form.DebtPage; page && model->CompleteOrder() && model->rowCount() > 0)
         page->LocateLast();
     // Written as it is formed: the file's bytes are never held whole.
     SaveAndOpenListDocument(std::move(doc), QStringLiteral("debt.xls"),

@@ -335,76 +335,12 @@ long CountJournalRows(Connection &conn, const TJournalFilter &filter, qint64 acc
 
 TJournalOrderRead::TJournalOrderRead(const Connection &like, const TJournalFilter &filter, qint64 accountId,
                                      const QString &sortField, bool ascending, std::function<void()> stepped)
-    : m_stepped(std::move(stepped))
+    : TOrderRead(
+          like, QStringLiteral("journal-order"),
+          [filter, accountId](Connection &conn) { return CountJournalRows(conn, filter, accountId); },
+          [filter, accountId, sortField, ascending](Connection &conn, const std::atomic<bool> *stop) {
+              return ReadJournalOrder(conn, filter, accountId, sortField, ascending, stop);
+          },
+          std::move(stepped))
 {
-    m_thread = std::thread(&TJournalOrderRead::run, this, like.twin(QStringLiteral("journal-order")), filter,
-                           accountId, sortField, ascending);
-}
-
-TJournalOrderRead::~TJournalOrderRead()
-{
-    m_stop = true;
-    if (m_thread.joinable())
-        m_thread.join();
-}
-
-void TJournalOrderRead::run(std::unique_ptr<Connection> conn, TJournalFilter filter, qint64 accountId,
-                            QString sortField, bool ascending)
-{
-    auto found = [this](const std::function<void(Found &)> &note) {
-        {
-            std::lock_guard<std::mutex> g(m_lock);
-            note(m_found);
-        }
-        if (!m_stop)
-            m_stepped();
-    };
-    try {
-        // The count first: the grid holds all its rows long before their
-        // keys are read (a server's sort waits for every row).
-        const long count = CountJournalRows(*conn, filter, accountId);
-        if (m_stop)
-            throw JournalOrderStopped();
-        found([count](Found &f) { f.Count = count; });
-        std::vector<qint32> keys = ReadJournalOrder(*conn, filter, accountId, sortField, ascending, &m_stop);
-        conn.reset(); // ended in the thread that used it
-        found([&keys](Found &f) {
-            f.Keys = std::move(keys);
-            f.Ended = true;
-        });
-    } catch (const JournalOrderStopped &) {
-        conn.reset();
-        found([](Found &f) { f.Ended = true; });
-    } catch (const DbError &e) {
-        conn.reset();
-        found([&e](Found &f) {
-            f.Failure = std::make_shared<DbError>(e);
-            f.Ended = true;
-        });
-    } catch (const std::exception &e) {
-        conn.reset();
-        found([&e](Found &f) {
-            f.Failure = std::make_shared<DbError>(QString::fromLocal8Bit(e.what()));
-            f.Ended = true;
-        });
-    }
-}
-
-TJournalOrderRead::Found TJournalOrderRead::Take()
-{
-    std::lock_guard<std::mutex> g(m_lock);
-    Found f;
-    f.Count = m_found.Count;
-    f.Keys = std::move(m_found.Keys);
-    m_found.Keys.reset();
-    f.Failure = m_found.Failure;
-    f.Ended = m_found.Ended;
-    return f;
-}
-
-TJournalOrderRead::Found TJournalOrderRead::Finish()
-{
-    if (m_thread.joinable())
-        m_thread.join();
-    return Take();
 }

@@ -5,6 +5,7 @@
 // its rows; and the whole order read on a thread of its own while the grid
 // shows the last rows.
 #include "journalquery.h"
+#include "orderread.h"
 
 #include <atomic>
 #include <functional>
@@ -21,7 +22,7 @@ class DbError;
 QString WithoutLeadingBlanks(const QString &s);
 
 // Thrown by a read of the order told to stop.
-struct JournalOrderStopped {};
+using JournalOrderStopped = OrderReadStopped;
 
 // The keys the filter keeps in the grid's order. A read given `stop`
 // throws JournalOrderStopped soon after it is set (from another thread).
@@ -43,39 +44,10 @@ std::optional<TJournalTail> ReadJournalTail(Connection &conn, const TJournalFilt
 // How many rows the filter keeps.
 long CountJournalRows(Connection &conn, const TJournalFilter &filter, qint64 accountId);
 
-// The whole order read on a thread of its own, on a connection of its own
-// opened like `like` (a connection serves one thread): first the number of
-// its rows, then its keys. After each step `stepped` is called on that
-// thread; it hands the news to the thread that waits for them. Stopped and
-// joined when destroyed.
-class TJournalOrderRead {
+// The whole order read on a thread of its own (orderread.h): first the
+// number of its rows, then its keys.
+class TJournalOrderRead : public TOrderRead {
 public:
     TJournalOrderRead(const Connection &like, const TJournalFilter &filter, qint64 accountId, const QString &sortField,
                       bool ascending, std::function<void()> stepped);
-    ~TJournalOrderRead();
-    TJournalOrderRead(const TJournalOrderRead &) = delete;
-    TJournalOrderRead &operator=(const TJournalOrderRead &) = delete;
-
-    // What the read has found so far: the count (-1 before), the keys once
-    // read, the failure that ended it.
-    struct Found {
-        long Count = -1;
-        std::optional<std::vector<qint32>> Keys;
-        std::shared_ptr<DbError> Failure;
-        bool Ended = false;
-    };
-    // A copy of the count and whether it ended; the keys are taken.
-    Found Take();
-    // Waits until the read has ended, then takes what it found.
-    Found Finish();
-
-private:
-    void run(std::unique_ptr<Connection> conn, TJournalFilter filter, qint64 accountId, QString sortField,
-             bool ascending);
-
-    std::function<void()> m_stepped;
-    std::atomic<bool> m_stop{false};
-    std::mutex m_lock;
-    Found m_found;
-    std::thread m_thread;
 };

@@ -122,7 +122,8 @@ void Row(const QString &work, const std::function<std::vector<qint64>()> &progra
     const std::vector<qint64> theirs = least(false), scanned = least(true);
     const bool same = mine == theirs && theirs == scanned;
     double p = 1e300, lp = 1e300, ls = 1e300, spent = 0;
-    for (int run = 0; run < 7 && (run < 3 || spent < 3000); ++run) {
+    // Many short runs: on a shared machine the best of a few says little.
+    for (int run = 0; run < 60 && (run < 5 || spent < 2000); ++run) {
         const double a = Ms([&] { program(); });
         const double b = Ms([&] { least(false); });
         const double c = Ms([&] { least(true); });
@@ -167,22 +168,16 @@ int main(int argc, char **argv)
         for (const auto &[field, descending] : sorts) {
             const QString order = descending ? QStringLiteral("DESC") : QStringLiteral("ASC");
             const QString work = QStringLiteral("%1, first rows, %2 %3").arg(page, field, order);
-            // The page opened or sorted: the load, then the cells of the
-            // rows a window shows.
+            // The page opened or sorted: the load and the records of the
+            // rows it holds (their texts are painting's work, which the
+            // least SQL does not do either).
             auto program = [&, ours = ours, field = field, order] {
                 TDebtModel m(ours);
-                m.Now = QDateTime(QDate(2026, 1, 1), QTime(12, 0));
                 m.Load(conn(), {}, field, order);
                 std::vector<qint64> keys;
-                for (int r = 0; r < std::min(m.rowCount(), kFirstRows); ++r) {
-                    keys.push_back(m.IdAt(r));
-                    if (r < 40)
-                        for (const char *c : {"STATE", "DESCRIPTIONDECODE", "SFROM", "STOPAY", "CONTRAGENTDESC"}) {
-                            TGridColumn col;
-                            col.FieldName = QLatin1String(c);
-                            m.Cell(r, col, Qt::DisplayRole);
-                        }
-                }
+                for (int r = 0; r < std::min(m.rowCount(), kFirstRows); ++r)
+                    if (const TDebtRecord *rec = m.Record(r))
+                        keys.push_back(rec->Row.ID);
                 return keys;
             };
             if (field == QLatin1String("DESCRIPTION")) {

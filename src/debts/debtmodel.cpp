@@ -1,4 +1,5 @@
 #include "debtmodel.h"
+#include "connection.h"
 
 #include "errormessage.h"
 #include "dmunit.h"
@@ -307,7 +308,14 @@ void TDebtModel::Load(Connection &conn, const TDebtFilter &filter, const QString
         } else {
             // The first rows whole, as the plain statement gives them; the
             // rest of the order later.
-            head = ReadDebtRecords(conn, DebtHeadQuery(conn, m_ours, filter, sortField, sortOrder, 2 * batch), m_ours);
+            // A page of a few debts among many operations finds too few
+            // of them in the window: then the plain statement.
+            if (!conn.isServer() && sortField == QLatin1String("OPERDATE"))
+                head = ReadDebtRecords(
+                    conn, DebtHeadQuery(conn, m_ours, filter, sortField, sortOrder, 2 * batch, 64 * 2 * batch), m_ours);
+            if (int(head.size()) < 2 * batch)
+                head = ReadDebtRecords(conn, DebtHeadQuery(conn, m_ours, filter, sortField, sortOrder, 2 * batch),
+                                       m_ours);
             complete = int(head.size()) < 2 * batch;
             ids.reserve(head.size());
             for (const TDebtRecord &r : head)

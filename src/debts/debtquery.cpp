@@ -13,6 +13,7 @@
 #include "connection.h"
 
 #include <QDate>
+#include <algorithm>
 
 namespace {
 
@@ -146,7 +147,7 @@ namespace {
 // The list statement's columns and joins, up to and with the page's kind:
 // with `chainDate` also the day of the chain's first row (CHAINDATE), for
 // the description of a remainder.
-QString DebtSelectFrom(bool ours, bool chainDate)
+QString DebtSelectFrom(bool ours, bool chainDate, bool kindIndex = true)
 {
     QStringList l = {"SELECT",
                      "OPERATION.ID,",
@@ -196,7 +197,10 @@ QString DebtSelectFrom(bool ours, bool chainDate)
         l << "LEFT OUTER JOIN OPERATION FD ON FD.ID = OPERATION.OPERID";
     l << (ours ? "LEFT OUTER JOIN OUSER AS OU_2 ON OPERATION.EDITOUSERID=OU_2.ID WHERE OPERATION.OPERTYPE=7"
                : "LEFT OUTER JOIN OUSER AS OU_2 ON OPERATION.EDITOUSERID=OU_2.ID WHERE OPERATION.OPERTYPE=6");
-    return l.join(u'\n');
+    QString sql = l.join(u'\n');
+    if (!kindIndex)
+        sql.replace(QStringLiteral("WHERE OPERATION.OPERTYPE="), QStringLiteral("WHERE +OPERATION.OPERTYPE="));
+    return sql;
 }
 
 QString DebtOrderBy(bool ours, const QString &sortField, const QString &sortOrder)
@@ -240,13 +244,27 @@ TSqlText DebtListQuery(bool ours, const TDebtFilter &filter, const QString &sort
 }
 
 TSqlText DebtHeadQuery(Connection &conn, bool ours, const TDebtFilter &filter, const QString &sortField,
-                       const QString &sortOrder, int rows)
+                       const QString &sortOrder, int rows, int dayWindow)
 {
     const QString orderBy = DebtOrderBy(ours, sortField, sortOrder);
     TSqlText t = DebtFilterLines(filter);
+    if (dayWindow > 0 && !conn.isServer() && sortField == QLatin1String("OPERDATE")) {
+        // The page's rows among the first operations of the date index: a
+        // walk of a few thousand entries instead of a lookup of every row of
+        // the page's kind (the kind's index would be taken) and a sort.
+        const QString dir = sortOrder == QLatin1String("ASC") ? QStringLiteral("ASC") : QStringLiteral("DESC");
+        t.Sql = DebtSelectFrom(ours, true, false) + t.Sql +
+                QStringLiteral("\nAND OPERATION.ID IN (SELECT W.ID FROM OPERATION W ORDER BY W.OPERDATE %1, W.ID %1 "
+                               "LIMIT %2)")
+                    .arg(dir)
+                    .arg(dayWindow) +
+                orderBy + QStringLiteral("\nLIMIT %1").arg(std::max(1, rows));
+        return t;
+    }
+    // The number written out: a planner that sees a small limit walks an
+    // index that gives the order instead of sorting every row of the page.
     t.Sql = DebtSelectFrom(ours, true) + t.Sql + orderBy +
-            (conn.isServer() ? QStringLiteral("\nROWS :HEADROWS") : QStringLiteral("\nLIMIT :HEADROWS"));
-    t.Binds.emplace_back(QStringLiteral("HEADROWS"), QVariant(rows));
+            (conn.isServer() ? QStringLiteral("\nROWS %1") : QStringLiteral("\nLIMIT %1")).arg(std::max(1, rows));
     return t;
 }
 

@@ -65,9 +65,11 @@ TSqlText DebtListQuery(bool ours, const TDebtFilter &filter, const QString &sort
 // The statements of a page's list read in windows (debtmodel.h); the same
 // rows, filter and order as DebtListQuery:
 // - its first `rows` rows, with the day of each remainder's chain
-//   (CHAINDATE);
+//   (CHAINDATE); with a `dayWindow` on the desktop kind and the date sort,
+//   only those among the first `dayWindow` operations of all kinds in that
+//   order: the first rows of the page when it finds `rows` of them;
 TSqlText DebtHeadQuery(Connection &conn, bool ours, const TDebtFilter &filter, const QString &sortField,
-                       const QString &sortOrder, int rows);
+                       const QString &sortOrder, int rows, int dayWindow = 0);
 // - the keys (ID) in the list's order; for the description sort the keys
 //   and the stored texts (DESCRIPTION) unordered: that order is the readable
 //   text's, not the stored one's (ReadDebtOrder sorts them);

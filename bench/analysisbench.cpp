@@ -427,14 +427,19 @@ int main(int argc, char **argv)
         for (size_t c = 0; c < got.Currencies.size(); ++c) {
             const qint64 id = got.Currencies[c].ID;
             for (const TAccountsStateRow &row : got.Rows) {
+                // The window shows the balances unrounded: compared to the cent.
                 const auto it = want.find({row.AccountID, id});
-                if (!SameAmount(row.Balances[c], it == want.end() ? 0.0 : RoundTo(it->second, 2))) {
-                    std::fprintf(stderr, "account %lld currency %lld: program %.2f\n", row.AccountID, id, row.Balances[c]);
+                const double w = it == want.end() ? 0.0 : it->second;
+                if (!SameAmount(row.Balances[c], w)) {
+                    std::fprintf(stderr, "account %lld currency %lld: program %.4f, least %.4f\n", row.AccountID, id,
+                                 row.Balances[c], w);
                     return QStringLiteral("DIFFERENT");
                 }
             }
-            if (!SameAmount(got.Totals[c], RoundTo(total[id], 2)))
+            if (!SameAmount(got.Totals[c], total[id])) {
+                std::fprintf(stderr, "total currency %lld: program %.4f, least %.4f\n", id, got.Totals[c], total[id]);
                 return QStringLiteral("DIFFERENT");
+            }
         }
         return QStringLiteral("same");
     });

@@ -138,6 +138,13 @@ std::vector<TDebtRecord> ReadDebtRecordsByKey(Connection &conn, bool ours, const
     return rows;
 }
 
+qint64 LargestOperationId(Connection &conn)
+{
+    TRowReader r(conn, {QStringLiteral("SELECT MAX(ID) AS M FROM OPERATION"), {}});
+    const int m = r.Column(QStringLiteral("M"));
+    return r.Next() ? r.Int(m) : 0;
+}
+
 } // namespace
 
 std::vector<TDebtRecord> ReadDebtRecords(Connection &conn, const TSqlText &query, bool ours)
@@ -309,10 +316,14 @@ void TDebtModel::Load(Connection &conn, const TDebtFilter &filter, const QString
             // The first rows whole, as the plain statement gives them; the
             // rest of the order later.
             // A page of a few debts among many operations finds too few
-            // of them in the window: then the plain statement.
-            if (!conn.isServer() && sortField == QLatin1String("OPERDATE"))
+            // of them in the window: then the plain statement. A journal
+            // not much larger than the window is read plainly at once (its
+            // largest key tells its size, near enough, in one index step).
+            const int window = 64 * 2 * batch;
+            if (!conn.isServer() && sortField == QLatin1String("OPERDATE") &&
+                LargestOperationId(conn) >= 4 * qint64(window))
                 head = ReadDebtRecords(
-                    conn, DebtHeadQuery(conn, m_ours, filter, sortField, sortOrder, 2 * batch, 64 * 2 * batch), m_ours);
+                    conn, DebtHeadQuery(conn, m_ours, filter, sortField, sortOrder, 2 * batch, window), m_ours);
             if (int(head.size()) < 2 * batch)
                 head = ReadDebtRecords(conn, DebtHeadQuery(conn, m_ours, filter, sortField, sortOrder, 2 * batch),
                                        m_ours);

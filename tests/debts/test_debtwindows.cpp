@@ -7,6 +7,7 @@
 
 #include "dmunit.h"
 #include "encoding.h"
+#include "statement.h"
 #include "testdb.h"
 
 #include <QCoreApplication>
@@ -98,6 +99,14 @@ protected:
                 if (i == 0)
                     chainStart = id;
             }
+        }
+        // A journal row of a large key: the desktop kind's date sort then
+        // looks for the first rows in the date index's window (its size
+        // follows the windows of two rows here).
+        if (!server()) {
+            Statement st(conn(), "INSERT INTO OPERATION (ID, OPERTYPE, OPERDATE, SUMTO, CURRTOID) "
+                                 "VALUES (100000, 1, :D, 50, 1)");
+            st.bindDate("D", QDate(2026, 3, 2)).exec();
         }
     }
 };

@@ -226,15 +226,16 @@ int main(int argc, char **argv)
                 RawWalk(QStringLiteral("SELECT COUNT(*) FROM OPERATION o WHERE o.OPERTYPE = %1").arg(ours ? 7 : 6));
                 return RawKeys(PlainPage(ours, QStringLiteral("o.OPERDATE"), false, 0, scan, true));
             });
-        // The whole list as a printout or an export walks it.
+        // The whole list as the export walks it: the list statement's
+        // records one at a time.
         Row(QStringLiteral("%1, whole list walked, OPERDATE ASC").arg(page),
             [ours = ours] {
                 std::vector<qint64> keys;
-                ForEachDebtRecord(conn(), ours, {}, QStringLiteral("OPERDATE"), QStringLiteral("ASC"),
-                                  [&keys](const TDebtRecord &r) {
-                                      keys.push_back(r.Row.ID);
-                                      return true;
-                                  });
+                TDebtRecordReader r(conn(), DebtListQuery(ours, {}, QStringLiteral("OPERDATE"), QStringLiteral("ASC")),
+                                    ours);
+                TDebtRecord rec;
+                while (r.Next(rec))
+                    keys.push_back(rec.Row.ID);
                 return keys;
             },
             [ours = ours](bool scan) {

@@ -83,7 +83,7 @@ qint64 InsertCommissionRow(const CommissionRow &row)
     r.setInt("OPERID", row.parentId);
     r.setInt("EDITOUSERID", state().CurrentUserID);
     r.setText("EDITDATE", EditDateToday());
-    r.setNumber(income ? "RATETO" : "RATEFROM", RoundTo(row.rate, 4));
+    r.setNumber(income ? "RATETO" : "RATEFROM", row.rate);
     r.setInt(income ? "CURRTOID" : "CURRFROMID", row.currencyId);
     r.setNumber(income ? "SUMTO" : "SUMFROM", row.amount);
     r.setNumber(income ? "SUMFROM" : "SUMTO", 0.0);

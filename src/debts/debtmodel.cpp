@@ -22,121 +22,89 @@ QString DebtAmountText(double value)
     return value > 0 ? FormatGrouped(value) : QString();
 }
 
-namespace {
-
-// Reads the rows of a list statement into records, one at a time.
-class DebtRecordReader {
-public:
-    DebtRecordReader(Connection &conn, const TSqlText &query, bool ours) : r(conn, query), ours(ours)
-    {
-        auto c = [this](const char *n) { return r.Column(QLatin1String(n)); };
-        cId = c("ID"), cSumFrom = c("SUMFROM"), cSumTo = c("SUMTO"), cOperDate = c("OPERDATE"), cDateTo = c("DATETO"),
-        cReturn = c("RETURNDATE"), cPercent = c("PERCENTDEBT"), cPeriod = c("INPERIOD"), cFine = c("FINESUM"),
-        cPaid = c("PAYSUM"), cState = c("DEBTSTATE"), cDesc = c("DESCRIPTION"), cOperId = c("OPERID"),
-        cEditDate = c("EDITDATE"), cUser = c("OUSERID"), cEditUser = c("EDITOUSERID"), cCurrTo = c("CURRTOID"),
-        cCurrFrom = c("CURRFROMID"), cRateFrom = c("RATEFROM"), cRateTo = c("RATETO"), cArticle = c("ARTICLEID"),
-        cProject = c("PROJECTID"), cContragent = c("CONTRAGENTID"), cAccount = c("ACCOUNTID"),
-        cTAccount = ours ? c("TACCOUNTID") : -1, cAccountDesc = c("ACCOUNTDESC"), cArticleDesc = c("ARTICLEDESC"),
-        cProjectDesc = c("PROJECTDESC"), cContragentDesc = c("CONTRAGENTDESC"),
-        cCurrDesc = c(ours ? "CURRTODESC" : "CURRFROMDESC"), cUserDesc = c("OUSERDESC"),
-        cEditUserDesc = c("EDITOUSERDESC"), cChainDate = r.ColumnOrNone(QStringLiteral("CHAINDATE"));
-    }
-
-    bool next(TDebtRecord &rec)
-    {
-        if (!r.Next())
-            return false;
-        TDebtRow &d = rec.Row;
-        d.ID = r.Int(cId);
-        d.OperType = ours ? 7 : 6;
-        d.SumFrom = r.Double(cSumFrom);
-        d.SumTo = r.Double(cSumTo);
-        d.OperDate = r.Date(cOperDate);
-        d.DateTo = r.Date(cDateTo);
-        // A date as "dd.MM.yyyy"; anything else as the text it is.
-        const QDate returned = r.Date(cReturn);
-        d.ReturnDate = returned.isValid() ? DateText(returned) : r.Text(cReturn).trimmed();
-        d.PercentDebt = r.Double(cPercent);
-        d.InPeriod = int(r.Int(cPeriod));
-        d.FineSum = r.Double(cFine);
-        d.PaySum = r.Double(cPaid);
-        d.DebtState = int(r.Int(cState));
-        d.Description = r.Text(cDesc);
-        d.OperID = r.Int(cOperId);
-        rec.EDITDATE = r.Text(cEditDate);
-        rec.OUSERID = r.Int(cUser);
-        rec.EDITOUSERID = r.Int(cEditUser);
-        rec.CURRTOID = r.Int(cCurrTo);
-        rec.CURRFROMID = r.Int(cCurrFrom);
-        rec.RATEFROM = r.Double(cRateFrom);
-        rec.RATETO = r.Double(cRateTo);
-        rec.ARTICLEID = r.Int(cArticle);
-        rec.PROJECTID = r.Int(cProject);
-        rec.CONTRAGENTID = r.Int(cContragent);
-        rec.ACCOUNTID = r.Int(cAccount);
-        rec.TACCOUNTID = ours ? r.Int(cTAccount) : 0;
-        rec.ACCOUNTDESC = name(cAccountDesc);
-        rec.ARTICLEDESC = name(cArticleDesc);
-        rec.PROJECTDESC = name(cProjectDesc);
-        rec.CONTRAGENTDESC = name(cContragentDesc);
-        rec.CURRDESC = name(cCurrDesc);
-        rec.OUSERDESC = name(cUserDesc);
-        rec.EDITOUSERDESC = name(cEditUserDesc);
-        if (cChainDate >= 0) {
-            const QDate chain = d.OperID ? r.Date(cChainDate) : QDate();
-            rec.CHAINDATE = chain.isValid() ? DateText(chain) : QString();
-        }
-        return true;
-    }
-
-private:
-    // A page repeats a few hundred names many thousand times: equal names
-    // share one string, found by the row's bytes before any is decoded.
-    QString name(int column)
-    {
-        const std::string_view t = r.TextBytes(column);
-        if (t.empty())
-            return QString();
-        auto it = names.find(t);
-        if (it == names.end())
-            it = names.emplace(std::string(t), QString::fromUtf8(t.data(), qsizetype(t.size()))).first;
-        return it->second;
-    }
-    struct BytesHash {
-        using is_transparent = void;
-        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-    };
-
-    TRowReader r;
-    bool ours;
-    std::unordered_map<std::string, QString, BytesHash, std::equal_to<>> names;
-    int cId, cSumFrom, cSumTo, cOperDate, cDateTo, cReturn, cPercent, cPeriod, cFine, cPaid, cState, cDesc, cOperId,
-        cEditDate, cUser, cEditUser, cCurrTo, cCurrFrom, cRateFrom, cRateTo, cArticle, cProject, cContragent,
-        cAccount, cTAccount, cAccountDesc, cArticleDesc, cProjectDesc, cContragentDesc, cCurrDesc, cUserDesc,
-        cEditUserDesc, cChainDate;
+struct TDebtRecordReader::Columns {
+    int Id, SumFrom, SumTo, OperDate, DateTo, Return, Percent, Period, Fine, Paid, State, Desc, OperId, EditDate,
+        User, EditUser, CurrTo, CurrFrom, RateFrom, RateTo, Article, Project, Contragent, Account, TAccount,
+        AccountDesc, ArticleDesc, ProjectDesc, ContragentDesc, CurrDesc, UserDesc, EditUserDesc, ChainDate;
 };
 
-// Reads the records of `keys` and puts them in the
-// keys' order; a key whose row is gone gets an empty record (ID 0).
-std::vector<TDebtRecord> ReadDebtRecordsByKey(Connection &conn, bool ours, const qint32 *keys, int n)
+TDebtRecordReader::TDebtRecordReader(Connection &conn, const TSqlText &query, bool ours)
+    : m_reader(conn, query), m_ours(ours)
 {
-    TSqlText q{DebtRowsByKeyQuery(ours, n), {}};
-    for (int i = 0; i < n; ++i)
-        q.Binds.emplace_back(QStringLiteral("K%1").arg(i), QVariant(qint64(keys[i])));
-    std::vector<TDebtRecord> rows(static_cast<size_t>(n));
-    std::unordered_map<qint32, size_t> at;
-    for (int i = 0; i < n; ++i)
-        at.emplace(keys[i], size_t(i));
-    DebtRecordReader reader(conn, q, ours);
-    TDebtRecord rec;
-    while (reader.next(rec)) {
-        const auto it = at.find(qint32(rec.Row.ID));
-        if (it != at.end())
-            rows[it->second] = std::move(rec);
-        rec = TDebtRecord();
-    }
-    return rows;
+    const TRowReader &r = m_reader;
+    auto c = [&r](const char *name) { return r.Column(QLatin1String(name)); };
+    m_c = std::make_unique<Columns>(Columns{
+        c("ID"), c("SUMFROM"), c("SUMTO"), c("OPERDATE"), c("DATETO"), c("RETURNDATE"), c("PERCENTDEBT"),
+        c("INPERIOD"), c("FINESUM"), c("PAYSUM"), c("DEBTSTATE"), c("DESCRIPTION"), c("OPERID"), c("EDITDATE"),
+        c("OUSERID"), c("EDITOUSERID"), c("CURRTOID"), c("CURRFROMID"), c("RATEFROM"), c("RATETO"), c("ARTICLEID"),
+        c("PROJECTID"), c("CONTRAGENTID"), c("ACCOUNTID"), ours ? c("TACCOUNTID") : -1, c("ACCOUNTDESC"),
+        c("ARTICLEDESC"), c("PROJECTDESC"), c("CONTRAGENTDESC"), ours ? c("CURRTODESC") : c("CURRFROMDESC"),
+        c("OUSERDESC"), c("EDITOUSERDESC"), r.ColumnOrNone(QStringLiteral("CHAINDATE"))});
 }
+
+TDebtRecordReader::~TDebtRecordReader() = default;
+
+QString TDebtRecordReader::name(int column)
+{
+    const std::string_view t = m_reader.TextBytes(column);
+    if (t.empty())
+        return QString();
+    auto it = m_names.find(t);
+    if (it == m_names.end())
+        it = m_names.emplace(std::string(t), QString::fromUtf8(t.data(), qsizetype(t.size()))).first;
+    return it->second;
+}
+
+bool TDebtRecordReader::Next(TDebtRecord &rec)
+{
+    TRowReader &r = m_reader;
+    if (!r.Next())
+        return false;
+    const Columns &c = *m_c;
+    TDebtRow &d = rec.Row;
+    d.ID = r.Int(c.Id);
+    d.OperType = m_ours ? 7 : 6;
+    d.SumFrom = r.Double(c.SumFrom);
+    d.SumTo = r.Double(c.SumTo);
+    d.OperDate = r.Date(c.OperDate);
+    d.DateTo = r.Date(c.DateTo);
+    // A date as "dd.MM.yyyy"; anything else as the text it is.
+    const QDate returned = r.Date(c.Return);
+    d.ReturnDate = returned.isValid() ? DateText(returned) : r.Text(c.Return).trimmed();
+    d.PercentDebt = r.Double(c.Percent);
+    d.InPeriod = int(r.Int(c.Period));
+    d.FineSum = r.Double(c.Fine);
+    d.PaySum = r.Double(c.Paid);
+    d.DebtState = int(r.Int(c.State));
+    d.Description = r.Text(c.Desc);
+    d.OperID = r.Int(c.OperId);
+    rec.EDITDATE = r.Text(c.EditDate);
+    rec.OUSERID = r.Int(c.User);
+    rec.EDITOUSERID = r.Int(c.EditUser);
+    rec.CURRTOID = r.Int(c.CurrTo);
+    rec.CURRFROMID = r.Int(c.CurrFrom);
+    rec.RATEFROM = r.Double(c.RateFrom);
+    rec.RATETO = r.Double(c.RateTo);
+    rec.ARTICLEID = r.Int(c.Article);
+    rec.PROJECTID = r.Int(c.Project);
+    rec.CONTRAGENTID = r.Int(c.Contragent);
+    rec.ACCOUNTID = r.Int(c.Account);
+    rec.TACCOUNTID = m_ours ? r.Int(c.TAccount) : 0;
+    rec.ACCOUNTDESC = name(c.AccountDesc);
+    rec.ARTICLEDESC = name(c.ArticleDesc);
+    rec.PROJECTDESC = name(c.ProjectDesc);
+    rec.CONTRAGENTDESC = name(c.ContragentDesc);
+    rec.CURRDESC = name(c.CurrDesc);
+    rec.OUSERDESC = name(c.UserDesc);
+    rec.EDITOUSERDESC = name(c.EditUserDesc);
+    if (c.ChainDate >= 0) {
+        const QDate chain = d.OperID ? r.Date(c.ChainDate) : QDate();
+        rec.CHAINDATE = chain.isValid() ? DateText(chain) : QString();
+    }
+    return true;
+}
+
+namespace {
 
 qint64 LargestOperationId(Connection &conn)
 {
@@ -147,12 +115,29 @@ qint64 LargestOperationId(Connection &conn)
 
 } // namespace
 
+std::vector<TDebtRecord> ReadDebtRecordsByKey(Connection &conn, bool ours, const qint32 *keys, int n)
+{
+    std::vector<TDebtRecord> rows(static_cast<size_t>(n));
+    std::unordered_map<qint32, size_t> at;
+    for (int i = 0; i < n; ++i)
+        at.emplace(keys[i], size_t(i));
+    TDebtRecordReader reader(conn, DebtListRowsOf(ours, std::vector<qint64>(keys, keys + n)), ours);
+    TDebtRecord rec;
+    while (reader.Next(rec)) {
+        const auto it = at.find(qint32(rec.Row.ID));
+        if (it != at.end())
+            rows[it->second] = std::move(rec);
+        rec = TDebtRecord();
+    }
+    return rows;
+}
+
 std::vector<TDebtRecord> ReadDebtRecords(Connection &conn, const TSqlText &query, bool ours)
 {
     std::vector<TDebtRecord> rows;
-    DebtRecordReader reader(conn, query, ours);
-    while (reader.next(rows.emplace_back())) {
-    }
+    TDebtRecordReader reader(conn, query, ours);
+    while (reader.Next(rows.emplace_back()))
+        ;
     rows.pop_back();
     return rows;
 }
@@ -160,7 +145,7 @@ std::vector<TDebtRecord> ReadDebtRecords(Connection &conn, const TSqlText &query
 std::vector<qint32> ReadDebtOrder(Connection &conn, bool ours, const TDebtFilter &filter, const QString &sortField,
                                   const QString &sortOrder, const std::atomic<bool> *stop)
 {
-    TRowReader r(conn, DebtKeysQuery(ours, filter, sortField, sortOrder));
+    TRowReader r(conn, DebtKeysQuery(conn.dialect(), ours, filter, sortField, sortOrder));
     const int cId = r.Column(QStringLiteral("ID"));
     std::vector<qint32> ids;
     if (sortField != QLatin1String("DESCRIPTION")) {
@@ -173,65 +158,27 @@ std::vector<qint32> ReadDebtOrder(Connection &conn, bool ours, const TDebtFilter
     }
     // Decoded once per row, compared as UTF-8 bytes like the other texts.
     const int cDesc = r.Column(QStringLiteral("DESCRIPTION"));
-    std::vector<std::pair<QByteArray, qint32>> keys;
+    std::vector<TDescriptionKey> keys;
     while (r.Next()) {
         if ((keys.size() & 4095) == 0 && stop && *stop)
             throw OrderReadStopped();
-        keys.emplace_back(DebtDescriptionText(r.Text(cDesc), false, QString(), Language::Russian).toUtf8(),
-                          qint32(r.Int(cId)));
+        keys.push_back({DebtDescriptionSortText(r.Text(cDesc)), r.Int(cId)});
     }
     const bool ascending = sortOrder == QLatin1String("ASC");
-    std::sort(keys.begin(), keys.end(), [ascending](const auto &a, const auto &b) {
-        int c = a.first.compare(b.first);
-        if (c == 0)
-            c = a.second < b.second ? -1 : a.second > b.second;
-        return ascending ? c < 0 : c > 0;
+    std::sort(keys.begin(), keys.end(), [ascending](const TDescriptionKey &a, const TDescriptionKey &b) {
+        return DescriptionKeyBefore(a, b, ascending);
     });
     ids.reserve(keys.size());
-    for (const auto &k : keys)
-        ids.push_back(k.second);
+    for (const TDescriptionKey &k : keys)
+        ids.push_back(qint32(k.ID));
     return ids;
 }
 
 long CountDebtRows(Connection &conn, bool ours, const TDebtFilter &filter)
 {
-    TRowReader r(conn, DebtCountQuery(ours, filter));
+    TRowReader r(conn, DebtCountQuery(conn.dialect(), ours, filter));
     const int n = r.Column(QStringLiteral("N"));
     return r.Next() ? long(r.Int(n)) : 0;
-}
-
-bool ForEachDebtRecord(Connection &conn, bool ours, const TDebtFilter &filter, const QString &sortField,
-                       const QString &sortOrder, const std::function<bool(const TDebtRecord &)> &each)
-{
-    TDebtRecord rec;
-    if (sortField != QLatin1String("DESCRIPTION")) {
-        DebtRecordReader reader(conn, DebtListQuery(ours, filter, sortField, sortOrder), ours);
-        while (reader.next(rec))
-            if (!each(rec))
-                return false;
-        return true;
-    }
-    // The readable text's order is known only once every key is read: the
-    // rows follow by key, a batch at a time.
-    const std::vector<qint32> ids = ReadDebtOrder(conn, ours, filter, sortField, sortOrder);
-    for (size_t at = 0; at < ids.size(); at += TDebtModel::kBatch) {
-        const int n = int(std::min<size_t>(TDebtModel::kBatch, ids.size() - at));
-        for (const TDebtRecord &r : ReadDebtRecordsByKey(conn, ours, ids.data() + at, n))
-            if (r.Row.ID && !each(r))
-                return false;
-    }
-    return true;
-}
-
-std::vector<TDebtRecord> ReadDebtList(Connection &conn, bool ours, const TDebtFilter &filter,
-                                      const QString &sortField, const QString &sortOrder)
-{
-    std::vector<TDebtRecord> rows;
-    ForEachDebtRecord(conn, ours, filter, sortField, sortOrder, [&rows](const TDebtRecord &r) {
-        rows.push_back(r);
-        return true;
-    });
-    return rows;
 }
 
 std::optional<QVariant> DebtRecordField(const TDebtRecord &r, bool ours, const QString &f)
@@ -300,11 +247,29 @@ struct StartDebtOrderReadEvent : QEvent {
 
 } // namespace
 
+QByteArray DebtDescriptionSortText(const QString &stored)
+{
+    return DebtDescriptionText(stored, false, QString(), Language::Russian).toUtf8();
+}
+
+bool DescriptionKeyBefore(const TDescriptionKey &a, const TDescriptionKey &b, bool ascending)
+{
+    int c = a.Text.compare(b.Text);
+    if (c == 0)
+        c = a.ID < b.ID ? -1 : a.ID > b.ID;
+    return ascending ? c < 0 : c > 0;
+}
+
 TDebtModel::TDebtModel(bool ours, QObject *parent) : TGridModel(parent), m_ours(ours) {}
 
 void TDebtModel::Load(Connection &conn, const TDebtFilter &filter, const QString &sortField, const QString &sortOrder)
 {
     const int batch = std::max(1, BatchRows);
+    // The read for the list being replaced stops before the new list is
+    // read, cut short rather than waited for; should the new list fail to
+    // read, the page is left empty (below) and needs no order.
+    if (m_pending)
+        m_pending->Read.reset();
     std::vector<qint32> ids;
     std::vector<TDebtRecord> head;
     bool complete = true;
@@ -336,7 +301,7 @@ void TDebtModel::Load(Connection &conn, const TDebtFilter &filter, const QString
         Clear();
         throw;
     }
-    m_pending.reset(); // a read still under way for the list replaced stops here
+    m_pending.reset(); // what was pending of the list replaced
     beginResetModel();
     m_conn = &conn;
     m_filter = filter;
@@ -393,7 +358,7 @@ void TDebtModel::startOrderRead()
     const TDebtFilter filter = m_filter;
     const QString field = m_sortField, order = m_sortOrder;
     m_pending->Read = std::make_unique<TOrderRead>(
-        *m_conn, QStringLiteral("debt-order"),
+        m_conn->twin(QStringLiteral("debt-order")),
         [ours, filter](Connection &c) { return CountDebtRows(c, ours, filter); },
         [ours, filter, field, order](Connection &c, const std::atomic<bool> *stop) {
             return ReadDebtOrder(c, ours, filter, field, order, stop);

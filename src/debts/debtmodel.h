@@ -6,6 +6,7 @@
 #include "debtquery.h"
 #include "mainpage.h"
 #include "orderread.h"
+#include "rowreader.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -13,8 +14,10 @@
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <unordered_map>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 class Connection;
@@ -34,20 +37,43 @@ struct TDebtRecord {
     QString CHAINDATE;      // "dd.MM.yyyy" of a remainder's chain, where the statement reads it
 };
 
+// Reads the list statement's rows one at a time (both database kinds):
+// what a walk of every row takes, without holding them.
+class TDebtRecordReader {
+public:
+    TDebtRecordReader(Connection &conn, const TSqlText &query, bool ours);
+    ~TDebtRecordReader();
+    TDebtRecordReader(const TDebtRecordReader &) = delete;
+    TDebtRecordReader &operator=(const TDebtRecordReader &) = delete;
+    // The next row into `record`; false after the last. Errors are thrown.
+    bool Next(TDebtRecord &record);
+
+private:
+    struct Columns;
+    QString name(int column);
+    TRowReader m_reader;
+    bool m_ours;
+    std::unique_ptr<Columns> m_c;
+    // A page repeats a few hundred names many thousand times: equal names
+    // share one string, found by the row's bytes before any is decoded.
+    struct BytesHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    std::unordered_map<std::string, QString, BytesHash, std::equal_to<>> m_names;
+};
+
 // Reads the list statement into records (both database kinds).
 std::vector<TDebtRecord> ReadDebtRecords(Connection &conn, const TSqlText &query, bool ours);
 
-// The rows of a page's list under the filter in the order of the sort name
+// The records of `n` keys, in the keys' order, with the day of each
+// remainder's chain (CHAINDATE); a key whose row is gone (deleted since its
+// key was read) gets an empty record (ID 0). Errors are thrown.
+std::vector<TDebtRecord> ReadDebtRecordsByKey(Connection &conn, bool ours, const qint32 *keys, int n);
+// The keys of a page's list under the filter in the order of the sort name
 // (DebtSortFields; ties by ID in the same direction; the description sort
-// by the readable text), each handed to `each` as it is read, nothing held
-// but the keys of a description sort; false when `each` stopped it. For the
-// printouts and exports that walk the list. Errors are thrown.
-bool ForEachDebtRecord(Connection &conn, bool ours, const TDebtFilter &filter, const QString &sortField,
-                       const QString &sortOrder, const std::function<bool(const TDebtRecord &)> &each);
-// The same, all of them at once.
-std::vector<TDebtRecord> ReadDebtList(Connection &conn, bool ours, const TDebtFilter &filter,
-                                      const QString &sortField, const QString &sortOrder);
-// The keys of the list in that order. A read given `stop` throws
+// by the readable text, for which the keys and their texts are held while
+// they are sorted). A read given `stop` throws
 // OrderReadStopped soon after it is set (from another thread).
 std::vector<qint32> ReadDebtOrder(Connection &conn, bool ours, const TDebtFilter &filter, const QString &sortField,
                                   const QString &sortOrder, const std::atomic<bool> *stop = nullptr);
@@ -57,6 +83,16 @@ long CountDebtRows(Connection &conn, bool ours, const TDebtFilter &filter);
 // A column of the list statement by name, as the printout's data set gives
 // it (dates as QDate, numbers as numbers); nothing for an unknown name.
 std::optional<QVariant> DebtRecordField(const TDebtRecord &r, bool ours, const QString &field);
+
+// What the description's order compares (the stored form runs in nearly
+// the reverse order of the text): the readable description's UTF-8 bytes,
+// then the key.
+struct TDescriptionKey {
+    QByteArray Text;
+    qint64 ID = 0;
+};
+QByteArray DebtDescriptionSortText(const QString &storedDescription);
+bool DescriptionKeyBefore(const TDescriptionKey &a, const TDescriptionKey &b, bool ascending);
 
 // Grouped amount text of the grids: empty for 0 and below.
 QString DebtAmountText(double value);

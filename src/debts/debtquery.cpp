@@ -103,9 +103,10 @@ void StoreDebtFilter(int debtRow, const TDebtFilter &f)
         .update(debtRow);
 }
 
-TSqlText DebtFilterLines(const TDebtFilter &f, IntervalDay day)
+TSqlText DebtFilterLines(const Dialect &dialect, const TDebtFilter &f, IntervalDay day)
 {
-    return OperationFilterLines(f.INTERVAL == 1, f.DATEFROM, f.DATETO, day, f.ISDESCRIPTION == 1, f.OPERDESC,
+    return OperationFilterLines(dialect, f.INTERVAL == 1, f.DATEFROM, f.DATETO, day, f.ISDESCRIPTION == 1,
+                                f.OPERDESC,
                                 {{f.ISARTICLE, "ARTICLEID", f.ARTICLEID},
                                  {f.ISPROJECT, "PROJECTID", f.PROJECTID},
                                  {f.ISCONTRAGENT, "CONTRAGENTID", f.CONTRAGENTID},
@@ -232,7 +233,7 @@ TSqlText DebtListQuery(bool ours, const TDebtFilter &filter, const QString &sort
 {
     const QString orderBy = DebtOrderBy(ours, sortField, sortOrder); // an unknown name fails first
     TSqlText t;
-    const TSqlText lines = DebtFilterLines(filter);
+    const TSqlText lines = DebtFilterLines(conn().dialect(), filter);
     t.Sql = DebtSelectFrom(ours, false) + lines.Sql;
     t.Binds = lines.Binds;
     if (onlyId > 0) {
@@ -247,7 +248,7 @@ TSqlText DebtHeadQuery(Connection &conn, bool ours, const TDebtFilter &filter, c
                        const QString &sortOrder, int rows, int dayWindow)
 {
     const QString orderBy = DebtOrderBy(ours, sortField, sortOrder);
-    TSqlText t = DebtFilterLines(filter);
+    TSqlText t = DebtFilterLines(conn.dialect(), filter);
     if (dayWindow > 0 && !conn.isServer() && sortField == QLatin1String("OPERDATE")) {
         // The page's rows among the first operations of the date index: a
         // walk of a few thousand entries instead of a lookup of every row of
@@ -268,9 +269,10 @@ TSqlText DebtHeadQuery(Connection &conn, bool ours, const TDebtFilter &filter, c
     return t;
 }
 
-TSqlText DebtKeysQuery(bool ours, const TDebtFilter &filter, const QString &sortField, const QString &sortOrder)
+TSqlText DebtKeysQuery(const Dialect &dialect, bool ours, const TDebtFilter &filter, const QString &sortField,
+                       const QString &sortOrder)
 {
-    TSqlText t = DebtFilterLines(filter);
+    TSqlText t = DebtFilterLines(dialect, filter);
     if (sortField == QLatin1String("DESCRIPTION")) {
         // Sorted by the readable text by the reader (DebtSortsByReadableText).
         t.Sql = QStringLiteral("SELECT OPERATION.ID, OPERATION.DESCRIPTION FROM OPERATION WHERE OPERATION.OPERTYPE=%1")
@@ -289,20 +291,25 @@ TSqlText DebtKeysQuery(bool ours, const TDebtFilter &filter, const QString &sort
     return t;
 }
 
-TSqlText DebtCountQuery(bool ours, const TDebtFilter &filter)
+TSqlText DebtCountQuery(const Dialect &dialect, bool ours, const TDebtFilter &filter)
 {
-    TSqlText t = DebtFilterLines(filter);
+    TSqlText t = DebtFilterLines(dialect, filter);
     t.Sql = QStringLiteral("SELECT COUNT(*) AS N FROM OPERATION WHERE OPERATION.OPERTYPE=%1").arg(DebtOperType(ours)) +
             t.Sql;
     return t;
 }
 
-QString DebtRowsByKeyQuery(bool ours, int keys)
+TSqlText DebtListRowsOf(bool ours, const std::vector<qint64> &ids)
 {
-    QString in;
-    for (int i = 0; i < keys; ++i)
-        in += (i ? QStringLiteral(", :K") : QStringLiteral(":K")) + QString::number(i);
-    return DebtSelectFrom(ours, true) + QStringLiteral("\nAND OPERATION.ID IN (") + in + u')';
+    TSqlText t;
+    QStringList marks;
+    for (size_t i = 0; i < ids.size(); ++i) {
+        const QString name = QStringLiteral("K%1").arg(i);
+        marks << u':' + name;
+        t.Binds.emplace_back(name, QVariant(ids[i]));
+    }
+    t.Sql = DebtSelectFrom(ours, true) + QStringLiteral("\nAND OPERATION.ID IN (") + marks.join(u',') + u')';
+    return t;
 }
 
 std::vector<TCurrencyTotal> DebtTotals(const TSumFunction &sum)
@@ -331,7 +338,7 @@ TSumFunction DebtTotalSums(int debtRow, int operType)
         // the day its money moved, as the account states do.
         TDebtFilter rest = filter;
         rest.INTERVAL = 0;
-        TSqlText common = DebtFilterLines(rest);
+        TSqlText common = DebtFilterLines(conn().dialect(), rest);
         common.Sql.prepend(QStringLiteral("\nAND (OPERATION.OPERTYPE=:OPERTYPE)"));
         common.Binds.emplace_back(QStringLiteral("OPERTYPE"), QVariant(operType));
         return GroupedSideSums(common, filter.INTERVAL == 1

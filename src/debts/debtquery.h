@@ -11,6 +11,7 @@
 #include <vector>
 
 class Connection;
+class Dialect;
 
 // The pages: which DEBT row, which OPERTYPE.
 constexpr int kDebtFromRow = 1, kDebtToRow = 2;
@@ -51,7 +52,7 @@ void StoreDebtFilter(int debtRow, const TDebtFilter &filter);
 // The filter's condition lines (each beginning with "AND") and their
 // values; a date bound that is not a date is an error. The interval tests
 // the rows' OPERDATE, or for a side's sums the day that side's money moved.
-TSqlText DebtFilterLines(const TDebtFilter &filter, IntervalDay day = IntervalDay::Row);
+TSqlText DebtFilterLines(const Dialect &dialect, const TDebtFilter &filter, IntervalDay day = IntervalDay::Row);
 
 // The sort names a debt grid may pass, and the SQL expression of each.
 const QStringList &DebtSortFields(bool ours);
@@ -73,12 +74,12 @@ TSqlText DebtHeadQuery(Connection &conn, bool ours, const TDebtFilter &filter, c
 // - the keys (ID) in the list's order; for the description sort the keys
 //   and the stored texts (DESCRIPTION) unordered: that order is the readable
 //   text's, not the stored one's (ReadDebtOrder sorts them);
-TSqlText DebtKeysQuery(bool ours, const TDebtFilter &filter, const QString &sortField, const QString &sortOrder);
+TSqlText DebtKeysQuery(const Dialect &dialect, bool ours, const TDebtFilter &filter, const QString &sortField, const QString &sortOrder);
 // - the number of its rows (N);
-TSqlText DebtCountQuery(bool ours, const TDebtFilter &filter);
-// - the rows of up to `keys` keys, bound as K0, K1, ... (an unbound key is
-//   NULL and matches nothing), with CHAINDATE, in no order.
-QString DebtRowsByKeyQuery(bool ours, int keys);
+TSqlText DebtCountQuery(const Dialect &dialect, bool ours, const TDebtFilter &filter);
+// - the rows of the given keys (a few hundred at most), with CHAINDATE, in
+//   no particular order.
+TSqlText DebtListRowsOf(bool ours, const std::vector<qint64> &ids);
 
 // One balance (arriving minus leaving, rounded to 2 decimals) for every
 // currency in the order of its ID; `sum` gives one side's sum.

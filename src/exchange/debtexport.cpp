@@ -8,7 +8,12 @@
 #include "programstate.h"
 #include "textutil.h"
 
+#include "dmunit.h"
+#include "rowreader.h"
+#include "transaction.h"
+
 #include <QAction>
+#include <algorithm>
 
 namespace {
 
@@ -108,6 +113,44 @@ bool AppendDebtExportRows(TListDocument &doc, const std::vector<TDebtRecord> &ro
     return true;
 }
 
+TDebtRowsInOrder::TDebtRowsInOrder(bool ours, const TDebtFilter &filter, const QString &sortField,
+                                   const QString &sortOrder)
+    : m_ours(ours)
+{
+    if (sortField != QLatin1String("DESCRIPTION")) {
+        m_reader.emplace(conn(), DebtListQuery(ours, filter, sortField, sortOrder), ours);
+        return;
+    }
+    // The readable description is no order SQL can give: the keys are read
+    // and sorted as the page sorts them, and the rows are then read by key
+    // a batch at a time.
+    m_ids = ReadDebtOrder(conn(), ours, filter, sortField, sortOrder);
+}
+
+TDebtRowsInOrder::~TDebtRowsInOrder() = default;
+
+bool TDebtRowsInOrder::Next(TDebtRecord &record)
+{
+    if (m_reader)
+        return m_reader->Next(record);
+    while (true) {
+        while (m_at < m_batch.size()) {
+            // A row deleted since its key was read is left out.
+            TDebtRecord &r = m_batch[m_at++];
+            if (!r.Row.ID)
+                continue;
+            record = std::move(r);
+            return true;
+        }
+        if (m_read >= m_ids.size())
+            return false;
+        const size_t n = std::min(kBatch, m_ids.size() - m_read);
+        m_batch = ReadDebtRecordsByKey(conn(), m_ours, m_ids.data() + m_read, int(n));
+        m_read += n;
+        m_at = 0;
+    }
+}
+
 void ActionExportDebtExecute(TMainWindow &form, bool ours)
 {
     // Both pages answer to the export command of the page of debts owed to
@@ -119,30 +162,40 @@ void ActionExportDebtExecute(TMainWindow &form, bool ours)
     TDebtModel *model = DebtListModel(form, ours);
     if (!model)
         return;
+    // The page's order read whole first: the progress counts its rows and
+    // the grid goes to its last row afterwards.
+    if (!model->CompleteOrder())
+        return;
     TWaitCursor wait;
-    // The filter is read as the page's loader reads it, so the caption
-    // describes the rows the page holds.
+    // The rows and the caption are read in one snapshot, as the page's
+    // loader reads them: the filter it was loaded with, in its order.
+    ReadSnapshot snapshot(conn());
     const TDebtFilter filter = ReadDebtFilter(DebtFilterRow(ours));
     // One moment for every row, the one the grid shows its values for.
     const QDateTime now = model->Now.isValid() ? model->Now : QDateTime::currentDateTime();
     const Language language = InterfaceLanguage();
     TListDocument doc = DebtExportDocument(language, filter, {}, now);
+    const QString sortField = model->SortField().isEmpty() ? QStringLiteral("OPERDATE") : model->SortField();
+    const QString sortOrder = model->SortOrder().isEmpty() ? QStringLiteral("ASC") : model->SortOrder();
+    TDebtRowsInOrder rows(ours, filter, sortField, sortOrder);
     wait.release();
-    // Each row is worked out, then written: two steps a row.
     const std::unique_ptr<UiProgress> progress =
         ui().progress(form.Widget(), UiText(QStringLiteral("Экспорт списка долгов…"), QStringLiteral("Exporting the debt list…")));
-    // The rows as the page lists them, read afresh from the list's own
-    // filter and sort (the page holds only the rows it shows).
-    const std::vector<TDebtRecord> records =
-        ReadDebtList(conn(), ours, model->Filter(), model->SortField(), model->SortOrder());
-    const int n = int(records.size());
-    if (!AppendDebtExportRows(doc, records, language, now, [model](qint64 id) { return model->ChainIssueDate(id); },
-                              [&](int done, int) { return progress->step(done, 2 * n); }))
-        return;
-    // The export walked the list to its end: the grid stands on the last row.
-    if (TMainPage *page = ours ? form.DebtToPage : form.DebtPage; page && model->CompleteOrder() && model->rowCount() > 0)
-        page->LocateLast();
-    // Written as it is formed: the file's bytes are never held whole.
-    SaveAndOpenListDocument(std::move(doc), QStringLiteral("debt.xls"),
-                            [&](int done, int) { return progress->step(n + done, 2 * n); });
+    const auto chainDate = [model](qint64 id) { return model->ChainIssueDate(id); };
+    TDebtRecord record;
+    // Each row is read, worked out and written, then let go: the file's
+    // rows and bytes are never held whole.
+    SaveAndOpenListDocument(std::move(doc), QStringLiteral("debt.xls"), progress->steps(),
+                            [&](QStringList &cells) {
+                                if (!rows.Next(record)) {
+                                    // The export walked the list to its end: the grid stands on the last row.
+                                    if (TMainPage *page = ours ? form.DebtToPage : form.DebtPage;
+                                        page && model->rowCount() > 0)
+                                        page->LocateLast();
+                                    return false;
+                                }
+                                cells = DebtExportCells(record, language, now, chainDate);
+                                return true;
+                            },
+                            model->rowCount());
 }

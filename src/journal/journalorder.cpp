@@ -111,9 +111,9 @@ public:
         : m_filter(filter), m_account(accountId), m_field(sortField), m_ascending(ascending)
     {
     }
-    bool ordered() const
+    bool ordered(const Dialect &dialect) const
     {
-        const TJournalIndexQuery iq = JournalIndexQuery(m_filter, m_account, m_field, m_ascending);
+        const TJournalIndexQuery iq = JournalIndexQuery(dialect, m_filter, m_account, m_field, m_ascending);
         return iq.Ordered && (iq.Kind == TJournalKeyKind::None || iq.Kind == TJournalKeyKind::Date ||
                               iq.Kind == TJournalKeyKind::Number);
     }
@@ -130,7 +130,8 @@ public:
         const bool typedDays = conn.isServer();
         qint64 rows = 0;
         for (;;) {
-            const TJournalIndexQuery iq = JournalIndexQuery(m_filter, m_account, m_field, m_ascending, m_from);
+            const TJournalIndexQuery iq =
+                JournalIndexQuery(conn.dialect(), m_filter, m_account, m_field, m_ascending, m_from);
             TRowReader rd(conn, iq.Query);
             const int cId = rd.Column(QStringLiteral("ID"));
             const int cK = iq.Kind == K::None ? -1 : rd.Column(QStringLiteral("K"));
@@ -211,7 +212,7 @@ std::optional<TJournalTail> ReadJournalTail(Connection &conn, const TJournalFilt
                                             const QString &sortField, bool ascending, int rows)
 {
     JournalOrderSlices backwards(filter, accountId, sortField, !ascending);
-    if (!backwards.ordered())
+    if (!backwards.ordered(conn.dialect()))
         return std::nullopt;
     TJournalTail tail;
     const JournalOrderSlices::Result r = backwards.read(conn, tail.Ids, rows);
@@ -226,7 +227,7 @@ std::vector<qint32> ReadJournalOrder(Connection &conn, const TJournalFilter &fil
                                      const QString &sortField, bool ascending, const std::atomic<bool> *stop)
 {
     using K = TJournalKeyKind;
-    const TJournalIndexQuery iq = JournalIndexQuery(filter, accountId, sortField, ascending, {}, true);
+    const TJournalIndexQuery iq = JournalIndexQuery(conn.dialect(), filter, accountId, sortField, ascending, {}, true);
     TextStore texts; // text keys (UTF-8)
     const bool textual = iq.Kind == K::Text || iq.Kind == K::DecodedText;
     const KeyOrder before{ascending, textual ? &texts : nullptr};
@@ -324,7 +325,7 @@ std::vector<qint32> ReadJournalOrder(Connection &conn, const TJournalFilter &fil
 
 long CountJournalRows(Connection &conn, const TJournalFilter &filter, qint64 accountId)
 {
-    TSqlText q = JournalConditions(filter, accountId);
+    TSqlText q = JournalConditions(conn.dialect(), filter, accountId);
     q.Sql.prepend(QStringLiteral("SELECT COUNT(*) AS N FROM OPERATION"));
     TRowReader rd(conn, q);
     const int n = rd.Column(QStringLiteral("N"));
@@ -333,13 +334,14 @@ long CountJournalRows(Connection &conn, const TJournalFilter &filter, qint64 acc
 
 // ---- The order read on a thread of its own -----------------------------------------
 
-TJournalOrderRead::TJournalOrderRead(const Connection &like, const TJournalFilter &filter, qint64 accountId,
-                                     const QString &sortField, bool ascending, std::function<void()> stepped)
+TJournalOrderRead::TJournalOrderRead(std::unique_ptr<Connection> conn, const TJournalFilter &filter,
+                                     qint64 accountId, const QString &sortField, bool ascending,
+                                     std::function<void()> stepped)
     : TOrderRead(
-          like, QStringLiteral("journal-order"),
-          [filter, accountId](Connection &conn) { return CountJournalRows(conn, filter, accountId); },
-          [filter, accountId, sortField, ascending](Connection &conn, const std::atomic<bool> *stop) {
-              return ReadJournalOrder(conn, filter, accountId, sortField, ascending, stop);
+          std::move(conn),
+          [filter, accountId](Connection &c) { return CountJournalRows(c, filter, accountId); },
+          [filter, accountId, sortField, ascending](Connection &c, const std::atomic<bool> *stop) {
+              return ReadJournalOrder(c, filter, accountId, sortField, ascending, stop);
           },
           std::move(stepped))
 {

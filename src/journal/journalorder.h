@@ -10,9 +10,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <thread>
 #include <vector>
 
 class Connection;
@@ -44,10 +42,10 @@ std::optional<TJournalTail> ReadJournalTail(Connection &conn, const TJournalFilt
 // How many rows the filter keeps.
 long CountJournalRows(Connection &conn, const TJournalFilter &filter, qint64 accountId);
 
-// The whole order read on a thread of its own (orderread.h): first the
-// number of its rows, then its keys.
+// The whole order read on a thread of its own (orderread.h), on the
+// connection it is handed: first the number of its rows, then its keys.
 class TJournalOrderRead : public TOrderRead {
 public:
-    TJournalOrderRead(const Connection &like, const TJournalFilter &filter, qint64 accountId, const QString &sortField,
-                      bool ascending, std::function<void()> stepped);
+    TJournalOrderRead(std::unique_ptr<Connection> conn, const TJournalFilter &filter, qint64 accountId,
+                      const QString &sortField, bool ascending, std::function<void()> stepped);
 };

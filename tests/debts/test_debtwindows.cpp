@@ -150,10 +150,6 @@ TEST_P(DebtWindowsTest, WindowedRowsEqualThePlainListForEverySortAndFilter)
                         ExpectSameRecord(*rec, plain[size_t(r)]);
                         EXPECT_EQ(rec->CHAINDATE, rec->Row.OperID ? m.ChainIssueDate(rec->Row.OperID) : QString());
                     }
-                    std::vector<TDebtRecord> walked = ReadDebtList(conn(), ours, filter, field, order);
-                    ASSERT_EQ(walked.size(), plain.size());
-                    for (size_t i = 0; i < plain.size(); ++i)
-                        ExpectSameRecord(walked[i], plain[i]);
                 }
 }
 

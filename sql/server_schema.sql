@@ -415,10 +415,10 @@ COMMIT;
 /* 9 tells the start-up upgrade there is nothing to do. */
 INSERT INTO VERSION (INFO) VALUES (9);
 
-/* The administrator. An empty LOGIN makes the first successful login store
-   the typed credentials as those of this user. */
+/* The administrator. An empty LOGIN makes the first set-up take the typed
+   login as this user's; the server checks the password, so PWD stays NULL. */
 INSERT INTO OUSER (ID, DESCRIPTION, LOGIN, PWD, OUSERID, EDITOUSERID, EDITDATE)
-  VALUES (1, 'Администратор', '', '', 1, 1, '01.01.2026 00:00:00');
+  VALUES (1, 'Администратор', '', NULL, 1, 1, '01.01.2026 00:00:00');
 
 /* Currency 1 is the base (rate 1 by definition), currency 2 the reference
    foreign currency whose rate the entry dialogs offer for sides in 1 or 2. */

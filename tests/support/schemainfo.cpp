@@ -27,6 +27,9 @@ SchemaColumns ExpectedSchemaColumns(bool server)
             expected[table].insert(col);
         }
     }
+    // The server account each user logs in as: the desktop kind has none.
+    if (server)
+        expected[QStringLiteral("OUSER")].insert(QStringLiteral("SRVUSER"));
     return expected;
 }
 

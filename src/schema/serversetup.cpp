@@ -1,4 +1,5 @@
 #include "serversetup.h"
+#include "connectionlost.h"
 #include "dialect.h"
 #include "dmunit.h"
 #include "errormessage.h"
@@ -47,8 +48,12 @@ ServerSetupOutcome SetUpServerAdministrator(const QString &login, const QString 
     } catch (const ServerOpenError &e) {
         if (e.why() == ServerOpenFailure::Login)
             return ServerSetupOutcome::ServerAdminRefused;
-        ShowErrorMessage(e);
-        return ServerSetupOutcome::Failed;
+        // An unknown database refuses an ordinary login as a wrong password
+        // would (its accounts are named after it): only now is it told.
+        if (hasUi())
+            ui().message(nullptr, ServerOpenMessage(e.why(), state().language(), state().HostName, c.database()),
+                         UiSeam::Icon::Error);
+        return ServerSetupOutcome::Unavailable;
     }
     bool fresh = false;
     try {

@@ -22,6 +22,7 @@ enum class ServerSetupOutcome {
     ServerAdminRefused,  // the server refused the server administrator's name or password
     NotTheAdministrator, // the login is not the administrator's (told)
     Failed,              // an error was shown
+    Unavailable,         // the server or the database could not be reached (told)
 };
 
 ServerSetupOutcome SetUpServerAdministrator(const QString &login, const QString &password, const QString &serverUser,

@@ -236,6 +236,9 @@ bool TLoginForm::offerFirstSetUp(const QString &login, const QString &pwd)
                                                  state().DatabaseName),
                          UiSeam::Icon::Warning);
             continue; // asked again
+        case ServerSetupOutcome::Unavailable:
+            QDialog::done(BackToConnection);
+            return false;
         case ServerSetupOutcome::NotTheAdministrator:
         case ServerSetupOutcome::Failed:
             return false;

@@ -14,6 +14,9 @@ namespace {
 
 class UserData : public BothKinds {
 protected:
+    // The server kind keeps no password in OUSER: the user's own server
+    // account holds it (UserAccounts tests that side).
+    bool server() const { return GetParam() == TestKind::Server; }
 };
 
 QString repeat(const QString &s, int n)
@@ -50,9 +53,13 @@ TEST_P(UserData, NewUserIsStoredCutScrambledAndHashed)
         EXPECT_EQ(RawColumn(id, "LOGIN"), ScrambledLogin(c.storedLogin)) << "the login in the credential scramble";
         EXPECT_EQ(ReadUserLogin(id), c.storedLogin);
         const QByteArray pwd = RawColumn(id, "PWD");
-        EXPECT_TRUE(IsPasswordHash(pwd)) << pwd.constData();
-        EXPECT_TRUE(VerifyPasswordHash(c.usablePassword, pwd));
-        EXPECT_FALSE(pwd.contains(c.usablePassword.toUtf8()));
+        if (server()) {
+            EXPECT_TRUE(pwd.isEmpty());
+        } else {
+            EXPECT_TRUE(IsPasswordHash(pwd)) << pwd.constData();
+            EXPECT_TRUE(VerifyPasswordHash(c.usablePassword, pwd));
+            EXPECT_FALSE(pwd.contains(c.usablePassword.toUtf8()));
+        }
         EXPECT_EQ(TextOf("OUSER", id, "OUSERID"), "1");
         EXPECT_EQ(TextOf("OUSER", id, "EDITOUSERID"), "1");
         EXPECT_FALSE(TextOf("OUSER", id, "EDITDATE").isEmpty());
@@ -67,13 +74,17 @@ TEST_P(UserData, EmptyFieldsAndSharedLoginsAreAccepted)
 {
     FakeUi fake;
     const qint64 a = InsertUser({"", "", ""});
-    const qint64 b = InsertUser({"B", "same", "x"});
-    const qint64 c = InsertUser({"C", "same", "y"});
     EXPECT_GT(a, 0);
     EXPECT_TRUE(RawColumn(a, "PWD").isEmpty()) << "no password: nothing to log in with";
     EXPECT_EQ(ReadUserLogin(a), "");
-    EXPECT_EQ(RawColumn(b, "LOGIN"), RawColumn(c, "LOGIN"));
     EXPECT_FALSE(CheckLogin("", ""));
+    // Two users of one login would be one server account: the server kind
+    // refuses that (UserAccounts.TwoUsersCannotShareALogin).
+    if (server())
+        return;
+    const qint64 b = InsertUser({"B", "same", "x"});
+    const qint64 c = InsertUser({"C", "same", "y"});
+    EXPECT_EQ(RawColumn(b, "LOGIN"), RawColumn(c, "LOGIN"));
     state().CurrentUserID = 1;
     EXPECT_TRUE(CheckLogin("same", "y"));
     EXPECT_EQ(state().CurrentUserID, c);
@@ -120,7 +131,9 @@ TEST_P(UserData, AnEditKeepsWhatWasNotTyped)
 
     UpdateUser(id, {"New ", "login", ""}, {"New ", "other", "second"});
     EXPECT_EQ(ReadUserLogin(id), "other");
-    EXPECT_NE(RawColumn(id, "PWD"), hash);
+    if (!server()) {
+        EXPECT_NE(RawColumn(id, "PWD"), hash);
+    }
     EXPECT_TRUE(CheckLogin("other", "second"));
     EXPECT_FALSE(CheckLogin("other", "first"));
     EXPECT_TRUE(fake.messages.isEmpty());

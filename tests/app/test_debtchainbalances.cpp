@@ -1127,6 +1127,13 @@ void AsBookedByAnOlderRelease(bool server)
             CreateDesktopDataModule(path);
     };
     reopen();
+    // That release had none of the server's rights checks, which read the
+    // column; the upgrade makes them again.
+    if (server)
+        for (const char *sql : {"DROP TRIGGER TBX_OPERATION_RIGHTS",
+                                "CREATE OR ALTER PROCEDURE TBX_CHECK_NEW_OPERATION (OPERTYPE INTEGER, ISCOMMISSION "
+                                "INTEGER, OPERID INTEGER, REMAINDERID INTEGER) AS BEGIN END"})
+            Statement(conn(), QString::fromLatin1(sql)).exec();
     for (const char *sql : {"DROP INDEX IX_OPERATION_REMAINDERID", "ALTER TABLE OPERATION DROP REMAINDERID"})
         Statement(conn(), QString::fromLatin1(sql)).exec();
     Statement version(conn(), QStringLiteral("UPDATE VERSION SET INFO = :V"));

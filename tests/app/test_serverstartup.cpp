@@ -303,12 +303,16 @@ TEST_F(ServerStartup, TheAdministratorBringsAnOlderDatabaseOver)
         scriptConnect(fake);
         scriptLogin(fake, "admin", "adminpw");
         scriptServerAdmin(fake);
+        const int created = mainWindowsCreated;
         EXPECT_EQ(start(), 0);
-        EXPECT_TRUE(mainWindowSeen);
+        EXPECT_EQ(mainWindowsCreated, created + 1);
         EXPECT_EQ(fake.messages, QStringList{QString::fromUtf8(kUpgradeDoneMessage)});
         EXPECT_EQ(state().CurrentUserID, 1);
     }
-    LogInAsTestAdministrator(path);
+    // Looked at as the server administrator: the program's administrator
+    // is "admin" here, not the tests' own.
+    FreeDataModule();
+    CreateServerDataModule(QStringLiteral("localhost"), path, QStringLiteral("SYSDBA"), TestServerPassword());
     EXPECT_EQ(ServerDatabaseVersion(), kServerSchemaVersion);
     Statement st(conn(), "SELECT COUNT(*) AS N FROM OUSER WHERE PWD IS NOT NULL AND SRVUSER IS NULL");
     st.exec();
@@ -343,10 +347,11 @@ TEST_F(ServerStartup, AnOrdinaryUserMeetingAnOlderDatabaseIsToldToAskTheAdminist
     EXPECT_TRUE(m.contains("ask the administrator to log in")) << m.toStdString();
     EXPECT_TRUE(m.contains(QStringLiteral("version 8"))) << m.toStdString();
 
-    ASSERT_TRUE(LogInAsTestAdministrator(path));
-    EXPECT_EQ(ServerDatabaseVersion(), 8);
+    // Looked at as the server administrator: the tests' own set-up would
+    // bring the database up to date.
     FreeDataModule();
     CreateServerDataModule(QStringLiteral("localhost"), path, QStringLiteral("SYSDBA"), TestServerPassword());
+    EXPECT_EQ(ServerDatabaseVersion(), 8);
     EXPECT_EQ(DumpServerDatabase(), before) << "nothing written";
 }
 
@@ -483,6 +488,12 @@ TEST_F(ServerStartup, AServerThatCannotServeTheLoginReturnsToTheDialog)
             d->edtPwd->setText("secret");
             return PressButton(d, "btnOK");
         });
+        // A database the server does not have has no accounts either: the
+        // login is refused as a wrong password would be, and the first
+        // set-up, run as the server administrator, finds the database
+        // missing.
+        if (c.ini.contains(QLatin1String(".none")))
+            scriptServerAdmin(fake);
         fake.onDialog("ConnectToDBForm", [&](QDialog *dlg) {
             ++shown;
             EXPECT_EQ(dm, nullptr) << "nothing stays open after the refusal";

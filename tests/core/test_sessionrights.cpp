@@ -98,6 +98,8 @@ TEST_P(SessionRights_, AChangeByAnotherConnectionRefusesTheNextWriteAndNothingIs
             const qint64 petr = AddLoginUser(QStringLiteral("Петр"), QStringLiteral("petr%1%2").arg(c.name).arg(language),
                                              QStringLiteral("pw"));
             SetCommandRight(petr, "MainForm", "Delete");
+            // The server lets the article rows through only with the book's own right.
+            SetCommandRight(petr, "ArticleListForm", "Add");
             state().CurrentLanguageID = 1;
             ASSERT_TRUE(CheckLogin(QStringLiteral("petr%1%2").arg(c.name).arg(language), QStringLiteral("pw")));
             state().CurrentLanguageID = language;
@@ -165,9 +167,9 @@ TEST_P(SessionRights_, WithoutALoginNothingIsAskedAndALoginAsksOneStatementPerWr
 {
     WriteArticle(QStringLiteral("start-up"));
     const qint64 petr = AddLoginUser(QStringLiteral("Петр"), QStringLiteral("petr"), QStringLiteral("pw"));
-    SetCommandRight(petr, "MainForm", "Income");
+    SetCommandRight(petr, "ArticleListForm", "Add");
     ASSERT_TRUE(CheckLogin(QStringLiteral("petr"), QStringLiteral("pw")));
-    const RightScope income({{QStringLiteral("MainForm"), QStringLiteral("Income")}});
+    const RightScope add({{QStringLiteral("ArticleListForm"), QStringLiteral("Add")}});
     int statements = 0;
     conn().setAfterStatement([&](const QString &) { ++statements; });
     {

@@ -198,6 +198,16 @@ bool LogInAsTestAdministrator(const QString &path)
                       << said.join(QStringLiteral(" / ")).toStdString();
         return false;
     }
+    // The administrator's row as shipped, as the desktop kind's fixture has
+    // it, so exported files and dumps compare across the kinds: the account
+    // is found by SRVUSER, not by the login.
+    try {
+        Statement st(conn(), QStringLiteral("UPDATE OUSER SET LOGIN = :L WHERE ID = 1"));
+        st.bindBytes("L", QByteArray("")).exec();
+    } catch (const std::exception &e) {
+        ADD_FAILURE() << "cannot empty the administrator's login: " << e.what();
+        return false;
+    }
     // The tests begin as they did before a login: no user's session yet, and
     // nothing open (a test may still route the connection elsewhere); the
     // first statement opens it as the administrator's account.

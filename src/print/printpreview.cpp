@@ -39,9 +39,9 @@ void TPrintPreviewForm::paint(QPrinter *printer)
     try {
         // The paper may have been changed in the page setup: the pages are
         // laid out anew for it, from the texts prepared once.
-        const TPrintDocument doc = LayoutReport(m_report, DevicePaperMm(*printer), *printer, going);
-        m_pages = int(doc.Pages.size());
-        result = PaintReport(doc, *printer, going);
+        TReportPages pages(m_report, DevicePaperMm(*printer), *printer, going);
+        m_pages = pages.count();
+        result = PaintReport(pages, *printer, going);
     } catch (const TPrintStopped &) {
     }
     if (result == TPaintResult::Stopped && !m_painted)

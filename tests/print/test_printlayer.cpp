@@ -747,6 +747,84 @@ TEST(PrintPages, HeadingBandStaysWithItsTable)
     }
 }
 
+// A list read as its pages are laid out prints the pages a fully prepared
+// report prints, box for box, whichever page is asked for first; a page
+// asked for alone reads only the records about it, and preparing reads one.
+TEST(PrintPages, RecordsReadAsLaidOutGiveThePagesOfAPreparedReport)
+{
+    const QString huge = QString(QStringLiteral("word ")).repeated(700);
+    // Every tenth record wraps onto several lines, one is taller than a page.
+    const auto text = [&huge](int r) {
+        if (r == 57)
+            return huge;
+        return r % 10 == 3 ? QStringLiteral("row %1 ").arg(r).repeated(12) : QStringLiteral("row %1").arg(r);
+    };
+    const struct {
+        const char *name;
+        QString xml;
+        int records;
+    } cases[] = {
+        {"header on every page", report(kTable), 240},
+        {"header once", report(QStringLiteral("<table dataset=\"rows\" header=\"once\"><column>[N]</column>"
+                                              "<column width=\"3\">[TEXT]</column></table>")), 240},
+        {"no header", report(QStringLiteral("<table dataset=\"rows\" header=\"none\"><column>[TEXT]</column></table>")), 240},
+        {"bands between tables",
+         report(QStringLiteral("<title><text>Top [Who]</text></title>"
+                               "<table dataset=\"rows\"><column title=\"H\">[N] [Current]</column></table>"
+                               "<summary><space height=\"4\"/><text font-size=\"12\">Totals</text></summary>"
+                               "<table dataset=\"rows\"><column title=\"H2\">[TEXT]</column></table>"
+                               "<band><text>Page [PAGE] of [PAGES] at the end</text></band>")),
+         90},
+        {"one record", report(kTable), 1},
+        {"no record", report(QStringLiteral("<table dataset=\"rows\" empty=\"None\"><column title=\"H\">[N]</column></table>")), 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const TReportTemplate tpl = parse(c.xml);
+        const TPreparedReport whole = PrepareReport(tpl, rowsSource(c.records, text));
+        ASSERT_FALSE(whole.Records);
+        std::vector<int> asked;
+        TReportSource streamed = rowsSource(c.records, text);
+        TReportDataSet &set = streamed.DataSets[QStringLiteral("rows")];
+        set.AsLaidOut = true;
+        set.Field = [inner = set.Field, &asked](int r, const QString &f) {
+            if (f == QLatin1String("N"))
+                asked.push_back(r);
+            return inner(r, f);
+        };
+        const TPreparedReport lazy = PrepareReport(tpl, streamed);
+        EXPECT_LE(asked.size(), 2u) << "preparing reads a record of each table, to find an unknown name";
+        EXPECT_EQ(bool(lazy.Records), c.records > 0);
+
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        ApplyTemplatePage(tpl, printer);
+        const TPrintDocument want = LayoutReport(whole, DevicePaperMm(printer), printer);
+        TReportPages pages(lazy, DevicePaperMm(printer), printer);
+        ASSERT_EQ(pages.count(), int(want.Pages.size()));
+        // From the last page back, then a middle page again.
+        std::vector<int> order;
+        for (int n = pages.count() - 1; n >= 0; --n)
+            order.push_back(n);
+        order.push_back(pages.count() / 2);
+        for (const int n : order) {
+            SCOPED_TRACE(n + 1);
+            asked.clear();
+            const TPrintPage got = pages.page(n);
+            const TPrintPage &page = want.Pages[size_t(n)];
+            ASSERT_EQ(got.Items.size(), page.Items.size());
+            for (size_t i = 0; i < got.Items.size(); ++i) {
+                EXPECT_EQ(got.Items[i].Text, page.Items[i].Text);
+                EXPECT_EQ(got.Items[i].Rect, page.Items[i].Rect);
+                EXPECT_EQ(got.Items[i].TextRect, page.Items[i].TextRect);
+                EXPECT_EQ(got.Items[i].Band, page.Items[i].Band);
+            }
+            const size_t onPage = size_t(items(page, QStringLiteral("detail")).size());
+            EXPECT_LE(asked.size(), onPage + 4) << "only the records about the page are read";
+        }
+    }
+}
+
 TEST(PrintPages, PdfHoldsTheTextsOfEveryPage)
 {
     REQUIRE_PDFTOTEXT();

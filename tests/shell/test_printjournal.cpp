@@ -335,7 +335,7 @@ TEST_F(JournalPrintCommandTest, ShowsThePreparedJournalInThePreview)
         pages = form->PageCount();
         previewPages = widget->pageCount();
         EXPECT_EQ(dlg->windowTitle(), "Список операций");
-        for (const TPreparedRow &r : form->Report().Body)
+        for (const TPreparedRow &r : EveryBodyRow(form->Report()))
             if (r.Type == TPreparedRow::Kind::TableRow && r.Cells.size() == 4)
                 ++currencies;
         return int(QDialog::Rejected);
@@ -359,7 +359,7 @@ TEST_F(JournalPrintCommandTest, CurrencyFilterOfTheCurrentAccountGivesOneCurrenc
     StoreJournalFilter(1, 1, filter, false);
     QStringList currencyRows;
     fake->onDialog("PrintPreviewForm", [&](QDialog *dlg) {
-        for (const TPreparedRow &r : qobject_cast<TPrintPreviewForm *>(dlg)->Report().Body)
+        for (const TPreparedRow &r : EveryBodyRow(qobject_cast<TPrintPreviewForm *>(dlg)->Report()))
             if (r.Type == TPreparedRow::Kind::TableRow && r.Cells.size() == 4)
                 currencyRows << r.Cells.join('|');
         return int(QDialog::Rejected);

@@ -11,7 +11,7 @@
 // build, never run by the tests.
 //
 //   printbench [--rows N] [--kind sqlite|firebird] [--db FILE] [--reuse] [--pdf FILE]
-//              [--list journal|debts|ours]
+//              [--list journal|debts|ours] [--apart 0]
 //
 // --list: the journal of all accounts (the default), the debts owed to us,
 // or our debts; every row of the list, unfiltered.
@@ -33,7 +33,7 @@
 #include <QFile>
 #include <QPaintEngine>
 #include <QPainter>
-#include <QPrintPreviewWidget>
+#include <QScrollBar>
 #include <QPrinter>
 #include <QSaveFile>
 #include <climits>
@@ -155,8 +155,11 @@ Step Measured(const QString &what, F &&step)
 
 // The program's steps, each with its peak memory: none of them holds more
 // than a page (the preview: Qt's recording of every page).
+void printTable(const QString &list, int rows, int pages, qint64 pdfBytes, double read, double bytes,
+                const std::vector<Step> &steps);
+
 void printSteps(const QString &list, int rows, double read,
-                const std::function<TPreparedReport()> &prepare, const QString &pdf)
+                const std::function<TPreparedReport()> &prepare, const QString &pdf, bool apart)
 {
     std::vector<Step> steps;
     TPreparedReport report;
@@ -193,17 +196,27 @@ void printSteps(const QString &list, int rows, double read,
     whole.Peak = std::max(steps[0].Peak, write.Peak);
     steps.push_back(whole);
 
-    // The preview as the print command shows it: laid out and painted on
-    // Qt's preview of the printer.
-    steps.push_back(Measured(QStringLiteral("preview: every page shown"), [&] {
+    // The preview as the print command shows it: the pages found for the
+    // printer's paper, then the first and the last page in sight.
+    steps.push_back(Measured(QStringLiteral("preview: shown, first and last page in sight"), [&] {
         QPrinter previewPrinter(QPrinter::HighResolution);
         previewPrinter.setFullPage(true);
         ApplyTemplatePage(report.Template, previewPrinter);
         TPrintPreviewForm form(&previewPrinter, report);
-        if (auto *view = form.findChild<QPrintPreviewWidget *>())
-            view->updatePreview();
+        form.resize(1000, 720);
+        auto *view = form.findChild<TPreviewPages *>();
+        view->updatePreview();
+        view->viewport()->resize(980, 680);
+        view->fitToWidth();
+        view->viewport()->grab();
+        view->setCurrentPage(view->pageCount());
+        view->viewport()->grab();
     }));
 
+    if (!apart) {
+        printTable(list, rows, pages, pdfBytes, read, bytes, steps);
+        return;
+    }
     // What Qt's PDF writer costs by itself: as many pages with only their
     // page header and footer; and our painting without it, on an engine
     // that draws nothing.
@@ -237,6 +250,12 @@ void printSteps(const QString &list, int rows, double read,
             pagePainter.paint(p, found.page(n));
     }));
 
+    printTable(list, rows, pages, pdfBytes, read, bytes, steps);
+}
+
+void printTable(const QString &list, int rows, int pages, qint64 pdfBytes, double read, double bytes,
+                const std::vector<Step> &steps)
+{
     std::printf("%s: rows %d, pages %d, PDF %lld KB; least SQL %.1f ms, writing the PDF's bytes %.1f ms\n",
                 qPrintable(list), rows, pages, pdfBytes / 1024, read, bytes);
     std::printf("| %-46s | %9s | %9s | %7s | %8s | %6s | %7s |\n", "step", "ms", "least ms", "ratio", "pages/s",
@@ -261,7 +280,9 @@ int main(int argc, char **argv)
     const QString pdf = TakeBenchOption(b, QStringLiteral("--pdf")).value_or(QDir::temp().filePath(QStringLiteral("printbench.pdf")));
     const QString list = TakeBenchOption(b, QStringLiteral("--list")).value_or(QStringLiteral("journal"));
     const bool debts = list == QLatin1String("debts") || list == QLatin1String("ours");
-    if (BenchUsageWanted(b, "printbench", " [--pdf FILE] [--list journal|debts|ours]",
+    // --apart 0: without the steps that show what Qt's PDF writer costs apart.
+    const bool apart = TakeBenchOption(b, QStringLiteral("--apart")).value_or(QStringLiteral("1")) != QLatin1String("0");
+    if (BenchUsageWanted(b, "printbench", " [--pdf FILE] [--list journal|debts|ours] [--apart 0]",
                          !debts && list != QLatin1String("journal")))
         return 2;
     QApplication app(argc, argv);
@@ -286,7 +307,7 @@ int main(int argc, char **argv)
         data.TextLanguage = Language::Russian;
         data.Now = QDateTime::currentDateTime();
         printSteps(ours ? QStringLiteral("our debts") : QStringLiteral("debts owed to us"), model.rowCount(), read,
-                   [&data] { return PrepareDebtReport(data); }, pdf);
+                   [&data] { return PrepareDebtReport(data); }, pdf, apart);
         FreeDataModule();
         return 0;
     }
@@ -308,7 +329,7 @@ int main(int argc, char **argv)
 
     const double read = LeastRead(*raw, PlainJournalSql(), form->JournalRowCount());
     printSteps(QStringLiteral("journal"), form->JournalRowCount(), read, [&data] { return PrepareJournalReport(data); },
-               pdf);
+               pdf, apart);
     delete form;
     FreeDataModule();
     return 0;

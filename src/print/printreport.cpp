@@ -372,18 +372,9 @@ TPreparedReport PrepareReport(const TReportTemplate &tpl, const TReportSource &s
     return Preparer(tpl, source, going).run();
 }
 
-std::vector<TPreparedRow> EveryBodyRow(const TPreparedReport &report)
+TPreparedRow RecordRow(const TPreparedReport &report, int block, int record)
 {
-    std::vector<TPreparedRow> out;
-    for (const TPreparedRow &r : report.Body) {
-        if (r.Type != TPreparedRow::Kind::TableRecords) {
-            out.push_back(r);
-            continue;
-        }
-        for (int n = 0; n < r.Records; ++n)
-            out.push_back(report.Records->row(r.Block, n));
-    }
-    return out;
+    return report.Records->row(block, record);
 }
 
 // ---- Laying out ---------------------------------------------------------------------------
@@ -541,7 +532,7 @@ public:
         Kept &k = m_kept[m_next];
         m_next = (m_next + 1) % m_kept.size();
         k.Index = size_t(-1); // until the texts are there
-        k.Row = m_rep.Records->row(r.Block, int(i - m_first[e]));
+        k.Row = RecordRow(m_rep, r.Block, int(i - m_first[e]));
         k.Index = i;
         k.Height = -1;
         return k.Row;
@@ -933,18 +924,6 @@ TPrintPage TReportPages::page(int n)
     return m_layout->page(n);
 }
 
-TPrintDocument LayoutReport(const TPreparedReport &report, const QSizeF &paperMm, const QPaintDevice &device,
-                            const TProgressStep &going)
-{
-    TReportPages pages(report, paperMm, device, going);
-    TPrintDocument doc;
-    doc.PaperMm = paperMm;
-    doc.Pages.reserve(size_t(pages.count()));
-    for (int n = 0; n < pages.count(); ++n)
-        doc.Pages.push_back(pages.page(n));
-    return doc;
-}
-
 // ---- Paper and painting ----------------------------------------------------------------------
 
 void ApplyTemplatePage(const TReportTemplate &tpl, QPagedPaintDevice &device)
@@ -1060,23 +1039,20 @@ private:
 
 } // namespace
 
-namespace {
-
-// Paints `count` pages, each asked of `pageAt` when its turn comes.
-template <typename PageAt>
-TPaintResult PaintPages(int count, const PageAt &pageAt, QPagedPaintDevice &device, const TProgressStep &going)
+TPaintResult PaintReport(TReportPages &pages, QPagedPaintDevice &device, const TProgressStep &going)
 {
     const TKeptHeap heap;
     QPainter p;
     if (!p.begin(&device))
         return TPaintResult::Refused;
+    const int count = pages.count();
     TPagePainter painter(device);
     for (int n = 0; n < count; ++n) {
         if (n > 0 && !device.newPage()) {
             p.end();
             return TPaintResult::Refused;
         }
-        painter.paint(p, pageAt(n));
+        painter.paint(p, pages.page(n));
         if (going && !going(n + 1, count)) {
             // The preview paints on its printer through a recording engine,
             // whose abort deletes the pages recorded so far but keeps them
@@ -1090,19 +1066,6 @@ TPaintResult PaintPages(int count, const PageAt &pageAt, QPagedPaintDevice &devi
         }
     }
     return p.end() ? TPaintResult::Done : TPaintResult::Refused;
-}
-
-} // namespace
-
-TPaintResult PaintReport(const TPrintDocument &doc, QPagedPaintDevice &device, const TProgressStep &going)
-{
-    return PaintPages(
-        int(doc.Pages.size()), [&doc](int n) -> const TPrintPage & { return doc.Pages[size_t(n)]; }, device, going);
-}
-
-TPaintResult PaintReport(TReportPages &pages, QPagedPaintDevice &device, const TProgressStep &going)
-{
-    return PaintPages(pages.count(), [&pages](int n) { return pages.page(n); }, device, going);
 }
 
 namespace {

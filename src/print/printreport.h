@@ -84,9 +84,9 @@ struct TPreparedReport {
     std::shared_ptr<TRecordTexts> Records;
 };
 
-// The body's rows with the records read as laid out asked for: every row
-// as a fully prepared report holds it (for a look at a short printout).
-std::vector<TPreparedRow> EveryBodyRow(const TPreparedReport &report);
+// The texts of one record of a table whose records are read as laid out
+// (`block`: the TableRecords row's).
+TPreparedRow RecordRow(const TPreparedReport &report, int block, int record);
 
 // Thrown when the progress of preparing asked to stop: nothing was prepared.
 struct TPrintStopped {};
@@ -123,18 +123,14 @@ struct TPrintDocument {
     std::vector<TPrintPage> Pages;
 };
 
-// Breaks the prepared report into pages of the given paper size; text is
-// measured for the device that will be painted on. Each body row is a step
-// of `going` (of the rows); when it answers false, TPrintStopped is thrown.
-TPrintDocument LayoutReport(const TPreparedReport &report, const QSizeF &paperMm, const QPaintDevice &device,
-                            const TProgressStep &going = {});
-
 class TPageLayout;
 
-// The pages of a report laid out as they are asked for: the rows are
-// walked once to find where each page starts (a step of `going` a body
-// row, as LayoutReport), and only that is kept; a page asked for is laid
-// out again from its start. `report` must outlive the pages.
+// The pages of a report for one paper size, laid out as they are asked
+// for; text is measured for the device that will be painted on. The rows
+// are walked once to find where each page starts (each body row a step of
+// `going`, of the rows; when it answers false, TPrintStopped is thrown),
+// and only that is kept; a page asked for is laid out again from its
+// start. `report` must outlive the pages.
 class TReportPages {
 public:
     TReportPages(const TPreparedReport &report, const QSizeF &paperMm, const QPaintDevice &device,
@@ -195,10 +191,9 @@ private:
 };
 
 enum class TPaintResult { Done, Refused, Stopped };
-// Paints page by page while `going` agrees. Stopped on a printer, the print
-// run is aborted, so nothing reaches the printer.
-TPaintResult PaintReport(const TPrintDocument &doc, QPagedPaintDevice &device, const TProgressStep &going);
-// The same for pages laid out one at a time, each let go once painted.
+// Lays out and paints page by page while `going` agrees, each page let go
+// once painted. Stopped on a printer, the print run is aborted, so nothing
+// reaches the printer.
 TPaintResult PaintReport(TReportPages &pages, QPagedPaintDevice &device, const TProgressStep &going);
 
 // Writes the prepared report as a PDF file, page by page while `going`

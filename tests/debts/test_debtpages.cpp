@@ -1,6 +1,7 @@
 #include "gridtexts.h"
 #include "mainformfixture.h"
 #include "debtextension.h"
+#include "printpages.h"
 #include "debtlists.h"
 #include "debtpagetestutil.h"
 #include "debtprint.h"

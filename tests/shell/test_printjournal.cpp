@@ -3,6 +3,7 @@
 #include "common.h"
 #include "dmunit.h"
 #include "fakeui.h"
+#include "printpages.h"
 #include "journalfixture.h"
 #include "journalmodel.h"
 #include "journalprint.h"
@@ -19,7 +20,6 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
-#include <QPrintPreviewWidget>
 #include <atomic>
 #include <gtest/gtest.h>
 
@@ -330,7 +330,7 @@ TEST_F(JournalPrintCommandTest, ShowsThePreparedJournalInThePreview)
         EXPECT_NE(form, nullptr);
         if (!form)
             return int(QDialog::Rejected);
-        auto *widget = dlg->findChild<QPrintPreviewWidget *>();
+        auto *widget = dlg->findChild<TPreviewPages *>();
         widget->updatePreview();
         pages = form->PageCount();
         previewPages = widget->pageCount();

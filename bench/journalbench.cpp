@@ -257,13 +257,17 @@ int main(int argc, char **argv)
     // waits for the turn under way: the longest turn is what input waits at
     // most. One key is sent after the first turn and timed until the grid
     // has it.
-    int turns = 0;
+    int turns = 0, over = 0;
     double longestTurn = 0, keyWait = -1, firstTurn = 0;
-    QStringList turnTimes;
+    QStringList turnTimes; // the turns over the bound
     KeyClock keyClock;
     form->DBGrid->installEventFilter(&keyClock);
+    QElapsedTimer patience;
+    patience.start();
+    // Turned until the order is complete, however many turns that takes
+    // (a turn waiting for the reading thread is short), within 10 minutes.
     timed("  ... the rest of its order (message loop)", [&] {
-        while (!form->JournalModel()->OrderComplete() && turns < 100000) {
+        while (!form->JournalModel()->OrderComplete() && patience.elapsed() < 600000) {
             const double turn = TimeMs([] { QCoreApplication::processEvents(); });
             // The first turn holds the window system's expose of the shown
             // rows and their paint (one slice of the order besides).
@@ -271,7 +275,10 @@ int main(int argc, char **argv)
                 firstTurn = turn;
             else
                 longestTurn = std::max(longestTurn, turn);
-            turnTimes << QString::number(turn, 'f', 1);
+            if (turn > 50) {
+                ++over;
+                turnTimes << QString::number(turn, 'f', 1);
+            }
             if (turns++ == 0) {
                 keyClock.Sent.start();
                 QCoreApplication::postEvent(form->DBGrid, new QKeyEvent(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier));
@@ -288,7 +295,7 @@ int main(int argc, char **argv)
                 "%.1f ms; rows %d\n",
                 form->JournalModel()->OrderComplete() ? "yes" : "no", turns, longestTurn, keyWait,
                 form->JournalRowCount());
-    std::printf("  turns (ms): %s\n", qPrintable(turnTimes.join(u' ')));
+    std::printf("  turns over 50 ms: %d (ms: %s)\n", over, qPrintable(turnTimes.join(u' ')));
     std::printf("INPUT WAIT while the order completes: longest turn %.1f ms after the first (the expose and "
                 "paint of the first rows, %.1f ms), key answered after %.1f ms\n",
                 longestTurn, firstTurn, keyWait);

@@ -278,6 +278,8 @@ int main(int argc, char **argv)
     timed("  ... the rest of its order (message loop)", [&] {
         while (!form->JournalModel()->OrderComplete() && patience.elapsed() < 600000) {
             const double cpu = threadCpuMs();
+            const int rowsBefore = form->JournalRowCount();
+            const bool reading = form->JournalModel()->OrderReading();
             const double turn = TimeMs([] { QCoreApplication::processEvents(); });
             const double turnCpu = threadCpuMs() - cpu;
             // The first turn holds the window system's expose of the shown
@@ -289,7 +291,12 @@ int main(int argc, char **argv)
                 longestCpu = std::max(longestCpu, turnCpu);
                 if (turn > 50) {
                     ++over;
-                    turnTimes << QStringLiteral("%1 (CPU %2)").arg(turn, 0, 'f', 1).arg(turnCpu, 0, 'f', 1);
+                    turnTimes << QStringLiteral("%1 (CPU %2, %3, rows %4 -> %5)")
+                                     .arg(turn, 0, 'f', 1)
+                                     .arg(turnCpu, 0, 'f', 1)
+                                     .arg(reading ? QStringLiteral("order being read") : QStringLiteral("order in"))
+                                     .arg(rowsBefore)
+                                     .arg(form->JournalRowCount());
                 }
                 overCpu += turnCpu > 50;
             }
@@ -312,6 +319,7 @@ int main(int argc, char **argv)
     std::printf("  turns after the first over 50 ms: %d, of the thread's own CPU time: %d (longest %.1f ms); "
                 "those over 50 ms: %s\n",
                 over, overCpu, longestCpu, qPrintable(turnTimes.join(QStringLiteral(", "))));
+    std::fflush(stdout);
     std::printf("INPUT WAIT while the order completes: longest turn %.1f ms after the first (the expose and "
                 "paint of the first rows, %.1f ms), key answered after %.1f ms\n",
                 longestTurn, firstTurn, keyWait);

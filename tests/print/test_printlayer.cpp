@@ -1026,6 +1026,56 @@ TEST(PrintPages, CancelAtEveryStepOfThePreviewEndsOnlyThePreview)
     }
 }
 
+// A print run from the preview paints on the printer itself, a page a step
+// after laying the rows out again. Cancel at its first, a middle or its last
+// page ends the print run and nothing else: the preview stays with its pages,
+// nothing is said, and the next print run prints every page.
+TEST(PrintPages, CancelAtEveryPageOfAPrintRunEndsOnlyThePrintRun)
+{
+    REQUIRE_PDFTOTEXT();
+    const TPreparedReport rep = PrepareReport(parse(report(kTable)), rowsSource(120));
+    const int rows = int(rep.Body.size());
+    const struct {
+        const char *moment;
+        int page; // of the print run, from 1; 0: the last
+    } cases[] = {{"first page printed", 1}, {"a middle page printed", 2}, {"last page printed", 0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.moment);
+        FakeUi fake;
+        int pages = 0;
+        bool stayed = false;
+        QString whole;
+        fake.onDialog(QStringLiteral("PrintPreviewForm"), [&](QDialog *d) {
+            auto *form = static_cast<TPrintPreviewForm *>(d);
+            auto *view = d->findChild<QPrintPreviewWidget *>();
+            QCoreApplication::processEvents();
+            pages = view->pageCount();
+            // A printer that writes a file stands for the one the print
+            // dialog would hand over.
+            QPrinter *printer = form->printer();
+            printer->setOutputFormat(QPrinter::PdfFormat);
+            printer->setOutputFileName(tempPdf());
+            const int before = fake.progressSteps;
+            fake.cancelAtStep = before + rows + (c.page > 0 ? c.page : pages);
+            view->print();
+            QCoreApplication::processEvents(); // a close would happen here
+            stayed = d->isVisible() && view->pageCount() == pages;
+            EXPECT_EQ(fake.progressSteps, fake.cancelAtStep) << "nothing printed after the stop";
+            // The next print run is whole.
+            fake.cancelAtStep = 0;
+            whole = tempPdf();
+            printer->setOutputFileName(whole);
+            view->print();
+            return int(QDialog::Rejected);
+        });
+        ShowReportPreview(nullptr, rep);
+        ASSERT_GE(pages, 3) << "a printout of several pages";
+        EXPECT_TRUE(stayed) << "the preview stays with its pages";
+        EXPECT_TRUE(fake.messages.isEmpty()) << "a cancel is no error";
+        EXPECT_EQ(PdfPages(whole).size(), pages);
+    }
+}
+
 namespace {
 
 // Whether glibc still follows its own rules for large blocks: a mapped

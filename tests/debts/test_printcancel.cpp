@@ -16,7 +16,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QPrintPreviewWidget>
 #include <gtest/gtest.h>
 
 namespace {
@@ -59,9 +58,9 @@ protected:
     QString folder;
 };
 
-// Each printout is run once whole to learn its progress windows (the rows
-// prepared; then, in the preview, the rows laid out and the pages painted)
-// and then stopped at the first, a middle and the last step of each window:
+// Each printout is run once whole to learn its progress windows (the
+// printout prepared; then the preview's walk over its rows to find where
+// each page starts) and then stopped at the first, a middle and the last step of each window:
 // no message, no window after the stop, no preview left open; the next
 // printout shows every page and the journal reads on.
 TEST_P(PrintCancel, APrintoutStoppedAtAnyStepEndsOnlyThatPrintout)
@@ -80,7 +79,7 @@ TEST_P(PrintCancel, APrintoutStoppedAtAnyStepEndsOnlyThatPrintout)
     fake->anyDialog = [&](QDialog *d) {
         EXPECT_EQ(d->objectName(), QStringLiteral("PrintPreviewForm"));
         QCoreApplication::processEvents(); // a close the stop asked for happens here
-        auto *view = d->findChild<QPrintPreviewWidget *>();
+        auto *view = d->findChild<TPreviewPages *>();
         shownPages = d->isVisible() && view ? view->pageCount() : 0;
         shownOpen = d->isVisible();
         return int(QDialog::Rejected);

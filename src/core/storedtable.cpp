@@ -138,8 +138,6 @@ const StoredTable &OperationTable()
     static const StoredTable t = [] {
         StoredTable s;
         s.name = QStringLiteral("OPERATION");
-        StoredColumn plan = Int("PLAN");
-        plan.serverName = QStringLiteral("OPLAN");
         s.columns = {
             Int("ID"),
             Int("OPERTYPE"),
@@ -158,7 +156,7 @@ const StoredTable &OperationTable()
             Int("CURRTOID"),
             Money("SUMTO", "Сумма поступления", "Arriving sum"),
             Number("RATETO", kRateDecimals, "Курс поступления", "Arriving rate"),
-            plan,
+            Int("PLAN"),
             Int("OPERID"),
             Int("ISCOMMISSION"),
             Number("COMMISSION", kRateDecimals, "Комиссия, %", "Commission, %"),
@@ -417,10 +415,10 @@ StoredRow &StoredRow::setDate(const QString &column, const QDate &v)
 
 QString StoredRow::insertSql() const
 {
-    const bool server = conn().isServer();
+    const Dialect &dialect = conn().dialect();
     QStringList cols, params;
     for (const auto &[col, val] : m_values) {
-        cols << col->nameOn(server);
+        cols << m_table->columnOn(col->name, dialect);
         params << u':' + col->name;
     }
     return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
@@ -429,10 +427,10 @@ QString StoredRow::insertSql() const
 
 QString StoredRow::updateSql() const
 {
-    const bool server = conn().isServer();
+    const Dialect &dialect = conn().dialect();
     QStringList sets;
     for (const auto &[col, val] : m_values)
-        sets << col->nameOn(server) + QStringLiteral(" = :") + col->name;
+        sets << m_table->columnOn(col->name, dialect) + QStringLiteral(" = :") + col->name;
     return QStringLiteral("UPDATE %1 SET %2 WHERE %1.ID = :ID").arg(m_table->name, sets.join(QStringLiteral(", ")));
 }
 
@@ -488,16 +486,18 @@ void StoredRow::updateWhere(const std::vector<std::pair<QString, qint64>> &keys)
 {
     if (m_values.empty())
         return;
-    const bool server = conn().isServer();
+    const Dialect &dialect = conn().dialect();
     QStringList sets, where;
     for (const auto &[col, val] : m_values)
-        sets << col->nameOn(server) + QStringLiteral(" = :") + col->name;
+        sets << m_table->columnOn(col->name, dialect) + QStringLiteral(" = :") + col->name;
+    // Throws for a key the table does not describe.
+    auto keyName = [&](const QString &key) { return m_table->columnOn(m_table->column(key).name, dialect); };
     for (const auto &[key, value] : keys)
-        where << QStringLiteral("(%1.%2 = :KEY%2)").arg(m_table->name, m_table->column(key).nameOn(server));
+        where << QStringLiteral("(%1.%2 = :KEY%2)").arg(m_table->name, keyName(key));
     Statement st(conn(), QStringLiteral("UPDATE %1 SET %2 WHERE %3")
                              .arg(m_table->name, sets.join(QStringLiteral(", ")), where.join(QStringLiteral(" AND "))));
     bindTo(st);
     for (const auto &[key, value] : keys)
-        st.bindInt(QStringLiteral("KEY") + m_table->column(key).nameOn(server), value);
+        st.bindInt(QStringLiteral("KEY") + keyName(key), value);
     st.exec();
 }

@@ -1,6 +1,7 @@
 #pragma once
-// Each stored table the program writes, described once: every column's name
-// on each database kind, its type and its limit. The statements that write
+// Each stored table the program writes, described once: every column's name,
+// its type and its limit (the names a kind spells otherwise are its
+// dialect's, Dialect::columnName). The statements that write
 // such a row are made from the description (StoredRow), and every value is
 // checked against its column before anything is written, so a dialog, a
 // computed sum, the exchange import and the other kind cannot disagree on
@@ -8,6 +9,7 @@
 // stores any double, Firebird's scaled integer takes up to about 9.2e16
 // without a word): the limits live here.
 #include "dberror.h"
+#include "sqldialect.h"
 
 #include <QDate>
 #include <QString>
@@ -27,15 +29,12 @@ enum class ColumnType {
 };
 
 struct StoredColumn {
-    QString name;       // desktop kind
-    QString serverName; // server kind; empty: the same
+    QString name; // as the desktop kind and the statements' parameters name it
     ColumnType type = ColumnType::Integer;
     int digits = 0;
     int decimals = 0;
     int length = 0;
     QString labelRu, labelEn; // the field as the user knows it
-
-    const QString &nameOn(bool server) const { return server && !serverName.isEmpty() ? serverName : name; }
     // The largest value a number column holds (9 999 999 999 999.99 for
     // money), and for an integer column the largest integer.
     double largest() const;
@@ -49,6 +48,8 @@ struct StoredTable {
     // Throws DbError for a name the table does not describe.
     const StoredColumn &column(const QString &name) const;
     bool has(const QString &name) const;
+    // A column's name on the dialect's kind.
+    QString columnOn(const QString &column, const Dialect &dialect) const { return dialect.columnName(name, column); }
 };
 
 const StoredTable &OperationTable();

@@ -46,7 +46,6 @@ public:
     // it cannot.
     DbSession &session();
     void ensureOpen() { session(); }
-    bool isOpen() const { return m_session != nullptr; }
     // Ends every statement and transaction (the read one committed, a
     // booking rolled back) and detaches.
     void close();

@@ -399,16 +399,6 @@ void nameIndexes()
     }
 }
 
-int readVersion()
-{
-    Statement st(conn(), QStringLiteral("SELECT INFO FROM VERSION ORDER BY INFO"));
-    st.exec();
-    int v = 0;
-    while (st.next())
-        v = int(st.toInt("INFO"));
-    return v;
-}
-
 } // namespace
 
 void UpgradeFirebirdDatabase()
@@ -416,7 +406,7 @@ void UpgradeFirebirdDatabase()
     if (!dm)
         throw DbError(QStringLiteral("The data module is not created"));
     try {
-        const int v = readVersion();
+        const int v = ReadSchemaVersion();
         if (v > kServerSchemaVersion)
             throw DbError(NewerDatabaseMessage(conn().database(), v, kServerSchemaVersion));
         switch (v) {

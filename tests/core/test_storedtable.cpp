@@ -3,6 +3,7 @@
 // value is held by its column exactly when the column's digits hold it.
 #include "dmunit.h"
 #include "programstate.h"
+#include "schemainfo.h"
 #include "statement.h"
 #include "storedtable.h"
 #include "testdb.h"
@@ -99,15 +100,23 @@ TEST_P(StoredTableKinds, EveryDescribedColumnIsInTheTableOnItsKind)
 {
     for (const StoredTable *t : StoredTables()) {
         for (const StoredColumn &c : t->columns) {
-            SCOPED_TRACE((t->name + u'.' + c.nameOn(server())).toStdString());
+            const QString name = t->columnOn(c.name, conn().dialect());
+            SCOPED_TRACE((t->name + u'.' + name).toStdString());
             EXPECT_NO_THROW({
-                Statement st(conn(), QStringLiteral("SELECT %1 FROM %2 WHERE 1 = 0").arg(c.nameOn(server()), t->name));
+                Statement st(conn(), QStringLiteral("SELECT %1 FROM %2 WHERE 1 = 0").arg(name, t->name));
                 st.exec();
             });
         }
     }
-    const StoredColumn &plan = OperationTable().column(QStringLiteral("PLAN"));
-    EXPECT_EQ(plan.nameOn(server()), server() ? QStringLiteral("OPLAN") : QStringLiteral("PLAN"));
+    EXPECT_EQ(OperationTable().columnOn(QStringLiteral("PLAN"), conn().dialect()),
+              server() ? QStringLiteral("OPLAN") : QStringLiteral("PLAN"));
+}
+
+// The schema the kind is created from declares every described column as
+// the description has it.
+TEST_P(StoredTableKinds, TheSchemaDeclaresTheDescribedColumnSizes)
+{
+    EXPECT_EQ(ColumnSizesDisagreeing(), QStringList());
 }
 
 // What a written row holds is what was set: the largest amount, a date, a

@@ -313,6 +313,19 @@ TEST_P(ServerUpgradeFrom, EndsWithTheCurrentSchema)
     EXPECT_EQ(DumpServerDatabase(), after);
 }
 
+// Every upgrade path ends with the columns the program's description of
+// each stored table gives: a text as long, a number as exact.
+TEST_P(ServerUpgradeFrom, EndsWithTheDescribedColumnSizes)
+{
+    QString why;
+    const QString path = BuildLegacyServerDatabase(GetParam(), {}, &why);
+    REQUIRE_DATABASE(path, why);
+    open(path);
+    FakeUi fake;
+    UpgradeFirebirdDatabase();
+    EXPECT_EQ(ColumnSizesDisagreeing(), QStringList());
+}
+
 INSTANTIATE_TEST_SUITE_P(Versions, ServerUpgradeFrom, ::testing::Values(3, 4, 5),
                          [](const auto &info) { return "V" + std::to_string(info.param); });
 

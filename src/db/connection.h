@@ -77,15 +77,6 @@ public:
         return serial == m_serial || (serial == m_readSerial && m_session && m_session->readOpen());
     }
 
-    // Called after every statement this connection has run, with its text:
-    // a test books from another client between two reads of a calculation.
-    void setAfterStatement(std::function<void(const QString &sql)> f) { m_afterStatement = std::move(f); }
-    void afterStatement(const QString &sql) const
-    {
-        if (m_afterStatement)
-            m_afterStatement(sql);
-    }
-
     // A message that refuses every write (bookings and statements that do
     // not only read) before the database is touched; empty: writes allowed.
     void setWriteRefusal(const QString &message) { m_writeRefusal = message; }
@@ -149,7 +140,6 @@ private:
     int m_snapshotDepth = 0;
     bool m_snapshotOpen = false; // the outermost guard began one
     bool m_snapshotLost = false;
-    std::function<void(const QString &)> m_afterStatement;
     QString m_writeRefusal;
     std::function<void()> m_writeGuard;
     mutable bool m_guarding = false;

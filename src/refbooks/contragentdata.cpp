@@ -7,6 +7,7 @@
 #include "refbookdata.h"
 #include "sqltext.h"
 #include "statement.h"
+#include "storedtable.h"
 #include "textutil.h"
 
 namespace {
@@ -156,6 +157,5 @@ void DeleteGroup(const QString &table, qint64 id)
 {
     if (id == 0)
         throw DbError(QStringLiteral("The root group is never deleted"));
-    Statement st(conn(), QStringLiteral("DELETE FROM ") + CheckedGroupTable(table) + QStringLiteral(" WHERE ID=:ID"));
-    st.bindInt("ID", id).exec();
+    DeleteStoredRows(StoredTableNamed(CheckedGroupTable(table)), {{QStringLiteral("ID"), id}});
 }

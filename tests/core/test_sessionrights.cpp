@@ -1,5 +1,6 @@
 // A session's rights and its user's row are read again before each write:
 // what another program changes meanwhile reaches the next write.
+#include "dbwatch.h"
 #include "dbfailures.h"
 #include "dialect.h"
 #include "dmunit.h"
@@ -148,8 +149,8 @@ TEST_P(SessionRights_, WithoutALoginNothingIsAskedAndALoginAsksOneStatementPerWr
     ASSERT_TRUE(CheckLogin(QStringLiteral("petr"), QStringLiteral("pw")));
     const RightScope income({{QStringLiteral("MainForm"), QStringLiteral("Income")}});
     int statements = 0;
-    conn().setAfterStatement([&](const QString &) { ++statements; });
     {
+        AfterEachStatement count([&] { ++statements; });
         Transaction tr(conn());
         for (int i = 0; i < 5; ++i)
             Statement(conn(), QStringLiteral("INSERT INTO ARTICLE (DESCRIPTION) VALUES (:D)"))
@@ -157,7 +158,6 @@ TEST_P(SessionRights_, WithoutALoginNothingIsAskedAndALoginAsksOneStatementPerWr
                 .exec();
         tr.commit();
     }
-    conn().setAfterStatement({});
     EXPECT_EQ(statements, 6) << "one read of the rights for the booking, then its five rows";
 }
 

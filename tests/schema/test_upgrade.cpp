@@ -267,7 +267,8 @@ TEST_F(Upgrade, EveryPathEndsWithTheDescribedColumnSizes)
         open(path);
         FakeUi fake;
         UpgradeSQLiteDatabase();
-        EXPECT_EQ(ColumnSizesDisagreeing(), QStringList());
+        const QStringList disagreeing = ColumnSizesDisagreeing();
+        EXPECT_TRUE(disagreeing.isEmpty()) << disagreeing.join(u'\n').toStdString();
         FreeDataModule();
     }
 }

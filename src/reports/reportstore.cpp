@@ -212,7 +212,7 @@ qint64 SaveReportDefinition(const TReportDefinition &def, const TReportExclusion
     qint64 id = def.ID;
     if (isNew) {
         id = row.stampCreated().insert();
-    } else if (row.stampEdited(),  (row.update(def.ID) == 0) {
+    } else if (row.stampEdited().update(def.ID) == 0) {
         throw DbError(UiText(QStringLiteral("Описания отчета больше нет в базе данных."),
                              QStringLiteral("The report definition no longer exists.")));
     }

@@ -35,24 +35,6 @@ struct LeastSql {
     QVariantMap Binds;
 };
 
-// The same text read as a plain table scan: SQLite's NOT INDEXED on the
-// journal, the server's natural plan for it. The yardstick is timed both
-// ways and the faster counts, so that an index the planner walks where the
-// table reads faster cannot hide a slow plan of the program.
-QString Scanned(const QString &sql, bool server)
-{
-    if (!sql.contains(QLatin1String("FROM OPERATION o ")))
-        return sql;
-    if (!server) {
-        QString s = sql;
-        return s.replace(QStringLiteral("FROM OPERATION o"), QStringLiteral("FROM OPERATION o NOT INDEXED"));
-    }
-    const qsizetype order = sql.indexOf(QStringLiteral(" ORDER BY "));
-    QString s = sql;
-    s.insert(order < 0 ? s.size() : order, QStringLiteral(" PLAN (O NATURAL)"));
-    return s;
-}
-
 // Milliseconds on the clock and of this process's processor time.
 template <typename F>
 std::pair<double, double> TimeWallCpu(F &&step)
@@ -118,7 +100,7 @@ void Row(const char *work, const std::function<void()> &program, const std::vect
         spent += tp.first;
         for (size_t i = 0; i < least.size(); ++i) {
             const auto a = TimeWallCpu([&] { RunRaw(least[i].Sql, least[i].Binds); });
-            const auto b = TimeWallCpu([&] { RunRaw(Scanned(least[i].Sql, server), least[i].Binds); });
+            const auto b = TimeWallCpu([&] { RunRaw(ScannedSql(least[i].Sql, server), least[i].Binds); });
             planned[i].take(a);
             scanned[i].take(b);
             spent += a.first + b.first;

@@ -227,6 +227,34 @@ QString PlainJournalSql()
         "LEFT JOIN OUSER eu ON eu.ID = o.EDITOUSERID ORDER BY o.OPERDATE, o.ID");
 }
 
+QString PlainDebtSql(bool ours)
+{
+    // A debt owed to us is an outgoing operation (its currency the one it
+    // leaves in), our debt an incoming one.
+    return QStringLiteral(
+               "SELECT o.*, a.DESCRIPTION, ar.DESCRIPTION, pr.DESCRIPTION, co.DESCRIPTION, c.DESCRIPTION, "
+               "u.DESCRIPTION, eu.DESCRIPTION FROM OPERATION o "
+               "LEFT JOIN ACCOUNT a ON a.ID = o.ACCOUNTID LEFT JOIN ARTICLE ar ON ar.ID = o.ARTICLEID "
+               "LEFT JOIN PROJECT pr ON pr.ID = o.PROJECTID LEFT JOIN CONTRAGENT co ON co.ID = o.CONTRAGENTID "
+               "LEFT JOIN OCURRENCY c ON c.ID = o.%1 LEFT JOIN OUSER u ON u.ID = o.OUSERID "
+               "LEFT JOIN OUSER eu ON eu.ID = o.EDITOUSERID WHERE o.OPERTYPE = %2 ORDER BY o.OPERDATE, o.ID")
+        .arg(ours ? QStringLiteral("CURRTOID") : QStringLiteral("CURRFROMID"), ours ? QStringLiteral("7") : QStringLiteral("6"));
+}
+
+QString ScannedSql(const QString &sql, bool server)
+{
+    if (!sql.contains(QLatin1String("FROM OPERATION o ")))
+        return sql;
+    if (!server) {
+        QString s = sql;
+        return s.replace(QStringLiteral("FROM OPERATION o"), QStringLiteral("FROM OPERATION o NOT INDEXED"));
+    }
+    const qsizetype order = sql.indexOf(QStringLiteral(" ORDER BY "));
+    QString s = sql;
+    s.insert(order < 0 ? s.size() : order, QStringLiteral(" PLAN (O NATURAL)"));
+    return s;
+}
+
 namespace {
 
 bool g_capture = false;

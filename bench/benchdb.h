@@ -53,6 +53,18 @@ std::unique_ptr<RawDb> RawBenchConnection(const BenchDb &b);
 // from the program's statements, for the benchmarks' least SQL.
 QString PlainJournalSql();
 
+// The same text read as a plain table scan: SQLite's NOT INDEXED on the
+// journal, the server's natural plan for it. A yardstick is timed both ways
+// and the faster counts, so that an index the planner walks where the table
+// reads faster cannot hide a slow plan of the program. Texts that do not
+// read "FROM OPERATION o " are returned as they are.
+QString ScannedSql(const QString &sql, bool server);
+
+// The debt rows of a debt page (`ours`: our debts, otherwise those owed to
+// us) with the names the list shows, in the order of their days: plain SQL
+// written apart from the program's statements.
+QString PlainDebtSql(bool ours);
+
 // The program's statements and the plan each kind gives them, printed
 // after a step ran between BenchCaptureSql(true) and (false): on the desktop
 // the texts the program prepared meanwhile (the bench library defines

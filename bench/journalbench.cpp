@@ -207,7 +207,7 @@ void FilterRows(const BenchDb &b, TMainForm &form, int repeats)
                     least > 0 ? program / least : 0.0, programCpu, leastCpu, leastCpu > 0 ? programCpu / leastCpu : 0.0);
         if (keyRows != rows)
             std::printf("  ROWS DIFFER: least SQL %ld\n", keyRows);
-        const TJournalIndexQuery iq = JournalIndexQuery(f, -1, QStringLiteral("OPERDATE"), true);
+        const TJournalIndexQuery iq = JournalIndexQuery(conn().dialect(), f, -1, QStringLiteral("OPERDATE"), true);
         std::printf("  program's keys: %s\n    plan: %s\n", qPrintable(iq.Query.Sql.simplified()),
                     qPrintable(raw->plan(iq.Query.Sql)));
         std::printf("  least keys (%.1f ms): %s\n    plan: %s\n", leastKeys, qPrintable(keySql),

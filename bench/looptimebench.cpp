@@ -76,6 +76,7 @@ struct Run {
     int Turns = 0;
     double LoadMs = 0, CompleteMs = 0, FirstPaintMs = 0, LongestTurnMs = 0, LongestTurnCpuMs = 0, LongestKeyWaitMs = 0;
     int Keys = 0;
+    long RssMb = 0, PeakRssMb = 0; // once the order is in; the peak since the load began
 };
 
 // `shot`: a picture of the window (PNG) once it holds every row and their
@@ -92,6 +93,7 @@ Run runOnce(TMainForm &form, const QString &shot)
     std::atomic<bool> stop{false};
     QTableView *grid = form.DBGrid;
     QInputDevice::primaryKeyboard(); // the keys' device, made here and not in the sender's thread
+    BenchResetPeakRss();
     r.LoadMs = TimeMs([&form] { form.ActionNullAccountExecute(); });
     // From here on the order completes between events; the first turn also
     // exposes and paints the first rows.
@@ -134,6 +136,8 @@ Run runOnce(TMainForm &form, const QString &shot)
         ++r.Turns;
     } while (!m->OrderComplete());
     r.CompleteMs = msSince(start);
+    r.RssMb = BenchRssMb();
+    r.PeakRssMb = BenchPeakRssMb();
     stop = true;
     sender->wait();
     delete sender;
@@ -174,20 +178,20 @@ int main(int argc, char **argv)
     QCoreApplication::processEvents();
 
     std::printf("| kind | rows | run | load ms | first turn ms | order completes ms | turns | longest turn ms | its CPU ms "
-                "| longest key wait ms | keys |\n|---|---|---|---|---|---|---|---|---|---|---|\n");
+                "| longest key wait ms | keys | RSS MB | peak RSS MB |\n|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
     Run worst;
     for (int i = 1; i <= repeats; ++i) {
         const Run r = runOnce(*form, i == 1 ? shot : QString());
-        std::printf("| %s | %ld | %d | %.1f | %.1f | %.0f | %d | %.1f | %.1f | %.1f | %d |\n",
-                    b.Server ? "server" : "desktop", r.Rows, i, r.LoadMs, r.FirstPaintMs, r.CompleteMs, r.Turns, r.LongestTurnMs, r.LongestTurnCpuMs,
-                    r.LongestKeyWaitMs, r.Keys);
+        std::printf("| %s | %ld | %d | %.1f | %.1f | %.0f | %d | %.1f | %.1f | %.1f | %d | %ld | %ld |\n",
+                    b.Server ? "server" : "desktop", r.Rows, i, r.LoadMs, r.FirstPaintMs, r.CompleteMs, r.Turns,
+                    r.LongestTurnMs, r.LongestTurnCpuMs, r.LongestKeyWaitMs, r.Keys, r.RssMb, r.PeakRssMb);
         std::fflush(stdout);
         // What the dearest turns did (the thread's own time, the wall time
         // also waits for a processor on a loaded machine).
         std::vector<Turn> dear = r.Turns_;
         std::sort(dear.begin(), dear.end(), [](const Turn &a, const Turn &b) { return a.CpuMs > b.CpuMs; });
         for (size_t k = 0; k < std::min<size_t>(3, dear.size()); ++k)
-            std::printf("|  | | | | dear turn: %.1f ms, CPU %.1f ms, %s, rows %d -> %d | | | | | | |\n", dear[k].Ms,
+            std::printf("|  | | | | dear turn: %.1f ms, CPU %.1f ms, %s, rows %d -> %d | | | | | | | | |\n", dear[k].Ms,
                         dear[k].CpuMs, dear[k].Reading ? "order being read" : "order in", dear[k].RowsBefore,
                         dear[k].RowsAfter);
         worst.LongestTurnMs = std::max(worst.LongestTurnMs, r.LongestTurnMs);

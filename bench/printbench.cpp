@@ -1,6 +1,8 @@
 // Times a list's printout on a generated database: preparing the texts,
 // laying out the pages and writing the PDF, against the least SQL that
-// reads the same rows. Prints pages per second and the ratio of each step
+// reads the same rows (plain SQL written apart from the program's, timed as
+// planned and as a table scan, the faster counting, and checked to read as
+// many rows as the program lists). Prints pages per second and the ratio of each step
 // to the read. What Qt's PDF writer costs by itself is shown apart: the
 // same pages with nothing but their page header and footer written as a
 // PDF, and the whole pages painted into a recording (QPicture) instead of
@@ -18,7 +20,6 @@
 #include "dmunit.h"
 #include "frmmain.h"
 #include "journalmodel.h"
-#include "journalsql.h"
 #include "journalprint.h"
 #include "journalquery.h"
 #include "printreport.h"
@@ -32,7 +33,9 @@
 #include <QPicture>
 #include <QPrinter>
 #include <climits>
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -82,6 +85,24 @@ private:
     const QPaintDevice &m_like;
     mutable NullEngine m_engine;
 };
+
+// The least SQL: plain SQL for the list's rows, written apart from the
+// program's statements, read on the database's own client with every value
+// (warm), as planned and as a table scan; the faster counts. It must give
+// the rows the program lists, or the bench stops.
+double LeastRead(RawDb &raw, const QString &sql, int programRows)
+{
+    const QString scanned = ScannedSql(sql, raw.server());
+    const long rows = RawReadAll(raw, sql);
+    if (rows != programRows || RawReadAll(raw, scanned) != rows) {
+        std::fprintf(stderr, "the plain SQL reads %ld rows, the program lists %d\n", rows, programRows);
+        std::exit(1);
+    }
+    const double planned = TimeMs([&] { RawReadAll(raw, sql); });
+    const double scan = TimeMs([&] { RawReadAll(raw, scanned); });
+    std::printf("least SQL: %ld rows, planned %.1f ms, scanned %.1f ms\n", rows, planned, scan);
+    return std::min(planned, scan);
+}
 
 void printSteps(const QString &list, int rows, double read, const TPreparedReport &report, double prepare,
                 const QString &pdf)
@@ -182,8 +203,7 @@ int main(int argc, char **argv)
         const TSqlText q = DebtListQuery(ours, filter, QStringLiteral("OPERDATE"), QStringLiteral("ASC"));
         TDebtModel model(ours);
         model.Load(conn(), q, QStringLiteral("OPERDATE"), QStringLiteral("ASC"));
-        RawReadAll(*raw, q.Sql, q.Binds);
-        const double read = TimeMs([&] { RawReadAll(*raw, q.Sql, q.Binds); });
+        const double read = LeastRead(*raw, PlainDebtSql(ours), model.rowCount());
         TDebtPrintData data;
         data.Rows = &model;
         data.Ours = ours;
@@ -212,12 +232,7 @@ int main(int argc, char **argv)
     data.TextLanguage = Language::Russian;
     data.Sum = JournalTotalSums(data.UserID, data.AccountID);
 
-    // The least SQL: the journal's query on the database's own client, every
-    // value read (the second run, warm).
-    const TSqlText q = JournalQuery(TJournalFilter{}, -1);
-    const QString sql = q.Sql + u'\n' + JournalOrderBy(QStringLiteral("OPERDATE"), QStringLiteral("ASC"));
-    RawReadAll(*raw, sql, q.Binds);
-    const double read = TimeMs([&] { RawReadAll(*raw, sql, q.Binds); });
+    const double read = LeastRead(*raw, PlainJournalSql(), form->JournalRowCount());
     TPreparedReport report;
     const double prepare = TimeMs([&] { report = PrepareJournalReport(data); });
     printSteps(QStringLiteral("journal"), form->JournalRowCount(), read, report, prepare, pdf);

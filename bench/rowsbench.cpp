@@ -159,24 +159,64 @@ double WriteSameFile(const QString &written)
     return ms;
 }
 
-// The totals of the journal export in the fewest statements: one grouped
-// sum per side.
-double RawJournalTotals(RawDb &db, const TJournalFilter &filter, qint64 account)
+// The journal export's least SQL, written from what the document shows
+// rather than from the program's statements: every operation of the
+// account (all of them for -1; the bench's saved filter is empty) with the
+// names of its currencies, article, project, contragent and accounts, by
+// date and key. Timed as planned and as a table scan sorted after (SQLite's
+// NOT INDEXED; on the server an order on expressions, which no index gives),
+// the faster counting.
+TSqlText PlainJournalExportSql(qint64 account, bool server, bool scanned)
+{
+    TSqlText q;
+    q.Sql = QStringLiteral(
+        "SELECT o.OPERTYPE, o.OPERDATE, o.DESCRIPTION, o.SUMTO, ct.DESCRIPTION, o.SUMFROM, cf.DESCRIPTION, "
+        "ar.DESCRIPTION, pr.DESCRIPTION, co.DESCRIPTION, ac.DESCRIPTION, ta.DESCRIPTION FROM OPERATION o%1 "
+        "LEFT JOIN OCURRENCY ct ON ct.ID = o.CURRTOID LEFT JOIN OCURRENCY cf ON cf.ID = o.CURRFROMID "
+        "LEFT JOIN ARTICLE ar ON ar.ID = o.ARTICLEID LEFT JOIN PROJECT pr ON pr.ID = o.PROJECTID "
+        "LEFT JOIN CONTRAGENT co ON co.ID = o.CONTRAGENTID LEFT JOIN ACCOUNT ac ON ac.ID = o.ACCOUNTID "
+        "LEFT JOIN ACCOUNT ta ON ta.ID = o.TACCOUNTID%2 ORDER BY %3")
+                .arg(scanned && !server ? QStringLiteral(" NOT INDEXED") : QString(),
+                     account > 0 ? QStringLiteral(" WHERE o.ACCOUNTID = :A") : QString(),
+                     scanned && server ? QStringLiteral("o.OPERDATE + 0, o.ID + 0") : QStringLiteral("o.OPERDATE, o.ID"));
+    if (account > 0)
+        q.Binds.emplace_back(QStringLiteral("A"), QVariant(account));
+    return q;
+}
+
+// The closing block's totals: one grouped sum per side.
+double PlainJournalTotals(RawDb &db, qint64 account)
 {
     double ms = 0;
-    for (const char *side : {"CURRTOID, SUM(OPERATION.SUMTO)", "CURRFROMID, SUM(OPERATION.SUMFROM)"}) {
+    for (const char *side : {"CURRTOID, SUM(SUMTO)", "CURRFROMID, SUM(SUMFROM)"}) {
         TSqlText q;
-        q.Sql = QStringLiteral("SELECT OPERATION.%1 FROM OPERATION WHERE (1=1)").arg(QLatin1String(side));
-        if (account > 0) {
-            q.Sql += QStringLiteral(" AND (OPERATION.ACCOUNTID=:ACCOUNTID)");
-            q.Binds.emplace_back(QStringLiteral("ACCOUNTID"), QVariant(account));
-        }
-        const TSqlText lines = JournalFilterLines(filter, true);
-        q.Sql += lines.Sql + QStringLiteral(" GROUP BY 1");
-        q.Binds.insert(q.Binds.end(), lines.Binds.begin(), lines.Binds.end());
+        q.Sql = QStringLiteral("SELECT %1 FROM OPERATION%2 GROUP BY 1")
+                    .arg(QLatin1String(side), account > 0 ? QStringLiteral(" WHERE ACCOUNTID = :A") : QString());
+        if (account > 0)
+            q.Binds.emplace_back(QStringLiteral("A"), QVariant(account));
         ms += RawSelect(db, q);
     }
     return ms;
+}
+
+// The rows of a list document: its table's rows less the header's.
+long DocumentRows(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    long rows = 0;
+    while (!f.atEnd())
+        rows += f.readLine() == "<tr>\r\n";
+    return rows - 1;
+}
+
+// A yardstick that reads other rows than the program wrote measures
+// something else: said loudly.
+void CheckSameRows(const QString &what, long program, long least)
+{
+    if (program != least)
+        std::printf("!! %s: the program wrote %ld rows, the least SQL read %ld\n", qPrintable(what), program, least);
 }
 
 QString CopyOrNew(const BenchDb &b)
@@ -215,7 +255,8 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     BenchDb b = ParseBenchArgs(argc, argv);
-    if (BenchUsageWanted(b, "rowsbench"))
+    const bool exportAll = TakeBenchOption(b, QStringLiteral("--export-all")).value_or(QStringLiteral("1")) != u'0';
+    if (BenchUsageWanted(b, "rowsbench", "[--export-all 0]"))
         return 2;
     bool ownPath = true;
     for (int i = 1; i < argc; ++i)
@@ -340,15 +381,21 @@ int main(int argc, char **argv)
         (ours ? form->DebtToSort : form->DebtSort) = {QStringLiteral("OPERDATE"), QStringLiteral("ASC"), 2};
         load(QStringLiteral("refresh"), QStringLiteral("OPERDATE"), QStringLiteral("ASC"), true);
 
-        // The export of the page as it stands.
+        // The export of the page as it stands, with the peak of the
+        // program's memory through it.
         const QString file = QDir(docs).filePath(QStringLiteral("debt.xls"));
+        const long before = BenchRssMb();
+        BenchResetPeakRss();
         auto [ms, st] = Step([&] { form->Execute(ours ? QStringLiteral("ActionExportDebtTo")
                                                       : QStringLiteral("ActionExportDebt")); });
+        const long peak = BenchPeakRssMb();
         long rows = 0;
         const double least = RawDebtPage(raw, ours, QStringLiteral("OPERDATE"), QStringLiteral("ASC"), &rows, kRepeats) +
                              WriteSameFile(file);
-        Report(page + QStringLiteral(" export (debt.xls, %1 MB)").arg(QFileInfo(file).size() >> 20), ms, least, st,
-               rows);
+        CheckSameRows(page + QStringLiteral(" export"), DocumentRows(file), rows);
+        Report(page + QStringLiteral(" export (debt.xls, %1 MB; memory %2 MB before, peak %3 MB)")
+                          .arg(QFileInfo(file).size() >> 20).arg(before).arg(peak),
+               ms, least, st, rows);
     }
 
     // ---- Journal ---------------------------------------------------------
@@ -379,12 +426,21 @@ int main(int argc, char **argv)
 
     auto journalExport = [&](const QString &what, qint64 account) {
         const QString file = QDir(docs).filePath(QStringLiteral("operlist.xls"));
+        const long before = BenchRssMb();
+        BenchResetPeakRss();
         auto [ms, st] = Step([&] { form->Execute(QStringLiteral("ActionExport")); });
-        const TJournalFilter filter = ReadJournalFilter(1, account);
-        long rows = 0;
-        const double least = RawSelect(raw, Ordered(JournalQuery(filter, account), JournalOrderBy(date, asc)), &rows) +
-                             RawJournalTotals(raw, filter, account) + WriteSameFile(file);
-        Report(QStringLiteral("journal export (operlist.xls, %1, %2 MB)").arg(what).arg(QFileInfo(file).size() >> 20),
+        const long peak = BenchPeakRssMb();
+        long rows = 0, scannedRows = 0;
+        const double planned = RawSelect(raw, PlainJournalExportSql(account, b.Server, false), &rows);
+        const double scanned = RawSelect(raw, PlainJournalExportSql(account, b.Server, true), &scannedRows);
+        std::printf("  journal export's rows: planned %.1f ms, scanned %.1f ms\n", planned, scanned);
+        CheckSameRows(QStringLiteral("journal export"), DocumentRows(file), rows);
+        const double least = std::min(planned, scanned) + PlainJournalTotals(raw, account) + WriteSameFile(file);
+        Report(QStringLiteral("journal export (operlist.xls, %1, %2 MB; memory %3 MB before, peak %4 MB)")
+                   .arg(what)
+                   .arg(QFileInfo(file).size() >> 20)
+                   .arg(before)
+                   .arg(peak),
                ms, least, st, rows);
     };
     journalExport(QStringLiteral("account 1"), 1);
@@ -397,8 +453,17 @@ int main(int argc, char **argv)
     if (whole) {
         form->cmbAccounts->setCurrentIndex(-1);
         journal(QStringLiteral("load, all accounts"), -1, date, asc, sorted(-1, date, asc));
-        // The whole journal as a document is over a gigabyte at a million rows.
+    }
+    // The whole journal as a document: 1.5 GB at a million rows, written as
+    // it is read (--export-all 0 leaves it out).
+    if (exportAll) {
+        form->cmbAccounts->setCurrentIndex(-1);
+        form->GetRecords(0, -1, date, asc);
         journalExport(QStringLiteral("all accounts"), -1);
+        if (!whole) {
+            form->FillAccounts(1);
+            form->GetRecords(0, 1, date, asc);
+        }
     }
     journal(QStringLiteral("sort by article") + which, acc, QStringLiteral("ARTICLEDESC"), asc,
             sorted(acc, QStringLiteral("ARTICLEDESC"), asc));

@@ -386,43 +386,55 @@ double WriteBytes(const QString &path, const QByteArray &bytes)
     });
 }
 
-// The rows the import writes, as plain values: what a prepared insert loop
-// binds. Keys are those of the shipped and generated reference rows.
+// The columns an import writes.
 const QStringList kInsertColumns = {"TACCOUNTID", "ACCOUNTID", "ARTICLEID", "PROJECTID", "CONTRAGENTID",
                                     "DESCRIPTION", "OPERTYPE", "OPERDATE", "OUSERID", "EDITOUSERID", "CURRTOID",
                                     "CURRFROMID", "SUMTO", "SUMFROM", "RATETO", "RATEFROM", "PLAN", "PAYSUM",
                                     "DATETO", "FINESUM", "INPERIOD", "DEBTSTATE", "RETURNDATE", "PERCENTDEBT",
                                     "ISDEBT", "ISSIGN", "ISSIGNTO", "OPERNUMBER", "COMMISSION", "COMMISSIONTO",
-                                    "COMMISSIONSUM", "COMMISSIONSUMTO", "ISCOMMISSION", "EDITDATE"};
+                                    "COMMISSIONSUM", "COMMISSIONSUMTO", "ISCOMMISSION", "EDITDATE", "OPERID",
+                                    "REMAINDERID"};
 
-void AddPlainRows(const TExchangeRecord &r, std::vector<QVariantList> &rows)
+QStringList InsertColumns(bool server)
 {
-    {
-        QVariantList v;
-        for (const QString &c : kInsertColumns) {
-            const QString t = QString::fromUtf8(AnsiNarrowBytes(r.value(c)));
-            if (c.endsWith(QLatin1String("ID")))
-                v << QVariant(qint64(1));
-            else if (c == QLatin1String("OPERDATE") || c == QLatin1String("DATETO") || c == QLatin1String("RETURNDATE"))
-                v << (t.isEmpty() ? QVariant(QMetaType(QMetaType::QDate)) : QVariant(QDate::fromString(t, "dd.MM.yyyy")));
-            else if (c == QLatin1String("DESCRIPTION") || c == QLatin1String("OPERNUMBER") || c == QLatin1String("EDITDATE"))
-                v << t;
-            else
-                v << (t.isEmpty() ? QVariant(QMetaType(QMetaType::Double)) : QVariant(t.toDouble()));
-        }
-        rows.push_back(v);
-        if (r.value(QStringLiteral("OPERTYPE")) == QLatin1String("4")) {
-            v[6] = 5;
-            rows.push_back(v);
-        }
-    }
+    QStringList cols = kInsertColumns;
+    cols.replace(cols.indexOf(QStringLiteral("PLAN")), PlanName(server));
+    return cols;
 }
+
+// The rows an import wrote (every one: the records, the incoming legs of
+// transfers and the commission rows), read back as plain values from the
+// database it wrote them into: the same rows for the insert loop to write.
+std::vector<QVariantList> WrittenRows(const BenchDb &target)
+{
+    std::vector<QVariantList> rows;
+    Raw([&] {
+        const std::unique_ptr<RawDb> raw = RawBenchConnection(target);
+        QStringList cols = InsertColumns(target.Server);
+        RawQuery &q = raw->query(QStringLiteral("SELECT %1 FROM OPERATION ORDER BY ID").arg(cols.join(u',')));
+        q.exec();
+        while (q.next()) {
+            QVariantList v;
+            for (int i = 0; i < q.columns(); ++i)
+                v << (q.isNull(i) ? QVariant() : q.value(i));
+            rows.push_back(std::move(v));
+        }
+    });
+    return rows;
+}
+
+double g_insertLoopCpu = 0; // the processor time of the last insert loop
 
 double InsertLoop(RawDb &raw, bool server, const std::vector<QVariantList> &rows)
 {
-    QStringList cols = kInsertColumns, params;
-    cols.replace(cols.indexOf(QStringLiteral("PLAN")), PlanName(server));
-    for (int i = 0; i < kInsertColumns.size(); ++i)
+    const double cpu0 = ProcessCpuMs();
+    struct CpuOf {
+        double from;
+        ~CpuOf() { g_insertLoopCpu = ProcessCpuMs() - from; }
+    } cpu{cpu0};
+    const QStringList cols = InsertColumns(server);
+    QStringList params;
+    for (int i = 0; i < cols.size(); ++i)
         params << QStringLiteral("?");
     return TimeMs([&] {
         Raw([&] {
@@ -556,6 +568,10 @@ int main(int argc, char **argv)
         f.open(QIODevice::ReadOnly);
         bytes = f.readAll();
     }
+    // The yardstick reads the rows the program wrote: every one chosen.
+    if (const qsizetype written = bytes.count("\n    <RECORD "); written != qsizetype(ids.size()) || rawRows != written)
+        std::printf("!! the file holds %lld records, %zu were chosen, the least SQL read %lld rows\n",
+                    qlonglong(written), ids.size(), rawRows);
     QString leastRecordSql;
     const double leastRecords = RawRecords(raw, b.Server, leastRecordSql);
     std::printf("  least SQL of the records: %s\n", qPrintable(leastRecordSql));
@@ -605,46 +621,50 @@ int main(int argc, char **argv)
 
     bytes.clear();
     bytes.squeeze();
-    // The rows of the file as plain values, and the time reading the file
-    // takes by itself.
-    std::vector<QVariantList> plain;
+    // The time reading the file takes by itself.
     qint64 records = 0;
     const double parseMs = TimeMs([&] {
         QFile f(path);
         f.open(QIODevice::ReadOnly);
         ReadExchangeRecords(f, [&](const TExchangeRecord &) { ++records; });
     });
-    {
-        QFile f(path);
-        f.open(QIODevice::ReadOnly);
-        ReadExchangeRecords(f, [&](const TExchangeRecord &r) { AddPlainRows(r, plain); });
-    }
+    std::vector<QVariantList> plain;
 
     // The import and its insert loop in turns, each into a fresh empty
     // database, the fastest of each counting; a million records run once.
     const int importRuns = records > 200000 ? 1 : g_repeats;
     Counted imported;
     imported.ms = 1e300;
-    double leastImport = 1e300;
+    double leastImport = 1e300, leastImportCpu = 1e300;
     int written = 0;
     for (int run = 0; run < importRuns; ++run) {
         const BenchDb target = EmptyTarget(b, "import");
         if (OpenBenchDatabase(target) < 0)
             return 1;
         state().CurrentUserID = 1;
+        const long before = BenchRssMb();
+        BenchResetPeakRss();
         const Counted once = Measure([&] { written = ImportExchangeFile(path); }, false);
+        std::printf("  import memory: %ld MB resident before, peak %ld MB\n", before, BenchPeakRssMb());
         imported.executed = once.executed;
         imported.prepared = once.prepared;
         imported.ms = std::min(imported.ms, once.ms);
         FreeDataModule();
+        if (plain.empty()) {
+            plain = WrittenRows(target);
+            if (qint64(plain.size()) != written)
+                std::printf("!! the import wrote %d rows, the database holds %zu\n", written, plain.size());
+        }
 
         const BenchDb loopTarget = EmptyTarget(b, "loop");
         if (OpenBenchDatabase(loopTarget) < 0)
             return 1;
         FreeDataModule();
         leastImport = std::min(leastImport, InsertLoop(*RawBenchConnection(loopTarget), b.Server, plain));
+        leastImportCpu = std::min(leastImportCpu, g_insertLoopCpu);
+        imported.cpu = std::min(run == 0 ? 1e300 : imported.cpu, once.cpu);
     }
-    Row("import: reading and booking the file", written, imported, leastImport, "prepared insert loop");
+    Row("import: reading and booking the file", written, imported, leastImport, "prepared insert loop", leastImportCpu);
     std::printf("  records %lld, rows written %d, insert loop rows %zu, reading the file alone %.1f ms, RSS %ld MB\n",
                 records, written, plain.size(), parseMs, BenchRssMb());
     return 0;

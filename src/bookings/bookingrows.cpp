@@ -79,7 +79,7 @@ qint64 InsertCommissionRow(const CommissionRow &row)
     r.setText("DESCRIPTION", StoredOperationDescription(row.text));
     r.stampCreated(EditDateToday());
     r.setInt("OPERID", row.parentId);
-    r.setNumber(income ? "RATETO" : "RATEFROM", RoundTo(row.rate, 4));
+    r.setNumber(income ? "RATETO" : "RATEFROM", row.rate);
     r.setInt(income ? "CURRTOID" : "CURRFROMID", row.currencyId);
     r.setNumber(income ? "SUMTO" : "SUMFROM", row.amount);
     r.setNumber(income ? "SUMFROM" : "SUMTO", 0.0);

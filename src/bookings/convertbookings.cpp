@@ -39,8 +39,8 @@ StoredRow ConversionRow(const ExchangeValues &v)
     StoredRow r(OperationTable());
     SetSharedColumns(r, v);
     SetExchangeCommissionSettings(r, v);
-    r.setNumber("RATETO", RoundRate(v.rateTo));
-    r.setNumber("RATEFROM", RoundRate(v.rateFrom));
+    r.setNumber("RATETO", v.rateTo);
+    r.setNumber("RATEFROM", v.rateFrom);
     r.setInt("CURRTOID", v.currencyToId);
     r.setInt("CURRFROMID", v.currencyFromId);
     r.setNumber("SUMTO", v.sumTo);
@@ -80,18 +80,6 @@ double RoundRate(double rate)
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.10g", rate);
     return RoundTo(QString::fromLatin1(buf).toDouble(), RateDecimalsInUse());
-}
-
-double StoredRate(int operType, double rate)
-{
-    switch (operType) {
-    case OperConvert:
-    case OperTransferFrom:
-    case OperTransferTo:
-        return RoundRate(rate);
-    default:
-        return RoundTo(rate, 4);
-    }
 }
 
 QString FormatRate(double rate)
@@ -168,8 +156,8 @@ void SetExchangeCommissionSettings(StoredRow &row, const ExchangeValues &v)
 {
     row.setInt("ISSIGN", v.isSign ? 1 : 0);
     row.setInt("ISSIGNTO", v.isSignTo ? 1 : 0);
-    row.setNumber("COMMISSION", RoundTo(v.commission, 2));
-    row.setNumber("COMMISSIONTO", RoundTo(v.commissionTo, 2));
+    row.setNumber("COMMISSION", v.commission);
+    row.setNumber("COMMISSIONTO", v.commissionTo);
     row.setNumber("COMMISSIONSUM", v.commissionSum);
     row.setNumber("COMMISSIONSUMTO", v.commissionSumTo);
 }

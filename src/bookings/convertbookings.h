@@ -45,10 +45,6 @@ int RateDecimalsInUse();
 // RateDecimalsInUse() decimals, so the stored value equals the shown one.
 double RoundRate(double rate);
 QString FormatRate(double rate);
-// The rate a row of the operation type stores, rounded as the entry window
-// of that kind rounds it: conversions and transfer legs by RoundRate, every
-// other row (incomes, outcomes, debts, commission rows) to 4 decimals.
-double StoredRate(int operType, double rate);
 // Amounts, percents, commission percents and fines: 2 decimals.
 inline double StoredAmount(double amount) { return RoundTo(amount, 2); }
 

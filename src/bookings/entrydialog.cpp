@@ -5,6 +5,7 @@
 #include "programstate.h"
 #include "qttextlimit.h"
 #include "refbooks.h"
+#include "storedtable.h"
 #include "uiseam.h"
 
 #include <QCheckBox>
@@ -23,11 +24,11 @@ TEntryDialog::TEntryDialog(QWidget *parent, int listContentsLength) : QDialog(pa
     edtDate = new TCalendarDateEdit(this, QStringLiteral("edtDate"));
     CheckBoxPlan = MakeBlueCheckBox(QStringLiteral("планируемая операция"), this, "CheckBoxPlan");
     lblOperNumber = MakeBlueLabel(QStringLiteral("№:"), this, "lblOperNumber");
-    edtOperNumber = MakeEntryField(this, "edtOperNumber", false);
+    edtOperNumber = MakeEntryField(this, "edtOperNumber");
     LimitTextBytes(edtOperNumber, kOperationNumberBytes);
     edtOperNumber->setFixedWidth(110);
     lblDescription = MakeBlueLabel(QStringLiteral("Описание:"), this, "lblDescription");
-    edtDescription = MakeEntryField(this, "edtDescription", false);
+    edtDescription = MakeEntryField(this, "edtDescription");
     LimitTextBytes(edtDescription, kOperationDescriptionBytes);
     lblArticle = MakeBlueLabel(QStringLiteral("Статья:"), this, "lblArticle");
     cmbArticles = MakeChoiceBox(this, "cmbArticles", listContentsLength);
@@ -131,10 +132,22 @@ bool TEntryDialog::Refuse(const QString &message, QWidget *focus)
     return false;
 }
 
+bool TEntryDialog::DescriptionRefused()
+{
+    // What the booking would store, checked as the booking checks it, so the
+    // dialog stays open on a text its column cannot keep unaltered.
+    QString label = lblDescription->text();
+    while (label.endsWith(u':') || label.endsWith(u' '))
+        label.chop(1);
+    const auto refusal = ColumnRefusal(OperationTable().column(QStringLiteral("DESCRIPTION")),
+                                       StoredOperationDescription(edtDescription->text()), label, label);
+    return refusal && !Refuse(refusal->text(), edtDescription);
+}
+
 void TEntryDialog::done(int r)
 {
     // A read-only view writes nothing, so it has nothing to validate.
-    if (r == QDialog::Accepted && !m_view && !FormClose())
+    if (r == QDialog::Accepted && !m_view && (!FormClose() || DescriptionRefused()))
         return;
     QDialog::done(r);
 }

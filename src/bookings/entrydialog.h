@@ -73,6 +73,9 @@ protected:
     virtual bool FormClose() = 0;
     // Shows the message, puts the focus on the field and refuses.
     bool Refuse(const QString &message, QWidget *focus);
+    // OK's last check, after FormClose: a description the stored-text form
+    // cannot carry is refused naming its field; true when refused.
+    bool DescriptionRefused();
     // Runs once, before the dialog is first shown: the translation.
     virtual void FirstShow() { SetTranslate(); }
     // A project the user picked (the operation takes its commission).

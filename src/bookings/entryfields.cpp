@@ -19,37 +19,6 @@
 namespace {
 
 const char *kWantedId = "tobrixWantedId";
-// A money field: at most the digits its column holds before and after the
-// separator.
-const char *kMoneyField = "tobrixMoneyField";
-
-// The text the field would hold with `typed` in place of the selection.
-QString TextAfterTyping(const QLineEdit *field, const QString &typed)
-{
-    QString t = field->text();
-    int at = field->cursorPosition();
-    if (field->hasSelectedText()) {
-        at = field->selectionStart();
-        t.remove(at, field->selectedText().size());
-    }
-    return t.insert(at, typed);
-}
-
-// Whether a money field's text keeps within the column's digits.
-bool MoneyDigitsFit(const QString &text)
-{
-    const qsizetype dot = text.indexOf(u'.');
-    const QString whole = dot < 0 ? text : text.left(dot);
-    const qsizetype decimals = dot < 0 ? 0 : text.size() - dot - 1;
-    qsizetype digits = 0;
-    for (QChar c : whole)
-        digits += c.isDigit();
-    // Leading zeros hold nothing.
-    for (qsizetype i = 0; i < whole.size() && whole[i] == u'0' && digits > 1; ++i)
-        --digits;
-    return digits <= MoneyWholeDigits() && decimals <= MoneyDecimals();
-}
-
 void MakeBlue(QWidget *w)
 {
     QPalette p = w->palette();
@@ -130,27 +99,27 @@ QCheckBox *MakeBlueCheckBox(const QString &text, QWidget *parent, const char *na
     return c;
 }
 
-QLineEdit *MakeEntryField(QWidget *parent, const char *name, bool numeric)
+QLineEdit *MakeEntryField(QWidget *parent, const char *name)
 {
     auto *e = new QLineEdit(parent);
     e->setObjectName(QString::fromLatin1(name));
-    if (numeric) {
-        e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        // Only typed digits and one separator get in: no paste, no drop.
-        e->setContextMenuPolicy(Qt::NoContextMenu);
-        e->setAcceptDrops(false);
-        e->setFixedWidth(120);
-    } else {
-        ElideAtEnd(e);
-    }
+    ElideAtEnd(e);
+    return e;
+}
+
+QLineEdit *MakeNumberField(QWidget *parent, const char *name, const char *column)
+{
+    auto *e = new QLineEdit(parent);
+    e->setObjectName(QString::fromLatin1(name));
+    e->setFixedWidth(120);
+    LimitNumberField(e, LimitsOf(OperationTable().column(QLatin1String(column))));
     return e;
 }
 
 QLineEdit *MakeMoneyField(QWidget *parent, const char *name)
 {
-    auto *e = MakeEntryField(parent, name, true);
+    auto *e = MakeNumberField(parent, name, "SUMTO");
     e->setFixedWidth(std::max(e->width(), MoneyFieldWidth(e)));
-    e->setProperty(kMoneyField, true);
     return e;
 }
 
@@ -226,35 +195,17 @@ std::optional<double> NumberOf(const QLineEdit *field)
 void NormaliseAmount(QLineEdit *field, int decimals)
 {
     const auto v = AmountOf(field->text());
-    if (v)
-        field->setText(FormatFixed(*v, decimals));
-}
-
-bool NumericKeyRefused(QLineEdit *field, QKeyEvent *key)
-{
-    if (key->matches(QKeySequence::Paste))
-        return true;
-    const QString t = key->text();
-    if (t.isEmpty())
-        return false; // arrows, Home, End and the like
-    const QChar c = t.at(0);
-    const bool money = field->property(kMoneyField).toBool();
-    if (c >= u'0' && c <= u'9')
-        return money && !MoneyDigitsFit(TextAfterTyping(field, t.left(1)));
-    if (c == u'\b' || c == u'\r' || c == u'\n' || c == u'\t' || c == QChar(0x1b) || c == QChar(0x7f))
-        return false; // Backspace, Enter, Tab, Escape, Delete
-    if (c == u',' || c == u'.') {
-        // A separator inside the selection is about to be replaced.
-        QString rest = field->text();
-        if (field->hasSelectedText())
-            rest.remove(field->selectionStart(), field->selectedText().size());
-        if (!rest.contains(u'.') && (!money || MoneyDigitsFit(TextAfterTyping(field, QStringLiteral(".")))))
-            field->insert(QStringLiteral("."));
-        return true;
-    }
-    if (key->modifiers() & Qt::ControlModifier)
-        return false; // select all, copy, cut, undo
-    return true;
+    if (!v)
+        return;
+    // A text set by code may hold more decimals than the column keeps: it
+    // shows them as the column will hold it.
+    const NumberLimits limits = NumberLimitsOf(field);
+    const QString typed = field->text();
+    const qsizetype dot = typed.indexOf(u'.');
+    if (limits.whole > 0 && dot >= 0 && typed.size() - dot - 1 > limits.decimals)
+        field->setText(FormatFixed(*v, std::max(decimals, limits.decimals)));
+    else
+        field->setText(LeftNumberText(typed, *v, decimals));
 }
 
 bool TypesCharacter(const QKeyEvent *key)

@@ -5,6 +5,7 @@
 // remembered id, and the small widget makers that give all three dialogs the
 // same look.
 #include "choicelists.h"
+#include "qtnumberfield.h"
 
 #include <QDateEdit>
 #include <QString>
@@ -38,16 +39,21 @@ protected:
 // ---- widget makers ------------------------------------------------------------
 
 QLabel *MakeBlueLabel(const QString &text, QWidget *parent, const char *name);
+// The width, in average characters, of a label beside a field that shows a
+// currency's name or unit label (qtelide.h ElideAtEnd).
+constexpr int kNameLabelChars = 24;
 QCheckBox *MakeBlueCheckBox(const QString &text, QWidget *parent, const char *name);
-// A text field; a numeric one is right-aligned, 120 wide, and takes neither
-// paste menu nor drop (only typed digits and one separator get in, see
-// NumericKeyRefused). A text field shows the start of a long text while it
-// is not being edited.
-QLineEdit *MakeEntryField(QWidget *parent, const char *name, bool numeric);
-// A numeric field for an amount: wide enough for the largest amount a money
+// A text field: it shows the start of a long text while it is not being
+// edited.
+QLineEdit *MakeEntryField(QWidget *parent, const char *name);
+// A number field of the OPERATION column it is stored in (a rate, a
+// percent): right-aligned, 120 wide, and holding no more digits before and
+// after the separator than the column (qtnumberfield.h), typed, pasted or
+// dropped alike.
+QLineEdit *MakeNumberField(QWidget *parent, const char *name, const char *column);
+// A number field for an amount: wide enough for the largest amount a money
 // column holds, in the field's font (wider than a layout may have planned:
-// the figure wins); typing takes no more digits than the column holds
-// before and after the separator (13 and 2).
+// the figure wins); it holds 13 digits before the separator and 2 after.
 QLineEdit *MakeMoneyField(QWidget *parent, const char *name);
 // A pick-only list (typing a prefix chooses the item).
 QComboBox *MakeChoiceBox(QWidget *parent, const char *name, int minimumContentsLength);
@@ -82,13 +88,10 @@ std::optional<double> AmountOf(const QString &text);
 // (empty text and a lone separator are none yet).
 std::optional<double> NumberOf(const QLineEdit *field);
 // The decimals-on-leave rule: a number (or empty text) is shown with the
-// given decimals; anything else stays as typed and is refused on OK.
+// given decimals, or with the decimals typed when there are more (never
+// rounded into another figure than the one stored); anything else stays as
+// typed and is refused on OK.
 void NormaliseAmount(QLineEdit *field, int decimals);
-// The numeric key filter: true when the key is refused. Digits and editing
-// keys pass; a comma or point puts one "." in unless the text keeps one
-// outside the selection; paste is refused. In a money field a digit or a
-// separator that would leave more digits than the column holds is refused.
-bool NumericKeyRefused(QLineEdit *field, QKeyEvent *key);
 // A key that types a character (Tab and Backtab do not), whether or not the
 // numeric filter then lets it in.
 bool TypesCharacter(const QKeyEvent *key);

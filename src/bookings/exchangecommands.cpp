@@ -171,7 +171,7 @@ JournalNext Book(const JournalContext &ctx, OnFailure on, Write write)
             ShowErrorMessage(e);
         else
             ui().message(ctx.parent,
-                         FailureTextOr(on == OnFailure::SayErrorInLanguage && state().language() == Language::English
+                         FailureTextOr(e, on == OnFailure::SayErrorInLanguage && state().language() == Language::English
                                            ? QStringLiteral("Error !!!")
                                            : QStringLiteral("ERROR !!!")));
         return JournalNext::Nothing();

@@ -7,6 +7,7 @@
 #include "conversion.h"
 #include "frmbuttons.h"
 #include "numbers.h"
+#include "qtelide.h"
 #include "programstate.h"
 #include "refbooks.h"
 #include "textutil.h"
@@ -57,14 +58,14 @@ void TConvertForm::Build()
     cmbCurrency = MakeChoiceBox(this, "cmbCurrency", 20);
     btnRef = MakePickButton(this, "btnRef", QStringLiteral("Выбрать валюту"));
     lblCommission = MakeBlueLabel(QStringLiteral("Комиссия:"), this, "lblCommission");
-    edtCommission = MakeEntryField(this, "edtCommission", true);
+    edtCommission = MakeNumberField(this, "edtCommission", "COMMISSION");
     lblPersent = MakeBlueLabel(QStringLiteral("%"), this, "lblPersent");
     IsSign = MakeBlueCheckBox(QStringLiteral("приходовать на счет"), this, "IsSign");
     lblCommissionSum = MakeBlueLabel(QStringLiteral("Сумма комиссии:"), this, "lblCommissionSum");
     edtCommissionSum = MakeMoneyField(this, "edtCommissionSum");
     lblCurrencyCommissionSum = MakeBlueLabel(QStringLiteral("Руб."), this, "lblCurrencyCommissionSum");
     lbRate = MakeBlueLabel(QStringLiteral("Курс:"), this, "lbRate");
-    edtRate = MakeEntryField(this, "edtRate", true);
+    edtRate = MakeNumberField(this, "edtRate", "RATEFROM");
     lblCurrency = MakeBlueLabel(QStringLiteral("Руб./USD"), this, "lblCurrency");
 
     lbSumTo = MakeBlueLabel(QStringLiteral("Получено:"), this, "lbSumTo");
@@ -72,15 +73,18 @@ void TConvertForm::Build()
     cmbCurrencyTo = MakeChoiceBox(this, "cmbCurrencyTo", 20);
     btnRef5 = MakePickButton(this, "btnRef5", QStringLiteral("Выбрать валюту"));
     lblCommission1 = MakeBlueLabel(QStringLiteral("Комиссия:"), this, "lblCommission1");
-    edtCommissionTo = MakeEntryField(this, "edtCommissionTo", true);
+    edtCommissionTo = MakeNumberField(this, "edtCommissionTo", "COMMISSIONTO");
     lblPersent1 = MakeBlueLabel(QStringLiteral("%"), this, "lblPersent1");
     IsSignTo = MakeBlueCheckBox(QStringLiteral("расходовать со счета"), this, "IsSignTo");
     lblCommissionSum1 = MakeBlueLabel(QStringLiteral("Сумма комиссии:"), this, "lblCommissionSum1");
     edtCommissionSumTo = MakeMoneyField(this, "edtCommissionSumTo");
     lblCurrencyCommissionSumTo = MakeBlueLabel(QStringLiteral("Руб."), this, "lblCurrencyCommissionSumTo");
     lbRateTo = MakeBlueLabel(QStringLiteral("Курс:"), this, "lbRateTo");
-    edtRateTo = MakeEntryField(this, "edtRateTo", true);
+    edtRateTo = MakeNumberField(this, "edtRateTo", "RATETO");
     lblCurrencyTo = MakeBlueLabel(QStringLiteral("Руб./USD"), this, "lblCurrencyTo");
+    // Names of currencies and their unit labels: as long as a name may be.
+    for (QLabel *l : {lblCurrencyCommissionSum, lblCurrency, lblCurrencyCommissionSumTo, lblCurrencyTo})
+        ElideAtEnd(l, kNameLabelChars);
 
     // One grid, labels in the first column; the paying side above the
     // receiving side, each as sum, commission, commission sum, rate.
@@ -354,13 +358,13 @@ void TConvertForm::edtCommissionSumToEditingDone()
 
 void TConvertForm::LeaveRate(QLineEdit *field)
 {
-    const auto v = AmountOf(field->text());
-    if (!v)
+    if (!AmountOf(field->text()))
         return; // refused on OK
-    // A rate left at 0 takes currency 2's stored rate, whatever the side's
-    // currency.
-    field->setText(FormatRate(*v == 0.0 ? GetCurrencyRate(2) : *v));
-    CalculateSum();
+    // A rate left at 0 stays 0 and OK refuses it: taking another rate in
+    // its place would book a figure the user never saw typed.
+    NormaliseAmount(field, RateDecimalsInUse());
+    if (*AmountOf(field->text()) != 0.0)
+        CalculateSum();
 }
 
 void TConvertForm::edtRateEditingDone()
@@ -387,7 +391,6 @@ bool TConvertForm::eventFilter(QObject *watched, QEvent *event)
                 CommissionSumTyped = true;
             if (character && field == edtCommissionSumTo)
                 CommissionSumToTyped = true;
-            return NumericKeyRefused(field, key);
         }
     }
     return QDialog::eventFilter(watched, event);

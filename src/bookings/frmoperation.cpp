@@ -7,6 +7,7 @@
 #include "frmbuttons.h"
 #include "dmunit.h"
 #include "numbers.h"
+#include "qtelide.h"
 #include "programstate.h"
 #include "refbooks.h"
 #include "statement.h"
@@ -35,15 +36,18 @@ TOperationForm::TOperationForm(QWidget *parent) : TEntryDialog(parent, 24)
     cmbCurrency = MakeChoiceBox(this, "cmbCurrency", 24);
     btnRef = MakePickButton(this, "btnRef", QStringLiteral("Выбрать валюту"));
     lblCommission = MakeBlueLabel(QStringLiteral("Комиссия:"), this, "lblCommission");
-    edtCommission = MakeEntryField(this, "edtCommission", true);
+    edtCommission = MakeNumberField(this, "edtCommission", "COMMISSION");
     lblPersent = MakeBlueLabel(QStringLiteral("%"), this, "lblPersent");
     IsSign = MakeBlueCheckBox(QStringLiteral("расходовать со счета"), this, "IsSign");
     lblCommissionSum = MakeBlueLabel(QStringLiteral("Сумма комиссии:"), this, "lblCommissionSum");
     edtCommissionSum = MakeMoneyField(this, "edtCommissionSum");
     lblCurrencyCommissionSum = MakeBlueLabel(QString(), this, "lblCurrencyCommissionSum");
     lbRate = MakeBlueLabel(QStringLiteral("Курс:"), this, "lbRate");
-    edtRate = MakeEntryField(this, "edtRate", true);
+    edtRate = MakeNumberField(this, "edtRate", "RATETO");
     lblCurrency = MakeBlueLabel(QString(), this, "lblCurrency");
+    // Names of currencies and their unit labels: as long as a name may be.
+    for (QLabel *l : {lblCurrencyCommissionSum, lblCurrency})
+        ElideAtEnd(l, kNameLabelChars);
     // Layout: one grid, labels in the first column.
     auto *grid = new QGridLayout;
     int r = AddHeaderRows(grid, 0);
@@ -174,7 +178,6 @@ bool TOperationForm::eventFilter(QObject *watched, QEvent *event)
             // numeric filter then refuses.
             if (field == edtCommissionSum && TypesCharacter(key))
                 CommissionSumTyped = true;
-            return NumericKeyRefused(field, key);
         }
     }
     return QDialog::eventFilter(watched, event);

@@ -19,7 +19,7 @@ TTransferForm::TTransferForm(QWidget *parent) : TConvertForm(parent, Kind::Trans
     setWindowTitle(QStringLiteral("Перевод"));
 
     lblAccountFrom = MakeBlueLabel(QStringLiteral("Со счета:"), this, "lblAccountFrom");
-    edtAccountFrom = MakeEntryField(this, "edtAccountFrom", false);
+    edtAccountFrom = MakeEntryField(this, "edtAccountFrom");
     edtAccountFrom->setReadOnly(true);
     // Shown, not typed: it looks like the dialog, not like an entry field.
     QPalette p = edtAccountFrom->palette();

@@ -39,8 +39,11 @@ StoredRow MainRow(const Side &side, const OperationValues &v)
     SetSharedColumns(r, v);
     r.setNumber("COMMISSIONSUM", v.commissionSum);
     r.setInt("ISSIGN", v.isSign ? 1 : 0);
-    r.setNumber("COMMISSION", RoundTo(v.commission, 2));
-    r.setNumber(side.rate, RoundTo(v.rate, 4));
+    // The percent and the rate as their fields show them, to their columns'
+    // decimals: a rounding here could turn a value the field took into one
+    // its column refuses.
+    r.setNumber("COMMISSION", v.commission);
+    r.setNumber(side.rate, v.rate);
     r.setInt(side.currency, v.currencyId);
     r.setNumber(side.sum, v.sum);
     return r;

@@ -145,8 +145,8 @@ JournalNext EditOperation(const JournalContext &ctx, const JournalRow &row, int 
         // The account of the view, not of the row: the all-accounts view
         // stays the all-accounts view.
         return JournalNext::Reload(row.id, ctx.accountId);
-    } catch (const std::exception &) {
-        ui().message(ctx.parent, FailureTextOr(QStringLiteral("ERROR !!!")));
+    } catch (const std::exception &e) {
+        ui().message(ctx.parent, FailureTextOr(e, QStringLiteral("ERROR !!!")));
         return JournalNext::Nothing();
     }
 }
@@ -483,8 +483,8 @@ JournalNext ActionDeleteOperationExecute(const JournalContext &ctx, const Journa
     try {
         const QSet<qint64> gone = DeleteOperation(row.id);
         return JournalNext::Reload(NeighbourAfterDelete(list, gone), ctx.accountId);
-    } catch (const std::exception &) {
-        ui().message(ctx.parent, FailureTextOr(QStringLiteral("ERROR !!!")));
+    } catch (const std::exception &e) {
+        ui().message(ctx.parent, FailureTextOr(e, QStringLiteral("ERROR !!!")));
         return JournalNext::Reload(row.id, ctx.accountId);
     }
 }

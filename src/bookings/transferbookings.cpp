@@ -35,7 +35,7 @@ StoredRow LegRow(bool outgoing, qint64 otherAccountId, const ExchangeValues &v)
     SetSharedColumns(r, v);
     SetExchangeCommissionSettings(r, v);
     r.setInt("TACCOUNTID", otherAccountId);
-    r.setNumber(side.rate, RoundRate(outgoing ? v.rateFrom : v.rateTo));
+    r.setNumber(side.rate, outgoing ? v.rateFrom : v.rateTo);
     r.setInt(side.currency, outgoing ? v.currencyFromId : v.currencyToId);
     if (outgoing)
         r.setNumber("SUMFROM", v.sumFrom);
@@ -129,7 +129,7 @@ StoredTransfer ReadStoredTransfer(qint64 legId)
     return t;
 }
 
-TransferIds InsertTransfer(qint64 sourceAccountId, const ExchangeValues &v, FirstLeg first)
+TransferIds InsertTransfer(qint64 sourceAccountId, const ExchangeValues &v, FirstLeg first, qint64 remainderId)
 {
     CheckDestination(v);
     const qint64 source = sourceAccountId;
@@ -141,6 +141,10 @@ TransferIds InsertTransfer(qint64 sourceAccountId, const ExchangeValues &v, Firs
     // Both legs are checked before anything is written.
     StoredRow firstLeg = NewLegRow(outgoingFirst, accountOf(outgoingFirst), accountOf(!outgoingFirst), v);
     StoredRow secondLeg = NewLegRow(!outgoingFirst, accountOf(!outgoingFirst), accountOf(outgoingFirst), v);
+    if (remainderId > 0) {
+        firstLeg.setInt("REMAINDERID", remainderId);
+        secondLeg.setInt("REMAINDERID", remainderId);
+    }
     Transaction tr(conn());
     TransferIds ids;
     const qint64 firstId = firstLeg.insert();

@@ -38,8 +38,11 @@ struct TransferIds {
 // Books a transfer from the source account to v.destinationAccountId. The
 // first leg is written first with its commission row, then the second leg
 // with its link and its commission row; commission numbers count the rows of
-// this booking already written.
-TransferIds InsertTransfer(qint64 sourceAccountId, const ExchangeValues &v, FirstLeg first);
+// this booking already written. A move of a debt remainder (remainderId > 0)
+// writes its legs with the remainder's key from the start: the server lets
+// the remainder's booking write such legs without the transfer right.
+TransferIds InsertTransfer(qint64 sourceAccountId, const ExchangeValues &v, FirstLeg first,
+                           qint64 remainderId = 0);
 
 // Rewrites both legs of the transfer whose outgoing leg has the id, and
 // regenerates the commission row of each leg. The source account stays; the

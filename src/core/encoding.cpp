@@ -2,6 +2,7 @@
 #include "programsettings.h"
 
 #include <array>
+#include <optional>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -98,9 +99,53 @@ QByteArray EncodeCodePage(const QString &text, int codePage)
     return enc(text);
 }
 
+bool CodePageCarries(const QString &text, int codePage)
+{
+    return DecodeCodePage(EncodeCodePage(text, codePage), codePage) == text;
+}
+
+std::optional<QByteArray> EncodeCodePageExactly(const QString &text, int codePage)
+{
+    QByteArray bytes = EncodeCodePage(text, codePage);
+    if (DecodeCodePage(bytes, codePage) != text)
+        return std::nullopt;
+    return bytes;
+}
+
+qsizetype LoneSurrogateAt(const QString &text)
+{
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < 0xD800 || c > 0xDFFF)
+            continue;
+        if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(text[i + 1].unicode())) {
+            ++i;
+            continue;
+        }
+        return i;
+    }
+    return -1;
+}
+
 void EncodeStoredText(const QString &readable, QString &stored)
 {
-    stored = DecodeCodePage(NegateText(readable.toUtf8()), programSettings().codePage);
+    const int codePage = programSettings().codePage;
+    if (LoneSurrogateAt(readable) < 0) {
+        stored = DecodeCodePage(NegateText(readable.toUtf8()), codePage);
+        return;
+    }
+    // UTF-8 has no form for half a surrogate pair (toUtf8 would put "?" in
+    // its place): the half stays as it is, a character no code page maps, so
+    // the stored column's check refuses the text instead of storing it altered.
+    stored.clear();
+    qsizetype from = 0;
+    for (qsizetype at; (at = LoneSurrogateAt(readable.mid(from))) >= 0;) {
+        stored += DecodeCodePage(NegateText(readable.mid(from, at).toUtf8()), codePage);
+        stored += readable[from + at];
+        from += at + 1;
+    }
+    stored += DecodeCodePage(NegateText(readable.mid(from).toUtf8()), codePage);
 }
 
 void DecodeStoredText(const QString &stored, QString &readable)

@@ -4,6 +4,7 @@
 // only be read with exactly these forms, so they work on bytes.
 #include <QByteArray>
 #include <QString>
+#include <optional>
 
 // Every byte b becomes (256 - b) mod 256.
 QByteArray NegateText(const QByteArray &text);
@@ -23,7 +24,16 @@ QString DecodeStoredTextOrEmpty(const QString &stored);
 // its own character and back (0x98 <-> U+0098). 1251 has a table of our own;
 // other code pages go through Qt's codecs.
 QString DecodeCodePage(const QByteArray &bytes, int codePage);
+// A character the code page has no byte for becomes "?".
 QByteArray EncodeCodePage(const QString &text, int codePage);
+// The bytes only when every character has its own byte and the bytes read
+// back as the text; nothing when a character would be lost.
+std::optional<QByteArray> EncodeCodePageExactly(const QString &text, int codePage);
+// Whether the text goes to the code page's bytes and back unchanged.
+bool CodePageCarries(const QString &text, int codePage);
+// The position of the first half of a surrogate pair without its other
+// half (a text no UTF-8 carries); -1 for a well-formed text.
+qsizetype LoneSurrogateAt(const QString &text);
 
 // Credential scramble: keyed byte shift, in place; toStored = true gives the
 // stored form.

@@ -1,5 +1,6 @@
 #include "rights.h"
 #include "errormessage.h"
+#include "dbbackend.h"
 #include "dialect.h"
 #include "dmunit.h"
 #include "programstate.h"
@@ -197,6 +198,30 @@ QString ShownRight(const CommandRight &r)
         .arg(RegistryActionName(r.action, action, language), RegistryFormName(r.form, form, language));
 }
 
+// The refusal of a write for want of a right, the program's or the server's.
+QString NoRightText(const QString &user, const CommandRight &r)
+{
+    return UiText(QStringLiteral("У пользователя «%1» нет права %2: ничего не записано."),
+                  QStringLiteral("The user \"%1\" has no right %2: nothing was written."))
+        .arg(user, ShownRight(r));
+}
+
+// A write the server refused: the right it names, or the server's refusal
+// alone when it names none.
+QString ServerRefusalText(const QString &form, const QString &action)
+{
+    const QString user = state().CurrentUserName;
+    if (form.isEmpty() || action.isEmpty())
+        return UiText(QStringLiteral("Сервер базы данных не разрешил пользователю «%1» эту запись: ничего не "
+                                     "записано."),
+                      QStringLiteral("The database server did not allow the user \"%1\" this write: nothing was "
+                                     "written."))
+            .arg(user);
+    return NoRightText(user, {form, action});
+}
+
+[[maybe_unused]] const bool g_refusalWordingRegistered = (SetAccessRefusalWording(&ServerRefusalText), true);
+
 } // namespace
 
 void BeginUserSession(int userId)
@@ -275,9 +300,7 @@ void RefuseUnlessGranted(const SessionRights &s, const std::vector<CommandRight>
         return;
     for (const CommandRight &r : needed)
         if (!s.has(r))
-            throw RightRefused(UiText(QStringLiteral("У пользователя «%1» нет права %2: ничего не записано."),
-                                      QStringLiteral("The user \"%1\" has no right %2: nothing was written."))
-                                   .arg(user, ShownRight(r)));
+            throw RightRefused(NoRightText(user, r), QString(), r.form, r.action);
 }
 
 void CheckSessionRights(const std::vector<CommandRight> &needed)

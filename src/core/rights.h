@@ -44,9 +44,9 @@ struct CommandRight {
 
 // A write or a command the session may not run. Its text says why, in the
 // interface language.
-class RightRefused : public DbError {
+class RightRefused : public AccessRefused {
 public:
-    using DbError::DbError;
+    using AccessRefused::AccessRefused;
 };
 
 // From a successful login on: the user's login and password as stored now,

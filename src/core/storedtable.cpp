@@ -2,6 +2,8 @@
 
 #include "connection.h"
 #include "dmunit.h"
+#include "encoding.h"
+#include "programsettings.h"
 #include "language.h"
 #include "numbers.h"
 #include "programstate.h"
@@ -363,18 +365,8 @@ const StoredTable &StoredTableNamed(const QString &name)
     throw DbError(QStringLiteral("Unknown table \"%1\"").arg(name));
 }
 
-int MoneyWholeDigits()
-{
-    return kNumberDigits - kMoneyDecimals;
-}
-
-int MoneyDecimals()
-{
-    return kMoneyDecimals;
-}
-
-ValueRefused::ValueRefused(const QString &ru, const QString &en)
-    : DbError(UiText(ru, en)), m_ru(ru), m_en(en)
+ValueRefused::ValueRefused(const QString &ru, const QString &en, const QString &column)
+    : DbError(UiText(ru, en)), m_ru(ru), m_en(en), m_column(column)
 {
 }
 
@@ -404,13 +396,15 @@ bool FitsColumn(const StoredColumn &column, double value)
 
 namespace {
 
-ValueRefused NumberRefusal(const QString &fieldRu, const QString &fieldEn, const QString &largest)
+ValueRefused NumberRefusal(const QString &fieldRu, const QString &fieldEn, const QString &largest,
+                          const QString &column)
 {
     return ValueRefused(
         QStringLiteral("Значение поля «%1» не помещается в него: наибольшее значение, которое оно хранит, — %2.")
             .arg(fieldRu, largest),
         QStringLiteral("The value of the field \"%1\" does not fit it: the largest value it holds is %2.")
-            .arg(fieldEn, largest));
+            .arg(fieldEn, largest),
+        column);
 }
 
 } // namespace
@@ -428,14 +422,14 @@ std::optional<ValueRefused> ColumnRefusal(const StoredColumn &column, const QVar
         const qint64 v = value.toLongLong(&ok);
         if (ok && v >= std::numeric_limits<qint32>::min() && v <= std::numeric_limits<qint32>::max())
             return std::nullopt;
-        return NumberRefusal(ru, en, column.largestText());
+        return NumberRefusal(ru, en, column.largestText(), column.name);
     }
     case ColumnType::Number: {
         bool ok = false;
         const double v = value.toDouble(&ok);
         if (ok && FitsColumn(column, v))
             return std::nullopt;
-        return NumberRefusal(ru, en, column.largestText());
+        return NumberRefusal(ru, en, column.largestText(), column.name);
     }
     case ColumnType::Date: {
         const QDate d = value.toDate();
@@ -444,13 +438,26 @@ std::optional<ValueRefused> ColumnRefusal(const StoredColumn &column, const QVar
             return std::nullopt;
         return ValueRefused(QStringLiteral("Значение поля «%1» не является датой от 01.01.0001 до 31.12.9999.").arg(ru),
                             QStringLiteral("The value of the field \"%1\" is no date from 01.01.0001 to 31.12.9999.")
-                                .arg(en));
+                                .arg(en),
+                            column.name);
     }
     case ColumnType::Bytes:
         return std::nullopt;
     case ColumnType::Text:
     case ColumnType::Stored: {
         const QString t = value.toString();
+        // A text is stored as it was typed or read, or not at all: half of a
+        // surrogate pair has no UTF-8, and a stored-text form holds only
+        // characters of the code page (EncodeStoredText leaves what it cannot
+        // map as it is), whatever each engine would put in their place.
+        const bool carried = column.type == ColumnType::Text ? LoneSurrogateAt(t) < 0
+                                                             : CodePageCarries(t, programSettings().codePage);
+        if (!carried)
+            return ValueRefused(
+                QStringLiteral("Текст поля «%1» содержит знаки, которые нельзя сохранить без искажения.").arg(ru),
+                QStringLiteral("The text of the field \"%1\" holds characters that cannot be stored unaltered.")
+                    .arg(en),
+                column.name);
         const qsizetype size = column.type == ColumnType::Text ? t.toUtf8().size() : t.size();
         if (size <= column.length)
             return std::nullopt;
@@ -463,7 +470,8 @@ std::optional<ValueRefused> ColumnRefusal(const StoredColumn &column, const QVar
                 .arg(en)
                 .arg(column.length)
                 .arg(column.type == ColumnType::Text ? QStringLiteral("bytes of UTF-8")
-                                                     : QStringLiteral("characters")));
+                                                     : QStringLiteral("characters")),
+            column.name);
     }
     }
     return std::nullopt;

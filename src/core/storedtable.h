@@ -79,22 +79,19 @@ const StoredTable &LanguageTable();
 const std::vector<const StoredTable *> &StoredTables();
 const StoredTable &StoredTableNamed(const QString &name);
 
-// The money column's limit as the entry fields take it: digits before and
-// after the separator.
-int MoneyWholeDigits();
-int MoneyDecimals();
-
 // A value refused before anything is written: the text names the field and
 // the largest value it holds, in the interface language; both forms are
 // kept for whoever shows it in another.
 class ValueRefused : public DbError {
 public:
-    ValueRefused(const QString &ru, const QString &en);
+    ValueRefused(const QString &ru, const QString &en, const QString &column = {});
     const QString &russian() const { return m_ru; }
     const QString &english() const { return m_en; }
+    // The column refused (its desktop name), empty when none was named.
+    const QString &column() const { return m_column; }
 
 private:
-    QString m_ru, m_en;
+    QString m_ru, m_en, m_column;
 };
 
 // Why the value does not fit the column; nothing when it does. A number is

@@ -23,6 +23,7 @@ std::unique_ptr<Connection> Connection::twin(const QString &connectionName) cons
     c->m_database = m_database;
     c->m_user = m_user;
     c->m_password = m_password;
+    c->m_role = m_role;
     c->m_port = m_port;
     return c;
 }
@@ -35,13 +36,29 @@ Connection::~Connection()
 DbSession &Connection::session()
 {
     if (!m_session) {
-        if (m_kind == DbKind::FireBird)
-            m_session = OpenFirebirdSession({m_host, m_database, m_user, m_password, m_port});
-        else
-            m_session = OpenSqliteSession(m_database);
+        if (m_interrupted)
+            throw DbError(QStringLiteral("The connection was interrupted"), QString());
+        std::unique_ptr<DbSession> opened = m_kind == DbKind::FireBird
+            ? OpenFirebirdSession({m_host, m_database, m_user, m_password, m_port, m_role})
+            : OpenSqliteSession(m_database, &m_interrupted);
+        {
+            std::lock_guard g(m_sessionLock);
+            m_session = std::move(opened);
+            // Interrupted while it was being opened.
+            if (m_interrupted)
+                m_session->interrupt();
+        }
         transactionEnded();
     }
     return *m_session;
+}
+
+void Connection::interrupt() noexcept
+{
+    std::lock_guard g(m_sessionLock);
+    m_interrupted = true;
+    if (m_session)
+        m_session->interrupt();
 }
 
 void Connection::dropSession(bool lost)
@@ -49,9 +66,14 @@ void Connection::dropSession(bool lost)
     // Statements first (idle ones are finalized here, those in use let go
     // of the engine's objects), then transactions, then the attachment.
     m_statements->clear();
-    if (m_session)
-        m_session->close(lost);
-    m_session.reset();
+    std::unique_ptr<DbSession> ending;
+    {
+        std::lock_guard g(m_sessionLock);
+        ending = std::move(m_session);
+    }
+    // An interrupted session says nothing more to the server.
+    if (ending)
+        ending->close(lost || m_interrupted);
     transactionEnded();
 }
 

@@ -16,8 +16,10 @@
 
 #include <QHash>
 #include <QString>
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 class Connection {
 public:
@@ -36,6 +38,8 @@ public:
     void setDatabase(const QString &d) { m_database = d; }
     void setUser(const QString &u) { m_user = u; }
     void setPassword(const QString &p) { m_password = p; }
+    // Server kind: the SQL role the session works with (empty: none).
+    void setRole(const QString &r) { m_role = r; }
     void setPort(int port) { m_port = port; }
     const QString &database() const { return m_database; }
     // A new connection to the same database with the same parameters, not
@@ -49,6 +53,10 @@ public:
     // Ends every statement and transaction (the read one committed, a
     // booking rolled back) and detaches.
     void close();
+    // The one call another thread may make: cuts short what the connection's
+    // own thread waits for (DbSession::interrupt) and lets it open no new
+    // session, so that thread can be joined without waiting on the engine.
+    void interrupt() noexcept;
 
     // Transaction nesting: only the outermost level talks to the database.
     void beginTransaction();
@@ -141,6 +149,7 @@ private:
     bool m_snapshotOpen = false; // the outermost guard began one
     bool m_snapshotLost = false;
     QString m_writeRefusal;
+    QString m_role;
     std::function<void()> m_writeGuard;
     mutable bool m_guarding = false;
     // The booking under way: whether it wrote, and its probes.
@@ -149,4 +158,8 @@ private:
     qint64 m_writeNumber = 0; // its transaction number, for m_updated
     std::shared_ptr<StatementCache> m_statements = std::make_shared<StatementCache>();
     std::unique_ptr<DbSession> m_session;
+    // Guards m_session against interrupt() from another thread while the
+    // own thread opens or drops it.
+    std::mutex m_sessionLock;
+    std::atomic<bool> m_interrupted{false};
 };

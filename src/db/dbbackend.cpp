@@ -3,6 +3,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <atomic>
 
 namespace {
 
@@ -177,4 +178,19 @@ qint32 JulianDayOfText(const char *s, int n)
         return 0;
     const QDate d = dateFromVariant(QVariant(QString::fromUtf8(s, n)));
     return d.isValid() ? qint32(d.toJulianDay()) : 0;
+}
+
+namespace {
+std::atomic<AccessRefusalWording> g_refusalWording{nullptr};
+} // namespace
+
+void SetAccessRefusalWording(AccessRefusalWording wording)
+{
+    g_refusalWording.store(wording);
+}
+
+QString AccessRefusalText(const AccessRefused &refusal)
+{
+    const AccessRefusalWording wording = g_refusalWording.load();
+    return wording ? wording(refusal.form(), refusal.action()) : refusal.text();
 }

@@ -48,3 +48,21 @@ class DatabaseFileError : public DbError {
 public:
     using DbError::DbError;
 };
+
+// A write the server refused to the account the connection logs in as: the
+// command right of the registry it lacks (form and command name, as
+// "MainForm", "Edit"), or none when the refusal names none (a table only the
+// administrator writes, another user's saved filter). The statement that
+// met it words it for the user (SetAccessRefusalWording); the program's
+// own refusals before a write are of this kind too.
+class AccessRefused : public DbError {
+public:
+    explicit AccessRefused(const QString &text, const QString &sql = {}, const QString &form = {},
+                           const QString &action = {})
+        : DbError(text, sql), m_form(form), m_action(action) {}
+    const QString &form() const { return m_form; }
+    const QString &action() const { return m_action; }
+
+private:
+    QString m_form, m_action;
+};

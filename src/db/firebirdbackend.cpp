@@ -5,6 +5,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QStringList>
 #include <QTime>
 #include <atomic>
 #include <chrono>
@@ -98,6 +99,34 @@ bool isLost(const IStatus *status)
         v += type == isc_arg_cstring ? 3 : 2;
     }
     return false;
+}
+
+// The failure of a statement as the data layer throws it. A write the
+// server refused to this account is an AccessRefused: our triggers raise
+// their exception with the text "TBXRIGHT", the form and the command (a
+// dash for none), and a missing privilege has the SQLSTATE 28000.
+[[noreturn]] void throwFailure(const IStatus *status, const QString &sql, bool lost)
+{
+    const QString why = statusText(status);
+    if (!lost) {
+        const intptr_t *v = const_cast<IStatus *>(status)->getErrors();
+        for (const intptr_t *p = v; p && *p != isc_arg_end; p += p[0] == isc_arg_cstring ? 3 : 2) {
+            const char *text = p[0] == isc_arg_cstring                                  ? reinterpret_cast<const char *>(p[2])
+                               : (p[0] == isc_arg_string || p[0] == isc_arg_interpreted) ? reinterpret_cast<const char *>(p[1])
+                                                                                        : nullptr;
+            if (!text || std::strncmp(text, "TBXRIGHT", 8) != 0)
+                continue;
+            const QString told = p[0] == isc_arg_cstring ? QString::fromUtf8(text, int(p[1])) : QString::fromUtf8(text);
+            const QStringList parts = told.split(u' ', Qt::SkipEmptyParts);
+            const auto named = [&](int i) { return parts.size() > i && parts[i] != u"-" ? parts[i] : QString(); };
+            throw AccessRefused(why, sql, named(1), named(2));
+        }
+        char state[6] = {};
+        fb_sqlstate(state, v);
+        if (std::strncmp(state, "28000", 5) == 0)
+            throw AccessRefused(why, sql);
+    }
+    throw DbError(why, sql, lost);
 }
 
 class FbSession;
@@ -412,6 +441,8 @@ public:
             dpb->insertString(&st, isc_dpb_user_name, p.user.toUtf8().constData());
             dpb->insertString(&st, isc_dpb_password, p.password.toUtf8().constData());
             dpb->insertString(&st, isc_dpb_lc_ctype, "UTF8");
+            if (!p.role.isEmpty())
+                dpb->insertString(&st, isc_dpb_sql_role_name, p.role.toUtf8().constData());
             const int limit = g_waitLimitS.load();
             dpb->insertInt(&st, isc_dpb_connect_timeout,
                            limit > 0 ? qMin(kConnectTimeoutS, limit) : kConnectTimeoutS);
@@ -543,16 +574,25 @@ public:
         const qint64 since = m_waitingSince.load(std::memory_order_relaxed);
         if (!since || now - since < limitMs || m_cancelled.load())
             return;
+        interrupt();
+    }
+    // Another thread's interrupt: the client closes its side of the
+    // connection, so the call waiting on the server fails within seconds
+    // and every later one at once (a server that stopped answering is not
+    // asked to cancel anything).
+    void interrupt() noexcept override
+    {
+        m_cancelled = true;
         std::lock_guard g(m_attLock);
         if (!m_att)
             return;
-        m_cancelled = true;
         try {
             Status st;
             m_att->cancelOperation(&st, fb_cancel_abort);
         } catch (const FbException &) {
         }
     }
+
     // A failure that ends the attachment: a network one, or any failure
     // after the watchdog cancelled the call.
     bool lostBy(const IStatus *status) const { return m_cancelled.load() || isLost(status); }
@@ -647,7 +687,7 @@ public:
     void forget(FbStatement *s) { m_statements.erase(s); }
     void alive(const QString &sql) const
     {
-        if (m_lost || !m_att)
+        if (m_lost || !m_att || m_cancelled.load())
             throw DbError(QStringLiteral("The connection to the server was lost"), sql, true);
     }
     [[noreturn]] void fail(const FbException &e, const QString &sql)
@@ -655,7 +695,7 @@ public:
         const bool lost = lostBy(e.getStatus());
         if (lost)
             m_lost = true;
-        throw DbError(statusText(e.getStatus()), sql, lost);
+        throwFailure(e.getStatus(), sql, lost);
     }
 
 private:
@@ -845,7 +885,7 @@ void FbStatement::fail(const FbException &e)
     m_singleRow = false;
     if (m_session)
         m_session->fail(e, m_sql);
-    throw DbError(statusText(e.getStatus()), m_sql);
+    throwFailure(e.getStatus(), m_sql, false);
 }
 
 void FbStatement::close() noexcept

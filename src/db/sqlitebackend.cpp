@@ -6,8 +6,11 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QStringList>
+#include <atomic>
 #include <cctype>
+#include <chrono>
 #include <sqlite3.h>
+#include <thread>
 
 namespace {
 
@@ -258,7 +261,7 @@ private:
 
 class SqliteSession final : public DbSession {
 public:
-    explicit SqliteSession(const QString &path)
+    SqliteSession(const QString &path, const std::atomic<bool> *interrupted) : m_outside(interrupted)
     {
         // Never created here: an empty file in place of the user's database
         // (deleted or moved while the program ran) would hide where it went.
@@ -274,7 +277,7 @@ public:
             throw DbError(why);
         }
         sqlite3_extended_result_codes(m_db, 0);
-        sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+        sqlite3_busy_handler(m_db, &SqliteSession::waitForLock, this);
         // The schema declares no foreign keys: the program looks for rows
         // that refer to a row before it deletes one. Keys stay unenforced,
         // as is SQLite's default, whatever the library was built with; a
@@ -338,6 +341,8 @@ public:
     {
         if (!m_db)
             throw DbError(QStringLiteral("The database connection was closed"), sql);
+        if (cut())
+            throw DbError(QStringLiteral("interrupted"), sql);
         const QByteArray text = sql.toUtf8();
         sqlite3_stmt *st = nullptr;
         const char *tail = nullptr;
@@ -360,6 +365,13 @@ public:
 
     qint64 lastInsertId() const override { return sqlite3_last_insert_rowid(m_db); }
 
+    void interrupt() noexcept override
+    {
+        m_interrupted = true;
+        if (m_db)
+            sqlite3_interrupt(m_db);
+    }
+
     void close(bool) noexcept override
     {
         if (!m_db)
@@ -376,6 +388,18 @@ public:
     void forget(SqliteStatement *s) { m_statements.erase(s); }
 
 private:
+    // SQLite's own busy timeout sleeps in steps an interrupt does not end:
+    // another program's lock is waited for in short steps up to the same
+    // limit, and no longer once the session is interrupted.
+    static int waitForLock(void *self, int count)
+    {
+        constexpr int kStepMs = 5;
+        if (static_cast<SqliteSession *>(self)->cut() || count * kStepMs >= kBusyTimeoutMs)
+            return 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(kStepMs));
+        return 1;
+    }
+
     // LIKE compares as the server's does: byte for byte, letter case
     // included. SQLite folds ASCII letters by default, and the stored form
     // of Cyrillic descriptions is full of ASCII letters ("Ї" is stored as
@@ -410,6 +434,10 @@ private:
     sqlite3 *m_db = nullptr;
     bool m_snapshot = false;
     std::set<SqliteStatement *> m_statements;
+    bool cut() const { return m_interrupted || (m_outside && *m_outside); }
+
+    std::atomic<bool> m_interrupted{false};
+    const std::atomic<bool> *m_outside = nullptr; // the connection's, while the file is opened
 };
 
 SqliteStatement::~SqliteStatement()
@@ -431,7 +459,7 @@ QString FileFailureText(int sqliteCode, const QString &absolutePath)
     return g_fileWording ? g_fileWording(sqliteCode, absolutePath) : QString();
 }
 
-std::unique_ptr<DbSession> OpenSqliteSession(const QString &path)
+std::unique_ptr<DbSession> OpenSqliteSession(const QString &path, const std::atomic<bool> *interrupted)
 {
-    return std::make_unique<SqliteSession>(path);
+    return std::make_unique<SqliteSession>(path, interrupted);
 }

@@ -82,6 +82,13 @@ bool IsSchemaSql(const QString &sql)
 void Statement::failed(DbError &e)
 {
     m_conn.noteFailure(e);
+    // The server's refusal is told as the program tells its own: the
+    // statement has ended, so the wording may read what it needs.
+    if (const auto *refused = dynamic_cast<const AccessRefused *>(&e)) {
+        AccessRefused told(AccessRefusalText(*refused), refused->sql(), refused->form(), refused->action());
+        told.noteWork(refused->work());
+        throw told;
+    }
     throw; // as it was raised: a failure of the file itself stays one
 }
 

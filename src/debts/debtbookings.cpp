@@ -147,7 +147,7 @@ StoredRow OpenDebtRow(int operType, const DebtValues &v, qint64 chainHead)
     r.setNumber("PERCENTDEBT", v.percent);
     r.setDate("DATETO", v.dueDate);
     r.setInt("ISDEBT", 1);
-    r.setNumber(side.rate, RoundTo(v.rate, 4));
+    r.setNumber(side.rate, v.rate);
     r.setInt(side.currency, v.currencyId);
     r.setNumber("SUMTO", operType == DebtOurs ? v.sum : 0.0);
     r.setNumber("SUMFROM", operType == DebtOwedToUs ? v.sum : 0.0);
@@ -181,7 +181,7 @@ StoredRow RepaymentRow(const DebtRow &row, int newState, const QDate &payDate, d
     r.setNumber("PAYSUM", paySum);
     r.setInt("DEBTSTATE", newState);
     r.setDate("RETURNDATE", payDate);
-    r.setNumber(side.rate, RoundTo(rate, 4));
+    r.setNumber(side.rate, rate);
     r.setInt(side.currency, row.currency());
     r.setNumber(side.sum, repaidSum);
     r.stampEdited();
@@ -365,7 +365,7 @@ void UpdateDebt(int operType, qint64 id, const DebtValues &v)
     const DebtSide side = PrincipalSide(operType);
     // Every value is checked before anything is written.
     StoredRow corrected(OperationTable());
-    corrected.setNumber(side.rate, RoundTo(v.rate, 4));
+    corrected.setNumber(side.rate, v.rate);
     corrected.setInt(side.currency, v.currencyId);
     corrected.setNumber(side.sum, v.sum);
     corrected.setDate("OPERDATE", v.issueDate);
@@ -425,8 +425,7 @@ void MoveRemainder(const DebtRow &repaid, const DebtValues &remainder, qint64 re
     t.sumFrom = t.sumTo = RoundTo(remainder.sum, 2);
     t.rateFrom = t.rateTo = remainder.rate;
     t.destinationAccountId = ours ? repaid.accountId : remainder.accountId;
-    const TransferIds legs = InsertTransfer(ours ? remainder.accountId : repaid.accountId, t, FirstLeg::Outgoing);
-    LinkTransferToRemainder(legs, remainderId);
+    InsertTransfer(ours ? remainder.accountId : repaid.accountId, t, FirstLeg::Outgoing, remainderId);
 }
 
 QString DebtChainDeleteRefusal(const QString &chainDescription, const QDate &chainIssueDate)

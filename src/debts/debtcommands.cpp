@@ -88,8 +88,8 @@ DebtNext BookAndReload(const DebtContext &ctx, Booking booking)
     qint64 reloadId = 0;
     try {
         reloadId = booking();
-    } catch (const std::exception &) {
-        ui().message(ctx.parent, FailureTextOr(kErrorText));
+    } catch (const std::exception &e) {
+        ui().message(ctx.parent, FailureTextOr(e, kErrorText));
         return DebtNext::Nothing();
     }
     return DebtNext::Reload(reloadId);
@@ -217,8 +217,8 @@ DebtNext DeleteDebtCommand(const DebtContext &ctx, int kind, const DebtListView 
     }
     try {
         DeleteDebt(id);
-    } catch (const std::exception &) {
-        ui().message(ctx.parent, FailureTextOr(kErrorText));
+    } catch (const std::exception &e) {
+        ui().message(ctx.parent, FailureTextOr(e, kErrorText));
         return DebtNext::Reload(id);
     }
     return DebtNext::Reload(next);

@@ -6,6 +6,7 @@
 #include "dateedit.h"
 #include "numbers.h"
 #include "programstate.h"
+#include "qtelide.h"
 #include "qttextlimit.h"
 #include "refbooks.h"
 #include "textutil.h"
@@ -22,11 +23,12 @@
 
 namespace debtui {
 
-QLineEdit *Edit(QWidget *parent, const char *name, bool numeric)
+QLineEdit *Edit(QWidget *parent, const char *name, const char *column)
 {
-    auto *e = MakeEntryField(parent, name, numeric);
-    if (numeric)
-        e->setFixedWidth(110); // the debt dialogs' rate and percent fields are narrower
+    if (!column)
+        return MakeEntryField(parent, name);
+    auto *e = MakeNumberField(parent, name, column);
+    e->setFixedWidth(110); // the debt dialogs' rate and percent fields are narrower
     return e;
 }
 
@@ -118,12 +120,6 @@ void TDebtDialog::Arrange(QLayout *content, std::initializer_list<QWidget *> ord
     SetTabChain(QList<QWidget *>(order));
 }
 
-void TDebtDialog::FilterNumericKeys(std::initializer_list<QLineEdit *> fields)
-{
-    for (QLineEdit *e : fields)
-        e->installEventFilter(this);
-}
-
 bool TDebtDialog::Refuse(const QString &message, QWidget *focus)
 {
     ui().message(this, message);
@@ -158,14 +154,6 @@ void TDebtDialog::showEvent(QShowEvent *e)
     QDialog::showEvent(e);
 }
 
-bool TDebtDialog::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::KeyPress) {
-        if (auto *field = qobject_cast<QLineEdit *>(watched))
-            return NumericKeyRefused(field, static_cast<QKeyEvent *>(event));
-    }
-    return QDialog::eventFilter(watched, event);
-}
 
 // ---- the debt's terms -------------------------------------------------------------
 
@@ -178,15 +166,16 @@ TDebtTermsDialog::TDebtTermsDialog(QWidget *parent, const QString &name, const Q
     lblDateTo = MakeBlueLabel(QStringLiteral("Выдано до:"), this, "lblDateTo");
     edtDateTo = PickOnlyDate(this, "edtDateTo");
     lblDescription = MakeBlueLabel(QStringLiteral("Описание:"), this, "lblDescription");
-    edtDescription = Edit(this, "edtDescription", false);
+    edtDescription = Edit(this, "edtDescription");
     LimitTextBytes(edtDescription, kOperationDescriptionBytes);
     lbSum = MakeBlueLabel(QStringLiteral("Сумма:"), this, "lbSum");
     edtSum = MakeMoneyField(this, "edtSum");
     lbRate = MakeBlueLabel(QStringLiteral("Курс:"), this, "lbRate");
-    edtRate = Edit(this, "edtRate", true);
+    edtRate = Edit(this, "edtRate", "RATETO");
     lblCurrency = MakeBlueLabel(QString(), this, "lblCurrency");
+    ElideAtEnd(lblCurrency, kNameLabelChars);
     lblPercent = MakeBlueLabel(QStringLiteral("Ставка:"), this, "lblPercent");
-    edtPercent = Edit(this, "edtPercent", true);
+    edtPercent = Edit(this, "edtPercent", "PERCENTDEBT");
     lblP = MakeBlueLabel(QStringLiteral("%"), this, "lblP");
     cmbPeriod = MakeChoiceBox(this, "cmbPeriod", 9);
     lblSumInDay = MakeBlueLabel(QString(), this, "lblSumInDay");

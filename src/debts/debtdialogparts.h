@@ -24,9 +24,9 @@ class TDateEdit;
 
 namespace debtui {
 
-// A shared entry field; a number field is 110 wide here. Amounts take
-// MakeMoneyField.
-QLineEdit *Edit(QWidget *parent, const char *name, bool numeric);
+// A shared entry field; with a column, a number field of that OPERATION
+// column, 110 wide here. Amounts take MakeMoneyField.
+QLineEdit *Edit(QWidget *parent, const char *name, const char *column = nullptr);
 // A date that can only be picked from the calendar (its text is set by code).
 TDateEdit *PickOnlyDate(QWidget *parent, const char *name);
 QPushButton *Button(QWidget *parent, const char *name, const QString &text);
@@ -58,8 +58,6 @@ protected:
     void MakeButtons();
     // Puts the content over the OK/Cancel row and chains Tab through `order`.
     void Arrange(QLayout *content, std::initializer_list<QWidget *> order);
-    // These fields take only what the numeric key filter lets in.
-    void FilterNumericKeys(std::initializer_list<QLineEdit *> fields);
     // Runs once, on the first show, before the dialog appears.
     virtual void FirstShow() = 0;
     // Shows the message, puts the focus on the field; false.
@@ -79,7 +77,6 @@ protected:
     bool BeyondColumn(std::initializer_list<LimitedField> fields);
 
     void showEvent(QShowEvent *e) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     bool m_shown = false;

@@ -19,86 +19,91 @@ QString DebtAmountText(double value)
     return value > 0 ? FormatGrouped(value) : QString();
 }
 
+struct TDebtRecordReader::Columns {
+    int Id, SumFrom, SumTo, OperDate, DateTo, Return, Percent, Period, Fine, Paid, State, Desc, OperId, EditDate,
+        User, EditUser, CurrTo, CurrFrom, RateFrom, RateTo, Article, Project, Contragent, Account, TAccount,
+        AccountDesc, ArticleDesc, ProjectDesc, ContragentDesc, CurrDesc, UserDesc, EditUserDesc;
+};
+
+TDebtRecordReader::TDebtRecordReader(Connection &conn, const TSqlText &query, bool ours)
+    : m_reader(conn, query), m_ours(ours)
+{
+    const TRowReader &r = m_reader;
+    auto c = [&r](const char *name) { return r.Column(QLatin1String(name)); };
+    m_c = std::make_unique<Columns>(Columns{
+        c("ID"), c("SUMFROM"), c("SUMTO"), c("OPERDATE"), c("DATETO"), c("RETURNDATE"), c("PERCENTDEBT"),
+        c("INPERIOD"), c("FINESUM"), c("PAYSUM"), c("DEBTSTATE"), c("DESCRIPTION"), c("OPERID"), c("EDITDATE"),
+        c("OUSERID"), c("EDITOUSERID"), c("CURRTOID"), c("CURRFROMID"), c("RATEFROM"), c("RATETO"), c("ARTICLEID"),
+        c("PROJECTID"), c("CONTRAGENTID"), c("ACCOUNTID"), ours ? c("TACCOUNTID") : -1, c("ACCOUNTDESC"),
+        c("ARTICLEDESC"), c("PROJECTDESC"), c("CONTRAGENTDESC"), ours ? c("CURRTODESC") : c("CURRFROMDESC"),
+        c("OUSERDESC"), c("EDITOUSERDESC")});
+}
+
+TDebtRecordReader::~TDebtRecordReader() = default;
+
+QString TDebtRecordReader::name(int column)
+{
+    const std::string_view t = m_reader.TextBytes(column);
+    if (t.empty())
+        return QString();
+    auto it = m_names.find(t);
+    if (it == m_names.end())
+        it = m_names.emplace(std::string(t), QString::fromUtf8(t.data(), qsizetype(t.size()))).first;
+    return it->second;
+}
+
+bool TDebtRecordReader::Next(TDebtRecord &rec)
+{
+    TRowReader &r = m_reader;
+    if (!r.Next())
+        return false;
+    const Columns &c = *m_c;
+    TDebtRow &d = rec.Row;
+    d.ID = r.Int(c.Id);
+    d.OperType = m_ours ? 7 : 6;
+    d.SumFrom = r.Double(c.SumFrom);
+    d.SumTo = r.Double(c.SumTo);
+    d.OperDate = r.Date(c.OperDate);
+    d.DateTo = r.Date(c.DateTo);
+    // A date as "dd.MM.yyyy"; anything else as the text it is.
+    const QDate returned = r.Date(c.Return);
+    d.ReturnDate = returned.isValid() ? DateText(returned) : r.Text(c.Return).trimmed();
+    d.PercentDebt = r.Double(c.Percent);
+    d.InPeriod = int(r.Int(c.Period));
+    d.FineSum = r.Double(c.Fine);
+    d.PaySum = r.Double(c.Paid);
+    d.DebtState = int(r.Int(c.State));
+    d.Description = r.Text(c.Desc);
+    d.OperID = r.Int(c.OperId);
+    rec.EDITDATE = r.Text(c.EditDate);
+    rec.OUSERID = r.Int(c.User);
+    rec.EDITOUSERID = r.Int(c.EditUser);
+    rec.CURRTOID = r.Int(c.CurrTo);
+    rec.CURRFROMID = r.Int(c.CurrFrom);
+    rec.RATEFROM = r.Double(c.RateFrom);
+    rec.RATETO = r.Double(c.RateTo);
+    rec.ARTICLEID = r.Int(c.Article);
+    rec.PROJECTID = r.Int(c.Project);
+    rec.CONTRAGENTID = r.Int(c.Contragent);
+    rec.ACCOUNTID = r.Int(c.Account);
+    rec.TACCOUNTID = m_ours ? r.Int(c.TAccount) : 0;
+    rec.ACCOUNTDESC = name(c.AccountDesc);
+    rec.ARTICLEDESC = name(c.ArticleDesc);
+    rec.PROJECTDESC = name(c.ProjectDesc);
+    rec.CONTRAGENTDESC = name(c.ContragentDesc);
+    rec.CURRDESC = name(c.CurrDesc);
+    rec.OUSERDESC = name(c.UserDesc);
+    rec.EDITOUSERDESC = name(c.EditUserDesc);
+    return true;
+}
+
 std::vector<TDebtRecord> ReadDebtRecords(Connection &conn, const TSqlText &query, bool ours)
 {
     std::vector<TDebtRecord> rows;
-    TRowReader r(conn, query);
-    const int cId = r.Column(QStringLiteral("ID")), cSumFrom = r.Column(QStringLiteral("SUMFROM")),
-              cSumTo = r.Column(QStringLiteral("SUMTO")), cOperDate = r.Column(QStringLiteral("OPERDATE")),
-              cDateTo = r.Column(QStringLiteral("DATETO")), cReturn = r.Column(QStringLiteral("RETURNDATE")),
-              cPercent = r.Column(QStringLiteral("PERCENTDEBT")), cPeriod = r.Column(QStringLiteral("INPERIOD")),
-              cFine = r.Column(QStringLiteral("FINESUM")), cPaid = r.Column(QStringLiteral("PAYSUM")),
-              cState = r.Column(QStringLiteral("DEBTSTATE")), cDesc = r.Column(QStringLiteral("DESCRIPTION")),
-              cOperId = r.Column(QStringLiteral("OPERID")), cEditDate = r.Column(QStringLiteral("EDITDATE")),
-              cUser = r.Column(QStringLiteral("OUSERID")), cEditUser = r.Column(QStringLiteral("EDITOUSERID")),
-              cCurrTo = r.Column(QStringLiteral("CURRTOID")), cCurrFrom = r.Column(QStringLiteral("CURRFROMID")),
-              cRateFrom = r.Column(QStringLiteral("RATEFROM")), cRateTo = r.Column(QStringLiteral("RATETO")),
-              cArticle = r.Column(QStringLiteral("ARTICLEID")), cProject = r.Column(QStringLiteral("PROJECTID")),
-              cContragent = r.Column(QStringLiteral("CONTRAGENTID")), cAccount = r.Column(QStringLiteral("ACCOUNTID")),
-              cTAccount = ours ? r.Column(QStringLiteral("TACCOUNTID")) : -1,
-              cAccountDesc = r.Column(QStringLiteral("ACCOUNTDESC")),
-              cArticleDesc = r.Column(QStringLiteral("ARTICLEDESC")),
-              cProjectDesc = r.Column(QStringLiteral("PROJECTDESC")),
-              cContragentDesc = r.Column(QStringLiteral("CONTRAGENTDESC")),
-              cCurrDesc = r.Column(ours ? QStringLiteral("CURRTODESC") : QStringLiteral("CURRFROMDESC")),
-              cUserDesc = r.Column(QStringLiteral("OUSERDESC")),
-              cEditUserDesc = r.Column(QStringLiteral("EDITOUSERDESC"));
-    // A page repeats a few hundred names many thousand times: equal names
-    // share one string, found by the row's bytes before any is decoded.
-    struct BytesHash {
-        using is_transparent = void;
-        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-    };
-    std::unordered_map<std::string, QString, BytesHash, std::equal_to<>> names;
-    auto name = [&](int column) {
-        const std::string_view t = r.TextBytes(column);
-        if (t.empty())
-            return QString();
-        auto it = names.find(t);
-        if (it == names.end())
-            it = names.emplace(std::string(t), QString::fromUtf8(t.data(), qsizetype(t.size()))).first;
-        return it->second;
-    };
-    while (r.Next()) {
-        TDebtRecord &rec = rows.emplace_back();
-        TDebtRow &d = rec.Row;
-        d.ID = r.Int(cId);
-        d.OperType = ours ? 7 : 6;
-        d.SumFrom = r.Double(cSumFrom);
-        d.SumTo = r.Double(cSumTo);
-        d.OperDate = r.Date(cOperDate);
-        d.DateTo = r.Date(cDateTo);
-        // A date as "dd.MM.yyyy"; anything else as the text it is.
-        const QDate returned = r.Date(cReturn);
-        d.ReturnDate = returned.isValid() ? DateText(returned) : r.Text(cReturn).trimmed();
-        d.PercentDebt = r.Double(cPercent);
-        d.InPeriod = int(r.Int(cPeriod));
-        d.FineSum = r.Double(cFine);
-        d.PaySum = r.Double(cPaid);
-        d.DebtState = int(r.Int(cState));
-        d.Description = r.Text(cDesc);
-        d.OperID = r.Int(cOperId);
-        rec.EDITDATE = r.Text(cEditDate);
-        rec.OUSERID = r.Int(cUser);
-        rec.EDITOUSERID = r.Int(cEditUser);
-        rec.CURRTOID = r.Int(cCurrTo);
-        rec.CURRFROMID = r.Int(cCurrFrom);
-        rec.RATEFROM = r.Double(cRateFrom);
-        rec.RATETO = r.Double(cRateTo);
-        rec.ARTICLEID = r.Int(cArticle);
-        rec.PROJECTID = r.Int(cProject);
-        rec.CONTRAGENTID = r.Int(cContragent);
-        rec.ACCOUNTID = r.Int(cAccount);
-        if (ours)
-            rec.TACCOUNTID = r.Int(cTAccount);
-        rec.ACCOUNTDESC = name(cAccountDesc);
-        rec.ARTICLEDESC = name(cArticleDesc);
-        rec.PROJECTDESC = name(cProjectDesc);
-        rec.CONTRAGENTDESC = name(cContragentDesc);
-        rec.CURRDESC = name(cCurrDesc);
-        rec.OUSERDESC = name(cUserDesc);
-        rec.EDITOUSERDESC = name(cEditUserDesc);
-    }
+    TDebtRecordReader reader(conn, query, ours);
+    while (reader.Next(rows.emplace_back()))
+        ;
+    rows.pop_back();
     return rows;
 }
 
@@ -161,20 +166,32 @@ TDebtModel::TDebtModel(bool ours, QObject *parent) : TGridModel(parent), m_ours(
 void SortDebtRecordsByDescription(std::vector<TDebtRecord> &rows, bool ascending)
 {
     // Decoded once per row, compared as UTF-8 bytes like the other texts.
-    std::vector<std::pair<QByteArray, size_t>> keys(rows.size());
+    std::vector<TDescriptionKey> keys(rows.size());
     for (size_t i = 0; i < rows.size(); ++i)
-        keys[i] = {DebtDescriptionText(rows[i].Row.Description, false, QString(), Language::Russian).toUtf8(), i};
-    std::sort(keys.begin(), keys.end(), [&rows, ascending](const auto &a, const auto &b) {
-        int c = a.first.compare(b.first);
-        if (c == 0)
-            c = rows[a.second].Row.ID < rows[b.second].Row.ID ? -1 : rows[a.second].Row.ID > rows[b.second].Row.ID;
-        return ascending ? c < 0 : c > 0;
-    });
+        keys[i] = {DebtDescriptionSortText(rows[i].Row.Description), rows[i].Row.ID};
+    std::vector<size_t> at(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i)
+        at[i] = i;
+    std::sort(at.begin(), at.end(),
+              [&keys, ascending](size_t a, size_t b) { return DescriptionKeyBefore(keys[a], keys[b], ascending); });
     std::vector<TDebtRecord> sorted;
     sorted.reserve(rows.size());
-    for (const auto &k : keys)
-        sorted.push_back(std::move(rows[k.second]));
+    for (size_t i : at)
+        sorted.push_back(std::move(rows[i]));
     rows.swap(sorted);
+}
+
+QByteArray DebtDescriptionSortText(const QString &stored)
+{
+    return DebtDescriptionText(stored, false, QString(), Language::Russian).toUtf8();
+}
+
+bool DescriptionKeyBefore(const TDescriptionKey &a, const TDescriptionKey &b, bool ascending)
+{
+    int c = a.Text.compare(b.Text);
+    if (c == 0)
+        c = a.ID < b.ID ? -1 : a.ID > b.ID;
+    return ascending ? c < 0 : c > 0;
 }
 
 void TDebtModel::Load(Connection &conn, const TSqlText &query, const QString &sortField, const QString &sortOrder)
@@ -190,6 +207,8 @@ void TDebtModel::Load(Connection &conn, const TSqlText &query, const QString &so
     }
     beginResetModel();
     m_rows = std::move(rows);
+    m_sortField = sortField;
+    m_sortOrder = sortOrder;
     m_chainDates.reset();
     endResetModel();
 }

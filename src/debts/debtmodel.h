@@ -5,11 +5,16 @@
 #include "debtmath.h"
 #include "debtquery.h"
 #include "mainpage.h"
+#include "rowreader.h"
 
 #include <QElapsedTimer>
 #include <QHash>
 #include <QIcon>
+#include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 class Connection;
@@ -28,6 +33,32 @@ struct TDebtRecord {
     QString OUSERDESC, EDITOUSERDESC;
 };
 
+// Reads the list statement's rows one at a time (both database kinds):
+// what a walk of every row takes, without holding them.
+class TDebtRecordReader {
+public:
+    TDebtRecordReader(Connection &conn, const TSqlText &query, bool ours);
+    ~TDebtRecordReader();
+    TDebtRecordReader(const TDebtRecordReader &) = delete;
+    TDebtRecordReader &operator=(const TDebtRecordReader &) = delete;
+    // The next row into `record`; false after the last. Errors are thrown.
+    bool Next(TDebtRecord &record);
+
+private:
+    struct Columns;
+    QString name(int column);
+    TRowReader m_reader;
+    bool m_ours;
+    std::unique_ptr<Columns> m_c;
+    // A page repeats a few hundred names many thousand times: equal names
+    // share one string, found by the row's bytes before any is decoded.
+    struct BytesHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    std::unordered_map<std::string, QString, BytesHash, std::equal_to<>> m_names;
+};
+
 // Reads the list statement into records (both database kinds).
 std::vector<TDebtRecord> ReadDebtRecords(Connection &conn, const TSqlText &query, bool ours);
 
@@ -38,6 +69,14 @@ std::optional<QVariant> DebtRecordField(const TDebtRecord &r, bool ours, const Q
 // Orders the records by their readable description (the stored form runs
 // in nearly the reverse order), ties by key in the same direction.
 void SortDebtRecordsByDescription(std::vector<TDebtRecord> &rows, bool ascending);
+// What that order compares: the readable description's UTF-8 bytes, then
+// the key.
+struct TDescriptionKey {
+    QByteArray Text;
+    qint64 ID = 0;
+};
+QByteArray DebtDescriptionSortText(const QString &storedDescription);
+bool DescriptionKeyBefore(const TDescriptionKey &a, const TDescriptionKey &b, bool ascending);
 
 // Grouped amount text of the grids: empty for 0 and below.
 QString DebtAmountText(double value);
@@ -59,6 +98,11 @@ public:
     qint64 IdAt(int row) const override;
     int RowOfId(qint64 id) const override;
     QVariant Cell(int row, const TGridColumn &column, int role) const override;
+
+    // The order of the last load (a name of DebtSortFields, "ASC" or
+    // "DESC"); empty before the first.
+    const QString &SortField() const { return m_sortField; }
+    const QString &SortOrder() const { return m_sortOrder; }
 
     const TDebtRecord *Record(int row) const;
     const std::vector<TDebtRecord> &Records() const { return m_rows; }
@@ -83,6 +127,7 @@ private:
     mutable QDateTime m_clockNow;
     mutable QElapsedTimer m_clockAge;
     bool m_ours;
+    QString m_sortField, m_sortOrder;
     std::vector<TDebtRecord> m_rows;
     mutable std::optional<QHash<qint64, QString>> m_chainDates;
 };

@@ -103,7 +103,8 @@ void StoreDebtFilter(int debtRow, const TDebtFilter &f)
 
 TSqlText DebtFilterLines(const TDebtFilter &f, IntervalDay day)
 {
-    return OperationFilterLines(f.INTERVAL == 1, f.DATEFROM, f.DATETO, day, f.ISDESCRIPTION == 1, f.OPERDESC,
+    return OperationFilterLines(conn().dialect(), f.INTERVAL == 1, f.DATEFROM, f.DATETO, day, f.ISDESCRIPTION == 1,
+                                f.OPERDESC,
                                 {{f.ISARTICLE, "ARTICLEID", f.ARTICLEID},
                                  {f.ISPROJECT, "PROJECTID", f.PROJECTID},
                                  {f.ISCONTRAGENT, "CONTRAGENTID", f.CONTRAGENTID},
@@ -140,11 +141,12 @@ QString DebtSortExpression(bool ours, const QString &sortField)
     return it != joined.constEnd() ? *it : QStringLiteral("OPERATION.") + sortField;
 }
 
-TSqlText DebtListQuery(bool ours, const TDebtFilter &filter, const QString &sortField, const QString &sortOrder,
-                       qint64 onlyId)
+namespace {
+
+// The list statement up to its filter lines: the columns, the joins and the
+// page's type.
+QString DebtListSelect(bool ours)
 {
-    const QString order = sortOrder == QLatin1String("ASC") ? QStringLiteral(" ASC") : QStringLiteral(" DESC");
-    const QString sortExpr = DebtSortExpression(ours, sortField);
     QStringList l = {"SELECT",
                      "OPERATION.ID,",
                      "OPERATION.OPERDATE,",
@@ -189,15 +191,38 @@ TSqlText DebtListQuery(bool ours, const TDebtFilter &filter, const QString &sort
       << "LEFT OUTER JOIN OUSER AS OU_1 ON OPERATION.OUSERID=OU_1.ID"
       << (ours ? "LEFT OUTER JOIN OUSER AS OU_2 ON OPERATION.EDITOUSERID=OU_2.ID WHERE OPERATION.OPERTYPE=7"
                : "LEFT OUTER JOIN OUSER AS OU_2 ON OPERATION.EDITOUSERID=OU_2.ID WHERE OPERATION.OPERTYPE=6");
+    return l.join(u'\n');
+}
+
+} // namespace
+
+TSqlText DebtListQuery(bool ours, const TDebtFilter &filter, const QString &sortField, const QString &sortOrder,
+                       qint64 onlyId)
+{
+    const QString order = sortOrder == QLatin1String("ASC") ? QStringLiteral(" ASC") : QStringLiteral(" DESC");
+    const QString sortExpr = DebtSortExpression(ours, sortField);
     TSqlText t;
     const TSqlText lines = DebtFilterLines(filter);
-    t.Sql = l.join(u'\n') + lines.Sql;
+    t.Sql = DebtListSelect(ours) + lines.Sql;
     t.Binds = lines.Binds;
     if (onlyId > 0) {
         t.Sql += QStringLiteral("\nAND (OPERATION.ID=:ONLYID)");
         t.Binds.emplace_back(QStringLiteral("ONLYID"), QVariant(onlyId));
     }
     t.Sql += QStringLiteral("\nORDER BY ") + sortExpr + order + QStringLiteral(", OPERATION.ID") + order;
+    return t;
+}
+
+TSqlText DebtListRowsOf(bool ours, const std::vector<qint64> &ids)
+{
+    TSqlText t;
+    QStringList marks;
+    for (size_t i = 0; i < ids.size(); ++i) {
+        const QString name = QStringLiteral("K%1").arg(i);
+        marks << u':' + name;
+        t.Binds.emplace_back(name, QVariant(ids[i]));
+    }
+    t.Sql = DebtListSelect(ours) + QStringLiteral("\nAND OPERATION.ID IN (") + marks.join(u',') + u')';
     return t;
 }
 

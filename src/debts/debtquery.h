@@ -60,6 +60,10 @@ QString DebtSortExpression(bool ours, const QString &sortField);
 TSqlText DebtListQuery(bool ours, const TDebtFilter &filter, const QString &sortField,
                        const QString &sortOrder, qint64 onlyId = 0);
 
+// The list statement's rows of the given keys (a few hundred at most),
+// in no particular order.
+TSqlText DebtListRowsOf(bool ours, const std::vector<qint64> &ids);
+
 // One balance (arriving minus leaving, rounded to 2 decimals) for every
 // currency in the order of its ID; `sum` gives one side's sum.
 std::vector<TCurrencyTotal> DebtTotals(const TSumFunction &sum);

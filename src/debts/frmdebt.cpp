@@ -81,7 +81,6 @@ TDebtForm::TDebtForm(QWidget *parent)
     Arrange(grid, {edtDate->Edit, edtDateTo->Edit, edtDescription, edtSum, cmbCurrency, edtRate, edtPercent,
                    cmbPeriod, edtFineSum, cmbArticles, cmbProjects, cmbContragents, cmbAccounts, btnOK, btnCancel});
 
-    FilterNumericKeys({edtSum, edtRate, edtPercent, edtFineSum});
     // The user's choices only: presets by the caller do not replace the rate.
     connect(cmbCurrency, &QComboBox::activated, this, &TDebtForm::cmbCurrencyChange);
     connect(cmbPeriod, &QComboBox::activated, this, &TDebtForm::cmbCurrencyChange);

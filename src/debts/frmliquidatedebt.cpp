@@ -1,4 +1,5 @@
 #include "frmliquidatedebt.h"
+#include "qtelide.h"
 
 #include "common.h"
 #include "dateedit.h"
@@ -20,21 +21,22 @@ TLiquidateDebtForm::TLiquidateDebtForm(QWidget *parent)
     : TDebtDialog(parent, QStringLiteral("LiquidateDebtForm"), QStringLiteral("Погашение долга"))
 {
     lblDate = MakeBlueLabel(QStringLiteral("Дата:"), this, "lblDate");
-    edtDate = Edit(this, "edtDate", false);
+    edtDate = Edit(this, "edtDate");
     lblDateTo = MakeBlueLabel(QStringLiteral("Выдано до:"), this, "lblDateTo");
-    edtDateTo = Edit(this, "edtDateTo", false);
+    edtDateTo = Edit(this, "edtDateTo");
     for (QLineEdit *e : {edtDate, edtDateTo})
         e->setFixedWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("00.00.00000")) + 12);
     lblDescription = MakeBlueLabel(QStringLiteral("Описание:"), this, "lblDescription");
-    edtDescription = Edit(this, "edtDescription", false);
+    edtDescription = Edit(this, "edtDescription");
     lblReturnDate = MakeBlueLabel(QStringLiteral("Дата оплаты:"), this, "lblReturnDate");
     edtReturnDate = PickOnlyDate(this, "edtReturnDate");
     lbSum = MakeBlueLabel(QStringLiteral("Сумма:"), this, "lbSum");
     edtSum = MakeMoneyField(this, "edtSum");
     lblCurr = MakeBlueLabel(QString(), this, "lblCurr");
     lbRate = MakeBlueLabel(QStringLiteral("Курс:"), this, "lbRate");
-    edtRate = Edit(this, "edtRate", true);
+    edtRate = Edit(this, "edtRate", "RATETO");
     lblCurrency = MakeBlueLabel(QString(), this, "lblCurrency");
+    ElideAtEnd(lblCurrency, kNameLabelChars);
     lblPercent = MakeBlueLabel(QStringLiteral("Наросло процентов:"), this, "lblPercent");
     edtPercent = MakeMoneyField(this, "edtPercent");
     lblCurr1 = MakeBlueLabel(QString(), this, "lblCurr1");
@@ -45,13 +47,13 @@ TLiquidateDebtForm::TLiquidateDebtForm(QWidget *parent)
     edtToPay = MakeMoneyField(this, "edtToPay");
     lblCurr3 = MakeBlueLabel(QString(), this, "lblCurr3");
     lblArticle = MakeBlueLabel(QStringLiteral("Статья:"), this, "lblArticle");
-    edtArticle = Edit(this, "edtArticle", false);
+    edtArticle = Edit(this, "edtArticle");
     lblProject = MakeBlueLabel(QStringLiteral("Проект:"), this, "lblProject");
-    edtProject = Edit(this, "edtProject", false);
+    edtProject = Edit(this, "edtProject");
     lblContragent = MakeBlueLabel(QStringLiteral("Контрагент:"), this, "lblContragent");
-    edtContragent = Edit(this, "edtContragent", false);
+    edtContragent = Edit(this, "edtContragent");
     lblAccount = MakeBlueLabel(QStringLiteral("Счет:"), this, "lblAccount");
-    edtAccount = Edit(this, "edtAccount", false);
+    edtAccount = Edit(this, "edtAccount");
 
     MakeButtons();
 
@@ -89,7 +91,6 @@ TLiquidateDebtForm::TLiquidateDebtForm(QWidget *parent)
                    edtFineSum,     btnOK,               btnCancel,  edtDate,       edtDateTo,
                    edtToPay,       edtArticle,          edtProject, edtContragent, edtAccount});
 
-    FilterNumericKeys({edtRate});
     connect(edtReturnDate->Edit, &QLineEdit::textChanged, this, &TLiquidateDebtForm::edtReturnDateChange);
     connect(edtRate, &QLineEdit::editingFinished, this, &TLiquidateDebtForm::edtRateEditingDone);
 

@@ -114,7 +114,6 @@ TPartialDebtForm::TPartialDebtForm(QWidget *parent)
                       edtPercentSum, edtFineSum,          edtToPay,           edtNewSum,      btnOK,
                       btnCancel});
 
-    FilterNumericKeys({edtPaySum, edtRate, edtPercent, edtFine, edtSum});
     connect(edtReturnDate->Edit, &QLineEdit::textChanged, this, &TPartialDebtForm::edtReturnDateChange);
     connect(edtNewDateTo->Edit, &QLineEdit::textChanged, this, &TPartialDebtForm::edtReturnDateChange);
     connect(edtPaySum, &QLineEdit::textChanged, this, &TPartialDebtForm::edtPaySumChange);

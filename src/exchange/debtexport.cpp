@@ -7,7 +7,12 @@
 #include "programstate.h"
 #include "textutil.h"
 
+#include "dmunit.h"
+#include "rowreader.h"
+#include "transaction.h"
+
 #include <QAction>
+#include <algorithm>
 
 namespace {
 
@@ -107,6 +112,66 @@ bool AppendDebtExportRows(TListDocument &doc, const std::vector<TDebtRecord> &ro
     return true;
 }
 
+TDebtRowsInOrder::TDebtRowsInOrder(bool ours, const TDebtFilter &filter, const QString &sortField,
+                                   const QString &sortOrder)
+    : m_ours(ours)
+{
+    if (sortField != QLatin1String("DESCRIPTION")) {
+        m_reader.emplace(conn(), DebtListQuery(ours, filter, sortField, sortOrder), ours);
+        return;
+    }
+    // The readable description is no order SQL can give: the keys alone are
+    // read and sorted here, as the page sorts its rows, and the rows are
+    // then read by key a batch at a time.
+    const TSqlText lines = DebtFilterLines(filter);
+    TSqlText keysSql;
+    keysSql.Sql = QStringLiteral("SELECT OPERATION.ID, OPERATION.DESCRIPTION FROM OPERATION WHERE OPERATION.OPERTYPE=%1")
+                      .arg(DebtOperType(ours)) +
+                  lines.Sql;
+    keysSql.Binds = lines.Binds;
+    std::vector<TDescriptionKey> keys;
+    {
+        TRowReader r(conn(), keysSql);
+        while (r.Next())
+            keys.push_back({DebtDescriptionSortText(r.Text(1)), r.Int(0)});
+    }
+    const bool ascending = sortOrder == QLatin1String("ASC");
+    std::sort(keys.begin(), keys.end(),
+              [ascending](const TDescriptionKey &a, const TDescriptionKey &b) { return DescriptionKeyBefore(a, b, ascending); });
+    m_ids.reserve(keys.size());
+    for (const TDescriptionKey &k : keys)
+        m_ids.push_back(k.ID);
+}
+
+TDebtRowsInOrder::~TDebtRowsInOrder() = default;
+
+bool TDebtRowsInOrder::Next(TDebtRecord &record)
+{
+    if (m_reader)
+        return m_reader->Next(record);
+    while (true) {
+        while (m_at < m_batchEnd) {
+            // A row deleted since its key was read is left out.
+            const auto it = m_batch.find(m_ids[m_at++]);
+            if (it == m_batch.end())
+                continue;
+            record = std::move(it->second);
+            return true;
+        }
+        if (m_at >= m_ids.size())
+            return false;
+        m_batchEnd = std::min(m_ids.size(), m_at + kBatch);
+        m_batch.clear();
+        TDebtRecordReader r(conn(),
+                            DebtListRowsOf(m_ours, std::vector<qint64>(m_ids.begin() + qsizetype(m_at),
+                                                                       m_ids.begin() + qsizetype(m_batchEnd))),
+                            m_ours);
+        TDebtRecord rec;
+        while (r.Next(rec))
+            m_batch.emplace(rec.Row.ID, std::move(rec));
+    }
+}
+
 void ActionExportDebtExecute(TMainWindow &form, bool ours)
 {
     // Both pages answer to the export command of the page of debts owed to
@@ -119,25 +184,35 @@ void ActionExportDebtExecute(TMainWindow &form, bool ours)
     if (!model)
         return;
     TWaitCursor wait;
-    // The filter is read as the page's loader reads it, so the caption
-    // describes the rows the page holds.
+    // The rows and the caption are read in one snapshot, as the page's
+    // loader reads them: the filter it was loaded with, in its order.
+    ReadSnapshot snapshot(conn());
     const TDebtFilter filter = ReadDebtFilter(DebtFilterRow(ours));
     // One moment for every row, the one the grid shows its values for.
     const QDateTime now = model->Now.isValid() ? model->Now : QDateTime::currentDateTime();
     const Language language = InterfaceLanguage();
     TListDocument doc = DebtExportDocument(language, filter, {}, now);
+    const QString sortField = model->SortField().isEmpty() ? QStringLiteral("OPERDATE") : model->SortField();
+    const QString sortOrder = model->SortOrder().isEmpty() ? QStringLiteral("ASC") : model->SortOrder();
+    TDebtRowsInOrder rows(ours, filter, sortField, sortOrder);
     wait.release();
-    // Each row is worked out, then written: two steps a row.
     const std::unique_ptr<UiProgress> progress =
         ui().progress(form.Widget(), UiText(QStringLiteral("Экспорт списка долгов…"), QStringLiteral("Exporting the debt list…")));
-    const int n = int(model->Records().size());
-    if (!AppendDebtExportRows(doc, model->Records(), language, now, [model](qint64 id) { return model->ChainIssueDate(id); },
-                              [&](int done, int) { return progress->step(done, 2 * n); }))
-        return;
-    // The export walked the list to its end: the grid stands on the last row.
-    if (TMainPage *page = ours ? form.DebtToPage : form.DebtPage; page && model->rowCount() > 0)
-        page->LocateLast();
-    // Written as it is formed: the file's bytes are never held whole.
-    SaveAndOpenListDocument(std::move(doc), QStringLiteral("debt.xls"),
-                            [&](int done, int) { return progress->step(n + done, 2 * n); });
+    const auto chainDate = [model](qint64 id) { return model->ChainIssueDate(id); };
+    TDebtRecord record;
+    // Each row is read, worked out and written, then let go: the file's
+    // rows and bytes are never held whole.
+    SaveAndOpenListDocument(std::move(doc), QStringLiteral("debt.xls"), progress->steps(),
+                            [&](QStringList &cells) {
+                                if (!rows.Next(record)) {
+                                    // The export walked the list to its end: the grid stands on the last row.
+                                    if (TMainPage *page = ours ? form.DebtToPage : form.DebtPage;
+                                        page && model->rowCount() > 0)
+                                        page->LocateLast();
+                                    return false;
+                                }
+                                cells = DebtExportCells(record, language, now, chainDate);
+                                return true;
+                            },
+                            model->rowCount());
 }

@@ -9,6 +9,8 @@
 
 #include <QDateTime>
 #include <functional>
+#include <optional>
+#include <unordered_map>
 #include <vector>
 
 class TMainWindow;
@@ -33,8 +35,32 @@ TListDocument DebtExportDocument(Language language, const TDebtFilter &filter, c
 bool AppendDebtExportRows(TListDocument &doc, const std::vector<TDebtRecord> &rows, Language language,
                           const QDateTime &now, const TChainDate &chainDate, const TProgressStep &going);
 
-// The export command of a page: the rows its list holds, in its order,
-// written as "debt.xls" and opened, showing how far it is; the person may
+// The rows of a debt page in the page's order, read from the database as
+// they are asked for (the list statement under the saved filter), so a walk
+// of every row holds none but the one in hand; a sort by description sorts
+// the keys alone (its order is the readable text's, which SQL cannot give)
+// and reads the rows by key, a batch at a time. Errors are thrown.
+class TDebtRowsInOrder {
+public:
+    TDebtRowsInOrder(bool ours, const TDebtFilter &filter, const QString &sortField, const QString &sortOrder);
+    ~TDebtRowsInOrder();
+    TDebtRowsInOrder(const TDebtRowsInOrder &) = delete;
+    TDebtRowsInOrder &operator=(const TDebtRowsInOrder &) = delete;
+    // The next row; false after the last.
+    bool Next(TDebtRecord &record);
+
+private:
+    static constexpr size_t kBatch = 256;
+    bool m_ours;
+    std::optional<TDebtRecordReader> m_reader;
+    std::vector<qint64> m_ids;
+    size_t m_at = 0, m_batchEnd = 0; // the next key; the end of the keys read
+    std::unordered_map<qint64, TDebtRecord> m_batch;
+};
+
+// The export command of a page: the rows of its saved filter, in the order
+// its list was last loaded in, read as they are written into "debt.xls",
+// which is then opened, showing how far it is; the person may
 // stop it, and the file that was there stays as it was. Runs only while the
 // export command of the page of debts owed to us is enabled. Errors reach
 // the caller, and nothing is written then.

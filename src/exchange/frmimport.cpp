@@ -63,7 +63,15 @@ void TImportForm::btnImportClick()
                                   QStringLiteral("Choose the export file: export.xml !!!")));
         return;
     }
-    if (!RunBusy([this] { ImportExchangeFile(QDir::fromNativeSeparators(edtPath->text())); }))
+    int written = 0;
+    if (!RunBusy([this, &written] {
+            const std::unique_ptr<UiProgress> progress =
+                ui().progress(this, UiText(QStringLiteral("Импорт операций…"), QStringLiteral("Importing the operations…")));
+            written = ImportExchangeFile(QDir::fromNativeSeparators(edtPath->text()), progress->steps());
+        }))
+        return;
+    // Stopped: nothing was stored, and nothing is said.
+    if (written < 0)
         return;
     ui().message(this, UiText(QStringLiteral("Импорт операций успешно завершен !!!"),
                               QStringLiteral("The operations were imported !!!")));

@@ -84,9 +84,7 @@ TListDocument JournalExportDocument(Language language, qint64 accountId, const T
     col("Корр.счет", "Transfer account", 150, "left");
 
     for (const auto &r : rows)
-        doc.Rows.push_back({JournalKindText(r.OperType, language), r.OperDate, r.Description, ListAmountText(r.SumTo),
-                            r.CurrToDesc, ListAmountText(r.SumFrom), r.CurrFromDesc, r.ArticleDesc, r.ProjectDesc,
-                            r.ContragentDesc, r.AccountDesc, r.TAccountDesc});
+        doc.Rows.push_back(JournalExportCells(r, language));
 
     doc.Closing << TextIn(language, QStringLiteral("<p class=\"style2\">ИТОГО:<br>"),
                           QStringLiteral("<p class=\"style2\">TOTAL:<br>"));
@@ -104,33 +102,32 @@ TListDocument JournalExportDocument(Language language, qint64 accountId, const T
     return doc;
 }
 
-std::optional<std::vector<TJournalExportRow>> JournalExportRows(const TJournalModel &m, const TProgressStep &going)
+QStringList JournalExportCells(const TJournalExportRow &r, Language language)
 {
-    std::vector<TJournalExportRow> rows;
-    const int n = m.rowCount();
-    rows.reserve(size_t(n));
-    for (int i = 0; i < n; ++i) {
-        if (going && !going(i, n))
-            return std::nullopt;
-        TJournalExportRow r;
-        r.OperType = m.OperType(i);
-        const QDate d = m.OperDate(i);
-        r.OperDate = d.isValid() ? DateText(d) : QString();
-        // Decoded here rather than through the grid's cache of shown rows,
-        // which would end up holding every row.
-        r.Description = ReadableDescription(m.StoredDescription(i));
-        r.SumTo = m.SumTo(i);
-        r.SumFrom = m.SumFrom(i);
-        r.CurrToDesc = m.Name(i, QStringLiteral("CURRTODESC"));
-        r.CurrFromDesc = m.Name(i, QStringLiteral("CURRFROMDESC"));
-        r.ArticleDesc = m.Name(i, QStringLiteral("ARTICLEDESC"));
-        r.ProjectDesc = m.Name(i, QStringLiteral("PROJECTDESC"));
-        r.ContragentDesc = m.Name(i, QStringLiteral("CONTRAGENTDESC"));
-        r.AccountDesc = m.Name(i, QStringLiteral("ACCOUNTDESC"));
-        r.TAccountDesc = m.Name(i, QStringLiteral("TACCOUNTDESC"));
-        rows.push_back(std::move(r));
-    }
-    return rows;
+    return {JournalKindText(r.OperType, language), r.OperDate, r.Description, ListAmountText(r.SumTo), r.CurrToDesc,
+            ListAmountText(r.SumFrom), r.CurrFromDesc, r.ArticleDesc, r.ProjectDesc, r.ContragentDesc, r.AccountDesc,
+            r.TAccountDesc};
+}
+
+TJournalExportRow JournalExportRow(const TJournalModel &m, int i)
+{
+    TJournalExportRow r;
+    r.OperType = m.OperType(i);
+    const QDate d = m.OperDate(i);
+    r.OperDate = d.isValid() ? DateText(d) : QString();
+    // Decoded here rather than through the grid's cache of shown rows,
+    // which would end up holding every row.
+    r.Description = ReadableDescription(m.StoredDescription(i));
+    r.SumTo = m.SumTo(i);
+    r.SumFrom = m.SumFrom(i);
+    r.CurrToDesc = m.Name(i, QStringLiteral("CURRTODESC"));
+    r.CurrFromDesc = m.Name(i, QStringLiteral("CURRFROMDESC"));
+    r.ArticleDesc = m.Name(i, QStringLiteral("ARTICLEDESC"));
+    r.ProjectDesc = m.Name(i, QStringLiteral("PROJECTDESC"));
+    r.ContragentDesc = m.Name(i, QStringLiteral("CONTRAGENTDESC"));
+    r.AccountDesc = m.Name(i, QStringLiteral("ACCOUNTDESC"));
+    r.TAccountDesc = m.Name(i, QStringLiteral("TACCOUNTDESC"));
+    return r;
 }
 
 void ActionExportExecute(QWidget *window, qint64 account, TJournalModel &model, const std::function<void()> &walkedToEnd)
@@ -143,22 +140,25 @@ void ActionExportExecute(QWidget *window, qint64 account, TJournalModel &model, 
     // the journal.
     if (!model.CompleteOrder())
         return;
+    const Language language = InterfaceLanguage();
+    TListDocument doc = JournalExportDocument(language, account, filter, {}, currencies,
+                                              JournalTotalSums(state().CurrentUserID, account));
     wait.release();
-    // Each row is read, then written: two steps a row.
     const std::unique_ptr<UiProgress> progress =
         ui().progress(window, UiText(QStringLiteral("Экспорт списка операций…"), QStringLiteral("Exporting the operations list…")));
+    // The rows go from the journal's batches of rows, read by key as they
+    // are walked, straight into the file: at a million rows neither the
+    // rows nor their text is ever held.
     const int n = model.rowCount();
-    std::optional<std::vector<TJournalExportRow>> rows =
-        JournalExportRows(model, [&](int done, int) { return progress->step(done, 2 * n); });
-    if (!rows)
-        return;
-    // The rows and their cells are released as the document takes shape:
-    // at a million rows memory, not arithmetic, is what costs.
-    TListDocument doc = JournalExportDocument(InterfaceLanguage(), account, filter, *rows, currencies,
-                                              JournalTotalSums(state().CurrentUserID, account));
-    rows.reset();
-    walkedToEnd();
-    // Written as it is formed: the file's bytes are never held whole.
-    SaveAndOpenListDocument(std::move(doc), QStringLiteral("operlist.xls"),
-                            [&](int done, int) { return progress->step(n + done, 2 * n); });
+    int next = 0;
+    SaveAndOpenListDocument(std::move(doc), QStringLiteral("operlist.xls"), progress->steps(),
+                            [&](QStringList &cells) {
+                                if (next >= n) {
+                                    walkedToEnd();
+                                    return false;
+                                }
+                                cells = JournalExportCells(JournalExportRow(model, next++), language);
+                                return true;
+                            },
+                            n);
 }

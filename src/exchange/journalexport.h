@@ -8,7 +8,6 @@
 #include "userparam.h"
 
 #include <functional>
-#include <optional>
 #include <vector>
 
 class QWidget;
@@ -35,16 +34,20 @@ TListDocument JournalExportDocument(Language language, qint64 accountId, const T
                                     const std::vector<TJournalExportRow> &rows, const QList<TCurrencyRow> &currencies,
                                     const TExportSum &sum);
 
-// The rows the journal grid holds, in its order, each row read a step of
-// `going` (of the rows' count); nothing when `going` stopped the reading.
-std::optional<std::vector<TJournalExportRow>> JournalExportRows(const TJournalModel &model,
-                                                                const TProgressStep &going = {});
+// The twelve cells of one row of the document.
+QStringList JournalExportCells(const TJournalExportRow &row, Language language);
+
+// Row `row` of the journal grid, as the document shows it. A read fails
+// with DbError.
+TJournalExportRow JournalExportRow(const TJournalModel &model, int row);
 
 // The export command: builds the document from the journal's rows (those
 // still being read first) and the account's saved filter, writes
 // "operlist.xls" and opens it, showing over `window` how far it is; the
-// person may stop it, and the file that was there stays as it was.
-// `walkedToEnd` runs once every row is in the document, before the file is
-// written. Errors reach the caller.
+// person may stop it, and the file that was there stays as it was. Each row
+// is read from the journal's rows as it is written, so memory stays the
+// same whatever their number. `walkedToEnd` runs once every row is in the
+// document, before the file takes the old one's place. Errors reach the
+// caller.
 void ActionExportExecute(QWidget *window, qint64 accountId, TJournalModel &model,
                          const std::function<void()> &walkedToEnd);

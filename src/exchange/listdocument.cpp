@@ -149,12 +149,12 @@ void SetListCaptionAndFilter(TListDocument &doc, Language language, const TListF
 
 namespace {
 
-// Writes the document's lines (each ending with CR LF) into `out`, calling `spill` after every row so that the file
-// writer can empty the buffer: the rows go straight into UTF-8, each
-// released once written, and the document is never held whole. False when
-// `going` stopped it.
+// Writes the document's lines (each ending with CR LF) into `out`, calling
+// `spill` after every row so that the file writer can empty the buffer: the
+// rows go straight into UTF-8, each released once written, and the document
+// is never held whole. False when `going` stopped it.
 bool WriteListDocument(TListDocument &&doc, QByteArray &out, const std::function<void()> &spill,
-                       const TProgressStep &going)
+                       const TProgressStep &going, const TListRowSource &more, int moreCount)
 {
     // The lines around the table's rows come from the same builder.
     std::vector<QStringList> rows = std::move(doc.Rows);
@@ -170,11 +170,9 @@ bool WriteListDocument(TListDocument &&doc, QByteArray &out, const std::function
         starts.push_back(BodyCellStart(c).toUtf8());
     for (qsizetype i = 0; i < tableEnd; ++i)
         line(frame[i]);
-    const int count = int(rows.size());
+    const int count = int(rows.size()) + (more ? moreCount : 0);
     int written = 0;
-    for (auto &row : rows) {
-        if (going && !going(written++, count))
-            return false;
+    auto write = [&](const QStringList &row) {
         out += "<tr>\r\n";
         for (size_t i = 0; i < starts.size(); ++i) {
             out += starts[i];
@@ -183,9 +181,22 @@ bool WriteListDocument(TListDocument &&doc, QByteArray &out, const std::function
             out += "</td>\r\n";
         }
         out += "</tr>\r\n";
-        row = QStringList();
         if (spill)
             spill();
+    };
+    for (auto &row : rows) {
+        if (going && !going(written++, count))
+            return false;
+        write(row);
+        row = QStringList();
+    }
+    if (more) {
+        QStringList row;
+        while (more(row)) {
+            if (going && !going(written++, count))
+                return false;
+            write(row);
+        }
     }
     for (qsizetype i = tableEnd; i < frame.size(); ++i)
         line(frame[i]);
@@ -194,12 +205,14 @@ bool WriteListDocument(TListDocument &&doc, QByteArray &out, const std::function
 
 } // namespace
 
-QString SaveAndOpenListDocument(TListDocument &&doc, const QString &fileName, const TProgressStep &going)
+QString SaveAndOpenListDocument(TListDocument &&doc, const QString &fileName, const TProgressStep &going,
+                                const TListRowSource &more, int moreCount)
 {
     const QString path = QDir(WorkingFolder()).filePath(fileName);
     {
         SafeFileWriter file(path);
-        if (!WriteListDocument(std::move(doc), file.buffer(), [&file] { file.flushIfFull(); }, going))
+        if (!WriteListDocument(std::move(doc), file.buffer(), [&file] { file.flushIfFull(); }, going, more,
+                               moreCount))
             return {};
         file.commit();
     }

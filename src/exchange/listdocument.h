@@ -7,6 +7,7 @@
 // filter lines, columns, rows, closing block) and get the document's lines.
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 struct TListColumn {
@@ -45,19 +46,26 @@ QString ListAmountText(double amount);
 // A number of a closing block: "1234.50", "-20.00", empty for 0.
 QString ListTotalText(double amount);
 
+// The next row of a long list: its cells (one per column) into `cells`;
+// false once there is none.
+using TListRowSource = std::function<bool(QStringList &cells)>;
+
 // Writes the document into the working folder (workingfolder.h) as it is
-// formed, row by row, through the safe file write
-// (filewrite.h), then opens it for the spreadsheet program. Returns the full
-// path; a file that cannot be written throws FileError and the previous
-// file stays as it was. The rows are consumed. Each row written is a step
-// of `going` (of the rows' count); stopped, nothing is written or opened,
-// the previous file stays as it was, and the path is empty. Caption, filter
-// values and cells are user text: "&", "<", ">" and quotes are written as
-// entities, so no text can break the table or act as markup; the
-// spreadsheet shows them as typed, less the characters no export writes
-// (XmlCharsOnly, textutil.h). Closing lines are markup of the caller's and
-// go in unchanged.
-QString SaveAndOpenListDocument(TListDocument &&doc, const QString &fileName, const TProgressStep &going = {});
+// formed, row by row, through the safe file write (filewrite.h), then opens
+// it for the spreadsheet program. Returns the full path; a file that cannot
+// be written throws FileError and the previous file stays as it was. The
+// document's own rows come first, then those `more` gives (`moreCount` of
+// them), each taken, written and let go: a long list is never held, neither
+// as rows nor as bytes. Each row written is a step of `going` (of all the
+// rows' count), and one more once every row is written; stopped, nothing is
+// written or opened, the previous file stays as it was, and the path is
+// empty. Caption, filter values and cells are user text: "&", "<", ">" and
+// quotes are written as entities, so no text can break the table or act as
+// markup; the spreadsheet shows them as typed, less the characters no export
+// writes (XmlCharsOnly, textutil.h). Closing lines are markup of the
+// caller's and go in unchanged.
+QString SaveAndOpenListDocument(TListDocument &&doc, const QString &fileName, const TProgressStep &going = {},
+                                const TListRowSource &more = {}, int moreCount = 0);
 
 // The database-wait cursor of the list exports: shown while a document is
 // built, back to normal before it is written or when building fails.

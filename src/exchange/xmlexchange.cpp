@@ -57,9 +57,9 @@ QString AnsiWidenBytes(const QByteArray &bytes)
     return DecodeCodePage(bytes, programSettings().codePage);
 }
 
-QByteArray AnsiNarrowBytes(const QString &chars)
+std::optional<QByteArray> AnsiNarrowExactly(const QString &chars)
 {
-    return EncodeCodePage(chars, programSettings().codePage);
+    return EncodeCodePageExactly(chars, programSettings().codePage);
 }
 
 const QStringList &ExchangeAttributes()

@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 // The XML exchange file: operations with their reference rows by name, read
 // from one database and booked into another. Plain functions: the export
 // and import windows only collect the user's choices.
@@ -22,9 +23,12 @@ class QIODevice;
 // same code page gets the text back.
 QString AnsiWiden(const QString &text);
 // The same for bytes that are not text (credentials in their exchange
-// scramble), and the bytes back from a document's characters.
+// scramble).
 QString AnsiWidenBytes(const QByteArray &bytes);
-QByteArray AnsiNarrowBytes(const QString &chars);
+// The bytes back from a document's characters; nothing when a character
+// has no byte in the code page (a text written into the file by hand, an
+// emoji): narrowed, it would be lost.
+std::optional<QByteArray> AnsiNarrowExactly(const QString &chars);
 
 // The 42 attributes of a record in file order (by name length, then name).
 const QStringList &ExchangeAttributes();
@@ -110,5 +114,8 @@ double ImportedAmount(double amount);
 // already, and a kind of operation the exchange does not carry throw DbError
 // naming the record and the attribute, in the interface language. Returns
 // the number of OPERATION rows written. An unreadable file throws FileError,
-// malformed XML and database errors DbError.
-int ImportExchangeFile(const QString &path);
+// malformed XML and database errors DbError. Each record is a step of
+// `going` (in KB of the file read), and one more once every record is
+// booked, before it is committed; stopped, nothing is stored and the result
+// is -1.
+int ImportExchangeFile(const QString &path, const TProgressStep &going = {});

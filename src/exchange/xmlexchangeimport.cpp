@@ -65,6 +65,16 @@ const QString &AttributeKey(const char *name)
     return *it;
 }
 
+// Characters below 128 alone: each stands for its own byte in every code
+// page the exchange uses.
+bool IsPlainAscii(const QString &s)
+{
+    for (QChar c : s)
+        if (c.unicode() >= 0x80)
+            return false;
+    return true;
+}
+
 // Characters with codes up to 32 go at both ends.
 QString TrimLow(const QString &s)
 {
@@ -103,6 +113,8 @@ const Why kNoRemainder{"не указывает на остаток долга, 
                        "names no debt remainder written earlier in the file"};
 const Why kRemainderMovedTwice{"указывает на остаток долга, перенос которого уже записан в файле раньше",
                                "names a debt remainder whose move is already written earlier in the file"};
+const Why kNotCodePage{"содержит знаки, которые нельзя сохранить без искажения (их нет в кодовой странице обмена)",
+                       "holds characters that cannot be stored unaltered (the exchange's code page has none of them)"};
 const Why kNotText{"не является текстом в кодировке файла (UTF-8): байты, показанные как \\xNN, не образуют букв",
                    "is no text in the file's encoding (UTF-8): the bytes shown as \\xNN make no letters"};
 
@@ -178,16 +190,30 @@ public:
     // is, every broken byte would be stored as U+FFFD and the original lost.
     QString text(const char *name) const
     {
-        const QByteArray bytes = AnsiNarrowBytes(TrimLow(m_rec.value(AttributeKey(name))));
+        const QString &plain = m_rec.value(AttributeKey(name));
+        // Numbers, dates and Latin names narrow to themselves, and are UTF-8.
+        if (IsPlainAscii(plain)) {
+            const QString t = TrimLow(plain);
+            return t.isNull() ? QStringLiteral("") : t;
+        }
+        const QByteArray raw = bytes(name);
         QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        QString t = utf8(bytes);
+        QString t = utf8(raw);
         if (utf8.hasError())
-            fail(name, ShownBytes(bytes), kNotText);
+            fail(name, ShownBytes(raw), kNotText);
         return t.isNull() ? QStringLiteral("") : t;
     }
     // A reference name as it is looked up and stored.
     QString name(const char *attr) const { return CutUtf8(text(attr), kNameBytes); }
-    QByteArray bytes(const char *name) const { return AnsiNarrowBytes(TrimLow(m_rec.value(AttributeKey(name)))); }
+    // A character the code page has no byte for would come back as "?".
+    QByteArray bytes(const char *name) const
+    {
+        const QString chars = TrimLow(m_rec.value(AttributeKey(name)));
+        auto narrowed = AnsiNarrowExactly(chars);
+        if (!narrowed)
+            fail(name, chars, kNotCodePage);
+        return std::move(*narrowed);
+    }
 
     // A number stored in the column, which it must fit.
     std::optional<double> real(const char *name, const StoredColumn &column) const
@@ -384,19 +410,19 @@ double ImportedAmount(double amount)
 
 namespace {
 
-// Every amount, percent, fine and rate as the entry window of the row's kind
-// rounds it before it is stored: a file books the same figures on both kinds
+// Every amount, fine and debt percent as the entry window of the row's kind
+// rounds it before it is stored (commission percents and rates keep the
+// decimals their columns hold, as the windows do): a file books the same figures on both kinds
 // (the server's DECIMAL columns would round by themselves, SQLite's REAL
 // columns keep every digit), and the same as the dialog would.
 void RoundAsEntered(RecordValues &v)
 {
-    for (OptReal *amount : {&v.sumTo, &v.sumFrom, &v.paySum, &v.fineSum, &v.percentDebt, &v.commission,
-                            &v.commissionTo, &v.commissionSum, &v.commissionSumTo})
+    for (OptReal *amount : {&v.sumTo, &v.sumFrom, &v.paySum, &v.fineSum, &v.percentDebt, &v.commissionSum,
+                            &v.commissionSumTo})
         if (*amount)
             **amount = ImportedAmount(**amount);
-    for (OptReal *rate : {&v.rateTo, &v.rateFrom})
-        if (*rate)
-            **rate = StoredRate(int(v.operType), **rate);
+    // A rate is stored as the file gives it, to its column's decimals, as
+    // the entry windows store what their fields show.
 }
 
 // The right a user needs to add a reference row by hand; users have none
@@ -853,22 +879,31 @@ class RecordPipe {
 public:
     static constexpr size_t kBatch = 256, kBatches = 8;
 
-    // The reading thread: false once the booking side gave up.
-    bool put(const TExchangeRecord &rec)
+    // A batch of records, and how far the file was read when it was handed.
+    struct Batch {
+        std::vector<TExchangeRecord> Records;
+        qint64 Read = 0;
+    };
+
+    // The reading thread: false once the booking side gave up. `read`: the
+    // bytes of the file read so far.
+    bool put(const TExchangeRecord &rec, qint64 read)
     {
-        m_filling.push_back(rec);
-        if (m_filling.size() < kBatch)
+        m_filling.Records.push_back(rec);
+        m_filling.Read = read;
+        if (m_filling.Records.size() < kBatch)
             return true;
         return hand(false);
     }
-    void finish(std::exception_ptr fault)
+    void finish(std::exception_ptr fault, qint64 read)
     {
         m_fault = std::move(fault);
+        m_filling.Read = read;
         hand(true);
     }
 
     // The booking thread: the next batch, empty at the end of the file.
-    std::vector<TExchangeRecord> take()
+    Batch take()
     {
         std::unique_lock lock(m_mutex);
         m_changed.wait(lock, [this] { return !m_queue.empty() || m_done; });
@@ -877,7 +912,7 @@ public:
                 std::rethrow_exception(m_fault);
             return {};
         }
-        std::vector<TExchangeRecord> batch = std::move(m_queue.front());
+        Batch batch = std::move(m_queue.front());
         m_queue.pop_front();
         m_changed.notify_all();
         return batch;
@@ -896,10 +931,10 @@ private:
         m_changed.wait(lock, [this, last] { return m_abandoned || last || m_queue.size() < kBatches; });
         if (m_abandoned)
             return false;
-        if (!m_filling.empty())
+        if (!m_filling.Records.empty())
             m_queue.push_back(std::move(m_filling));
         m_filling = {};
-        m_filling.reserve(kBatch);
+        m_filling.Records.reserve(kBatch);
         m_done = last;
         m_changed.notify_all();
         return true;
@@ -907,34 +942,37 @@ private:
 
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    std::deque<std::vector<TExchangeRecord>> m_queue;
-    std::vector<TExchangeRecord> m_filling;
+    std::deque<Batch> m_queue;
+    Batch m_filling;
     std::exception_ptr m_fault;
     bool m_done = false, m_abandoned = false;
 };
 
 struct ReadingAbandoned {};
 
-void ReadWhileBooking(QIODevice &device, const std::function<void(const TExchangeRecord &)> &each)
+// `each` gets every record with the bytes of the file read by then.
+using TRecordFeed = std::function<void(const TExchangeRecord &, qint64 read)>;
+
+void ReadWhileBooking(QIODevice &device, const TRecordFeed &each)
 {
     RecordPipe pipe;
     std::thread reader([&] {
         std::exception_ptr fault;
         try {
             ReadExchangeRecords(device, [&](const TExchangeRecord &rec) {
-                if (!pipe.put(rec))
+                if (!pipe.put(rec, device.pos()))
                     throw ReadingAbandoned{};
             });
         } catch (const ReadingAbandoned &) {
         } catch (...) {
             fault = std::current_exception();
         }
-        pipe.finish(fault);
+        pipe.finish(fault, device.pos());
     });
     try {
-        for (auto batch = pipe.take(); !batch.empty(); batch = pipe.take())
-            for (const TExchangeRecord &rec : batch)
-                each(rec);
+        for (auto batch = pipe.take(); !batch.Records.empty(); batch = pipe.take())
+            for (const TExchangeRecord &rec : batch.Records)
+                each(rec, batch.Read);
     } catch (...) {
         pipe.abandon();
         reader.join();
@@ -943,14 +981,20 @@ void ReadWhileBooking(QIODevice &device, const std::function<void(const TExchang
     reader.join();
 }
 
-// Books what the feed hands over, in one transaction.
-int Book(const std::function<void(const std::function<void(const TExchangeRecord &)> &)> &feed)
+struct ImportStopped {};
+
+// Books what the feed hands over, in one transaction; each record is a step
+// of `going` (in KB of the file of `size` bytes).
+int Book(const std::function<void(const TRecordFeed &)> &feed, qint64 size, const TProgressStep &going)
 {
     Transaction tx(conn());
     ImportRun run;
     int written = 0;
     int number = 0;
-    feed([&](const TExchangeRecord &rec) {
+    const int total = int(size >> 10);
+    feed([&](const TExchangeRecord &rec, qint64 read) {
+        if (going && !going(int(read >> 10), total))
+            throw ImportStopped{};
         ++number;
         try {
             written += run.book(rec, number);
@@ -959,6 +1003,17 @@ int Book(const std::function<void(const std::function<void(const TExchangeRecord
         } catch (const RightRefused &) {
             // The user's, not the record's.
             throw;
+        } catch (const ValueRefused &e) {
+            // A value its column refused: the record's attribute of the
+            // column's name (every OPERATION column travels as one).
+            if (e.column().isEmpty())
+                throw DbError(UiText(QStringLiteral("Запись %1: %2"), QStringLiteral("Record %1: %2"))
+                                  .arg(number)
+                                  .arg(e.text()));
+            throw DbError(UiText(QStringLiteral("Запись %1, атрибут %2: %3"),
+                                 QStringLiteral("Record %1, attribute %2: %3"))
+                              .arg(number)
+                              .arg(e.column(), e.text()));
         } catch (const DbError &e) {
             // A failure of the file or the connection is not the record's:
             // any record would have met it.
@@ -969,20 +1024,28 @@ int Book(const std::function<void(const std::function<void(const TExchangeRecord
                 e.sql(), e.connectionLost());
         }
     });
+    // The last step: every record is booked, the transaction not yet
+    // committed.
+    if (going && !going(total, total))
+        throw ImportStopped{};
     tx.commit();
     return written;
 }
 
 } // namespace
 
-int ImportExchangeFile(const QString &path)
+int ImportExchangeFile(const QString &path, const TProgressStep &going)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         throw FileError(UiText(QStringLiteral("Не удалось открыть файл \"%1\": %2"),
                                QStringLiteral("Cannot open the file \"%1\": %2"))
                             .arg(QDir::toNativeSeparators(path), f.errorString()));
-    // Records are booked as they are read; a fault further on in the file
-    // still rolls back every one of them.
-    return Book([&](const auto &each) { ReadWhileBooking(f, each); });
+    // Records are booked as they are read; a fault further on in the file,
+    // or the person stopping the import, still rolls back every one of them.
+    try {
+        return Book([&](const TRecordFeed &each) { ReadWhileBooking(f, each); }, f.size(), going);
+    } catch (const ImportStopped &) {
+        return -1;
+    }
 }

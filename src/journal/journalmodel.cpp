@@ -78,6 +78,13 @@ void TJournalModel::Load(Connection &conn, const TJournalFilter &filter, qint64 
                          const QString &sortOrder, bool lastRowsFirst)
 {
     const bool ascending = sortOrder == QLatin1String("ASC");
+    if (m_pending && m_pending->Read) {
+        // The read for the list being replaced stops before the new list is
+        // read, cut short rather than waited for. Should the new list fail
+        // to read, the old one's read starts again.
+        m_pending->Read.reset();
+        QCoreApplication::postEvent(this, new StartOrderReadEvent(m_generation), Qt::LowEventPriority - 1);
+    }
     std::optional<TJournalTail> tail;
     if (lastRowsFirst)
         tail = ReadJournalTail(conn, filter, accountId, sortField, ascending, 2 * kBatch);
@@ -89,7 +96,7 @@ void TJournalModel::Load(Connection &conn, const TJournalFilter &filter, qint64 
     m_count = int(ids.size());
     m_ids = std::move(ids);
     if (tail && !tail->Complete)
-        m_pending = PendingOrder{filter, accountId, sortField, ascending, nullptr, {}, false, false};
+        m_pending = PendingOrder{filter, accountId, sortField, ascending, nullptr, {}, false, -1, false};
     ++m_generation;
     m_batches.clear();
     m_names.assign(1, QByteArray());
@@ -116,7 +123,7 @@ void TJournalModel::startOrderRead()
     // another load has come meanwhile.
     const quint64 generation = m_generation;
     PendingOrder &p = *m_pending;
-    p.Read = std::make_unique<TJournalOrderRead>(*m_conn, p.Filter, p.AccountId, p.SortField, p.Ascending,
+    p.Read = std::make_unique<TJournalOrderRead>(m_conn->twin(QStringLiteral("journal-order")), p.Filter, p.AccountId, p.SortField, p.Ascending,
                                                  [this, generation] {
                                                      QMetaObject::invokeMethod(
                                                          this, [this, generation] { takeOrderRead(generation); },
@@ -144,14 +151,13 @@ void TJournalModel::takeOrderRead(quint64 generation)
         p.Keys = std::move(found.Keys);
     if (!p.Counted && found.Count >= 0) {
         p.Counted = true;
-        takeCount(found.Count);
-        // The keys on the next turn: the insert and the keys are each a
-        // turn's work at a million rows.
-        if (p.Keys)
-            QMetaObject::invokeMethod(this, [this, generation] { takeOrderRead(generation); }, Qt::QueuedConnection);
+        p.Target = found.Count;
+        growStep(generation);
         return;
     }
-    if (p.Keys) {
+    // The keys once every row is in, on a turn of their own: the inserts and
+    // the keys are each a turn's work at millions of rows.
+    if (p.Keys && m_count >= p.Target) {
         std::vector<qint32> keys = std::move(*p.Keys);
         m_pending.reset(); // joins the thread, which has ended
         takeOrder(std::move(keys));
@@ -185,6 +191,19 @@ bool TJournalModel::CompleteOrder()
     return true;
 }
 
+void TJournalModel::growStep(quint64 generation)
+{
+    if (generation != m_generation || !m_pending || m_pending->Failed)
+        return;
+    const long target = m_pending->Target;
+    if (m_count >= target) {
+        takeOrderRead(generation);
+        return;
+    }
+    takeCount(std::min(target, long(m_count) + kInsertStep));
+    QMetaObject::invokeMethod(this, [this, generation] { growStep(generation); }, Qt::QueuedConnection);
+}
+
 void TJournalModel::takeCount(long count)
 {
     // A count below the rows held (rows deleted since) changes nothing
@@ -199,8 +218,8 @@ void TJournalModel::takeCount(long count)
     }
     if (count <= have)
         return;
-    // One insert for all of them: each insert at the top costs the view
-    // time that grows with its rows, whatever their number.
+    // One insert for the step: the view's share of an insert grows with
+    // the rows it brings (each row is a section of its header).
     beginInsertRows({}, 0, int(count - have) - 1);
     m_count = int(count);
     m_batches.clear();

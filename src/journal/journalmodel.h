@@ -97,6 +97,9 @@ public:
 
     // Rows read by one statement, and how many batches are kept.
     static constexpr int kBatch = 128;
+    // Rows that go in at the top in one turn while the order is read: the
+    // view's work for an insert grows with its rows.
+    static constexpr long kInsertStep = 1L << 18;
     static constexpr int kKeptBatches = 48;
 
     struct TextRef {
@@ -140,7 +143,8 @@ private:
         bool Ascending = true;
         std::unique_ptr<TJournalOrderRead> Read; // none until the message loop turns
         std::optional<std::vector<qint32>> Keys; // read, for the next turn
-        bool Counted = false;                    // the list holds all the rows
+        bool Counted = false;                    // the count is read
+        long Target = -1;                        // the rows the list grows to, a step a turn
         // The read failed (and was shown): a command that wants every row
         // reads the whole order again.
         bool Failed = false;
@@ -153,6 +157,9 @@ private:
     void takeOrderRead(quint64 generation);
     // The whole list's count: its new rows go in before the rows shown.
     void takeCount(long count);
+    // One step of the rows going in towards the count, and the next on the
+    // next turn; once all are in, the keys if they are read.
+    void growStep(quint64 generation);
     // The keys of the whole order replace the rows' keys; the rows shown
     // stay on their operations.
     void takeOrder(std::vector<qint32> ids);

@@ -8,6 +8,7 @@
 
 #include <QDate>
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -111,9 +112,9 @@ public:
         : m_filter(filter), m_account(accountId), m_field(sortField), m_ascending(ascending)
     {
     }
-    bool ordered() const
+    bool ordered(const Dialect &dialect) const
     {
-        const TJournalIndexQuery iq = JournalIndexQuery(m_filter, m_account, m_field, m_ascending);
+        const TJournalIndexQuery iq = JournalIndexQuery(dialect, m_filter, m_account, m_field, m_ascending);
         return iq.Ordered && (iq.Kind == TJournalKeyKind::None || iq.Kind == TJournalKeyKind::Date ||
                               iq.Kind == TJournalKeyKind::Number);
     }
@@ -130,7 +131,8 @@ public:
         const bool typedDays = conn.dialect().storesTypedDates();
         qint64 rows = 0;
         for (;;) {
-            const TJournalIndexQuery iq = JournalIndexQuery(m_filter, m_account, m_field, m_ascending, m_from);
+            const TJournalIndexQuery iq =
+                JournalIndexQuery(conn.dialect(), m_filter, m_account, m_field, m_ascending, m_from);
             TRowReader rd(conn, iq.Query);
             const int cId = rd.Column(QStringLiteral("ID"));
             const int cK = iq.Kind == K::None ? -1 : rd.Column(QStringLiteral("K"));
@@ -211,7 +213,7 @@ std::optional<TJournalTail> ReadJournalTail(Connection &conn, const TJournalFilt
                                             const QString &sortField, bool ascending, int rows)
 {
     JournalOrderSlices backwards(filter, accountId, sortField, !ascending);
-    if (!backwards.ordered())
+    if (!backwards.ordered(conn.dialect()))
         return std::nullopt;
     TJournalTail tail;
     const JournalOrderSlices::Result r = backwards.read(conn, tail.Ids, rows);
@@ -226,7 +228,7 @@ std::vector<qint32> ReadJournalOrder(Connection &conn, const TJournalFilter &fil
                                      const QString &sortField, bool ascending, const std::atomic<bool> *stop)
 {
     using K = TJournalKeyKind;
-    const TJournalIndexQuery iq = JournalIndexQuery(filter, accountId, sortField, ascending, {}, true);
+    const TJournalIndexQuery iq = JournalIndexQuery(conn.dialect(), filter, accountId, sortField, ascending, {}, true);
     TextStore texts; // text keys (UTF-8)
     const bool textual = iq.Kind == K::Text || iq.Kind == K::DecodedText;
     const KeyOrder before{ascending, textual ? &texts : nullptr};
@@ -324,7 +326,7 @@ std::vector<qint32> ReadJournalOrder(Connection &conn, const TJournalFilter &fil
 
 long CountJournalRows(Connection &conn, const TJournalFilter &filter, qint64 accountId)
 {
-    TSqlText q = JournalConditions(filter, accountId);
+    TSqlText q = JournalConditions(conn.dialect(), filter, accountId);
     q.Sql.prepend(QStringLiteral("SELECT COUNT(*) AS N FROM OPERATION"));
     TRowReader rd(conn, q);
     const int n = rd.Column(QStringLiteral("N"));
@@ -333,61 +335,76 @@ long CountJournalRows(Connection &conn, const TJournalFilter &filter, qint64 acc
 
 // ---- The order read on a thread of its own -----------------------------------------
 
-TJournalOrderRead::TJournalOrderRead(const Connection &like, const TJournalFilter &filter, qint64 accountId,
-                                     const QString &sortField, bool ascending, std::function<void()> stepped)
-    : m_stepped(std::move(stepped))
+TJournalOrderRead::TJournalOrderRead(std::unique_ptr<Connection> conn, const TJournalFilter &filter,
+                                     qint64 accountId, const QString &sortField, bool ascending,
+                                     std::function<void()> stepped)
+    : m_conn(std::move(conn)), m_stepped(std::move(stepped))
 {
-    m_thread = std::thread(&TJournalOrderRead::run, this, like.twin(QStringLiteral("journal-order")), filter,
-                           accountId, sortField, ascending);
+    m_thread = std::thread(&TJournalOrderRead::run, this, filter, accountId, sortField, ascending);
 }
 
 TJournalOrderRead::~TJournalOrderRead()
 {
-    m_stop = true;
-    if (m_thread.joinable())
-        m_thread.join();
+    {
+        // No news after this: the one who waited for them is going away.
+        std::lock_guard<std::mutex> g(m_lock);
+        m_stop = true;
+    }
+    if (!m_thread.joinable())
+        return;
+    // The statement under way is cut short. An interrupt that came between
+    // two statements of the desktop kind is not remembered by the engine,
+    // so it is repeated until the thread has ended.
+    std::unique_lock<std::mutex> g(m_lock);
+    while (!m_threadDone) {
+        m_conn->interrupt();
+        m_ended.wait_for(g, std::chrono::milliseconds(20));
+    }
+    g.unlock();
+    m_thread.join();
 }
 
-void TJournalOrderRead::run(std::unique_ptr<Connection> conn, TJournalFilter filter, qint64 accountId,
-                            QString sortField, bool ascending)
+void TJournalOrderRead::run(TJournalFilter filter, qint64 accountId, QString sortField, bool ascending)
 {
+    Connection &conn = *m_conn;
     auto found = [this](const std::function<void(Found &)> &note) {
-        {
-            std::lock_guard<std::mutex> g(m_lock);
-            note(m_found);
-        }
+        std::lock_guard<std::mutex> g(m_lock);
+        note(m_found);
         if (!m_stop)
             m_stepped();
     };
     try {
         // The count first: the grid holds all its rows long before their
         // keys are read (a server's sort waits for every row).
-        const long count = CountJournalRows(*conn, filter, accountId);
+        const long count = CountJournalRows(conn, filter, accountId);
         if (m_stop)
             throw JournalOrderStopped();
         found([count](Found &f) { f.Count = count; });
-        std::vector<qint32> keys = ReadJournalOrder(*conn, filter, accountId, sortField, ascending, &m_stop);
-        conn.reset(); // ended in the thread that used it
+        std::vector<qint32> keys = ReadJournalOrder(conn, filter, accountId, sortField, ascending, &m_stop);
+        conn.close(); // ended in the thread that used it
         found([&keys](Found &f) {
             f.Keys = std::move(keys);
             f.Ended = true;
         });
     } catch (const JournalOrderStopped &) {
-        conn.reset();
+        conn.close();
         found([](Found &f) { f.Ended = true; });
     } catch (const DbError &e) {
-        conn.reset();
+        conn.close();
         found([&e](Found &f) {
             f.Failure = std::make_shared<DbError>(e);
             f.Ended = true;
         });
     } catch (const std::exception &e) {
-        conn.reset();
+        conn.close();
         found([&e](Found &f) {
             f.Failure = std::make_shared<DbError>(QString::fromLocal8Bit(e.what()));
             f.Ended = true;
         });
     }
+    std::lock_guard<std::mutex> g(m_lock);
+    m_threadDone = true;
+    m_ended.notify_all();
 }
 
 TJournalOrderRead::Found TJournalOrderRead::Take()

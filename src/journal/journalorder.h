@@ -7,6 +7,7 @@
 #include "journalquery.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -43,15 +44,17 @@ std::optional<TJournalTail> ReadJournalTail(Connection &conn, const TJournalFilt
 // How many rows the filter keeps.
 long CountJournalRows(Connection &conn, const TJournalFilter &filter, qint64 accountId);
 
-// The whole order read on a thread of its own, on a connection of its own
-// opened like `like` (a connection serves one thread): first the number of
-// its rows, then its keys. After each step `stepped` is called on that
-// thread; it hands the news to the thread that waits for them. Stopped and
-// joined when destroyed.
+// The whole order read on a thread of its own, on the connection it is
+// handed (opened like the list's, not yet open: a connection serves one
+// thread): first the number of its rows, then its keys. After each step
+// `stepped` is called on that thread; it hands the news to the thread that
+// waits for them. Destroyed, it stops the read, cutting short the statement
+// under way (a server that stopped answering, another program's lock) instead
+// of waiting for it, and joins the thread.
 class TJournalOrderRead {
 public:
-    TJournalOrderRead(const Connection &like, const TJournalFilter &filter, qint64 accountId, const QString &sortField,
-                      bool ascending, std::function<void()> stepped);
+    TJournalOrderRead(std::unique_ptr<Connection> conn, const TJournalFilter &filter, qint64 accountId,
+                      const QString &sortField, bool ascending, std::function<void()> stepped);
     ~TJournalOrderRead();
     TJournalOrderRead(const TJournalOrderRead &) = delete;
     TJournalOrderRead &operator=(const TJournalOrderRead &) = delete;
@@ -70,12 +73,14 @@ public:
     Found Finish();
 
 private:
-    void run(std::unique_ptr<Connection> conn, TJournalFilter filter, qint64 accountId, QString sortField,
-             bool ascending);
+    void run(TJournalFilter filter, qint64 accountId, QString sortField, bool ascending);
 
+    std::unique_ptr<Connection> m_conn; // used by the thread alone, but for interrupt()
     std::function<void()> m_stepped;
     std::atomic<bool> m_stop{false};
     std::mutex m_lock;
+    std::condition_variable m_ended;
+    bool m_threadDone = false;
     Found m_found;
     std::thread m_thread;
 };

@@ -100,7 +100,7 @@ QString JournalSelectFrom()
         .arg(plan);
 }
 
-TSqlText OperationFilterLines(bool interval, const QString &fromText, const QString &toText, IntervalDay day,
+TSqlText OperationFilterLines(const Dialect &dialect, bool interval, const QString &fromText, const QString &toText, IntervalDay day,
                               bool description, const QString &needle, std::initializer_list<TIdFilter> ids)
 {
     TSqlText t;
@@ -110,7 +110,7 @@ TSqlText OperationFilterLines(bool interval, const QString &fromText, const QStr
     if (description) {
         // Encoded needle against encoded text: "Сбер" must not find "Тбер".
         const TSqlText like = LikeContainsFilter(QStringLiteral("OPERATION.DESCRIPTION"), kOperationDescriptionBytes,
-                                                 QStringLiteral("OPERDESC"), needle, conn().dialect());
+                                                 QStringLiteral("OPERDESC"), needle, dialect);
         line(QStringLiteral("AND ") + like.Sql);
         t.Binds.insert(t.Binds.end(), like.Binds.begin(), like.Binds.end());
     }
@@ -124,9 +124,9 @@ TSqlText OperationFilterLines(bool interval, const QString &fromText, const QStr
     return t;
 }
 
-TSqlText JournalFilterLines(const TJournalFilter &f, bool withCurrency, IntervalDay day)
+TSqlText JournalFilterLines(const Dialect &dialect, const TJournalFilter &f, bool withCurrency, IntervalDay day)
 {
-    TSqlText t = OperationFilterLines(f.ISINTERVAL == 1, f.DATEFROM, f.DATETO, day, f.ISDESCRIPTION == 1, f.OPERDESC,
+    TSqlText t = OperationFilterLines(dialect, f.ISINTERVAL == 1, f.DATEFROM, f.DATETO, day, f.ISDESCRIPTION == 1, f.OPERDESC,
                                       {{f.ISARTICLE, "ARTICLEID", f.ARTICLEID},
                                        {f.ISPROJECT, "PROJECTID", f.PROJECTID},
                                        {f.ISCONTRAGENT, "CONTRAGENTID", f.CONTRAGENTID}});
@@ -157,7 +157,7 @@ QString JournalSortExpression(const QString &sortField)
     throw DbError(QStringLiteral("Unknown sort column \"%1\"").arg(sortField));
 }
 
-TSqlText JournalConditions(const TJournalFilter &filter, qint64 accountId)
+TSqlText JournalConditions(const Dialect &dialect, const TJournalFilter &filter, qint64 accountId)
 {
     TSqlText t;
     t.Sql = QStringLiteral(" WHERE (1=1)");
@@ -165,14 +165,15 @@ TSqlText JournalConditions(const TJournalFilter &filter, qint64 accountId)
         t.Sql += QStringLiteral("\nAND (OPERATION.ACCOUNTID=:ACCOUNTID)");
         t.Binds.emplace_back(QStringLiteral("ACCOUNTID"), QVariant(accountId));
     }
-    TSqlText lines = JournalFilterLines(filter, true);
+    TSqlText lines = JournalFilterLines(dialect, filter, true);
     t.Sql += lines.Sql;
     t.Binds.insert(t.Binds.end(), lines.Binds.begin(), lines.Binds.end());
     return t;
 }
 
-TJournalIndexQuery JournalIndexQuery(const TJournalFilter &filter, qint64 accountId, const QString &sortField,
-                                     bool ascending, const TJournalOrderFrom &from, bool whole)
+TJournalIndexQuery JournalIndexQuery(const Dialect &dialect, const TJournalFilter &filter, qint64 accountId,
+                                     const QString &sortField, bool ascending, const TJournalOrderFrom &from,
+                                     bool whole)
 {
     using K = TJournalKeyKind;
     // The joined names: the table and the key column of OPERATION.
@@ -200,7 +201,7 @@ TJournalIndexQuery JournalIndexQuery(const TJournalFilter &filter, qint64 accoun
             key = QStringLiteral("N.DESCRIPTION");
             join = QStringLiteral("\nLEFT OUTER JOIN %1 N ON (OPERATION.%2=N.ID)").arg(link.first, link.second);
         }
-    const TSqlText where = JournalConditions(filter, accountId);
+    const TSqlText where = JournalConditions(dialect, filter, accountId);
     q.Query.Sql = QStringLiteral("SELECT OPERATION.ID") + (key.isEmpty() ? QString() : QStringLiteral(", ") + key +
                                                                                        QStringLiteral(" AS K")) +
                   QStringLiteral("\nFROM OPERATION") + join + where.Sql;
@@ -215,7 +216,6 @@ TJournalIndexQuery JournalIndexQuery(const TJournalFilter &filter, qint64 accoun
     // Columns without such an index would be sorted by the database as
     // dearly as by us.
     static const QStringList indexed = {QStringLiteral("OPERDATE"), QStringLiteral("OPERTYPE"), QStringLiteral("ID")};
-    const Dialect &dialect = conn().dialect();
     const bool exactIndexes = dialect.walksOnlyExactOrderIndexes();
     const bool otherColumns = filter.ISDESCRIPTION == 1 || filter.ISARTICLE == 1 || filter.ISPROJECT == 1 ||
                               filter.ISCONTRAGENT == 1 || filter.ISCURRENCY == 1 || filter.ISOPERTYPE == 1 ||
@@ -356,7 +356,7 @@ TSumFunction JournalTotalSums(int userId, qint64 accountId)
         // on the day its money moved, as the account states do.
         TJournalFilter rest = filter;
         rest.ISINTERVAL = 0;
-        TSqlText common = JournalFilterLines(rest, false);
+        TSqlText common = JournalFilterLines(conn().dialect(), rest, false);
         if (accountId > 0) {
             // An account that holds much of the journal is read in one pass.
             common.Sql.prepend(QStringLiteral("\nAND (%1=:ACCOUNTID)")

@@ -3,6 +3,7 @@
 // conditions, the per-currency sums of the totals, and the sort names that
 // may reach ORDER BY. Plain functions, usable without a window.
 #include "journalindexes.h"
+#include "sqldialect.h"
 #include "sqltext.h"
 #include "userparam.h"
 
@@ -50,14 +51,15 @@ struct TIdFilter {
     const char *column;
     qint64 id;
 };
-TSqlText OperationFilterLines(bool interval, const QString &fromText, const QString &toText, IntervalDay day,
+TSqlText OperationFilterLines(const Dialect &dialect, bool interval, const QString &fromText, const QString &toText, IntervalDay day,
                               bool description, const QString &needle, std::initializer_list<TIdFilter> ids);
 
 // The filter's condition lines (each starting with "AND") and their values.
 // The currency switch is left out when `withCurrency` is false (the totals
 // choose their currencies themselves). A saved date that is not a date
 // throws DbError.
-TSqlText JournalFilterLines(const TJournalFilter &filter, bool withCurrency, IntervalDay day = IntervalDay::Row);
+TSqlText JournalFilterLines(const Dialect &dialect, const TJournalFilter &filter, bool withCurrency,
+                            IntervalDay day = IntervalDay::Row);
 
 // The ORDER BY expression for a sort name of the journal grid; throws
 // DbError for a name outside the fixed list.
@@ -69,8 +71,9 @@ QString JournalOrderBy(const QString &sortField, const QString &sortOrder);
 
 
 // The journal's WHERE clause for an account (0 or less: all accounts) under
-// the filter, starting with " WHERE (1=1)".
-TSqlText JournalConditions(const TJournalFilter &filter, qint64 accountId);
+// the filter, starting with " WHERE (1=1)", in the SQL of the connection it
+// will run on (the order's own thread has a connection of its own).
+TSqlText JournalConditions(const Dialect &dialect, const TJournalFilter &filter, qint64 accountId);
 
 // What the journal grid's order is read from: the key of every row the
 // filter keeps and the value it sorts by (column K; none for "ID"), with
@@ -101,8 +104,9 @@ struct TJournalOrderFrom {
 // here too: its walk of an index looks every row up apart, which costs more
 // than that sort once nothing is wanted before the last row. Throws DbError
 // for a name outside the fixed sort list.
-TJournalIndexQuery JournalIndexQuery(const TJournalFilter &filter, qint64 accountId, const QString &sortField,
-                                     bool ascending, const TJournalOrderFrom &from = {}, bool whole = false);
+TJournalIndexQuery JournalIndexQuery(const Dialect &dialect, const TJournalFilter &filter, qint64 accountId,
+                                     const QString &sortField, bool ascending, const TJournalOrderFrom &from = {},
+                                     bool whole = false);
 
 // The journal's columns for up to `batch` operations by key, bound as K0,
 // K1, ... (an unbound key is NULL and matches nothing).

@@ -10,6 +10,7 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPagedPaintDevice>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPrinter>
 #include <QHash>
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <malloc.h>
 #include <map>
 #include <memory>
@@ -822,42 +824,36 @@ void TPagePainter::paint(QPainter &p, const TPrintPage &page)
 
 namespace {
 
-// glibc serves a block of 128 KB or more by a mapping of its own that it
-// unmaps when the block is freed, and hands the top of its heap back to the
-// system as soon as 128 KB of it lie free; either way the next allocation
-// faults the pages in again. Qt's PDF writer allocates and frees such
-// blocks (its deflate state, the buffers it reads a page's stream through)
-// for every page, and a long printout lays out and paints thousands of
-// pages: the writing spent half its time moving memory to and from the
-// system. While pages are laid out and painted, blocks come from the heap
-// and the heap keeps what it has; afterwards glibc's usual rules return.
+// glibc maps a block of 128 KB or more by itself and unmaps it when it is
+// freed, and hands the free top of its heap back to the system; the next
+// allocation faults the pages in again. Qt's PDF writer allocates and frees
+// such blocks for every page, and a long printout paints thousands. glibc's
+// own rule raises the size from which it maps to the largest mapped block
+// freed (up to 32 MB) and keeps twice that of free heap top: one large
+// block freed before the pages raises both at once. Nothing of the
+// allocator is set, so its rules go on as they were; afterwards the free
+// heap is handed back.
 class TKeptHeap {
 public:
     TKeptHeap()
     {
-        if (s_depth++ == 0) {
-            mallopt(M_MMAP_THRESHOLD, kLargest);
-            mallopt(M_TOP_PAD, kPad);
-            mallopt(M_TRIM_THRESHOLD, kKept);
-        }
+        if (s_depth++ == 0)
+            s_release(s_allocate(kLargest));
     }
     ~TKeptHeap()
     {
-        if (--s_depth == 0) {
-            mallopt(M_TRIM_THRESHOLD, kDefault);
-            mallopt(M_TOP_PAD, kDefault);
-            mallopt(M_MMAP_THRESHOLD, kDefault);
+        if (--s_depth == 0)
             malloc_trim(0);
-        }
     }
     TKeptHeap(const TKeptHeap &) = delete;
     TKeptHeap &operator=(const TKeptHeap &) = delete;
 
 private:
-    static constexpr int kLargest = 32 << 20; // the most glibc takes on 64 bits
-    static constexpr int kPad = 64 << 20;
-    static constexpr int kKept = 1 << 30;
-    static constexpr int kDefault = 128 * 1024; // glibc's own for all three
+    static constexpr size_t kLargest = size_t(30) << 20; // below glibc's 32 MB bound on 64 bits
+    // Called through pointers the compiler cannot see through, so that the
+    // pair is not left out as doing nothing.
+    static inline void *(*volatile s_allocate)(size_t) = std::malloc;
+    static inline void (*volatile s_release)(void *) = std::free;
     static inline int s_depth = 0;
 };
 
@@ -878,7 +874,12 @@ TPaintResult PaintReport(const TPrintDocument &doc, QPagedPaintDevice &device, c
         }
         painter.paint(p, doc.Pages[n]);
         if (going && !going(int(n) + 1, pages)) {
-            if (auto *printer = dynamic_cast<QPrinter *>(&device))
+            // The preview paints on its printer through a recording engine,
+            // whose abort deletes the pages recorded so far but keeps them
+            // listed: they would be deleted again with the printer. Its
+            // painting just ends; a print run is aborted.
+            auto *printer = dynamic_cast<QPrinter *>(&device);
+            if (printer && printer->paintEngine() && printer->paintEngine()->type() != QPaintEngine::Picture)
                 printer->abort();
             p.end();
             return TPaintResult::Stopped;

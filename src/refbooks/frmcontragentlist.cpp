@@ -1,4 +1,5 @@
 #include "frmcontragentlist.h"
+#include "actionrights.h"
 #include "textutil.h"
 #include "listgrid.h"
 #include "contragentdata.h"
@@ -35,8 +36,10 @@ const QString kTable = QStringLiteral("CONTRAGENT");
 
 TContragentListForm::TContragentListForm(QWidget *parent) : TRefListForm(ContragentBook(), parent)
 {
-    // The group and search commands are not protected by rights and keep
-    // their Russian texts in English.
+    // The group commands write rows of the contragent book and stand under
+    // its Add, Edit and Delete rights (FormShow); the search is open to
+    // everyone who may open the list. All four keep their Russian texts in
+    // English.
     ActionSearch = MakeListAction(this, "ActionSearch", QStringLiteral("Фильтр"), QStringLiteral("Фильтр"), 37);
     ActionNewGroup = MakeListAction(this, "ActionNewGroup", QStringLiteral("Новая группа"),
                                  QStringLiteral("Добавить новую группу"), 38);
@@ -143,6 +146,10 @@ void TContragentListForm::PrepareAsPicker(qint64 currentId)
 void TContragentListForm::FormShow()
 {
     TRefListForm::FormShow();
+    if (book().checkRights)
+        ApplyActionRights(book().objectName, {{QStringLiteral("Add"), ActionNewGroup},
+                                              {QStringLiteral("Edit"), ActionEditGroup},
+                                              {QStringLiteral("Delete"), ActionDeleteGroup}});
     try {
         FillGroups();
     } catch (const std::exception &e) {
@@ -208,6 +215,26 @@ void TContragentListForm::editRecord(int row)
 
 void TContragentListForm::ActionNewGroupExecute()
 {
+    RunGroupCommand(ActionNewGroup, [this] { NewGroup(); });
+}
+
+void TContragentListForm::RunGroupCommand(QAction *command, const std::function<void()> &run)
+{
+    // Keys, the pop-up menu and double clicks reach here too.
+    if (!CommandAllowed(command))
+        return;
+    try {
+        // Read again now and before the write: the right may be gone
+        // while the dialog is open.
+        const RightScope rights(RightsOf(command));
+        run();
+    } catch (const std::exception &e) {
+        ShowErrorMessage(e);
+    }
+}
+
+void TContragentListForm::NewGroup()
+{
     QTreeWidgetItem *node = selectedNode();
     if (!node) {
         ui().message(this, GroupText::ChooseParent);
@@ -230,6 +257,11 @@ void TContragentListForm::ActionNewGroupExecute()
 }
 
 void TContragentListForm::ActionEditGroupExecute()
+{
+    RunGroupCommand(ActionEditGroup, [this] { EditGroup(); });
+}
+
+void TContragentListForm::EditGroup()
 {
     QTreeWidgetItem *node = selectedNode();
     if (!node) {
@@ -260,6 +292,11 @@ void TContragentListForm::ActionEditGroupExecute()
 }
 
 void TContragentListForm::ActionDeleteGroupExecute()
+{
+    RunGroupCommand(ActionDeleteGroup, [this] { DeleteGroupNode(); });
+}
+
+void TContragentListForm::DeleteGroupNode()
 {
     QTreeWidgetItem *node = selectedNode();
     if (!node) {

@@ -4,6 +4,8 @@
 // rights, delete flow and picker are those of every reference list.
 #include "frmreflist.h"
 
+#include <functional>
+
 class QSplitter;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -52,6 +54,12 @@ protected:
 
 private:
     QTreeWidgetItem *selectedNode() const;
+    // A group command under the right of its command (the contragent book's
+    // Add, Edit or Delete).
+    void RunGroupCommand(QAction *command, const std::function<void()> &run);
+    void NewGroup();
+    void EditGroup();
+    void DeleteGroupNode();
 
     QString m_search;
     qint64 m_group = 0;

@@ -4,6 +4,7 @@
 #include "common.h"
 #include "numbers.h"
 #include "programstate.h"
+#include "qtnumberfield.h"
 #include "qttextlimit.h"
 #include "refbookdata.h"
 #include "uiseam.h"
@@ -38,7 +39,7 @@ TCurrencyForm::TCurrencyForm(QWidget *parent)
     m_fields->addWidget(edtRate, 1, 1);
     m_fields->addWidget(edtCurrunit, 1, 2, 1, 2);
 
-    new NumberKeyFilter(edtRate, false);
+    LimitNumberField(edtRate, LimitsOf(CurrencyBook().storedTable().column(QStringLiteral("RATE"))));
     connect(edtDescription, &QLineEdit::textChanged, this, &TCurrencyForm::edtDescriptionChange);
     connect(CheckBoxInvert, &QCheckBox::toggled, this, &TCurrencyForm::edtDescriptionChange);
     connect(edtRate, &QLineEdit::editingFinished, this, &TCurrencyForm::edtRateEditingDone);

@@ -1,5 +1,6 @@
 #include "frmproject.h"
 #include "numbers.h"
+#include "qtnumberfield.h"
 #include "refbookdata.h"
 #include "storedtable.h"
 #include "uiseam.h"
@@ -33,7 +34,8 @@ TProjectForm::TProjectForm(QWidget *parent)
     m_fields->addLayout(row, 1, 1, 1, 3);
     // The commission may be negative; nothing corrects the text when the
     // field is left, so an unfinished number fails when the list reads it.
-    new NumberKeyFilter(edtCommission, true);
+    LimitNumberField(edtCommission,
+                     LimitsOf(ProjectBook().storedTable().column(QStringLiteral("COMMISSION")), true));
     edtCommission->setText(QStringLiteral("0.00"));
     resize(380, 123);
 }

@@ -5,6 +5,8 @@
 #include "programstate.h"
 #include "qttextlimit.h"
 #include "refbookdata.h"
+#include "storedtable.h"
+#include "textutil.h"
 #include "uiseam.h"
 
 #include <QGridLayout>
@@ -22,37 +24,6 @@ void MakeBlue(QWidget *w)
     QPalette p = w->palette();
     p.setColor(QPalette::WindowText, QColor(0, 0, 255));
     w->setPalette(p);
-}
-
-NumberKeyFilter::NumberKeyFilter(QLineEdit *edit, bool allowMinus)
-    : QObject(edit), m_edit(edit), m_allowMinus(allowMinus)
-{
-    edit->installEventFilter(this);
-}
-
-bool NumberKeyFilter::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched != m_edit || event->type() != QEvent::KeyPress)
-        return false;
-    const auto *ke = static_cast<QKeyEvent *>(event);
-    const QString t = ke->text();
-    if (t.size() != 1 || t[0].unicode() < 0x20 || t[0].unicode() == 0x7f)
-        return false; // Backspace, Enter, arrows and other control keys
-    const QChar c = t[0];
-    if (c.isDigit() && c.unicode() < 0x80)
-        return false;
-    if (c == u',' || c == u'.') {
-        if (m_edit->text().contains(u'.'))
-            return true;
-        if (c == u',') {
-            m_edit->insert(QStringLiteral("."));
-            return true;
-        }
-        return false;
-    }
-    if (c == u'-' && m_allowMinus)
-        return m_edit->text().startsWith(u'-');
-    return true;
 }
 
 TRefCardForm::TRefCardForm(const QString &objectName, const QString &table, const QString &caption,
@@ -125,6 +96,18 @@ bool TRefCardForm::FormCloseQuery()
     const QString name = edtDescription->text();
     if (name.isEmpty()) {
         ui().message(this, emptyNameText());
+        return false;
+    }
+    // A name its column cannot keep as typed is refused here, the card still
+    // open, rather than by the list's write after it closed.
+    QString label = lblDescription->text();
+    while (label.endsWith(u':') || label.endsWith(u' '))
+        label.chop(1);
+    // The name as the write stores it (a longer one is cut to its column).
+    const StoredColumn &column = StoredTableNamed(TableName).column(QStringLiteral("DESCRIPTION"));
+    if (const auto refusal = ColumnRefusal(column, CutUtf8(name, column.length), label, label)) {
+        ui().message(this, refusal->text());
+        edtDescription->setFocus();
         return false;
     }
     if (!extraCheck())

@@ -17,16 +17,6 @@ void MakeBlue(QWidget *w);
 // Key filter of number fields: ',' and '.' both give '.', one separator at
 // most, '-' only where allowed and not after a leading '-'; other printable
 // characters are dropped. Control keys pass.
-class NumberKeyFilter : public QObject {
-public:
-    NumberKeyFilter(QLineEdit *edit, bool allowMinus);
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
-private:
-    QLineEdit *m_edit;
-    bool m_allowMinus;
-};
-
 class TRefCardForm : public QDialog {
     Q_OBJECT
 public:

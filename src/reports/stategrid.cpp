@@ -34,6 +34,8 @@ TStateGrid::TStateGrid(const QString &name, QWidget *parent) : QTableWidget(pare
 {
     setObjectName(name);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Titles are currency names, up to 255 characters.
+    setHorizontalHeader(new TElidingHeader(Qt::Horizontal, this));
     verticalHeader()->setVisible(false);
     horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);

@@ -232,8 +232,10 @@ QString ReadOnlyWriteRefusal(const QString &absolutePath, Language language)
         QStringLiteral("The database file %1 is read-only: the change was not saved.").arg(absolutePath));
 }
 
-QString FailureTextOr(const QString &fixedText)
+QString FailureTextOr(const std::exception &failure, const QString &fixedText)
 {
+    if (const auto *refused = dynamic_cast<const AccessRefused *>(&failure))
+        return refused->text();
     if (dm && !conn().writeRefusal().isEmpty())
         return conn().writeRefusal();
     return fixedText;

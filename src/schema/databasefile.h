@@ -10,6 +10,7 @@
 #include "language.h"
 
 #include <QString>
+#include <exception>
 
 enum class DatabaseFileState {
     Usable,
@@ -45,9 +46,10 @@ QString DatabaseFileMessage(DatabaseFileState state, const QString &absolutePath
 // The text every write on a read-only file is refused with.
 QString ReadOnlyWriteRefusal(const QString &absolutePath, Language language);
 
-// A command that reports its failures with a fixed text says instead, when
-// the database refuses writes, why it could not write.
-QString FailureTextOr(const QString &fixedText);
+// A command that reports its failures with a fixed text says instead why it
+// could not write: when the database refuses writes, or when the write was
+// refused to the user (the right the program or the server found missing).
+QString FailureTextOr(const std::exception &failure, const QString &fixedText);
 
 // The text for an SQLite result code (extended or primary) that is about the
 // file at absolutePath; empty for any other code. In the interface language,

@@ -1,8 +1,10 @@
 #include "qtelide.h"
+#include "qttextfit.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QEvent>
+#include <QHeaderView>
 #include <QHelpEvent>
 #include <QGuiApplication>
 #include <QLabel>
@@ -183,6 +185,9 @@ QString FittedLabel(const QLabel *label)
 
 bool PaintLabel(QLabel *label)
 {
+    // A text that became rich or wrapped is Qt's to lay out.
+    if (!ElidesPlainLabel(label))
+        return false;
     const QString fitted = ShownText(label);
     UpdateTip(label, label->text(), fitted);
     if (fitted == label->text())
@@ -285,6 +290,19 @@ void ElideAtEnd(QLabel *label)
     label->update();
 }
 
+void ElideAtEnd(QLabel *label, int chars)
+{
+    // A maximum bounds what the layout gives the label, its minimum too.
+    label->setMaximumWidth(int(std::ceil(QFontMetricsF(label->font()).averageCharWidth() * chars)));
+    ElideAtEnd(label);
+}
+
+bool ElidesPlainLabel(const QLabel *label)
+{
+    return !label->wordWrap() && label->textFormat() != Qt::RichText &&
+           !(label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text())) && !label->hasScaledContents();
+}
+
 QString WrappedToolTip(const QString &tip, const QWidget *widget)
 {
     if (tip.isEmpty() || Qt::mightBeRichText(tip))
@@ -312,6 +330,24 @@ bool ShowWrappedToolTip(QWidget *widget, QHelpEvent *help)
 {
     QString tip = widget->toolTip();
     QRect rect;
+    // A header section: its own tip, or its title while the section shows it
+    // cut.
+    if (auto *header = qobject_cast<QHeaderView *>(widget->parentWidget()); header && header->viewport() == widget) {
+        const int section = header->logicalIndexAt(help->pos());
+        const QAbstractItemModel *model = header->model();
+        if (section < 0 || !model)
+            return false;
+        tip = model->headerData(section, header->orientation(), Qt::ToolTipRole).toString();
+        if (tip.isEmpty() && HeaderTitleCut(header, section))
+            tip = model->headerData(section, header->orientation(), Qt::DisplayRole).toString();
+        if (tip.isEmpty())
+            return false;
+        const int at = header->sectionViewportPosition(section);
+        rect = header->orientation() == Qt::Horizontal ? QRect(at, 0, header->sectionSize(section), header->height())
+                                                       : QRect(0, at, header->width(), header->sectionSize(section));
+        QToolTip::showText(help->globalPos(), WrappedToolTip(tip, widget), widget, rect);
+        return true;
+    }
     if (auto *view = qobject_cast<QAbstractItemView *>(widget->parentWidget()); view && view->viewport() == widget) {
         const QModelIndex index = view->indexAt(help->pos());
         tip = index.isValid() ? index.data(Qt::ToolTipRole).toString() : QString();

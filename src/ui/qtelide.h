@@ -33,6 +33,14 @@ QString ShownText(const QWidget *widget);
 // A label of a fixed width (the status bar's user) shows the start of its
 // text ended by "…" when the text does not fit, and the whole text as tip.
 void ElideAtEnd(QLabel *label);
+// The same within at most `chars` average characters, whatever the room its
+// layout has: a label that shows a name (a currency's, up to 255
+// characters) never widens its window past that.
+void ElideAtEnd(QLabel *label, int chars);
+// Whether the label's text is a line of plain text that can end in "…"
+// (not wrapped, not rich text): the window rules elide every such label of
+// the program's own windows.
+bool ElidesPlainLabel(const QLabel *label);
 
 // A tool tip as it is shown: a text wider than a third of the screen
 // becomes rich text that may break anywhere in a long word, so the tip

@@ -1,4 +1,5 @@
 #include "qttextfit.h"
+#include "qtelide.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -29,16 +30,24 @@ int TextWidth(const QFont &font, const QString &text)
 
 } // namespace
 
-int HeaderWidthFor(const QHeaderView *header, const QString &title, bool sortPicture)
+namespace {
+
+QFont BoldHeaderFont(const QHeaderView *header)
+{
+    // A section over a selected row is drawn bold: measure it so.
+    QFont bold = header->font();
+    bold.setBold(true);
+    return bold;
+}
+
+// The section's width for the text as it stands.
+int SectionWidth(const QHeaderView *header, const QString &text, bool sortPicture)
 {
     QStyleOptionHeader opt;
     opt.initFrom(header);
     opt.orientation = header->orientation();
-    // A section over a selected row is drawn bold: measure it so.
-    QFont bold = header->font();
-    bold.setBold(true);
-    opt.fontMetrics = QFontMetrics(bold);
-    opt.text = title.trimmed().isEmpty() ? QString() : title;
+    opt.fontMetrics = QFontMetrics(BoldHeaderFont(header));
+    opt.text = text;
     if (sortPicture) {
         const int extent = header->style()->pixelMetric(QStyle::PM_SmallIconSize, &opt, header);
         QPixmap room(extent, extent);
@@ -49,6 +58,34 @@ int HeaderWidthFor(const QHeaderView *header, const QString &title, bool sortPic
         return 0;
     // The style counts whole pixels; the title is laid out in fractions.
     return header->style()->sizeFromContents(QStyle::CT_HeaderSection, &opt, QSize(), header).width() + 1;
+}
+
+} // namespace
+
+int HeaderTitleRoom(const QHeaderView *header)
+{
+    return int(std::ceil(QFontMetricsF(BoldHeaderFont(header)).averageCharWidth() * kHeaderTitleChars));
+}
+
+bool HeaderTitleCut(const QHeaderView *header, int logicalIndex)
+{
+    const QAbstractItemModel *model = header->model();
+    if (!model || logicalIndex < 0)
+        return false;
+    const QString title = model->headerData(logicalIndex, header->orientation(), Qt::DisplayRole).toString();
+    return !title.trimmed().isEmpty() && header->sectionSize(logicalIndex) < SectionWidth(header, title, false);
+}
+
+int HeaderWidthFor(const QHeaderView *header, const QString &title, bool sortPicture)
+{
+    QString text = title.trimmed().isEmpty() ? QString() : title;
+    // A title beyond the room is measured as the header shows it then: its
+    // start ended by "…".
+    const QFont bold = BoldHeaderFont(header);
+    const int room = HeaderTitleRoom(header);
+    if (TextWidth(bold, text) > room)
+        text = QFontMetrics(bold).elidedText(text, Qt::ElideRight, room);
+    return SectionWidth(header, text, sortPicture);
 }
 
 void GrowColumn(QTableView *view, int column, const TColumnFit &fit)
@@ -205,6 +242,17 @@ void TAmountDelegate::initStyleOption(QStyleOptionViewItem *option, const QModel
         option->textElideMode = Qt::ElideLeft;
 }
 
+void TElidingHeader::initStyleOptionForIndex(QStyleOptionHeader *option, int logicalIndex) const
+{
+    QHeaderView::initStyleOptionForIndex(option, logicalIndex);
+    const int margin = style()->pixelMetric(QStyle::PM_HeaderMargin, option, this);
+    const int room = sectionSize(logicalIndex) - 2 * margin - 2;
+    QFont bold = font();
+    bold.setBold(true);
+    if (TextWidth(bold, option->text) > room)
+        option->text = QFontMetrics(font()).elidedText(option->text, Qt::ElideRight, std::max(room, 0));
+}
+
 bool TAmountDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
                                 const QModelIndex &index)
 {
@@ -213,7 +261,8 @@ bool TAmountDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, cons
         index.data(Qt::ToolTipRole).toString().isEmpty()) {
         const QString text = index.data(Qt::DisplayRole).toString();
         if (!text.trimmed().isEmpty()) {
-            QToolTip::showText(event->globalPos(), text, view);
+            // Wrapped within the screen: a name runs to 255 characters.
+            QToolTip::showText(event->globalPos(), WrappedToolTip(text, view), view);
             return true;
         }
     }

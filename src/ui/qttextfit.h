@@ -5,6 +5,7 @@
 // texts it has to show whole; windows of a fixed size grow to what their
 // layout needs once their texts are set.
 #include <QStringList>
+#include <QHeaderView>
 #include <QStyledItemDelegate>
 #include <functional>
 
@@ -14,8 +15,17 @@ class QLineEdit;
 class QTableView;
 class QWidget;
 
-// Width a header section needs to show the title whole; `sortPicture`
-// leaves room for the picture a sorted column carries beside its title.
+// A title wider than this many average characters (a currency's or an
+// account's name, up to 255 characters) gets no wider a column: the header
+// ends it by "…" and the whole title is the section's tool tip.
+constexpr int kHeaderTitleChars = 30;
+// The room a header gives a title, in its own (bold) font.
+int HeaderTitleRoom(const QHeaderView *header);
+// Whether the section shows its title cut (ended by "…").
+bool HeaderTitleCut(const QHeaderView *header, int logicalIndex);
+// Width a header section needs to show the title, whole up to the title
+// room; `sortPicture` leaves room for the picture a sorted column carries
+// beside its title.
 int HeaderWidthFor(const QHeaderView *header, const QString &title, bool sortPicture);
 
 // A column is sized at every load, sort and refresh, so only what a screen
@@ -32,7 +42,8 @@ struct TColumnFit {
                              // and after them, up to kMeasuredRows)
     QStringList Texts;       // texts the column may come to show (states, labels)
     int MaxWidth = 0;        // above 0: the texts grow the column to this at
-                             // most (its title still shows whole)
+                             // most (its title still shows up to the title
+                             // room)
 };
 
 // Grows the column to what `fit` asks; a hidden or zero-width column (one
@@ -61,6 +72,16 @@ int MoneyFieldWidth(const QLineEdit *field);
 int ButtonWidthFor(const QWidget *button);
 // Widens the button to that when it is narrower (a fixed width stays fixed).
 void GrowButton(QWidget *button);
+
+// A header that ends a title too long for its section by "…" (Qt 6.4's
+// header clips it on both sides instead): the grids whose titles are names.
+class TElidingHeader : public QHeaderView {
+public:
+    using QHeaderView::QHeaderView;
+
+protected:
+    void initStyleOptionForIndex(QStyleOptionHeader *option, int logicalIndex) const override;
+};
 
 // The delegate of grids of amounts: a right-aligned text that does not fit
 // its cell loses its left part, never its right one ("…455 398.66" rather

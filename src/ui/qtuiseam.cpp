@@ -44,7 +44,11 @@ bool QtUiSeam::confirm(QWidget *parent, const QString &text, const QString &titl
     box.setText(text);
     box.setIcon(QMessageBox::Question);
     box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-    box.setDefaultButton(QMessageBox::No);
+    // Return answers Yes, as the confirmation boxes of the program always
+    // did (the first of their buttons is the default): a user who read the
+    // question and pressed Return meant it. Escape still answers No.
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::No);
     // The answers in the interface's language, whether or not Qt's catalogue for it is installed.
     if (state().language() != Language::English) {
         box.button(QMessageBox::Yes)->setText(QStringLiteral("Да"));

@@ -9,7 +9,9 @@
 #include <QDateTimeEdit>
 #include <QDialog>
 #include <QEvent>
+#include <QHeaderView>
 #include <QHelpEvent>
+#include <QLabel>
 #include <QPointer>
 #include <QRect>
 #include <QScreen>
@@ -42,6 +44,14 @@ bool IsProgramDialog(const QDialog *dialog)
     return dialog->metaObject()->className()[0] != 'Q';
 }
 
+// A widget of one of the program's own windows (the main window, our
+// dialogs), not of a message box or another window Qt makes.
+bool InProgramWindow(const QWidget *w)
+{
+    const QWidget *window = w->window();
+    return window && window->metaObject()->className()[0] != 'Q';
+}
+
 class WindowRules : public QObject {
 public:
     using QObject::QObject;
@@ -60,6 +70,11 @@ public:
                 UseInterfaceLocale(w);
             else if (auto *list = qobject_cast<QComboBox *>(watched))
                 ElideItemsAtEnd(list);
+            else if (auto *header = qobject_cast<QHeaderView *>(watched))
+                header->setTextElideMode(Qt::ElideRight);
+            else if (auto *label = qobject_cast<QLabel *>(watched); label && InProgramWindow(label) &&
+                                                                    ElidesPlainLabel(label))
+                ElideAtEnd(label);
             break;
         case QEvent::ToolTip:
             if (auto *w = qobject_cast<QWidget *>(watched))

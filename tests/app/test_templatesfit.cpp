@@ -1,6 +1,6 @@
 // Every printout template, in its language, with its values at their
 // widest: each column title and each value shows whole in its cell, as the
-// printing layer measures it for the PDF writer.
+// printing layer measures it for the PDF writer, and no word is broken.
 #include "debtmath.h"
 #include "printfit.h"
 #include "printreport.h"
@@ -141,6 +141,21 @@ TEST_P(TemplateFits, EveryTitleAndValueShowsWhole)
                    .arg(c.Item.TextRect.height(), 0, 'f', 1);
     cut.removeDuplicates();
     EXPECT_TRUE(cut.isEmpty()) << file.toStdString() << ":\n" << cut.join(u'\n').toStdString();
+    // Wrapped texts break between words: a word is broken only when it
+    // alone is wider than its cell, and the program's own words (titles,
+    // states, periods, operation names) fit their cells.
+    static const QStringList own = {"OperState", "InPeriodDesc", "OperName"};
+    QStringList ownTexts;
+    for (const QString &name : own)
+        for (const QVariant &v : WidestValues(name, en))
+            ownTexts << v.toString();
+    QStringList broken;
+    for (const TBrokenWord &b : WordsBrokenInside(doc, printer))
+        if (!b.AloneWider || b.Item.Band == QLatin1String("header") || ownTexts.contains(b.Item.Text))
+            broken << QStringLiteral("%1: \"%2\" in \"%3\", %4 mm wide").arg(b.Item.Band, b.Word, b.Item.Text)
+                      .arg(b.Item.TextRect.width(), 0, 'f', 1);
+    broken.removeDuplicates();
+    EXPECT_TRUE(broken.isEmpty()) << file.toStdString() << ":\n" << broken.join(u'\n').toStdString();
 }
 
 std::string TemplateName(const ::testing::TestParamInfo<std::string> &info)

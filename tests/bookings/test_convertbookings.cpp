@@ -146,7 +146,7 @@ TEST_P(ConvertBookings, CommissionDirections)
         EXPECT_DOUBLE_EQ(r[sum].toDouble(), c.leaving ? 15 : 7);
         EXPECT_DOUBLE_EQ(r[other].toDouble(), 0);
         EXPECT_EQ(r[currency].toLongLong(), c.leaving ? euro : 2);
-        EXPECT_DOUBLE_EQ(r[rate].toDouble(), c.leaving ? 32.1235 : 30.5);
+        EXPECT_DOUBLE_EQ(r[rate].toDouble(), c.leaving ? 32.123456 : 30.5); // the parent's rate, not rounded
         EXPECT_TRUE(r[income ? "CURRFROMID" : "CURRTOID"].isNull());
         EXPECT_TRUE(Decoded(r["DESCRIPTION"]).endsWith(QString::fromUtf8(c.ending)));
     }
@@ -160,7 +160,10 @@ TEST_P(ConvertBookings, APercentWithoutAnAmountWritesNoCommissionRow)
     EXPECT_DOUBLE_EQ(OperationRow(id)["COMMISSIONTO"].toDouble(), 2);
 }
 
-TEST_P(ConvertBookings, RatesKeepTheirDecimalsCommissionRowsFour)
+// A commission row carries its parent's rate as stored: rounded to four
+// decimals, the largest rate a field takes would become one its column
+// refuses.
+TEST_P(ConvertBookings, RatesKeepTheirDecimalsOnCommissionRowsToo)
 {
     state().RateDecimals = 8;
     ExchangeValues v = WithCommissions(45, 2);
@@ -174,8 +177,8 @@ TEST_P(ConvertBookings, RatesKeepTheirDecimalsCommissionRowsFour)
     EXPECT_DOUBLE_EQ(op["SUMFROM"].toDouble(), 1000.01);
     const QList<QVariantMap> rows = CommissionRowsOf(id);
     ASSERT_EQ(rows.size(), 2);
-    EXPECT_DOUBLE_EQ(rows[0]["RATEFROM"].toDouble(), 30.1235);
-    EXPECT_DOUBLE_EQ(rows[1]["RATETO"].toDouble(), 0.0332);
+    EXPECT_NEAR(rows[0]["RATEFROM"].toDouble(), 30.12345679, 1e-12);
+    EXPECT_NEAR(rows[1]["RATETO"].toDouble(), 0.03319457, 1e-12);
 }
 
 TEST_P(ConvertBookings, ARefusedCommissionRowLeavesNothing)

@@ -264,24 +264,35 @@ TEST_F(ExchangeDialog, LeavingThePaidSumSetsTheReceivedSum)
     EXPECT_EQ(d->edtSumTo->text(), "3250.00"); // the currency change recalculates
 }
 
-TEST_F(ExchangeDialog, RateLeftEmptyOrZeroTakesCurrencyTwosRate)
+TEST_F(ExchangeDialog, RateLeftEmptyOrZeroStaysZeroAndOkRefusesIt)
 {
-    for (const char *text : {"", "0", ".", "0.000"}) {
-        for (bool paying : {true, false}) {
-            SCOPED_TRACE(testing::Message() << '"' << text << "\" paying " << paying);
-            auto d = convert();
-            Choose(d->cmbCurrency, euro); // a side in another currency
-            Choose(d->cmbCurrencyTo, pound);
-            Type(d->edtSum, "100");
-            QLineEdit *rate = paying ? d->edtRate : d->edtRateTo;
-            rate->setText(text);
-            paying ? d->edtRateEditingDone() : d->edtRateToEditingDone();
-            EXPECT_EQ(rate->text(), "30.0000");
-            // CalculateSum ran with the replaced rate.
-            EXPECT_EQ(d->edtSumTo->text(), paying ? "75.00" : "108.33");
+    // Never another rate in its place, in either language: OK names the
+    // missing rate and the dialog stays open.
+    for (bool english : {false, true}) {
+        SetSharedMessages(english);
+        for (const char *text : {"", "0", ".", "0.000"}) {
+            for (bool paying : {true, false}) {
+                SCOPED_TRACE(testing::Message() << '"' << text << "\" paying " << paying << " english " << english);
+                auto d = convert();
+                Choose(d->cmbCurrency, euro); // a side in another currency
+                Choose(d->cmbCurrencyTo, pound);
+                d->edtDescription->setText("x");
+                Type(d->edtSum, "100");
+                d->edtSumEditingDone();
+                const QString sumTo = d->edtSumTo->text();
+                QLineEdit *rate = paying ? d->edtRate : d->edtRateTo;
+                rate->setText(text);
+                paying ? d->edtRateEditingDone() : d->edtRateToEditingDone();
+                EXPECT_EQ(rate->text(), "0.0000");
+                EXPECT_EQ(d->edtSumTo->text(), sumTo); // nothing computed from a zero rate
+                fake.messages.clear();
+                EXPECT_NE(PressButton(d.get(), "btnOK"), QDialog::Accepted);
+                EXPECT_EQ(fake.messages, QStringList{state().msgInputRate});
+                EXPECT_EQ(rate->text(), "0.0000");
+            }
         }
     }
-    EXPECT_TRUE(fake.messages.isEmpty());
+    SetSharedMessages(false);
 }
 
 TEST_F(ExchangeDialog, CommissionOfEachSide)
@@ -629,7 +640,7 @@ TEST_F(ExchangeDialog, NumericEntryOnTheReceivingSide)
             d->edtRateToEditingDone();
         EXPECT_EQ(c.field->text(), c.left) << c.keys;
     }
-    // Paste is refused: only typed digits get in.
+    // A paste that is no figure puts nothing in.
     QApplication::clipboard()->setText("abc");
     d->edtSumTo->clear();
     QTest::keySequence(d->edtSumTo, QKeySequence::Paste);

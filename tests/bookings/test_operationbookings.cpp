@@ -155,13 +155,15 @@ TEST_P(Bookings, AmountsAreRoundedBeforeTheyAreStored)
 {
     OperationValues v = Income200(1.005);
     v.sum = 1234.565;
-    v.rate = 30.123456;
-    v.commission = 0.125;
+    v.rate = 30.1234567891;
+    v.commission = 0.1234567891;
     const qint64 id = InsertIncomeOutcome(OperIncome, 1, v);
     const QVariantMap op = OperationRow(id);
     EXPECT_NEAR(op["SUMTO"].toDouble(), 1234.57, 1e-9);
-    EXPECT_NEAR(op["RATETO"].toDouble(), 30.1235, 1e-9);
-    EXPECT_NEAR(op["COMMISSION"].toDouble(), 0.13, 1e-9);
+    // A rate and a percent to the eight decimals their columns keep: the
+    // field that took them showed them so.
+    EXPECT_NEAR(op["RATETO"].toDouble(), 30.12345679, 1e-12);
+    EXPECT_NEAR(op["COMMISSION"].toDouble(), 0.12345679, 1e-12);
     EXPECT_NEAR(op["COMMISSIONSUM"].toDouble(), 1.01, 1e-9);
 }
 

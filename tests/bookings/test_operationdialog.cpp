@@ -215,7 +215,7 @@ TEST_F(OperationDialog, NumericEntryRules)
     QTest::keyClicks(d->edtDate, "1");
     QTest::keyClick(d->edtDate, Qt::Key_Up);
     EXPECT_EQ(d->edtDate->date(), date);
-    // Paste is refused: only typed digits get in.
+    // A paste that is no figure puts nothing in.
     QApplication::clipboard()->setText("abc");
     d->edtSum->clear();
     QTest::keySequence(d->edtSum, QKeySequence::Paste);

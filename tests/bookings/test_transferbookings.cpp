@@ -182,7 +182,7 @@ TEST_P(TransferBookings, EachLegsCommissionBooksOnItsOwnAccount)
         EXPECT_EQ(o[c.outType == 1 ? "CURRTOID" : "CURRFROMID"].toInt(), 1);
         EXPECT_DOUBLE_EQ(i[c.inType == 1 ? "SUMTO" : "SUMFROM"].toDouble(), 0.04);
         EXPECT_EQ(i[c.inType == 1 ? "CURRTOID" : "CURRFROMID"].toInt(), 2);
-        EXPECT_DOUBLE_EQ(i[c.inType == 1 ? "RATETO" : "RATEFROM"].toDouble(), 30.1235);
+        EXPECT_DOUBLE_EQ(i[c.inType == 1 ? "RATETO" : "RATEFROM"].toDouble(), 30.123456); // the leg's rate
         for (const QVariantMap &r : {o, i}) {
             EXPECT_TRUE(r["TACCOUNTID"].isNull());
             EXPECT_TRUE(r["ISSIGN"].isNull());
@@ -292,7 +292,7 @@ TEST_P(TransferBookings, EditChangesBothLegsButNotTheSource)
     EXPECT_EQ(inRows[0]["ACCOUNTID"].toLongLong(), third);
     EXPECT_EQ(inRows[0]["OPERTYPE"].toInt(), 2);
     EXPECT_DOUBLE_EQ(inRows[0]["SUMFROM"].toDouble(), 0.06);
-    EXPECT_DOUBLE_EQ(inRows[0]["RATEFROM"].toDouble(), 66.1235);
+    EXPECT_NEAR(inRows[0]["RATEFROM"].toDouble(), 66.12345679, 1e-9); // the leg's rate as stored
     EXPECT_EQ(OperationCount(), 4);
 }
 

@@ -2,6 +2,7 @@
 // such a table is made from it, it names the columns each kind has, and a
 // value is held by its column exactly when the column's digits hold it.
 #include "dmunit.h"
+#include "encoding.h"
 #include "programstate.h"
 #include "schemainfo.h"
 #include "statement.h"
@@ -264,4 +265,43 @@ TEST(StoredTable, NumberFitsWhenItsColumnHoldsItRounded)
     }
     EXPECT_EQ(money.largestText(), QStringLiteral("9 999 999 999 999.99"));
     EXPECT_EQ(rate.largestText(), QStringLiteral("9 999 999.99999999"));
+}
+
+// A text is stored as given or refused, naming its field: half of a
+// surrogate pair has no UTF-8, and a stored-text form holds only the code
+// page's characters (whatever an engine would put in their place).
+TEST(StoredTable, ATextIsRefusedWhenItsColumnCannotKeepItUnaltered)
+{
+    const StoredColumn &name = ArticleTable().column(QStringLiteral("DESCRIPTION"));
+    const StoredColumn &description = OperationTable().column(QStringLiteral("DESCRIPTION"));
+    const QString lone = QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b");
+    const QString pair = QStringLiteral("a\U0001F600b");
+    struct Case {
+        const StoredColumn *column;
+        QString value;
+        bool refused;
+    } cases[] = {
+        {&name, pair, false},
+        {&name, QStringLiteral("Касса \u20AC \u00A0"), false},
+        {&name, lone, true},
+        {&name, QString(QChar(0xDC00)), true},
+        {&description, EncodeStoredText(pair), false},
+        {&description, EncodeStoredText(QStringLiteral("Зарплата")), false},
+        {&description, EncodeStoredText(lone), true},
+        {&description, QStringLiteral("\uFFFD"), true}, // a byte the code page left undecoded
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.column->name.toStdString() + " " + c.value.toStdString());
+        const auto refusal = ColumnRefusal(*c.column, c.value);
+        EXPECT_EQ(refusal.has_value(), c.refused);
+        if (refusal) {
+            EXPECT_EQ(refusal->column(), QStringLiteral("DESCRIPTION"));
+            EXPECT_TRUE(refusal->russian().contains(c.column == &name ? QStringLiteral("«Наименование»")
+                                                                      : QStringLiteral("«Описание»")));
+            EXPECT_THROW(StoredRow(c.column == &name ? ArticleTable() : OperationTable()).setText("DESCRIPTION", c.value),
+                         ValueRefused);
+        }
+    }
+    // What the encoding can carry comes back whole.
+    EXPECT_EQ(DecodeStoredText(EncodeStoredText(pair)), pair);
 }

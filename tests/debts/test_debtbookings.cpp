@@ -75,7 +75,7 @@ TEST_P(DebtBookings, NewDebtOfEitherKindHoldsItsPrincipalOnItsOwnSideOnly)
         EXPECT_TRUE(r["OPERID"].isNull());
         EXPECT_DOUBLE_EQ(r[c.sum].toDouble(), 1000.0);
         EXPECT_EQ(r[c.cur].toInt(), 2);
-        EXPECT_DOUBLE_EQ(r[c.rate].toDouble(), 3.1416);
+        EXPECT_DOUBLE_EQ(r[c.rate].toDouble(), 3.14159); // the rate as given, to its column
         EXPECT_DOUBLE_EQ(r[c.otherSum].toDouble(), 0.0);
         EXPECT_TRUE(r[c.otherCur].isNull());
         EXPECT_TRUE(r[c.otherRate].isNull());
@@ -118,7 +118,7 @@ TEST_P(DebtBookings, EditOfOurDebtRewritesItsOwnSideAndKeepsAuthorStateAndRepaym
     const QVariantMap r = OperationRow(id);
     EXPECT_DOUBLE_EQ(r["SUMTO"].toDouble(), 2500.0);
     EXPECT_EQ(r["CURRTOID"].toInt(), 2);
-    EXPECT_DOUBLE_EQ(r["RATETO"].toDouble(), 3.1416);
+    EXPECT_DOUBLE_EQ(r["RATETO"].toDouble(), 3.14159);
     EXPECT_DOUBLE_EQ(r["SUMFROM"].toDouble(), 0.0);
     EXPECT_TRUE(r["CURRFROMID"].isNull());
     EXPECT_TRUE(r["RATEFROM"].isNull());
@@ -195,7 +195,7 @@ TEST_P(DebtBookings, FullRepaymentStoresTheAmountToPayOnTheRepaymentSide)
         EXPECT_DOUBLE_EQ(r["PAYSUM"].toDouble(), 1025.0);
         EXPECT_DOUBLE_EQ(r[c.repaidSum].toDouble(), 1025.0);
         EXPECT_EQ(r[c.repaidCur].toInt(), 2);
-        EXPECT_DOUBLE_EQ(r[c.repaidRate].toDouble(), 31.2346);
+        EXPECT_DOUBLE_EQ(r[c.repaidRate].toDouble(), 31.23456);
         EXPECT_DOUBLE_EQ(r[c.principalCol].toDouble(), 1000.0);
         EXPECT_EQ(D(r["RETURNDATE"]), pay);
         EXPECT_TRUE(r["OPERID"].isNull());

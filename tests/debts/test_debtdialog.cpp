@@ -158,7 +158,8 @@ TEST_F(DebtDialog, LeavingTheSumAndRateNormalisesThemButNotPercentAndFine)
                  {dlg.edtSum, &TDebtForm::edtSumEditingDone, "", "0.00"},
                  {dlg.edtSum, &TDebtForm::edtSumEditingDone, "12.345", "12.35"},
                  {dlg.edtRate, &TDebtForm::edtRateEditingDone, "", "0.0000"},
-                 {dlg.edtRate, &TDebtForm::edtRateEditingDone, "3.14159", "3.1416"}};
+                 {dlg.edtRate, &TDebtForm::edtRateEditingDone, "3.14159", "3.14159"}, // as stored
+                 {dlg.edtRate, &TDebtForm::edtRateEditingDone, "3.1", "3.1000"}};
     for (const Case &c : cases) {
         c.field->setText(QString::fromLatin1(c.typed));
         (dlg.*c.leave)();

@@ -56,6 +56,14 @@ qint64 Rows()
 }
 
 // The largest absolute value stored in the column over all rows.
+qint64 Count(const QString &sql)
+{
+    Statement st(conn(), sql);
+    st.exec();
+    st.next();
+    return st.toInt(QStringLiteral("N"));
+}
+
 double StoredMax(const char *column)
 {
     Statement st(conn(), QStringLiteral("SELECT MAX(ABS(%1)) AS M FROM OPERATION").arg(QLatin1String(column)));
@@ -290,6 +298,109 @@ TEST_P(ColumnLimits, ImportRefusesWhatTheBookingsRefuse)
             EXPECT_EQ(Rows(), before);
         }
     }
+}
+
+// Rates and commission percents keep eight decimals within fifteen digits:
+// the largest of them is imported as the file writes it, on every kind of
+// operation, and one unit beyond is refused naming the record, the
+// attribute and the largest value.
+TEST_P(ColumnLimits, ImportTakesTheLargestRateAndPercentAndRefusesOneBeyond)
+{
+    state().CurrentUserID = 1;
+    state().CurrentLanguageID = 1;
+    const QString largestShown = QStringLiteral("9 999 999.99999999");
+    struct Case {
+        const char *type, *attribute, *value;
+        bool taken;
+    } cases[] = {
+        {"1", "RATETO", "9999999.99999999", true},
+        {"2", "RATEFROM", "9999999.99999999", true},
+        {"3", "RATETO", "9999999.99999999", true},
+        {"3", "RATEFROM", "9999999.99999999", true},
+        {"1", "COMMISSION", "9999999.99999999", true},
+        {"3", "COMMISSIONTO", "9999999.99999999", true},
+        {"1", "RATETO", "10000000", false},
+        {"2", "RATEFROM", "9999999.999999999", false}, // rounds onto 10 000 000
+        {"3", "RATETO", "12345678.5", false},
+        {"3", "RATEFROM", "10000000.00000000", false},
+        {"1", "COMMISSION", "10000000", false},
+        {"3", "COMMISSIONTO", "99999999.9", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << c.type << ' ' << c.attribute << '=' << c.value);
+        const QByteArray doc =
+            QStringLiteral("<R><OPERATION>"
+                           "<RECORD OPERTYPE=\"1\" OPERDATE=\"04.05.2026\" CURRTODESC=\"RUB\" SUMTO=\"5\"/>"
+                           "<RECORD OPERTYPE=\"%1\" OPERDATE=\"04.05.2026\" CURRTODESC=\"RUB\" CURRFROMDESC=\"USD\" "
+                           "SUMTO=\"5\" SUMFROM=\"5\" %2=\"%3\"/>"
+                           "</OPERATION></R>")
+                .arg(QLatin1String(c.type), QLatin1String(c.attribute), QLatin1String(c.value))
+                .toUtf8();
+        const qint64 before = Rows();
+        if (c.taken) {
+            ASSERT_NO_THROW(ImportExchangeDocument(doc));
+            EXPECT_EQ(Rows(), before + 2);
+            EXPECT_EQ(FormatFixed(StoredMax(c.attribute), 8), QLatin1String(c.value));
+            Statement(conn(), QStringLiteral("DELETE FROM OPERATION")).exec();
+            continue;
+        }
+        try {
+            ImportExchangeDocument(doc);
+            ADD_FAILURE() << "imported";
+        } catch (const DbError &e) {
+            EXPECT_TRUE(e.text().startsWith(QStringLiteral("Запись 2, атрибут %1").arg(QLatin1String(c.attribute))))
+                << e.text().toStdString();
+            EXPECT_TRUE(e.text().contains(largestShown)) << e.text().toStdString();
+        }
+        EXPECT_EQ(Rows(), before);
+    }
+}
+
+// A text written into the file with characters the exchange's code page
+// has no byte for (an emoji, a Chinese name) would be narrowed into "?":
+// it is refused naming the record and the attribute, in the interface
+// language, and nothing of the file is stored.
+TEST_P(ColumnLimits, ImportRefusesATextItCannotStoreUnaltered)
+{
+    state().CurrentUserID = 1;
+    const QString emoji = QString(64, QChar(0)).replace(QChar(0), QStringLiteral("\U0001F600"));
+    struct Case {
+        const char *attribute;
+        QString value;
+    } cases[] = {
+        {"ARTICLEDESC", emoji},
+        {"DESCRIPTION", QStringLiteral("Обед \U0001F37D")},
+        {"CONTRAGENTDESC", QStringLiteral("北京")},
+        {"OPERNUMBER", QStringLiteral("\u20AC\u0100")}, // the euro has a byte, a-macron has none
+    };
+    for (int language : {1, 2}) {
+        state().CurrentLanguageID = language;
+        for (const Case &c : cases) {
+            SCOPED_TRACE(testing::Message() << c.attribute << " language " << language);
+            const QByteArray doc =
+                QStringLiteral("<R><OPERATION>"
+                               "<RECORD OPERTYPE=\"1\" OPERDATE=\"04.05.2026\" CURRTODESC=\"RUB\" SUMTO=\"5\" %1=\"%2\"/>"
+                               "</OPERATION></R>")
+                    .arg(QLatin1String(c.attribute), c.value)
+                    .toUtf8();
+            const qint64 before = Rows();
+            const qint64 articles = Count(QStringLiteral("SELECT COUNT(*) AS N FROM ARTICLE"));
+            try {
+                ImportExchangeDocument(doc);
+                ADD_FAILURE() << "imported";
+            } catch (const DbError &e) {
+                const QString head = language == 1 ? QStringLiteral("Запись 1, атрибут %1")
+                                                   : QStringLiteral("Record 1, attribute %1");
+                EXPECT_TRUE(e.text().startsWith(head.arg(QLatin1String(c.attribute)))) << e.text().toStdString();
+                EXPECT_TRUE(e.text().contains(language == 1 ? QStringLiteral("без искажения")
+                                                            : QStringLiteral("unaltered")))
+                    << e.text().toStdString();
+            }
+            EXPECT_EQ(Rows(), before);
+            EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) AS N FROM ARTICLE")), articles);
+        }
+    }
+    state().CurrentLanguageID = 1;
 }
 
 TOBRIX_BOTH_KINDS(ColumnLimits);

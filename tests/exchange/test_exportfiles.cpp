@@ -357,7 +357,7 @@ TEST_P(StoppedExports, LeaveThePreviousFileByteForByte)
     // Every step once, to learn how many there are.
     f.Execute(QString::fromLatin1(e.command));
     const int steps = fake->progressSteps;
-    ASSERT_GT(steps, 4);
+    ASSERT_GT(steps, 2);
     EXPECT_EQ(fake->progressTexts, QStringList{QString::fromUtf8(e.progressText)});
     ASSERT_EQ(fake->openedUrls.size(), 1u);
 

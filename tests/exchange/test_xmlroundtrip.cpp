@@ -103,7 +103,7 @@ TEST_P(XmlRoundTrip, TransferLegsRelinkedNamesFoundOrCreated)
     EXPECT_EQ(AnsiNarrow(records[0].value("SUMTO")), QStringLiteral("1500"));
     EXPECT_EQ(records[0].value("CURRFROMDESC"), QString());
     EXPECT_EQ(records[0].value("OUSERPWD"), QString()); // no password travels
-    EXPECT_EQ(AnsiNarrowBytes(records[0].value("OUSERLOGIN")), ScrambleExchangeText("buh", true));
+    EXPECT_EQ(AnsiNarrowExactly(records[0].value("OUSERLOGIN")).value(), ScrambleExchangeText("buh", true));
     // The transfer's record carries the arriving side of its incoming leg.
     EXPECT_EQ(AnsiNarrow(records[1].value("SUMTO")), QStringLiteral("10"));
     EXPECT_EQ(AnsiNarrow(records[1].value("RATETO")), QStringLiteral("100"));
@@ -555,10 +555,12 @@ TEST_P(XmlRoundTrip, AmountsPercentsFinesAndRatesAreStoredRoundedAsTheDialogsRou
         const char *number, *column;
         double stored;
     } cases[] = {
-        {"R", "SUMTO", 10.01},       {"R", "RATETO", 1.1235},       {"O", "SUMFROM", 1.01},
-        {"O", "RATEFROM", 2.0001},   {"C", "SUMFROM", 100.5},       {"C", "SUMTO", 1.12},
-        {"C", "RATEFROM", 1.1235},   {"C", "RATETO", 90.1235},      {"D", "SUMFROM", 500.13},
-        {"D", "RATEFROM", 1.0},      {"D", "PERCENTDEBT", 12.35},   {"D", "FINESUM", 0.13},
+        // Rates keep the eight decimals their columns hold, as the dialogs
+        // now store what their fields show.
+        {"R", "SUMTO", 10.01},       {"R", "RATETO", 1.12345679},   {"O", "SUMFROM", 1.01},
+        {"O", "RATEFROM", 2.00005},  {"C", "SUMFROM", 100.5},       {"C", "SUMTO", 1.12},
+        {"C", "RATEFROM", 1.12345679}, {"C", "RATETO", 90.12345678}, {"D", "SUMFROM", 500.13},
+        {"D", "RATEFROM", 1.00004999}, {"D", "PERCENTDEBT", 12.35}, {"D", "FINESUM", 0.13},
         {"D", "PAYSUM", 3.33},
     };
     for (const auto &c : cases) {

@@ -42,7 +42,7 @@ std::vector<TExchangeRecord> ParseExchangeDocument(const QByteArray &xml);
 // The text a document's characters carry (AnsiWiden turned back).
 inline QString AnsiNarrow(const QString &chars)
 {
-    return QString::fromUtf8(AnsiNarrowBytes(chars));
+    return QString::fromUtf8(AnsiNarrowExactly(chars).value());
 }
 
 // The lines of a list document (without their ends) as the program writes

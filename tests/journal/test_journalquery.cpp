@@ -675,7 +675,7 @@ TEST_P(JournalWindowTest, FiltersOnOtherColumnsRunBeforeTheOrder)
     for (const auto &c : cases) {
         TJournalFilter f;
         c.filter(f);
-        const TJournalIndexQuery iq = JournalIndexQuery(f, c.account, "OPERDATE", true);
+        const TJournalIndexQuery iq = JournalIndexQuery(conn().dialect(), f, c.account, "OPERDATE", true);
         const QString text = PlanOf(iq.Query.Sql);
         EXPECT_EQ(iq.Ordered, c.byDateIndex) << c.what << ": " << text.toStdString();
         EXPECT_EQ(text.contains(dateIndex), c.byDateIndex) << c.what << ": " << text.toStdString();
@@ -718,7 +718,7 @@ TEST_P(JournalWindowTest, TheOrderIsReadByWalkingAnIndex)
                 froms.push_back({"rows without a day", {TJournalOrderFrom::WithoutValue, {}, 0}});
             for (const auto &[from, at] : froms) {
                 const std::string where = std::string(c.what) + (ascending ? " ASC, " : " DESC, ") + from;
-                const TJournalIndexQuery iq = JournalIndexQuery(f, c.account, c.field, ascending, at);
+                const TJournalIndexQuery iq = JournalIndexQuery(conn().dialect(), f, c.account, c.field, ascending, at);
                 ASSERT_TRUE(iq.Ordered) << where;
                 const QString text = PlanOf(iq.Query.Sql);
                 if (!server) {

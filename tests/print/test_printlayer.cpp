@@ -8,6 +8,7 @@
 #include "printtestutil.h"
 #include "testdb.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -16,9 +17,12 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <atomic>
+#include <cstdlib>
+#include <malloc.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -268,6 +272,63 @@ TEST(PrintTemplate, ShippedTemplatesAreValid)
         const TReportTemplate t = LoadReportTemplate(reports.filePath(QLatin1String(name)));
         EXPECT_FALSE(t.Title.isEmpty());
         EXPECT_FALSE(t.Body.empty());
+    }
+}
+
+// The shipped printouts in both languages: their own texts (titles, column
+// headings, labels) wrap at word boundaries; no word of theirs is broken,
+// since each fits its column.
+TEST(PrintTemplate, ShippedTemplatesBreakNoWordOfTheirOwn)
+{
+    const QDir reports(QStringLiteral(TOBRIX_SOURCE_DIR "/Reports"));
+    for (const char *name : {"operationlist.lrf", "operationlisten.lrf", "debt.lrf", "debten.lrf", "debtto.lrf",
+                             "debttoen.lrf"}) {
+        SCOPED_TRACE(name);
+        const TReportTemplate t = LoadReportTemplate(reports.filePath(QLatin1String(name)));
+        // Every value a short figure, so that only the template's texts are long.
+        TReportSource source;
+        for (const TTemplateBlock &b : t.Body)
+            if (b.Kind == TTemplateBlock::Type::Table)
+                source.DataSets[b.DataSet] = TReportDataSet{
+                    [] { return 3; }, [](int, const QString &) { return std::optional<QVariant>(QVariant(7)); }};
+        source.GetValue = [](const QString &, const TReportCursor &) { return std::optional<QVariant>(QVariant(7)); };
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setFullPage(true);
+        ApplyTemplatePage(t, printer);
+        const TPrintDocument doc = LayoutReport(PrepareReport(t, source), DevicePaperMm(printer), printer);
+        for (const TBrokenWord &b : WordsBrokenInside(doc, printer))
+            ADD_FAILURE() << "\"" << b.Word.toStdString() << "\" broken in \"" << b.Item.Text.toStdString() << "\"";
+    }
+}
+
+// A text wraps between its words; a word is broken only when it alone is
+// wider than its column, in either language.
+TEST(PrintPages, WordsBreakOnlyWhenAloneWiderThanTheirColumn)
+{
+    const struct {
+        const char *text;
+        bool broken; // a word of it is wider than the column
+    } cases[] = {
+        {"Extinguished partially", false},
+        {"Not extinguished", false},
+        {"Погашен частично", false},
+        {"Оплата по договору поставки", false},
+        {"Internationalisation", true},
+        {"Достопримечательностями", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        const QString xml = report(QStringLiteral("<table dataset=\"rows\" header=\"none\" width=\"20%\">"
+                                                  "<column width=\"1\">[TEXT]</column></table>"));
+        const TPrintDocument doc = render(xml, rowsSource(1, [&](int) { return QString::fromUtf8(c.text); }));
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        ApplyTemplatePage(parse(xml), printer);
+        const std::vector<TBrokenWord> broken = WordsBrokenInside(doc, printer);
+        EXPECT_EQ(!broken.empty(), c.broken);
+        for (const TBrokenWord &b : broken)
+            EXPECT_TRUE(b.AloneWider) << b.Word.toStdString() << " fits its column but is broken";
     }
 }
 
@@ -896,4 +957,108 @@ TEST(PrintTemplate, DebtTemplatesAskOnlyForTheDebtPagesValues)
             EXPECT_TRUE(all.contains(QLatin1String(expected))) << expected << " in " << all.toStdString();
         EXPECT_TRUE(all.contains(QString::fromUtf8(page.heading)));
     }
+}
+
+// The preview's progress ("preparing the pages") lays out a body row a step
+// and then paints a page a step. Cancel at any of those steps ends the
+// preview and nothing else: the window closes when nothing was shown yet,
+// stays with its pages when it repaints, and the next preview works.
+TEST(PrintPages, CancelAtEveryStepOfThePreviewEndsOnlyThePreview)
+{
+    const TPreparedReport rep = PrepareReport(parse(report(kTable)), rowsSource(120));
+    int layoutSteps = 0, paintSteps = 0;
+    {
+        FakeUi fake;
+        fake.onDialog(QStringLiteral("PrintPreviewForm"), [](QDialog *) { return int(QDialog::Rejected); });
+        ShowReportPreview(nullptr, rep);
+        layoutSteps = int(rep.Body.size());
+        paintSteps = fake.progressSteps - layoutSteps;
+        ASSERT_GE(paintSteps, 3) << "a printout of several pages";
+    }
+    const struct {
+        const char *moment;
+        int step;
+        bool repaint; // cancelled while the shown preview paints again (page setup, zoom to another paper)
+    } cases[] = {
+        {"first row laid out", 1, false},
+        {"half the rows laid out", layoutSteps / 2, false},
+        {"last row laid out", layoutSteps, false},
+        {"first page painted", layoutSteps + 1, false},
+        {"a middle page painted", layoutSteps + paintSteps / 2, false},
+        {"last page painted", layoutSteps + paintSteps, false},
+        {"repaint: a row laid out", layoutSteps + paintSteps + 5, true},
+        {"repaint: a middle page painted", 2 * layoutSteps + paintSteps + 2, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.moment);
+        FakeUi fake;
+        fake.cancelAtStep = c.step;
+        int pagesShown = -1;
+        bool scripted = false;
+        fake.onDialog(QStringLiteral("PrintPreviewForm"), [&](QDialog *d) {
+            scripted = true;
+            auto *form = static_cast<TPrintPreviewForm *>(d);
+            if (c.repaint) {
+                auto *view = d->findChild<QPrintPreviewWidget *>();
+                EXPECT_NE(view, nullptr);
+                if (view)
+                    view->updatePreview();
+            }
+            QCoreApplication::processEvents(); // a close the cancel asked for happens here
+            pagesShown = d->isVisible() ? form->findChild<QPrintPreviewWidget *>()->pageCount() : 0;
+            return d->result();
+        });
+        ShowReportPreview(nullptr, rep);
+        EXPECT_TRUE(scripted);
+        EXPECT_TRUE(fake.messages.isEmpty()) << "a cancel is no error";
+        if (c.repaint)
+            EXPECT_GT(pagesShown, 0) << "the preview stays with the pages it shows";
+        else
+            EXPECT_EQ(pagesShown, 0) << "stopped before it was shown: the preview closes";
+
+        // The program goes on: the next preview shows every page.
+        FakeUi next;
+        next.onDialog(QStringLiteral("PrintPreviewForm"), [&](QDialog *d) {
+            EXPECT_EQ(d->findChild<QPrintPreviewWidget *>()->pageCount(), paintSteps);
+            return int(QDialog::Rejected);
+        });
+        ShowReportPreview(nullptr, rep);
+    }
+}
+
+namespace {
+
+// Whether glibc still follows its own rules for large blocks: a mapped
+// block that is freed raises the size from which blocks are mapped, so the
+// same block asked again comes from the heap. Any mallopt of the mapping
+// or trimming sizes switches that off for good.
+bool FreedBlocksRaiseTheMappingSize()
+{
+    static void *(*volatile allocate)(size_t) = std::malloc;
+    static void (*volatile release)(void *) = std::free;
+    const size_t big = size_t(24) << 20;
+    release(allocate(big));
+    const size_t mappedBefore = mallinfo2().hblks;
+    void *again = allocate(big);
+    const bool mapped = mallinfo2().hblks > mappedBefore;
+    release(again);
+    return !mapped;
+}
+
+} // namespace
+
+// Printing and writing a PDF leave the allocator as they found it.
+TEST(PrintPages, PrintingLeavesTheAllocatorsRulesAsTheyWere)
+{
+    ASSERT_TRUE(FreedBlocksRaiseTheMappingSize());
+    const TPreparedReport rep = PrepareReport(parse(report(kTable)), rowsSource(120));
+    const QString path = tempPdf();
+    ASSERT_TRUE(WriteReportPdf(rep, path, {}));
+    EXPECT_TRUE(FreedBlocksRaiseTheMappingSize()) << "after a PDF";
+    {
+        FakeUi fake;
+        fake.onDialog(QStringLiteral("PrintPreviewForm"), [](QDialog *) { return int(QDialog::Rejected); });
+        ShowReportPreview(nullptr, rep);
+    }
+    EXPECT_TRUE(FreedBlocksRaiseTheMappingSize()) << "after a preview";
 }

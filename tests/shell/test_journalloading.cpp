@@ -2,15 +2,21 @@
 // last rows: moves to the top land on the first operation of the whole
 // order, the status bar says the rows are coming and then counts them; and
 // long names keep the grid's columns in sight.
+#include "dbbackend.h"
+#include "dbfailures.h"
+#include "dbobserver.h"
 #include "dmunit.h"
 #include "journalfixture.h"
 #include "journalmodel.h"
 #include "mainformfixture.h"
 #include "mainpage.h"
 #include "statement.h"
+#include "tcpproxy.h"
+#include "tooltips.h"
 #include "transaction.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -18,10 +24,14 @@
 #include <QScrollBar>
 #include <QTableView>
 #include <QTest>
+#include <QThread>
 #include <QToolTip>
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
+#include <thread>
 
 namespace {
 
@@ -148,6 +158,51 @@ TEST_P(JournalLoading, MovesToTheTopLandOnTheFirstOperationOfTheWholeOrder)
     EXPECT_TRUE(fake->messages.isEmpty()) << fake->messages.join('|').toStdString();
 }
 
+// The scroll bar taken to its top while the order is read waits for the
+// read; once it is in, the grid and the status bar are painted again on the
+// next turn of the loop (not at the next mouse move): the first rows and the
+// count.
+TEST_P(JournalLoading, TheWindowRepaintsWhenTheReadTheScrollBarWaitedForIsIn)
+{
+    struct Paints : QObject {
+        int count = 0;
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            if (e->type() == QEvent::Paint)
+                ++count;
+            return false;
+        }
+    };
+    TMainForm &f = Open();
+    const int all = int(rowsStored());
+    for (const bool rowsIn : {false, true}) {
+        SCOPED_TRACE(rowsIn ? "keys being read" : "order being read");
+        f.ActionNullAccountExecute();
+        TJournalModel *m = f.JournalModel();
+        ASSERT_FALSE(m->OrderComplete());
+        Paints grid, status;
+        f.DBGrid->viewport()->installEventFilter(&grid);
+        f.StatusPanel1->installEventFilter(&status);
+        auto toTheTop = [&] {
+            grid.count = status.count = 0;
+            f.DBGrid->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
+            ASSERT_TRUE(m->OrderComplete());
+            for (int i = 0; i < 3; ++i)
+                QCoreApplication::processEvents();
+            EXPECT_GT(grid.count, 0) << "the grid was not painted after the read";
+            EXPECT_GT(status.count, 0) << "the status bar was not painted after the read";
+        };
+        if (rowsIn)
+            whileKeysAreRead(m, toTheTop);
+        else
+            toTheTop();
+        EXPECT_EQ(m->IdAt(f.DBGrid->rowAt(0)), firstByDay());
+        EXPECT_EQ(f.StatusPanel1->text(), QStringLiteral("Количество операций: %1").arg(all));
+        f.DBGrid->viewport()->removeEventFilter(&grid);
+        f.StatusPanel1->removeEventFilter(&status);
+    }
+}
+
 // A title click while the order is read sorts the whole list and keeps the
 // selected operation, as it does on a list read whole.
 TEST_P(JournalLoading, TitleClickWhileReadingKeepsTheOperationInTheWholeList)
@@ -221,7 +276,194 @@ TEST_P(JournalLoading, ClosingWhileTheOrderIsReadEndsTheRead)
     EXPECT_TRUE(fake->messages.isEmpty()) << fake->messages.join('|').toStdString();
 }
 
+// The reading thread's statement made to wait without end of its own: on
+// the desktop kind the program's connection holds the file's exclusive lock
+// (the thread waits for it, up to the lock limit of seconds); on the server
+// kind the thread's connection runs through a relay that falls silent as its
+// first statement goes out (the server's answers never come; the limit is
+// raised to a minute). Reloading the list and closing the window cut the
+// statement short instead of waiting for it: each returns well within the
+// limit, and nothing is told.
+class BlockedOrderRead {
+public:
+    explicit BlockedOrderRead(bool server) : m_server(server)
+    {
+        if (m_server) {
+            SetServerWaitLimit(60);
+            m_watch = std::make_unique<SilenceOnThreadsStatement>(m_proxy);
+            // The program's own connection stays as it is, straight to the
+            // server; the thread's is opened through the relay.
+            conn().ensureOpen();
+            conn().setPort(m_proxy.port());
+        } else {
+            m_lock = conn().session().prepare(QStringLiteral("BEGIN EXCLUSIVE"));
+            m_lock->execute({});
+        }
+    }
+    ~BlockedOrderRead()
+    {
+        if (m_server) {
+            m_watch.reset();
+            m_proxy.setSilent(false);
+            SetServerWaitLimit(30);
+            conn().setPort(-1);
+        } else {
+            m_lock.reset();
+            conn().session().prepare(QStringLiteral("ROLLBACK"))->execute({});
+        }
+    }
+    // The next read's first statement is held again (the server kind: the
+    // relay speaks until then).
+    void again()
+    {
+        if (m_server) {
+            m_proxy.setSilent(false);
+            m_watch->armed = true;
+        }
+    }
+    // The bound: well under the limit, with room for a loaded machine (the
+    // server's client lets go of a cut call within seconds).
+    int boundMs() const { return m_server ? 20000 : 2500; }
+
+private:
+    // Silences the relay when a thread other than the test's runs a statement.
+    struct SilenceOnThreadsStatement : DbObserver {
+        explicit SilenceOnThreadsStatement(TcpProxy &p) : proxy(p), next(TheDbObserver.exchange(this)) {}
+        ~SilenceOnThreadsStatement() override { TheDbObserver.store(next); }
+        void prepared(const DbStatement &s) override
+        {
+            if (next)
+                next->prepared(s);
+        }
+        void executed(const DbStatement &s) override
+        {
+            if (next)
+                next->executed(s);
+            if (std::this_thread::get_id() != mainThread && armed.exchange(false))
+                proxy.setSilent(true);
+        }
+        void serverTransactionBegun() override
+        {
+            if (next)
+                next->serverTransactionBegun();
+        }
+        TcpProxy &proxy;
+        DbObserver *next;
+        std::thread::id mainThread = std::this_thread::get_id();
+        std::atomic<bool> armed{true};
+    };
+
+    bool m_server;
+    TcpProxy m_proxy;
+    std::unique_ptr<SilenceOnThreadsStatement> m_watch;
+    std::unique_ptr<DbStatement> m_lock;
+};
+
+TEST_P(JournalLoading, ReloadingOrClosingWhileTheReadWaitsCutsItShort)
+{
+    TMainForm &f = Open();
+    const HangGuard hang("a reload or close while the order's read waits", 240);
+    BlockedOrderRead blocked(server());
+    struct Step {
+        const char *what;
+        std::function<void()> run;
+    } steps[] = {
+        {"reload", [&f] { f.ActionNullAccountExecute(); }},
+        {"close", [&] {
+             f.close();
+             form.reset();
+         }},
+    };
+    f.ActionNullAccountExecute();
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        // The read starts on the next turn and meets the wait.
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(f.JournalModel()->OrderReading());
+        QThread::msleep(200);
+        QElapsedTimer t;
+        t.start();
+        step.run();
+        EXPECT_LT(t.elapsed(), blocked.boundMs()) << "waited for the read instead of cutting it short";
+        blocked.again();
+    }
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(fake->messages.isEmpty()) << fake->messages.join('|').toStdString();
+}
+
 TOBRIX_BOTH_KINDS(JournalLoading);
+
+// The server's connections all end at once while the main window is idle, as
+// a restart of the server ends them: the first command is told that the
+// connection was lost and that the next command connects again, and the very
+// next command does, on the program's connection and on the connection of
+// the order's thread.
+class ServerOutage : public JournalLoading {
+protected:
+    void SetUp() override
+    {
+        JournalLoading::SetUp();
+        if (IsSkipped() || HasFailure())
+            return;
+        // Every connection of the program runs through the relay.
+        conn().close();
+        conn().setPort(proxy.port());
+    }
+    void TearDown() override
+    {
+        form.reset();
+        conn().close();
+        conn().setPort(-1);
+        JournalLoading::TearDown();
+    }
+    // Until the journal's order is read whole on its own thread.
+    static void settle(TMainForm &f)
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&f] { return f.JournalModel()->OrderComplete(); }, 30000));
+        QCoreApplication::processEvents();
+    }
+    TcpProxy proxy;
+};
+
+TEST_P(ServerOutage, TheVeryNextCommandConnectsAgainAndRuns)
+{
+    TMainForm &f = Open();
+    f.ActionNullAccountExecute();
+    settle(f);
+    const int all = int(rowsStored());
+    ASSERT_EQ(f.JournalRowCount(), all);
+    struct Command {
+        const char *what;
+        std::function<void()> run;
+    } commands[] = {
+        {"Refresh", [&f] { f.Action("ActionRefresh")->trigger(); }},
+        {"all accounts", [&f] { f.Action("ActionNullAccount")->trigger(); }},
+        {"debts owed to us, Refresh", [&f] { f.ActionRefreshDebtExecute(); }},
+    };
+    for (const Command &c : commands) {
+        SCOPED_TRACE(c.what);
+        const HangGuard hang("a command after the server's connections ended", 120);
+        fake->messages.clear();
+        proxy.cutAll();
+        c.run();
+        settle(f);
+        ASSERT_EQ(fake->messages.size(), 1) << fake->messages.join("\n---\n").toStdString();
+        EXPECT_TRUE(fake->messages[0].contains(QStringLiteral("Следующая команда подключится")))
+            << fake->messages[0].toStdString();
+        c.run();
+        settle(f);
+        EXPECT_EQ(fake->messages.size(), 1) << "the next command failed again:\n"
+                                            << fake->messages.join("\n---\n").toStdString();
+        // The journal's list is read again on both connections: the
+        // program's and its order's thread's.
+        f.ActionNullAccountExecute();
+        settle(f);
+        EXPECT_EQ(fake->messages.size(), 1) << fake->messages.join("\n---\n").toStdString();
+        EXPECT_EQ(f.JournalRowCount(), all);
+    }
+}
+
+TOBRIX_ONE_KIND(ServerOutage, Server);
 
 // A currency of 255 characters: its columns grow to a bound, the name ends
 // in "…" with the whole name as the cell's tool tip, and the columns after
@@ -258,7 +500,7 @@ TEST_F(MainFormTest, ALongCurrencyNameKeepsTheOtherColumnsInSight)
     const QRect r = g->visualRect(cell);
     QHelpEvent tip(QEvent::ToolTip, r.center(), g->viewport()->mapToGlobal(r.center()));
     QCoreApplication::sendEvent(g->viewport(), &tip);
-    EXPECT_EQ(QToolTip::text(), name);
+    EXPECT_EQ(ShownTip(), name);
     QToolTip::hideText();
     EXPECT_EQ(g->textElideMode(), Qt::ElideRight) << "the name ends in \"…\"";
 }

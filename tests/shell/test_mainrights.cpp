@@ -4,6 +4,7 @@
 #include "dialect.h"
 #include "dmunit.h"
 #include "fakeui.h"
+#include "frmoperation.h"
 #include "journaltestutil.h"
 #include "mainformfixture.h"
 #include "programstate.h"
@@ -12,6 +13,7 @@
 #include "testdb.h"
 
 #include <QAction>
+#include <QLineEdit>
 #include <QDate>
 #include <gtest/gtest.h>
 
@@ -76,6 +78,39 @@ TEST_P(MainRights, AUserDeletedElsewhereBooksNothingMore)
     ASSERT_EQ(fake->messages.size(), 1);
     EXPECT_TRUE(fake->messages[0].startsWith(QStringLiteral("Пользователь «Петр» удалён из базы данных")))
         << fake->messages[0].toStdString();
+    EXPECT_EQ(AllOperations(), before);
+}
+
+// An entry window open while its right is taken away: OK is refused with the
+// right named, not a bare failure, and nothing is written.
+TEST_P(MainRights, AnEditWindowOpenWhenItsRightIsTakenAwayNamesTheRight)
+{
+    const qint64 id =
+        InsertRawOperation({{"ACCOUNTID", 1}, {"OPERTYPE", 1}, {"OPERDATE", QDate(2025, 5, 1)}, {"SUMTO", 10.0},
+                            {"CURRTOID", 1}, {"RATETO", 1.0}, {"OUSERID", 1}, {"EDITOUSERID", 1}});
+    const int petr = AddMainFormUser(QStringLiteral("Петр"), {"Edit"});
+    TMainForm &f = OpenAs(petr, 2);
+    ASSERT_TRUE(f.Action("ActionEditOperation")->isEnabled());
+    const QList<QVariantMap> before = AllOperations();
+
+    fake->onDialog(QStringLiteral("OperationForm"), [&](QDialog *d) {
+        auto *dlg = static_cast<TOperationForm *>(d);
+        dlg->edtDescription->setText(QStringLiteral("Зарплата"));
+        dlg->edtSum->setText(QStringLiteral("999999"));
+        auto other = SecondConnection();
+        Statement(*other, QStringLiteral("UPDATE ACTIONRIGHT SET %1 = 0 WHERE OUSERID = :U AND ACTIONID = "
+                                         "(SELECT A.ID FROM ACTION A JOIN FORM F ON F.ID = A.FORMID "
+                                         "WHERE F.FORMNAME = 'MainForm' AND A.ACTIONNAME = 'Edit')")
+                              .arg(ActionRightColumn()))
+            .bindInt("U", petr)
+            .exec();
+        other->close();
+        return PressButton(d, QStringLiteral("btnOK"));
+    });
+    f.Execute("ActionEditOperation");
+    ASSERT_EQ(fake->dialogsShown, QStringList{QStringLiteral("OperationForm")}) << "row " << id;
+    EXPECT_EQ(fake->messages, QStringList{QStringLiteral("The user \"Петр\" has no right \"Edit\" (Operations): "
+                                                         "nothing was written.")});
     EXPECT_EQ(AllOperations(), before);
 }
 

@@ -2,6 +2,7 @@
 
 #include <QFontMetricsF>
 #include <QPaintDevice>
+#include <QTextLayout>
 #include <algorithm>
 
 std::vector<TCutText> TextsThatDoNotFit(const TPrintDocument &doc, const QPaintDevice &device)
@@ -26,6 +27,46 @@ std::vector<TCutText> TextsThatDoNotFit(const TPrintDocument &doc, const QPaintD
             }
             if (need.width() > box.width() + kTolerancePx || need.height() > box.height() + kTolerancePx)
                 out.push_back({int(n), i, QSizeF(need.width() / kx, need.height() / ky)});
+        }
+    }
+    return out;
+}
+
+std::vector<TBrokenWord> WordsBrokenInside(const TPrintDocument &doc, const QPaintDevice &device)
+{
+    // Wrapped as the page painter wraps a text that does not fit one line:
+    // at word boundaries, anywhere inside a word only when it must.
+    const double kx = device.logicalDpiX() / 25.4;
+    std::vector<TBrokenWord> out;
+    for (size_t n = 0; n < doc.Pages.size(); ++n) {
+        for (const TPrintItem &i : doc.Pages[n].Items) {
+            if (!i.Wrap || i.Text.trimmed().isEmpty())
+                continue;
+            const QFont font = PrintFont(i.Font);
+            const double width = i.TextRect.width() * kx;
+            QTextLayout layout(i.Text, font, &device);
+            QTextOption option;
+            option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+            layout.setTextOption(option);
+            layout.beginLayout();
+            std::vector<int> starts;
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                line.setLineWidth(std::max(1.0, width));
+                starts.push_back(line.textStart());
+            }
+            layout.endLayout();
+            const QFontMetricsF fm(font, &device);
+            for (const int s : starts) {
+                if (s <= 0 || s >= i.Text.size() || !i.Text[s - 1].isLetterOrNumber() || !i.Text[s].isLetterOrNumber())
+                    continue;
+                int from = s, to = s;
+                while (from > 0 && !i.Text[from - 1].isSpace())
+                    --from;
+                while (to < i.Text.size() && !i.Text[to].isSpace())
+                    ++to;
+                const QString word = i.Text.mid(from, to - from);
+                out.push_back({int(n), i, word, fm.horizontalAdvance(word) > width});
+            }
         }
     }
     return out;

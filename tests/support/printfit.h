@@ -17,3 +17,14 @@ struct TCutText {
     QSizeF Need;
 };
 std::vector<TCutText> TextsThatDoNotFit(const TPrintDocument &doc, const QPaintDevice &device);
+
+// A text of the page model whose wrapped lines break inside a word. The
+// pages break a word only when it alone is wider than its box (AloneWider);
+// the program's own words (titles, states) must never be.
+struct TBrokenWord {
+    int Page = 0;
+    TPrintItem Item;
+    QString Word;
+    bool AloneWider = false;
+};
+std::vector<TBrokenWord> WordsBrokenInside(const TPrintDocument &doc, const QPaintDevice &device);

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -57,7 +58,7 @@ struct TcpProxy::State {
     int listenFd = -1;
     int wake[2] = {-1, -1};
     std::atomic<int> armed{int(Next::Relay)};
-    std::atomic<bool> cut{false}, silent{false}, refusing{false}, stop{false};
+    std::atomic<bool> cut{false}, silent{false}, refusing{false}, stop{false}, cutEvery{false};
     std::vector<Pair> pairs;
     std::thread thread;
 
@@ -94,6 +95,13 @@ struct TcpProxy::State {
                 continue;
             if (fds[0].revents)
                 (void)!::read(wake[0], buf, sizeof buf);
+            if (cutEvery.exchange(false)) {
+                for (Pair &p : pairs)
+                    closePair(p);
+                pairs.clear();
+                cut = true;
+                continue;
+            }
             if (fds[1].revents & POLLIN) {
                 const int c = ::accept(listenFd, nullptr, nullptr);
                 if (c >= 0) {
@@ -203,6 +211,16 @@ void TcpProxy::setSilent(bool silent)
 {
     m_state->silent = silent;
     m_state->poke();
+}
+
+void TcpProxy::cutAll()
+{
+    m_state->cut = false;
+    m_state->cutEvery = true;
+    m_state->poke();
+    // Done when this returns: the relay's thread closes them.
+    while (m_state->cutEvery)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 void TcpProxy::setRefusing(bool refusing)

@@ -33,6 +33,9 @@ public:
     void setSilent(bool silent);
     // New connections are closed at once (a server that cannot be reached).
     void setRefusing(bool refusing);
+    // Every relayed connection closed now, both ways, as a server that
+    // restarts ends them; new ones are relayed as before.
+    void cutAll();
 
 private:
     struct State;

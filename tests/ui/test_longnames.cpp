@@ -3,6 +3,7 @@
 // does the same, a long tool tip wraps within the screen, and a window
 // larger than the screen is brought onto it.
 #include "qtelide.h"
+#include "tooltips.h"
 #include "qtwindowrules.h"
 
 #include <QAbstractItemView>
@@ -26,23 +27,6 @@ QString LongName(int length)
     for (int i = 0; i < length; ++i)
         s += QChar(u'А' + i % 32);
     return s;
-}
-
-// The tool tip window Qt shows, if any.
-QWidget *TipWindow()
-{
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->inherits("QTipLabel") && w->isVisible())
-            return w;
-    return nullptr;
-}
-
-// The text of the tool tip shown now, as the person reads it.
-QString ShownTip()
-{
-    QTextDocument doc;
-    doc.setHtml(QToolTip::text());
-    return Qt::mightBeRichText(QToolTip::text()) ? doc.toPlainText().remove(QChar(0x200B)) : QToolTip::text();
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "languages.h"
 #include "programstate.h"
 #include "statement.h"
+#include "storedtable.h"
 #include "textutil.h"
 
 QString RegistryText(const QString &typed)
@@ -36,53 +37,52 @@ ListQuery ActionListQuery(qint64 formId)
     return q;
 }
 
+namespace {
+
+StoredRow FormRow(const QString &description, const QString &formName)
+{
+    StoredRow r(FormTable());
+    r.setText("DESCRIPTION", RegistryText(description)).setText("FORMNAME", RegistryText(formName));
+    return r;
+}
+
+StoredRow ActionRow(const QString &description, const QString &actionName)
+{
+    StoredRow r(ActionTable());
+    r.setText("DESCRIPTION", RegistryText(description)).setText("ACTIONNAME", RegistryText(actionName));
+    return r;
+}
+
+} // namespace
+
 qint64 InsertForm(const QString &description, const QString &formName)
 {
-    Statement st(conn(), QStringLiteral("INSERT INTO FORM (DESCRIPTION, FORMNAME) VALUES (:DESCRIPTION, :FORMNAME)"));
-    st.bindText("DESCRIPTION", RegistryText(description)).bindText("FORMNAME", RegistryText(formName));
-    return st.execInsert(QStringLiteral("FORM"));
+    return FormRow(description, formName).insert();
 }
 
 void UpdateForm(qint64 id, const QString &description, const QString &formName)
 {
-    Statement st(conn(),
-                 QStringLiteral("UPDATE FORM SET DESCRIPTION = :DESCRIPTION, FORMNAME = :FORMNAME WHERE ID = :ID"));
-    st.bindText("DESCRIPTION", RegistryText(description))
-        .bindText("FORMNAME", RegistryText(formName))
-        .bindInt("ID", id)
-        .exec();
+    FormRow(description, formName).update(id);
 }
 
 void DeleteForm(qint64 id)
 {
-    Statement st(conn(), QStringLiteral("DELETE FROM FORM WHERE FORM.ID = :ID"));
-    st.bindInt("ID", id).exec();
+    DeleteStoredRows(FormTable(), {{QStringLiteral("ID"), id}});
 }
 
 qint64 InsertAction(const QString &description, const QString &actionName, qint64 formId)
 {
-    Statement st(conn(), QStringLiteral("INSERT INTO ACTION (DESCRIPTION, ACTIONNAME, FORMID) "
-                                                 "VALUES (:DESCRIPTION, :ACTIONNAME, :FORMID)"));
-    st.bindText("DESCRIPTION", RegistryText(description))
-        .bindText("ACTIONNAME", RegistryText(actionName))
-        .bindInt("FORMID", formId);
-    return st.execInsert(QStringLiteral("ACTION"));
+    return ActionRow(description, actionName).setInt("FORMID", formId).insert();
 }
 
 void UpdateAction(qint64 id, const QString &description, const QString &actionName)
 {
-    Statement st(conn(), QStringLiteral("UPDATE ACTION SET DESCRIPTION = :DESCRIPTION, "
-                                                 "ACTIONNAME = :ACTIONNAME WHERE ACTION.ID = :ID"));
-    st.bindText("DESCRIPTION", RegistryText(description))
-        .bindText("ACTIONNAME", RegistryText(actionName))
-        .bindInt("ID", id)
-        .exec();
+    ActionRow(description, actionName).update(id);
 }
 
 void DeleteAction(qint64 id)
 {
-    Statement st(conn(), QStringLiteral("DELETE FROM ACTION WHERE ACTION.ID = :ID"));
-    st.bindInt("ID", id).exec();
+    DeleteStoredRows(ActionTable(), {{QStringLiteral("ID"), id}});
 }
 
 bool RegistryChanged(const QString &oldDescription, const QString &oldName, const QString &description,

@@ -40,9 +40,7 @@ QString ReadableOperationDescription(const QString &stored)
 
 void DeleteRowsBelongingTo(qint64 parentId)
 {
-    Statement del(conn(), QStringLiteral("DELETE FROM OPERATION WHERE OPERATION.OPERID = :OPERID"));
-    del.bindInt("OPERID", parentId);
-    del.exec();
+    DeleteStoredRows(OperationTable(), {{QStringLiteral("OPERID"), parentId}});
 }
 
 int CommissionRowType(bool sideArrives, bool isSign)
@@ -79,10 +77,8 @@ qint64 InsertCommissionRow(const CommissionRow &row)
     // The parent's description may fill its 255 bytes; the commission text
     // around it must still fit the column.
     r.setText("DESCRIPTION", StoredOperationDescription(row.text));
-    r.setInt("OUSERID", state().CurrentUserID);
+    r.stampCreated(EditDateToday());
     r.setInt("OPERID", row.parentId);
-    r.setInt("EDITOUSERID", state().CurrentUserID);
-    r.setText("EDITDATE", EditDateToday());
     r.setNumber(income ? "RATETO" : "RATEFROM", row.rate);
     r.setInt(income ? "CURRTOID" : "CURRFROMID", row.currencyId);
     r.setNumber(income ? "SUMTO" : "SUMFROM", row.amount);

@@ -137,8 +137,7 @@ inline void SetSharedColumns(StoredRow &row, const BookingHeader &v)
     row.setInt("PROJECTID", v.projectId);
     row.setInt("CONTRAGENTID", v.contragentId);
     row.setText("DESCRIPTION", StoredOperationDescription(v.description));
-    row.setInt("EDITOUSERID", state().CurrentUserID);
-    row.setText("EDITDATE", EditDateNow());
+    row.stampEdited();
 }
 
 // Reads the columns every stored row has alike into a StoredOperation or a

@@ -181,7 +181,7 @@ qint64 InsertConversion(qint64 accountId, const ExchangeValues &v)
     r.setInt("ISCOMMISSION", 0);
     r.setInt("OPERTYPE", OperConvert);
     r.setInt("ACCOUNTID", accountId);
-    r.setInt("OUSERID", state().CurrentUserID);
+    r.stampCreated();
     const QString number = StoredExchangeNumber(v.number);
     Transaction tr(conn());
     const qint64 id = r.insert();

@@ -50,8 +50,6 @@ public:
 
     bool commissionSumTyped() const { return CommissionSumTyped; }
     bool commissionSumToTyped() const { return CommissionSumToTyped; }
-    qint64 lastCurrencyId() const { return LastCurrencyID; }
-    qint64 lastCurrencyToId() const { return LastCurrencyToID; }
 
 public slots:
     void cmbCurrencyChange();

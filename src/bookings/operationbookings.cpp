@@ -86,7 +86,7 @@ qint64 InsertIncomeOutcome(int operType, qint64 accountId, const OperationValues
     r.setNumber(side.otherSum, 0.0);
     r.setInt("OPERTYPE", operType);
     r.setInt("ACCOUNTID", accountId);
-    r.setInt("OUSERID", state().CurrentUserID);
+    r.stampCreated();
     Transaction tr(conn());
     const qint64 id = r.insert();
     WriteIncomeOutcomeCommission(operType, id, accountId, v, NewCommissionNumber(StoredOperationNumber(v.number)));

@@ -13,6 +13,7 @@
 #include "debteditroutines.h"
 #include "programstate.h"
 #include "statement.h"
+#include "storedtable.h"
 #include "textutil.h"
 #include "transaction.h"
 #include "transferbookings.h"
@@ -437,14 +438,10 @@ QSet<qint64> DeleteOperation(qint64 id)
     QSet<qint64> gone;
     const QList<qint64> rows = RowsBelongingTo(id);
     for (qint64 r : rows) {
-        Statement st(conn(), QStringLiteral("DELETE FROM OPERATION WHERE OPERATION.ID = :ID"));
-        st.bindInt("ID", r);
-        st.exec();
+        DeleteStoredRows(OperationTable(), {{QStringLiteral("ID"), r}});
         gone.insert(r);
     }
-    Statement st(conn(), QStringLiteral("DELETE FROM OPERATION WHERE OPERATION.ID = :ID"));
-    st.bindInt("ID", id);
-    st.exec();
+    DeleteStoredRows(OperationTable(), {{QStringLiteral("ID"), id}});
     gone.insert(id);
     tr.commit();
     return gone;

@@ -52,7 +52,7 @@ StoredRow NewLegRow(bool outgoing, qint64 accountId, qint64 otherAccountId, cons
     r.setNumber(outgoing ? "SUMTO" : "SUMFROM", 0.0);
     r.setInt("OPERTYPE", SideOfLeg(outgoing).operType);
     r.setInt("ACCOUNTID", accountId);
-    r.setInt("OUSERID", state().CurrentUserID);
+    r.stampCreated();
     return r;
 }
 
@@ -68,10 +68,7 @@ StoredRow ChangedLegRow(bool outgoing, qint64 accountId, qint64 otherAccountId, 
 
 void DeleteCommissionRowsOf(qint64 legId)
 {
-    Statement st(conn(),
-                 QStringLiteral("DELETE FROM OPERATION WHERE (OPERATION.OPERID = :OPERID) AND (ISCOMMISSION=1)"));
-    st.bindInt("OPERID", legId);
-    st.exec();
+    DeleteStoredRows(OperationTable(), {{QStringLiteral("OPERID"), legId}, {QStringLiteral("ISCOMMISSION"), 1}});
 }
 
 // The number of the leg's first commission row; empty when it has none.
@@ -227,8 +224,7 @@ QList<qint64> DeleteRemainderTransfer(qint64 remainderId)
     const QList<qint64> legs = RemainderTransferLegs(remainderId);
     for (qint64 leg : legs) {
         DeleteCommissionRowsOf(leg);
-        Statement st(conn(), QStringLiteral("DELETE FROM OPERATION WHERE OPERATION.ID = :ID"));
-        st.bindInt("ID", leg).exec();
+        DeleteStoredRows(OperationTable(), {{QStringLiteral("ID"), leg}});
     }
     return legs;
 }

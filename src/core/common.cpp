@@ -11,13 +11,9 @@ void DescriptionExists(const QString &table, const QString &name, bool &exists)
 {
     exists = false;
     try {
-        // The server compares text with trailing blanks padded away; the
-        // length test keeps "exactly as passed" on both kinds.
-        const QString sameLength = conn().isServer()
-            ? QStringLiteral(" AND CHAR_LENGTH(DESCRIPTION) = CHAR_LENGTH(CAST(:DESCRIPTION AS VARCHAR(1024) CHARACTER SET UTF8))")
-            : QString();
-        Statement st(conn(), QStringLiteral("SELECT ID FROM ") + CheckedTable(table) +
-                                 QStringLiteral(" WHERE DESCRIPTION = :DESCRIPTION") + sameLength);
+        Statement st(conn(), QStringLiteral("SELECT ID FROM ") + CheckedTable(table) + QStringLiteral(" WHERE ") +
+                                 conn().dialect().sameTextCondition(QStringLiteral("DESCRIPTION"),
+                                                                    QStringLiteral("DESCRIPTION")));
         st.bindText("DESCRIPTION", name);
         st.exec();
         exists = st.next();

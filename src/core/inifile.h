@@ -26,7 +26,6 @@ public:
     // Reads the file; a missing or unreadable file reads as an empty one
     // (ReadError() tells the second from the first).
     explicit IniFile(QString path);
-    const QString &Path() const { return m_path; }
     // The file was there and could be read.
     bool Exists() const { return m_exists; }
     // Why a file that is there could not be read; empty otherwise.

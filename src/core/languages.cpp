@@ -4,6 +4,7 @@
 #include "dmunit.h"
 #include "programstate.h"
 #include "statement.h"
+#include "storedtable.h"
 #include "transaction.h"
 
 #include <QCoreApplication>
@@ -28,10 +29,8 @@ bool SetMainLanguage(int oldId, int newId)
 {
     try {
         Transaction tr(conn());
-        Statement mark(conn(), QStringLiteral("UPDATE OLANGUAGE SET ISMAIN=:ISMAIN  WHERE OLANGUAGE.ID=:NEWID"));
-        mark.bindInt("ISMAIN", 1).bindInt("NEWID", newId).exec();
-        Statement clear(conn(), QStringLiteral("UPDATE OLANGUAGE SET ISMAIN=:NOISMAIN WHERE OLANGUAGE.ID=:MAINID"));
-        clear.bindInt("NOISMAIN", 0).bindInt("MAINID", oldId).exec();
+        StoredRow(LanguageTable()).setInt("ISMAIN", 1).update(newId);
+        StoredRow(LanguageTable()).setInt("ISMAIN", 0).update(oldId);
         tr.commit();
     } catch (const std::exception &e) {
         ShowErrorMessage(e);

@@ -6,7 +6,9 @@
 #include "programsettings.h"
 #include "language.h"
 #include "numbers.h"
+#include "programstate.h"
 #include "statement.h"
+#include "textutil.h"
 
 #include <QStringList>
 #include <cmath>
@@ -86,6 +88,14 @@ void AddAudit(std::vector<StoredColumn> &c)
     c.push_back(Text("EDITDATE", ColumnType::Text, kEditDateLength, "Дата и время записи", "Record date and time"));
 }
 
+StoredTable Table(const char *table, std::vector<StoredColumn> columns)
+{
+    StoredTable t;
+    t.name = QString::fromLatin1(table);
+    t.columns = std::move(columns);
+    return t;
+}
+
 StoredTable Reference(const char *table, std::vector<StoredColumn> extra)
 {
     StoredTable t;
@@ -140,8 +150,6 @@ const StoredTable &OperationTable()
     static const StoredTable t = [] {
         StoredTable s;
         s.name = QStringLiteral("OPERATION");
-        StoredColumn plan = Int("PLAN");
-        plan.serverName = QStringLiteral("OPLAN");
         s.columns = {
             Int("ID"),
             Int("OPERTYPE"),
@@ -160,7 +168,7 @@ const StoredTable &OperationTable()
             Int("CURRTOID"),
             Money("SUMTO", "Сумма поступления", "Arriving sum"),
             Number("RATETO", kRateDecimals, "Курс поступления", "Arriving rate"),
-            plan,
+            Int("PLAN"),
             Int("OPERID"),
             Int("ISCOMMISSION"),
             Number("COMMISSION", kRateDecimals, "Комиссия, %", "Commission, %"),
@@ -266,11 +274,86 @@ const StoredTable &DebtFilterTable()
     return t;
 }
 
+const StoredTable &ReportDefinitionTable()
+{
+    static const StoredTable t = [] {
+        StoredTable s = Table("REPORT", {Int("ID"), Name()});
+        for (const char *n : {"PERIODFLAG", "LASTDAYS"})
+            s.columns.push_back(Int(n));
+        s.columns.push_back(Date("DATEFROM", "Дата с", "Date from"));
+        s.columns.push_back(Date("DATETO", "Дата по", "Date to"));
+        for (const char *n :
+             {"INCOMEFLAG", "OUTCOMEFLAG", "OPERINCOMEFLAG", "OPEROUTCOMEFLAG", "OPERCONVERTFLAG",
+              "OPERTRANSFERFLAG", "OPERDEBTFROMFLAG", "OPERDEBTTOFLAG", "SHOWPROJECTS", "SHOWARTICLES",
+              "SHOWCONTRAGENTS", "SHOWOPERATIONS", "DEVIDEINCOME", "PLANFLAG", "TOCURR", "REPORTCURRID", "RATEFLAG",
+              "ARTICLEFLAG", "PROJECTFLAG", "CONTRAGENTFLAG", "CURRENCYFLAG", "ACCOUNTFLAG"})
+            s.columns.push_back(Int(n));
+        AddAudit(s.columns);
+        return s;
+    }();
+    return t;
+}
+
+namespace {
+
+// The items a report definition leaves out, a table a kind: the report,
+// the item and its flag.
+StoredTable ReportItems(const char *table, const char *item, const char *flag)
+{
+    return Table(table, {Int("REPORTID"), Int(item), Int(flag)});
+}
+
+// The registry's names: the one a window or command has in the code and
+// the one the rights editor shows.
+StoredColumn RegistryName(const char *name)
+{
+    return Text(name, ColumnType::Text, kNameBytes, name, name);
+}
+
+} // namespace
+
+const StoredTable &UserTable()
+{
+    static const StoredTable t = [] {
+        StoredColumn login = Int("LOGIN"), pwd = Int("PWD");
+        login.type = pwd.type = ColumnType::Bytes;
+        return Reference("OUSER", {login, pwd});
+    }();
+    return t;
+}
+
+const StoredTable &FormTable()
+{
+    static const StoredTable t = Table("FORM", {Int("ID"), RegistryName("FORMNAME"), RegistryName("DESCRIPTION")});
+    return t;
+}
+
+const StoredTable &ActionTable()
+{
+    static const StoredTable t =
+        Table("ACTION", {Int("ID"), RegistryName("ACTIONNAME"), RegistryName("DESCRIPTION"), Int("FORMID")});
+    return t;
+}
+
+const StoredTable &LanguageTable()
+{
+    static const StoredTable t = Table("OLANGUAGE", {Int("ID"), Name(), Int("ISMAIN")});
+    return t;
+}
+
 const std::vector<const StoredTable *> &StoredTables()
 {
+    static const StoredTable articleItems = ReportItems("ARTICLEPARAM", "ARTICLEID", "ARTICLEFLAG"),
+                             projectItems = ReportItems("PROJECTPARAM", "PROJECTID", "PROJECTFLAG"),
+                             contragentItems = ReportItems("CONTRAGENTPARAM", "CONTRAGENTID", "CONTRAGENTFLAG"),
+                             currencyItems = ReportItems("CURRENCYPARAM", "CURRENCYID", "CURRENCYFLAG"),
+                             accountItems = ReportItems("ACCOUNTPARAM", "ACCOUNTID", "ACCOUNTFLAG");
     static const std::vector<const StoredTable *> all = {
-        &OperationTable(), &ArticleTable(),    &AccountTable(),   &ProjectTable(),
-        &CurrencyTable(),  &ContragentTable(), &UserParamTable(), &DebtFilterTable()};
+        &OperationTable(),  &ArticleTable(),   &AccountTable(),    &ProjectTable(),
+        &CurrencyTable(),   &ContragentTable(), &UserParamTable(), &DebtFilterTable(),
+        &ReportDefinitionTable(), &articleItems, &projectItems,     &contragentItems,
+        &currencyItems,     &accountItems,     &FormTable(),       &ActionTable(),
+        &LanguageTable(),   &UserTable()};
     return all;
 }
 
@@ -358,6 +441,8 @@ std::optional<ValueRefused> ColumnRefusal(const StoredColumn &column, const QVar
                                 .arg(en),
                             column.name);
     }
+    case ColumnType::Bytes:
+        return std::nullopt;
     case ColumnType::Text:
     case ColumnType::Stored: {
         const QString t = value.toString();
@@ -418,6 +503,17 @@ StoredRow &StoredRow::set(const QString &name, const QVariant &value)
     return *this;
 }
 
+StoredRow &StoredRow::stampEdited(const QString &editDate)
+{
+    setInt("EDITOUSERID", state().CurrentUserID);
+    return setText("EDITDATE", editDate.isEmpty() ? EditDateNow() : editDate);
+}
+
+StoredRow &StoredRow::stampCreated(const QString &editDate)
+{
+    return setInt("OUSERID", state().CurrentUserID).stampEdited(editDate);
+}
+
 StoredRow &StoredRow::setDate(const QString &column, const QDate &v)
 {
     return set(column, v.isNull() ? QVariant() : QVariant(v));
@@ -425,10 +521,10 @@ StoredRow &StoredRow::setDate(const QString &column, const QDate &v)
 
 QString StoredRow::insertSql() const
 {
-    const bool server = conn().isServer();
+    const Dialect &dialect = conn().dialect();
     QStringList cols, params;
     for (const auto &[col, val] : m_values) {
-        cols << col->nameOn(server);
+        cols << m_table->columnOn(col->name, dialect);
         params << u':' + col->name;
     }
     return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
@@ -437,10 +533,10 @@ QString StoredRow::insertSql() const
 
 QString StoredRow::updateSql() const
 {
-    const bool server = conn().isServer();
+    const Dialect &dialect = conn().dialect();
     QStringList sets;
     for (const auto &[col, val] : m_values)
-        sets << col->nameOn(server) + QStringLiteral(" = :") + col->name;
+        sets << m_table->columnOn(col->name, dialect) + QStringLiteral(" = :") + col->name;
     return QStringLiteral("UPDATE %1 SET %2 WHERE %1.ID = :ID").arg(m_table->name, sets.join(QStringLiteral(", ")));
 }
 
@@ -450,6 +546,8 @@ void StoredRow::bindTo(Statement &st) const
         if (!val.isNull()) {
             if (col->type == ColumnType::Date)
                 st.bindDate(col->name, val.toDate());
+            else if (col->type == ColumnType::Bytes)
+                st.bindBytes(col->name, val.toByteArray());
             else
                 st.bind(col->name, val);
             continue;
@@ -482,30 +580,79 @@ qint64 StoredRow::insert() const
     return st.execInsert(m_table->name);
 }
 
-void StoredRow::update(qint64 id) const
+qint64 StoredRow::update(qint64 id) const
 {
     if (m_values.empty())
-        return;
+        return 0;
     Statement st(conn(), updateSql());
     bindTo(st);
     st.bindInt("ID", id);
     st.exec();
+    return st.rowsAffected();
 }
 
-void StoredRow::updateWhere(const std::vector<std::pair<QString, qint64>> &keys) const
+namespace {
+
+// "(T.C = :KEYC) AND (T.D IN (:KEYD0, :KEYD1))" for the keys, with their
+// values bound by bind(). A column the table does not describe throws.
+class KeyCondition {
+public:
+    KeyCondition(const StoredTable &table, const StoredKeys &keys) : m_keys(keys)
+    {
+        const Dialect &dialect = conn().dialect();
+        QStringList where;
+        for (const StoredKey &k : keys) {
+            const QString name = table.columnOn(table.column(k.column).name, dialect);
+            if (k.values.empty())
+                throw DbError(QStringLiteral("No value for the key %1 of %2").arg(k.column, table.name));
+            QStringList params;
+            for (size_t i = 0; i < k.values.size(); ++i)
+                params << param(k, i);
+            where << (k.values.size() == 1
+                          ? QStringLiteral("(%1.%2 = :%3)").arg(table.name, name, params.front().mid(1))
+                          : QStringLiteral("(%1.%2 IN (%3))").arg(table.name, name, params.join(QStringLiteral(", "))));
+        }
+        m_sql = where.join(QStringLiteral(" AND "));
+    }
+    const QString &sql() const { return m_sql; }
+    void bind(Statement &st) const
+    {
+        for (const StoredKey &k : m_keys)
+            for (size_t i = 0; i < k.values.size(); ++i)
+                st.bindInt(param(k, i).mid(1), k.values[i]);
+    }
+
+private:
+    static QString param(const StoredKey &k, size_t i)
+    {
+        return QStringLiteral(":KEY") + k.column + (k.values.size() == 1 ? QString() : QString::number(i));
+    }
+    const StoredKeys &m_keys;
+    QString m_sql;
+};
+
+} // namespace
+
+void DeleteStoredRows(const StoredTable &table, const StoredKeys &keys)
+{
+    const KeyCondition where(table, keys);
+    Statement st(conn(), QStringLiteral("DELETE FROM %1 WHERE %2").arg(table.name, where.sql()));
+    where.bind(st);
+    st.exec();
+}
+
+void StoredRow::updateWhere(const StoredKeys &keys) const
 {
     if (m_values.empty())
         return;
-    const bool server = conn().isServer();
-    QStringList sets, where;
+    const Dialect &dialect = conn().dialect();
+    QStringList sets;
     for (const auto &[col, val] : m_values)
-        sets << col->nameOn(server) + QStringLiteral(" = :") + col->name;
-    for (const auto &[key, value] : keys)
-        where << QStringLiteral("(%1.%2 = :KEY%2)").arg(m_table->name, m_table->column(key).nameOn(server));
+        sets << m_table->columnOn(col->name, dialect) + QStringLiteral(" = :") + col->name;
+    const KeyCondition where(*m_table, keys);
     Statement st(conn(), QStringLiteral("UPDATE %1 SET %2 WHERE %3")
-                             .arg(m_table->name, sets.join(QStringLiteral(", ")), where.join(QStringLiteral(" AND "))));
+                             .arg(m_table->name, sets.join(QStringLiteral(", ")), where.sql()));
     bindTo(st);
-    for (const auto &[key, value] : keys)
-        st.bindInt(QStringLiteral("KEY") + m_table->column(key).nameOn(server), value);
+    where.bind(st);
     st.exec();
 }

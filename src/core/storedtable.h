@@ -1,6 +1,7 @@
 #pragma once
-// Each stored table the program writes, described once: every column's name
-// on each database kind, its type and its limit. The statements that write
+// Each stored table the program writes, described once: every column's name,
+// its type and its limit (the names a kind spells otherwise are its
+// dialect's, Dialect::columnName). The statements that write
 // such a row are made from the description (StoredRow), and every value is
 // checked against its column before anything is written, so a dialog, a
 // computed sum, the exchange import and the other kind cannot disagree on
@@ -8,10 +9,12 @@
 // stores any double, Firebird's scaled integer takes up to about 9.2e16
 // without a word): the limits live here.
 #include "dberror.h"
+#include "sqldialect.h"
 
 #include <QDate>
 #include <QString>
 #include <QVariant>
+#include <initializer_list>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -24,18 +27,16 @@ enum class ColumnType {
     Date,
     Text,    // at most `length` bytes of UTF-8
     Stored,  // a text in the stored-text encoding: at most `length` stored characters
+    Bytes,   // raw bytes (scrambled credentials): a binary blob on the server kind
 };
 
 struct StoredColumn {
-    QString name;       // desktop kind
-    QString serverName; // server kind; empty: the same
+    QString name; // as the desktop kind and the statements' parameters name it
     ColumnType type = ColumnType::Integer;
     int digits = 0;
     int decimals = 0;
     int length = 0;
     QString labelRu, labelEn; // the field as the user knows it
-
-    const QString &nameOn(bool server) const { return server && !serverName.isEmpty() ? serverName : name; }
     // The largest value a number column holds (9 999 999 999 999.99 for
     // money), and for an integer column the largest integer.
     double largest() const;
@@ -49,6 +50,8 @@ struct StoredTable {
     // Throws DbError for a name the table does not describe.
     const StoredColumn &column(const QString &name) const;
     bool has(const QString &name) const;
+    // A column's name on the dialect's kind.
+    QString columnOn(const QString &column, const Dialect &dialect) const { return dialect.columnName(name, column); }
 };
 
 const StoredTable &OperationTable();
@@ -62,6 +65,16 @@ const StoredTable &ContragentTable();
 // The saved filters: a user's journal filter and a debt page's.
 const StoredTable &UserParamTable();
 const StoredTable &DebtFilterTable();
+// A saved report definition; the items it leaves out are the tables
+// ARTICLEPARAM, PROJECTPARAM, CONTRAGENTPARAM, CURRENCYPARAM and
+// ACCOUNTPARAM, reached by name.
+const StoredTable &ReportDefinitionTable();
+// The program's users.
+const StoredTable &UserTable();
+// The registry of windows and commands, and the interface languages.
+const StoredTable &FormTable();
+const StoredTable &ActionTable();
+const StoredTable &LanguageTable();
 // Every described table, for the look-ups by name.
 const std::vector<const StoredTable *> &StoredTables();
 const StoredTable &StoredTableNamed(const QString &name);
@@ -91,6 +104,19 @@ void CheckColumnValue(const StoredColumn &column, const QVariant &value);
 // Whether a number fits a number column, as it will be held.
 bool FitsColumn(const StoredColumn &column, double value);
 
+// Which rows of a described table a statement touches: those whose integer
+// columns each hold one of the values named for them.
+struct StoredKey {
+    StoredKey(QString c, qint64 v) : column(std::move(c)), values{v} {}
+    StoredKey(QString c, std::initializer_list<qint64> v) : column(std::move(c)), values(v) {}
+    QString column;
+    std::vector<qint64> values;
+};
+using StoredKeys = std::vector<StoredKey>;
+
+// Deletes the rows of the table the keys pick out.
+void DeleteStoredRows(const StoredTable &table, const StoredKeys &keys);
+
 // One row of a described table as it will be written: each value is checked
 // against its column as it is set (ValueRefused), and the statement names
 // the columns set, in the order set, by their names on the connection's kind.
@@ -107,6 +133,11 @@ public:
     StoredRow &setText(const QString &column, const QString &v) { return set(column, QVariant(v)); }
     StoredRow &setDate(const QString &column, const QDate &v);
     StoredRow &setNull(const QString &column) { return set(column, QVariant()); }
+    // The audit columns, set by the row itself: the user writing it and when
+    // (EDITOUSERID and EDITDATE: now to the second unless a stamp is given),
+    // and for a new row the user who made it (OUSERID).
+    StoredRow &stampEdited(const QString &editDate = {});
+    StoredRow &stampCreated(const QString &editDate = {});
 
     // The statements, on the connection's kind.
     QString insertSql() const;
@@ -116,11 +147,11 @@ public:
 
     // Runs the insert and returns the key the database gave this row.
     qint64 insert() const;
-    // Writes the values set into the row with the key.
-    void update(qint64 id) const;
-    // Into the rows whose key columns hold these values (a table without a
-    // key of its own).
-    void updateWhere(const std::vector<std::pair<QString, qint64>> &keys) const;
+    // Writes the values set into the row with the key; returns the rows
+    // written (0: there is no such row any more).
+    qint64 update(qint64 id) const;
+    // Into the rows the keys pick out (a table without a key of its own).
+    void updateWhere(const StoredKeys &keys) const;
 
 private:
     const StoredTable *m_table;

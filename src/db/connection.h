@@ -66,7 +66,6 @@ public:
     // literal): it is not kept among the prepared statements, no watcher
     // sees it, and a failure names `shownSql` instead of the text.
     void runSecretStatement(const QString &sql, const QString &shownSql);
-    bool isOpen() const { return m_session != nullptr; }
     // Ends every statement and transaction (the read one committed, a
     // booking rolled back) and detaches.
     void close();
@@ -100,15 +99,6 @@ public:
     bool transactionAlive(quint64 serial) const
     {
         return serial == m_serial || (serial == m_readSerial && m_session && m_session->readOpen());
-    }
-
-    // Called after every statement this connection has run, with its text:
-    // a test books from another client between two reads of a calculation.
-    void setAfterStatement(std::function<void(const QString &sql)> f) { m_afterStatement = std::move(f); }
-    void afterStatement(const QString &sql) const
-    {
-        if (m_afterStatement)
-            m_afterStatement(sql);
     }
 
     // A message that refuses every write (bookings and statements that do
@@ -174,7 +164,6 @@ private:
     int m_snapshotDepth = 0;
     bool m_snapshotOpen = false; // the outermost guard began one
     bool m_snapshotLost = false;
-    std::function<void(const QString &)> m_afterStatement;
     QString m_writeRefusal;
     QString m_role;
     std::function<void()> m_writeGuard;

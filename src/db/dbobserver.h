@@ -14,6 +14,9 @@ public:
     virtual void prepared(const DbStatement &statement) = 0;
     // The statement is about to run with its values bound.
     virtual void executed(const DbStatement &statement) = 0;
+    // The statement has run without an error (a test books from another
+    // client between two reads of a calculation).
+    virtual void ran(const DbStatement &) {}
     virtual void serverTransactionBegun() = 0;
 };
 

@@ -1,8 +1,11 @@
 #pragma once
-// What the SQL of the two database kinds says differently, as one object a
-// kind, reached from the connection (Connection::dialect()): the columns the
-// server kind names otherwise (PLAN and RIGHT are reserved words there), the
-// cast that reads raw bytes, and the way to keep a column off its index.
+// What the two database kinds do differently, as one object a kind, reached
+// from the connection (Connection::dialect()): the columns the server kind
+// names otherwise (PLAN and RIGHT are reserved words there), key generation,
+// one-row selects, the cast that reads raw bytes, exact text comparison, the
+// way to keep a column off its index and what each engine's planner does
+// with an ordered or a wide read. Nothing outside the data layer asks which
+// kind it talks to: it asks the dialect what to write.
 // Parameter names stay the same on both kinds (:PLAN, :RIGHT).
 #include <QString>
 
@@ -20,9 +23,64 @@ public:
     // the account may not do; the client compares no password of its own.
     bool usersAreServerAccounts() const { return isServer(); }
 
-    QString planColumn() const { return isServer() ? QStringLiteral("OPLAN") : QStringLiteral("PLAN"); }
-    QString formRightColumn() const { return isServer() ? QStringLiteral("FRIGHT") : QStringLiteral("RIGHT"); }
-    QString actionRightColumn() const { return isServer() ? QStringLiteral("ARIGHT") : QStringLiteral("RIGHT"); }
+    // A column of a table by its name on this kind: the desktop kind's
+    // name, but for the reserved words the server's schema avoids.
+    QString columnName(const QString &table, const QString &column) const
+    {
+        if (!isServer())
+            return column;
+        if (column == QLatin1String("PLAN"))
+            return QStringLiteral("OPLAN");
+        if (column == QLatin1String("RIGHT")) {
+            if (table == QLatin1String("FORMRIGHT"))
+                return QStringLiteral("FRIGHT");
+            if (table == QLatin1String("ACTIONRIGHT"))
+                return QStringLiteral("ARIGHT");
+        }
+        return column;
+    }
+    QString planColumn() const { return columnName(QStringLiteral("OPERATION"), QStringLiteral("PLAN")); }
+    QString formRightColumn() const { return columnName(QStringLiteral("FORMRIGHT"), QStringLiteral("RIGHT")); }
+    QString actionRightColumn() const { return columnName(QStringLiteral("ACTIONRIGHT"), QStringLiteral("RIGHT")); }
+
+    // What a select of one computed row needs after its columns: the
+    // server's selects always read a table.
+    QString oneRowFrom() const { return isServer() ? QStringLiteral(" FROM RDB$DATABASE") : QString(); }
+
+    // The highest key a table has ever given, deleted rows included, as
+    // column K (a table name checked by the caller; :T is bound to it). On
+    // the server the table's key generator, read without moving it: what
+    // every writer has taken so far, committed or not. On the desktop the
+    // AUTOINCREMENT mark, or MAX(ID) for a table without one, whose mark
+    // sqlite_sequence does not keep; both lookups are single index reads.
+    QString lastKeySql(const QString &table) const
+    {
+        if (isServer())
+            return QStringLiteral("SELECT GEN_ID(GEN_%1_ID, 0) AS K FROM RDB$DATABASE").arg(table);
+        return QStringLiteral("SELECT COALESCE(MAX(K), 0) AS K FROM (SELECT seq AS K FROM sqlite_sequence "
+                              "WHERE name = :T UNION ALL SELECT MAX(ID) AS K FROM %1)")
+            .arg(table);
+    }
+    // The key the table's next insert takes, as column K (:T as above). The
+    // server's generator moves on, so no other writer gets it; the desktop
+    // file admits one writer, whose transaction the caller holds.
+    QString nextKeySql(const QString &table) const
+    {
+        if (isServer())
+            return QStringLiteral("SELECT GEN_ID(GEN_%1_ID, 1) AS K FROM RDB$DATABASE").arg(table);
+        return QStringLiteral("SELECT K + 1 AS K FROM (%1)").arg(lastKeySql(table));
+    }
+
+    // "column equals the text bound to :param", exactly as passed: the
+    // server compares text with trailing blanks padded away, so there the
+    // lengths must agree too.
+    QString sameTextCondition(const QString &column, const QString &param) const
+    {
+        if (!isServer())
+            return QStringLiteral("%1 = :%2").arg(column, param);
+        return QStringLiteral("%1 = :%2 AND CHAR_LENGTH(%1) = CHAR_LENGTH(CAST(:%2 AS VARCHAR(1024) CHARACTER SET UTF8))")
+            .arg(column, param);
+    }
 
     // A column that holds raw bytes (scrambled credentials), as an expression
     // that reads and compares them byte for byte. On the desktop kind a value
@@ -41,6 +99,46 @@ public:
     {
         return isServer() ? column + QStringLiteral("+0") : u'+' + column;
     }
+
+    // What ends an ordered read so that the engine plans it for its first
+    // rows. A statement with a row limit is planned by the server that way:
+    // it walks the index even where a filter (an account, a period) would
+    // have it sort what the filter keeps. The limit itself is never
+    // reached; the reader stops where it wants to.
+    QString firstRowsPlan() const { return isServer() ? QStringLiteral("\nROWS 2147483647") : QString(); }
+
+    // Whether the engine walks an index in a statement's order only where
+    // one has exactly the order's columns and direction (the server), or
+    // any index led by the order's column serves (the desktop).
+    bool walksOnlyExactOrderIndexes() const { return isServer(); }
+
+    // Whether the engine's own plan is kept for a read over much of a table:
+    // the server chooses between an index and a scan well enough, while the
+    // desktop's planner walks an index with a row lookup per entry where a
+    // scan is several times faster, so the program decides there.
+    bool choosesScanItself() const { return isServer(); }
+
+    // Whether the engine sorts a row with every column it carries, each text
+    // at its declared length (the server: 10^5 wide rows make a sort of
+    // gigabytes), so that a wide ordered read sorts its keys alone and joins
+    // the rows to them.
+    bool sortsRowsAtDeclaredWidth() const { return isServer(); }
+
+    // Whether a day is stored as a date, which sorts as it reads (the
+    // server), or as text ("yyyy-MM-dd" on the desktop), whose form a reader
+    // must check before trusting the order.
+    bool storesTypedDates() const { return isServer(); }
+
+    // Whether a LIKE pattern may hold a NUL: SQLite's ends at one.
+    bool likeStopsAtNul() const { return !isServer(); }
+    // The character set a cast to VARCHAR must name to compare with the
+    // stored texts.
+    QString textCastCharset() const { return isServer() ? QStringLiteral(" CHARACTER SET UTF8") : QString(); }
+
+    // The program's edition on this kind, as its captions name it: the
+    // server kind is the network edition.
+    QString editionName() const { return isServer() ? QStringLiteral("Tobrix Pro Net") : QStringLiteral("Tobrix Pro"); }
+    QChar editionMark() const { return isServer() ? u'N' : u'L'; }
 
 private:
     explicit Dialect(DbKind kind) : m_kind(kind) {}

@@ -1,6 +1,8 @@
 #pragma once
 // A statement's text with its named values, for readers that are handed a
 // query built elsewhere (the journal's filter, the debt lists).
+#include "sqldialect.h"
+
 #include <QString>
 #include <QVariant>
 #include <utility>
@@ -58,14 +60,14 @@ inline qsizetype ColumnCharacters(const QString &text)
 // holding "a"): on the desktop a needle holding one is looked for whole with
 // instr(), which compares the texts' full lengths, letter case included.
 inline TSqlText LikeContainsFilter(const QString &column, int columnChars, const QString &param,
-                                   const QString &needle, bool server)
+                                   const QString &needle, const Dialect &dialect)
 {
     TSqlText t;
     if (ColumnCharacters(needle) > columnChars) {
         t.Sql = QStringLiteral("(1=0)");
         return t;
     }
-    if (!server && needle.contains(QChar(u'\0'))) {
+    if (dialect.likeStopsAtNul() && needle.contains(QChar(u'\0'))) {
         t.Sql = QStringLiteral("(instr(%1, :%2) > 0)").arg(column, param);
         t.Binds.emplace_back(param, QVariant(needle));
         return t;
@@ -74,7 +76,7 @@ inline TSqlText LikeContainsFilter(const QString &column, int columnChars, const
     t.Sql = QStringLiteral("(%1 LIKE CAST(:%2 AS VARCHAR(%3)%4) ESCAPE '\\')")
                 .arg(column, param)
                 .arg(patternChars)
-                .arg(server ? QStringLiteral(" CHARACTER SET UTF8") : QString());
+                .arg(dialect.textCastCharset());
     t.Binds.emplace_back(param, QVariant(LikeContains(needle)));
     return t;
 }

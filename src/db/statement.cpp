@@ -135,7 +135,8 @@ void Statement::run()
     } catch (DbError &e) {
         failed(e);
     }
-    m_conn.afterStatement(m_prepared->sql);
+    if (DbObserver *watcher = TheDbObserver.load(std::memory_order_relaxed))
+        watcher->ran(*m_prepared->stmt);
 }
 
 void Statement::exec()

@@ -158,9 +158,7 @@ StoredRow OpenDebtRow(int operType, const DebtValues &v, qint64 chainHead)
     r.setInt("ARTICLEID", v.articleId);
     r.setInt("PROJECTID", v.projectId);
     r.setInt("CONTRAGENTID", v.contragentId);
-    r.setInt("OUSERID", state().CurrentUserID);
-    r.setInt("EDITOUSERID", state().CurrentUserID);
-    r.setText("EDITDATE", EditDateNow());
+    r.stampCreated();
     return r;
 }
 
@@ -186,8 +184,7 @@ StoredRow RepaymentRow(const DebtRow &row, int newState, const QDate &payDate, d
     r.setNumber(side.rate, rate);
     r.setInt(side.currency, row.currency());
     r.setNumber(side.sum, repaidSum);
-    r.setInt("EDITOUSERID", state().CurrentUserID);
-    r.setText("EDITDATE", EditDateNow());
+    r.stampEdited();
     return r;
 }
 
@@ -274,8 +271,7 @@ void ReopenRepaidRow(const DebtRow &row)
     r.setNull(side.rate);
     r.setNull(side.currency);
     r.setNumber(side.sum, 0.0);
-    r.setInt("EDITOUSERID", state().CurrentUserID);
-    r.setText("EDITDATE", EditDateNow());
+    r.stampEdited();
     r.update(row.id);
 }
 
@@ -377,13 +373,12 @@ void UpdateDebt(int operType, qint64 id, const DebtValues &v)
     corrected.setInt("PROJECTID", v.projectId);
     corrected.setInt("CONTRAGENTID", v.contragentId);
     corrected.setText("DESCRIPTION", StoredOperationDescription(v.description));
-    corrected.setInt("EDITOUSERID", state().CurrentUserID);
     corrected.setNumber("FINESUM", v.fine);
     corrected.setNumber("PERCENTDEBT", v.percent);
     corrected.setDate("DATETO", v.dueDate);
     corrected.setInt("ACCOUNTID", v.accountId);
     corrected.setInt("INPERIOD", v.periodKind);
-    corrected.setText("EDITDATE", EditDateNow());
+    corrected.stampEdited();
     Transaction tr(conn());
     const DebtRow row = RowInState(operType, id, DebtOpen);
     const std::optional<OpenRemainder> rest = RemainderOf(row);
@@ -479,8 +474,6 @@ void DeleteDebt(qint64 id)
         if (previous && previous->debtState == DebtPartlyRepaid)
             ReopenRepaidRow(*previous);
     }
-    Statement st(conn(), QStringLiteral("DELETE FROM OPERATION WHERE OPERATION.ID = :ID AND OPERTYPE IN (6, 7)"));
-    st.bindInt("ID", id);
-    st.exec();
+    DeleteStoredRows(OperationTable(), {{QStringLiteral("ID"), id}, {QStringLiteral("OPERTYPE"), {6, 7}}});
     tr.commit();
 }

@@ -366,7 +366,7 @@ const QString kExportConditions = QStringLiteral(
 // keeps its plan.
 JournalIndexes ExportIndexes(const QDate &from, const QDate &to)
 {
-    return conn().isServer() ? JournalIndexes::Offered : IndexesForPeriod(from, to);
+    return conn().dialect().choosesScanItself() ? JournalIndexes::Offered : IndexesForPeriod(from, to);
 }
 
 QString Conditions(bool oneAccount, JournalIndexes indexes)
@@ -392,7 +392,7 @@ QString ExportSql(bool oneAccount, JournalIndexes indexes)
     const QString incoming = QStringLiteral(
         "LEFT OUTER JOIN OPERATION IL ON IL.ID = OPERATION.OPERID AND OPERATION.OPERTYPE = 4 "
         "AND IL.OPERTYPE = 5 ");
-    if (!conn().isServer())
+    if (!conn().dialect().sortsRowsAtDeclaredWidth())
         return columns + QStringLiteral("FROM OPERATION ") + incoming + Conditions(oneAccount, indexes);
     // The server sorts a row with every column it carries, each text at its
     // declared length: 10^5 wide rows make a sort of gigabytes. The keys are

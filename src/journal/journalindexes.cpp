@@ -30,7 +30,7 @@ JournalIndexes IndexesForPeriod(const QDate &from, const QDate &to)
     // One row: the first and the last entry of the date index.
     Statement st(conn(), QStringLiteral("SELECT (SELECT MIN(OPERDATE) FROM OPERATION) AS F, "
                                         "(SELECT MAX(OPERDATE) FROM OPERATION) AS L") +
-                             (conn().isServer() ? QStringLiteral(" FROM RDB$DATABASE") : QString()));
+                             conn().dialect().oneRowFrom());
     st.exec();
     QDate first, last;
     if (st.next() && !st.isNull(QStringLiteral("F")) && !st.isNull(QStringLiteral("L"))) {
@@ -46,7 +46,7 @@ JournalIndexes IndexesForPeriod(const QDate &from, const QDate &to)
 
 JournalIndexes IndexesForAccount(qint64 accountId)
 {
-    if (conn().isServer())
+    if (conn().dialect().choosesScanItself())
         return JournalIndexes::Offered;
     // The highest key stands for the size of the journal (one step down its
     // index).

@@ -127,7 +127,7 @@ public:
         using K = TJournalKeyKind;
         // The server stores a day as a date, which sorts as it reads: no
         // text form to check, and the next slice starts past the date itself.
-        const bool typedDays = conn.isServer();
+        const bool typedDays = conn.dialect().storesTypedDates();
         qint64 rows = 0;
         for (;;) {
             const TJournalIndexQuery iq =

@@ -110,7 +110,7 @@ TSqlText OperationFilterLines(const Dialect &dialect, bool interval, const QStri
     if (description) {
         // Encoded needle against encoded text: "Сбер" must not find "Тбер".
         const TSqlText like = LikeContainsFilter(QStringLiteral("OPERATION.DESCRIPTION"), kOperationDescriptionBytes,
-                                                 QStringLiteral("OPERDESC"), needle, dialect.isServer());
+                                                 QStringLiteral("OPERDESC"), needle, dialect);
         line(QStringLiteral("AND ") + like.Sql);
         t.Binds.insert(t.Binds.end(), like.Binds.begin(), like.Binds.end());
     }
@@ -216,11 +216,11 @@ TJournalIndexQuery JournalIndexQuery(const Dialect &dialect, const TJournalFilte
     // Columns without such an index would be sorted by the database as
     // dearly as by us.
     static const QStringList indexed = {QStringLiteral("OPERDATE"), QStringLiteral("OPERTYPE"), QStringLiteral("ID")};
-    const bool server = dialect.isServer();
+    const bool exactIndexes = dialect.walksOnlyExactOrderIndexes();
     const bool otherColumns = filter.ISDESCRIPTION == 1 || filter.ISARTICLE == 1 || filter.ISPROJECT == 1 ||
                               filter.ISCONTRAGENT == 1 || filter.ISCURRENCY == 1 || filter.ISOPERTYPE == 1 ||
                               filter.ISOPERKIND == 1;
-    if (server)
+    if (exactIndexes)
         q.Ordered = !otherColumns && !whole &&
                     (sortField == QLatin1String("OPERDATE") ||
                      (sortField == QLatin1String("ID") && accountId <= 0 && filter.ISINTERVAL != 1));
@@ -256,15 +256,10 @@ TJournalIndexQuery JournalIndexQuery(const Dialect &dialect, const TJournalFilte
     // One account's days: its own index, named by the order (the account
     // is one value, so the order is the same). Else the server may walk the
     // days of every account, looking each row up to test its account.
-    if (server && accountId > 0 && sortField == QLatin1String("OPERDATE"))
+    if (exactIndexes && accountId > 0 && sortField == QLatin1String("OPERDATE"))
         orderBy.insert(int(qstrlen("ORDER BY ")), QStringLiteral("OPERATION.ACCOUNTID ") + direction + QStringLiteral(", "));
     q.Query.Sql += u'\n' + orderBy;
-    // A statement with a row limit is planned by the server for its first
-    // rows: it walks the index even where a filter (the account, the
-    // period) would have it sort what the filter keeps. The limit itself
-    // is never reached; the reader stops where it wants to.
-    if (server)
-        q.Query.Sql += QStringLiteral("\nROWS 2147483647");
+    q.Query.Sql += dialect.firstRowsPlan();
     return q;
 }
 

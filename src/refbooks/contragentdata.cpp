@@ -7,6 +7,7 @@
 #include "refbookdata.h"
 #include "sqltext.h"
 #include "statement.h"
+#include "storedtable.h"
 #include "textutil.h"
 
 namespace {
@@ -68,7 +69,7 @@ ListQuery ContragentListQuery(const QString &sortField, const QString &sortOrder
     }
     if (!search.isEmpty()) {
         const TSqlText like = LikeContainsFilter(QStringLiteral("CONTRAGENT.DESCRIPTION"), kStoredNameBytes,
-                                                 QStringLiteral("DESCR"), search, conn().isServer());
+                                                 QStringLiteral("DESCR"), search, conn().dialect());
         where << QStringLiteral("AND ") + like.Sql;
         binds.insert(binds.end(), like.Binds.begin(), like.Binds.end());
     }
@@ -156,6 +157,5 @@ void DeleteGroup(const QString &table, qint64 id)
 {
     if (id == 0)
         throw DbError(QStringLiteral("The root group is never deleted"));
-    Statement st(conn(), QStringLiteral("DELETE FROM ") + CheckedGroupTable(table) + QStringLiteral(" WHERE ID=:ID"));
-    st.bindInt("ID", id).exec();
+    DeleteStoredRows(StoredTableNamed(CheckedGroupTable(table)), {{QStringLiteral("ID"), id}});
 }

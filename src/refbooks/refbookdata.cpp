@@ -271,11 +271,8 @@ QString InUseText(const RefBookDef &book)
 void DeleteRefRow(const RefBookDef &book, qint64 id)
 {
     Transaction tr(conn());
-    for (const auto &d : book.deletes) {
-        CheckedLinkColumn(d.table, d.column);
-        Statement st(conn(), QStringLiteral("DELETE FROM %1 WHERE %1.%2 = :ID").arg(d.table, d.column));
-        st.bindInt("ID", id).exec();
-    }
+    for (const auto &d : book.deletes)
+        DeleteStoredRows(StoredTableNamed(d.table), {{d.column, id}});
     tr.commit();
 }
 
@@ -304,10 +301,7 @@ qint64 InsertNamedRow(const QString &table, const QString &name, const ColumnVal
     // it does not describe never reaches the statement, a value beyond its
     // column is refused before anything is written.
     StoredRow row(StoredTableNamed(CheckedTable(table)));
-    row.setText("DESCRIPTION", StoredName(name))
-        .setInt("OUSERID", state().CurrentUserID)
-        .setInt("EDITOUSERID", state().CurrentUserID)
-        .setText("EDITDATE", EditDateNow());
+    row.setText("DESCRIPTION", StoredName(name)).stampCreated();
     for (const auto &[column, value] : extra)
         row.set(column, value);
     return row.insert();
@@ -324,8 +318,7 @@ void UpdateNamedRow(const QString &table, qint64 id, const QString &name, const 
     StoredRow row(StoredTableNamed(CheckedTable(table)));
     if (writeName)
         row.setText("DESCRIPTION", StoredName(name));
-    row.setInt("EDITOUSERID", state().CurrentUserID)
-        .setText("EDITDATE", editDate.isEmpty() ? EditDateNow() : editDate);
+    row.stampEdited(editDate);
     for (const auto &[column, value] : extra)
         row.set(column, value);
     row.update(id);

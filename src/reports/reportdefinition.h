@@ -59,10 +59,6 @@ struct TReportDefinition {
     std::array<std::vector<qint64>, ReportItemKindCount> Excluded;
 
     int ItemFlag(TReportItemKind kind) const { return ItemFlags[static_cast<int>(kind)]; }
-    const std::vector<qint64> &ExcludedOf(TReportItemKind kind) const
-    {
-        return Excluded[static_cast<int>(kind)];
-    }
 };
 
 // The defaults of a new definition; the name follows the interface language.

@@ -17,7 +17,6 @@
 #include <QTableView>
 #include <memory>
 
-std::function<void(TProgressForm &)> ReportProgressShownHook;
 
 void TReportListModel::SetRows(std::vector<TReportListRow> rows)
 {
@@ -130,11 +129,7 @@ qint64 RunReportDialog(TMainWindow &form, TReportDefinition def, bool isNew)
         form.Widget()->repaint();
         auto progress = std::make_unique<TProgressForm>();
         progress->show();
-        if (ReportProgressShownHook)
-            ReportProgressShownHook(*progress);
         id = SaveReportDefinition(def, &ex, [&](int p) { progress->SetPosition(p); });
-        if (ReportProgressShownHook)
-            ReportProgressShownHook(*progress);
     } else {
         id = SaveReportDefinition(def, nullptr);
     }

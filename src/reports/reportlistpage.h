@@ -5,7 +5,6 @@
 #include "reportstore.h"
 
 class TMainWindow;
-class TProgressForm;
 
 class TReportListModel : public TGridModel {
     Q_OBJECT
@@ -31,5 +30,3 @@ void ActionEditReportExecute(TMainWindow &form);
 void ActionDeleteReportExecute(TMainWindow &form);
 void ActionRefreshReportExecute(TMainWindow &form);
 
-// Tests watch the progress window the saving shows.
-extern std::function<void(TProgressForm &)> ReportProgressShownHook;

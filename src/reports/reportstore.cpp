@@ -4,6 +4,7 @@
 #include "dmunit.h"
 #include "programstate.h"
 #include "statement.h"
+#include "storedtable.h"
 #include "textutil.h"
 #include "transaction.h"
 
@@ -20,6 +21,7 @@ struct KindNames {
 
 const KindNames &Names(TReportItemKind kind)
 {
+    // The tables are described by these names (StoredTableNamed).
     static const KindNames names[ReportItemKindCount] = {
         {"ARTICLEPARAM", "ARTICLEID", "ARTICLEFLAG"},
         {"PROJECTPARAM", "PROJECTID", "PROJECTFLAG"},
@@ -144,17 +146,16 @@ std::optional<TReportDefinition> ReadReportDefinition(qint64 id)
 void InsertReportParam(TReportItemKind kind, qint64 reportId, qint64 itemId)
 {
     const KindNames &n = Names(kind);
-    Statement st(conn(),
-                 QStringLiteral("INSERT INTO %1 (REPORTID, %2, %3) VALUES (:REPORTID, :ITEMID, :FLAG)")
-                     .arg(n.paramTable, n.itemColumn, n.flagColumn));
-    st.bindInt("REPORTID", reportId).bindInt("ITEMID", itemId).bindInt("FLAG", 1).exec();
+    StoredRow(StoredTableNamed(n.paramTable))
+        .setInt("REPORTID", reportId)
+        .setInt(n.itemColumn, itemId)
+        .setInt(n.flagColumn, 1)
+        .insert();
 }
 
 void DeleteReportParamsOf(TReportItemKind kind, qint64 reportId)
 {
-    Statement st(conn(),
-                 QStringLiteral("DELETE FROM %1 WHERE REPORTID = :REPORTID").arg(Names(kind).paramTable));
-    st.bindInt("REPORTID", reportId).exec();
+    DeleteStoredRows(StoredTableNamed(Names(kind).paramTable), {{QStringLiteral("REPORTID"), reportId}});
 }
 
 std::vector<TReportListRow> LoadReportList(const QString &sortField, const QString &sortOrder)
@@ -194,52 +195,26 @@ qint64 SaveReportDefinition(const TReportDefinition &def, const TReportExclusion
     const QStringList &cols = IntColumns();
     const std::vector<qint64> values = IntValues(def);
     const bool isNew = def.ID <= 0;
-    QString sql;
-    if (isNew) {
-        QStringList names = {"DESCRIPTION", "DATEFROM", "DATETO", "OUSERID", "EDITOUSERID", "EDITDATE"};
-        names += cols;
-        QStringList params;
-        for (const QString &c : names)
-            params << ":" + c;
-        sql = QStringLiteral("INSERT INTO REPORT (%1) VALUES (%2)").arg(names.join(", "), params.join(", "));
-    } else {
-        QStringList sets = {"DESCRIPTION = :DESCRIPTION", "DATEFROM = :DATEFROM", "DATETO = :DATETO",
-                            "EDITOUSERID = :EDITOUSERID", "EDITDATE = :EDITDATE"};
-        for (const QString &c : cols)
-            sets << c + " = :" + c;
-        sql = QStringLiteral("UPDATE REPORT SET %1 WHERE ID = :ID").arg(sets.join(", "));
-    }
+    StoredRow row(ReportDefinitionTable());
     // Names are stored cut to 255 bytes, as every reference name is; a
-    // stored name the user left as it was goes back whole.
-    QString description = CutUtf8(def.Description, kReportNameBytes);
+    // stored name the user left as it was stays whole.
+    bool writeName = true;
     if (!isNew) {
         Statement old(conn(), QStringLiteral("SELECT DESCRIPTION FROM REPORT WHERE REPORT.ID = :ID"));
         old.bindInt("ID", def.ID).exec();
-        if (old.next() && old.toText("DESCRIPTION") == def.Description)
-            description = def.Description;
+        writeName = !old.next() || old.toText("DESCRIPTION") != def.Description;
     }
-    Statement st(conn(), sql);
-    st.bindText("DESCRIPTION", description);
-    if (def.DateFrom.isValid())
-        st.bindDate("DATEFROM", def.DateFrom);
-    else
-        st.bindNull("DATEFROM", QMetaType::QDate);
-    if (def.DateTo.isValid())
-        st.bindDate("DATETO", def.DateTo);
-    else
-        st.bindNull("DATETO", QMetaType::QDate);
-    st.bindInt("EDITOUSERID", state().CurrentUserID).bindText("EDITDATE", EditDateNow());
+    if (writeName)
+        row.setText("DESCRIPTION", CutUtf8(def.Description, kReportNameBytes));
+    row.setDate("DATEFROM", def.DateFrom).setDate("DATETO", def.DateTo);
     for (int i = 0; i < cols.size(); ++i)
-        st.bindInt(cols[i], values[static_cast<size_t>(i)]);
+        row.setInt(cols[i], values[static_cast<size_t>(i)]);
     qint64 id = def.ID;
     if (isNew) {
-        st.bindInt("OUSERID", state().CurrentUserID);
-        id = st.execInsert("REPORT");
-    } else {
-        st.bindInt("ID", def.ID).exec();
-        if (st.rowsAffected() == 0)
-            throw DbError(UiText(QStringLiteral("Описания отчета больше нет в базе данных."),
-                                 QStringLiteral("The report definition no longer exists.")));
+        id = row.stampCreated().insert();
+    } else if (row.stampEdited().update(def.ID) == 0) {
+        throw DbError(UiText(QStringLiteral("Описания отчета больше нет в базе данных."),
+                             QStringLiteral("The report definition no longer exists.")));
     }
     if (exclusions) {
         size_t total = 0;
@@ -267,8 +242,7 @@ void DeleteReportDefinition(qint64 id)
     Transaction tr(conn());
     for (TReportItemKind kind : AllReportItemKinds)
         DeleteReportParamsOf(kind, id);
-    Statement st(conn(), QStringLiteral("DELETE FROM REPORT WHERE REPORT.ID=:ID"));
-    st.bindInt("ID", id).exec();
+    DeleteStoredRows(ReportDefinitionTable(), {{QStringLiteral("ID"), id}});
     tr.commit();
 }
 

@@ -423,23 +423,28 @@ void runStepJ()
     run(Batch() << kVersionTo8);
 }
 
-// The version as the last row of the ordered query; nullopt when the query
-// cannot be opened (above all: there is no VERSION table).
+// The version; nullopt when it cannot be read (above all: there is no
+// VERSION table).
 std::optional<int> readVersion()
 {
     try {
-        Statement st(conn(), QStringLiteral("SELECT INFO FROM VERSION ORDER BY INFO"));
-        st.exec();
-        int v = 0;
-        while (st.next())
-            v = int(st.toInt("INFO"));
-        return v;
+        return ReadSchemaVersion();
     } catch (const DbError &) {
         return std::nullopt;
     }
 }
 
 } // namespace
+
+int ReadSchemaVersion()
+{
+    Statement st(conn(), QStringLiteral("SELECT INFO FROM VERSION ORDER BY INFO"));
+    st.exec();
+    int v = 0;
+    while (st.next())
+        v = int(st.toInt("INFO"));
+    return v;
+}
 
 void UpgradeSQLiteDatabase()
 {

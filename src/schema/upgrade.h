@@ -19,6 +19,10 @@
 // start-up ends with the file as it was.
 void UpgradeSQLiteDatabase();
 
+// The schema version a database holds: the last row of VERSION in order (0
+// for an empty table). Throws DbError where it cannot be read.
+int ReadSchemaVersion();
+
 // The schema versions this program brings a database up to.
 constexpr int kDesktopSchemaVersion = 8;
 constexpr int kServerSchemaVersion = 9;

@@ -436,22 +436,12 @@ void nameIndexes()
 
 } // namespace
 
-int ServerDatabaseVersion()
-{
-    Statement st(conn(), QStringLiteral("SELECT INFO FROM VERSION ORDER BY INFO"));
-    st.exec();
-    int v = 0;
-    while (st.next())
-        v = int(st.toInt("INFO"));
-    return v;
-}
-
 void UpgradeFirebirdDatabase()
 {
     if (!dm)
         throw DbError(QStringLiteral("The data module is not created"));
     try {
-        const int v = ServerDatabaseVersion();
+        const int v = ReadSchemaVersion();
         if (v > kServerSchemaVersion)
             throw DbError(NewerDatabaseMessage(conn().database(), v, kServerSchemaVersion));
         switch (v) {
@@ -510,7 +500,7 @@ QString OlderServerDatabaseMessage(const QString &database, int version)
 
 void CheckServerDatabaseForUser()
 {
-    const int v = ServerDatabaseVersion();
+    const int v = ReadSchemaVersion();
     if (v > kServerSchemaVersion)
         throw DbError(NewerDatabaseMessage(conn().database(), v, kServerSchemaVersion));
     if (v >= 3 && v < kServerSchemaVersion)

@@ -35,9 +35,6 @@
 // ordinary user cannot change the schema.
 void UpgradeFirebirdDatabase();
 
-// The version the VERSION table holds (0 when it is empty).
-int ServerDatabaseVersion();
-
 // For a user other than the administrator, who may not upgrade: a database
 // of an older version is refused (DbError, both languages) with the advice
 // to ask the administrator, one of a newer version as the upgrade refuses

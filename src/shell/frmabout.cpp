@@ -63,7 +63,7 @@ void TAboutForm::showEvent(QShowEvent *event)
 QString TAboutForm::AboutText(Language language)
 {
     const ProgramState &s = state();
-    const QString ending = conn().isServer() ? QStringLiteral(" N)\r\n\r\n") : QStringLiteral(" L)\r\n\r\n");
+    const QString ending = u' ' + conn().dialect().editionMark() + QStringLiteral(")\r\n\r\n");
     const ProgramSettings &ps = programSettings();
     if (language == Language::Russian)
         return QStringLiteral("Многовалютная финансовая система - \r\nTobrix Pro (версия ") + s.ProgramVersion +

@@ -69,14 +69,11 @@ TMainForm::~TMainForm() = default;
 QString TMainForm::CaptionText()
 {
     const ProgramState &s = state();
-    QString head;
-    if (conn().isServer())
-        head = UiText(QStringLiteral("Tobrix Pro - многовалютная финансовая система (версия "),
-                      QStringLiteral("Tobrix Pro Net - multicurrency financial system (version "));
-    else
-        head = UiText(QStringLiteral("Tobrix Pro - многовалютная финансовая система (версия "),
-                      QStringLiteral("Tobrix Pro - multicurrency financial system (version "));
-    return head + s.ProgramVersion + (conn().isServer() ? QStringLiteral(" N)") : QStringLiteral(" L)"));
+    const Dialect &kind = conn().dialect();
+    // The Russian caption names no edition.
+    const QString head = UiText(QStringLiteral("Tobrix Pro - многовалютная финансовая система (версия "),
+                                kind.editionName() + QStringLiteral(" - multicurrency financial system (version "));
+    return head + s.ProgramVersion + u' ' + kind.editionMark() + u')';
 }
 
 // ---- Commands -------------------------------------------------------------

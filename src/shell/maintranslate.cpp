@@ -166,8 +166,7 @@ void TMainForm::SetTranslate()
     if (!en)
         about->setText(QStringLiteral("О программе..."));
     else
-        about->setText(conn().isServer() ? QStringLiteral("About Tobrix Pro Net...")
-                                         : QStringLiteral("About Tobrix Pro..."));
+        about->setText(QStringLiteral("About ") + conn().dialect().editionName() + QStringLiteral("..."));
 
     lblAccount->setText(TextIn(language, QStringLiteral("Счет:"), QStringLiteral("Account:")));
     CheckBoxShowAccountColumn->setText(TextIn(language, QStringLiteral("показывать счет в списке операций"),

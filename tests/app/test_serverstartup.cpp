@@ -313,7 +313,7 @@ TEST_F(ServerStartup, TheAdministratorBringsAnOlderDatabaseOver)
     // is "admin" here, not the tests' own.
     FreeDataModule();
     CreateServerDataModule(QStringLiteral("localhost"), path, QStringLiteral("SYSDBA"), TestServerPassword());
-    EXPECT_EQ(ServerDatabaseVersion(), kServerSchemaVersion);
+    EXPECT_EQ(ReadSchemaVersion(), kServerSchemaVersion);
     Statement st(conn(), "SELECT COUNT(*) AS N FROM OUSER WHERE PWD IS NOT NULL AND SRVUSER IS NULL");
     st.exec();
     ASSERT_TRUE(st.next());
@@ -351,7 +351,7 @@ TEST_F(ServerStartup, AnOrdinaryUserMeetingAnOlderDatabaseIsToldToAskTheAdminist
     // bring the database up to date.
     FreeDataModule();
     CreateServerDataModule(QStringLiteral("localhost"), path, QStringLiteral("SYSDBA"), TestServerPassword());
-    EXPECT_EQ(ServerDatabaseVersion(), 8);
+    EXPECT_EQ(ReadSchemaVersion(), 8);
     EXPECT_EQ(DumpServerDatabase(), before) << "nothing written";
 }
 

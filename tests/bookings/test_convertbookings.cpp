@@ -35,15 +35,6 @@ ExchangeValues WithCommissions(double leaving, double arriving, bool isSign = fa
     return v;
 }
 
-QList<QVariantMap> CommissionRowsOf(qint64 parent)
-{
-    QList<QVariantMap> rows;
-    for (const QVariantMap &r : AllOperations())
-        if (r["OPERID"].toLongLong() == parent && r["ISCOMMISSION"].toInt() == 1)
-            rows << r;
-    return rows;
-}
-
 } // namespace
 
 class ConvertBookings : public BothKinds {

@@ -40,15 +40,6 @@ qint64 Insert(const QString &table, const QString &name)
     return st.execInsert(table);
 }
 
-QList<QVariantMap> CommissionRowsOf(qint64 parent)
-{
-    QList<QVariantMap> rows;
-    for (const QVariantMap &r : AllOperations())
-        if (r["OPERID"].toLongLong() == parent && r["ISCOMMISSION"].toInt() == 1)
-            rows << r;
-    return rows;
-}
-
 } // namespace
 
 class ConvertCommands : public DesktopDb {

@@ -43,15 +43,6 @@ ExchangeValues Transfer(qint64 destination, double leavingCommission = 0, double
     return v;
 }
 
-QList<QVariantMap> CommissionRowsOf(qint64 parent)
-{
-    QList<QVariantMap> rows;
-    for (const QVariantMap &r : AllOperations())
-        if (r["OPERID"].toLongLong() == parent && r["ISCOMMISSION"].toInt() == 1)
-            rows << r;
-    return rows;
-}
-
 } // namespace
 
 class TransferBookings : public BothKinds {

@@ -1,5 +1,6 @@
 // A session's rights and its user's row are read again before each write:
 // what another program changes meanwhile reaches the next write.
+#include "dbwatch.h"
 #include "dbfailures.h"
 #include "dialect.h"
 #include "dmunit.h"
@@ -171,8 +172,8 @@ TEST_P(SessionRights_, WithoutALoginNothingIsAskedAndALoginAsksOneStatementPerWr
     ASSERT_TRUE(CheckLogin(QStringLiteral("petr"), QStringLiteral("pw")));
     const RightScope add({{QStringLiteral("ArticleListForm"), QStringLiteral("Add")}});
     int statements = 0;
-    conn().setAfterStatement([&](const QString &) { ++statements; });
     {
+        AfterEachStatement count([&] { ++statements; });
         Transaction tr(conn());
         for (int i = 0; i < 5; ++i)
             Statement(conn(), QStringLiteral("INSERT INTO ARTICLE (DESCRIPTION) VALUES (:D)"))
@@ -180,7 +181,6 @@ TEST_P(SessionRights_, WithoutALoginNothingIsAskedAndALoginAsksOneStatementPerWr
                 .exec();
         tr.commit();
     }
-    conn().setAfterStatement({});
     EXPECT_EQ(statements, 6) << "one read of the rights for the booking, then its five rows";
 }
 

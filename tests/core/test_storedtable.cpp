@@ -4,6 +4,7 @@
 #include "dmunit.h"
 #include "encoding.h"
 #include "programstate.h"
+#include "schemainfo.h"
 #include "statement.h"
 #include "storedtable.h"
 #include "testdb.h"
@@ -17,13 +18,30 @@
 
 namespace {
 
-// Statements of the upgrade that give a new or rebuilt column its first
-// values for every row at once (constants, or another column copied) and
-// create the contragent tree's fixed root: no value from a user or a file
-// passes through them. NEWCOL takes descriptions that are checked against
-// DESCRIPTION before they are bound.
+// Statements of the upgrades, fixed texts that bring an older database's
+// rows to the current layout: they give a new or rebuilt column its first
+// values for every row at once (constants, or another column copied), write
+// the schema version, and put the registry's and the languages' fixed rows
+// of their release in place. No value from a user or a file passes through
+// them but the fixed descriptions they bind; NEWCOL takes descriptions that
+// are checked against DESCRIPTION before they are bound.
 const char *const kUpgradeSteps[] = {
+    "src/schema/upgrade.cpp|UPDATE VERSION SET INFO=8;",
+    "src/schema/upgrade.cpp|UPDATE VERSION SET INFO=7;",
+    "src/schema/upgrade.cpp|UPDATE VERSION SET INFO=6;",
+    "src/schema/upgrade.cpp|INSERT INTO version (info) VALUES (7);",
+    "src/schema/upgrade.cpp|INSERT INTO olanguage (id, description, ismain) VALUES (1, :DESCRIPTION1, 1);",
+    "src/schema/upgrade.cpp|INSERT INTO olanguage (id, description, ismain) VALUES (2, :DESCRIPTION2, 0);",
     "src/schema/upgrade.cpp|INSERT INTO debt (id,",
+    "src/schema/upgrade.cpp|DELETE FROM FORM WHERE FORM.ID=%1;",
+    "src/schema/upgrade.cpp|DELETE FROM FORMRIGHT WHERE FORMRIGHT.FORMID=%1;",
+    "src/schema/upgrade.cpp|DELETE FROM ACTION WHERE ACTION.ID=%1;",
+    "src/schema/upgrade.cpp|DELETE FROM ACTIONRIGHT WHERE ACTIONRIGHT.ACTIONID=%1;",
+    "src/schema/upgrade.cpp|INSERT INTO FORM (id, formname, description) VALUES (17, :DESCRIPTION3, :DESCRIPTION4);",
+    "src/schema/upgrade.cpp|INSERT INTO FORM (id, formname, description) VALUES (18, :DESCRIPTION5, :DESCRIPTION6);",
+    "src/schema/upgrade.cpp|INSERT INTO ACTION (id, actionname, description, formid) VALUES",
+    "src/schema/upgrade.cpp|INSERT INTO ACTION (id, actionname, description, formid) VALUES (65, :DESCRIPTION65, "
+    ":DESCRIPTION67, 13);",
     "src/schema/upgrade.cpp|INSERT INTO CONTRAGENT (ID, DESCRIPTION, OUSERID, EDITOUSERID, EDITDATE, PARENTID, ISGROUP)",
     "src/schema/upgrade.cpp|UPDATE CONTRAGENT SET PARENTID=0 WHERE ID>0",
     "src/schema/upgrade.cpp|UPDATE CONTRAGENT SET ISGROUP=0 WHERE ID>0",
@@ -33,6 +51,9 @@ const char *const kUpgradeSteps[] = {
     "src/schema/upgrade.cpp|UPDATE ouserparam SET operkind=0;",
     "src/schema/upgrade.cpp|UPDATE operation SET issign=0;",
     "src/schema/upgrade.cpp|UPDATE operation SET iscommission=0;",
+    "src/schema/upgrade.cpp|INSERT INTO ACTION (actionname, description, formid) VALUES (:DESCRIPTION1, "
+    ":DESCRIPTION2, :FORMID);",
+    "src/schema/upgradeserver.cpp|INSERT INTO \\\"ACTION\\",
     "src/schema/upgradeserver.cpp|INSERT INTO contragent (id, description, ouserid, editouserid, editdate, parentid, "
     "isgroup)\\n",
     "src/schema/upgradeserver.cpp|UPDATE contragent SET parentid=0 WHERE id>0",
@@ -43,21 +64,55 @@ const char *const kUpgradeSteps[] = {
     "src/schema/upgradeserver.cpp|UPDATE ouserparam SET operkind=0",
     "src/schema/upgradeserver.cpp|UPDATE operation SET issign=0",
     "src/schema/upgradeserver.cpp|UPDATE operation SET iscommission=0",
+    "src/schema/upgradeserver.cpp|INSERT INTO ACTION (actionname, description, formid)",
     "src/schema/upgradeserver.cpp|UPDATE operation SET %1=newcol",
     "src/schema/upgradeserver.cpp|UPDATE operation SET newcol=%1",
     "src/schema/upgradeserver.cpp|UPDATE OPERATION SET NEWCOL=:NEWCOL WHERE ID=:ID",
     "src/schema/upgradeserver.cpp|UPDATE operation SET DESCRIPTION=newcol",
+    "src/schema/upgradeserver.cpp|UPDATE VERSION SET INFO=6",
+    "src/schema/upgradeserver.cpp|UPDATE VERSION SET INFO=7",
+    "src/schema/upgradeserver.cpp|UPDATE VERSION SET INFO=8",
 };
 
-// Every INSERT or UPDATE naming a described table, as "file|statement from
-// its verb to the end of its line".
-QStringList HandWrittenWrites()
+// The users' credentials and rights, still written by hand: they move to
+// the description with the server accounts each user gets.
+const char *const kNotYetDescribed[] = {
+    "src/admin/userdata.cpp|INSERT INTO OUSER (DESCRIPTION, LOGIN, PWD, OUSERID, EDITOUSERID, EDITDATE)",
+    "src/admin/userdata.cpp|UPDATE OUSER SET %1 WHERE ID = :ID",
+    "src/exchange/xmlexchangeimport.cpp|INSERT INTO OUSER (DESCRIPTION, OUSERID, EDITOUSERID, EDITDATE, LOGIN, PWD)",
+    "src/core/login.cpp|UPDATE OUSER SET PWD = :PWD WHERE OUSER.ID = :ID",
+    "src/core/login.cpp|UPDATE OUSER SET LOGIN = :LOGIN, PWD = :PWD WHERE OUSER.ID = 1",
+    "src/core/rights.cpp|UPDATE %1 SET %2=:RIGHT WHERE ID=:ID",
+    "src/core/rights.cpp|INSERT INTO %1 (OUSERID, %2, %3) VALUES (:USERID, :%2, :RIGHT)",
+};
+
+// The tables of both schemas, as their scripts create them.
+QStringList SchemaTables()
 {
     QStringList tables;
-    for (const StoredTable *t : StoredTables())
-        tables << t->name;
+    const QRegularExpression create(QStringLiteral("CREATE\\s+TABLE\\s+\"?(\\w+)"),
+                                    QRegularExpression::CaseInsensitiveOption);
+    for (const char *script : {"/sql/desktop_schema.sql", "/sql/server_schema.sql"}) {
+        QFile f(QStringLiteral(TOBRIX_SOURCE_DIR) + QString::fromLatin1(script));
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << script;
+        for (auto m = create.globalMatch(QString::fromUtf8(f.readAll())); m.hasNext();) {
+            const QString t = m.next().captured(1).toUpper();
+            if (!tables.contains(t))
+                tables << t;
+        }
+    }
+    return tables;
+}
+
+// Every INSERT, UPDATE or DELETE naming a table of either schema, or one
+// named where the text is filled in ("%1") or joined on, as "file|statement
+// from its verb to the end of its line".
+QStringList HandWrittenWrites()
+{
     const QRegularExpression write(
-        QStringLiteral("(?:INSERT\\s+INTO|UPDATE)\\s+(?:%1)\\b[^\\n\"]*").arg(tables.join(u'|')),
+        QStringLiteral("(?:INSERT\\s+INTO|UPDATE|DELETE\\s+FROM)\\s+(?:(?:\\\\?\")?(?:%1)\\b|%\\d|\"\\s*\\)?\\s*\\+)"
+                       "[^\\n\"]*")
+            .arg(SchemaTables().join(u'|')),
         QRegularExpression::CaseInsensitiveOption);
     const QString root = QStringLiteral(TOBRIX_SOURCE_DIR);
     QStringList found;
@@ -79,18 +134,32 @@ QStringList HandWrittenWrites()
 
 } // namespace
 
-TEST(StoredTable, EveryStatementWritingADescribedTableComesFromTheDescription)
+TEST(StoredTable, EveryStatementWritingATableComesFromTheDescription)
 {
     QStringList allowed;
     for (const char *s : kUpgradeSteps)
         allowed << QString::fromUtf8(s);
+    for (const char *s : kNotYetDescribed)
+        allowed << QString::fromUtf8(s);
     const QStringList found = HandWrittenWrites();
     for (const QString &w : found)
         EXPECT_TRUE(allowed.contains(w)) << "written by hand: " << w.toStdString();
-    // The scan sees what it must: the allowed upgrade steps are found, so a
+    // The scan sees what it must: the allowed statements are found, so a
     // pattern that matched nothing cannot pass the test.
     for (const QString &a : allowed)
         EXPECT_TRUE(found.contains(a)) << "not found any more: " << a.toStdString();
+}
+
+// Every table of both schemas is described but the schema's own version.
+TEST(StoredTable, EveryTableOfBothSchemasIsDescribed)
+{
+    const QStringList tables = SchemaTables();
+    ASSERT_GE(tables.size(), 21) << "the scripts are read";
+    for (const QString &t : tables) {
+        if (t == QLatin1String("VERSION") || t == QLatin1String("FORMRIGHT") || t == QLatin1String("ACTIONRIGHT"))
+            continue; // the rights come with the server accounts
+        EXPECT_NO_THROW(StoredTableNamed(t)) << t.toStdString();
+    }
 }
 
 class StoredTableKinds : public BothKinds {};
@@ -100,15 +169,24 @@ TEST_P(StoredTableKinds, EveryDescribedColumnIsInTheTableOnItsKind)
 {
     for (const StoredTable *t : StoredTables()) {
         for (const StoredColumn &c : t->columns) {
-            SCOPED_TRACE((t->name + u'.' + c.nameOn(server())).toStdString());
+            const QString name = t->columnOn(c.name, conn().dialect());
+            SCOPED_TRACE((t->name + u'.' + name).toStdString());
             EXPECT_NO_THROW({
-                Statement st(conn(), QStringLiteral("SELECT %1 FROM %2 WHERE 1 = 0").arg(c.nameOn(server()), t->name));
+                Statement st(conn(), QStringLiteral("SELECT %1 FROM %2 WHERE 1 = 0").arg(name, t->name));
                 st.exec();
             });
         }
     }
-    const StoredColumn &plan = OperationTable().column(QStringLiteral("PLAN"));
-    EXPECT_EQ(plan.nameOn(server()), server() ? QStringLiteral("OPLAN") : QStringLiteral("PLAN"));
+    EXPECT_EQ(OperationTable().columnOn(QStringLiteral("PLAN"), conn().dialect()),
+              server() ? QStringLiteral("OPLAN") : QStringLiteral("PLAN"));
+}
+
+// The schema the kind is created from declares every described column as
+// the description has it.
+TEST_P(StoredTableKinds, TheSchemaDeclaresTheDescribedColumnSizes)
+{
+    const QStringList disagreeing = ColumnSizesDisagreeing();
+    EXPECT_TRUE(disagreeing.isEmpty()) << disagreeing.join(u'\n').toStdString();
 }
 
 // What a written row holds is what was set: the largest amount, a date, a

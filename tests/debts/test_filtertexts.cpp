@@ -221,25 +221,26 @@ TOBRIX_BOTH_KINDS(FilterTexts);
 
 TEST(LikeContainsFilter, ANeedleLongerThanTheColumnFindsNothingWithoutAValue)
 {
-    const TSqlText fits = LikeContainsFilter(QStringLiteral("T.C"), 3, QStringLiteral("P"), QStringLiteral("a%c"), true);
+    const Dialect &desktopKind = Dialect::of(DbKind::SQLite), &serverKind = Dialect::of(DbKind::FireBird);
+    const TSqlText fits = LikeContainsFilter(QStringLiteral("T.C"), 3, QStringLiteral("P"), QStringLiteral("a%c"), serverKind);
     EXPECT_EQ(fits.Sql, QStringLiteral("(T.C LIKE CAST(:P AS VARCHAR(8) CHARACTER SET UTF8) ESCAPE '\\')"));
     ASSERT_EQ(fits.Binds.size(), 1u);
     EXPECT_EQ(fits.Binds[0].second.toString(), QStringLiteral("%a\\%c%"));
     // A character outside the basic plane counts once, as the column counts it.
-    EXPECT_EQ(LikeContainsFilter(QStringLiteral("T.C"), 3, QStringLiteral("P"), QStringLiteral("ab\U0001F600"), false)
+    EXPECT_EQ(LikeContainsFilter(QStringLiteral("T.C"), 3, QStringLiteral("P"), QStringLiteral("ab\U0001F600"), desktopKind)
                   .Binds.size(),
               1u);
-    const TSqlText longer = LikeContainsFilter(QStringLiteral("T.C"), 3, QStringLiteral("P"), QStringLiteral("abcd"), false);
+    const TSqlText longer = LikeContainsFilter(QStringLiteral("T.C"), 3, QStringLiteral("P"), QStringLiteral("abcd"), desktopKind);
     EXPECT_EQ(longer.Sql, QStringLiteral("(1=0)"));
     EXPECT_TRUE(longer.Binds.empty());
     // SQLite's LIKE would end the pattern at the NUL: the desktop looks for
     // the whole needle, the server's pattern keeps it.
     const QString nul = QStringLiteral("a") + QChar(u'\0') + u'b';
-    const TSqlText desktop = LikeContainsFilter(QStringLiteral("T.C"), 3, QStringLiteral("P"), nul, false);
+    const TSqlText desktop = LikeContainsFilter(QStringLiteral("T.C"), 3, QStringLiteral("P"), nul, desktopKind);
     EXPECT_EQ(desktop.Sql, QStringLiteral("(instr(T.C, :P) > 0)"));
     ASSERT_EQ(desktop.Binds.size(), 1u);
     EXPECT_EQ(desktop.Binds[0].second.toString(), nul);
-    EXPECT_TRUE(LikeContainsFilter(QStringLiteral("T.C"), 3, QStringLiteral("P"), nul, true).Sql.contains("LIKE"));
+    EXPECT_TRUE(LikeContainsFilter(QStringLiteral("T.C"), 3, QStringLiteral("P"), nul, serverKind).Sql.contains("LIKE"));
 }
 
 } // namespace

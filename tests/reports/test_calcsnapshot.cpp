@@ -1,5 +1,6 @@
 // Each calculation reads one moment: a booking that another client commits
 // between two of its statements is in all of its figures or in none.
+#include "dbwatch.h"
 #include "accountdynamics.h"
 #include "accountstate.h"
 #include "debtquery.h"
@@ -111,7 +112,6 @@ class CalcSnapshot : public BothKinds {};
 
 TEST_P(CalcSnapshot, ABookingCommittedBetweenTwoStatementsIsInAllFiguresOrInNone)
 {
-    Connection &db = conn();
     SetCurrencyRate(2, 2.5);
     const qint64 report = AddReport({{"TOCURR", 1}, {"REPORTCURRID", 1}});
     auto other = OtherClient();
@@ -121,9 +121,10 @@ TEST_P(CalcSnapshot, ABookingCommittedBetweenTwoStatementsIsInAllFiguresOrInNone
         SCOPED_TRACE(calc.name);
         // How many statements the calculation runs.
         int statements = 0;
-        db.setAfterStatement([&](const QString &) { ++statements; });
-        calc.figures();
-        db.setAfterStatement({});
+        {
+            AfterEachStatement count([&] { ++statements; });
+            calc.figures();
+        }
         ASSERT_GT(statements, 1);
         // Another client books after each of them in turn.
         for (int k = 1; k <= statements; ++k) {
@@ -131,7 +132,7 @@ TEST_P(CalcSnapshot, ABookingCommittedBetweenTwoStatementsIsInAllFiguresOrInNone
             const QStringList before = calc.figures();
             bool refused = false, booked = false;
             int seen = 0;
-            db.setAfterStatement([&](const QString &) {
+            auto book = std::make_unique<AfterEachStatement>([&] {
                 if (++seen != k)
                     return;
                 try {
@@ -145,10 +146,10 @@ TEST_P(CalcSnapshot, ABookingCommittedBetweenTwoStatementsIsInAllFiguresOrInNone
             try {
                 during = calc.figures();
             } catch (...) {
-                db.setAfterStatement({});
+                book.reset();
                 throw;
             }
-            db.setAfterStatement({});
+            book.reset();
             ASSERT_TRUE(booked || refused);
             if (refused)
                 Book(*other, n);

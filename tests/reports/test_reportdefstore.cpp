@@ -15,7 +15,7 @@ namespace {
 
 bool IsExcluded(const TReportDefinition &d, TReportItemKind kind, qint64 itemId)
 {
-    const auto &ids = d.ExcludedOf(kind);
+    const auto &ids = d.Excluded[static_cast<int>(kind)];
     return std::find(ids.begin(), ids.end(), itemId) != ids.end();
 }
 

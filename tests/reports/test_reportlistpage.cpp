@@ -48,6 +48,42 @@ qint64 InsertRawReport(const QString &name, const QString &extraCols = {}, const
     return st.execInsert("REPORT");
 }
 
+// The progress window the saving shows, watched as it appears: its title,
+// whether it is on screen while its bar moves, and the bar's value when it
+// appears and when it last moved.
+class ProgressWatch : public QObject {
+public:
+    ProgressWatch() { QCoreApplication::instance()->installEventFilter(this); }
+    ~ProgressWatch() override { QCoreApplication::instance()->removeEventFilter(this); }
+    ProgressWatch(const ProgressWatch &) = delete;
+    ProgressWatch &operator=(const ProgressWatch &) = delete;
+
+    bool Shown = false, VisibleWhileMoving = true;
+    QString Title;
+    // The value when shown and the last one it moved to.
+    std::vector<int> Seen() const { return Shown ? std::vector<int>{m_atShow, m_last} : std::vector<int>{}; }
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        auto *p = e->type() == QEvent::Show ? qobject_cast<TProgressForm *>(o) : nullptr;
+        if (p && !Shown) {
+            Shown = true;
+            VisibleWhileMoving = p->isVisible();
+            Title = p->windowTitle();
+            m_atShow = m_last = p->ProgressBar->value();
+            connect(p->ProgressBar, &QProgressBar::valueChanged, this, [this, p](int v) {
+                VisibleWhileMoving = VisibleWhileMoving && p->isVisible();
+                m_last = v;
+            });
+        }
+        return false;
+    }
+
+private:
+    int m_atShow = -1, m_last = -1;
+};
+
 } // namespace
 
 class ReportListPage : public DesktopDb {
@@ -62,7 +98,6 @@ protected:
     }
     void TearDown() override
     {
-        ReportProgressShownHook = nullptr;
         form.reset();
         fake.reset();
         UnregisterMainExtension("reportlist");
@@ -110,8 +145,7 @@ TEST_F(ReportListPage, NewDefinitionWithoutTouchingTheListsIsSavedWithItsDefault
 {
     TMainForm &f = Open();
     EXPECT_EQ(Model().rowCount(), 0);
-    bool progressShown = false;
-    ReportProgressShownHook = [&](TProgressForm &) { progressShown = true; };
+    ProgressWatch progress;
     RunDialog("ActionNewReport", [](TReportForm &d) {
         EXPECT_EQ(d.edtDescription->text(), "Новый отчет");
         EXPECT_EQ(d.edtDateFrom->text(), DateText(QDate::currentDate()));
@@ -138,31 +172,28 @@ TEST_F(ReportListPage, NewDefinitionWithoutTouchingTheListsIsSavedWithItsDefault
     EXPECT_EQ(d.OUserID, 1);
     for (TReportItemKind k : AllReportItemKinds)
         EXPECT_EQ(CountParams(k, id), 0);
-    EXPECT_FALSE(progressShown);
+    EXPECT_FALSE(progress.Shown);
 }
 
 TEST_F(ReportListPage, TouchedListsWriteTheUncheckedItemsWhileTheProgressWindowIsShown)
 {
     const qint64 a = InsertNamed("ARTICLE", "ЯЯ left out");
     Open(2);
-    std::vector<int> seen;
-    ReportProgressShownHook = [&](TProgressForm &p) {
-        EXPECT_TRUE(p.isVisible());
-        EXPECT_EQ(p.windowTitle(), "Обработка данных...");
-        seen.push_back(p.ProgressBar->value());
-    };
+    ProgressWatch progress;
     RunDialog("ActionNewReport", [](TReportForm &d) {
         EXPECT_EQ(d.edtDescription->text(), "New report");
         EXPECT_EQ(d.CheckListBoxMaster->item(2)->text(), "contractors");
         ToggleItem(d.CheckListBoxArticles, RowOfText(d.CheckListBoxArticles, "ЯЯ left out"));
         return PressButton(&d, "btnOK");
     });
-    EXPECT_EQ(seen, (std::vector<int>{0, 100}));
+    EXPECT_TRUE(progress.VisibleWhileMoving);
+    EXPECT_EQ(progress.Title, "Обработка данных...");
+    EXPECT_EQ(progress.Seen(), (std::vector<int>{0, 100}));
     const qint64 id = form->ReportPage->CurrentID();
     const TReportDefinition d = *ReadReportDefinition(id);
     EXPECT_EQ(d.ItemFlag(TReportItemKind::Articles), ItemsSome); // grayed is stored as 2
     EXPECT_EQ(d.ItemFlag(TReportItemKind::Projects), ItemsAll);
-    EXPECT_EQ(d.ExcludedOf(TReportItemKind::Articles), std::vector<qint64>{a});
+    EXPECT_EQ(d.Excluded[static_cast<int>(TReportItemKind::Articles)], std::vector<qint64>{a});
     EXPECT_EQ(CountParams(TReportItemKind::Articles, id), 1);
 }
 
@@ -255,8 +286,7 @@ TEST_F(ReportListPage, EditKeepsOrReplacesTheExclusionsAsTheListsWereTouched)
 
     // Touched, with every item checked: every row goes, nothing is written,
     // the progress still reaches 100.
-    std::vector<int> seen;
-    ReportProgressShownHook = [&](TProgressForm &p) { seen.push_back(p.ProgressBar->value()); };
+    ProgressWatch progress;
     RunDialog("ActionEditReport", [](TReportForm &d) {
         for (int k : {0, 3})
             if (d.MasterState(TReportItemKind(k)) != ItemsAll)
@@ -265,7 +295,7 @@ TEST_F(ReportListPage, EditKeepsOrReplacesTheExclusionsAsTheListsWereTouched)
             ToggleItem(d.CheckListBoxMaster, k); // none -> all
         return PressButton(&d, "btnOK");
     });
-    EXPECT_EQ(seen.back(), 100);
+    EXPECT_EQ(progress.Seen().back(), 100);
     for (TReportItemKind k : AllReportItemKinds)
         EXPECT_EQ(CountParams(k, id), 0);
     EXPECT_EQ(ReadReportDefinition(id)->ItemFlags, (std::array<int, 5>{1, 1, 1, 1, 1}));

@@ -313,6 +313,26 @@ TEST_P(ServerUpgradeFrom, EndsWithTheCurrentSchema)
     EXPECT_EQ(DumpServerDatabase(), after);
 }
 
+// Every upgrade path ends with the columns the program's description of
+// each stored table gives: a text as long, a number as exact.
+TEST_P(ServerUpgradeFrom, EndsWithTheDescribedColumnSizes)
+{
+    QString why;
+    const QString path = BuildLegacyServerDatabase(GetParam(), {}, &why);
+    REQUIRE_DATABASE(path, why);
+    open(path);
+    FakeUi fake;
+    UpgradeFirebirdDatabase();
+    // Versions 3 and 4 got the arriving side's commission percent with two
+    // decimals when the column came (a dialog never types more); version 5
+    // and a new database hold eight.
+    QStringList expected;
+    if (GetParam() < 5)
+        expected << QStringLiteral("OPERATION.COMMISSIONTO: described 8 decimals, declared 2");
+    const QStringList disagreeing = ColumnSizesDisagreeing();
+    EXPECT_EQ(disagreeing, expected) << disagreeing.join(u'\n').toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Versions, ServerUpgradeFrom, ::testing::Values(3, 4, 5),
                          [](const auto &info) { return "V" + std::to_string(info.param); });
 

@@ -256,6 +256,23 @@ TEST_P(UpgradeFailure, LeavesTheFileAsItWas)
 INSTANTIATE_TEST_SUITE_P(Steps, UpgradeFailure, ::testing::ValuesIn(kFailures),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// Every upgrade path ends with the columns the program's description of
+// each stored table gives: a text as long, a number as exact.
+TEST_F(Upgrade, EveryPathEndsWithTheDescribedColumnSizes)
+{
+    for (int layout : {0, 2, 3, 4, 5, 6, 7}) {
+        SCOPED_TRACE(layout);
+        const QString path = BuildLegacyDatabase(layout);
+        ASSERT_FALSE(path.isEmpty());
+        open(path);
+        FakeUi fake;
+        UpgradeSQLiteDatabase();
+        const QStringList disagreeing = ColumnSizesDisagreeing();
+        EXPECT_TRUE(disagreeing.isEmpty()) << disagreeing.join(u'\n').toStdString();
+        FreeDataModule();
+    }
+}
+
 TEST_F(Upgrade, ShippedDatabaseIsAlreadyCurrent)
 {
     open(FreshDesktopCopy());

@@ -1,3 +1,4 @@
+#include "dbwatch.h"
 #include "dberror.h"
 #include "dmunit.h"
 #include "frmabout.h"
@@ -406,7 +407,7 @@ TEST_F(MainFormTest, CommandsShowTheWaitCursorWhileTheirStatementsRun)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         int statements = 0, busy = 0;
-        conn().setAfterStatement([&](const QString &) {
+        auto watch = std::make_unique<AfterEachStatement>([&] {
             ++statements;
             busy += WaitCursorShown();
         });
@@ -414,7 +415,7 @@ TEST_F(MainFormTest, CommandsShowTheWaitCursorWhileTheirStatementsRun)
         fake->messages.clear();
         fake->onMessage = [&](const QString &) { busyWhileTold = QGuiApplication::overrideCursor() != nullptr; };
         f.Execute(QString::fromLatin1(c.command));
-        conn().setAfterStatement({});
+        watch.reset();
         fake->onMessage = {};
         EXPECT_GT(statements, 0);
         EXPECT_EQ(busy, statements) << "every statement ran under the wait cursor";

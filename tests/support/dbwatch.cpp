@@ -27,6 +27,11 @@ public:
         if (m_next)
             m_next->executed(statement);
     }
+    void ran(const DbStatement &statement) override
+    {
+        if (m_next)
+            m_next->ran(statement);
+    }
     void serverTransactionBegun() override
     {
         if (m_next)
@@ -104,3 +109,43 @@ QString PlanOf(const QString &sql)
     Statement st(conn(), sql);
     return PlanOf(st);
 }
+
+namespace {
+
+// Calls the function after each statement its thread runs, but for those
+// the function runs itself.
+class AfterEach : public ChainedWatcher {
+public:
+    explicit AfterEach(std::function<void()> f) : m_f(std::move(f)) {}
+    void ran(const DbStatement &statement) override
+    {
+        if (!m_inside && std::this_thread::get_id() == m_thread) {
+            m_inside = true;
+            try {
+                m_f();
+            } catch (...) {
+                m_inside = false;
+                throw;
+            }
+            m_inside = false;
+        }
+        ChainedWatcher::ran(statement);
+    }
+
+private:
+    std::function<void()> m_f;
+    bool m_inside = false;
+    const std::thread::id m_thread = std::this_thread::get_id();
+};
+
+} // namespace
+
+AfterEachStatement::AfterEachStatement(std::function<void()> f)
+{
+    // The counter stays installed for the process: put it below this one,
+    // so that this one is the last installed when it goes.
+    TheCounter();
+    m_watcher = std::make_unique<AfterEach>(std::move(f));
+}
+
+AfterEachStatement::~AfterEachStatement() = default;

@@ -3,6 +3,10 @@
 // statements this process prepared and ran, and how the engine runs a text.
 #include <QString>
 
+#include <functional>
+#include <memory>
+
+class DbObserver;
 class Statement;
 
 // Counted from the first time either is asked; the tests compare them
@@ -15,3 +19,18 @@ qint64 StatementsPrepared();
 // bound to it; the text alone runs on conn() with its values NULL.
 QString PlanOf(Statement &st);
 QString PlanOf(const QString &sql);
+
+// While it lives, calls the function after each statement that the thread
+// which made it runs without an error (on any connection), but for the
+// statements the function runs itself: a test books from another client
+// between two reads, or watches what each statement runs under.
+class AfterEachStatement {
+public:
+    explicit AfterEachStatement(std::function<void()> f);
+    ~AfterEachStatement();
+    AfterEachStatement(const AfterEachStatement &) = delete;
+    AfterEachStatement &operator=(const AfterEachStatement &) = delete;
+
+private:
+    std::unique_ptr<DbObserver> m_watcher;
+};

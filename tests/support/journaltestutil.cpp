@@ -84,6 +84,15 @@ QList<QVariantMap> AllOperations()
     return rows;
 }
 
+QList<QVariantMap> CommissionRowsOf(qint64 parent)
+{
+    QList<QVariantMap> rows;
+    for (const QVariantMap &r : AllOperations())
+        if (r["OPERID"].toLongLong() == parent && r["ISCOMMISSION"].toInt() == 1)
+            rows << r;
+    return rows;
+}
+
 qint64 AddCurrency(const QString &name, double rate, const QString &unit)
 {
     Statement st(conn(), QStringLiteral("INSERT INTO OCURRENCY (DESCRIPTION, RATE, CURRUNIT, OUSERID, "

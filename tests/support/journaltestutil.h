@@ -28,6 +28,8 @@ int CountWhere(const QString &condition, const QMap<QString, QVariant> &binds = 
 QVariantMap OperationRow(qint64 id);
 // Every row of OPERATION, column by column, for before/after comparisons.
 QList<QVariantMap> AllOperations();
+// The commission rows booked with the row `parent`, in key order.
+QList<QVariantMap> CommissionRowsOf(qint64 parent);
 
 // A currency with its own rate and label; returns its id.
 qint64 AddCurrency(const QString &name, double rate, const QString &unit);

@@ -1,8 +1,10 @@
 #include "schemainfo.h"
 #include "dmunit.h"
 #include "statement.h"
+#include "storedtable.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QTextStream>
 
@@ -147,4 +149,64 @@ QString DumpServerDatabase()
             out << t + ": " + r;
     }
     return out.join(u'\n');
+}
+
+namespace {
+
+struct DeclaredSize {
+    int length = 0;   // characters of a text column; 0 for others
+    int decimals = 0; // of a scaled number (server kind)
+};
+
+// The declared sizes of a table's columns, by the names the kind gives them.
+std::map<QString, DeclaredSize> DeclaredSizes(const QString &table)
+{
+    std::map<QString, DeclaredSize> sizes;
+    if (conn().dialect().isServer()) {
+        Statement st(conn(), QStringLiteral(
+                                 "SELECT TRIM(RF.RDB$FIELD_NAME) AS C, F.RDB$CHARACTER_LENGTH AS L, "
+                                 "F.RDB$FIELD_SCALE AS S FROM RDB$RELATION_FIELDS RF "
+                                 "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
+                                 "WHERE RF.RDB$RELATION_NAME = :T"));
+        st.bindText("T", table);
+        st.exec();
+        while (st.next())
+            sizes[st.toText("C").toUpper()] = {int(st.toInt("L")), -int(st.toInt("S"))};
+        return sizes;
+    }
+    static const QRegularExpression text(QStringLiteral("^\\s*(?:var)?char\\s*\\(\\s*(\\d+)\\s*\\)"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    Statement st(conn(), QStringLiteral("SELECT name AS C, type AS T FROM pragma_table_info(:T)"));
+    st.bindText("T", table);
+    st.exec();
+    while (st.next()) {
+        const QRegularExpressionMatch m = text.match(st.toText("T"));
+        sizes[st.toText("C").toUpper()] = {m.hasMatch() ? m.captured(1).toInt() : 0, 0};
+    }
+    return sizes;
+}
+
+} // namespace
+
+QStringList ColumnSizesDisagreeing()
+{
+    QStringList out;
+    const Dialect &dialect = conn().dialect();
+    for (const StoredTable *t : StoredTables()) {
+        const std::map<QString, DeclaredSize> declared = DeclaredSizes(t->name);
+        for (const StoredColumn &c : t->columns) {
+            const QString name = t->columnOn(c.name, dialect);
+            const auto d = declared.find(name);
+            const QString where = t->name + u'.' + name + QStringLiteral(": ");
+            if (d == declared.end()) {
+                out << where + QStringLiteral("not in the table");
+                continue;
+            }
+            if ((c.type == ColumnType::Text || c.type == ColumnType::Stored) && d->second.length != c.length)
+                out << where + QStringLiteral("described %1 characters, declared %2").arg(c.length).arg(d->second.length);
+            if (c.type == ColumnType::Number && dialect.isServer() && d->second.decimals != c.decimals)
+                out << where + QStringLiteral("described %1 decimals, declared %2").arg(c.decimals).arg(d->second.decimals);
+        }
+    }
+    return out;
 }

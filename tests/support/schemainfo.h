@@ -17,6 +17,13 @@ QStringList TableColumns(const QString &table);
 // The tables and columns of the database dm is on (names upper case).
 SchemaColumns ActualSchemaColumns();
 
+// Every column of a described table (storedtable.h) whose declaration in
+// the database dm is on disagrees with the description, as "TABLE.COLUMN:
+// described ..., declared ...": a text's length on both kinds, and a number's
+// decimals on the server (the desktop's REAL keeps none). Empty when they
+// all agree.
+QStringList ColumnSizesDisagreeing();
+
 // Every schema object and every row of every table of the desktop database
 // dm is on, as text: two dumps are equal exactly when the file holds the
 // same tables, columns, indexes and rows (values with their storage class).

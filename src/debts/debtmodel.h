@@ -116,10 +116,6 @@ public:
     // Role answering whether the state cell is painted red (overdue).
     static constexpr int OverdueRole = Qt::UserRole + 1;
 
-    // The moment the derived values are computed for; invalid = the clock
-    // (tests fix it).
-    QDateTime Now;
-
 private:
     QDateTime CurrentNow() const;
     // The clock read once a second, not once a cell: each reading looks

@@ -3,7 +3,7 @@
 #include "errormessage.h"
 #include "sqlnames.h"
 #include "statement.h"
-#include "storedtable.h"
+#include "storedread.h"
 #include "textutil.h"
 
 void DescriptionExists(const QString &table, const QString &name, bool &exists)

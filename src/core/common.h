@@ -12,9 +12,8 @@ bool DescriptionExists(const QString &table, const QString &name);
 void GetDescriptionByID(const QString &table, qint64 id, QString &description);
 QString GetDescriptionByID(const QString &table, qint64 id);
 
-// One column of an OPERATION row as text (StoredColumnText: numbers with '.',
-// dates as "dd.MM.yyyy"); empty when the row does not exist. A database
-// error or a column OPERATION has not is shown and gives the empty text.
+// One column of an OPERATION row as text (numbers with '.', dates as
+// "dd.MM.yyyy"); empty when the row does not exist.
 void GetOperationField(const QString &column, qint64 id, QString &value);
 QString GetOperationField(const QString &column, qint64 id);
 

@@ -1,4 +1,5 @@
 #include "storedtable.h"
+#include "storedread.h"
 
 #include "connection.h"
 #include "dmunit.h"

@@ -7,7 +7,7 @@
 #include "dmunit.h"
 #include "numbers.h"
 #include "statement.h"
-#include "storedtable.h"
+#include "storedread.h"
 #include "textutil.h"
 #include "transaction.h"
 

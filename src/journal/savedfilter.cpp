@@ -1,7 +1,7 @@
 #include "savedfilter.h"
 #include "bookingrows.h"
 #include "dberror.h"
-#include "storedtable.h"
+#include "storedread.h"
 #include "textutil.h"
 
 QDate FilterDate(const QString &text)

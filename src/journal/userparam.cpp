@@ -2,7 +2,7 @@
 #include "errormessage.h"
 #include "dmunit.h"
 #include "statement.h"
-#include "storedtable.h"
+#include "storedread.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "programstate.h"
 #include "schemainfo.h"
 #include "statement.h"
-#include "storedtable.h"
+#include "storedread.h"
 #include "testdb.h"
 
 #include <QDirIterator>

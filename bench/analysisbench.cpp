@@ -14,12 +14,16 @@
 #include "reportcalc.h"
 #include "statement.h"
 #include "textutil.h"
+#include "numbers.h"
 #include "userparam.h"
 
 #include <QApplication>
 #include <QDate>
 #include <QVariantMap>
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <map>
 #include <cstdio>
 #include <functional>
 
@@ -67,7 +71,59 @@ void RunRaw(const QString &sql, const QVariantMap &binds)
 
 bool g_plans = false; // --plans 1: the program's statements and plans under each row
 
-void Row(const char *work, const std::function<void()> &program, const std::vector<LeastSql> &least)
+// The rows of a least statement, every column as the database gives it.
+using RawRows = std::vector<std::vector<QVariant>>;
+RawRows ReadRaw(const LeastSql &sql)
+{
+    RawRows out;
+    RawQuery &q = raw->query(sql.Sql);
+    for (auto it = sql.Binds.begin(); it != sql.Binds.end(); ++it)
+        q.bind(it.key(), it.value());
+    q.exec();
+    while (q.next()) {
+        auto &row = out.emplace_back();
+        for (int c = 0; c < q.columns(); ++c)
+            row.push_back(q.isNull(c) ? QVariant() : q.value(c));
+    }
+    return out;
+}
+
+// Whether the program's figures are the least SQL's: "same", "DIFFERENT"
+// (with the first difference on stderr) or "-" where the row is not checked.
+using Check = std::function<QString()>;
+
+bool SameAmount(double a, double b) { return std::fabs(a - b) < 0.005; }
+
+// A currency's balance from rows holding the arriving currency, the leaving
+// one and the two sums at the given columns: arriving minus leaving, to 2
+// decimals.
+std::map<qint64, double> Balances(const RawRows &rows, int currTo, int currFrom, int sumTo, int sumFrom)
+{
+    std::map<qint64, double> b;
+    for (const auto &r : rows) {
+        b[r[size_t(currTo)].toLongLong()] += r[size_t(sumTo)].toDouble();
+        b[r[size_t(currFrom)].toLongLong()] -= r[size_t(sumFrom)].toDouble();
+    }
+    for (auto &[c, v] : b)
+        v = RoundTo(v, 2);
+    return b;
+}
+
+QString SameTotals(const std::vector<TCurrencyTotal> &program, const std::map<qint64, double> &least)
+{
+    for (const TCurrencyTotal &t : program) {
+        const auto it = least.find(t.CurrencyID);
+        const double want = it == least.end() ? 0.0 : it->second;
+        if (!SameAmount(t.Balance, want)) {
+            std::fprintf(stderr, "currency %lld: program %.2f, least %.2f\n", t.CurrencyID, t.Balance, want);
+            return QStringLiteral("DIFFERENT");
+        }
+    }
+    return QStringLiteral("same");
+}
+
+void Row(const char *work, const std::function<void()> &program, const std::vector<LeastSql> &least,
+         const Check &check = {})
 {
     if (!only.isEmpty() && !QString::fromUtf8(work).contains(only))
         return;
@@ -113,9 +169,10 @@ void Row(const char *work, const std::function<void()> &program, const std::vect
         lc += std::min(planned[i].cpu, scanned[i].cpu);
         forms += planned[i].wall <= scanned[i].wall ? u'p' : u's';
     }
-    std::printf("| %-44s | %8lld | %9.1f | %9.1f | %-5s | %6.2fx | %9.1f | %9.1f | %6.2fx | %5lld |\n", work, rows,
-                p.wall, l, qPrintable(forms), l > 0 ? p.wall / l : 0.0, p.cpu, lc, lc > 0 ? p.cpu / lc : 0.0,
-                statements);
+    const QString same = check ? check() : QStringLiteral("-");
+    std::printf("| %-44s | %8lld | %9.1f | %9.1f | %-5s | %6.2fx | %9.1f | %9.1f | %6.2fx | %5lld | %-9s |\n", work,
+                rows, p.wall, l, qPrintable(forms), l > 0 ? p.wall / l : 0.0, p.cpu, lc, lc > 0 ? p.cpu / lc : 0.0,
+                statements, qPrintable(same));
     if (g_plans) {
         for (const LeastSql &sql : least)
             std::printf("    least: %s\n      plan: %s\n", qPrintable(sql.Sql), qPrintable(raw->plan(sql.Sql).simplified()));
@@ -251,9 +308,9 @@ int main(int argc, char **argv)
     const QDate today(2026, 1, 1);
 
     const Least least{b.Server};
-    std::printf("| %-44s | %8s | %9s | %9s | %-5s | %7s | %9s | %9s | %7s | %5s |\n", "work", "N", "ms", "least ms",
-                "least", "ratio", "cpu ms", "least cpu", "ratio", "stmts");
-    std::printf("|---|---|---|---|---|---|---|---|---|---|\n");
+    std::printf("| %-44s | %8s | %9s | %9s | %-5s | %7s | %9s | %9s | %7s | %5s | %-9s |\n", "work", "N", "ms",
+                "least ms", "least", "ratio", "cpu ms", "least cpu", "ratio", "stmts", "figures");
+    std::printf("|---|---|---|---|---|---|---|---|---|---|---|\n");
 
     const qint64 divided = AddReportDefinition({{"DEVIDEINCOME", 1}});
     Row("report, articles, divided sides",
@@ -329,13 +386,45 @@ int main(int argc, char **argv)
     Row("dynamics, all accounts, 30 days, stored rates",
         [&] { ComputeDynamics(-1, 2, 0, QDate(2025, 6, 1), QDate(2025, 6, 30)); },
         {Least::days(QString(), {{"F", QDate(2025, 6, 1)}, {"D", QDate(2025, 6, 30)}}, rated)});
-    Row("accounts state on a date", [&] { ReadAccountsState(QStringLiteral("30.06.2025")); },
-        {{QStringLiteral("SELECT o.ACCOUNTID, o.CURRTOID, o.CURRFROMID, "
-                         "CASE WHEN %1 <= :D THEN 1 ELSE 0 END, CASE WHEN %2 <= :D THEN 1 ELSE 0 END, "
-                         "SUM(o.SUMTO), SUM(o.SUMFROM) FROM OPERATION o WHERE %1 <= :D OR %2 <= :D "
-                         "GROUP BY 1, 2, 3, 4, 5")
-              .arg(Least::toDay(), Least::fromDay()),
-          {{"D", QDate(2025, 6, 30)}}}});
+    const LeastSql onDate{QStringLiteral("SELECT o.ACCOUNTID, o.CURRTOID, o.CURRFROMID, "
+                                         "CASE WHEN %1 <= :D THEN 1 ELSE 0 END, CASE WHEN %2 <= :D THEN 1 ELSE 0 END, "
+                                         "SUM(o.SUMTO), SUM(o.SUMFROM) FROM OPERATION o WHERE %1 <= :D OR %2 <= :D "
+                                         "GROUP BY 1, 2, 3, 4, 5")
+                              .arg(Least::toDay(), Least::fromDay()),
+                          {{"D", QDate(2025, 6, 30)}}};
+    Row("accounts state on a date", [&] { ReadAccountsState(QStringLiteral("30.06.2025")); }, {onDate}, [&] {
+        // Each account's balance in each currency: the sides that moved by
+        // the day, arriving minus leaving; the totals over every account.
+        std::map<std::pair<qint64, qint64>, double> want;
+        std::map<qint64, double> total;
+        for (const auto &r : ReadRaw(onDate)) {
+            const qint64 account = r[0].toLongLong();
+            const double in = r[3].toInt() ? r[5].toDouble() : 0.0, out = r[4].toInt() ? r[6].toDouble() : 0.0;
+            want[{account, r[1].toLongLong()}] += in;
+            want[{account, r[2].toLongLong()}] -= out;
+            total[r[1].toLongLong()] += in;
+            total[r[2].toLongLong()] -= out;
+        }
+        const TAccountsState got = ReadAccountsState(QStringLiteral("30.06.2025"));
+        for (size_t c = 0; c < got.Currencies.size(); ++c) {
+            const qint64 id = got.Currencies[c].ID;
+            for (const TAccountsStateRow &row : got.Rows) {
+                // The window shows the balances unrounded: compared to the cent.
+                const auto it = want.find({row.AccountID, id});
+                const double w = it == want.end() ? 0.0 : it->second;
+                if (!SameAmount(row.Balances[c], w)) {
+                    std::fprintf(stderr, "account %lld currency %lld: program %.4f, least %.4f\n", row.AccountID, id,
+                                 row.Balances[c], w);
+                    return QStringLiteral("DIFFERENT");
+                }
+            }
+            if (!SameAmount(got.Totals[c], total[id])) {
+                std::fprintf(stderr, "total currency %lld: program %.4f, least %.4f\n", id, got.Totals[c], total[id]);
+                return QStringLiteral("DIFFERENT");
+            }
+        }
+        return QStringLiteral("same");
+    });
     auto accountState = [&](qint64 account) {
         QString sides;
         for (const auto &[day, amount] : {std::pair{Least::toDay(), "o.SUMTO"}, std::pair{Least::fromDay(), "o.SUMFROM"}})
@@ -348,12 +437,40 @@ int main(int argc, char **argv)
                                  Least::toDay(), Least::fromDay()),
                         {{"F", QDate(2025, 1, 1)}, {"D", QDate(2025, 6, 30)}}};
     };
+    // Start, movement and end of each currency: the three sums of each side,
+    // arriving minus leaving; the program names the currency.
+    std::map<qint64, QString> currencyNames;
+    {
+        Statement st(conn(), QStringLiteral("SELECT ID, DESCRIPTION FROM OCURRENCY"));
+        st.exec();
+        while (st.next())
+            currencyNames[st.toInt(QStringLiteral("ID"))] = st.toText(QStringLiteral("DESCRIPTION"));
+    }
+    auto sameAccountState = [&](qint64 account) {
+        std::map<QString, std::array<double, 3>> want;
+        for (const auto &r : ReadRaw(accountState(account)))
+            for (int k = 0; k < 3; ++k) {
+                want[currencyNames[r[0].toLongLong()]][size_t(k)] += r[size_t(2 + k)].toDouble();
+                want[currencyNames[r[1].toLongLong()]][size_t(k)] -= r[size_t(5 + k)].toDouble();
+            }
+        for (const TAccountStateRow &got : ReadAccountState(account, QDate(2025, 1, 1), QDate(2025, 6, 30))) {
+            const std::array<double, 3> w = want[got.Currency];
+            if (!SameAmount(got.Start, RoundTo(w[0], 2)) || !SameAmount(got.Movement, RoundTo(w[1], 2)) ||
+                !SameAmount(got.End, RoundTo(w[2], 2))) {
+                std::fprintf(stderr, "%s: program %.2f %.2f %.2f, least %.2f %.2f %.2f\n", qPrintable(got.Currency),
+                             got.Start, got.Movement, got.End, w[0], w[1], w[2]);
+                return QStringLiteral("DIFFERENT");
+            }
+        }
+        return QStringLiteral("same");
+    };
     Row("account state over a period", [&] { ReadAccountState(1, QDate(2025, 1, 1), QDate(2025, 6, 30)); },
-        {accountState(1)});
+        {accountState(1)}, [&] { return sameAccountState(1); });
     Row("all accounts' state over a period", [&] { ReadAccountState(-1, QDate(2025, 1, 1), QDate(2025, 6, 30)); },
-        {accountState(-1)});
-    Row("totals, one account", [&] { JournalTotals(1, 1, JournalTotalSums(1, 1)); },
-        {Least::totals(QStringLiteral("o.ACCOUNTID = 1"))});
+        {accountState(-1)}, [&] { return sameAccountState(-1); });
+    const LeastSql oneAccount = Least::totals(QStringLiteral("o.ACCOUNTID = 1"));
+    Row("totals, one account", [&] { JournalTotals(1, 1, JournalTotalSums(1, 1)); }, {oneAccount},
+        [&] { return SameTotals(JournalTotals(1, 1, JournalTotalSums(1, 1)), Balances(ReadRaw(oneAccount), 0, 1, 2, 3)); });
     // The journal's totals under a saved filter of one year (the filter of
     // user 1 on all accounts, stored for the bench).
     {
@@ -363,10 +480,12 @@ int main(int argc, char **argv)
         yearFilter.DATETO = QStringLiteral("31.12.2025");
         StoreJournalFilter(1, 0, yearFilter, GetUserParamCount(1, 0) > 0);
     }
-    Row("totals, all accounts, one year", [&] { JournalTotals(1, 0, JournalTotalSums(1, 0)); },
-        {Least::totals(QStringLiteral("1 = 1"), year)});
-    Row("debt totals", [&] { DebtTotals(DebtTotalSums(kDebtFromRow, 6)); },
-        {Least::totals(QStringLiteral("o.OPERTYPE = 6"))});
+    const LeastSql allYear = Least::totals(QStringLiteral("1 = 1"), year);
+    Row("totals, all accounts, one year", [&] { JournalTotals(1, 0, JournalTotalSums(1, 0)); }, {allYear},
+        [&] { return SameTotals(JournalTotals(1, 0, JournalTotalSums(1, 0)), Balances(ReadRaw(allYear), 0, 1, 2, 3)); });
+    const LeastSql debts = Least::totals(QStringLiteral("o.OPERTYPE = 6"));
+    Row("debt totals", [&] { DebtTotals(DebtTotalSums(kDebtFromRow, 6)); }, {debts},
+        [&] { return SameTotals(DebtTotals(DebtTotalSums(kDebtFromRow, 6)), Balances(ReadRaw(debts), 0, 1, 2, 3)); });
 
     raw.reset();
     FreeDataModule();

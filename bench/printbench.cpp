@@ -200,9 +200,10 @@ int main(int argc, char **argv)
     if (debts) {
         const bool ours = list == QLatin1String("ours");
         const TDebtFilter filter = ReadDebtFilter(DebtFilterRow(ours));
-        const TSqlText q = DebtListQuery(ours, filter, QStringLiteral("OPERDATE"), QStringLiteral("ASC"));
         TDebtModel model(ours);
-        model.Load(conn(), q, QStringLiteral("OPERDATE"), QStringLiteral("ASC"));
+        model.Load(conn(), filter, QStringLiteral("OPERDATE"), QStringLiteral("ASC"));
+        if (!model.CompleteOrder())
+            return 1;
         const double read = LeastRead(*raw, PlainDebtSql(ours), model.rowCount());
         TDebtPrintData data;
         data.Rows = &model;

@@ -1,4 +1,5 @@
 #include "debtmodel.h"
+#include "connection.h"
 
 #include "errormessage.h"
 #include "dmunit.h"
@@ -12,6 +13,8 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QPainter>
 
 QString DebtAmountText(double value)
@@ -22,7 +25,7 @@ QString DebtAmountText(double value)
 struct TDebtRecordReader::Columns {
     int Id, SumFrom, SumTo, OperDate, DateTo, Return, Percent, Period, Fine, Paid, State, Desc, OperId, EditDate,
         User, EditUser, CurrTo, CurrFrom, RateFrom, RateTo, Article, Project, Contragent, Account, TAccount,
-        AccountDesc, ArticleDesc, ProjectDesc, ContragentDesc, CurrDesc, UserDesc, EditUserDesc;
+        AccountDesc, ArticleDesc, ProjectDesc, ContragentDesc, CurrDesc, UserDesc, EditUserDesc, ChainDate;
 };
 
 TDebtRecordReader::TDebtRecordReader(Connection &conn, const TSqlText &query, bool ours)
@@ -36,7 +39,7 @@ TDebtRecordReader::TDebtRecordReader(Connection &conn, const TSqlText &query, bo
         c("OUSERID"), c("EDITOUSERID"), c("CURRTOID"), c("CURRFROMID"), c("RATEFROM"), c("RATETO"), c("ARTICLEID"),
         c("PROJECTID"), c("CONTRAGENTID"), c("ACCOUNTID"), ours ? c("TACCOUNTID") : -1, c("ACCOUNTDESC"),
         c("ARTICLEDESC"), c("PROJECTDESC"), c("CONTRAGENTDESC"), ours ? c("CURRTODESC") : c("CURRFROMDESC"),
-        c("OUSERDESC"), c("EDITOUSERDESC")});
+        c("OUSERDESC"), c("EDITOUSERDESC"), r.ColumnOrNone(QStringLiteral("CHAINDATE"))});
 }
 
 TDebtRecordReader::~TDebtRecordReader() = default;
@@ -94,7 +97,39 @@ bool TDebtRecordReader::Next(TDebtRecord &rec)
     rec.CURRDESC = name(c.CurrDesc);
     rec.OUSERDESC = name(c.UserDesc);
     rec.EDITOUSERDESC = name(c.EditUserDesc);
+    if (c.ChainDate >= 0) {
+        const QDate chain = d.OperID ? r.Date(c.ChainDate) : QDate();
+        rec.CHAINDATE = chain.isValid() ? DateText(chain) : QString();
+    }
     return true;
+}
+
+namespace {
+
+qint64 LargestOperationId(Connection &conn)
+{
+    TRowReader r(conn, {QStringLiteral("SELECT MAX(ID) AS M FROM OPERATION"), {}});
+    const int m = r.Column(QStringLiteral("M"));
+    return r.Next() ? r.Int(m) : 0;
+}
+
+} // namespace
+
+std::vector<TDebtRecord> ReadDebtRecordsByKey(Connection &conn, bool ours, const qint32 *keys, int n)
+{
+    std::vector<TDebtRecord> rows(static_cast<size_t>(n));
+    std::unordered_map<qint32, size_t> at;
+    for (int i = 0; i < n; ++i)
+        at.emplace(keys[i], size_t(i));
+    TDebtRecordReader reader(conn, DebtListRowsOf(ours, std::vector<qint64>(keys, keys + n)), ours);
+    TDebtRecord rec;
+    while (reader.Next(rec)) {
+        const auto it = at.find(qint32(rec.Row.ID));
+        if (it != at.end())
+            rows[it->second] = std::move(rec);
+        rec = TDebtRecord();
+    }
+    return rows;
 }
 
 std::vector<TDebtRecord> ReadDebtRecords(Connection &conn, const TSqlText &query, bool ours)
@@ -105,6 +140,45 @@ std::vector<TDebtRecord> ReadDebtRecords(Connection &conn, const TSqlText &query
         ;
     rows.pop_back();
     return rows;
+}
+
+std::vector<qint32> ReadDebtOrder(Connection &conn, bool ours, const TDebtFilter &filter, const QString &sortField,
+                                  const QString &sortOrder, const std::atomic<bool> *stop)
+{
+    TRowReader r(conn, DebtKeysQuery(conn.dialect(), ours, filter, sortField, sortOrder));
+    const int cId = r.Column(QStringLiteral("ID"));
+    std::vector<qint32> ids;
+    if (sortField != QLatin1String("DESCRIPTION")) {
+        while (r.Next()) {
+            if ((ids.size() & 4095) == 0 && stop && *stop)
+                throw OrderReadStopped();
+            ids.push_back(qint32(r.Int(cId)));
+        }
+        return ids;
+    }
+    // Decoded once per row, compared as UTF-8 bytes like the other texts.
+    const int cDesc = r.Column(QStringLiteral("DESCRIPTION"));
+    std::vector<TDescriptionKey> keys;
+    while (r.Next()) {
+        if ((keys.size() & 4095) == 0 && stop && *stop)
+            throw OrderReadStopped();
+        keys.push_back({DebtDescriptionSortText(r.Text(cDesc)), r.Int(cId)});
+    }
+    const bool ascending = sortOrder == QLatin1String("ASC");
+    std::sort(keys.begin(), keys.end(), [ascending](const TDescriptionKey &a, const TDescriptionKey &b) {
+        return DescriptionKeyBefore(a, b, ascending);
+    });
+    ids.reserve(keys.size());
+    for (const TDescriptionKey &k : keys)
+        ids.push_back(qint32(k.ID));
+    return ids;
+}
+
+long CountDebtRows(Connection &conn, bool ours, const TDebtFilter &filter)
+{
+    TRowReader r(conn, DebtCountQuery(conn.dialect(), ours, filter));
+    const int n = r.Column(QStringLiteral("N"));
+    return r.Next() ? long(r.Int(n)) : 0;
 }
 
 std::optional<QVariant> DebtRecordField(const TDebtRecord &r, bool ours, const QString &f)
@@ -161,25 +235,17 @@ std::optional<QVariant> DebtRecordField(const TDebtRecord &r, bool ours, const Q
     }
 }
 
-TDebtModel::TDebtModel(bool ours, QObject *parent) : TGridModel(parent), m_ours(ours) {}
+namespace {
 
-void SortDebtRecordsByDescription(std::vector<TDebtRecord> &rows, bool ascending)
-{
-    // Decoded once per row, compared as UTF-8 bytes like the other texts.
-    std::vector<TDescriptionKey> keys(rows.size());
-    for (size_t i = 0; i < rows.size(); ++i)
-        keys[i] = {DebtDescriptionSortText(rows[i].Row.Description), rows[i].Row.ID};
-    std::vector<size_t> at(rows.size());
-    for (size_t i = 0; i < rows.size(); ++i)
-        at[i] = i;
-    std::sort(at.begin(), at.end(),
-              [&keys, ascending](size_t a, size_t b) { return DescriptionKeyBefore(keys[a], keys[b], ascending); });
-    std::vector<TDebtRecord> sorted;
-    sorted.reserve(rows.size());
-    for (size_t i : at)
-        sorted.push_back(std::move(rows[i]));
-    rows.swap(sorted);
-}
+// Posted below a pending paint's priority: the rest of the order is read
+// once the first rows are on screen.
+const QEvent::Type kStartDebtOrderRead = QEvent::Type(QEvent::registerEventType());
+struct StartDebtOrderReadEvent : QEvent {
+    explicit StartDebtOrderReadEvent(quint64 generation) : QEvent(kStartDebtOrderRead), Generation(generation) {}
+    quint64 Generation;
+};
+
+} // namespace
 
 QByteArray DebtDescriptionSortText(const QString &stored)
 {
@@ -194,31 +260,246 @@ bool DescriptionKeyBefore(const TDescriptionKey &a, const TDescriptionKey &b, bo
     return ascending ? c < 0 : c > 0;
 }
 
-void TDebtModel::Load(Connection &conn, const TSqlText &query, const QString &sortField, const QString &sortOrder)
+TDebtModel::TDebtModel(bool ours, QObject *parent) : TGridModel(parent), m_ours(ours) {}
+
+void TDebtModel::Load(Connection &conn, const TDebtFilter &filter, const QString &sortField, const QString &sortOrder)
 {
-    std::vector<TDebtRecord> rows;
+    const int batch = std::max(1, BatchRows);
+    // The read for the list being replaced stops before the new list is
+    // read, cut short rather than waited for; should the new list fail to
+    // read, the page is left empty (below) and needs no order.
+    if (m_pending)
+        m_pending->Read.reset();
+    std::vector<qint32> ids;
+    std::vector<TDebtRecord> head;
+    bool complete = true;
     try {
-        rows = ReadDebtRecords(conn, query, m_ours);
-        if (sortField == QLatin1String("DESCRIPTION"))
-            SortDebtRecordsByDescription(rows, sortOrder == QLatin1String("ASC"));
+        if (sortField == QLatin1String("DESCRIPTION")) {
+            // The readable text's order needs every key before the first.
+            ids = ReadDebtOrder(conn, m_ours, filter, sortField, sortOrder);
+        } else {
+            // The first rows whole, as the plain statement gives them; the
+            // rest of the order later.
+            // A page of a few debts among many operations finds too few
+            // of them in the window: then the plain statement. A journal
+            // not much larger than the window is read plainly at once (its
+            // largest key tells its size, near enough, in one index step).
+            const int window = 64 * 2 * batch;
+            if (!conn.isServer() && sortField == QLatin1String("OPERDATE") &&
+                LargestOperationId(conn) >= 4 * qint64(window))
+                head = ReadDebtRecords(
+                    conn, DebtHeadQuery(conn, m_ours, filter, sortField, sortOrder, 2 * batch, window), m_ours);
+            if (int(head.size()) < 2 * batch)
+                head = ReadDebtRecords(conn, DebtHeadQuery(conn, m_ours, filter, sortField, sortOrder, 2 * batch),
+                                       m_ours);
+            complete = int(head.size()) < 2 * batch;
+            ids.reserve(head.size());
+            for (const TDebtRecord &r : head)
+                ids.push_back(qint32(r.Row.ID));
+        }
     } catch (...) {
         Clear();
         throw;
     }
+    m_pending.reset(); // what was pending of the list replaced
     beginResetModel();
-    m_rows = std::move(rows);
+    m_conn = &conn;
+    m_filter = filter;
     m_sortField = sortField;
     m_sortOrder = sortOrder;
+    m_batch = batch;
+    m_count = int(ids.size());
+    m_ids = std::move(ids);
+    ++m_generation;
+    m_batches.clear();
+    m_batchesRead = 0;
     m_chainDates.reset();
+    for (size_t at = 0; at < head.size(); at += size_t(batch)) {
+        Batch &b = m_batches[int(at / size_t(batch))];
+        const auto from = head.begin() + long(at), to = head.begin() + long(std::min(head.size(), at + size_t(batch)));
+        b.Rows.assign(std::make_move_iterator(from), std::make_move_iterator(to));
+        b.Used = ++m_clock;
+    }
+    if (!complete)
+        m_pending = PendingOrder{};
     endResetModel();
+    if (m_pending)
+        QCoreApplication::postEvent(this, new StartDebtOrderReadEvent(m_generation), Qt::LowEventPriority - 1);
 }
 
 void TDebtModel::Clear()
 {
+    m_pending.reset();
     beginResetModel();
-    m_rows.clear();
+    ++m_generation;
+    m_ids.clear();
+    m_count = 0;
+    m_batches.clear();
     m_chainDates.reset();
     endResetModel();
+}
+
+void TDebtModel::customEvent(QEvent *event)
+{
+    if (event->type() == kStartDebtOrderRead &&
+        static_cast<StartDebtOrderReadEvent *>(event)->Generation == m_generation)
+        startOrderRead();
+    TGridModel::customEvent(event);
+}
+
+void TDebtModel::startOrderRead()
+{
+    if (!m_pending || m_pending->Read || m_pending->Failed)
+        return;
+    // Its news come back to this thread by a queued call, dropped when
+    // another load has come meanwhile.
+    const quint64 generation = m_generation;
+    const bool ours = m_ours;
+    const TDebtFilter filter = m_filter;
+    const QString field = m_sortField, order = m_sortOrder;
+    m_pending->Read = std::make_unique<TOrderRead>(
+        m_conn->twin(QStringLiteral("debt-order")),
+        [ours, filter](Connection &c) { return CountDebtRows(c, ours, filter); },
+        [ours, filter, field, order](Connection &c, const std::atomic<bool> *stop) {
+            return ReadDebtOrder(c, ours, filter, field, order, stop);
+        },
+        [this, generation] {
+            QMetaObject::invokeMethod(this, [this, generation] { takeOrderRead(generation); }, Qt::QueuedConnection);
+        });
+}
+
+void TDebtModel::takeOrderRead(quint64 generation)
+{
+    if (generation != m_generation || !m_pending || !m_pending->Read || m_pending->Failed)
+        return;
+    PendingOrder &p = *m_pending;
+    TOrderRead::Found found = p.Read->Take();
+    if (found.Failure) {
+        // The list keeps its first rows until a command reads the order
+        // whole or the list is loaded again.
+        p.Failed = true;
+        p.Read.reset();
+        takeCount(long(m_ids.size()));
+        ShowErrorMessage(*found.Failure);
+        emit OrderCompleted();
+        return;
+    }
+    if (found.Keys)
+        p.Keys = std::move(found.Keys);
+    if (!p.Counted && found.Count >= 0) {
+        p.Counted = true;
+        takeCount(found.Count);
+    }
+    if (p.Keys) {
+        std::vector<qint32> keys = std::move(*p.Keys);
+        m_pending.reset(); // joins the thread, which has ended
+        takeOrder(std::move(keys));
+    }
+}
+
+bool TDebtModel::CompleteOrder()
+{
+    if (!m_pending)
+        return true;
+    PendingOrder &p = *m_pending;
+    std::optional<std::vector<qint32>> keys = std::move(p.Keys);
+    if (!keys && p.Read && !p.Failed)
+        keys = p.Read->Finish().Keys; // the read under way has done part of the work already
+    p.Read.reset();
+    if (!keys) {
+        try {
+            keys = ReadDebtOrder(*m_conn, m_ours, m_filter, m_sortField, m_sortOrder);
+        } catch (const std::exception &e) {
+            p.Failed = true;
+            takeCount(long(m_ids.size()));
+            ShowErrorMessage(e);
+            return false;
+        }
+    }
+    m_pending.reset();
+    takeOrder(std::move(*keys));
+    return true;
+}
+
+void TDebtModel::takeCount(long count)
+{
+    // Counted rows go in after the first ones, empty until their keys
+    // come; the rows shown stay where they are.
+    if (count > m_count) {
+        beginInsertRows({}, m_count, int(count) - 1);
+        m_count = int(count);
+        endInsertRows();
+    } else if (count < m_count && count >= long(m_ids.size())) {
+        beginRemoveRows({}, int(count), m_count - 1);
+        m_count = int(count);
+        endRemoveRows();
+    }
+}
+
+void TDebtModel::takeOrder(std::vector<qint32> ids)
+{
+    // The first rows lead the whole order unless rows were written since
+    // (by another user): then the rows kept (current, selected) are found
+    // again by key where the order puts them.
+    const bool sameHead = ids.size() >= m_ids.size() && std::equal(m_ids.begin(), m_ids.end(), ids.begin());
+    std::vector<std::pair<QPersistentModelIndex, qint32>> kept;
+    if (!sameHead)
+        for (const QModelIndex &i : persistentIndexList())
+            kept.emplace_back(i, i.row() < int(m_ids.size()) ? m_ids[size_t(i.row())] : 0);
+    const int have = int(m_ids.size());
+    takeCount(long(ids.size()) < have ? have : long(ids.size()));
+    m_ids = std::move(ids);
+    if (int(m_ids.size()) < m_count) {
+        beginRemoveRows({}, int(m_ids.size()), m_count - 1);
+        m_count = int(m_ids.size());
+        endRemoveRows();
+    }
+    if (!sameHead) {
+        m_batches.clear();
+        for (const auto &[index, id] : kept) {
+            if (!index.isValid())
+                continue;
+            const auto at = std::find(m_ids.begin(), m_ids.end(), id);
+            if (at != m_ids.end())
+                changePersistentIndex(index, this->index(int(at - m_ids.begin()), index.column()));
+        }
+    }
+    const int from = sameHead ? have : 0;
+    if (m_count > from)
+        emit dataChanged(index(from, 0), index(m_count - 1, columnCount() - 1));
+    emit OrderCompleted();
+}
+
+const TDebtModel::Batch &TDebtModel::batchOf(int row) const
+{
+    const int number = row / m_batch;
+    auto it = m_batches.find(number);
+    if (it == m_batches.end()) {
+        if (int(m_batches.size()) >= kKeptBatches) {
+            auto oldest = m_batches.begin();
+            for (auto i = m_batches.begin(); i != m_batches.end(); ++i)
+                if (i->second.Used < oldest->second.Used)
+                    oldest = i;
+            m_batches.erase(oldest);
+        }
+        Batch b;
+        const size_t from = size_t(number) * size_t(m_batch);
+        const int n = int(std::min(m_ids.size(), from + size_t(m_batch)) - std::min(m_ids.size(), from));
+        if (n > 0) {
+            // Painting must not throw: a failed read is shown once and its
+            // rows stay empty until the list is loaded again.
+            try {
+                b.Rows = ReadDebtRecordsByKey(*m_conn, m_ours, m_ids.data() + from, n);
+            } catch (const std::exception &e) {
+                b.Rows.assign(size_t(n), TDebtRecord());
+                ShowErrorMessage(e);
+            }
+            ++m_batchesRead;
+        }
+        it = m_batches.emplace(number, std::move(b)).first;
+    }
+    it->second.Used = ++m_clock;
+    return it->second;
 }
 
 QString TDebtModel::ChainIssueDate(qint64 operId) const
@@ -249,25 +530,32 @@ QString TDebtModel::ChainIssueDate(qint64 operId) const
 
 int TDebtModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_rows.size());
+    return parent.isValid() ? 0 : m_count;
 }
 
 qint64 TDebtModel::IdAt(int row) const
 {
-    return row >= 0 && row < int(m_rows.size()) ? m_rows[size_t(row)].Row.ID : 0;
+    return row >= 0 && row < int(m_ids.size()) ? m_ids[size_t(row)] : 0;
 }
 
 int TDebtModel::RowOfId(qint64 id) const
 {
-    for (size_t i = 0; i < m_rows.size(); ++i)
-        if (m_rows[i].Row.ID == id)
-            return int(i);
-    return -1;
+    auto it = std::find(m_ids.begin(), m_ids.end(), qint32(id));
+    if (it == m_ids.end() && !OrderComplete()) {
+        // The row is asked for now: the rest of the order goes in at once.
+        const_cast<TDebtModel *>(this)->CompleteOrder();
+        it = std::find(m_ids.begin(), m_ids.end(), qint32(id));
+    }
+    return it == m_ids.end() ? -1 : int(it - m_ids.begin());
 }
 
 const TDebtRecord *TDebtModel::Record(int row) const
 {
-    return row >= 0 && row < int(m_rows.size()) ? &m_rows[size_t(row)] : nullptr;
+    if (row < 0 || row >= int(m_ids.size()))
+        return nullptr;
+    const Batch &b = batchOf(row);
+    const size_t i = size_t(row % m_batch);
+    return i < b.Rows.size() && b.Rows[i].Row.ID ? &b.Rows[i] : nullptr;
 }
 
 QDateTime TDebtModel::CurrentNow() const
@@ -303,8 +591,7 @@ QVariant TDebtModel::Cell(int row, const TGridColumn &column, int role) const
     if (f == QLatin1String("STATE"))
         return DebtStateText(d, language, CurrentNow());
     if (f == QLatin1String("DESCRIPTIONDECODE"))
-        return DebtDescriptionText(d.Description, d.OperID != 0, d.OperID ? ChainIssueDate(d.OperID) : QString(),
-                                   language);
+        return DebtDescriptionText(d.Description, d.OperID != 0, rec->CHAINDATE, language);
     if (role == Qt::ToolTipRole)
         return {};
     if (f == QLatin1String("OPERDATE"))

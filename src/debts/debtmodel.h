@@ -5,11 +5,14 @@
 #include "debtmath.h"
 #include "debtquery.h"
 #include "mainpage.h"
+#include "orderread.h"
 #include "rowreader.h"
 
 #include <QElapsedTimer>
 #include <QHash>
 #include <QIcon>
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,6 +34,7 @@ struct TDebtRecord {
     QString ACCOUNTDESC, ARTICLEDESC, PROJECTDESC, CONTRAGENTDESC;
     QString CURRDESC;       // CURRFROMDESC on the page of debts owed to us, CURRTODESC on ours
     QString OUSERDESC, EDITOUSERDESC;
+    QString CHAINDATE;      // "dd.MM.yyyy" of a remainder's chain, where the statement reads it
 };
 
 // Reads the list statement's rows one at a time (both database kinds):
@@ -62,15 +66,27 @@ private:
 // Reads the list statement into records (both database kinds).
 std::vector<TDebtRecord> ReadDebtRecords(Connection &conn, const TSqlText &query, bool ours);
 
+// The records of `n` keys, in the keys' order, with the day of each
+// remainder's chain (CHAINDATE); a key whose row is gone (deleted since its
+// key was read) gets an empty record (ID 0). Errors are thrown.
+std::vector<TDebtRecord> ReadDebtRecordsByKey(Connection &conn, bool ours, const qint32 *keys, int n);
+// The keys of a page's list under the filter in the order of the sort name
+// (DebtSortFields; ties by ID in the same direction; the description sort
+// by the readable text, for which the keys and their texts are held while
+// they are sorted). A read given `stop` throws
+// OrderReadStopped soon after it is set (from another thread).
+std::vector<qint32> ReadDebtOrder(Connection &conn, bool ours, const TDebtFilter &filter, const QString &sortField,
+                                  const QString &sortOrder, const std::atomic<bool> *stop = nullptr);
+// How many rows the list holds under the filter.
+long CountDebtRows(Connection &conn, bool ours, const TDebtFilter &filter);
+
 // A column of the list statement by name, as the printout's data set gives
 // it (dates as QDate, numbers as numbers); nothing for an unknown name.
 std::optional<QVariant> DebtRecordField(const TDebtRecord &r, bool ours, const QString &field);
 
-// Orders the records by their readable description (the stored form runs
-// in nearly the reverse order), ties by key in the same direction.
-void SortDebtRecordsByDescription(std::vector<TDebtRecord> &rows, bool ascending);
-// What that order compares: the readable description's UTF-8 bytes, then
-// the key.
+// What the description's order compares (the stored form runs in nearly
+// the reverse order of the text): the readable description's UTF-8 bytes,
+// then the key.
 struct TDescriptionKey {
     QByteArray Text;
     qint64 ID = 0;
@@ -81,31 +97,49 @@ bool DescriptionKeyBefore(const TDescriptionKey &a, const TDescriptionKey &b, bo
 // Grouped amount text of the grids: empty for 0 and below.
 QString DebtAmountText(double value);
 
+// The rows of a debt page as the grid shows them: the first rows read at
+// once, the rest of the order (its count, then its keys) on a thread of its
+// own once the message loop turns; the rows themselves read by key in
+// batches as they are shown or walked, a few batches kept.
 class TDebtModel : public TGridModel {
     Q_OBJECT
 public:
     TDebtModel(bool ours, QObject *parent = nullptr);
     bool Ours() const { return m_ours; }
 
-    // Replaces the rows; on error the list is left empty and the error
-    // thrown. The sort the query was built with is given again: a sort by
-    // description is redone here on the readable text.
-    void Load(Connection &conn, const TSqlText &query, const QString &sortField = {},
-              const QString &sortOrder = {});
+    // Replaces the rows by the page's list under the filter in the order
+    // of the sort name. On error the list is left empty and the error
+    // thrown.
+    void Load(Connection &conn, const TDebtFilter &filter, const QString &sortField, const QString &sortOrder);
     void Clear();
 
+    // What the rows were loaded with.
+    const TDebtFilter &Filter() const { return m_filter; }
+    const QString &SortField() const { return m_sortField; }
+    const QString &SortOrder() const { return m_sortOrder; }
+
+    // Whether the whole order is read and its keys are in the list (false
+    // for a while after a load of more rows than its first ones).
+    bool OrderComplete() const { return !m_pending; }
+    // Reads the rest of the order now (waiting for the read under way) and
+    // puts its keys in the list: for commands that walk every row or look
+    // for one. False when the read failed (shown).
+    bool CompleteOrder();
+
+signals:
+    // The rest of the order is in the list, or its read failed.
+    void OrderCompleted();
+
+public:
     int rowCount(const QModelIndex &parent = {}) const override;
     qint64 IdAt(int row) const override;
     int RowOfId(qint64 id) const override;
     QVariant Cell(int row, const TGridColumn &column, int role) const override;
 
-    // The order of the last load (a name of DebtSortFields, "ASC" or
-    // "DESC"); empty before the first.
-    const QString &SortField() const { return m_sortField; }
-    const QString &SortOrder() const { return m_sortOrder; }
-
+    // The record of a listed row; null outside the list, for a row whose
+    // key is not read yet and for a row deleted since the load. Valid until
+    // the next call.
     const TDebtRecord *Record(int row) const;
-    const std::vector<TDebtRecord> &Records() const { return m_rows; }
 
     // The issue date ("dd.MM.yyyy") of the first debt of a chain, for the
     // description of its remainder rows. The dates of every chain on the
@@ -116,15 +150,56 @@ public:
     // Role answering whether the state cell is painted red (overdue).
     static constexpr int OverdueRole = Qt::UserRole + 1;
 
+    // Rows read by one statement, and how many batches are kept; the first
+    // two batches are read with the load.
+    static constexpr int kBatch = 128;
+    static constexpr int kKeptBatches = 48;
+    // The rows of a batch here (kBatch; tests make it small to see the
+    // windows at work on a few rows). Taken at the next load.
+    int BatchRows = kBatch;
+
+    // How many batches were read by key since the last load.
+    int BatchesRead() const { return m_batchesRead; }
+
+protected:
+    void customEvent(QEvent *event) override;
+
 private:
+    struct Batch {
+        std::vector<TDebtRecord> Rows;
+        quint64 Used = 0;
+    };
+    // The rest of the order after the first rows.
+    struct PendingOrder {
+        std::unique_ptr<TOrderRead> Read; // none until the message loop turns
+        std::optional<std::vector<qint32>> Keys;
+        bool Counted = false;
+        bool Failed = false;
+    };
     QDateTime CurrentNow() const;
+    void startOrderRead();
+    void takeOrderRead(quint64 generation);
+    void takeCount(long count);
+    void takeOrder(std::vector<qint32> ids);
+    const Batch &batchOf(int row) const;
     // The clock read once a second, not once a cell: each reading looks
     // the time zone up.
     mutable QDateTime m_clockNow;
     mutable QElapsedTimer m_clockAge;
     bool m_ours;
+    Connection *m_conn = nullptr;
+    TDebtFilter m_filter;
     QString m_sortField, m_sortOrder;
-    std::vector<TDebtRecord> m_rows;
+    int m_batch = kBatch;
+    // The keys in the grid's order; while the order is pending only its
+    // first ones. Rows past them (counted, keys still coming) show empty.
+    std::vector<qint32> m_ids;
+    int m_count = 0;
+    std::optional<PendingOrder> m_pending;
+    quint64 m_generation = 0;
+    mutable std::unordered_map<int, Batch> m_batches;
+    mutable quint64 m_clock = 0;
+    mutable int m_batchesRead = 0;
     mutable std::optional<QHash<qint64, QString>> m_chainDates;
 };
 

@@ -101,6 +101,15 @@ void SetFilterButtonIcon(TMainWindow &form, bool ours, bool anyOn)
         b->setIcon(dm->ImageList.icon(anyOn ? 27 : 22));
 }
 
+// The printout walks every row of the list: its whole order first.
+void PrintDebtPage(TMainWindow &form, bool ours)
+{
+    TDebtModel *model = DebtListModel(form, ours);
+    if (model && !model->CompleteOrder())
+        return;
+    PrintDebtList(form.Widget(), model, ours);
+}
+
 void InstallPage(TMainWindow &form, bool ours)
 {
     TMainPage *page = PageOf(form, ours);
@@ -135,8 +144,8 @@ void Install(TMainWindow &form)
     form.SetHandler(QStringLiteral("ActionSelectDebtTo"), [&form] { SelectDebtFilter(form, true); });
     form.SetHandler(QStringLiteral("ActionShowTotalDebtFrom"), [&form] { ShowDebtTotals(form, false); });
     form.SetHandler(QStringLiteral("ActionShowTotalDebtTo"), [&form] { ShowDebtTotals(form, true); });
-    form.SetHandler(QStringLiteral("ActionPrintDebt"), [&form] { PrintDebtList(form.Widget(), DebtListModel(form, false), false); });
-    form.SetHandler(QStringLiteral("ActionPrintDebtTo"), [&form] { PrintDebtList(form.Widget(), DebtListModel(form, true), true); });
+    form.SetHandler(QStringLiteral("ActionPrintDebt"), [&form] { PrintDebtPage(form, false); });
+    form.SetHandler(QStringLiteral("ActionPrintDebtTo"), [&form] { PrintDebtPage(form, true); });
     // Refresh is the frame's own (ActionRefreshDebt(To)Execute): it reloads
     // through the loader installed above.
 }
@@ -166,7 +175,7 @@ void LoadDebtList(TMainWindow &form, bool ours, qint64 id, const QString &sortFi
     try {
         const TDebtFilter filter = ReadDebtFilter(DebtFilterRow(ours));
         SetFilterButtonIcon(form, ours, filter.AnyOn());
-        model->Load(conn(), DebtListQuery(ours, filter, sortField, sortOrder), sortField, sortOrder);
+        model->Load(conn(), filter, sortField, sortOrder);
     } catch (...) {
         model->Clear();
         throw;

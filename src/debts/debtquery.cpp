@@ -10,8 +10,10 @@
 #include "storedread.h"
 #include "textutil.h"
 #include "transaction.h"
+#include "connection.h"
 
 #include <QDate>
+#include <algorithm>
 
 namespace {
 
@@ -53,9 +55,9 @@ void StoreDebtFilter(int debtRow, const TDebtFilter &f)
     row.setInt("ISACCOUNT", f.ISACCOUNT).setInt("ACCOUNTID", f.ACCOUNTID).update(debtRow);
 }
 
-TSqlText DebtFilterLines(const TDebtFilter &f, IntervalDay day)
+TSqlText DebtFilterLines(const Dialect &dialect, const TDebtFilter &f, IntervalDay day)
 {
-    return OperationFilterLines(conn().dialect(), f.ISINTERVAL == 1, f.DATEFROM, f.DATETO, day, f.ISDESCRIPTION == 1,
+    return OperationFilterLines(dialect, f.ISINTERVAL == 1, f.DATEFROM, f.DATETO, day, f.ISDESCRIPTION == 1,
                                 f.OPERDESC,
                                 {{f.ISARTICLE, "ARTICLEID", f.ARTICLEID},
                                  {f.ISPROJECT, "PROJECTID", f.PROJECTID},
@@ -95,9 +97,10 @@ QString DebtSortExpression(bool ours, const QString &sortField)
 
 namespace {
 
-// The list statement up to its filter lines: the columns, the joins and the
-// page's type.
-QString DebtListSelect(bool ours)
+// The list statement's columns and joins, up to and with the page's kind:
+// with `chainDate` also the day of the chain's first row (CHAINDATE), for
+// the description of a remainder.
+QString DebtSelectFrom(bool ours, bool chainDate, bool kindIndex = true)
 {
     QStringList l = {"SELECT",
                      "OPERATION.ID,",
@@ -126,6 +129,8 @@ QString DebtListSelect(bool ours)
                      "OPERATION.OPERID,"};
     if (ours)
         l << "OPERATION.TACCOUNTID,";
+    if (chainDate)
+        l << "FD.OPERDATE AS CHAINDATE,";
     l << "AC.DESCRIPTION AS ACCOUNTDESC,"
       << "ATD.DESCRIPTION AS ARTICLEDESC,"
       << "PR.DESCRIPTION AS PROJECTDESC,"
@@ -140,10 +145,37 @@ QString DebtListSelect(bool ours)
       << "LEFT OUTER JOIN CONTRAGENT AS CL ON OPERATION.CONTRAGENTID=CL.ID"
       << (ours ? "LEFT OUTER JOIN OCURRENCY OC_2 ON OPERATION.CURRTOID = OC_2.ID"
                : "LEFT OUTER JOIN OCURRENCY OC_2 ON OPERATION.CURRFROMID = OC_2.ID")
-      << "LEFT OUTER JOIN OUSER AS OU_1 ON OPERATION.OUSERID=OU_1.ID"
-      << (ours ? "LEFT OUTER JOIN OUSER AS OU_2 ON OPERATION.EDITOUSERID=OU_2.ID WHERE OPERATION.OPERTYPE=7"
+      << "LEFT OUTER JOIN OUSER AS OU_1 ON OPERATION.OUSERID=OU_1.ID";
+    if (chainDate)
+        l << "LEFT OUTER JOIN OPERATION FD ON FD.ID = OPERATION.OPERID";
+    l << (ours ? "LEFT OUTER JOIN OUSER AS OU_2 ON OPERATION.EDITOUSERID=OU_2.ID WHERE OPERATION.OPERTYPE=7"
                : "LEFT OUTER JOIN OUSER AS OU_2 ON OPERATION.EDITOUSERID=OU_2.ID WHERE OPERATION.OPERTYPE=6");
-    return l.join(u'\n');
+    QString sql = l.join(u'\n');
+    if (!kindIndex)
+        sql.replace(QStringLiteral("WHERE OPERATION.OPERTYPE="), QStringLiteral("WHERE +OPERATION.OPERTYPE="));
+    return sql;
+}
+
+QString DebtOrderBy(bool ours, const QString &sortField, const QString &sortOrder)
+{
+    const QString order = sortOrder == QLatin1String("ASC") ? QStringLiteral(" ASC") : QStringLiteral(" DESC");
+    return QStringLiteral("\nORDER BY ") + DebtSortExpression(ours, sortField) + order + QStringLiteral(", OPERATION.ID") +
+           order;
+}
+
+// The join a sort by a name needs, for a statement that reads no other.
+QString DebtSortJoin(bool ours, const QString &sortField)
+{
+    static const QHash<QString, QString> joins = {
+        {"ARTICLEDESC", "LEFT OUTER JOIN ARTICLE AS ATD ON OPERATION.ARTICLEID=ATD.ID"},
+        {"PROJECTDESC", "LEFT OUTER JOIN PROJECT AS PR ON OPERATION.PROJECTID=PR.ID"},
+        {"CONTRAGENTDESC", "LEFT OUTER JOIN CONTRAGENT AS CL ON OPERATION.CONTRAGENTID=CL.ID"},
+        {"OUSERDESC", "LEFT OUTER JOIN OUSER AS OU_1 ON OPERATION.OUSERID=OU_1.ID"},
+        {"EDITOUSERDESC", "LEFT OUTER JOIN OUSER AS OU_2 ON OPERATION.EDITOUSERID=OU_2.ID"},
+        {"CURRFROMDESC", "LEFT OUTER JOIN OCURRENCY OC_2 ON OPERATION.CURRFROMID = OC_2.ID"},
+        {"CURRTODESC", "LEFT OUTER JOIN OCURRENCY OC_2 ON OPERATION.CURRTOID = OC_2.ID"}};
+    Q_UNUSED(ours);
+    return joins.value(sortField);
 }
 
 } // namespace
@@ -151,17 +183,71 @@ QString DebtListSelect(bool ours)
 TSqlText DebtListQuery(bool ours, const TDebtFilter &filter, const QString &sortField, const QString &sortOrder,
                        qint64 onlyId)
 {
-    const QString order = sortOrder == QLatin1String("ASC") ? QStringLiteral(" ASC") : QStringLiteral(" DESC");
-    const QString sortExpr = DebtSortExpression(ours, sortField);
+    const QString orderBy = DebtOrderBy(ours, sortField, sortOrder); // an unknown name fails first
     TSqlText t;
-    const TSqlText lines = DebtFilterLines(filter);
-    t.Sql = DebtListSelect(ours) + lines.Sql;
+    const TSqlText lines = DebtFilterLines(conn().dialect(), filter);
+    t.Sql = DebtSelectFrom(ours, false) + lines.Sql;
     t.Binds = lines.Binds;
     if (onlyId > 0) {
         t.Sql += QStringLiteral("\nAND (OPERATION.ID=:ONLYID)");
         t.Binds.emplace_back(QStringLiteral("ONLYID"), QVariant(onlyId));
     }
-    t.Sql += QStringLiteral("\nORDER BY ") + sortExpr + order + QStringLiteral(", OPERATION.ID") + order;
+    t.Sql += orderBy;
+    return t;
+}
+
+TSqlText DebtHeadQuery(Connection &conn, bool ours, const TDebtFilter &filter, const QString &sortField,
+                       const QString &sortOrder, int rows, int dayWindow)
+{
+    const QString orderBy = DebtOrderBy(ours, sortField, sortOrder);
+    TSqlText t = DebtFilterLines(conn.dialect(), filter);
+    if (dayWindow > 0 && !conn.isServer() && sortField == QLatin1String("OPERDATE")) {
+        // The page's rows among the first operations of the date index: a
+        // walk of a few thousand entries instead of a lookup of every row of
+        // the page's kind (the kind's index would be taken) and a sort.
+        const QString dir = sortOrder == QLatin1String("ASC") ? QStringLiteral("ASC") : QStringLiteral("DESC");
+        t.Sql = DebtSelectFrom(ours, true, false) + t.Sql +
+                QStringLiteral("\nAND OPERATION.ID IN (SELECT W.ID FROM OPERATION W ORDER BY W.OPERDATE %1, W.ID %1 "
+                               "LIMIT %2)")
+                    .arg(dir)
+                    .arg(dayWindow) +
+                orderBy + QStringLiteral("\nLIMIT %1").arg(std::max(1, rows));
+        return t;
+    }
+    // The number written out: a planner that sees a small limit walks an
+    // index that gives the order instead of sorting every row of the page.
+    t.Sql = DebtSelectFrom(ours, true) + t.Sql + orderBy +
+            (conn.isServer() ? QStringLiteral("\nROWS %1") : QStringLiteral("\nLIMIT %1")).arg(std::max(1, rows));
+    return t;
+}
+
+TSqlText DebtKeysQuery(const Dialect &dialect, bool ours, const TDebtFilter &filter, const QString &sortField,
+                       const QString &sortOrder)
+{
+    TSqlText t = DebtFilterLines(dialect, filter);
+    if (sortField == QLatin1String("DESCRIPTION")) {
+        // Sorted by the readable text by the reader (DebtSortsByReadableText).
+        t.Sql = QStringLiteral("SELECT OPERATION.ID, OPERATION.DESCRIPTION FROM OPERATION WHERE OPERATION.OPERTYPE=%1")
+                    .arg(DebtOperType(ours)) +
+                t.Sql;
+        return t;
+    }
+    const QString orderBy = DebtOrderBy(ours, sortField, sortOrder);
+    QString join = DebtSortJoin(ours, sortField);
+    if (!join.isEmpty())
+        join.prepend(u' ');
+    t.Sql = QStringLiteral("SELECT OPERATION.ID FROM OPERATION%1 WHERE OPERATION.OPERTYPE=%2")
+                .arg(join)
+                .arg(DebtOperType(ours)) +
+            t.Sql + orderBy;
+    return t;
+}
+
+TSqlText DebtCountQuery(const Dialect &dialect, bool ours, const TDebtFilter &filter)
+{
+    TSqlText t = DebtFilterLines(dialect, filter);
+    t.Sql = QStringLiteral("SELECT COUNT(*) AS N FROM OPERATION WHERE OPERATION.OPERTYPE=%1").arg(DebtOperType(ours)) +
+            t.Sql;
     return t;
 }
 
@@ -174,7 +260,7 @@ TSqlText DebtListRowsOf(bool ours, const std::vector<qint64> &ids)
         marks << u':' + name;
         t.Binds.emplace_back(name, QVariant(ids[i]));
     }
-    t.Sql = DebtListSelect(ours) + QStringLiteral("\nAND OPERATION.ID IN (") + marks.join(u',') + u')';
+    t.Sql = DebtSelectFrom(ours, true) + QStringLiteral("\nAND OPERATION.ID IN (") + marks.join(u',') + u')';
     return t;
 }
 
@@ -204,7 +290,7 @@ TSumFunction DebtTotalSums(int debtRow, int operType)
         // the day its money moved, as the account states do.
         TDebtFilter rest = filter;
         rest.ISINTERVAL = 0;
-        TSqlText common = DebtFilterLines(rest);
+        TSqlText common = DebtFilterLines(conn().dialect(), rest);
         common.Sql.prepend(QStringLiteral("\nAND (OPERATION.OPERTYPE=:OPERTYPE)"));
         common.Binds.emplace_back(QStringLiteral("OPERTYPE"), QVariant(operType));
         return GroupedSideSums(common, filter.ISINTERVAL == 1

@@ -11,6 +11,9 @@
 #include <QStringList>
 #include <vector>
 
+class Connection;
+class Dialect;
+
 // The pages: which DEBT row, which OPERTYPE.
 constexpr int kDebtFromRow = 1, kDebtToRow = 2;
 inline int DebtFilterRow(bool ours) { return ours ? kDebtToRow : kDebtFromRow; }
@@ -40,7 +43,7 @@ void StoreDebtFilter(int debtRow, const TDebtFilter &filter);
 // The filter's condition lines (each beginning with "AND") and their
 // values; a date bound that is not a date is an error. The interval tests
 // the rows' OPERDATE, or for a side's sums the day that side's money moved.
-TSqlText DebtFilterLines(const TDebtFilter &filter, IntervalDay day = IntervalDay::Row);
+TSqlText DebtFilterLines(const Dialect &dialect, const TDebtFilter &filter, IntervalDay day = IntervalDay::Row);
 
 // The sort names a debt grid may pass, and the SQL expression of each.
 const QStringList &DebtSortFields(bool ours);
@@ -51,8 +54,22 @@ QString DebtSortExpression(bool ours, const QString &sortField);
 TSqlText DebtListQuery(bool ours, const TDebtFilter &filter, const QString &sortField,
                        const QString &sortOrder, qint64 onlyId = 0);
 
-// The list statement's rows of the given keys (a few hundred at most),
-// in no particular order.
+// The statements of a page's list read in windows (debtmodel.h); the same
+// rows, filter and order as DebtListQuery:
+// - its first `rows` rows, with the day of each remainder's chain
+//   (CHAINDATE); with a `dayWindow` on the desktop kind and the date sort,
+//   only those among the first `dayWindow` operations of all kinds in that
+//   order: the first rows of the page when it finds `rows` of them;
+TSqlText DebtHeadQuery(Connection &conn, bool ours, const TDebtFilter &filter, const QString &sortField,
+                       const QString &sortOrder, int rows, int dayWindow = 0);
+// - the keys (ID) in the list's order; for the description sort the keys
+//   and the stored texts (DESCRIPTION) unordered: that order is the readable
+//   text's, not the stored one's (ReadDebtOrder sorts them);
+TSqlText DebtKeysQuery(const Dialect &dialect, bool ours, const TDebtFilter &filter, const QString &sortField, const QString &sortOrder);
+// - the number of its rows (N);
+TSqlText DebtCountQuery(const Dialect &dialect, bool ours, const TDebtFilter &filter);
+// - the rows of the given keys (a few hundred at most), with CHAINDATE, in
+//   no particular order.
 TSqlText DebtListRowsOf(bool ours, const std::vector<qint64> &ids);
 
 // One balance (arriving minus leaving, rounded to 2 decimals) for every

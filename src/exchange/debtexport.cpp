@@ -1,6 +1,7 @@
 #include "debtexport.h"
 
 #include "debtlists.h"
+#include "dmunit.h"
 #include "mainwindow.h"
 #include "language.h"
 #include "languages.h"
@@ -120,27 +121,10 @@ TDebtRowsInOrder::TDebtRowsInOrder(bool ours, const TDebtFilter &filter, const Q
         m_reader.emplace(conn(), DebtListQuery(ours, filter, sortField, sortOrder), ours);
         return;
     }
-    // The readable description is no order SQL can give: the keys alone are
-    // read and sorted here, as the page sorts its rows, and the rows are
-    // then read by key a batch at a time.
-    const TSqlText lines = DebtFilterLines(filter);
-    TSqlText keysSql;
-    keysSql.Sql = QStringLiteral("SELECT OPERATION.ID, OPERATION.DESCRIPTION FROM OPERATION WHERE OPERATION.OPERTYPE=%1")
-                      .arg(DebtOperType(ours)) +
-                  lines.Sql;
-    keysSql.Binds = lines.Binds;
-    std::vector<TDescriptionKey> keys;
-    {
-        TRowReader r(conn(), keysSql);
-        while (r.Next())
-            keys.push_back({DebtDescriptionSortText(r.Text(1)), r.Int(0)});
-    }
-    const bool ascending = sortOrder == QLatin1String("ASC");
-    std::sort(keys.begin(), keys.end(),
-              [ascending](const TDescriptionKey &a, const TDescriptionKey &b) { return DescriptionKeyBefore(a, b, ascending); });
-    m_ids.reserve(keys.size());
-    for (const TDescriptionKey &k : keys)
-        m_ids.push_back(k.ID);
+    // The readable description is no order SQL can give: the keys are read
+    // and sorted as the page sorts them, and the rows are then read by key
+    // a batch at a time.
+    m_ids = ReadDebtOrder(conn(), ours, filter, sortField, sortOrder);
 }
 
 TDebtRowsInOrder::~TDebtRowsInOrder() = default;
@@ -150,25 +134,20 @@ bool TDebtRowsInOrder::Next(TDebtRecord &record)
     if (m_reader)
         return m_reader->Next(record);
     while (true) {
-        while (m_at < m_batchEnd) {
+        while (m_at < m_batch.size()) {
             // A row deleted since its key was read is left out.
-            const auto it = m_batch.find(m_ids[m_at++]);
-            if (it == m_batch.end())
+            TDebtRecord &r = m_batch[m_at++];
+            if (!r.Row.ID)
                 continue;
-            record = std::move(it->second);
+            record = std::move(r);
             return true;
         }
-        if (m_at >= m_ids.size())
+        if (m_read >= m_ids.size())
             return false;
-        m_batchEnd = std::min(m_ids.size(), m_at + kBatch);
-        m_batch.clear();
-        TDebtRecordReader r(conn(),
-                            DebtListRowsOf(m_ours, std::vector<qint64>(m_ids.begin() + qsizetype(m_at),
-                                                                       m_ids.begin() + qsizetype(m_batchEnd))),
-                            m_ours);
-        TDebtRecord rec;
-        while (r.Next(rec))
-            m_batch.emplace(rec.Row.ID, std::move(rec));
+        const size_t n = std::min(kBatch, m_ids.size() - m_read);
+        m_batch = ReadDebtRecordsByKey(conn(), m_ours, m_ids.data() + m_read, int(n));
+        m_read += n;
+        m_at = 0;
     }
 }
 
@@ -182,6 +161,10 @@ void ActionExportDebtExecute(TMainWindow &form, bool ours, const QDateTime &now)
         return;
     TDebtModel *model = DebtListModel(form, ours);
     if (!model)
+        return;
+    // The page's order read whole first: the progress counts its rows and
+    // the grid goes to its last row afterwards.
+    if (!model->CompleteOrder())
         return;
     TWaitCursor wait;
     // The rows and the caption are read in one snapshot, as the page's

@@ -10,7 +10,6 @@
 #include <QDateTime>
 #include <functional>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 class TMainWindow;
@@ -53,9 +52,10 @@ private:
     static constexpr size_t kBatch = 256;
     bool m_ours;
     std::optional<TDebtRecordReader> m_reader;
-    std::vector<qint64> m_ids;
-    size_t m_at = 0, m_batchEnd = 0; // the next key; the end of the keys read
-    std::unordered_map<qint64, TDebtRecord> m_batch;
+    std::vector<qint32> m_ids;
+    size_t m_read = 0;                // the keys whose rows are read
+    std::vector<TDebtRecord> m_batch; // the rows of the last keys read, in their order
+    size_t m_at = 0;                  // the next of them
 };
 
 // The export command of a page: the rows of its saved filter, in the order

@@ -8,7 +8,6 @@
 
 #include <QDate>
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -338,90 +337,12 @@ long CountJournalRows(Connection &conn, const TJournalFilter &filter, qint64 acc
 TJournalOrderRead::TJournalOrderRead(std::unique_ptr<Connection> conn, const TJournalFilter &filter,
                                      qint64 accountId, const QString &sortField, bool ascending,
                                      std::function<void()> stepped)
-    : m_conn(std::move(conn)), m_stepped(std::move(stepped))
+    : TOrderRead(
+          std::move(conn),
+          [filter, accountId](Connection &c) { return CountJournalRows(c, filter, accountId); },
+          [filter, accountId, sortField, ascending](Connection &c, const std::atomic<bool> *stop) {
+              return ReadJournalOrder(c, filter, accountId, sortField, ascending, stop);
+          },
+          std::move(stepped))
 {
-    m_thread = std::thread(&TJournalOrderRead::run, this, filter, accountId, sortField, ascending);
-}
-
-TJournalOrderRead::~TJournalOrderRead()
-{
-    {
-        // No news after this: the one who waited for them is going away.
-        std::lock_guard<std::mutex> g(m_lock);
-        m_stop = true;
-    }
-    if (!m_thread.joinable())
-        return;
-    // The statement under way is cut short. An interrupt that came between
-    // two statements of the desktop kind is not remembered by the engine,
-    // so it is repeated until the thread has ended.
-    std::unique_lock<std::mutex> g(m_lock);
-    while (!m_threadDone) {
-        m_conn->interrupt();
-        m_ended.wait_for(g, std::chrono::milliseconds(20));
-    }
-    g.unlock();
-    m_thread.join();
-}
-
-void TJournalOrderRead::run(TJournalFilter filter, qint64 accountId, QString sortField, bool ascending)
-{
-    Connection &conn = *m_conn;
-    auto found = [this](const std::function<void(Found &)> &note) {
-        std::lock_guard<std::mutex> g(m_lock);
-        note(m_found);
-        if (!m_stop)
-            m_stepped();
-    };
-    try {
-        // The count first: the grid holds all its rows long before their
-        // keys are read (a server's sort waits for every row).
-        const long count = CountJournalRows(conn, filter, accountId);
-        if (m_stop)
-            throw JournalOrderStopped();
-        found([count](Found &f) { f.Count = count; });
-        std::vector<qint32> keys = ReadJournalOrder(conn, filter, accountId, sortField, ascending, &m_stop);
-        conn.close(); // ended in the thread that used it
-        found([&keys](Found &f) {
-            f.Keys = std::move(keys);
-            f.Ended = true;
-        });
-    } catch (const JournalOrderStopped &) {
-        conn.close();
-        found([](Found &f) { f.Ended = true; });
-    } catch (const DbError &e) {
-        conn.close();
-        found([&e](Found &f) {
-            f.Failure = std::make_shared<DbError>(e);
-            f.Ended = true;
-        });
-    } catch (const std::exception &e) {
-        conn.close();
-        found([&e](Found &f) {
-            f.Failure = std::make_shared<DbError>(QString::fromLocal8Bit(e.what()));
-            f.Ended = true;
-        });
-    }
-    std::lock_guard<std::mutex> g(m_lock);
-    m_threadDone = true;
-    m_ended.notify_all();
-}
-
-TJournalOrderRead::Found TJournalOrderRead::Take()
-{
-    std::lock_guard<std::mutex> g(m_lock);
-    Found f;
-    f.Count = m_found.Count;
-    f.Keys = std::move(m_found.Keys);
-    m_found.Keys.reset();
-    f.Failure = m_found.Failure;
-    f.Ended = m_found.Ended;
-    return f;
-}
-
-TJournalOrderRead::Found TJournalOrderRead::Finish()
-{
-    if (m_thread.joinable())
-        m_thread.join();
-    return Take();
 }

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <map>
 #include <tuple>
+#include <unordered_map>
 
 namespace {
 
@@ -95,6 +96,10 @@ private:
     std::map<Cell, std::vector<int>> operationsOf; // in date and ID order
     ReportTable table;
     int rateColumn = -1, totalColumn = -1;
+    // The texts of the days operation rows show: a year's rows share a few
+    // hundred days, each formatted once and its text shared.
+    std::unordered_map<qint64, QString> dayTexts;
+    const QString &dayText(const QDate &day);
 
     bool toCurr() const { return d.TOCURR == 1; }
     bool withRates() const { return toCurr() && d.RATEFLAG != 1; }
@@ -474,10 +479,12 @@ std::vector<int> Calculation::listed(const Cell &cell, bool income) const
     for (int index : it->second)
         if (income ? operations[size_t(index)].InTo : operations[size_t(index)].InFrom)
             list.push_back(index);
-    std::stable_sort(list.begin(), list.end(), [this, income](int a, int b) {
+    const auto before = [this, income](int a, int b) {
         const OperationRow &x = operations[size_t(a)], &y = operations[size_t(b)];
         return std::tie(income ? x.DateTo : x.DateFrom, x.Id) < std::tie(income ? y.DateTo : y.DateFrom, y.Id);
-    });
+    };
+    if (!std::is_sorted(list.begin(), list.end(), before))
+        std::stable_sort(list.begin(), list.end(), before);
     return list;
 }
 
@@ -494,17 +501,29 @@ std::vector<int> Calculation::listedCombined(const Cell &cell) const
     if (it == operationsOf.end())
         return {};
     std::vector<int> list = it->second;
-    std::stable_sort(list.begin(), list.end(), [this](int a, int b) {
+    const auto before = [this](int a, int b) {
         const OperationRow &x = operations[size_t(a)], &y = operations[size_t(b)];
         return std::make_pair(CombinedDate(x), x.Id) < std::make_pair(CombinedDate(y), y.Id);
-    });
+    };
+    // Read in the order of the rows' days, which is this order but for a
+    // debt with one side in the period: mostly one pass instead of a sort.
+    if (!std::is_sorted(list.begin(), list.end(), before))
+        std::stable_sort(list.begin(), list.end(), before);
     return list;
+}
+
+const QString &Calculation::dayText(const QDate &day)
+{
+    const auto [it, added] = dayTexts.try_emplace(day.toJulianDay());
+    if (added)
+        it->second = DateText(day);
+    return it->second;
 }
 
 int Calculation::startOperationRow(const OperationRow &op, const QDate &shown)
 {
     const int row = table.addRow();
-    table.setText(row, 0, DateText(shown));
+    table.setText(row, 0, dayText(shown));
     qsizetype lead = 0;
     while (lead < op.Description.size() && op.Description.at(lead) == u' ')
         ++lead;

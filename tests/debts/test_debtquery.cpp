@@ -120,7 +120,7 @@ TEST_P(DebtQueryTest, DescriptionSortsByTheReadableTextInTheArrowsDirection)
     for (const char *order : {"ASC", "DESC"}) {
         SCOPED_TRACE(order);
         TDebtModel m(false);
-        m.Load(conn(), DebtListQuery(false, {}, "DESCRIPTION", order), "DESCRIPTION", order);
+        m.Load(conn(), {}, "DESCRIPTION", order);
         std::vector<qint64> ids;
         for (int r = 0; r < m.rowCount(); ++r)
             ids.push_back(m.IdAt(r));
@@ -129,17 +129,15 @@ TEST_P(DebtQueryTest, DescriptionSortsByTheReadableTextInTheArrowsDirection)
     }
     // Equal texts: the key decides, in the arrow's direction; blanks before
     // the text do not count, as the grid does not show them.
-    std::vector<TDebtRecord> rows(3);
-    rows[0].Row.ID = 5;
-    rows[0].Row.Description = EncodeStoredText("  б");
-    rows[1].Row.ID = 7;
-    rows[1].Row.Description = EncodeStoredText("а");
-    rows[2].Row.ID = 6;
-    rows[2].Row.Description = EncodeStoredText("а");
-    SortDebtRecordsByDescription(rows, false);
-    EXPECT_EQ((std::vector<qint64>{rows[0].Row.ID, rows[1].Row.ID, rows[2].Row.ID}), (std::vector<qint64>{5, 7, 6}));
-    SortDebtRecordsByDescription(rows, true);
-    EXPECT_EQ((std::vector<qint64>{rows[0].Row.ID, rows[1].Row.ID, rows[2].Row.ID}), (std::vector<qint64>{6, 7, 5}));
+    TestDebt o;
+    o.Type = 7;
+    o.Description = "  б";
+    const qint32 b = qint32(InsertDebt(o));
+    o.Description = "а";
+    const qint32 a1 = qint32(InsertDebt(o)), a2 = qint32(InsertDebt(o));
+    const qint32 n = qint32(ours); // "наш долг"
+    EXPECT_EQ(ReadDebtOrder(conn(), true, {}, "DESCRIPTION", "ASC"), (std::vector<qint32>{a1, a2, b, n}));
+    EXPECT_EQ(ReadDebtOrder(conn(), true, {}, "DESCRIPTION", "DESC"), (std::vector<qint32>{n, b, a2, a1}));
 }
 
 TEST_P(DebtQueryTest, RecordsCarryTheJoinedNames)
@@ -240,7 +238,7 @@ TEST_P(DebtQueryTest, BothSavedFiltersReadAStoredDateByOneRule)
         EXPECT_EQ(journal.DATETO, "28.02.2026");
         EXPECT_EQ(debts.DATETO, "28.02.2026");
         if (c.shown == "30.02.2026") {
-            for (const auto &lines : {std::function<void()>([&] { DebtFilterLines(debts); }),
+            for (const auto &lines : {std::function<void()>([&] { DebtFilterLines(conn().dialect(), debts); }),
                                       std::function<void()>([&] { JournalFilterLines(conn().dialect(), journal, true); })}) {
                 try {
                     lines();

@@ -15,16 +15,20 @@
 #include "tooltips.h"
 #include "transaction.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
+#include <QEventLoop>
 #include <QToolTip>
 #include <atomic>
 #include <cmath>
@@ -183,10 +187,26 @@ TEST_P(JournalLoading, TheWindowRepaintsWhenTheReadTheScrollBarWaitedForIsIn)
         Paints grid, status;
         f.DBGrid->viewport()->installEventFilter(&grid);
         f.StatusPanel1->installEventFilter(&status);
+        // The rows that became readable are announced to the view: every row
+        // in sight lies in a range the model said changed or brought in.
+        int changedFirst = -1, changedLast = -1;
+        const QMetaObject::Connection changed = QObject::connect(
+            m, &QAbstractItemModel::dataChanged, m, [&](const QModelIndex &from, const QModelIndex &to) {
+                changedFirst = changedFirst < 0 ? from.row() : std::min(changedFirst, from.row());
+                changedLast = std::max(changedLast, to.row());
+            });
         auto toTheTop = [&] {
             grid.count = status.count = 0;
+            changedFirst = changedLast = -1;
             f.DBGrid->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
             ASSERT_TRUE(m->OrderComplete());
+            const QTableView *g = f.DBGrid;
+            const int lastInSight = g->rowAt(g->viewport()->height() - 1) >= 0
+                                        ? g->rowAt(g->viewport()->height() - 1)
+                                        : m->rowCount() - 1;
+            EXPECT_EQ(g->rowAt(0), 0);
+            EXPECT_LE(changedFirst, 0) << "rows in sight not announced";
+            EXPECT_GE(changedLast, lastInSight) << "rows in sight not announced";
             for (int i = 0; i < 3; ++i)
                 QCoreApplication::processEvents();
             EXPECT_GT(grid.count, 0) << "the grid was not painted after the read";
@@ -198,6 +218,7 @@ TEST_P(JournalLoading, TheWindowRepaintsWhenTheReadTheScrollBarWaitedForIsIn)
             toTheTop();
         EXPECT_EQ(m->IdAt(f.DBGrid->rowAt(0)), firstByDay());
         EXPECT_EQ(f.StatusPanel1->text(), QStringLiteral("Количество операций: %1").arg(all));
+        QObject::disconnect(changed);
         f.DBGrid->viewport()->removeEventFilter(&grid);
         f.StatusPanel1->removeEventFilter(&status);
     }
@@ -460,6 +481,104 @@ TEST_P(ServerOutage, TheVeryNextCommandConnectsAgainAndRuns)
         settle(f);
         EXPECT_EQ(fake->messages.size(), 1) << fake->messages.join("\n---\n").toStdString();
         EXPECT_EQ(f.JournalRowCount(), all);
+    }
+}
+
+// A real outage: the server's connections end while the program is idle
+// (an administrator ends them, or the server stops and is down while the
+// first command runs); once the server answers again, the very next command
+// runs, without a second message.
+TEST_P(ServerOutage, AfterARealOutageTheVeryNextCommandRuns)
+{
+    TMainForm &f = Open();
+    f.ActionNullAccountExecute();
+    settle(f);
+    auto endEveryAttachment = [] {
+        const std::unique_ptr<Connection> c = SecondConnection();
+        Statement st(*c, QStringLiteral("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION "
+                                        "AND MON$SYSTEM_FLAG = 0"));
+        st.exec();
+        st.finish();
+        c->close();
+    };
+    auto serverDown = [this] {
+        proxy.setRefusing(true);
+        proxy.cutAll();
+    };
+    auto serverBack = [this] { proxy.setRefusing(false); };
+    struct Outage {
+        const char *what;
+        std::function<void()> begin, end;
+        bool backWhileTold; // the server answers again while the message is read
+    } outages[] = {
+        {"attachments ended by an administrator", endEveryAttachment, [] {}, false},
+        {"server down while the first command runs", serverDown, serverBack, false},
+        {"server down, back while the message is read", serverDown, serverBack, true},
+    };
+    struct Command {
+        const char *what;
+        std::function<void()> run;
+    } commands[] = {
+        {"Refresh", [&f] { f.Action("ActionRefresh")->trigger(); }},
+        {"all accounts", [&f] { f.Action("ActionNullAccount")->trigger(); }},
+        {"debts owed to us, Refresh", [&f] { f.ActionRefreshDebtExecute(); }},
+        {"an income booked",
+         [this, &f] {
+             fake->onDialog("OperationForm", [](QDialog *d) {
+                 auto *sum = d->findChild<QLineEdit *>(QStringLiteral("edtSum"));
+                 sum->selectAll();
+                 QTest::keyClicks(sum, QStringLiteral("7"));
+                 d->findChild<QLineEdit *>(QStringLiteral("edtDescription"))->setText(QStringLiteral("После сбоя"));
+                 return PressButton(d, "btnOK");
+             });
+             // On an account of its own: the list of all accounts takes none.
+             const int account = f.cmbAccounts->findData(QVariant(qint64(1)));
+             f.cmbAccounts->setCurrentIndex(account);
+             emit f.cmbAccounts->activated(account);
+             f.Execute(QStringLiteral("ActionIncome"));
+         }},
+    };
+    auto read = [&f] {
+        ASSERT_TRUE(QTest::qWaitFor([&f] { return !f.JournalModel()->OrderReading(); }, 30000));
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    };
+    // The message box waits for the person: events go on meanwhile.
+    auto wait = [](int ms) {
+        QEventLoop loop;
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        loop.exec();
+    };
+    bool backWhileTold = false;
+    fake->onMessage = [&](const QString &) {
+        wait(150);
+        if (backWhileTold)
+            serverBack();
+        wait(150);
+    };
+    for (const Outage &o : outages) {
+        for (const Command &c : commands) {
+            backWhileTold = o.backWhileTold;
+            SCOPED_TRACE(std::string(o.what) + ", " + c.what);
+            const HangGuard hang("a command after an outage", 120);
+            fake->messages.clear();
+            o.begin();
+            c.run();
+            read();
+            ASSERT_GE(fake->messages.size(), 1);
+            EXPECT_TRUE(fake->messages[0].contains(QStringLiteral("Следующая команда подключится")))
+                << fake->messages.join("\n---\n").toStdString();
+            const qsizetype told = fake->messages.size();
+            o.end();
+            c.run();
+            read();
+            EXPECT_EQ(fake->messages.size(), told) << "the next command failed again:\n"
+                                                   << fake->messages.join("\n---\n").toStdString();
+            f.ActionNullAccountExecute();
+            settle(f);
+            EXPECT_EQ(fake->messages.size(), told) << fake->messages.join("\n---\n").toStdString();
+            EXPECT_EQ(f.JournalRowCount(), int(rowsStored()));
+        }
     }
 }
 

@@ -1,0 +1,94 @@
+#include "orderread.h"
+#include "connection.h"
+#include "dberror.h"
+
+#include <chrono>
+
+TOrderRead::TOrderRead(std::unique_ptr<Connection> conn, CountStep count, KeysStep keys, std::function<void()> stepped)
+    : m_conn(std::move(conn)), m_stepped(std::move(stepped))
+{
+    m_thread = std::thread(&TOrderRead::run, this, std::move(count), std::move(keys));
+}
+
+TOrderRead::~TOrderRead()
+{
+    {
+        // No news after this: the one who waited for them is going away.
+        std::lock_guard<std::mutex> g(m_lock);
+        m_stop = true;
+    }
+    if (!m_thread.joinable())
+        return;
+    // The statement under way is cut short. An interrupt that came between
+    // two statements of the desktop kind is not remembered by the engine,
+    // so it is repeated until the thread has ended.
+    std::unique_lock<std::mutex> g(m_lock);
+    while (!m_threadDone) {
+        m_conn->interrupt();
+        m_ended.wait_for(g, std::chrono::milliseconds(20));
+    }
+    g.unlock();
+    m_thread.join();
+}
+
+void TOrderRead::run(CountStep count, KeysStep keys)
+{
+    Connection &conn = *m_conn;
+    auto found = [this](const std::function<void(Found &)> &note) {
+        std::lock_guard<std::mutex> g(m_lock);
+        note(m_found);
+        if (!m_stop)
+            m_stepped();
+    };
+    try {
+        // The count first: the grid holds all its rows long before their
+        // keys are read (a server's sort waits for every row).
+        const long n = count(conn);
+        if (m_stop)
+            throw OrderReadStopped();
+        found([n](Found &f) { f.Count = n; });
+        std::vector<qint32> ids = keys(conn, &m_stop);
+        conn.close(); // ended in the thread that used it
+        found([&ids](Found &f) {
+            f.Keys = std::move(ids);
+            f.Ended = true;
+        });
+    } catch (const OrderReadStopped &) {
+        conn.close();
+        found([](Found &f) { f.Ended = true; });
+    } catch (const DbError &e) {
+        conn.close();
+        found([&e](Found &f) {
+            f.Failure = std::make_shared<DbError>(e);
+            f.Ended = true;
+        });
+    } catch (const std::exception &e) {
+        conn.close();
+        found([&e](Found &f) {
+            f.Failure = std::make_shared<DbError>(QString::fromLocal8Bit(e.what()));
+            f.Ended = true;
+        });
+    }
+    std::lock_guard<std::mutex> g(m_lock);
+    m_threadDone = true;
+    m_ended.notify_all();
+}
+
+TOrderRead::Found TOrderRead::Take()
+{
+    std::lock_guard<std::mutex> g(m_lock);
+    Found f;
+    f.Count = m_found.Count;
+    f.Keys = std::move(m_found.Keys);
+    m_found.Keys.reset();
+    f.Failure = m_found.Failure;
+    f.Ended = m_found.Ended;
+    return f;
+}
+
+TOrderRead::Found TOrderRead::Finish()
+{
+    if (m_thread.joinable())
+        m_thread.join();
+    return Take();
+}

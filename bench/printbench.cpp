@@ -1,15 +1,17 @@
-// Times a list's printout on a generated database: preparing the texts,
-// laying out the pages and writing the PDF, against the least SQL that
-// reads the same rows (plain SQL written apart from the program's, timed as
-// planned and as a table scan, the faster counting, and checked to read as
-// many rows as the program lists). Prints pages per second and the ratio of each step
-// to the read. What Qt's PDF writer costs by itself is shown apart: the
-// same pages with nothing but their page header and footer written as a
-// PDF, and the whole pages painted into a recording (QPicture) instead of
-// the PDF writer, and on an engine that draws nothing. Built by the normal build, never run by the tests.
+// Times a list's printout on a generated database: preparing, finding the
+// pages, laying them out, writing the PDF and the preview, against the
+// least SQL that reads the same rows (plain SQL written apart from the
+// program's, timed as planned and as a table scan, the faster counting, and
+// checked to read as many rows as the program lists), and for the PDF that
+// read plus writing the same bytes. Each step prints the process's peak
+// memory through it (VmHWM, reset before the step) and what was resident
+// before. What Qt's PDF writer costs by itself is shown apart: the same
+// pages with nothing but their page header and footer written as a PDF, and
+// the pages painted on an engine that draws nothing. Built by the normal
+// build, never run by the tests.
 //
 //   printbench [--rows N] [--kind sqlite|firebird] [--db FILE] [--reuse] [--pdf FILE]
-//              [--list journal|debts|ours]
+//              [--list journal|debts|ours] [--apart 0]
 //
 // --list: the journal of all accounts (the default), the debts owed to us,
 // or our debts; every row of the list, unfiltered.
@@ -22,6 +24,7 @@
 #include "journalmodel.h"
 #include "journalprint.h"
 #include "journalquery.h"
+#include "printpreview.h"
 #include "printreport.h"
 #include "programstate.h"
 
@@ -30,12 +33,16 @@
 #include <QFile>
 #include <QPaintEngine>
 #include <QPainter>
-#include <QPicture>
+#include <QScrollBar>
 #include <QPrinter>
+#include <QSaveFile>
 #include <climits>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <malloc.h>
 
 namespace {
 
@@ -104,74 +111,162 @@ double LeastRead(RawDb &raw, const QString &sql, int programRows)
     return std::min(planned, scan);
 }
 
-void printSteps(const QString &list, int rows, double read, const TPreparedReport &report, double prepare,
-                const QString &pdf)
+// The least of writing the file: its bytes, read into fresh memory, saved
+// whole beside it (as the program replaces its file only when whole).
+double WriteSameBytes(const QString &written)
 {
+    QFile in(written);
+    if (!in.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray bytes = in.readAll();
+    const QString copy = written + QStringLiteral(".least");
+    const double ms = TimeMs([&] {
+        QByteArray document(bytes.size(), Qt::Uninitialized);
+        std::memcpy(document.data(), bytes.constData(), size_t(bytes.size()));
+        QSaveFile f(copy);
+        if (!f.open(QIODevice::WriteOnly) || f.write(document) != document.size() || !f.commit())
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(copy));
+    });
+    QFile::remove(copy);
+    return ms;
+}
+
+struct Step {
+    QString What;
+    double Ms = 0;
+    double Least = 0; // 0: no yardstick of its own
+    long Before = 0, Peak = 0; // resident MB before the step, and its peak
+    int Pages = 0;
+};
+
+// Runs a step with the peak of the process reset before it.
+template <typename F>
+Step Measured(const QString &what, F &&step)
+{
+    Step s;
+    s.What = what;
+    malloc_trim(0);
+    s.Before = BenchRssMb();
+    BenchResetPeakRss();
+    s.Ms = TimeMs(step);
+    s.Peak = BenchPeakRssMb();
+    return s;
+}
+
+// The program's steps, each with its peak memory: none of them holds more
+// than a page (the preview: Qt's recording of every page).
+void printTable(const QString &list, int rows, int pages, qint64 pdfBytes, double read, double bytes,
+                const std::vector<Step> &steps);
+
+void printSteps(const QString &list, int rows, double read,
+                const std::function<TPreparedReport()> &prepare, const QString &pdf, bool apart)
+{
+    std::vector<Step> steps;
+    TPreparedReport report;
+    steps.push_back(Measured(QStringLiteral("prepare the report"), [&] { report = prepare(); }));
+
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setFullPage(true);
     ApplyTemplatePage(report.Template, printer);
-    TPrintDocument doc;
-    const double layout = TimeMs([&] { doc = LayoutReport(report, DevicePaperMm(printer), printer); });
+    int pages = 0;
+    steps.push_back(Measured(QStringLiteral("find the pages (a walk through the rows)"), [&] {
+        TReportPages found(report, DevicePaperMm(printer), printer);
+        pages = found.count();
+    }));
+    steps.push_back(Measured(QStringLiteral("lay out every page, one at a time"), [&] {
+        TReportPages found(report, DevicePaperMm(printer), printer);
+        size_t items = 0;
+        for (int n = 0; n < found.count(); ++n)
+            items += found.page(n).Items.size();
+        if (items == 0)
+            std::fprintf(stderr, "no boxes laid out\n");
+    }));
     QFile::remove(pdf);
-    const double write = TimeMs([&] { WriteReportPdf(report, pdf, [](int, int) { return true; }); });
-    const int pages = int(doc.Pages.size());
-    const double whole = prepare + write; // writing lays out again
-    const qint64 pdfKb = QFile(pdf).size() / 1024;
+    Step write = Measured(QStringLiteral("write the PDF (find, lay out, paint)"),
+                          [&] { WriteReportPdf(report, pdf, [](int, int) { return true; }); });
+    const qint64 pdfBytes = QFile(pdf).size();
+    const double bytes = WriteSameBytes(pdf);
+    write.Least = read + bytes;
+    steps.push_back(write);
+    Step whole = write;
+    whole.What = QStringLiteral("print command to PDF, whole (prepare + write)");
+    whole.Ms = steps[0].Ms + write.Ms;
+    whole.Before = steps[0].Before;
+    whole.Peak = std::max(steps[0].Peak, write.Peak);
+    steps.push_back(whole);
 
-    // The floor of the PDF writer: as many pages with only their frame.
-    TPrintDocument frames = doc;
-    for (TPrintPage &page : frames.Pages)
-        std::erase_if(page.Items, [](const TPrintItem &i) {
-            return i.Band != QLatin1String("pageheader") && i.Band != QLatin1String("pagefooter");
-        });
+    // The preview as the print command shows it: the pages found for the
+    // printer's paper, then the first and the last page in sight.
+    steps.push_back(Measured(QStringLiteral("preview: shown, first and last page in sight"), [&] {
+        QPrinter previewPrinter(QPrinter::HighResolution);
+        previewPrinter.setFullPage(true);
+        ApplyTemplatePage(report.Template, previewPrinter);
+        TPrintPreviewForm form(&previewPrinter, report);
+        form.resize(1000, 720);
+        auto *view = form.findChild<TPreviewPages *>();
+        view->updatePreview();
+        view->viewport()->resize(980, 680);
+        view->fitToWidth();
+        view->viewport()->grab();
+        view->setCurrentPage(view->pageCount());
+        view->viewport()->grab();
+    }));
+
+    if (!apart) {
+        printTable(list, rows, pages, pdfBytes, read, bytes, steps);
+        return;
+    }
+    // What Qt's PDF writer costs by itself: as many pages with only their
+    // page header and footer; and our painting without it, on an engine
+    // that draws nothing.
     const QString framePdf = pdf + QStringLiteral(".frames.pdf");
-    double frameMs = 0;
-    {
+    steps.push_back(Measured(QStringLiteral("PDF of the pages' frames only"), [&] {
         QPrinter p(QPrinter::HighResolution);
         p.setOutputFormat(QPrinter::PdfFormat);
         p.setOutputFileName(framePdf);
         p.setFullPage(true);
         ApplyTemplatePage(report.Template, p);
-        frameMs = TimeMs([&] { PaintReport(frames, p, {}); });
-    }
-    QFile::remove(framePdf);
-    // Our painting without the PDF writer: the same calls recorded, and
-    // the same calls on an engine that draws nothing.
-    const double recorded = TimeMs([&] {
-        TPagePainter painter(printer);
-        for (const TPrintPage &page : doc.Pages) {
-            QPicture picture;
-            QPainter p(&picture);
-            painter.paint(p, page);
+        TReportPages found(report, DevicePaperMm(p), p);
+        QPainter painter(&p);
+        TPagePainter pagePainter(p);
+        for (int n = 0; n < found.count(); ++n) {
+            if (n > 0)
+                p.newPage();
+            TPrintPage page = found.page(n);
+            std::erase_if(page.Items, [](const TPrintItem &i) {
+                return i.Band != QLatin1String("pageheader") && i.Band != QLatin1String("pagefooter");
+            });
+            pagePainter.paint(painter, page);
         }
-    });
-    const double unwritten = TimeMs([&] {
-        TPagePainter painter(printer);
+    }));
+    QFile::remove(framePdf);
+    steps.push_back(Measured(QStringLiteral("lay out and paint, drawing nothing (no PDF)"), [&] {
+        TReportPages found(report, DevicePaperMm(printer), printer);
+        TPagePainter pagePainter(printer);
         NullDevice device(printer);
         QPainter p(&device);
-        for (const TPrintPage &page : doc.Pages)
-            painter.paint(p, page);
-    });
+        for (int n = 0; n < found.count(); ++n)
+            pagePainter.paint(p, found.page(n));
+    }));
 
-    std::printf("%s: rows %d, pages %d, PDF %lld KB\n", qPrintable(list), rows, pages, pdfKb);
-    std::printf("| %-44s | %9s | %8s | %8s |\n", "step", "ms", "x read", "pages/s");
-    std::printf("|---|---|---|---|\n");
-    auto line = [read, pages](const char *what, double ms, bool perPage) {
-        std::printf("| %-44s | %9.1f | %7.1fx |", what, ms, read > 0 ? ms / read : 0.0);
-        if (perPage && ms > 0)
-            std::printf(" %8.1f |\n", pages * 1000.0 / ms);
-        else
-            std::printf(" %8s |\n", "");
-    };
-    line("least SQL: the list's rows", read, false);
-    line("prepare the texts", prepare, false);
-    line("lay out the pages", layout, true);
-    line("write the PDF (lay out and paint)", write, true);
-    line("print command to PDF, whole", whole, true);
-    line("PDF of the pages' frames only", frameMs, true);
-    line("paint the pages into a QPicture (no PDF)", recorded, true);
-    line("paint the pages, drawing nothing (no PDF)", unwritten, true);
-    line("PDF writer's share: write - layout - paint", write - layout - unwritten, true);
+    printTable(list, rows, pages, pdfBytes, read, bytes, steps);
+}
+
+void printTable(const QString &list, int rows, int pages, qint64 pdfBytes, double read, double bytes,
+                const std::vector<Step> &steps)
+{
+    std::printf("%s: rows %d, pages %d, PDF %lld KB; least SQL %.1f ms, writing the PDF's bytes %.1f ms\n",
+                qPrintable(list), rows, pages, pdfBytes / 1024, read, bytes);
+    std::printf("| %-46s | %9s | %9s | %7s | %8s | %6s | %7s |\n", "step", "ms", "least ms", "ratio", "pages/s",
+                "MB at", "peak MB");
+    std::printf("|---|---|---|---|---|---|---|\n");
+    for (const Step &s : steps) {
+        const double least = s.Least > 0 ? s.Least : read;
+        std::printf("| %-46s | %9.1f | %9.1f | %6.2fx | %8.1f | %6ld | %7ld |\n", qPrintable(s.What), s.Ms, least,
+                    least > 0 ? s.Ms / least : 0.0, s.Ms > 0 ? pages * 1000.0 / s.Ms : 0.0, s.Before, s.Peak);
+    }
+    std::printf("(least: the list's rows by the plain SQL; for the PDF also writing its bytes)\n");
     std::fflush(stdout);
 }
 
@@ -185,7 +280,9 @@ int main(int argc, char **argv)
     const QString pdf = TakeBenchOption(b, QStringLiteral("--pdf")).value_or(QDir::temp().filePath(QStringLiteral("printbench.pdf")));
     const QString list = TakeBenchOption(b, QStringLiteral("--list")).value_or(QStringLiteral("journal"));
     const bool debts = list == QLatin1String("debts") || list == QLatin1String("ours");
-    if (BenchUsageWanted(b, "printbench", " [--pdf FILE] [--list journal|debts|ours]",
+    // --apart 0: without the steps that show what Qt's PDF writer costs apart.
+    const bool apart = TakeBenchOption(b, QStringLiteral("--apart")).value_or(QStringLiteral("1")) != QLatin1String("0");
+    if (BenchUsageWanted(b, "printbench", " [--pdf FILE] [--list journal|debts|ours] [--apart 0]",
                          !debts && list != QLatin1String("journal")))
         return 2;
     QApplication app(argc, argv);
@@ -210,10 +307,8 @@ int main(int argc, char **argv)
         data.Ours = ours;
         data.TextLanguage = Language::Russian;
         data.Now = QDateTime::currentDateTime();
-        TPreparedReport report;
-        const double prepare = TimeMs([&] { report = PrepareDebtReport(data); });
         printSteps(ours ? QStringLiteral("our debts") : QStringLiteral("debts owed to us"), model.rowCount(), read,
-                   report, prepare, pdf);
+                   [&data] { return PrepareDebtReport(data); }, pdf, apart);
         FreeDataModule();
         return 0;
     }
@@ -234,9 +329,8 @@ int main(int argc, char **argv)
     data.Sum = JournalTotalSums(data.UserID, data.AccountID);
 
     const double read = LeastRead(*raw, PlainJournalSql(), form->JournalRowCount());
-    TPreparedReport report;
-    const double prepare = TimeMs([&] { report = PrepareJournalReport(data); });
-    printSteps(QStringLiteral("journal"), form->JournalRowCount(), read, report, prepare, pdf);
+    printSteps(QStringLiteral("journal"), form->JournalRowCount(), read, [&data] { return PrepareJournalReport(data); },
+               pdf, apart);
     delete form;
     FreeDataModule();
     return 0;

@@ -92,7 +92,8 @@ std::optional<QVariant> DebtPrintValue(const TDebtPrintData &d, const QString &n
 TReportSource DebtReportSource(const TDebtPrintData &data)
 {
     TReportSource s;
-    const TDebtPrintData *d = &data;
+    // Asked for while the pages are laid out: the source keeps its own copy.
+    const auto d = std::make_shared<const TDebtPrintData>(data);
     const QString set = DebtDataSetName(data.Ours);
     s.DataSets[set] = TReportDataSet{
         [d] { return d->Rows ? d->Rows->rowCount() : 0; },
@@ -104,7 +105,8 @@ TReportSource DebtReportSource(const TDebtPrintData &data)
                                                                           : std::nullopt;
             }
             return DebtRecordField(*rec, d->Ours, field);
-        }};
+        },
+        true}; // read from the page's rows as their pages are laid out
     s.GetValue = [d, set](const QString &name, const TReportCursor &cursor) {
         return DebtPrintValue(*d, name, cursor.Record(set));
     };
@@ -123,5 +125,8 @@ void PrintDebtList(QWidget *window, const TDebtModel *rows, bool ours)
     data.Rows = rows;
     data.Ours = ours;
     data.TextLanguage = InterfaceLanguage();
+    // The rows are read again for each page: their states and sums are
+    // those of one moment, so the pages found and the pages shown agree.
+    data.Now = QDateTime::currentDateTime();
     PrepareAndPreview(window, [&data](const TProgressStep &going) { return PrepareDebtReport(data, going); });
 }

@@ -27,6 +27,7 @@ struct TDebtPrintData {
 // moment of the request.
 std::optional<QVariant> DebtPrintValue(const TDebtPrintData &data, const QString &name, int record);
 
+// Over a copy of `data`; the page's model must outlive the source and the pages.
 TReportSource DebtReportSource(const TDebtPrintData &data);
 // Loads the template and prepares the report, each debt a step of `going`.
 // Throws TPrintError (TPrintStopped when `going` stopped it).

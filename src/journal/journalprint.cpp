@@ -155,14 +155,17 @@ std::optional<QVariant> JournalPrintValue(const TJournalPrintData &d, const QStr
 TReportSource JournalReportSource(const TJournalPrintData &data)
 {
     TReportSource s;
-    const TJournalPrintData *d = &data;
+    // The rows are asked for while the pages are laid out, after the caller's
+    // data may be gone: the source keeps its own copy.
+    const auto d = std::make_shared<const TJournalPrintData>(data);
     s.DataSets[kJournalDataSet] = TReportDataSet{
         [d] { return d->Rows ? d->Rows->rowCount() : 0; },
         [d](int record, const QString &field) -> std::optional<QVariant> {
             if (!d->Rows)
                 return std::nullopt;
             return operationField(*d->Rows, record, field);
-        }};
+        },
+        true}; // the journal's rows are read by key as their pages are laid out, never all at once
     s.DataSets[kCurrencyDataSet] = TReportDataSet{
         [d] { return int(d->Currencies.size()); },
         [d](int record, const QString &field) -> std::optional<QVariant> {

@@ -38,7 +38,8 @@ std::optional<QVariant> JournalPrintValue(const TJournalPrintData &data, const Q
                                           int currency);
 
 // The data sets (columns of the listed rows and of the currencies) and the
-// get-value event. `data` must outlive the source.
+// get-value event, over a copy of `data`; the journal's model it points to
+// must outlive the source and the pages.
 TReportSource JournalReportSource(const TJournalPrintData &data);
 
 // Loads the language's template and prepares the report, each listed

@@ -16,6 +16,7 @@
 #include <QHash>
 #include <QTextLayout>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -175,8 +176,8 @@ namespace {
 
 class Preparer {
 public:
-    Preparer(const TReportTemplate &tpl, const TReportSource &source, const TProgressStep &going)
-        : m_tpl(tpl), m_source(source), m_going(going)
+    Preparer(const TReportTemplate &tpl, const TReportSource &source, TProgressStep going)
+        : m_tpl(tpl), m_source(source), m_going(std::move(going))
     {
     }
 
@@ -211,7 +212,31 @@ public:
                 table(b, int(i), rep.Body);
             }
         }
+        for (const TPreparedRow &r : rep.Body)
+            if (r.Type == TPreparedRow::Kind::TableRecords) {
+                rep.Records = std::make_shared<TRecordTexts>(m_tpl, m_source, m_date, m_time);
+                break;
+            }
         return rep;
+    }
+
+    // The texts of one record of a table, its data set standing on it.
+    TPreparedRow record(const TTemplateBlock &b, int block, int r)
+    {
+        m_cursor.Set(b.DataSet, r);
+        TPreparedRow row;
+        row.Type = TPreparedRow::Kind::TableRow;
+        row.Block = block;
+        for (const TTemplateCell &c : b.Columns)
+            row.Cells << eval(c.Content, b.DataSet, c.Line);
+        m_cursor.Set(b.DataSet, -1);
+        return row;
+    }
+
+    void setMoment(const QString &date, const QString &time)
+    {
+        m_date = date;
+        m_time = time;
     }
 
 private:
@@ -288,18 +313,21 @@ private:
         }
         const TReportDataSet &ds = m_source.DataSets.at(b.DataSet);
         const int count = ds.Count ? ds.Count() : 0;
-        for (int r = 0; r < count; ++r) {
+        if (ds.AsLaidOut && count > 0) {
+            // A name nobody answers is found here, on the first record,
+            // rather than pages later.
+            record(b, block, 0);
+            TPreparedRow all;
+            all.Type = TPreparedRow::Kind::TableRecords;
+            all.Block = block;
+            all.Records = count;
+            out.push_back(std::move(all));
+        }
+        for (int r = 0; r < count && !ds.AsLaidOut; ++r) {
             if (m_going && !m_going(r, count))
                 throw TPrintStopped{};
-            m_cursor.Set(b.DataSet, r);
-            TPreparedRow row;
-            row.Type = TPreparedRow::Kind::TableRow;
-            row.Block = block;
-            for (const TTemplateCell &c : b.Columns)
-                row.Cells << eval(c.Content, b.DataSet, c.Line);
-            out.push_back(std::move(row));
+            out.push_back(record(b, block, r));
         }
-        m_cursor.Set(b.DataSet, -1);
         if (count == 0 && !b.Empty.empty()) {
             TPreparedRow e;
             e.Type = TPreparedRow::Kind::TableEmpty;
@@ -311,16 +339,42 @@ private:
 
     const TReportTemplate &m_tpl;
     const TReportSource &m_source;
-    const TProgressStep &m_going;
+    const TProgressStep m_going;
     TReportCursor m_cursor;
     QString m_date, m_time;
 };
 
 } // namespace
 
+// The source and template of a prepared report whose records are read as
+// laid out: the texts of a record are asked for when its page is.
+class TRecordTexts {
+public:
+    TRecordTexts(const TReportTemplate &tpl, const TReportSource &source, const QString &date, const QString &time)
+        : m_tpl(tpl), m_source(source), m_preparer(m_tpl, m_source, {})
+    {
+        m_preparer.setMoment(date, time);
+    }
+
+    TPreparedRow row(int block, int record)
+    {
+        return m_preparer.record(m_tpl.Body[size_t(block)], block, record);
+    }
+
+private:
+    const TReportTemplate m_tpl;
+    const TReportSource m_source;
+    Preparer m_preparer;
+};
+
 TPreparedReport PrepareReport(const TReportTemplate &tpl, const TReportSource &source, const TProgressStep &going)
 {
     return Preparer(tpl, source, going).run();
+}
+
+TPreparedRow RecordRow(const TPreparedReport &report, int block, int record)
+{
+    return report.Records->row(block, record);
 }
 
 // ---- Laying out ---------------------------------------------------------------------------
@@ -445,48 +499,128 @@ struct RowLayout {
     double TotalWeight = 0;
 };
 
-class Layout {
+// The body's rows as the layout walks them: the records read as laid out
+// are asked for when they are reached, and only the last few are kept for
+// the look ahead and back of the page breaks (a row, the rows after a band).
+class BodyRows {
 public:
-    Layout(const TPreparedReport &rep, const QSizeF &paper, const QPaintDevice &device, const TProgressStep &going)
-        : m_rep(rep), m_tpl(rep.Template), m_paper(paper), m_device(device), m_shapes(device), m_going(going)
+    explicit BodyRows(const TPreparedReport &rep) : m_rep(rep)
+    {
+        size_t n = 0;
+        for (const TPreparedRow &r : rep.Body) {
+            m_first.push_back(n);
+            const bool records = r.Type == TPreparedRow::Kind::TableRecords;
+            m_lazy = m_lazy || records;
+            n += records ? size_t(std::max(0, r.Records)) : 1;
+        }
+        m_size = n;
+    }
+
+    size_t size() const { return m_size; }
+
+    const TPreparedRow &at(size_t i)
+    {
+        if (!m_lazy)
+            return m_rep.Body[i];
+        const size_t e = size_t(std::upper_bound(m_first.begin(), m_first.end(), i) - m_first.begin()) - 1;
+        const TPreparedRow &r = m_rep.Body[e];
+        if (r.Type != TPreparedRow::Kind::TableRecords)
+            return r;
+        for (Kept &k : m_kept)
+            if (k.Index == i)
+                return k.Row;
+        Kept &k = m_kept[m_next];
+        m_next = (m_next + 1) % m_kept.size();
+        k.Index = size_t(-1); // until the texts are there
+        k.Row = RecordRow(m_rep, r.Block, int(i - m_first[e]));
+        k.Index = i;
+        k.Height = -1;
+        return k.Row;
+    }
+
+    // The height slot of a record's row kept here; nothing for the rows of
+    // the prepared report itself.
+    double *heightOf(const TPreparedRow *row)
+    {
+        for (Kept &k : m_kept)
+            if (&k.Row == row)
+                return &k.Height;
+        return nullptr;
+    }
+
+private:
+    struct Kept {
+        size_t Index = size_t(-1);
+        TPreparedRow Row;
+        double Height = -1;
+    };
+    const TPreparedReport &m_rep;
+    std::vector<size_t> m_first; // the first row of each entry of the body
+    size_t m_size = 0;
+    bool m_lazy = false;
+    std::array<Kept, 16> m_kept;
+    size_t m_next = 0;
+};
+
+// Where a page starts: the body row it starts with, the header of the table
+// it is in, and whether that header is repeated at its top.
+struct PageStart {
+    size_t Row = 0;
+    long Header = -1;
+    bool Repeat = false;
+};
+
+} // namespace
+
+class TPageLayout {
+public:
+    TPageLayout(const TPreparedReport &rep, const QSizeF &paper, const QPaintDevice &device, const TProgressStep &going)
+        : m_rep(rep), m_tpl(rep.Template), m_paper(paper), m_device(device), m_rows(rep), m_shapes(device),
+          m_going(going)
     {
         m_pxPerMm = device.logicalDpiY() / 25.4;
         m_left = m_tpl.Margins.left();
         m_width = std::max(10.0, paper.width() - m_tpl.Margins.left() - m_tpl.Margins.right());
-    }
-
-    TPrintDocument run()
-    {
-        TPrintDocument doc;
-        doc.PaperMm = m_paper;
-        const double headerH = staticHeight(m_rep.PageHeader);
-        const double footerH = staticHeight(m_rep.PageFooter);
-        m_top = m_tpl.Margins.top() + (headerH > 0 ? headerH + kBandGap : 0);
-        m_bottom = m_paper.height() - m_tpl.Margins.bottom() - (footerH > 0 ? footerH + kBandGap : 0);
+        m_headerH = staticHeight(m_rep.PageHeader);
+        m_footerH = staticHeight(m_rep.PageFooter);
+        m_top = m_tpl.Margins.top() + (m_headerH > 0 ? m_headerH + kBandGap : 0);
+        m_bottom = m_paper.height() - m_tpl.Margins.bottom() - (m_footerH > 0 ? m_footerH + kBandGap : 0);
         if (m_bottom - m_top < 20)
             m_bottom = m_top + 20; // paper too small for its bands: keep going, overlapping
-        m_pages = &doc.Pages;
-        newPage();
-        body();
 
-        // Page numbers, and the header and footer of each page.
-        const int count = int(doc.Pages.size());
-        for (int p = 0; p < count; ++p) {
-            TPrintPage &page = doc.Pages[size_t(p)];
-            double y = m_tpl.Margins.top();
-            for (const TPreparedRow &r : m_rep.PageHeader)
-                y += place(page, r, y, rowHeight(r), QStringLiteral("pageheader"));
-            y = m_paper.height() - m_tpl.Margins.bottom() - footerH;
-            for (const TPreparedRow &r : m_rep.PageFooter)
-                y += place(page, r, y, rowHeight(r), QStringLiteral("pagefooter"));
-            for (TPrintItem &i : page.Items) {
-                if (i.Text.contains(kPageMark))
-                    i.Text.replace(kPageMark, QString::number(p + 1));
-                if (i.Text.contains(kPagesMark))
-                    i.Text.replace(kPagesMark, QString::number(count));
-            }
+        // One walk through the rows finds where each page starts.
+        m_starts.push_back(PageStart{});
+        body(PageStart{});
+        m_going = {};
+    }
+
+    int count() const { return int(m_starts.size()); }
+    QSizeF paper() const { return m_paper; }
+
+    // Page n laid out from its start.
+    TPrintPage page(int n)
+    {
+        TPrintPage page;
+        page.Items.reserve(m_itemsAPage + m_itemsAPage / 8);
+        m_page = &page;
+        body(m_starts[size_t(n)]);
+        m_page = nullptr;
+
+        // Page numbers, and the page's header and footer.
+        double y = m_tpl.Margins.top();
+        for (const TPreparedRow &r : m_rep.PageHeader)
+            y += place(&page, r, y, rowHeight(r), QStringLiteral("pageheader"));
+        y = m_paper.height() - m_tpl.Margins.bottom() - m_footerH;
+        for (const TPreparedRow &r : m_rep.PageFooter)
+            y += place(&page, r, y, rowHeight(r), QStringLiteral("pagefooter"));
+        for (TPrintItem &i : page.Items) {
+            if (i.Text.contains(kPageMark))
+                i.Text.replace(kPageMark, QString::number(n + 1));
+            if (i.Text.contains(kPagesMark))
+                i.Text.replace(kPagesMark, QString::number(count()));
         }
-        return doc;
+        m_itemsAPage = page.Items.size();
+        return page;
     }
 
 private:
@@ -577,8 +711,11 @@ private:
     {
         if (r.Type == TPreparedRow::Kind::Space)
             return r.Space;
+        double *kept = m_rows.heightOf(&r);
+        if (kept && *kept >= 0)
+            return *kept;
         const auto cached = m_heights.find(&r);
-        if (cached != m_heights.end())
+        if (!kept && cached != m_heights.end())
             return cached->second;
         const bool table = isTable(r);
         const double padX = table ? kCellPadX : 0;
@@ -591,7 +728,10 @@ private:
             h = std::max(h, textHeight(cellText(r, i), c.FontSlot, width * c.Weight / cells.TotalWeight - 2 * padX,
                                        c.Wrap));
         }
-        m_heights.emplace(&r, h + 2 * padY);
+        if (kept)
+            *kept = h + 2 * padY;
+        else
+            m_heights.emplace(&r, h + 2 * padY);
         return h + 2 * padY;
     }
 
@@ -610,9 +750,10 @@ private:
     }
 
     // ---- Placing
-    double place(TPrintPage &page, const TPreparedRow &r, double y, double height, const QString &band)
+    double place(TPrintPage *page, const TPreparedRow &r, double y, double height, const QString &band)
     {
-        if (r.Type == TPreparedRow::Kind::Space)
+        // The walk that finds the pages places nothing.
+        if (r.Type == TPreparedRow::Kind::Space || !page)
             return height;
         const bool table = isTable(r);
         const double padX = table ? kCellPadX : 0;
@@ -624,7 +765,7 @@ private:
         for (size_t n = 0; n < cells.Cells.size(); ++n) {
             const CellLayout &c = cells.Cells[n];
             const double w = width * c.Weight / cells.TotalWeight;
-            TPrintItem &item = page.Items.emplace_back();
+            TPrintItem &item = page->Items.emplace_back();
             item.Rect = QRectF(x, y, w, height);
             item.TextRect = item.Rect.adjusted(padX, padY, -padX, -padY);
             item.Text = cellText(r, n);
@@ -638,14 +779,6 @@ private:
             x += w;
         }
         return height;
-    }
-
-    void newPage()
-    {
-        // Pages of one printout hold about as many boxes each.
-        const size_t before = m_pages->empty() ? 0 : m_pages->back().Items.size();
-        m_pages->emplace_back().Items.reserve(before + before / 8);
-        m_y = m_top;
     }
 
     bool pageHasBody() const { return m_y > m_top + 1e-9; }
@@ -662,64 +795,92 @@ private:
 
     void put(const TPreparedRow &r, double h)
     {
-        m_y += place(m_pages->back(), r, m_y, h, bandName(r));
+        m_y += place(m_page, r, m_y, h, bandName(r));
     }
 
-    void body()
+    // A page ends before body row `row`. The walk that finds the pages
+    // notes where the next one starts and goes on; laying out one page, it
+    // is done.
+    bool newPage(size_t row, long header, bool repeat)
     {
-        const std::vector<TPreparedRow> &rows = m_rep.Body;
+        if (m_page)
+            return false;
+        m_starts.push_back(PageStart{row, header, repeat});
+        m_y = m_top;
+        return true;
+    }
+
+    // The body from a page's start: through every row when the pages are
+    // being found, else to the end of that page. A page starts afresh on
+    // the row that did not fit the page before, so it is laid out the same
+    // way whether it is reached by walking or asked for alone.
+    void body(const PageStart start)
+    {
+        const size_t count = m_rows.size();
         const double bodyH = m_bottom - m_top;
-        const TPreparedRow *header = nullptr; // of the table being printed
-        double headerH = 0;
-        for (size_t i = 0; i < rows.size(); ++i) {
-            if (m_going && !m_going(int(i), int(rows.size())))
+        long header = start.Header; // of the table being printed
+        double headerH = header >= 0 ? std::min(rowHeight(m_rows.at(size_t(header))), bodyH / 2) : 0;
+        int headerBlock = header >= 0 ? m_rows.at(size_t(header)).Block : -1;
+        m_y = m_top;
+        if (start.Repeat && header >= 0)
+            put(m_rows.at(size_t(header)), headerH);
+        for (size_t i = start.Row; i < count; ++i) {
+            if (!m_page && m_going && !m_going(int(i), int(count)))
                 throw TPrintStopped();
-            const TPreparedRow &r = rows[i];
-            if (header && r.Block != header->Block)
-                header = nullptr;
+            const TPreparedRow &r = m_rows.at(i);
+            if (header >= 0 && r.Block != headerBlock)
+                header = -1;
             if (r.Type == TPreparedRow::Kind::TableHeader) {
-                header = &r;
+                header = long(i);
+                headerBlock = r.Block;
                 headerH = std::min(rowHeight(r), bodyH / 2);
                 // A header never stands alone at the foot of a page.
                 double need = headerH;
-                if (i + 1 < rows.size() && rows[i + 1].Block == r.Block)
-                    need += std::min(rowHeight(rows[i + 1]), bodyH - headerH);
-                if (m_y + need > m_bottom && pageHasBody())
-                    newPage();
-                put(r, headerH);
+                if (i + 1 < count && m_rows.at(i + 1).Block == r.Block)
+                    need += std::min(rowHeight(m_rows.at(i + 1)), bodyH - headerH);
+                if (m_y + need > m_bottom && pageHasBody() && !newPage(i, -1, false))
+                    return;
+                put(m_rows.at(i), headerH);
                 continue;
             }
             if (isTable(r)) {
                 const TTemplateBlock &b = m_tpl.Body[size_t(r.Block)];
-                const double repeatH = header && b.HeaderMode == TTemplateBlock::Header::EveryPage ? headerH : 0;
+                const bool repeat = header >= 0 && b.HeaderMode == TTemplateBlock::Header::EveryPage;
+                const double repeatH = repeat ? headerH : 0;
                 // A row taller than a page is cut at the page's foot.
                 const double h = std::min(rowHeight(r), bodyH - repeatH);
                 if (m_y + h > m_bottom + 1e-9 && pageHasBody()) {
-                    newPage();
-                    if (repeatH > 0)
-                        put(*header, headerH);
+                    if (!newPage(i, header, repeat))
+                        return;
+                    if (repeat)
+                        put(m_rows.at(size_t(header)), headerH);
                 }
-                put(r, h);
+                put(m_rows.at(i), h);
                 continue;
             }
             // A static band goes whole onto one page when it fits there,
             // together with the start of the table it heads.
-            const bool firstOfBand = i == 0 || rows[i - 1].Block != r.Block;
+            const bool firstOfBand = i == 0 || m_rows.at(i - 1).Block != r.Block;
+            const int block = r.Block;
+            const bool keepWithNext = r.KeepWithNext;
             if (firstOfBand) {
                 double need = 0;
                 size_t j = i;
-                for (; j < rows.size() && rows[j].Block == r.Block; ++j)
-                    need += rowHeight(rows[j]);
-                if (r.KeepWithNext)
-                    for (size_t k = j; k < rows.size() && k < j + 2 && rows[k].Block == rows[j].Block; ++k)
-                        need += rowHeight(rows[k]);
-                if (m_y + need > m_bottom && pageHasBody() && need <= bodyH)
-                    newPage();
+                for (; j < count && m_rows.at(j).Block == block; ++j)
+                    need += rowHeight(m_rows.at(j));
+                if (keepWithNext && j < count) {
+                    const int next = m_rows.at(j).Block;
+                    for (size_t k = j; k < count && k < j + 2 && m_rows.at(k).Block == next; ++k)
+                        need += rowHeight(m_rows.at(k));
+                }
+                if (m_y + need > m_bottom && pageHasBody() && need <= bodyH && !newPage(i, -1, false))
+                    return;
             }
-            const double h = std::min(rowHeight(r), bodyH);
-            if (m_y + h > m_bottom + 1e-9 && pageHasBody())
-                newPage();
-            put(r, h);
+            const TPreparedRow &line = m_rows.at(i);
+            const double h = std::min(rowHeight(line), bodyH);
+            if (m_y + h > m_bottom + 1e-9 && pageHasBody() && !newPage(i, -1, false))
+                return;
+            put(m_rows.at(i), h);
         }
     }
 
@@ -729,19 +890,38 @@ private:
     const QPaintDevice &m_device;
     double m_pxPerMm = 1;
     double m_left = 0, m_width = 0, m_top = 0, m_bottom = 0, m_y = 0;
-    std::vector<TPrintPage> *m_pages = nullptr;
+    double m_headerH = 0, m_footerH = 0;
+    BodyRows m_rows;
+    std::vector<PageStart> m_starts;
+    TPrintPage *m_page = nullptr; // the page being laid out; none while the pages are found
+    size_t m_itemsAPage = 0;
     TPrintShapes m_shapes;
     std::map<std::tuple<int, int, int>, RowLayout> m_rowLayouts;
-    std::unordered_map<const TPreparedRow *, double> m_heights;
-    const TProgressStep &m_going;
+    std::unordered_map<const TPreparedRow *, double> m_heights; // of the prepared report's own rows
+    TProgressStep m_going;
 };
 
-} // namespace
-
-TPrintDocument LayoutReport(const TPreparedReport &report, const QSizeF &paperMm, const QPaintDevice &device,
-                            const TProgressStep &going)
+TReportPages::TReportPages(const TPreparedReport &report, const QSizeF &paperMm, const QPaintDevice &device,
+                           const TProgressStep &going)
+    : m_layout(std::make_unique<TPageLayout>(report, paperMm, device, going))
 {
-    return Layout(report, paperMm, device, going).run();
+}
+
+TReportPages::~TReportPages() = default;
+
+int TReportPages::count() const
+{
+    return m_layout->count();
+}
+
+QSizeF TReportPages::paperMm() const
+{
+    return m_layout->paper();
+}
+
+TPrintPage TReportPages::page(int n)
+{
+    return m_layout->page(n);
 }
 
 // ---- Paper and painting ----------------------------------------------------------------------
@@ -859,21 +1039,21 @@ private:
 
 } // namespace
 
-TPaintResult PaintReport(const TPrintDocument &doc, QPagedPaintDevice &device, const TProgressStep &going)
+TPaintResult PaintReport(TReportPages &pages, QPagedPaintDevice &device, const TProgressStep &going)
 {
     const TKeptHeap heap;
     QPainter p;
     if (!p.begin(&device))
         return TPaintResult::Refused;
-    const int pages = int(doc.Pages.size());
+    const int count = pages.count();
     TPagePainter painter(device);
-    for (size_t n = 0; n < doc.Pages.size(); ++n) {
+    for (int n = 0; n < count; ++n) {
         if (n > 0 && !device.newPage()) {
             p.end();
             return TPaintResult::Refused;
         }
-        painter.paint(p, doc.Pages[n]);
-        if (going && !going(int(n) + 1, pages)) {
+        painter.paint(p, pages.page(n));
+        if (going && !going(n + 1, count)) {
             // The preview paints on its printer through a recording engine,
             // whose abort deletes the pages recorded so far but keeps them
             // listed: they would be deleted again with the printer. Its
@@ -920,8 +1100,8 @@ bool WriteReportPdf(const TPreparedReport &report, const QString &path, const TP
             QFile::remove(part);
             return false;
         }
-        const TPrintDocument doc = LayoutReport(report, DevicePaperMm(printer), printer);
-        result = PaintReport(doc, printer, going);
+        TReportPages pages(report, DevicePaperMm(printer), printer);
+        result = PaintReport(pages, printer, going);
     }
     if (result != TPaintResult::Done) {
         QFile::remove(part);

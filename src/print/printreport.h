@@ -25,9 +25,13 @@ class QPrinter;
 
 // A data set a table runs over: its record count and, optionally, the
 // columns of a record by name (nothing when it has no such column).
+// A data set of a list that may be long is read as its pages are laid out
+// (`AsLaidOut`): its records are asked for in order, once to find the
+// pages and again for each page painted or shown, and none is kept.
 struct TReportDataSet {
     std::function<int()> Count;
     std::function<std::optional<QVariant>(int record, const QString &field)> Field;
+    bool AsLaidOut = false;
 };
 
 // Where the tables stand while values are asked: the current record of
@@ -56,14 +60,19 @@ constexpr int kPageFooterBlock = -2;
 // A prepared report: every text evaluated, no geometry yet. The page
 // numbers stay as marks until the pages are known.
 struct TPreparedRow {
-    enum class Kind { Static, Space, TableHeader, TableRow, TableEmpty };
+    // TableRecords: the records of a data set read as laid out, `Records`
+    // of them; their texts are asked for when the pages are laid out.
+    enum class Kind { Static, Space, TableHeader, TableRow, TableEmpty, TableRecords };
     Kind Type = Kind::Static;
     int Block = -1;    // index into the template's body; kPageHeaderBlock, kPageFooterBlock
     int RowIndex = -1; // static rows: the row of the band in the template
     QStringList Cells;
     double Space = 0;
     bool KeepWithNext = false; // a static band line that belongs above the table after it
+    int Records = 0;
 };
+
+class TRecordTexts;
 
 struct TPreparedReport {
     TReportTemplate Template;
@@ -71,7 +80,13 @@ struct TPreparedReport {
     std::vector<TPreparedRow> PageHeader, PageFooter;
     QString PrintDate; // the moment of preparing, "dd.MM.yyyy"
     QString PrintTime;
+    // Asks the texts of the records read as laid out; shared by copies.
+    std::shared_ptr<TRecordTexts> Records;
 };
+
+// The texts of one record of a table whose records are read as laid out
+// (`block`: the TableRecords row's).
+TPreparedRow RecordRow(const TPreparedReport &report, int block, int record);
 
 // Thrown when the progress of preparing asked to stop: nothing was prepared.
 struct TPrintStopped {};
@@ -79,7 +94,9 @@ struct TPrintStopped {};
 // Asks the source for every value of the template. Throws TPrintError for a
 // data set the source does not offer or a name that nobody answers. Each
 // record of a table is a step of `going` (of the table's records); when it
-// answers false, TPrintStopped is thrown.
+// answers false, TPrintStopped is thrown. The records of a data set read as
+// laid out are not asked here: the source, and what its functions refer
+// to, must then outlive the prepared report's pages.
 TPreparedReport PrepareReport(const TReportTemplate &tpl, const TReportSource &source,
                               const TProgressStep &going = {});
 
@@ -106,11 +123,28 @@ struct TPrintDocument {
     std::vector<TPrintPage> Pages;
 };
 
-// Breaks the prepared report into pages of the given paper size; text is
-// measured for the device that will be painted on. Each body row is a step
-// of `going` (of the rows); when it answers false, TPrintStopped is thrown.
-TPrintDocument LayoutReport(const TPreparedReport &report, const QSizeF &paperMm, const QPaintDevice &device,
-                            const TProgressStep &going = {});
+class TPageLayout;
+
+// The pages of a report for one paper size, laid out as they are asked
+// for; text is measured for the device that will be painted on. The rows
+// are walked once to find where each page starts (each body row a step of
+// `going`, of the rows; when it answers false, TPrintStopped is thrown),
+// and only that is kept; a page asked for is laid out again from its
+// start. `report` must outlive the pages.
+class TReportPages {
+public:
+    TReportPages(const TPreparedReport &report, const QSizeF &paperMm, const QPaintDevice &device,
+                 const TProgressStep &going = {});
+    ~TReportPages();
+    TReportPages(const TReportPages &) = delete;
+    TReportPages &operator=(const TReportPages &) = delete;
+    int count() const;
+    QSizeF paperMm() const;
+    TPrintPage page(int n);
+
+private:
+    std::unique_ptr<TPageLayout> m_layout;
+};
 
 // The font a text of the page model is measured and painted in.
 QFont PrintFont(const TPrintFont &f);
@@ -157,9 +191,10 @@ private:
 };
 
 enum class TPaintResult { Done, Refused, Stopped };
-// Paints page by page while `going` agrees. Stopped on a printer, the print
-// run is aborted, so nothing reaches the printer.
-TPaintResult PaintReport(const TPrintDocument &doc, QPagedPaintDevice &device, const TProgressStep &going);
+// Lays out and paints page by page while `going` agrees, each page let go
+// once painted. Stopped on a printer, the print run is aborted, so nothing
+// reaches the printer.
+TPaintResult PaintReport(TReportPages &pages, QPagedPaintDevice &device, const TProgressStep &going);
 
 // Writes the prepared report as a PDF file, page by page while `going`
 // agrees (an empty `going` always does). The pages go to a new file beside

@@ -3,6 +3,7 @@
 // printing layer measures it for the PDF writer, and no word is broken.
 #include "debtmath.h"
 #include "printfit.h"
+#include "printpages.h"
 #include "printreport.h"
 #include "printtemplate.h"
 

@@ -1,6 +1,7 @@
 #include "gridtexts.h"
 #include "mainformfixture.h"
 #include "debtextension.h"
+#include "printpages.h"
 #include "debtlists.h"
 #include "debtpagetestutil.h"
 #include "debtprint.h"
@@ -373,14 +374,14 @@ TEST_F(DebtPagesTest, PrintoutAnswersFilterAndRowValues)
             TPreparedReport rep;
             ASSERT_NO_THROW(rep = PrepareDebtReport(d)) << page << lang;
             int rows = 0;
-            for (const TPreparedRow &r : rep.Body)
+            for (const TPreparedRow &r : EveryBodyRow(rep))
                 rows += r.Type == TPreparedRow::Kind::TableRow;
             EXPECT_EQ(rows, d.Rows->rowCount());
         }
 
     QStringList texts;
     fake->onDialog("PrintPreviewForm", [&](QDialog *dlg) {
-        for (const TPreparedRow &r : qobject_cast<TPrintPreviewForm *>(dlg)->Report().Body)
+        for (const TPreparedRow &r : EveryBodyRow(qobject_cast<TPrintPreviewForm *>(dlg)->Report()))
             if (r.Type == TPreparedRow::Kind::TableRow)
                 texts << r.Cells.join('|');
         return int(QDialog::Rejected);

@@ -1,6 +1,7 @@
 // The printing layer on its own: templates, values, pages, PDF output.
 #include "fakeui.h"
 #include "printfit.h"
+#include "printpages.h"
 #include "printpreview.h"
 #include "printreport.h"
 #include "printtemplate.h"
@@ -17,7 +18,7 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
-#include <QPrintPreviewWidget>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <atomic>
@@ -83,6 +84,20 @@ TReportSource rowsSource(int n, std::function<QString(int)> text = {})
         return std::nullopt;
     };
     return s;
+}
+
+// The source with its data set "rows" read as laid out; each record whose
+// N is asked for is noted in `asked`.
+TReportSource readAsLaidOut(TReportSource source, std::vector<int> &asked)
+{
+    TReportDataSet &set = source.DataSets[QStringLiteral("rows")];
+    set.AsLaidOut = true;
+    set.Field = [inner = set.Field, &asked](int r, const QString &f) {
+        if (f == QLatin1String("N"))
+            asked.push_back(r);
+        return inner(r, f);
+    };
+    return source;
 }
 
 TPrintDocument render(const QString &xml, const TReportSource &source, QString *pdf = nullptr)
@@ -747,6 +762,77 @@ TEST(PrintPages, HeadingBandStaysWithItsTable)
     }
 }
 
+// A list read as its pages are laid out prints the pages a fully prepared
+// report prints, box for box, whichever page is asked for first; a page
+// asked for alone reads only the records about it, and preparing reads one.
+TEST(PrintPages, RecordsReadAsLaidOutGiveThePagesOfAPreparedReport)
+{
+    const QString huge = QString(QStringLiteral("word ")).repeated(700);
+    // Every tenth record wraps onto several lines, one is taller than a page.
+    const auto text = [&huge](int r) {
+        if (r == 57)
+            return huge;
+        return r % 10 == 3 ? QStringLiteral("row %1 ").arg(r).repeated(12) : QStringLiteral("row %1").arg(r);
+    };
+    const struct {
+        const char *name;
+        QString xml;
+        int records;
+    } cases[] = {
+        {"header on every page", report(kTable), 240},
+        {"header once", report(QStringLiteral("<table dataset=\"rows\" header=\"once\"><column>[N]</column>"
+                                              "<column width=\"3\">[TEXT]</column></table>")), 240},
+        {"no header", report(QStringLiteral("<table dataset=\"rows\" header=\"none\"><column>[TEXT]</column></table>")), 240},
+        {"bands between tables",
+         report(QStringLiteral("<title><text>Top [Who]</text></title>"
+                               "<table dataset=\"rows\"><column title=\"H\">[N] [Current]</column></table>"
+                               "<summary><space height=\"4\"/><text font-size=\"12\">Totals</text></summary>"
+                               "<table dataset=\"rows\"><column title=\"H2\">[TEXT]</column></table>"
+                               "<band><text>Page [PAGE] of [PAGES] at the end</text></band>")),
+         90},
+        {"one record", report(kTable), 1},
+        {"no record", report(QStringLiteral("<table dataset=\"rows\" empty=\"None\"><column title=\"H\">[N]</column></table>")), 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const TReportTemplate tpl = parse(c.xml);
+        const TPreparedReport whole = PrepareReport(tpl, rowsSource(c.records, text));
+        ASSERT_FALSE(whole.Records);
+        std::vector<int> asked;
+        const TReportSource streamed = readAsLaidOut(rowsSource(c.records, text), asked);
+        const TPreparedReport lazy = PrepareReport(tpl, streamed);
+        EXPECT_LE(asked.size(), 2u) << "preparing reads a record of each table, to find an unknown name";
+        EXPECT_EQ(bool(lazy.Records), c.records > 0);
+
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        ApplyTemplatePage(tpl, printer);
+        const TPrintDocument want = LayoutReport(whole, DevicePaperMm(printer), printer);
+        TReportPages pages(lazy, DevicePaperMm(printer), printer);
+        ASSERT_EQ(pages.count(), int(want.Pages.size()));
+        // From the last page back, then a middle page again.
+        std::vector<int> order;
+        for (int n = pages.count() - 1; n >= 0; --n)
+            order.push_back(n);
+        order.push_back(pages.count() / 2);
+        for (const int n : order) {
+            SCOPED_TRACE(n + 1);
+            asked.clear();
+            const TPrintPage got = pages.page(n);
+            const TPrintPage &page = want.Pages[size_t(n)];
+            ASSERT_EQ(got.Items.size(), page.Items.size());
+            for (size_t i = 0; i < got.Items.size(); ++i) {
+                EXPECT_EQ(got.Items[i].Text, page.Items[i].Text);
+                EXPECT_EQ(got.Items[i].Rect, page.Items[i].Rect);
+                EXPECT_EQ(got.Items[i].TextRect, page.Items[i].TextRect);
+                EXPECT_EQ(got.Items[i].Band, page.Items[i].Band);
+            }
+            const size_t onPage = size_t(items(page, QStringLiteral("detail")).size());
+            EXPECT_LE(asked.size(), onPage + 4) << "only the records about the page are read";
+        }
+    }
+}
+
 TEST(PrintPages, PdfHoldsTheTextsOfEveryPage)
 {
     REQUIRE_PDFTOTEXT();
@@ -959,35 +1045,42 @@ TEST(PrintTemplate, DebtTemplatesAskOnlyForTheDebtPagesValues)
     }
 }
 
-// The preview's progress ("preparing the pages") lays out a body row a step
-// and then paints a page a step. Cancel at any of those steps ends the
-// preview and nothing else: the window closes when nothing was shown yet,
-// stays with its pages when it repaints, and the next preview works.
+// The preview's progress ("preparing the pages") walks a body row a step to
+// find the pages; printing from it walks them again for the printer and
+// paints a page a step. Cancel at any of those steps ends that task and
+// nothing else: the window closes when nothing was shown yet, stays with
+// its pages when it repaints or prints, and the next preview works.
 TEST(PrintPages, CancelAtEveryStepOfThePreviewEndsOnlyThePreview)
 {
     const TPreparedReport rep = PrepareReport(parse(report(kTable)), rowsSource(120));
-    int layoutSteps = 0, paintSteps = 0;
+    const int layoutSteps = int(rep.Body.size());
+    int pages = 0;
     {
         FakeUi fake;
-        fake.onDialog(QStringLiteral("PrintPreviewForm"), [](QDialog *) { return int(QDialog::Rejected); });
+        fake.onDialog(QStringLiteral("PrintPreviewForm"), [&pages](QDialog *d) {
+            pages = static_cast<TPrintPreviewForm *>(d)->PageCount();
+            return int(QDialog::Rejected);
+        });
         ShowReportPreview(nullptr, rep);
-        layoutSteps = int(rep.Body.size());
-        paintSteps = fake.progressSteps - layoutSteps;
-        ASSERT_GE(paintSteps, 3) << "a printout of several pages";
+        EXPECT_EQ(fake.progressSteps, layoutSteps) << "a step a row, no page painted before it shows";
+        ASSERT_GE(pages, 3) << "a printout of several pages";
     }
+    enum class Then { Show, Repaint, Print };
     const struct {
         const char *moment;
         int step;
-        bool repaint; // cancelled while the shown preview paints again (page setup, zoom to another paper)
+        Then then; // cancelled while first shown, while the shown preview walks again (page setup,
+                   // orientation), or while printing from it
     } cases[] = {
-        {"first row laid out", 1, false},
-        {"half the rows laid out", layoutSteps / 2, false},
-        {"last row laid out", layoutSteps, false},
-        {"first page painted", layoutSteps + 1, false},
-        {"a middle page painted", layoutSteps + paintSteps / 2, false},
-        {"last page painted", layoutSteps + paintSteps, false},
-        {"repaint: a row laid out", layoutSteps + paintSteps + 5, true},
-        {"repaint: a middle page painted", 2 * layoutSteps + paintSteps + 2, true},
+        {"first row walked", 1, Then::Show},
+        {"half the rows walked", layoutSteps / 2, Then::Show},
+        {"last row walked", layoutSteps, Then::Show},
+        {"repaint: a row walked", layoutSteps + 5, Then::Repaint},
+        {"repaint: last row walked", 2 * layoutSteps, Then::Repaint},
+        {"print: a row walked", layoutSteps + 5, Then::Print},
+        {"print: first page painted", 2 * layoutSteps + 1, Then::Print},
+        {"print: a middle page painted", 2 * layoutSteps + pages / 2, Then::Print},
+        {"print: last page painted", 2 * layoutSteps + pages, Then::Print},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.moment);
@@ -995,35 +1088,87 @@ TEST(PrintPages, CancelAtEveryStepOfThePreviewEndsOnlyThePreview)
         fake.cancelAtStep = c.step;
         int pagesShown = -1;
         bool scripted = false;
+        const QString printed = tempPdf();
+        fake.onDialog(QStringLiteral("PrintDialog"), [&printed](QDialog *d) {
+            static_cast<QPrintDialog *>(d)->printer()->setOutputFileName(printed);
+            return int(QDialog::Accepted);
+        });
         fake.onDialog(QStringLiteral("PrintPreviewForm"), [&](QDialog *d) {
             scripted = true;
             auto *form = static_cast<TPrintPreviewForm *>(d);
-            if (c.repaint) {
-                auto *view = d->findChild<QPrintPreviewWidget *>();
-                EXPECT_NE(view, nullptr);
-                if (view)
-                    view->updatePreview();
-            }
+            auto *view = d->findChild<TPreviewPages *>();
+            EXPECT_NE(view, nullptr);
+            if (view && c.then == Then::Repaint)
+                view->updatePreview();
+            if (c.then == Then::Print)
+                form->Print();
             QCoreApplication::processEvents(); // a close the cancel asked for happens here
-            pagesShown = d->isVisible() ? form->findChild<QPrintPreviewWidget *>()->pageCount() : 0;
+            pagesShown = d->isVisible() && view ? view->pageCount() : 0;
             return d->result();
         });
         ShowReportPreview(nullptr, rep);
         EXPECT_TRUE(scripted);
         EXPECT_TRUE(fake.messages.isEmpty()) << "a cancel is no error";
-        if (c.repaint)
-            EXPECT_GT(pagesShown, 0) << "the preview stays with the pages it shows";
-        else
+        EXPECT_GE(fake.progressSteps, c.step) << "the moment was reached";
+        if (c.then == Then::Show)
             EXPECT_EQ(pagesShown, 0) << "stopped before it was shown: the preview closes";
+        else
+            EXPECT_EQ(pagesShown, pages) << "the preview stays with the pages it shows";
 
         // The program goes on: the next preview shows every page.
         FakeUi next;
         next.onDialog(QStringLiteral("PrintPreviewForm"), [&](QDialog *d) {
-            EXPECT_EQ(d->findChild<QPrintPreviewWidget *>()->pageCount(), paintSteps);
+            EXPECT_EQ(d->findChild<TPreviewPages *>()->pageCount(), pages);
             return int(QDialog::Rejected);
         });
         ShowReportPreview(nullptr, rep);
     }
+}
+
+// The preview keeps where its pages start and lays out the pages in sight:
+// shown and paged through to the end, it reads the records of the walk and
+// of the pages it showed, and what it shows is the page as it prints.
+TEST(PrintPages, PreviewLaysOutThePagesInSightOnly)
+{
+    std::vector<int> asked;
+    const TReportSource source = readAsLaidOut(rowsSource(600), asked);
+    const TPreparedReport rep = PrepareReport(parse(report(kTable)), source);
+    FakeUi fake;
+    fake.onDialog(QStringLiteral("PrintPreviewForm"), [&](QDialog *d) {
+        auto *view = d->findChild<TPreviewPages *>();
+        auto *form = static_cast<TPrintPreviewForm *>(d);
+        if (!view)
+            return int(QDialog::Rejected);
+        d->resize(900, 700);
+        QCoreApplication::processEvents();
+        const int walked = int(asked.size());
+        EXPECT_GE(form->PageCount(), 10);
+        const int perPage = 600 / std::max(1, form->PageCount());
+        EXPECT_GE(walked, 600) << "the walk reads every record once";
+        EXPECT_LE(walked, 600 + 3 * perPage + 4) << "and then the first pages in sight";
+        EXPECT_EQ(view->pageCount(), form->PageCount());
+
+        // The last page in sight: its records and those of a page or two
+        // about it are read, none of the pages between.
+        asked.clear();
+        view->setCurrentPage(view->pageCount());
+        const QImage shown = view->viewport()->grab().toImage();
+        EXPECT_EQ(view->currentPage(), view->pageCount());
+        EXPECT_FALSE(asked.empty()) << "the page in sight is laid out";
+        EXPECT_LT(asked.size(), 600u / 4) << "only the pages in sight are laid out";
+        EXPECT_GE(*std::min_element(asked.begin(), asked.end()), 600 - 3 * 600 / form->PageCount());
+        // It shows something dark on white: the page's texts were painted.
+        int dark = 0;
+        for (int y = 0; y < shown.height(); y += 2)
+            for (int x = 0; x < shown.width(); x += 2)
+                dark += qGray(shown.pixel(x, y)) < 100;
+        EXPECT_GT(dark, 20);
+        if (!qEnvironmentVariable("TOBRIX_PRINT_OUT").isEmpty())
+            d->grab().save(QDir(qEnvironmentVariable("TOBRIX_PRINT_OUT")).filePath(QStringLiteral("preview.png")));
+        return int(QDialog::Rejected);
+    });
+    ShowReportPreview(nullptr, rep);
+    EXPECT_EQ(fake.dialogsShown, QStringList{QStringLiteral("PrintPreviewForm")});
 }
 
 namespace {

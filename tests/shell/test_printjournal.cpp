@@ -3,6 +3,7 @@
 #include "common.h"
 #include "dmunit.h"
 #include "fakeui.h"
+#include "printpages.h"
 #include "journalfixture.h"
 #include "journalmodel.h"
 #include "journalprint.h"
@@ -19,7 +20,6 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
-#include <QPrintPreviewWidget>
 #include <atomic>
 #include <gtest/gtest.h>
 
@@ -330,12 +330,12 @@ TEST_F(JournalPrintCommandTest, ShowsThePreparedJournalInThePreview)
         EXPECT_NE(form, nullptr);
         if (!form)
             return int(QDialog::Rejected);
-        auto *widget = dlg->findChild<QPrintPreviewWidget *>();
+        auto *widget = dlg->findChild<TPreviewPages *>();
         widget->updatePreview();
         pages = form->PageCount();
         previewPages = widget->pageCount();
         EXPECT_EQ(dlg->windowTitle(), "Список операций");
-        for (const TPreparedRow &r : form->Report().Body)
+        for (const TPreparedRow &r : EveryBodyRow(form->Report()))
             if (r.Type == TPreparedRow::Kind::TableRow && r.Cells.size() == 4)
                 ++currencies;
         return int(QDialog::Rejected);
@@ -359,7 +359,7 @@ TEST_F(JournalPrintCommandTest, CurrencyFilterOfTheCurrentAccountGivesOneCurrenc
     StoreJournalFilter(1, 1, filter, false);
     QStringList currencyRows;
     fake->onDialog("PrintPreviewForm", [&](QDialog *dlg) {
-        for (const TPreparedRow &r : qobject_cast<TPrintPreviewForm *>(dlg)->Report().Body)
+        for (const TPreparedRow &r : EveryBodyRow(qobject_cast<TPrintPreviewForm *>(dlg)->Report()))
             if (r.Type == TPreparedRow::Kind::TableRow && r.Cells.size() == 4)
                 currencyRows << r.Cells.join('|');
         return int(QDialog::Rejected);

@@ -1,6 +1,7 @@
 #pragma once
 // Reading back what a printout wrote: the text of a PDF file through
 // pdftotext (poppler-utils), one string per page.
+#include "printpages.h"
 #include "printreport.h"
 #include "testdb.h"
 

@@ -75,7 +75,7 @@ std::optional<QVariant> DebtPrintValue(const TDebtPrintData &d, const QString &n
     const TDebtRecord *rec = d.Rows ? d.Rows->Record(record) : nullptr;
     if (!rec)
         return which >= 3 ? QVariant(0.0) : QVariant(QString());
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = d.Now.isValid() ? d.Now : QDateTime::currentDateTime();
     switch (which) {
     case 0: return QVariant(DebtStateText(rec->Row, d.TextLanguage, now));
     case 1: // the chains' dates are read once for the whole list

@@ -19,12 +19,12 @@ struct TDebtPrintData {
     const TDebtModel *Rows = nullptr;
     bool Ours = false;
     Language TextLanguage = Language::Russian;
+    QDateTime Now; // invalid: the clock at each request
 };
 
 // The get-value event for the row the table stands on (-1 outside it);
 // nothing for a name that is not the printout's own. The saved filter is
-// read afresh on every request, and a row's derived values are those at the
-// moment of the request.
+// read afresh on every request.
 std::optional<QVariant> DebtPrintValue(const TDebtPrintData &data, const QString &name, int record);
 
 // Over a copy of `data`; the page's model must outlive the source and the pages.

@@ -251,8 +251,19 @@ QString ScannedSql(const QString &sql, bool server)
     }
     const qsizetype order = sql.indexOf(QStringLiteral(" ORDER BY "));
     QString s = sql;
-    s.insert(order < 0 ? s.size() : order, QStringLiteral(" PLAN (O NATURAL)"));
-    return s;
+    if (!sql.contains(QLatin1String(" JOIN "))) {
+        s.insert(order < 0 ? s.size() : order, QStringLiteral(" PLAN (O NATURAL)"));
+        return s;
+    }
+    // A plan of a join has to name every table: the order is taken on
+    // expressions instead, which no index gives, so the operations are
+    // read whole and sorted.
+    if (order < 0)
+        return s;
+    QStringList keys = s.mid(order + 10).split(QStringLiteral(", "));
+    for (QString &k : keys)
+        k += QStringLiteral(" + 0");
+    return s.left(order + 10) + keys.join(QStringLiteral(", "));
 }
 
 namespace {

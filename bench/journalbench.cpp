@@ -32,6 +32,15 @@ double cpuMs()
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
+// The calling thread's own CPU time: a turn's work, apart from the reading
+// thread's and from the wait for a processor.
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 // Wall time, and the process's CPU time beside it: on a loaded machine the
 // wall time mostly waits for a processor.
 template <typename F>
@@ -257,21 +266,40 @@ int main(int argc, char **argv)
     // waits for the turn under way: the longest turn is what input waits at
     // most. One key is sent after the first turn and timed until the grid
     // has it.
-    int turns = 0;
-    double longestTurn = 0, keyWait = -1, firstTurn = 0;
-    QStringList turnTimes;
+    int turns = 0, over = 0, overCpu = 0;
+    double longestTurn = 0, longestCpu = 0, keyWait = -1, firstTurn = 0;
+    QStringList turnTimes; // the turns over the bound
     KeyClock keyClock;
     form->DBGrid->installEventFilter(&keyClock);
+    QElapsedTimer patience;
+    patience.start();
+    // Turned until the order is complete, however many turns that takes
+    // (a turn waiting for the reading thread is short), within 10 minutes.
     timed("  ... the rest of its order (message loop)", [&] {
-        while (!form->JournalModel()->OrderComplete() && turns < 100000) {
+        while (!form->JournalModel()->OrderComplete() && patience.elapsed() < 600000) {
+            const double cpu = threadCpuMs();
+            const int rowsBefore = form->JournalRowCount();
+            const bool reading = form->JournalModel()->OrderReading();
             const double turn = TimeMs([] { QCoreApplication::processEvents(); });
+            const double turnCpu = threadCpuMs() - cpu;
             // The first turn holds the window system's expose of the shown
             // rows and their paint (one slice of the order besides).
-            if (turns == 0)
+            if (turns == 0) {
                 firstTurn = turn;
-            else
+            } else {
                 longestTurn = std::max(longestTurn, turn);
-            turnTimes << QString::number(turn, 'f', 1);
+                longestCpu = std::max(longestCpu, turnCpu);
+                if (turn > 50) {
+                    ++over;
+                    turnTimes << QStringLiteral("%1 (CPU %2, %3, rows %4 -> %5)")
+                                     .arg(turn, 0, 'f', 1)
+                                     .arg(turnCpu, 0, 'f', 1)
+                                     .arg(reading ? QStringLiteral("order being read") : QStringLiteral("order in"))
+                                     .arg(rowsBefore)
+                                     .arg(form->JournalRowCount());
+                }
+                overCpu += turnCpu > 50;
+            }
             if (turns++ == 0) {
                 keyClock.Sent.start();
                 QCoreApplication::postEvent(form->DBGrid, new QKeyEvent(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier));
@@ -288,7 +316,10 @@ int main(int argc, char **argv)
                 "%.1f ms; rows %d\n",
                 form->JournalModel()->OrderComplete() ? "yes" : "no", turns, longestTurn, keyWait,
                 form->JournalRowCount());
-    std::printf("  turns (ms): %s\n", qPrintable(turnTimes.join(u' ')));
+    std::printf("  turns after the first over 50 ms: %d, of the thread's own CPU time: %d (longest %.1f ms); "
+                "those over 50 ms: %s\n",
+                over, overCpu, longestCpu, qPrintable(turnTimes.join(QStringLiteral(", "))));
+    std::fflush(stdout);
     std::printf("INPUT WAIT while the order completes: longest turn %.1f ms after the first (the expose and "
                 "paint of the first rows, %.1f ms), key answered after %.1f ms\n",
                 longestTurn, firstTurn, keyWait);

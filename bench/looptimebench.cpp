@@ -190,15 +190,22 @@ int main(int argc, char **argv)
         // also waits for a processor on a loaded machine).
         std::vector<Turn> dear = r.Turns_;
         std::sort(dear.begin(), dear.end(), [](const Turn &a, const Turn &b) { return a.CpuMs > b.CpuMs; });
+        const auto over = std::count_if(r.Turns_.begin() + (r.Turns_.empty() ? 0 : 1), r.Turns_.end(),
+                                        [](const Turn &t) { return t.Ms > 50; });
+        const auto overCpu = std::count_if(r.Turns_.begin() + (r.Turns_.empty() ? 0 : 1), r.Turns_.end(),
+                                           [](const Turn &t) { return t.CpuMs > 50; });
+        std::printf("|  | | | | turns after the first over 50 ms: %ld (of their own CPU time: %ld) | | | | | | | | |\n",
+                    long(over), long(overCpu));
         for (size_t k = 0; k < std::min<size_t>(3, dear.size()); ++k)
             std::printf("|  | | | | dear turn: %.1f ms, CPU %.1f ms, %s, rows %d -> %d | | | | | | | | |\n", dear[k].Ms,
                         dear[k].CpuMs, dear[k].Reading ? "order being read" : "order in", dear[k].RowsBefore,
                         dear[k].RowsAfter);
         worst.LongestTurnMs = std::max(worst.LongestTurnMs, r.LongestTurnMs);
         worst.LongestKeyWaitMs = std::max(worst.LongestKeyWaitMs, r.LongestKeyWaitMs);
+        worst.Rows = r.Rows;
     }
-    std::printf("WORST of %d runs at %lld operations (%s): longest turn %.1f ms, longest key wait %.1f ms\n", repeats,
-                b.Rows, b.Server ? "server" : "desktop", worst.LongestTurnMs, worst.LongestKeyWaitMs);
+    std::printf("WORST of %d runs at %ld operations (%s): longest turn %.1f ms, longest key wait %.1f ms\n", repeats,
+                worst.Rows, b.Server ? "server" : "desktop", worst.LongestTurnMs, worst.LongestKeyWaitMs);
     delete form;
     return 0;
 }

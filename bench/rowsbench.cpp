@@ -11,6 +11,7 @@
 // (/tmp/rows-bench-N.db3 or /tmp/tobrix-bench/rows-bench-N.fdb by default).
 #include "benchdb.h"
 #include "debtlists.h"
+#include "debtmodel.h"
 #include "debtquery.h"
 #include "dmunit.h"
 #include "extensions.h"
@@ -364,6 +365,10 @@ int main(int argc, char **argv)
                 least = std::min(least, RawDebtPage(raw, ours, field, order, &rows, 1));
             }
             Report(page + u' ' + what, ms, least, st, rows);
+            // The page shows its first rows before its whole order is in:
+            // count what it holds once the order is complete, outside the timing.
+            if (auto *debts = qobject_cast<TDebtModel *>(p->Model()))
+                debts->CompleteOrder();
             if (rows != p->Model()->rowCount())
                 std::printf("  ROW COUNT DIFFERS: %d in the page\n", p->Model()->rowCount());
         };

@@ -200,7 +200,7 @@ void TJournalModel::growStep(quint64 generation)
         takeOrderRead(generation);
         return;
     }
-    takeCount(std::min(target, long(m_count) + kInsertStep));
+    takeCount(std::min(target, long(m_count) + std::max(1L, InsertStep)));
     QMetaObject::invokeMethod(this, [this, generation] { growStep(generation); }, Qt::QueuedConnection);
 }
 
@@ -218,10 +218,19 @@ void TJournalModel::takeCount(long count)
     }
     if (count <= have)
         return;
-    // One insert for the step: the view's share of an insert grows with
-    // the rows it brings (each row is a section of its header).
-    beginInsertRows({}, 0, int(count - have) - 1);
-    m_count = int(count);
+    insertUnknownRows(int(count - have));
+}
+
+void TJournalModel::insertUnknownRows(int rows)
+{
+    // The new rows go in after the rows already waiting for their keys,
+    // just before the rows shown, not at the top: the view keeps a section
+    // a row in one array, and an insert at its start moves every section
+    // into fresh memory (page by page, at millions of rows a turn of a
+    // second), while one near its end grows it in place.
+    const int at = int(unknownRows());
+    beginInsertRows({}, at, at + rows - 1);
+    m_count += rows;
     m_batches.clear();
     endInsertRows();
 }
@@ -242,9 +251,7 @@ void TJournalModel::takeOrder(std::vector<qint32> ids)
             kept.emplace_back(i, idOf(i.row()));
     // The known keys stay on their rows while the count changes.
     if (difference > 0) {
-        beginInsertRows({}, 0, int(difference) - 1);
-        m_count += int(difference);
-        endInsertRows();
+        insertUnknownRows(int(difference));
     } else if (difference < 0) {
         beginRemoveRows({}, 0, int(-difference) - 1);
         m_count += int(difference);

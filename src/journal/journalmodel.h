@@ -97,10 +97,13 @@ public:
 
     // Rows read by one statement, and how many batches are kept.
     static constexpr int kBatch = 128;
-    // Rows that go in at the top in one turn while the order is read: the
-    // view's work for an insert grows with its rows.
+    // Rows that go in above the rows shown in one turn while the order is
+    // read: the view's work for an insert grows with its rows.
     static constexpr long kInsertStep = 1L << 18;
     static constexpr int kKeptBatches = 48;
+    // The rows of a step here (kInsertStep; tests make it small to see the
+    // steps at work on a few rows).
+    long InsertStep = kInsertStep;
 
     struct TextRef {
         quint32 Offset = 0xFFFFFFFFu; // no text (NULL)
@@ -157,6 +160,7 @@ private:
     void takeOrderRead(quint64 generation);
     // The whole list's count: its new rows go in before the rows shown.
     void takeCount(long count);
+    void insertUnknownRows(int rows);
     // One step of the rows going in towards the count, and the next on the
     // next turn; once all are in, the keys if they are read.
     void growStep(quint64 generation);

@@ -142,16 +142,19 @@ void TMainPage::SetModel(TGridModel *model)
     connect(model, &QAbstractItemModel::modelReset, this, &TMainPage::FitColumns);
     connect(model, &QAbstractItemModel::headerDataChanged, this, &TMainPage::FitColumns);
     // Rows that arrive above the ones in sight (the rest of an order read
-    // after its last rows) leave the same rows in sight.
+    // after its last rows, at the top or after the rows still to come)
+    // leave the same rows in sight.
     connect(model, &QAbstractItemModel::rowsAboutToBeInserted, this, [this](const QModelIndex &, int first, int) {
-        m_topBeforeInsert = first == 0 ? Grid->rowAt(0) : -1;
+        const int top = Grid->rowAt(0);
+        m_topBeforeInsert = top >= 0 && first <= top && (first == 0 || m_model->RowsToComeAbove()) ? top : -1;
     });
     connect(model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &, int first, int last) {
-        if (first != 0 || m_topBeforeInsert < 0)
+        if (m_topBeforeInsert < 0)
             return;
         Grid->doItemsLayout(); // the scroll range for the new rows
         const int column = Grid->columnAt(0) >= 0 ? Grid->columnAt(0) : 0;
-        Grid->scrollTo(m_model->index(m_topBeforeInsert + last + 1, column), QAbstractItemView::PositionAtTop);
+        Grid->scrollTo(m_model->index(m_topBeforeInsert + (last - first + 1), column),
+                       QAbstractItemView::PositionAtTop);
         m_topBeforeInsert = -1;
         keepCurrentWhole();
     });

@@ -221,6 +221,6 @@ private:
 
     TGridModel *m_model = nullptr;
     int m_fitsHeld = 0;
-    int m_topBeforeInsert = -1; // the first row in sight while rows go in at the top
+    int m_topBeforeInsert = -1; // the first row in sight while rows go in above it
     bool m_fitWanted = false;
 };

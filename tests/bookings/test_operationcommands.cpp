@@ -264,80 +264,6 @@ TEST_F(OperationCommands, NewIncomeThroughTheDialogBooksAndPositionsOnIt)
     EXPECT_EQ(DecodeStoredText(c["DESCRIPTION"].toString()), "Комиссия за Зарплата (1.5 % от 200.00) на счет");
 }
 
-TEST_F(OperationCommands, TheLargestRateAndPercentAreBookedAsTypedAndOneDigitBeyondIsNotTyped)
-{
-    struct Case {
-        const char *field, *typed, *held, *left, *column;
-        double booked;
-    } cases[] = {
-        {"edtRate", "9999999.99999999", "9999999.99999999", "9999999.99999999", "RATETO", 9999999.99999999},
-        {"edtRate", "99999999", "9999999", "9999999.0000", "RATETO", 9999999},
-        {"edtRate", "1.123456789", "1.12345678", "1.12345678", "RATETO", 1.12345678},
-        {"edtCommission", "9999999.99999999", "9999999.99999999", "9999999.99999999", "COMMISSION", 9999999.99999999},
-        {"edtCommission", "99999999", "9999999", "9999999.00", "COMMISSION", 9999999},
-        {"edtCommission", "1.123456789", "1.12345678", "1.12345678", "COMMISSION", 1.12345678},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << c.field << ' ' << c.typed);
-        QString held, left;
-        fake.onDialog("OperationForm", [&](QDialog *d) {
-            TOperationForm *f = Form(d);
-            f->edtDescription->setText("x");
-            f->edtSum->setText("1");
-            auto *field = f->findChild<QLineEdit *>(QLatin1String(c.field));
-            field->selectAll();
-            QTest::keyClicks(field, QLatin1String(c.typed));
-            held = field->text();
-            // Leaving it shows what it holds.
-            field == f->edtRate ? f->edtRateEditingDone() : f->edtCommissionEditingDone();
-            left = field->text();
-            return PressButton(d, "btnOK");
-        });
-        const JournalNext next = ActionIncomeExecute(Context(1));
-        EXPECT_EQ(held, QLatin1String(c.held));
-        EXPECT_EQ(left, QLatin1String(c.left)); // never rounded on leaving
-        ASSERT_TRUE(next.reload);
-        EXPECT_TRUE(fake.messages.isEmpty()) << fake.messages.join('\n').toStdString();
-        EXPECT_EQ(OperationRow(next.positionId)[QLatin1String(c.column)].toDouble(), c.booked);
-        fake.messages.clear();
-    }
-}
-
-TEST_F(OperationCommands, ADescriptionTheStoredFormCannotCarryIsRefusedNamingItsField)
-{
-    SeedOperations(2);
-    const QList<QVariantMap> before = AllOperations();
-    // Half of a surrogate pair: no UTF-8 holds it, and nothing may stand in
-    // its place unsaid.
-    const QString broken = QStringLiteral("Зарплата ") + QChar(0xD83D) + QStringLiteral(" за май");
-    for (bool english : {false, true}) {
-        SetSharedMessages(english);
-        fake.messages.clear();
-        bool stayedOpen = false;
-        fake.onDialog("OperationForm", [&](QDialog *d) {
-            TOperationForm *f = Form(d);
-            f->edtDescription->setText(broken);
-            f->edtSum->setText("100");
-            stayedOpen = PressButton(d, "btnOK") != QDialog::Accepted && d->isVisible();
-            return PressButton(d, "btnCancel");
-        });
-        EXPECT_EQ(ActionIncomeExecute(Context(1)), JournalNext::Nothing());
-        EXPECT_TRUE(stayedOpen);
-        ASSERT_EQ(fake.messages.size(), 1);
-        EXPECT_TRUE(fake.messages[0].contains(english ? QStringLiteral("\"Description\"") : QStringLiteral("«Описание»")))
-            << fake.messages[0].toStdString();
-    }
-    // The booking itself refuses it too, whoever calls it.
-    OperationValues v;
-    v.date = QDate(2025, 12, 1);
-    v.description = broken;
-    v.currencyId = 1;
-    v.sum = 100;
-    v.rate = 30;
-    EXPECT_THROW(InsertIncomeOutcome(OperIncome, 1, v), ValueRefused);
-    EXPECT_EQ(AllOperations(), before);
-}
-
 TEST_F(OperationCommands, NewOperationNeedsAnAccountAndItsRight)
 {
     struct Case {
@@ -569,6 +495,96 @@ TEST_F(OperationCommands, AFailedDeleteKeepsEveryRowAndShowsError)
 
 // ---------------------------------------------------------------------------
 // Deletion's rows on both kinds
+
+// What a booking keeps, on either kind: the largest rate and percent as
+// typed, and no text altered in silence.
+class OperationValuesKept : public BothKinds {
+protected:
+    void SetUp() override
+    {
+        BothKinds::SetUp();
+        if (IsSkipped() || HasFailure())
+            return;
+        SetSharedMessages(false);
+    }
+    FakeUi fake;
+};
+
+TEST_P(OperationValuesKept, TheLargestRateAndPercentAreBookedAsTypedAndOneDigitBeyondIsNotTyped)
+{
+    struct Case {
+        const char *field, *typed, *held, *left, *column;
+        double booked;
+    } cases[] = {
+        {"edtRate", "9999999.99999999", "9999999.99999999", "9999999.99999999", "RATETO", 9999999.99999999},
+        {"edtRate", "99999999", "9999999", "9999999.0000", "RATETO", 9999999},
+        {"edtRate", "1.123456789", "1.12345678", "1.12345678", "RATETO", 1.12345678},
+        {"edtCommission", "9999999.99999999", "9999999.99999999", "9999999.99999999", "COMMISSION", 9999999.99999999},
+        {"edtCommission", "99999999", "9999999", "9999999.00", "COMMISSION", 9999999},
+        {"edtCommission", "1.123456789", "1.12345678", "1.12345678", "COMMISSION", 1.12345678},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.field << ' ' << c.typed);
+        QString held, left;
+        fake.onDialog("OperationForm", [&](QDialog *d) {
+            TOperationForm *f = Form(d);
+            f->edtDescription->setText("x");
+            f->edtSum->setText("1");
+            auto *field = f->findChild<QLineEdit *>(QLatin1String(c.field));
+            field->selectAll();
+            QTest::keyClicks(field, QLatin1String(c.typed));
+            held = field->text();
+            // Leaving it shows what it holds.
+            field == f->edtRate ? f->edtRateEditingDone() : f->edtCommissionEditingDone();
+            left = field->text();
+            return PressButton(d, "btnOK");
+        });
+        const JournalNext next = ActionIncomeExecute(Context(1));
+        EXPECT_EQ(held, QLatin1String(c.held));
+        EXPECT_EQ(left, QLatin1String(c.left)); // never rounded on leaving
+        ASSERT_TRUE(next.reload);
+        EXPECT_TRUE(fake.messages.isEmpty()) << fake.messages.join('\n').toStdString();
+        EXPECT_EQ(OperationRow(next.positionId)[QLatin1String(c.column)].toDouble(), c.booked);
+        fake.messages.clear();
+    }
+}
+
+TEST_P(OperationValuesKept, ADescriptionTheStoredFormCannotCarryIsRefusedNamingItsField)
+{
+    SeedOperations(2);
+    const QList<QVariantMap> before = AllOperations();
+    // Half of a surrogate pair: no UTF-8 holds it, and nothing may stand in
+    // its place unsaid.
+    const QString broken = QStringLiteral("Зарплата ") + QChar(0xD83D) + QStringLiteral(" за май");
+    for (bool english : {false, true}) {
+        SetSharedMessages(english);
+        fake.messages.clear();
+        bool stayedOpen = false;
+        fake.onDialog("OperationForm", [&](QDialog *d) {
+            TOperationForm *f = Form(d);
+            f->edtDescription->setText(broken);
+            f->edtSum->setText("100");
+            stayedOpen = PressButton(d, "btnOK") != QDialog::Accepted && d->isVisible();
+            return PressButton(d, "btnCancel");
+        });
+        EXPECT_EQ(ActionIncomeExecute(Context(1)), JournalNext::Nothing());
+        EXPECT_TRUE(stayedOpen);
+        ASSERT_EQ(fake.messages.size(), 1);
+        EXPECT_TRUE(fake.messages[0].contains(english ? QStringLiteral("\"Description\"") : QStringLiteral("«Описание»")))
+            << fake.messages[0].toStdString();
+    }
+    // The booking itself refuses it too, whoever calls it.
+    OperationValues v;
+    v.date = QDate(2025, 12, 1);
+    v.description = broken;
+    v.currencyId = 1;
+    v.sum = 100;
+    v.rate = 30;
+    EXPECT_THROW(InsertIncomeOutcome(OperIncome, 1, v), ValueRefused);
+    EXPECT_EQ(AllOperations(), before);
+}
+
+TOBRIX_BOTH_KINDS(OperationValuesKept);
 
 class OperationDeletion : public BothKinds {
 protected:

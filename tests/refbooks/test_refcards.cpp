@@ -153,80 +153,6 @@ TEST_F(Cards, ProjectCommissionEntry)
     }
 }
 
-TEST_F(Cards, RateAndCommissionTakeTheLargestValueTheirColumnsHold)
-{
-    struct Case {
-        const char *dialog, *typed, *held;
-        double stored;
-    } cases[] = {
-        {"CurrencyForm", "99999999999.9999", "99999999999.9999", 99999999999.9999},
-        {"CurrencyForm", "999999999999", "99999999999", 99999999999},
-        {"CurrencyForm", "1.23456", "1.2345", 1.2345},
-        {"ProjectForm", "9999999999999.99", "9999999999999.99", 9999999999999.99},
-        {"ProjectForm", "-99999999999999", "-9999999999999", -9999999999999},
-        {"ProjectForm", "1.999", "1.99", 1.99},
-    };
-    int n = 0;
-    for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << c.dialog << ' ' << c.typed);
-        fake.messages.clear();
-        const QString name = QStringLiteral("Z%1").arg(++n); // a currency's name takes 5 characters
-        const bool currency = QLatin1String(c.dialog) == QLatin1String("CurrencyForm");
-        QString held;
-        fake.onDialog(c.dialog, [&](QDialog *d) {
-            auto *field = d->findChild<QLineEdit *>(currency ? "edtRate" : "edtCommission");
-            d->findChild<QLineEdit *>("edtDescription")->setText(name);
-            field->clear();
-            QTest::keyClicks(field, QString::fromLatin1(c.typed));
-            held = field->text();
-            return PressButton(d, "btnOK");
-        });
-        qint64 id = 0;
-        if (currency) {
-            TCurrencyListForm list;
-            list.ActionNewExecute();
-            id = list.currentId();
-        } else {
-            TProjectListForm list;
-            list.ActionNewExecute();
-            id = list.currentId();
-        }
-        EXPECT_EQ(held, QString::fromLatin1(c.held));
-        EXPECT_TRUE(fake.messages.isEmpty()) << fake.messages.join('\n').toStdString();
-        EXPECT_DOUBLE_EQ(TextOf(currency ? "OCURRENCY" : "PROJECT", id, currency ? "RATE" : "COMMISSION").toDouble(),
-                         c.stored);
-    }
-}
-
-TEST_F(Cards, ANameItsColumnCannotKeepUnalteredIsRefusedAndTheCardStaysOpen)
-{
-    // Half of a surrogate pair (a broken paste): no UTF-8 holds it.
-    const QString broken = QStringLiteral("Аренда ") + QChar(0xDE00);
-    TArticleListForm list;
-    const int before = int(Count("SELECT COUNT(*) FROM ARTICLE"));
-    bool stayedOpen = false;
-    fake.onDialog("ArticleForm", [&](QDialog *d) {
-        static_cast<TArticleForm *>(d)->edtDescription->setText(broken);
-        stayedOpen = PressButton(d, "btnOK") != QDialog::Accepted && d->isVisible();
-        return PressButton(d, "btnCancel");
-    });
-    list.ActionNewExecute();
-    EXPECT_TRUE(stayedOpen);
-    ASSERT_EQ(fake.messages.size(), 1);
-    EXPECT_TRUE(fake.messages[0].contains(QStringLiteral("«Наименование»"))) << fake.messages[0].toStdString();
-    EXPECT_EQ(Count("SELECT COUNT(*) FROM ARTICLE"), before);
-    // A whole emoji is a character like any other: kept as typed.
-    fake.messages.clear();
-    const QString emoji = QStringLiteral("Аренда \U0001F600");
-    fake.onDialog("ArticleForm", [&](QDialog *d) {
-        static_cast<TArticleForm *>(d)->edtDescription->setText(emoji);
-        return PressButton(d, "btnOK");
-    });
-    list.ActionNewExecute();
-    EXPECT_TRUE(fake.messages.isEmpty());
-    EXPECT_EQ(TextOf("ARTICLE", list.currentId()), emoji);
-}
-
 TEST_F(Cards, ProjectEditWritesOnlyARealChange)
 {
     const qint64 id = InsertProject(QStringLiteral("Стройка"), 1.5);
@@ -403,3 +329,92 @@ TEST_F(Cards, EnglishTranslatesOnlyCaptionAndNameLabel)
     EXPECT_EQ(c.windowTitle(), QStringLiteral("Currency"));
     EXPECT_EQ(c.lblRate->text(), QStringLiteral("Rate:"));
 }
+
+// Cards whose values must be kept alike on both kinds.
+class CardsOnEitherKind : public BothKinds {
+protected:
+    void SetUp() override
+    {
+        BothKinds::SetUp();
+        if (IsSkipped() || HasFailure())
+            return;
+        SetMessageTexts(1);
+    }
+    FakeUi fake;
+};
+
+TEST_P(CardsOnEitherKind, RateAndCommissionTakeTheLargestValueTheirColumnsHold)
+{
+    struct Case {
+        const char *dialog, *typed, *held;
+        double stored;
+    } cases[] = {
+        {"CurrencyForm", "99999999999.9999", "99999999999.9999", 99999999999.9999},
+        {"CurrencyForm", "999999999999", "99999999999", 99999999999},
+        {"CurrencyForm", "1.23456", "1.2345", 1.2345},
+        {"ProjectForm", "9999999999999.99", "9999999999999.99", 9999999999999.99},
+        {"ProjectForm", "-99999999999999", "-9999999999999", -9999999999999},
+        {"ProjectForm", "1.999", "1.99", 1.99},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.dialog << ' ' << c.typed);
+        fake.messages.clear();
+        const QString name = QStringLiteral("Z%1").arg(++n); // a currency's name takes 5 characters
+        const bool currency = QLatin1String(c.dialog) == QLatin1String("CurrencyForm");
+        QString held;
+        fake.onDialog(c.dialog, [&](QDialog *d) {
+            auto *field = d->findChild<QLineEdit *>(currency ? "edtRate" : "edtCommission");
+            d->findChild<QLineEdit *>("edtDescription")->setText(name);
+            field->clear();
+            QTest::keyClicks(field, QString::fromLatin1(c.typed));
+            held = field->text();
+            return PressButton(d, "btnOK");
+        });
+        qint64 id = 0;
+        if (currency) {
+            TCurrencyListForm list;
+            list.ActionNewExecute();
+            id = list.currentId();
+        } else {
+            TProjectListForm list;
+            list.ActionNewExecute();
+            id = list.currentId();
+        }
+        EXPECT_EQ(held, QString::fromLatin1(c.held));
+        EXPECT_TRUE(fake.messages.isEmpty()) << fake.messages.join('\n').toStdString();
+        EXPECT_DOUBLE_EQ(TextOf(currency ? "OCURRENCY" : "PROJECT", id, currency ? "RATE" : "COMMISSION").toDouble(),
+                         c.stored);
+    }
+}
+
+TEST_P(CardsOnEitherKind, ANameItsColumnCannotKeepUnalteredIsRefusedAndTheCardStaysOpen)
+{
+    // Half of a surrogate pair (a broken paste): no UTF-8 holds it.
+    const QString broken = QStringLiteral("Аренда ") + QChar(0xDE00);
+    TArticleListForm list;
+    const int before = int(Count("SELECT COUNT(*) FROM ARTICLE"));
+    bool stayedOpen = false;
+    fake.onDialog("ArticleForm", [&](QDialog *d) {
+        static_cast<TArticleForm *>(d)->edtDescription->setText(broken);
+        stayedOpen = PressButton(d, "btnOK") != QDialog::Accepted && d->isVisible();
+        return PressButton(d, "btnCancel");
+    });
+    list.ActionNewExecute();
+    EXPECT_TRUE(stayedOpen);
+    ASSERT_EQ(fake.messages.size(), 1);
+    EXPECT_TRUE(fake.messages[0].contains(QStringLiteral("«Наименование»"))) << fake.messages[0].toStdString();
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM ARTICLE"), before);
+    // A whole emoji is a character like any other: kept as typed.
+    fake.messages.clear();
+    const QString emoji = QStringLiteral("Аренда \U0001F600");
+    fake.onDialog("ArticleForm", [&](QDialog *d) {
+        static_cast<TArticleForm *>(d)->edtDescription->setText(emoji);
+        return PressButton(d, "btnOK");
+    });
+    list.ActionNewExecute();
+    EXPECT_TRUE(fake.messages.isEmpty());
+    EXPECT_EQ(TextOf("ARTICLE", list.currentId()), emoji);
+}
+
+TOBRIX_BOTH_KINDS(CardsOnEitherKind);

@@ -126,10 +126,14 @@ TEST_P(JournalPageKinds, AllAccountsOpenOnTheLastRowsAndTheRestFollows)
     const int all = int(count.toInt("N"));
     count.finish();
 
+    // The rows go in a few at a time, each step above the rows shown.
+    f.JournalModel()->InsertStep = 50;
     f.ActionNullAccountExecute();
     TJournalModel *m = f.JournalModel();
     ASSERT_FALSE(m->OrderComplete());
     const int shown = f.JournalRowCount();
+    int steps = 0;
+    QObject::connect(m, &QAbstractItemModel::rowsInserted, [&steps] { ++steps; });
     EXPECT_LT(shown, all);
     EXPECT_EQ(f.StatusPanel1->text(), "Количество операций: идёт загрузка…") << "the count follows";
     EXPECT_EQ(f.JournalPage->CurrentRow(), shown - 1);
@@ -144,6 +148,7 @@ TEST_P(JournalPageKinds, AllAccountsOpenOnTheLastRowsAndTheRestFollows)
     EXPECT_EQ(f.CurrentJournalID(), current);
     EXPECT_EQ(f.JournalPage->CurrentRow(), all - 1);
     EXPECT_EQ(m->IdAt(f.DBGrid->rowAt(0)), top) << "the same rows in sight";
+    EXPECT_GE(steps, (all - shown) / 50) << "a step a turn";
 
     // Reopened: a walk of every row reads the rest at once.
     f.ActionNullAccountExecute();

@@ -112,6 +112,7 @@ private:
 std::unique_ptr<UiProgress> FakeUi::progress(QWidget *, const QString &text)
 {
     progressTexts << text;
+    progressStarts.push_back(progressSteps);
     return std::make_unique<FakeProgress>(*this);
 }
 

@@ -45,6 +45,8 @@ public:
     // step (counted over all windows, from 1) when it is not 0.
     int progressSteps = 0;
     int cancelAtStep = 0;
+    // progressSteps when each progress window came, in order.
+    std::vector<int> progressStarts;
     // Runs every dialog that has no script of its own (a walk over all
     // windows); without it such a dialog is a test failure.
     DialogScript anyDialog;

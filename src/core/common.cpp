@@ -3,9 +3,8 @@
 #include "errormessage.h"
 #include "sqlnames.h"
 #include "statement.h"
+#include "storedread.h"
 #include "textutil.h"
-
-#include <QSet>
 
 void DescriptionExists(const QString &table, const QString &name, bool &exists)
 {
@@ -52,40 +51,7 @@ QString GetDescriptionByID(const QString &table, qint64 id)
 
 void GetOperationField(const QString &column, qint64 id, QString &value)
 {
-    try {
-        CheckedOperationColumn(column);
-        Statement st(conn(), QStringLiteral("SELECT * FROM OPERATION WHERE OPERATION.ID = :ID"));
-        st.bindInt("ID", id);
-        st.exec();
-        if (!st.next()) {
-            value.clear();
-            return;
-        }
-        const QVariant v = st.value(column);
-        if (v.isNull()) {
-            value.clear();
-            return;
-        }
-        static const QSet<QString> dateColumns = {"OPERDATE", "DATETO", "RETURNDATE"};
-        if (dateColumns.contains(column)) {
-            value = DateText(dateFromVariant(v));
-            return;
-        }
-        switch (v.metaType().id()) {
-        case QMetaType::Double:
-        case QMetaType::Float: {
-            QString s = QString::number(v.toDouble(), 'f', 8);
-            while (s.contains(u'.') && (s.endsWith(u'0') || s.endsWith(u'.')))
-                s.chop(1);
-            value = s;
-            break;
-        }
-        default:
-            value = v.toString();
-        }
-    } catch (const std::exception &e) {
-        ShowErrorMessage(e);
-    }
+    value = StoredColumnText(OperationTable(), column, {{QStringLiteral("ID"), id}});
 }
 
 QString GetOperationField(const QString &column, qint64 id)

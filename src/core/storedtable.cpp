@@ -1,8 +1,10 @@
 #include "storedtable.h"
+#include "storedread.h"
 
 #include "connection.h"
 #include "dmunit.h"
 #include "encoding.h"
+#include "errormessage.h"
 #include "programsettings.h"
 #include "language.h"
 #include "numbers.h"
@@ -655,4 +657,81 @@ void StoredRow::updateWhere(const StoredKeys &keys) const
     bindTo(st);
     where.bind(st);
     st.exec();
+}
+
+QString StoredDateText(const QVariant &stored)
+{
+    const QDate d = dateFromVariant(stored);
+    if (d.isValid())
+        return DateText(d);
+    return stored.isNull() ? QString() : stored.toString().trimmed();
+}
+
+StoredRowRead::StoredRowRead(const StoredTable &table, const StoredKeys &keys) : m_table(&table)
+{
+    const KeyCondition where(table, keys);
+    m_st = std::make_unique<Statement>(conn(), QStringLiteral("SELECT * FROM %1 WHERE %2").arg(table.name, where.sql()));
+    where.bind(*m_st);
+    m_st->exec();
+    m_found = m_st->next();
+}
+
+StoredRowRead::~StoredRowRead() = default;
+
+const StoredColumn &StoredRowRead::described(const QString &column) const
+{
+    const StoredColumn &c = m_table->column(column);
+    if (!m_found)
+        throw DbError(QStringLiteral("No row of %1 to read %2 from").arg(m_table->name, column));
+    return c;
+}
+
+qint64 StoredRowRead::integer(const QString &column) const
+{
+    const StoredColumn &c = described(column);
+    return m_st->toInt(m_table->columnOn(c.name, conn().dialect()));
+}
+
+QString StoredRowRead::text(const QString &column) const
+{
+    const StoredColumn &c = described(column);
+    const QString name = m_table->columnOn(c.name, conn().dialect());
+    const QVariant v = m_st->value(name);
+    if (v.isNull())
+        return {};
+    switch (c.type) {
+    case ColumnType::Integer:
+        return QString::number(m_st->toInt(name));
+    case ColumnType::Number: {
+        QString s = QString::number(m_st->toDouble(name), 'f', c.decimals);
+        if (s.contains(u'.')) {
+            while (s.endsWith(u'0'))
+                s.chop(1);
+            if (s.endsWith(u'.'))
+                s.chop(1);
+        }
+        return s;
+    }
+    case ColumnType::Date:
+        return StoredDateText(v);
+    case ColumnType::Text:
+    case ColumnType::Stored:
+        return m_st->toText(name);
+    case ColumnType::Bytes:
+        break;
+    }
+    throw DbError(QStringLiteral("%1 of %2 holds raw bytes, no text").arg(c.name, m_table->name));
+}
+
+QString StoredColumnText(const StoredTable &table, const QString &column, const StoredKeys &keys)
+{
+    try {
+        const QString name = column.toUpper();
+        table.column(name); // an unknown name is refused before any statement
+        const StoredRowRead row(table, keys);
+        return row.found() ? row.text(name) : QString();
+    } catch (const std::exception &e) {
+        ShowErrorMessage(e);
+        return {};
+    }
 }

@@ -560,8 +560,6 @@ const TDebtRecord *TDebtModel::Record(int row) const
 
 QDateTime TDebtModel::CurrentNow() const
 {
-    if (Now.isValid())
-        return Now;
     if (!m_clockAge.isValid() || m_clockAge.elapsed() >= 1000) {
         m_clockNow = QDateTime::currentDateTime();
         m_clockAge.start();

@@ -161,10 +161,6 @@ public:
     // How many batches were read by key since the last load.
     int BatchesRead() const { return m_batchesRead; }
 
-    // The moment the derived values are computed for; invalid = the clock
-    // (tests fix it).
-    QDateTime Now;
-
 protected:
     void customEvent(QEvent *event) override;
 

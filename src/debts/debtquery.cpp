@@ -7,7 +7,7 @@
 #include "dmunit.h"
 #include "numbers.h"
 #include "statement.h"
-#include "storedtable.h"
+#include "storedread.h"
 #include "textutil.h"
 #include "transaction.h"
 #include "connection.h"
@@ -17,95 +17,47 @@
 
 namespace {
 
-const QStringList &DebtColumns()
+StoredKeys DebtRow(qint64 id)
 {
-    static const QStringList cols = {"ID",           "DESCRIPTION", "INTERVAL",  "DATEFROM",     "DATETO",
-                                     "ISDESCRIPTION", "OPERDESC",   "ISARTICLE", "ARTICLEID",    "ISPROJECT",
-                                     "PROJECTID",     "ISCONTRAGENT", "CONTRAGENTID", "ISACCOUNT", "ACCOUNTID"};
-    return cols;
+    return {{QStringLiteral("ID"), id}};
 }
 
-bool IsDateColumn(const QString &c) { return c == QLatin1String("DATEFROM") || c == QLatin1String("DATETO"); }
-
-QString DateValue(const Statement &st, const QString &column)
-{
-    const QDate d = st.toDate(column);
-    return d.isValid() ? DateText(d) : st.toText(column).trimmed();
-}
+const QString kInterval = QStringLiteral("INTERVAL");
 
 } // namespace
 
 QString GetDebtField(const QString &column, qint64 id)
 {
-    const QString col = column.toUpper();
-    if (!DebtColumns().contains(col)) {
-        ShowErrorMessage(QStringLiteral("Unknown column \"%1\"").arg(column));
-        return {};
-    }
-    try {
-        Statement st(conn(), QStringLiteral("SELECT * FROM DEBT WHERE DEBT.ID = :ID"));
-        st.bindInt(QStringLiteral("ID"), id).exec();
-        if (!st.next())
-            return {};
-        return IsDateColumn(col) ? DateValue(st, col) : st.toText(col);
-    } catch (const std::exception &e) {
-        ShowErrorMessage(e);
-        return {};
-    }
+    return StoredColumnText(DebtFilterTable(), column, DebtRow(id));
 }
 
 bool TDebtFilter::AnyOn() const
 {
-    return INTERVAL == 1 || ISDESCRIPTION == 1 || ISARTICLE == 1 || ISPROJECT == 1 || ISCONTRAGENT == 1 ||
-           ISACCOUNT == 1;
+    return AnySharedOn() || ISACCOUNT == 1;
 }
 
 TDebtFilter ReadDebtFilter(int debtRow)
 {
     TDebtFilter f;
-    Statement st(conn(), QStringLiteral("SELECT * FROM DEBT WHERE DEBT.ID = :ID"));
-    st.bindInt(QStringLiteral("ID"), debtRow).exec();
-    if (!st.next())
+    const StoredRowRead row(DebtFilterTable(), DebtRow(debtRow));
+    if (!row.found())
         return f;
-    f.INTERVAL = int(st.toInt(QStringLiteral("INTERVAL")));
-    f.DATEFROM = DateValue(st, QStringLiteral("DATEFROM"));
-    f.DATETO = DateValue(st, QStringLiteral("DATETO"));
-    f.ISDESCRIPTION = int(st.toInt(QStringLiteral("ISDESCRIPTION")));
-    f.OPERDESC = st.toText(QStringLiteral("OPERDESC"));
-    f.ISARTICLE = int(st.toInt(QStringLiteral("ISARTICLE")));
-    f.ARTICLEID = st.toInt(QStringLiteral("ARTICLEID"));
-    f.ISPROJECT = int(st.toInt(QStringLiteral("ISPROJECT")));
-    f.PROJECTID = st.toInt(QStringLiteral("PROJECTID"));
-    f.ISCONTRAGENT = int(st.toInt(QStringLiteral("ISCONTRAGENT")));
-    f.CONTRAGENTID = st.toInt(QStringLiteral("CONTRAGENTID"));
-    f.ISACCOUNT = int(st.toInt(QStringLiteral("ISACCOUNT")));
-    f.ACCOUNTID = st.toInt(QStringLiteral("ACCOUNTID"));
+    ReadSavedFilter(row, kInterval, f);
+    f.ISACCOUNT = int(row.integer(QStringLiteral("ISACCOUNT")));
+    f.ACCOUNTID = row.integer(QStringLiteral("ACCOUNTID"));
     return f;
 }
 
 void StoreDebtFilter(int debtRow, const TDebtFilter &f)
 {
-    const QDate from = StoredFilterDate(f.DATEFROM), to = StoredFilterDate(f.DATETO);
-    StoredRow(DebtFilterTable())
-        .setInt("INTERVAL", f.INTERVAL)
-        .setInt("ISDESCRIPTION", f.ISDESCRIPTION)
-        .setInt("ISARTICLE", f.ISARTICLE)
-        .setInt("ISPROJECT", f.ISPROJECT)
-        .setInt("ISACCOUNT", f.ISACCOUNT)
-        .setInt("ACCOUNTID", f.ACCOUNTID)
-        .setInt("ARTICLEID", f.ARTICLEID)
-        .setInt("PROJECTID", f.PROJECTID)
-        .setInt("CONTRAGENTID", f.CONTRAGENTID)
-        .setText("OPERDESC", CutStoredDescription(f.OPERDESC))
-        .setDate("DATEFROM", from)
-        .setDate("DATETO", to)
-        .setInt("ISCONTRAGENT", f.ISCONTRAGENT)
-        .update(debtRow);
+    StoredRow row(DebtFilterTable());
+    SetSavedFilter(row, kInterval, f);
+    row.setInt("ISACCOUNT", f.ISACCOUNT).setInt("ACCOUNTID", f.ACCOUNTID).update(debtRow);
 }
 
 TSqlText DebtFilterLines(const Dialect &dialect, const TDebtFilter &f, IntervalDay day)
 {
-    return OperationFilterLines(dialect, f.INTERVAL == 1, f.DATEFROM, f.DATETO, day, f.ISDESCRIPTION == 1,
+    return OperationFilterLines(dialect, f.ISINTERVAL == 1, f.DATEFROM, f.DATETO, day, f.ISDESCRIPTION == 1,
                                 f.OPERDESC,
                                 {{f.ISARTICLE, "ARTICLEID", f.ARTICLEID},
                                  {f.ISPROJECT, "PROJECTID", f.PROJECTID},
@@ -337,11 +289,11 @@ TSumFunction DebtTotalSums(int debtRow, int operType)
         // The page lists its rows by OPERDATE; the totals count each side on
         // the day its money moved, as the account states do.
         TDebtFilter rest = filter;
-        rest.INTERVAL = 0;
+        rest.ISINTERVAL = 0;
         TSqlText common = DebtFilterLines(conn().dialect(), rest);
         common.Sql.prepend(QStringLiteral("\nAND (OPERATION.OPERTYPE=:OPERTYPE)"));
         common.Binds.emplace_back(QStringLiteral("OPERTYPE"), QVariant(operType));
-        return GroupedSideSums(common, filter.INTERVAL == 1
+        return GroupedSideSums(common, filter.ISINTERVAL == 1
                                            ? std::optional<TFilterInterval>({filter.DATEFROM, filter.DATETO})
                                            : std::nullopt);
     }

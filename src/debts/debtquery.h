@@ -5,6 +5,7 @@
 // totals. Plain functions, usable without a window; errors are thrown as
 // DbError unless a function says otherwise.
 #include "journalquery.h" // TSqlText, TCurrencyTotal
+#include "savedfilter.h"
 
 #include <QString>
 #include <QStringList>
@@ -18,24 +19,14 @@ constexpr int kDebtFromRow = 1, kDebtToRow = 2;
 inline int DebtFilterRow(bool ours) { return ours ? kDebtToRow : kDebtFromRow; }
 inline int DebtOperType(bool ours) { return ours ? 7 : 6; }
 
-// One column of a DEBT row as text (a NULL as empty text, dates as
-// "dd.MM.yyyy"); empty when the row does not exist. The column comes from
-// the table's fixed list (anything else is an error). A database error is
-// shown and the value stays empty.
+// One column of a DEBT row as text (StoredColumnText: a NULL as empty text,
+// dates as "dd.MM.yyyy"); empty when the row does not exist. A column DEBT
+// has not or a database error is shown and the value stays empty.
 QString GetDebtField(const QString &column, qint64 id);
 
-// The saved filter of a page. Switches are on when they hold 1.
-struct TDebtFilter {
-    int INTERVAL = 0;
-    QString DATEFROM, DATETO; // "dd.MM.yyyy" or empty
-    int ISDESCRIPTION = 0;
-    QString OPERDESC;         // stored-text encoding
-    int ISARTICLE = 0;
-    qint64 ARTICLEID = 0;
-    int ISPROJECT = 0;
-    qint64 PROJECTID = 0;
-    int ISCONTRAGENT = 0;
-    qint64 CONTRAGENTID = 0;
+// The saved filter of a page: the shared part (its period's switch is
+// DEBT.INTERVAL) and the account.
+struct TDebtFilter : TSavedFilter {
     int ISACCOUNT = 0;
     qint64 ACCOUNTID = 0;
     bool AnyOn() const;

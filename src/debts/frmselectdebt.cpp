@@ -2,7 +2,6 @@
 
 #include "choicelists.h"
 #include "dateedit.h"
-#include "encoding.h"
 #include "frmselect.h"
 #include "programstate.h"
 #include "textutil.h"
@@ -57,18 +56,7 @@ void TSelectDebtForm::IntervalChange()
 
 void TSelectDebtForm::SetValues(const TDebtFilter &f, const QString &readableDescription)
 {
-    // The saved dates first, so checking the switch keeps them.
-    DateFrom->setText(f.DATEFROM);
-    DateTo->setText(f.DATETO);
-    Interval->setChecked(f.INTERVAL == 1);
-    IsDescription->setChecked(f.ISDESCRIPTION == 1);
-    edtOperDesc->setText(readableDescription);
-    IsArticle->setChecked(f.ISARTICLE == 1);
-    SelectItemById(cmbArticles, f.ARTICLEID, 1);
-    IsProject->setChecked(f.ISPROJECT == 1);
-    SelectItemById(cmbProjects, f.PROJECTID, 2);
-    IsContragent->setChecked(f.ISCONTRAGENT == 1);
-    SelectItemById(cmbContragents, f.CONTRAGENTID, 0);
+    SetSharedValues(f, readableDescription);
     IsAccount->setChecked(f.ISACCOUNT == 1);
     SelectItemById(cmbAccounts, f.ACCOUNTID, 0);
     EnableInputs();
@@ -76,21 +64,10 @@ void TSelectDebtForm::SetValues(const TDebtFilter &f, const QString &readableDes
 
 TDebtFilter TSelectDebtForm::Values() const
 {
-    auto id = [](const QComboBox *c) { return c->currentIndex() >= 0 ? c->currentData().toLongLong() : 0; };
     TDebtFilter f;
-    f.INTERVAL = Interval->isChecked() ? 1 : 0;
-    f.DATEFROM = DateFrom->text().trimmed();
-    f.DATETO = DateTo->text().trimmed();
-    f.ISDESCRIPTION = IsDescription->isChecked() ? 1 : 0;
-    f.OPERDESC = EncodeStoredText(edtOperDesc->text());
-    f.ISARTICLE = IsArticle->isChecked() ? 1 : 0;
-    f.ARTICLEID = id(cmbArticles);
-    f.ISPROJECT = IsProject->isChecked() ? 1 : 0;
-    f.PROJECTID = id(cmbProjects);
-    f.ISCONTRAGENT = IsContragent->isChecked() ? 1 : 0;
-    f.CONTRAGENTID = id(cmbContragents);
+    SharedValues(f);
     f.ISACCOUNT = IsAccount->isChecked() ? 1 : 0;
-    f.ACCOUNTID = id(cmbAccounts);
+    f.ACCOUNTID = ChosenId(cmbAccounts);
     return f;
 }
 

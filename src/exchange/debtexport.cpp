@@ -58,7 +58,7 @@ TListDocument DebtExportDocument(Language language, const TDebtFilter &f, const 
 {
     TListDocument doc;
     SetListCaptionAndFilter(doc, language,
-                            {f.INTERVAL == 1, f.DATEFROM, f.DATETO, f.ISACCOUNT == 1, f.ISARTICLE == 1,
+                            {f.ISINTERVAL == 1, f.DATEFROM, f.DATETO, f.ISACCOUNT == 1, f.ISARTICLE == 1,
                              f.ISPROJECT == 1, f.ISCONTRAGENT == 1, f.ACCOUNTID, f.ARTICLEID, f.PROJECTID,
                              f.CONTRAGENTID},
                             QStringLiteral("article: "));
@@ -151,7 +151,7 @@ bool TDebtRowsInOrder::Next(TDebtRecord &record)
     }
 }
 
-void ActionExportDebtExecute(TMainWindow &form, bool ours)
+void ActionExportDebtExecute(TMainWindow &form, bool ours, const QDateTime &now)
 {
     // Both pages answer to the export command of the page of debts owed to
     // us; the page of our debts also needs its own (the frame tests that
@@ -171,8 +171,6 @@ void ActionExportDebtExecute(TMainWindow &form, bool ours)
     // loader reads them: the filter it was loaded with, in its order.
     ReadSnapshot snapshot(conn());
     const TDebtFilter filter = ReadDebtFilter(DebtFilterRow(ours));
-    // One moment for every row, the one the grid shows its values for.
-    const QDateTime now = model->Now.isValid() ? model->Now : QDateTime::currentDateTime();
     const Language language = InterfaceLanguage();
     TListDocument doc = DebtExportDocument(language, filter, {}, now);
     const QString sortField = model->SortField().isEmpty() ? QStringLiteral("OPERDATE") : model->SortField();

@@ -62,6 +62,7 @@ private:
 // its list was last loaded in, read as they are written into "debt.xls",
 // which is then opened, showing how far it is; the person may
 // stop it, and the file that was there stays as it was. Runs only while the
-// export command of the page of debts owed to us is enabled. Errors reach
+// export command of the page of debts owed to us is enabled. The rows'
+// derived values (state, interest, fines) are those at `now`. Errors reach
 // the caller, and nothing is written then.
-void ActionExportDebtExecute(TMainWindow &form, bool ours);
+void ActionExportDebtExecute(TMainWindow &form, bool ours, const QDateTime &now);

@@ -52,8 +52,11 @@ void RegisterExchangeExtension()
                     page->Grid->selectRow(model->rowCount() - 1);
             });
         });
-        form.SetHandler(QStringLiteral("ActionExportDebt"), [&form] { ActionExportDebtExecute(form, false); });
-        form.SetHandler(QStringLiteral("ActionExportDebtTo"), [&form] { ActionExportDebtExecute(form, true); });
+        // One moment for every row of the export.
+        form.SetHandler(QStringLiteral("ActionExportDebt"),
+                        [&form] { ActionExportDebtExecute(form, false, QDateTime::currentDateTime()); });
+        form.SetHandler(QStringLiteral("ActionExportDebtTo"),
+                        [&form] { ActionExportDebtExecute(form, true, QDateTime::currentDateTime()); });
         form.SetHandler(QStringLiteral("ActionSaveToXML"), [&form] { ShowExportForm(form.Widget()); });
         form.SetHandler(QStringLiteral("ActionLoadFromXML"), [&form] { ShowImportForm(form); });
         form.SetHandler(QStringLiteral("ActionLoadFromBank"), [&form] { ShowImportBankForm(form.Widget()); });

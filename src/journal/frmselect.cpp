@@ -156,6 +156,42 @@ void TFilterDialog::EnableSharedInputs()
     cmbContragents->setEnabled(IsContragent->isChecked());
 }
 
+void TFilterDialog::SetSharedValues(const TSavedFilter &f, const QString &readableDescription)
+{
+    // The saved dates first, so that checking the switch keeps them.
+    DateFrom->setText(f.DATEFROM);
+    DateTo->setText(f.DATETO);
+    Interval->setChecked(f.ISINTERVAL == 1);
+    IsDescription->setChecked(f.ISDESCRIPTION == 1);
+    edtOperDesc->setText(readableDescription);
+    IsArticle->setChecked(f.ISARTICLE == 1);
+    SelectItemById(cmbArticles, f.ARTICLEID, 1);
+    IsProject->setChecked(f.ISPROJECT == 1);
+    SelectItemById(cmbProjects, f.PROJECTID, 2);
+    IsContragent->setChecked(f.ISCONTRAGENT == 1);
+    SelectItemById(cmbContragents, f.CONTRAGENTID, 0);
+}
+
+void TFilterDialog::SharedValues(TSavedFilter &f) const
+{
+    f.ISINTERVAL = Interval->isChecked() ? 1 : 0;
+    f.DATEFROM = DateFrom->text().trimmed();
+    f.DATETO = DateTo->text().trimmed();
+    f.ISDESCRIPTION = IsDescription->isChecked() ? 1 : 0;
+    f.OPERDESC = EncodeStoredText(edtOperDesc->text());
+    f.ISARTICLE = IsArticle->isChecked() ? 1 : 0;
+    f.ARTICLEID = ChosenId(cmbArticles);
+    f.ISPROJECT = IsProject->isChecked() ? 1 : 0;
+    f.PROJECTID = ChosenId(cmbProjects);
+    f.ISCONTRAGENT = IsContragent->isChecked() ? 1 : 0;
+    f.CONTRAGENTID = ChosenId(cmbContragents);
+}
+
+qint64 TFilterDialog::ChosenId(const QComboBox *list)
+{
+    return list->currentIndex() >= 0 ? list->currentData().toLongLong() : 0;
+}
+
 void TFilterDialog::TranslateShared()
 {
     setWindowTitle(QStringLiteral("Filter"));
@@ -218,43 +254,22 @@ void TSelectForm::EnableInputs()
 
 void TSelectForm::SetValues(const TJournalFilter &f, const QString &readableDescription)
 {
-    Interval->setChecked(f.ISINTERVAL == 1);
-    IsDescription->setChecked(f.ISDESCRIPTION == 1);
-    IsArticle->setChecked(f.ISARTICLE == 1);
-    IsProject->setChecked(f.ISPROJECT == 1);
-    IsContragent->setChecked(f.ISCONTRAGENT == 1);
+    SetSharedValues(f, readableDescription);
     IsCurrency->setChecked(f.ISCURRENCY == 1);
-    IsOperType->setChecked(f.ISOPERTYPE == 1);
-    IsOperKind->setChecked(f.ISOPERKIND == 1);
-    DateFrom->setText(f.DATEFROM);
-    DateTo->setText(f.DATETO);
-    edtOperDesc->setText(readableDescription);
-    SelectItemById(cmbArticles, f.ARTICLEID, 1);
-    SelectItemById(cmbProjects, f.PROJECTID, 2);
-    SelectItemById(cmbContragents, f.CONTRAGENTID, 0);
     SelectItemById(cmbCurrencies, f.CURRENCYID, 0);
+    IsOperType->setChecked(f.ISOPERTYPE == 1);
     cmbOperTypes->setCurrentIndex(f.OPERTYPE >= 0 && f.OPERTYPE < cmbOperTypes->count() ? f.OPERTYPE : -1);
+    IsOperKind->setChecked(f.ISOPERKIND == 1);
     cmbOperKindes->setCurrentIndex(f.OPERKIND >= 0 && f.OPERKIND < cmbOperKindes->count() ? f.OPERKIND : -1);
     EnableInputs();
 }
 
 TJournalFilter TSelectForm::Values() const
 {
-    auto id = [](const QComboBox *c) { return c->currentIndex() >= 0 ? int(c->currentData().toLongLong()) : 0; };
     TJournalFilter f;
-    f.ISINTERVAL = Interval->isChecked() ? 1 : 0;
-    f.DATEFROM = DateFrom->text().trimmed();
-    f.DATETO = DateTo->text().trimmed();
-    f.ISDESCRIPTION = IsDescription->isChecked() ? 1 : 0;
-    f.OPERDESC = EncodeStoredText(edtOperDesc->text());
-    f.ISARTICLE = IsArticle->isChecked() ? 1 : 0;
-    f.ARTICLEID = id(cmbArticles);
-    f.ISPROJECT = IsProject->isChecked() ? 1 : 0;
-    f.PROJECTID = id(cmbProjects);
-    f.ISCONTRAGENT = IsContragent->isChecked() ? 1 : 0;
-    f.CONTRAGENTID = id(cmbContragents);
+    SharedValues(f);
     f.ISCURRENCY = IsCurrency->isChecked() ? 1 : 0;
-    f.CURRENCYID = id(cmbCurrencies);
+    f.CURRENCYID = ChosenId(cmbCurrencies);
     f.ISOPERTYPE = IsOperType->isChecked() ? 1 : 0;
     f.OPERTYPE = qMax(0, cmbOperTypes->currentIndex());
     f.ISOPERKIND = IsOperKind->isChecked() ? 1 : 0;

@@ -56,6 +56,12 @@ protected:
     // Each shared input enabled by its switch.
     void EnableSharedInputs();
     void TranslateShared();
+    // The shared rows from a saved filter whose description is readable
+    // text, and back (the description encoded for storing).
+    void SetSharedValues(const TSavedFilter &filter, const QString &readableDescription);
+    void SharedValues(TSavedFilter &filter) const;
+    // The id the list's chosen row carries; 0 when none is chosen.
+    static qint64 ChosenId(const QComboBox *list);
     // A checked description switch needs a description; shown and false.
     bool DescriptionGiven();
     virtual void btnOKClick() = 0;

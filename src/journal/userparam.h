@@ -2,35 +2,21 @@
 // The saved journal filter: one OUSERPARAM row per (user, account), account
 // -1 for the all-accounts journal. Read by the journal, its totals, its
 // printout and its export; written by the filter dialog.
-#include <QDate>
+#include "savedfilter.h"
+
 #include <QString>
 #include <QStringList>
 #include <optional>
 
-// The date of a saved filter (the journal's and the debt pages'), written
-// "dd.MM.yyyy": a text that is no date throws DbError naming it.
-QDate FilterDate(const QString &text);
-// The same as a filter stores it: an empty text is no date.
-QDate StoredFilterDate(const QString &text);
-
-struct TJournalFilter {
-    int ISINTERVAL = 0;
-    QString DATEFROM, DATETO; // "dd.MM.yyyy", empty when not stored
-    int ISDESCRIPTION = 0;
-    QString OPERDESC; // in the stored-text encoding
-    int ISARTICLE = 0, ARTICLEID = 0;
-    int ISPROJECT = 0, PROJECTID = 0;
-    int ISCONTRAGENT = 0, CONTRAGENTID = 0;
-    int ISCURRENCY = 0, CURRENCYID = 0;
+struct TJournalFilter : TSavedFilter {
+    int ISCURRENCY = 0;
+    qint64 CURRENCYID = 0;
     int ISOPERTYPE = 0, OPERTYPE = 0; // kind position: 0 income .. 3 transfer
     int ISOPERKIND = 0, OPERKIND = 0; // 0 actual only, 1 planned only
 
     // Any of the eight switches on (the account does not count).
     bool AnyActive() const;
 };
-
-// The OUSERPARAM columns a caller may ask for by name.
-const QStringList &UserParamColumns();
 
 // Number of saved rows of (user, account). A database error is shown and
 // counts as 0, as the readers of the filter expect.
@@ -39,9 +25,9 @@ int GetUserParamCount(int userId, qint64 accountId);
 // been shown), so that a command can stop instead of counting 0.
 std::optional<int> TryGetUserParamCount(int userId, qint64 accountId);
 
-// One column of the saved row as text (integers as digits, dates as
-// "dd.MM.yyyy", empty columns as empty text); empty when there is no row or
-// the column is not an OUSERPARAM column. A database error is shown.
+// One column of the saved row as text (StoredColumnText: integers as digits,
+// dates as "dd.MM.yyyy", empty columns as empty text); empty when there is no
+// row or the column is not an OUSERPARAM column. A database error is shown.
 QString GetUserParamField(const QString &column, int userId, qint64 accountId);
 
 // The whole saved row in one statement; every switch 0 without a row.

@@ -780,7 +780,7 @@ TEST_P(DebtChainBalances, TotalsOfAPeriodEqualTheStateOverThatPeriod)
             SCOPED_TRACE(DateText(p.from).toStdString() + " - " + DateText(p.to).toStdString());
             EXPECT_NEAR(journalTotalOver(account, p), movement(account, p), kCent) << "journal totals";
             TDebtFilter f;
-            f.INTERVAL = 1;
+            f.ISINTERVAL = 1;
             f.DATEFROM = DateText(p.from);
             f.DATETO = DateText(p.to);
             f.ISACCOUNT = 1;

@@ -3,10 +3,11 @@
 // value is held by its column exactly when the column's digits hold it.
 #include "dmunit.h"
 #include "encoding.h"
+#include "fakeui.h"
 #include "programstate.h"
 #include "schemainfo.h"
 #include "statement.h"
-#include "storedtable.h"
+#include "storedread.h"
 #include "testdb.h"
 
 #include <QDirIterator>
@@ -222,6 +223,43 @@ TEST_P(StoredTableKinds, RowWrittenFromTheDescriptionHoldsWhatWasSet)
     EXPECT_EQ(st.toDouble(QStringLiteral("SUMTO")), -9999999999999.99);
     EXPECT_TRUE(st.isNull(QStringLiteral("OPERDATE")));
     EXPECT_EQ(st.toText(QStringLiteral("OPERNUMBER")), number);
+}
+
+// A column reads as text by its type in the description, whichever table
+// and caller: digits, a number without trailing zeros, a date as the dialogs
+// show it, a text as stored, NULL as empty; the server's own column name
+// (OPLAN) is the description's. No row gives the empty text quietly, a name
+// the table has not is shown.
+TEST_P(StoredTableKinds, AColumnReadsAsTextByItsType)
+{
+    FakeUi fake;
+    state().CurrentUserID = 1;
+    const qint64 id = StoredRow(OperationTable())
+                          .setInt("OPERTYPE", 1)
+                          .setDate("OPERDATE", QDate(2026, 2, 28))
+                          .setText("OPERNUMBER", QStringLiteral("№ 7"))
+                          .setNumber("SUMTO", 1234.5)
+                          .setNumber("RATETO", 30.25)
+                          .setNumber("SUMFROM", 0)
+                          .setInt("PLAN", 1)
+                          .setNull("RETURNDATE")
+                          .setNull("PAYSUM")
+                          .insert();
+    const struct {
+        const char *column;
+        QString text;
+    } cases[] = {
+        {"OPERTYPE", "1"},    {"OPERDATE", "28.02.2026"}, {"opernumber", QStringLiteral("№ 7")},
+        {"SUMTO", "1234.5"},  {"RATETO", "30.25"},       {"SUMFROM", "0"},
+        {"PLAN", "1"},        {"RETURNDATE", ""},        {"PAYSUM", ""},
+    };
+    const StoredKeys row = {{QStringLiteral("ID"), id}};
+    for (const auto &c : cases)
+        EXPECT_EQ(StoredColumnText(OperationTable(), QString::fromLatin1(c.column), row), c.text) << c.column;
+    EXPECT_EQ(StoredColumnText(OperationTable(), QStringLiteral("SUMTO"), {{QStringLiteral("ID"), id + 1}}), "");
+    EXPECT_TRUE(fake.messages.isEmpty()) << fake.messages.join('|').toStdString();
+    EXPECT_EQ(StoredColumnText(OperationTable(), QStringLiteral("OPLAN"), row), "");
+    EXPECT_EQ(fake.messages.size(), 1);
 }
 
 TOBRIX_BOTH_KINDS(StoredTableKinds);

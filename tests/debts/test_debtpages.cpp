@@ -350,7 +350,7 @@ TEST_F(DebtPagesTest, PrintoutAnswersFilterAndRowValues)
     EXPECT_EQ(DebtPrintValue(data, "TotalFine", 1)->typeId(), QMetaType::Double) << "a number, also for 0";
     EXPECT_FALSE(DebtPrintValue(data, "period", 0).has_value()) << "names are compared exactly";
     TDebtFilter filter;
-    filter.INTERVAL = 1;
+    filter.ISINTERVAL = 1;
     filter.DATEFROM = "01.02.2026";
     filter.DATETO = "28.02.2026";
     filter.ISARTICLE = 0;

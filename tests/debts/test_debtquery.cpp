@@ -10,7 +10,9 @@
 #include "statement.h"
 #include "sumsreference.h"
 #include "testdb.h"
+#include "userparam.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -79,8 +81,8 @@ TEST_P(DebtQueryTest, FilterNarrowsTheListOfThePagesKind)
     EXPECT_EQ(Ids(true, none), (std::vector<qint64>{ours}));
 
     const std::vector<std::pair<const char *, std::function<void(TDebtFilter &)>>> sets = {
-        {"one day", [](TDebtFilter &f) { f.INTERVAL = 1; f.DATEFROM = f.DATETO = "05.03.2026"; }},
-        {"interval bounds inclusive", [](TDebtFilter &f) { f.INTERVAL = 1; f.DATEFROM = "01.03.2026"; f.DATETO = "05.03.2026"; }},
+        {"one day", [](TDebtFilter &f) { f.ISINTERVAL = 1; f.DATEFROM = f.DATETO = "05.03.2026"; }},
+        {"interval bounds inclusive", [](TDebtFilter &f) { f.ISINTERVAL = 1; f.DATEFROM = "01.03.2026"; f.DATETO = "05.03.2026"; }},
         {"description, escaped", [](TDebtFilter &f) { f.ISDESCRIPTION = 1; f.OPERDESC = EncodeStoredText("Сбер"); }},
         {"article", [](TDebtFilter &f) { f.ISARTICLE = 1; f.ARTICLEID = 2; }},
         {"project", [](TDebtFilter &f) { f.ISPROJECT = 1; f.PROJECTID = 3; }},
@@ -174,7 +176,7 @@ TEST_P(DebtQueryTest, OneDebtByIdIgnoresThePagesFilter)
 TEST_P(DebtQueryTest, StoringTheFilterUpdatesItsRowOnly)
 {
     TDebtFilter f;
-    f.INTERVAL = 0; // off: its dates are still kept
+    f.ISINTERVAL = 0; // off: its dates are still kept
     f.DATEFROM = "01.02.2026";
     f.DATETO = "28.02.2026";
     f.ISARTICLE = 1;
@@ -194,6 +196,59 @@ TEST_P(DebtQueryTest, StoringTheFilterUpdatesItsRowOnly)
     EXPECT_THROW(StoreDebtFilter(kDebtToRow, f), DbError);
     EXPECT_EQ(ReadDebtFilter(kDebtToRow).DATEFROM, "01.02.2026") << "nothing stored";
     EXPECT_EQ(GetDebtField("ARTICLEID", 99), "") << "no such row";
+}
+
+// Both saved filters read a stored date by one rule: a date as "dd.MM.yyyy",
+// nothing as empty, and a text no date can be read from as it stands, so
+// that the list refuses it by name instead of taking it for no date.
+TEST_P(DebtQueryTest, BothSavedFiltersReadAStoredDateByOneRule)
+{
+    if (server())
+        GTEST_SKIP() << "only the desktop file holds a text in a date column";
+    TJournalFilter jf;
+    jf.ISINTERVAL = 1;
+    jf.DATETO = "28.02.2026";
+    StoreJournalFilter(1, -1, jf, false);
+    TDebtFilter df;
+    df.ISINTERVAL = 1;
+    df.DATETO = "28.02.2026";
+    StoreDebtFilter(kDebtFromRow, df);
+    const struct {
+        QVariant stored;
+        QString shown;
+    } cases[] = {
+        {QVariant(QMetaType::fromType<QString>()), ""},
+        {QString("2026-02-01"), "01.02.2026"},
+        {QString("01.02.2026"), "01.02.2026"},
+        {QString("  "), ""},
+        {QString(" 30.02.2026 "), "30.02.2026"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.stored.toString().toStdString());
+        Statement(conn(), "UPDATE OUSERPARAM SET DATEFROM = :D WHERE OUSERID = 1 AND ACCOUNTID = -1")
+            .bind("D", c.stored)
+            .exec();
+        Statement(conn(), "UPDATE DEBT SET DATEFROM = :D WHERE ID = 1").bind("D", c.stored).exec();
+        const TJournalFilter journal = ReadJournalFilter(1, -1);
+        const TDebtFilter debts = ReadDebtFilter(kDebtFromRow);
+        EXPECT_EQ(journal.DATEFROM, c.shown);
+        EXPECT_EQ(GetUserParamField("DATEFROM", 1, -1), c.shown);
+        EXPECT_EQ(debts.DATEFROM, c.shown);
+        EXPECT_EQ(GetDebtField("DATEFROM", kDebtFromRow), c.shown);
+        EXPECT_EQ(journal.DATETO, "28.02.2026");
+        EXPECT_EQ(debts.DATETO, "28.02.2026");
+        if (c.shown == "30.02.2026") {
+            for (const auto &lines : {std::function<void()>([&] { DebtFilterLines(conn().dialect(), debts); }),
+                                      std::function<void()>([&] { JournalFilterLines(conn().dialect(), journal, true); })}) {
+                try {
+                    lines();
+                    ADD_FAILURE() << "an unreadable date was taken";
+                } catch (const DbError &e) {
+                    EXPECT_TRUE(e.text().contains("30.02.2026")) << e.text().toStdString();
+                }
+            }
+        }
+    }
 }
 
 TEST_P(DebtQueryTest, TotalsFollowTheSavedFilter)

@@ -44,9 +44,9 @@ TEST_P(DebtTotalsGrouped, EveryFilterGivesTheSumsOfEachCurrency)
     using F = std::function<void(TDebtFilter &)>;
     const F filters[] = {
         [](TDebtFilter &) {},
-        [](TDebtFilter &f) { f.INTERVAL = 1, f.DATEFROM = "03.03.2026", f.DATETO = "09.03.2026"; },
-        [](TDebtFilter &f) { f.INTERVAL = 1, f.DATEFROM = "10.03.2026", f.DATETO = "20.03.2026"; },
-        [](TDebtFilter &f) { f.INTERVAL = 1, f.DATEFROM = "04.03.2026", f.DATETO = "04.03.2026", f.ISARTICLE = 1, f.ARTICLEID = 2; },
+        [](TDebtFilter &f) { f.ISINTERVAL = 1, f.DATEFROM = "03.03.2026", f.DATETO = "09.03.2026"; },
+        [](TDebtFilter &f) { f.ISINTERVAL = 1, f.DATEFROM = "10.03.2026", f.DATETO = "20.03.2026"; },
+        [](TDebtFilter &f) { f.ISINTERVAL = 1, f.DATEFROM = "04.03.2026", f.DATETO = "04.03.2026", f.ISARTICLE = 1, f.ARTICLEID = 2; },
         [](TDebtFilter &f) { f.ISARTICLE = 1, f.ARTICLEID = 2; },
         [](TDebtFilter &f) { f.ISPROJECT = 1, f.PROJECTID = 3; },
     };

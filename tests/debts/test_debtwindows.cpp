@@ -119,7 +119,7 @@ TEST_P(DebtWindowsTest, WindowedRowsEqualThePlainListForEverySortAndFilter)
         set(f);
         filters.emplace_back(name, f);
     };
-    add("interval", [](TDebtFilter &f) { f.INTERVAL = 1; f.DATEFROM = "02.03.2026"; f.DATETO = "04.03.2026"; });
+    add("interval", [](TDebtFilter &f) { f.ISINTERVAL = 1; f.DATEFROM = "02.03.2026"; f.DATETO = "04.03.2026"; });
     add("description", [](TDebtFilter &f) { f.ISDESCRIPTION = 1; f.OPERDESC = EncodeStoredText("льф"); });
     add("article", [](TDebtFilter &f) { f.ISARTICLE = 1; f.ARTICLEID = 2; });
     add("project", [](TDebtFilter &f) { f.ISPROJECT = 1; f.PROJECTID = 3; });

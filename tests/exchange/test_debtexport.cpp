@@ -239,7 +239,7 @@ TEST_P(DebtExportDocumentTest, ExactLinesOfThePageOfDebtsOwedToUs)
     InsertDebt(other);
 
     TDebtFilter f;
-    f.INTERVAL = 1;
+    f.ISINTERVAL = 1;
     f.DATEFROM = QStringLiteral("01.03.2026");
     f.DATETO = QStringLiteral("31.03.2026");
     f.ISACCOUNT = 1;

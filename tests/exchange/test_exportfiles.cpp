@@ -3,6 +3,7 @@
 // sorted, formatted or written shows up as a difference.
 #include "debttestutil.h"
 #include "mainformfixture.h"
+#include "debtexport.h"
 #include "debtextension.h"
 #include "debtlists.h"
 #include "exchangeextension.h"
@@ -246,8 +247,11 @@ protected:
 
     void FixDebtMoment()
     {
-        DebtListModel(*form, false)->Now = kMoment;
-        DebtListModel(*form, true)->Now = kMoment;
+        // The pages' export commands, as the program installs them, at one
+        // moment of the kept documents.
+        TMainForm *f = form.get();
+        f->SetHandler(QStringLiteral("ActionExportDebt"), [f] { ActionExportDebtExecute(*f, false, kMoment); });
+        f->SetHandler(QStringLiteral("ActionExportDebtTo"), [f] { ActionExportDebtExecute(*f, true, kMoment); });
     }
 
     QString folder;

@@ -620,7 +620,7 @@ QString JournalFilterConditions(const TJournalFilter &f, bool arriving, TBindLis
 QString DebtFilterConditions(const TDebtFilter &f, bool arriving, TBindList &binds)
 {
     QStringList c;
-    if (f.INTERVAL == 1)
+    if (f.ISINTERVAL == 1)
         c << InInterval(f.DATEFROM, f.DATETO, arriving, binds);
     if (f.ISDESCRIPTION == 1)
         c << HoldsNeedle(f.OPERDESC, binds);

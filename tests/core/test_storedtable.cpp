@@ -28,6 +28,8 @@ namespace {
 // are checked against DESCRIPTION before they are bound.
 const char *const kUpgradeSteps[] = {
     "src/schema/upgrade.cpp|UPDATE VERSION SET INFO=8;",
+    "src/schema/upgradeserver.cpp|UPDATE OUSER SET PWD = NULL WHERE SRVUSER IS NULL",
+    "src/schema/upgradeserver.cpp|UPDATE VERSION SET INFO=9",
     "src/schema/upgrade.cpp|UPDATE VERSION SET INFO=7;",
     "src/schema/upgrade.cpp|UPDATE VERSION SET INFO=6;",
     "src/schema/upgrade.cpp|INSERT INTO version (info) VALUES (7);",
@@ -78,7 +80,8 @@ const char *const kUpgradeSteps[] = {
 // The users' credentials and rights, still written by hand: they move to
 // the description with the server accounts each user gets.
 const char *const kNotYetDescribed[] = {
-    "src/admin/userdata.cpp|INSERT INTO OUSER (DESCRIPTION, LOGIN, PWD, OUSERID, EDITOUSERID, EDITDATE)",
+    "src/admin/userdata.cpp|INSERT INTO OUSER (DESCRIPTION, LOGIN, PWD, OUSERID, EDITOUSERID, EDITDATE%1)",
+    "src/schema/serversetup.cpp|UPDATE OUSER SET LOGIN = :LOGIN, PWD = NULL, SRVUSER = :SRVUSER",
     "src/admin/userdata.cpp|UPDATE OUSER SET %1 WHERE ID = :ID",
     "src/exchange/xmlexchangeimport.cpp|INSERT INTO OUSER (DESCRIPTION, OUSERID, EDITOUSERID, EDITDATE, LOGIN, PWD)",
     "src/core/login.cpp|UPDATE OUSER SET PWD = :PWD WHERE OUSER.ID = :ID",

@@ -11,6 +11,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QLockFile>
+#include <QRandomGenerator>
+#include <QThread>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <atomic>
@@ -173,6 +176,19 @@ void CreateTestAdministratorDataModule(const QString &path)
     conn().setRole(QString::fromLatin1(kServerAdminRole));
 }
 
+std::unique_ptr<QLockFile> ServerAccountsTurn()
+{
+    auto turn = std::make_unique<QLockFile>(QDir::temp().filePath(QStringLiteral("tobrix-fb-accounts.lock")));
+    turn->setStaleLockTime(120000);
+    turn->lock();
+    return turn;
+}
+
+void PauseBeforeAccountAttempt(int attempt)
+{
+    QThread::msleep(100 * attempt + QRandomGenerator::global()->bounded(200));
+}
+
 bool LogInAsTestAdministrator(const QString &path)
 {
     // As an administrator sets a new database up once: the server's own
@@ -183,9 +199,14 @@ bool LogInAsTestAdministrator(const QString &path)
     programSettings().makerSite.clear();
     QStringList said;
     ServerSetupOutcome outcome = ServerSetupOutcome::Failed;
-    // The shared server may be slow to answer under load; a set-up that
-    // failed left nothing behind and is tried again.
-    for (int attempt = 0; attempt < 3 && outcome != ServerSetupOutcome::Done; ++attempt) {
+    // Test programs running side by side all write the server's one
+    // security database, where two account changes at once end in an update
+    // conflict: take turns with the others on this machine, and try a set-up
+    // that failed anyway (it left nothing behind) again after a pause.
+    const auto turn = ServerAccountsTurn();
+    for (int attempt = 0; attempt < kAccountAttempts && outcome != ServerSetupOutcome::Done; ++attempt) {
+        if (attempt > 0)
+            PauseBeforeAccountAttempt(attempt);
         CreateServerDataModule(QStringLiteral("localhost"), path, QString(), QString());
         FakeUi quiet;
         outcome = SetUpServerAdministrator(TestAdminLogin(), TestAdminPassword(), QStringLiteral("SYSDBA"),

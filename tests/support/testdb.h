@@ -3,9 +3,12 @@
 // database on the local Firebird test server built from our server script.
 #include "connection.h"
 
+#include <QLockFile>
 #include <QString>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
+
 
 enum class TestKind { Desktop, Server };
 
@@ -40,6 +43,13 @@ QString TestAdminPassword();
 // Sets up the administrator's account of the server database (as the first
 // set-up does) and leaves dm connected as that account, with no user's
 // session begun. False (after failing the test) when impossible.
+// Test programs side by side all change the server's one security database,
+// where two account changes at once conflict: whoever changes accounts holds
+// this turn, and tries a failed change again after a pause.
+constexpr int kAccountAttempts = 8;
+std::unique_ptr<QLockFile> ServerAccountsTurn();
+void PauseBeforeAccountAttempt(int attempt);
+
 bool LogInAsTestAdministrator(const QString &path);
 // Another client on a fresh server test database, as its administrator's
 // account (set up already): the connection's place and account, not opened.

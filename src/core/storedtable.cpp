@@ -13,6 +13,7 @@
 #include "textutil.h"
 
 #include <QStringList>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -121,9 +122,20 @@ double StoredColumn::largest() const
     if (type == ColumnType::Integer)
         return double(std::numeric_limits<qint32>::max());
     // 10^(whole digits) less one unit of the last decimal, from its text
-    // so that it is the double nearest to the figure shown.
-    const QString nines = QString(digits - decimals, u'9') + u'.' + QString(decimals, u'9');
-    return nines.toDouble();
+    // so that it is the double nearest to the figure shown. Every amount a
+    // dialog or an import stores is checked against it: the text is read
+    // once for each shape a column has.
+    constexpr int kShapes = 20;
+    static const auto nines = [] {
+        std::array<std::array<double, kShapes>, kShapes> t{};
+        for (int d = 0; d < kShapes; ++d)
+            for (int e = 0; e <= d; ++e)
+                t[size_t(d)][size_t(e)] = (QString(d - e, u'9') + u'.' + QString(e, u'9')).toDouble();
+        return t;
+    }();
+    if (digits >= 0 && digits < kShapes && decimals >= 0 && decimals <= digits)
+        return nines[size_t(digits)][size_t(decimals)];
+    return (QString(digits - decimals, u'9') + u'.' + QString(decimals, u'9')).toDouble();
 }
 
 QString StoredColumn::largestText() const
@@ -487,7 +499,15 @@ void CheckColumnValue(const StoredColumn &column, const QVariant &value)
 
 StoredRow &StoredRow::set(const QString &name, const QVariant &value)
 {
-    const StoredColumn &c = m_table->column(name);
+    return set(m_table->column(name), value);
+}
+
+StoredRow &StoredRow::set(const StoredColumn &c, const QVariant &value)
+{
+    // A column of another table would be written under its name here.
+    const auto &own = m_table->columns;
+    if (own.empty() || &c < &own.front() || &c > &own.back())
+        throw DbError(QStringLiteral("The column \"%1\" is not one of %2").arg(c.name, m_table->name));
     QVariant v = value;
     if (!v.isNull()) {
         CheckColumnValue(c, v);
@@ -501,6 +521,8 @@ StoredRow &StoredRow::set(const QString &name, const QVariant &value)
             val = v;
             return *this;
         }
+    if (m_values.empty())
+        m_values.reserve(own.size());
     m_values.emplace_back(&c, std::move(v));
     return *this;
 }
@@ -542,31 +564,53 @@ QString StoredRow::updateSql() const
     return QStringLiteral("UPDATE %1 SET %2 WHERE %1.ID = :ID").arg(m_table->name, sets.join(QStringLiteral(", ")));
 }
 
+namespace {
+
+// A value as a statement takes it for its column: a NULL typed by the
+// column, a date or bytes in their own form.
+QVariant BoundValue(const StoredColumn &col, const QVariant &val)
+{
+    if (!val.isNull()) {
+        if (col.type == ColumnType::Date) {
+            const QDate d = val.toDate();
+            return d.isValid() ? QVariant(d) : QVariant(QMetaType(QMetaType::QDate));
+        }
+        if (col.type == ColumnType::Bytes) {
+            // An empty QByteArray would be bound as NULL; keep "empty" distinct.
+            const QByteArray b = val.toByteArray();
+            return QVariant(b.isNull() ? QByteArray("") : b);
+        }
+        return val;
+    }
+    switch (col.type) {
+    case ColumnType::Integer:
+        return QVariant(QMetaType(QMetaType::LongLong));
+    case ColumnType::Number:
+        return QVariant(QMetaType(QMetaType::Double));
+    case ColumnType::Date:
+        return QVariant(QMetaType(QMetaType::QDate));
+    default:
+        return QVariant(QMetaType(QMetaType::QString));
+    }
+}
+
+} // namespace
+
 void StoredRow::bindTo(Statement &st) const
 {
-    for (const auto &[col, val] : m_values) {
-        if (!val.isNull()) {
-            if (col->type == ColumnType::Date)
-                st.bindDate(col->name, val.toDate());
-            else if (col->type == ColumnType::Bytes)
-                st.bindBytes(col->name, val.toByteArray());
-            else
-                st.bind(col->name, val);
-            continue;
-        }
-        switch (col->type) {
-        case ColumnType::Integer:
-            st.bindNull(col->name, QMetaType::LongLong);
-            break;
-        case ColumnType::Number:
-            st.bindNull(col->name, QMetaType::Double);
-            break;
-        case ColumnType::Date:
-            st.bindNull(col->name, QMetaType::QDate);
-            break;
-        default:
-            st.bindNull(col->name, QMetaType::QString);
-        }
+    for (const auto &[col, val] : m_values)
+        st.bindAt(st.slot(col->name), BoundValue(*col, val));
+}
+
+void StoredRow::bindTo(Statement &st, Slots &places) const
+{
+    if (places.size() != m_values.size())
+        places.assign(m_values.size(), {nullptr, -1});
+    for (size_t i = 0; i < m_values.size(); ++i) {
+        const auto &[col, val] = m_values[i];
+        if (places[i].first != col)
+            places[i] = {col, st.slot(col->name)};
+        st.bindAt(places[i].second, BoundValue(*col, val));
     }
 }
 

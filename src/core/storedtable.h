@@ -128,6 +128,9 @@ public:
     // A null QVariant writes NULL. Numbers are rounded to their column's
     // decimals first; a value beyond the column is refused.
     StoredRow &set(const QString &column, const QVariant &value);
+    // The same for a column of this table found once by the caller (a
+    // writer of many rows of one shape).
+    StoredRow &set(const StoredColumn &column, const QVariant &value);
     StoredRow &setInt(const QString &column, qint64 v) { return set(column, QVariant(v)); }
     StoredRow &setNumber(const QString &column, double v) { return set(column, QVariant(v)); }
     StoredRow &setText(const QString &column, const QString &v) { return set(column, QVariant(v)); }
@@ -144,6 +147,11 @@ public:
     // "UPDATE t SET ... WHERE t.ID = :ID".
     QString updateSql() const;
     void bindTo(Statement &st) const;
+    // The same for rows bound into one statement again and again: each
+    // column's slot in the statement (Statement::slot) is found for the first
+    // row and kept in `places` for the next.
+    using Slots = std::vector<std::pair<const StoredColumn *, int>>;
+    void bindTo(Statement &st, Slots &places) const;
 
     // Runs the insert and returns the key the database gave this row.
     qint64 insert() const;

@@ -232,10 +232,23 @@ private:
         case BoundKind::Real:
             check(sqlite3_bind_double(m_st, i, v->toDouble()));
             return;
-        case BoundKind::Date:
-            // Dates are stored as "yyyy-MM-dd" text on the desktop kind.
-            bindText(i, v->toDate().toString(Qt::ISODate).toUtf8());
+        case BoundKind::Date: {
+            // Dates are stored as "yyyy-MM-dd" text on the desktop kind,
+            // written here for the years a column holds (an import binds
+            // one or three a row; the toolkit formats through printf).
+            const QDate d = v->toDate();
+            if (d.year() >= 1 && d.year() <= 9999) {
+                char t[10];
+                const int y = d.year(), m = d.month(), day = d.day();
+                t[0] = char('0' + y / 1000), t[1] = char('0' + y / 100 % 10), t[2] = char('0' + y / 10 % 10);
+                t[3] = char('0' + y % 10), t[4] = '-', t[5] = char('0' + m / 10), t[6] = char('0' + m % 10);
+                t[7] = '-', t[8] = char('0' + day / 10), t[9] = char('0' + day % 10);
+                check(sqlite3_bind_text64(m_st, i, t, sizeof t, SQLITE_TRANSIENT, SQLITE_UTF8));
+                return;
+            }
+            bindText(i, d.toString(Qt::ISODate).toUtf8());
             return;
+        }
         case BoundKind::DateTime:
             bindText(i, v->toDateTime().toString(Qt::ISODateWithMs).toUtf8());
             return;

@@ -19,18 +19,27 @@ void Statement::releasePrepared()
     if (m_prepared)
         m_cache->release(m_prepared);
     m_prepared = nullptr;
+    m_placedFor = nullptr;
 }
 
 Statement &Statement::bind(const QString &name, const QVariant &value)
 {
+    return bindAt(slot(name), value);
+}
+
+int Statement::slot(const QString &name)
+{
     const QString key = (name.startsWith(u':') ? name.mid(1) : name).toUpper();
-    for (auto &b : m_binds) {
-        if (b.first == key) {
-            b.second = value;
-            return *this;
-        }
-    }
-    m_binds.emplace_back(key, value);
+    for (size_t i = 0; i < m_binds.size(); ++i)
+        if (m_binds[i].first == key)
+            return int(i);
+    m_binds.emplace_back(key, QVariant());
+    return int(m_binds.size() - 1);
+}
+
+Statement &Statement::bindAt(int slot, const QVariant &value)
+{
+    m_binds.at(size_t(slot)).second = value;
     return *this;
 }
 
@@ -115,18 +124,23 @@ void Statement::run()
 {
     m_conn.checkUsable(m_prepared->sql);
     // Every placeholder gets this Statement's value for its name, or NULL.
-    std::vector<const QVariant *> params;
-    params.reserve(m_prepared->paramNames.size());
-    for (const QString &name : m_prepared->paramNames) {
-        const QVariant *v = nullptr;
-        for (const auto &b : m_binds) {
-            if (b.first == name) {
-                v = &b.second;
-                break;
-            }
+    // Which value that is was found at the first run with these names.
+    if (m_placedFor != m_prepared || m_placedBinds != m_binds.size()) {
+        m_placed.clear();
+        for (const QString &name : m_prepared->paramNames) {
+            int at = -1;
+            for (size_t i = 0; i < m_binds.size() && at < 0; ++i)
+                if (m_binds[i].first == name)
+                    at = int(i);
+            m_placed.push_back(at);
         }
-        params.push_back(v);
+        m_placedFor = m_prepared;
+        m_placedBinds = m_binds.size();
     }
+    std::vector<const QVariant *> params;
+    params.reserve(m_placed.size());
+    for (const int at : m_placed)
+        params.push_back(at < 0 ? nullptr : &m_binds[size_t(at)].second);
     if (DbObserver *watcher = TheDbObserver.load(std::memory_order_relaxed))
         watcher->executed(*m_prepared->stmt);
     m_runSerial = m_conn.transactionSerial();

@@ -40,6 +40,11 @@ public:
     // Raw bytes (scrambled credentials): compared byte for byte.
     Statement &bindBytes(const QString &name, const QByteArray &v);
     Statement &bindNull(const QString &name, QMetaType::Type type = QMetaType::Int);
+    // A name's place among this statement's values, found once: a writer
+    // that binds the same names row after row (an import) binds by it
+    // without looking each name up again. The name stays NULL until bound.
+    int slot(const QString &name);
+    Statement &bindAt(int slot, const QVariant &value);
 
     void exec();
     // Runs an INSERT and returns the key the database gave this very row
@@ -102,6 +107,11 @@ private:
     std::shared_ptr<StatementCache> m_cache;
     QString m_sql;
     std::vector<std::pair<QString, QVariant>> m_binds;
+    // For each placeholder of m_prepared, its value's index in m_binds (-1:
+    // NULL), kept while neither the prepared text nor the names bound change.
+    std::vector<int> m_placed;
+    const PreparedStatement *m_placedFor = nullptr;
+    size_t m_placedBinds = 0;
     // Held from the first run until finish() or a schema change; the cache
     // keeps it ready for the next Statement of the same text.
     PreparedStatement *m_prepared = nullptr;

@@ -234,12 +234,13 @@ QString SharedName(QStringView name, qsizetype position)
     return name.toString();
 }
 
-// Follows a reader's tokens, handing on each record of an OPERATION element.
+// Follows a reader's tokens, handing on the attributes of each record of an
+// OPERATION element.
 class RecordWalker {
 public:
+    using Each = std::function<void(const QXmlStreamAttributes &)>;
     // Reads the tokens the reader has; `fail` throws.
-    void walk(QXmlStreamReader &r, const std::function<void(const TExchangeRecord &)> &each,
-              const std::function<void(const QString &)> &fail)
+    void walk(QXmlStreamReader &r, const Each &each, const std::function<void(const QString &)> &fail)
     {
         const bool en = InterfaceLanguage() == Language::English;
         while (!r.atEnd()) {
@@ -255,12 +256,8 @@ public:
                 if (m_depth == 2)
                     m_inOperation = r.name() == QLatin1String("OPERATION");
                 else if (m_depth == 3 && m_inOperation) {
-                    m_rec.clear();
-                    const QXmlStreamAttributes attributes = r.attributes();
-                    for (qsizetype i = 0; i < attributes.size(); ++i)
-                        m_rec.insert(SharedName(attributes[i].qualifiedName(), i), attributes[i].value().toString());
                     ++m_records;
-                    each(m_rec);
+                    each(r.attributes());
                 }
             } else if (t == QXmlStreamReader::EndElement) {
                 if (m_depth == 2)
@@ -275,7 +272,6 @@ public:
 private:
     int m_depth = 0, m_records = 0;
     bool m_inOperation = false;
-    TExchangeRecord m_rec;
 };
 
 [[noreturn]] void FailAt(qint64 line, qint64 column, const QString &why)
@@ -298,7 +294,7 @@ std::optional<QString> BrokenBytesRefusal(QIODevice &device, qint64 &line, qint6
     const auto ignore = [](const QString &) {};
     const auto broken = FindBrokenUtf8(device, [&](QByteArrayView bytes) {
         prefix.addData(bytes.toByteArray());
-        walker.walk(prefix, [](const TExchangeRecord &) {}, ignore);
+        walker.walk(prefix, [](const QXmlStreamAttributes &) {}, ignore);
     });
     if (!broken)
         return std::nullopt;
@@ -326,7 +322,9 @@ bool IsEncodingError(const QXmlStreamReader &r)
 
 } // namespace
 
-void ReadExchangeRecords(QIODevice &device, const std::function<void(const TExchangeRecord &)> &each)
+namespace {
+
+void ReadRecordAttributes(QIODevice &device, const RecordWalker::Each &each)
 {
     QXmlStreamReader r(&device);
     RecordWalker walker;
@@ -340,6 +338,82 @@ void ReadExchangeRecords(QIODevice &device, const std::function<void(const TExch
             FailAt(line, column, *why);
     }
     fail(r.errorString());
+}
+
+// The names of the slots: the file's attributes, then the links.
+const std::array<QString, TExchangeSlots::kCount> &SlotNames()
+{
+    static const auto names = [] {
+        std::array<QString, TExchangeSlots::kCount> n;
+        const QStringList &file = ExchangeAttributes();
+        for (qsizetype i = 0; i < file.size(); ++i)
+            n[size_t(i)] = file[i];
+        n[TExchangeSlots::kCount - 2] = QString::fromLatin1(kDebtChainAttribute);
+        n[TExchangeSlots::kCount - 1] = QString::fromLatin1(kDebtMoveAttribute);
+        return n;
+    }();
+    return names;
+}
+
+} // namespace
+
+void ReadExchangeRecords(QIODevice &device, const std::function<void(const TExchangeRecord &)> &each)
+{
+    TExchangeRecord rec;
+    ReadRecordAttributes(device, [&](const QXmlStreamAttributes &attributes) {
+        rec.clear();
+        for (qsizetype i = 0; i < attributes.size(); ++i)
+            rec.insert(SharedName(attributes[i].qualifiedName(), i), attributes[i].value().toString());
+        each(rec);
+    });
+}
+
+int TExchangeSlots::slotOf(QStringView name)
+{
+    const auto &names = SlotNames();
+    for (size_t i = 0; i < names.size(); ++i)
+        if (names[i] == name)
+            return int(i);
+    return -1;
+}
+
+void TExchangeSlots::clear(qsizetype room)
+{
+    m_chars.resize(0);
+    m_chars.reserve(room);
+    m_at.fill(Place{});
+}
+
+void TExchangeSlots::set(int slot, QStringView value)
+{
+    m_at[size_t(slot)] = {qint32(m_chars.size()), qint32(value.size())};
+    m_chars.append(value);
+}
+
+void ReadExchangeSlots(QIODevice &device, const std::function<void(TExchangeSlots &)> &each)
+{
+    const auto &names = SlotNames();
+    TExchangeSlots rec;
+    ReadRecordAttributes(device, [&](const QXmlStreamAttributes &attributes) {
+        qsizetype room = 0;
+        for (const QXmlStreamAttribute &a : attributes)
+            room += a.value().size();
+        rec.clear(room);
+        for (qsizetype i = 0; i < attributes.size(); ++i) {
+            // A file of ours has every attribute where the writer's order
+            // puts it (after a link, one further on): tried first.
+            const QStringView name = attributes[i].qualifiedName();
+            int slot = -1;
+            for (const qsizetype guess : {i, i - 1})
+                if (slot < 0 && guess >= 0 && guess < TExchangeSlots::kCount - 2 && names[size_t(guess)] == name)
+                    slot = int(guess);
+            if (slot < 0)
+                slot = TExchangeSlots::slotOf(name);
+            if (slot >= 0)
+                rec.set(slot, attributes[i].value());
+        }
+        each(rec);
+    });
 }
 
 QString ExchangeFileName(const QString &folder, const QDate &day)

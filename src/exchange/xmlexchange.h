@@ -11,6 +11,8 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
+#include <array>
 #include <functional>
 #include <vector>
 
@@ -56,6 +58,36 @@ inline constexpr const char *kDebtMoveAttribute = "DEBTMOVE";
 // DTD is refused (no entity of any kind is expanded from outside); a
 // malformed document throws DbError naming the line and column.
 void ReadExchangeRecords(QIODevice &device, const std::function<void(const TExchangeRecord &)> &each);
+
+// A record as the import reads it, without a hash of its names: the value of
+// each attribute the import knows (the 42, then DEBTCHAIN and DEBTMOVE) in
+// its slot, all of them in one text; an attribute the record lacks reads as
+// an empty view, one the import does not know is left out.
+class TExchangeSlots {
+public:
+    static constexpr int kCount = 44;
+    // The slot of an attribute's name; -1 for a name the import does not know.
+    static int slotOf(QStringView name);
+    QStringView value(int slot) const
+    {
+        const Place p = m_at[size_t(slot)];
+        return p.size < 0 ? QStringView() : QStringView(m_chars).mid(p.from, p.size);
+    }
+    // Emptied for the next record, with room for its text.
+    void clear(qsizetype room);
+    void set(int slot, QStringView value);
+
+private:
+    struct Place {
+        qint32 from = 0, size = -1;
+    };
+    QString m_chars;
+    std::array<Place, kCount> m_at{};
+};
+
+// The same records as ReadExchangeRecords finds, as slots; `each` may keep
+// the record it is handed (move from it).
+void ReadExchangeSlots(QIODevice &device, const std::function<void(TExchangeSlots &)> &each);
 
 // "export13.12.2026.xml" in the folder.
 QString ExchangeFileName(const QString &folder, const QDate &day);

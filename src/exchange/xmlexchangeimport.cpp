@@ -54,20 +54,45 @@ QString LookupSql(const QString &table)
 }
 
 
-// Attribute names and parameter names, made once per name rather than at
-// every read and bind of every record: the import meets them a million times.
-const QString &AttributeKey(const char *name)
+// What the import knows of an attribute's name: its slot in a record and
+// the OPERATION column of the same name (none for a name that is no
+// column). Found once per name rather than at every read of every record:
+// the import meets them a million times.
+struct Attribute {
+    int slot = -1;
+    const StoredColumn *column = nullptr;
+};
+
+const Attribute &AttributeNamed(const char *name)
 {
-    static QHash<const char *, QString> keys;
-    auto it = keys.find(name);
-    if (it == keys.end())
-        it = keys.insert(name, QString::fromLatin1(name));
+    static QHash<const char *, Attribute> known;
+    auto it = known.find(name);
+    if (it == known.end()) {
+        const QString text = QString::fromLatin1(name);
+        Attribute a;
+        a.slot = TExchangeSlots::slotOf(text);
+        if (a.slot < 0)
+            throw DbError(QStringLiteral("The exchange file has no attribute %1").arg(text));
+        if (OperationTable().has(text))
+            a.column = &OperationTable().column(text);
+        it = known.insert(name, a);
+    }
     return *it;
+}
+
+// An OPERATION column by its name, found once per name.
+const StoredColumn &OperationColumn(const char *name)
+{
+    static QHash<const char *, const StoredColumn *> known;
+    auto it = known.find(name);
+    if (it == known.end())
+        it = known.insert(name, &OperationTable().column(QString::fromLatin1(name)));
+    return **it;
 }
 
 // Characters below 128 alone: each stands for its own byte in every code
 // page the exchange uses.
-bool IsPlainAscii(const QString &s)
+bool IsPlainAscii(QStringView s)
 {
     for (QChar c : s)
         if (c.unicode() >= 0x80)
@@ -76,7 +101,7 @@ bool IsPlainAscii(const QString &s)
 }
 
 // Characters with codes up to 32 go at both ends.
-QString TrimLow(const QString &s)
+QStringView TrimLow(QStringView s)
 {
     qsizetype b = 0, e = s.size();
     while (b < e && s[b].unicode() <= 32)
@@ -156,7 +181,7 @@ QString ShownBytes(const QByteArray &bytes)
 // A number of the writer's form: ASCII digits, one optional leading minus,
 // a '.' and an exponent, nothing else (no blank, no group separator, no
 // words); nothing for any other text, including an empty one.
-std::optional<double> PlainNumber(const QString &text)
+std::optional<double> PlainNumber(QStringView text)
 {
     const qsizetype n = text.size();
     if (n == 0 || n > 40)
@@ -182,7 +207,7 @@ std::optional<double> PlainNumber(const QString &text)
 
 class RecordReader {
 public:
-    RecordReader(const TExchangeRecord &rec, int number) : m_rec(rec), m_number(number) {}
+    RecordReader(const TExchangeSlots &rec, int number) : m_rec(rec), m_number(number) {}
 
     // Never a null text: a missing attribute is stored as an empty text,
     // and a null one would be stored as NULL.
@@ -190,25 +215,27 @@ public:
     // is, every broken byte would be stored as U+FFFD and the original lost.
     QString text(const char *name) const
     {
-        const QString &plain = m_rec.value(AttributeKey(name));
+        const QStringView plain = raw(name);
         // Numbers, dates and Latin names narrow to themselves, and are UTF-8.
         if (IsPlainAscii(plain)) {
-            const QString t = TrimLow(plain);
-            return t.isNull() ? QStringLiteral("") : t;
+            const QStringView t = TrimLow(plain);
+            return t.isEmpty() ? QStringLiteral("") : t.toString();
         }
-        const QByteArray raw = bytes(name);
+        const QByteArray bytes = this->bytes(name);
         QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        QString t = utf8(raw);
+        QString t = utf8(bytes);
         if (utf8.hasError())
-            fail(name, ShownBytes(raw), kNotText);
+            fail(name, ShownBytes(bytes), kNotText);
         return t.isNull() ? QStringLiteral("") : t;
     }
+    // Whether the attribute is missing or holds blanks alone.
+    bool empty(const char *name) const { return TrimLow(raw(name)).isEmpty(); }
     // A reference name as it is looked up and stored.
     QString name(const char *attr) const { return CutUtf8(text(attr), kNameBytes); }
     // A character the code page has no byte for would come back as "?".
     QByteArray bytes(const char *name) const
     {
-        const QString chars = TrimLow(m_rec.value(AttributeKey(name)));
+        const QString chars = TrimLow(raw(name)).toString();
         auto narrowed = AnsiNarrowExactly(chars);
         if (!narrowed)
             fail(name, chars, kNotCodePage);
@@ -221,10 +248,10 @@ public:
         // The file's own numbers ("1500", "27.35", "1e-05") are read in
         // place; anything else takes the full conversion below, which also
         // says why a text is refused.
-        const QString &raw = m_rec.value(AttributeKey(name));
-        if (const auto fast = PlainNumber(raw)) {
+        const QStringView plain = raw(name);
+        if (const auto fast = PlainNumber(plain)) {
             if (!FitsColumn(column, *fast))
-                fail(name, TrimLow(raw), kNotMoney, column.largestText());
+                fail(name, TrimLow(plain).toString(), kNotMoney, column.largestText());
             return fast;
         }
         const QString t = text(name);
@@ -249,7 +276,7 @@ public:
         return v;
     }
     // An OPERATION column of the same name as the attribute.
-    std::optional<double> real(const char *name) const { return real(name, OperationTable().column(QLatin1String(name))); }
+    std::optional<double> real(const char *name) const { return real(name, *AttributeNamed(name).column); }
     double requiredReal(const char *name, const StoredColumn &column) const
     {
         const auto v = real(name, column);
@@ -259,28 +286,27 @@ public:
     }
     std::optional<qint64> integer(const char *name) const
     {
-        const QString t = text(name);
-        if (t.isEmpty())
+        const QStringView plain = TrimLow(raw(name));
+        if (plain.isEmpty())
             return std::nullopt;
         bool ok = false;
-        const qint64 v = t.toLongLong(&ok);
+        // Digits alone are read in place; a text of other letters is
+        // refused as what it is.
+        const qint64 v = IsPlainAscii(plain) ? plain.toLongLong(&ok) : text(name).toLongLong(&ok);
         if (!ok)
-            fail(name, t, kNotAnInteger);
+            fail(name, text(name), kNotAnInteger);
         // A column's value must fit it; a record number (DEBTCHAIN) is no column.
-        const QString columnName = QLatin1String(name);
-        if (OperationTable().has(columnName)) {
-            const StoredColumn &column = OperationTable().column(columnName);
-            if (!FitsColumn(column, double(v)))
-                fail(name, t, kNotMoney, column.largestText());
-        }
+        if (const StoredColumn *column = AttributeNamed(name).column)
+            if (!FitsColumn(*column, double(v)))
+                fail(name, text(name), kNotMoney, column->largestText());
         return v;
     }
     std::optional<QDate> date(const char *name) const
     {
         // "dd.MM.yyyy" as the file writes it is read in place.
-        const QString &raw = m_rec.value(AttributeKey(name));
-        if (raw.size() == 10 && raw[2] == u'.' && raw[5] == u'.') {
-            const QChar *c = raw.constData();
+        const QStringView plain = raw(name);
+        if (plain.size() == 10 && plain[2] == u'.' && plain[5] == u'.') {
+            const QChar *c = plain.data();
             int v[8];
             bool digits = true;
             const int at[8] = {0, 1, 3, 4, 6, 7, 8, 9};
@@ -316,7 +342,9 @@ public:
     }
 
 private:
-    const TExchangeRecord &m_rec;
+    QStringView raw(const char *name) const { return m_rec.value(AttributeNamed(name).slot); }
+
+    const TExchangeSlots &m_rec;
     int m_number;
 };
 
@@ -497,17 +525,26 @@ StoredRow ImportedRow(const RecordValues &v, const Leg &leg)
 {
     StoredRow r(OperationTable());
     const auto number = [&r](const char *column, const OptReal &x) {
-        r.set(QLatin1String(column), x ? QVariant(*x) : QVariant());
+        r.set(OperationColumn(column), x ? QVariant(*x) : QVariant());
     };
     const auto integer = [&r](const char *column, const OptInt &x) {
-        r.set(QLatin1String(column), x ? QVariant(*x) : QVariant());
+        r.set(OperationColumn(column), x ? QVariant(*x) : QVariant());
     };
+    const auto date = [&r](const char *column, const QDate &d) {
+        r.set(OperationColumn(column), d.isNull() ? QVariant() : QVariant(d));
+    };
+    const auto text = [&r](const char *column, const QString &t) { r.set(OperationColumn(column), QVariant(t)); };
     integer("OPERID", leg.operId);
     integer("TACCOUNTID", leg.taccountId);
     integer("ACCOUNTID", leg.accountId);
-    r.setInt("ARTICLEID", v.article).setInt("PROJECTID", v.project).setInt("CONTRAGENTID", v.contragent);
-    r.setText("DESCRIPTION", v.storedDescription).setInt("OPERTYPE", leg.operType).setDate("OPERDATE", v.operDate);
-    r.setInt("OUSERID", v.user).setInt("EDITOUSERID", v.editUser);
+    integer("ARTICLEID", v.article);
+    integer("PROJECTID", v.project);
+    integer("CONTRAGENTID", v.contragent);
+    text("DESCRIPTION", v.storedDescription);
+    integer("OPERTYPE", leg.operType);
+    date("OPERDATE", v.operDate);
+    integer("OUSERID", v.user);
+    integer("EDITOUSERID", v.editUser);
     integer("CURRTOID", leg.currToId);
     integer("CURRFROMID", leg.currFromId);
     number("SUMTO", leg.sumTo);
@@ -516,22 +553,22 @@ StoredRow ImportedRow(const RecordValues &v, const Leg &leg)
     number("RATEFROM", leg.rateFrom);
     integer("PLAN", v.plan);
     number("PAYSUM", v.paySum);
-    r.setDate("DATETO", v.dateTo.value_or(QDate()));
+    date("DATETO", v.dateTo.value_or(QDate()));
     number("FINESUM", v.fineSum);
     integer("INPERIOD", v.inPeriod);
     integer("DEBTSTATE", v.debtState);
-    r.setDate("RETURNDATE", v.returnDate.value_or(QDate()));
+    date("RETURNDATE", v.returnDate.value_or(QDate()));
     number("PERCENTDEBT", v.percentDebt);
     integer("ISDEBT", v.isDebt ? OptInt(qint64(std::llround(*v.isDebt))) : OptInt());
     integer("ISSIGN", v.isSign);
     integer("ISSIGNTO", v.isSignTo);
-    r.setText("OPERNUMBER", StoredOperationNumber(v.number));
+    text("OPERNUMBER", StoredOperationNumber(v.number));
     number("COMMISSION", v.commission);
     number("COMMISSIONTO", v.commissionTo);
     number("COMMISSIONSUM", v.commissionSum);
     number("COMMISSIONSUMTO", v.commissionSumTo);
     integer("ISCOMMISSION", v.isCommission);
-    r.setText("EDITDATE", v.editDate);
+    text("EDITDATE", v.editDate);
     return r;
 }
 
@@ -543,12 +580,17 @@ QString ImportedRowSql()
     return ImportedRow(RecordValues(), linked).insertSql();
 }
 
+QString LinkLegsSql()
+{
+    return StoredRow(OperationTable()).set(OperationColumn("OPERID"), QVariant(qint64(0))).updateSql();
+}
+
 // One import: its statements prepared once and the keys of the names met,
 // both kept until the last record is booked.
 class ImportRun {
 public:
     ImportRun()
-        : m_insert(conn(), ImportedRowSql()), m_rights(ReadSessionRights())
+        : m_insert(conn(), ImportedRowSql()), m_linkLegs(conn(), LinkLegsSql()), m_rights(ReadSessionRights())
     {
         for (int t = 0; t < RefTables; ++t) {
             m_lookup[t] = std::make_unique<Statement>(conn(), LookupSql(QLatin1String(kRefs[t].table)));
@@ -556,7 +598,7 @@ public:
         }
     }
 
-    int book(const TExchangeRecord &rec, int number);
+    int book(const TExchangeSlots &rec, int number);
 
 private:
     qint64 key(RefTable t, const QString &name, const std::function<void(Statement &)> &extra = {});
@@ -574,6 +616,10 @@ private:
     std::unique_ptr<Statement> m_create[RefTables];
     QHash<QString, qint64> m_keys[RefTables];
     Statement m_insert;
+    StoredRow::Slots m_insertSlots;
+    // The incoming leg of a transfer learns its outgoing leg's key.
+    Statement m_linkLegs;
+    StoredRow::Slots m_linkSlots;
     // The importing user's rights as the import began; a row they may not
     // add by hand refuses the file before it is written.
     SessionRights m_rights;
@@ -635,8 +681,8 @@ qint64 ImportRun::currencyKey(const RecordReader &r, const char *nameAttr, const
 
 qint64 ImportRun::insert(const RecordValues &v, const Leg &leg)
 {
-    ImportedRow(v, leg).bindTo(m_insert);
-    return m_insert.execInsert(QStringLiteral("OPERATION"));
+    ImportedRow(v, leg).bindTo(m_insert, m_insertSlots);
+    return m_insert.execInsert(OperationTable().name);
 }
 
 // The values the commission writers of the bookings take, from the record.
@@ -741,14 +787,15 @@ int ImportRun::transfer(const RecordValues &v)
     int written = 1 + int(WriteSideCommission(false, inId, v.taccount.value_or(0), e, commissionNumber(v)));
     out.operId = inId;
     const qint64 outId = insert(v, out);
-    StoredRow(OperationTable()).setInt("OPERID", outId).update(inId);
+    StoredRow(OperationTable()).set(OperationColumn("OPERID"), QVariant(outId)).bindTo(m_linkLegs, m_linkSlots);
+    m_linkLegs.bindInt("ID", inId).exec();
     if (v.movedRemainder)
         LinkTransferToRemainder({outId, inId}, *v.movedRemainder);
     written += 1 + int(WriteSideCommission(true, outId, v.account, e, commissionNumber(v)));
     return written;
 }
 
-int ImportRun::book(const TExchangeRecord &rec, int number)
+int ImportRun::book(const TExchangeSlots &rec, int number)
 {
     const RecordReader r(rec, number);
     RefuseUnlessGranted(m_rights, BookingRights(r));
@@ -881,15 +928,15 @@ public:
 
     // A batch of records, and how far the file was read when it was handed.
     struct Batch {
-        std::vector<TExchangeRecord> Records;
+        std::vector<TExchangeSlots> Records;
         qint64 Read = 0;
     };
 
     // The reading thread: false once the booking side gave up. `read`: the
     // bytes of the file read so far.
-    bool put(const TExchangeRecord &rec, qint64 read)
+    bool put(TExchangeSlots &rec, qint64 read)
     {
-        m_filling.Records.push_back(rec);
+        m_filling.Records.push_back(std::move(rec));
         m_filling.Read = read;
         if (m_filling.Records.size() < kBatch)
             return true;
@@ -951,7 +998,7 @@ private:
 struct ReadingAbandoned {};
 
 // `each` gets every record with the bytes of the file read by then.
-using TRecordFeed = std::function<void(const TExchangeRecord &, qint64 read)>;
+using TRecordFeed = std::function<void(const TExchangeSlots &, qint64 read)>;
 
 void ReadWhileBooking(QIODevice &device, const TRecordFeed &each)
 {
@@ -959,7 +1006,7 @@ void ReadWhileBooking(QIODevice &device, const TRecordFeed &each)
     std::thread reader([&] {
         std::exception_ptr fault;
         try {
-            ReadExchangeRecords(device, [&](const TExchangeRecord &rec) {
+            ReadExchangeSlots(device, [&](TExchangeSlots &rec) {
                 if (!pipe.put(rec, device.pos()))
                     throw ReadingAbandoned{};
             });
@@ -971,7 +1018,7 @@ void ReadWhileBooking(QIODevice &device, const TRecordFeed &each)
     });
     try {
         for (auto batch = pipe.take(); !batch.Records.empty(); batch = pipe.take())
-            for (const TExchangeRecord &rec : batch.Records)
+            for (const TExchangeSlots &rec : batch.Records)
                 each(rec, batch.Read);
     } catch (...) {
         pipe.abandon();
@@ -992,7 +1039,7 @@ int Book(const std::function<void(const TRecordFeed &)> &feed, qint64 size, cons
     int written = 0;
     int number = 0;
     const int total = int(size >> 10);
-    feed([&](const TExchangeRecord &rec, qint64 read) {
+    feed([&](const TExchangeSlots &rec, qint64 read) {
         if (going && !going(int(read >> 10), total))
             throw ImportStopped{};
         ++number;

@@ -1,7 +1,9 @@
 // The exchange file of a varied fixture, byte for byte, against the file
 // kept beside this test: a faster export must write the same bytes, on
-// either kind. Set TOBRIX_WRITE_REFERENCE=1 to write the kept file anew
-// after a deliberate change of the format.
+// either kind. And the rows the import of that file stores, column by
+// column, against the rows kept for each kind: a faster import must store
+// the same rows. Set TOBRIX_WRITE_REFERENCE=1 to write the kept files anew
+// after a deliberate change of the format or of what is stored.
 #include "dmunit.h"
 #include "encoding.h"
 #include "login.h"
@@ -9,6 +11,7 @@
 #include "programstate.h"
 #include "statement.h"
 #include "testdb.h"
+#include "textutil.h"
 #include "xmlexchange.h"
 #include "xmltestutil.h"
 
@@ -19,6 +22,56 @@
 namespace {
 
 const QString kReference = QStringLiteral(TOBRIX_SOURCE_DIR "/tests/exchange/xmlexport_reference.xml");
+
+QString KeptRowsFile(bool server)
+{
+    return QStringLiteral(TOBRIX_SOURCE_DIR "/tests/exchange/data/import-rows-%1.txt")
+        .arg(server ? QStringLiteral("server") : QStringLiteral("desktop"));
+}
+
+// A stored value as text, alike on every run: a stamp of today (a
+// commission row's, a created name's) as "<today>".
+QString ValueText(const QString &column, const QVariant &v)
+{
+    if (v.isNull())
+        return QStringLiteral("NULL");
+    if (column == QLatin1String("EDITDATE") && v.toString().startsWith(DateText(QDate::currentDate())))
+        return QStringLiteral("<today>");
+    switch (v.metaType().id()) {
+    case QMetaType::QByteArray:
+        return QStringLiteral("0x") + QString::fromLatin1(v.toByteArray().toHex());
+    case QMetaType::Double:
+        return QString::number(v.toDouble(), 'g', 17);
+    case QMetaType::QDate:
+        return v.toDate().toString(Qt::ISODate);
+    default:
+        return v.toString();
+    }
+}
+
+// Every row of the tables an import writes, every column as the database
+// gives it back, in the order of the keys.
+QStringList StoredRows()
+{
+    QStringList lines;
+    for (const char *table : {"OPERATION", "ACCOUNT", "ARTICLE", "PROJECT", "CONTRAGENT", "OCURRENCY", "OUSER"}) {
+        // The administrator's row is each fresh database's own (its server
+        // account's name is made for it), not the import's.
+        Statement st(conn(), QStringLiteral("SELECT * FROM %1 WHERE ID <> :ADMIN ORDER BY ID").arg(QLatin1String(table)));
+        st.bindInt("ADMIN", QLatin1String(table) == QLatin1String("OUSER") ? 1 : -1);
+        st.exec();
+        while (st.next()) {
+            QStringList cells{QLatin1String(table)};
+            const QStringList &columns = st.columnNames();
+            for (int i = 0; i < columns.size(); ++i) {
+                const QString column = columns[i].toUpper();
+                cells << column + u'=' + ValueText(column, st.value(i));
+            }
+            lines << cells.join(u'|');
+        }
+    }
+    return lines;
+}
 
 QVariant None()
 {
@@ -118,6 +171,32 @@ TEST_P(XmlReference, VariedFixtureWritesTheKeptFile)
     QFile written(path);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_EQ(written.readAll(), kept);
+}
+
+TEST_P(XmlReference, ImportOfTheKeptFileStoresTheKeptRows)
+{
+    state().CurrentUserID = 1;
+    QFile f(kReference);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << kReference.toStdString();
+    const QByteArray file = f.readAll();
+    // Names created by the first import, found by the second.
+    const int written = ImportExchangeDocument(file);
+    EXPECT_GT(written, 5); // the five records with their legs and commission rows
+    EXPECT_EQ(ImportExchangeDocument(file), written);
+    const QStringList rows = StoredRows();
+
+    const QString keptPath = KeptRowsFile(server());
+    if (qEnvironmentVariable("TOBRIX_WRITE_REFERENCE") == QLatin1String("1")) {
+        QFile out(keptPath);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write((rows.join(u'\n') + u'\n').toUtf8());
+    }
+    QFile keptFile(keptPath);
+    ASSERT_TRUE(keptFile.open(QIODevice::ReadOnly)) << keptPath.toStdString();
+    const QStringList kept = QString::fromUtf8(keptFile.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(rows.size(), kept.size()) << rows.join(u'\n').toStdString();
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        EXPECT_EQ(rows[i].toStdString(), kept[i].toStdString());
 }
 
 TOBRIX_BOTH_KINDS(XmlReference);

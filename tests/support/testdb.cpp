@@ -180,37 +180,26 @@ void CreateTestAdministratorDataModule(const QString &path)
     conn().setRole(QString::fromLatin1(kServerAdminRole));
 }
 
-namespace {
-
 // flock rather than a lock file of Qt's: the server script takes the same
 // lock, and the kernel lets it go when a test program dies holding it.
-class AccountsTurn {
-public:
-    AccountsTurn()
-        : fd(::open(QFile::encodeName(QDir::temp().filePath(QStringLiteral("tobrix-fb-accounts.lock"))).constData(),
-                    O_RDWR | O_CREAT | O_CLOEXEC, 0666))
-    {
-        if (fd >= 0)
-            while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
-            }
-    }
-    ~AccountsTurn()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-    AccountsTurn(const AccountsTurn &) = delete;
-    AccountsTurn &operator=(const AccountsTurn &) = delete;
+ServerAccountsTurn::ServerAccountsTurn()
+    : fd(::open(QFile::encodeName(QDir::temp().filePath(QStringLiteral("tobrix-fb-accounts.lock"))).constData(),
+                O_RDWR | O_CREAT | O_CLOEXEC, 0666))
+{
+    if (fd >= 0)
+        while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+        }
+}
 
-private:
-    int fd;
-};
-
-} // namespace
+ServerAccountsTurn::~ServerAccountsTurn()
+{
+    if (fd >= 0)
+        ::close(fd);
+}
 
 void ChangeServerAccounts(const std::function<void()> &change)
 {
-    const AccountsTurn turn;
+    const ServerAccountsTurn turn;
     for (int attempt = 1;; ++attempt) {
         try {
             change();

@@ -51,6 +51,18 @@ QString TestAdminPassword();
 // times, the last failure thrown.
 constexpr int kAccountAttempts = 8;
 void ChangeServerAccounts(const std::function<void()> &change);
+// The turn alone, held while it lives: for the program's own set-up of an
+// administrator, which the test cannot try again.
+class ServerAccountsTurn {
+public:
+    ServerAccountsTurn();
+    ~ServerAccountsTurn();
+    ServerAccountsTurn(const ServerAccountsTurn &) = delete;
+    ServerAccountsTurn &operator=(const ServerAccountsTurn &) = delete;
+
+private:
+    int fd;
+};
 
 bool LogInAsTestAdministrator(const QString &path);
 // Another client on a fresh server test database, as its administrator's

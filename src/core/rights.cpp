@@ -27,19 +27,6 @@ int GetFormIDByName(const QString &formName)
     }
 }
 
-int GetActionIDByName(const QString &actionName, int formId)
-{
-    try {
-        Statement st(conn(),
-                     QStringLiteral("SELECT * FROM ACTION WHERE (ACTIONNAME=:ACTIONNAME) AND (FORMID=:FORMID)"));
-        st.bindText("ACTIONNAME", actionName).bindInt("FORMID", formId).exec();
-        return st.next() ? int(st.toInt("ID")) : 0;
-    } catch (const std::exception &e) {
-        ShowErrorMessage(e);
-        return 0;
-    }
-}
-
 namespace {
 
 struct RightRow {
@@ -255,15 +242,16 @@ bool GrantedCommands::has(const QString &form, const QString &action) const
 
 GrantedCommands ReadGrantedCommands(int userId)
 {
-    Statement st(conn(), QStringLiteral("SELECT F.FORMNAME, A.ACTIONNAME FROM ACTIONRIGHT R "
+    Statement st(conn(), QStringLiteral("SELECT F.FORMNAME, A.ACTIONNAME, R.%1 AS R FROM ACTIONRIGHT R "
                                         "JOIN ACTION A ON A.ID = R.ACTIONID "
                                         "JOIN FORM F ON F.ID = A.FORMID "
-                                        "WHERE R.OUSERID = :USERID AND R.%1 = 1")
+                                        "WHERE R.OUSERID = :USERID")
                              .arg(ActionRightColumn()));
     st.bindInt("USERID", userId).exec();
     GrantedCommands granted;
     while (st.next())
-        granted.add(st.toText("FORMNAME"), st.toText("ACTIONNAME"));
+        if (IsRightGranted(int(st.toInt("R"))))
+            granted.add(st.toText("FORMNAME"), st.toText("ACTIONNAME"));
     return granted;
 }
 

@@ -12,7 +12,6 @@ int GetFormIDByName(const QString &formName);
 // The same lookup for callers that must stop on a failure: errors are thrown
 // as DbError instead of being shown.
 int FindFormIDByName(const QString &formName);
-int GetActionIDByName(const QString &actionName, int formId);
 void GetFormRight(int userId, int formId, int &right);
 void GetActionRight(int userId, int actionId, int &right);
 int GetFormRight(int userId, int formId);

@@ -7,6 +7,7 @@
 #include "rights.h"
 #include "statement.h"
 #include "testdb.h"
+#include "sessionusers.h"
 
 #include <QAction>
 #include <gtest/gtest.h>

@@ -626,7 +626,7 @@ int main(int argc, char **argv)
     const double parseMs = TimeMs([&] {
         QFile f(path);
         f.open(QIODevice::ReadOnly);
-        ReadExchangeRecords(f, [&](const TExchangeRecord &) { ++records; });
+        ReadExchangeSlots(f, [&](const TExchangeSlots &) { ++records; });
     });
     std::vector<QVariantList> plain;
 

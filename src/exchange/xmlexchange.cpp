@@ -220,20 +220,6 @@ private:
 
 namespace {
 
-// The name of the attribute at `position`, shared by every record read:
-// the writer's order is tried first, so a file of ours costs no allocation
-// per name.
-QString SharedName(QStringView name, qsizetype position)
-{
-    const QStringList &names = ExchangeAttributes();
-    if (position < names.size() && names[position] == name)
-        return names[position];
-    for (const QString &n : names)
-        if (n == name)
-            return n;
-    return name.toString();
-}
-
 // Follows a reader's tokens, handing on the attributes of each record of an
 // OPERATION element.
 class RecordWalker {
@@ -356,17 +342,6 @@ const std::array<QString, TExchangeSlots::kCount> &SlotNames()
 }
 
 } // namespace
-
-void ReadExchangeRecords(QIODevice &device, const std::function<void(const TExchangeRecord &)> &each)
-{
-    TExchangeRecord rec;
-    ReadRecordAttributes(device, [&](const QXmlStreamAttributes &attributes) {
-        rec.clear();
-        for (qsizetype i = 0; i < attributes.size(); ++i)
-            rec.insert(SharedName(attributes[i].qualifiedName(), i), attributes[i].value().toString());
-        each(rec);
-    });
-}
 
 int TExchangeSlots::slotOf(QStringView name)
 {

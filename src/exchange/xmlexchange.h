@@ -35,9 +35,6 @@ std::optional<QByteArray> AnsiNarrowExactly(const QString &chars);
 // The 42 attributes of a record in file order (by name length, then name).
 const QStringList &ExchangeAttributes();
 
-// One record: attribute name -> the characters the document holds.
-using TExchangeRecord = QHash<QString, QString>;
-
 // A debt's remainder row names the first row of its chain by that row's
 // record number in the same file (1 for the file's first record): keys of
 // the writing database never travel. Only such records carry the
@@ -53,16 +50,10 @@ inline constexpr const char *kDebtMoveAttribute = "DEBTMOVE";
 // Values leave out the characters XML 1.0 cannot carry (XmlCharsOnly,
 // textutil.h), as every export does.
 
-// The records of every OPERATION child of the document element, record by
-// record as the device is read: no file is held whole. A document with a
-// DTD is refused (no entity of any kind is expanded from outside); a
-// malformed document throws DbError naming the line and column.
-void ReadExchangeRecords(QIODevice &device, const std::function<void(const TExchangeRecord &)> &each);
-
 // A record as the import reads it, without a hash of its names: the value of
 // each attribute the import knows (the 42, then DEBTCHAIN and DEBTMOVE) in
 // its slot, all of them in one text; an attribute the record lacks reads as
-// an empty view, one the import does not know is left out.
+// a null view, one the import does not know is left out.
 class TExchangeSlots {
 public:
     static constexpr int kCount = 44;
@@ -71,7 +62,10 @@ public:
     QStringView value(int slot) const
     {
         const Place p = m_at[size_t(slot)];
-        return p.size < 0 ? QStringView() : QStringView(m_chars).mid(p.from, p.size);
+        if (p.size < 0)
+            return {};
+        // An attribute set to an empty text is there: not a null view.
+        return p.size == 0 ? QStringView(u"") : QStringView(m_chars).mid(p.from, p.size);
     }
     // Emptied for the next record, with room for its text.
     void clear(qsizetype room);
@@ -85,8 +79,11 @@ private:
     std::array<Place, kCount> m_at{};
 };
 
-// The same records as ReadExchangeRecords finds, as slots; `each` may keep
-// the record it is handed (move from it).
+// The records of every OPERATION child of the document element, as slots,
+// record by record as the device is read: no file is held whole. A document
+// with a DTD is refused (no entity of any kind is expanded from outside); a
+// malformed document throws DbError naming the line and column.
+// `each` may keep the record it is handed (move from it).
 void ReadExchangeSlots(QIODevice &device, const std::function<void(TExchangeSlots &)> &each);
 
 // "export13.12.2026.xml" in the folder.

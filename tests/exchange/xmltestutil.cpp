@@ -56,8 +56,16 @@ std::vector<TExchangeRecord> ParseExchangeDocument(const QByteArray &xml)
     QByteArray bytes = xml;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
+    QStringList names = ExchangeAttributes();
+    names << QString::fromLatin1(kDebtChainAttribute) << QString::fromLatin1(kDebtMoveAttribute);
     std::vector<TExchangeRecord> records;
-    ReadExchangeRecords(buffer, [&](const TExchangeRecord &rec) { records.push_back(rec); });
+    ReadExchangeSlots(buffer, [&](const TExchangeSlots &read) {
+        TExchangeRecord rec;
+        for (const QString &name : names)
+            if (const QStringView value = read.value(TExchangeSlots::slotOf(name)); !value.isNull())
+                rec.insert(name, value.toString());
+        records.push_back(rec);
+    });
     return records;
 }
 

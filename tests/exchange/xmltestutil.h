@@ -6,6 +6,8 @@
 #include "listdocument.h"
 #include "xmlexchange.h"
 
+#include <QHash>
+
 #include <QString>
 #include <QVariantMap>
 
@@ -24,6 +26,9 @@ struct TExportItem {
 };
 std::vector<TExportItem> ExportCandidates(const QDate &from, const QDate &to, qint64 accountId);
 
+// One record: attribute name -> the characters the document holds.
+using TExchangeRecord = QHash<QString, QString>;
+
 // A document holding the records, written here apart from the program's
 // writer, for files of shapes no export writes (every attribute a record
 // has; DEBTCHAIN and DEBTMOVE where the record has them).
@@ -35,8 +40,9 @@ QByteArray WriteExchangeDocument(const std::vector<TExchangeRecord> &records);
 int ImportExchangeDocument(const QByteArray &document);
 int ImportExchangeRecords(const std::vector<TExchangeRecord> &records);
 
-// The records of every OPERATION child of the document element
-// (ReadExchangeRecords); a malformed document throws DbError.
+// The records of every OPERATION child of the document element, each
+// attribute the import knows by its name (ReadExchangeSlots); a malformed
+// document throws DbError.
 std::vector<TExchangeRecord> ParseExchangeDocument(const QByteArray &xml);
 
 // The text a document's characters carry (AnsiWiden turned back).

@@ -47,7 +47,7 @@ public:
     bool OrderComplete() const { return !m_pending; }
     // The rest of the order is still being read (false once read, and after
     // a read that failed).
-    bool OrderReading() const { return m_pending && !m_pending->Failed; }
+    bool OrderReading() const { return m_pending && !m_pending->Failed(); }
     // The number of rows of the whole order once it is read; -1 before, and
     // when its read failed.
     long OrderRowCount() const { return m_pending ? -1 : long(m_ids.size()); }
@@ -90,16 +90,11 @@ public:
     QString StoredDescription(int row) const;
     QString Name(int row, const QString &field) const; // ACCOUNTDESC, ... EDITDATE, OPERNUMBER
 
-    // How many descriptions were decoded since the last load.
-    int DecodedCount() const { return m_decoded; }
-    // How many batches of rows were read since the last load.
-    int BatchesRead() const { return m_batchesRead; }
-
     // Rows read by one statement, and how many batches are kept.
     static constexpr int kBatch = 128;
     // Rows that go in above the rows shown in one turn while the order is
     // read: the view's work for an insert grows with its rows.
-    static constexpr long kInsertStep = 1L << 18;
+    static constexpr long kInsertStep = TListSteps().InsertRows;
     static constexpr int kKeptBatches = 48;
     // The rows of a step here (kInsertStep; tests make it small to see the
     // steps at work on a few rows).
@@ -138,32 +133,19 @@ private:
         std::vector<bool> IsDecoded;
         quint64 Used = 0;
     };
-    // The rest of the order for a load of the last rows first.
-    struct PendingOrder {
-        TJournalFilter Filter;
-        qint64 AccountId = 0;
-        QString SortField;
-        bool Ascending = true;
-        std::unique_ptr<TJournalOrderRead> Read; // none until the message loop turns
-        std::optional<std::vector<qint32>> Keys; // read, for the next turn
-        bool Counted = false;                    // the count is read
-        long Target = -1;                        // the rows the list grows to, a step a turn
-        // The read failed (and was shown): a command that wants every row
-        // reads the whole order again.
-        bool Failed = false;
-    };
     // Rows at the top of the list whose keys are not read yet: row r is key
     // r - unknownRows().
     long unknownRows() const { return long(m_count) - long(m_ids.size()); }
     qint32 idOf(int row) const;
     // What the read on its thread found, taken on this one.
     void takeOrderRead(quint64 generation);
-    // The whole list's count: its new rows go in before the rows shown.
-    void takeCount(long count);
+    // The read failed: the rows waiting for their keys go out again.
+    void dropUnknownRows();
     void insertUnknownRows(int rows);
     // One step of the rows going in towards the count, and the next on the
     // next turn; once all are in, the keys if they are read.
     void growStep(quint64 generation);
+    void takeKeys();
     // The keys of the whole order replace the rows' keys; the rows shown
     // stay on their operations.
     void takeOrder(std::vector<qint32> ids);
@@ -179,13 +161,12 @@ private:
     // last ones, for the last rows.
     std::vector<qint32> m_ids;
     int m_count = 0;
-    std::optional<PendingOrder> m_pending;
+    // The rest of the order for a load of the last rows first.
+    std::unique_ptr<TPendingOrder> m_pending;
     quint64 m_generation = 0;
     mutable std::unordered_map<int, Batch> m_batches;
     mutable quint64 m_clock = 0;
     mutable std::vector<QByteArray> m_names{QByteArray()}; // [0] is NULL
     mutable std::unordered_map<std::string, qint32> m_nameIndex;
-    mutable int m_decoded = 0;
-    mutable int m_batchesRead = 0;
     QIcon m_icons[40];
 };

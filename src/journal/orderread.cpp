@@ -2,6 +2,7 @@
 #include "connection.h"
 #include "dberror.h"
 
+#include <algorithm>
 #include <chrono>
 
 TOrderRead::TOrderRead(std::unique_ptr<Connection> conn, CountStep count, KeysStep keys, std::function<void()> stepped)
@@ -91,4 +92,69 @@ TOrderRead::Found TOrderRead::Finish()
     if (m_thread.joinable())
         m_thread.join();
     return Take();
+}
+
+TPendingOrder::TPendingOrder(TOrderRead::CountStep count, TOrderRead::KeysStep keys, long insertRows)
+    : m_count(std::move(count)), m_keys(std::move(keys)), m_insertRows(std::max(1L, insertRows))
+{
+}
+
+void TPendingOrder::Start(std::unique_ptr<Connection> conn, std::function<void()> stepped)
+{
+    if (CanStart())
+        m_read = std::make_unique<TOrderRead>(std::move(conn), m_count, m_keys, std::move(stepped));
+}
+
+TPendingOrder::News TPendingOrder::Take()
+{
+    News news;
+    if (!m_read || m_failed)
+        return news;
+    TOrderRead::Found found = m_read->Take();
+    if (found.Failure) {
+        m_failed = true;
+        m_read.reset();
+        news.Failure = std::move(found.Failure);
+        return news;
+    }
+    if (found.Keys)
+        m_found = std::move(found.Keys);
+    // A read begun again after a stop counts again: the first count holds.
+    if (m_target < 0 && found.Count >= 0) {
+        m_target = found.Count;
+        news.Counted = true;
+    }
+    return news;
+}
+
+long TPendingOrder::NextStep(long rows) const
+{
+    return m_failed || rows >= m_target ? 0 : std::min(m_target - rows, m_insertRows);
+}
+
+std::optional<std::vector<qint32>> TPendingOrder::TakeKeys(long rows)
+{
+    if (m_failed || !m_found || m_target < 0 || rows < m_target)
+        return std::nullopt;
+    std::optional<std::vector<qint32>> keys = std::move(m_found);
+    m_found.reset();
+    return keys;
+}
+
+std::vector<qint32> TPendingOrder::Complete(Connection &conn)
+{
+    if (!m_found && m_read && !m_failed)
+        m_found = m_read->Finish().Keys; // the read under way has done part of the work already
+    m_read.reset();
+    if (!m_found) {
+        try {
+            m_found = m_keys(conn, nullptr);
+        } catch (...) {
+            m_failed = true;
+            throw;
+        }
+    }
+    std::vector<qint32> keys = std::move(*m_found);
+    m_found.reset();
+    return keys;
 }

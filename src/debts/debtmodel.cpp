@@ -235,18 +235,6 @@ std::optional<QVariant> DebtRecordField(const TDebtRecord &r, bool ours, const Q
     }
 }
 
-namespace {
-
-// Posted below a pending paint's priority: the rest of the order is read
-// once the first rows are on screen.
-const QEvent::Type kStartDebtOrderRead = QEvent::Type(QEvent::registerEventType());
-struct StartDebtOrderReadEvent : QEvent {
-    explicit StartDebtOrderReadEvent(quint64 generation) : QEvent(kStartDebtOrderRead), Generation(generation) {}
-    quint64 Generation;
-};
-
-} // namespace
-
 QByteArray DebtDescriptionSortText(const QString &stored)
 {
     return DebtDescriptionText(stored, false, QString(), Language::Russian).toUtf8();
@@ -273,7 +261,7 @@ void TDebtModel::Load(Connection &conn, const TDebtFilter &filter, const QString
     // read, cut short rather than waited for; should the new list fail to
     // read, the page is left empty (below) and needs no order.
     if (m_pending)
-        m_pending->Stop();
+        m_pending->Restart();
     std::vector<qint32> ids;
     std::vector<TDebtRecord> head;
     bool complete = true;
@@ -313,7 +301,6 @@ void TDebtModel::Load(Connection &conn, const TDebtFilter &filter, const QString
     m_sortOrder = sortOrder;
     m_count = int(ids.size());
     m_ids = std::move(ids);
-    ++m_generation;
     m_batches.clear();
     m_chainDates.reset();
     for (size_t at = 0; at < head.size(); at += size_t(batch)) {
@@ -325,6 +312,7 @@ void TDebtModel::Load(Connection &conn, const TDebtFilter &filter, const QString
     if (!complete) {
         const bool ours = m_ours;
         m_pending = std::make_unique<TPendingOrder>(
+            static_cast<TOrderedList &>(*this), conn, QStringLiteral("debt-order"),
             [ours, filter](Connection &c) { return CountDebtRows(c, ours, filter); },
             [ours, filter, sortField, sortOrder](Connection &c, const std::atomic<bool> *stop) {
                 return ReadDebtOrder(c, ours, filter, sortField, sortOrder, stop);
@@ -332,15 +320,12 @@ void TDebtModel::Load(Connection &conn, const TDebtFilter &filter, const QString
             m_steps.InsertRows);
     }
     endResetModel();
-    if (m_pending)
-        QCoreApplication::postEvent(this, new StartDebtOrderReadEvent(m_generation), Qt::LowEventPriority - 1);
 }
 
 void TDebtModel::Clear()
 {
     m_pending.reset();
     beginResetModel();
-    ++m_generation;
     m_ids.clear();
     m_count = 0;
     m_batches.clear();
@@ -348,89 +333,38 @@ void TDebtModel::Clear()
     endResetModel();
 }
 
-void TDebtModel::customEvent(QEvent *event)
-{
-    if (event->type() == kStartDebtOrderRead &&
-        static_cast<StartDebtOrderReadEvent *>(event)->Generation == m_generation)
-        startOrderRead();
-    TGridModel::customEvent(event);
-}
-
-void TDebtModel::startOrderRead()
-{
-    if (!m_pending || !m_pending->CanStart())
-        return;
-    // Its news come back to this thread by a queued call, dropped when
-    // another load has come meanwhile.
-    const quint64 generation = m_generation;
-    m_pending->Start(m_conn->twin(QStringLiteral("debt-order")), [this, generation] {
-        QMetaObject::invokeMethod(this, [this, generation] { takeOrderRead(generation); }, Qt::QueuedConnection);
-    });
-}
-
-void TDebtModel::takeOrderRead(quint64 generation)
-{
-    if (generation != m_generation || !m_pending)
-        return;
-    const TPendingOrder::News news = m_pending->Take();
-    if (news.Failure) {
-        // The list keeps its first rows until a command reads the order
-        // whole or the list is loaded again.
-        dropCountedRows();
-        ShowErrorMessage(*news.Failure);
-        emit OrderCompleted();
-        return;
-    }
-    if (news.Counted)
-        growStep(generation);
-    else
-        takeKeys();
-}
-
-void TDebtModel::growStep(quint64 generation)
-{
-    if (generation != m_generation || !m_pending || m_pending->Failed())
-        return;
-    const long rows = m_pending->NextStep(m_count);
-    if (rows == 0) {
-        takeKeys();
-        return;
-    }
-    // Counted rows go in after the first ones, empty until their keys
-    // come; the rows shown stay where they are.
-    beginInsertRows({}, m_count, m_count + int(rows) - 1);
-    m_count += int(rows);
-    endInsertRows();
-    QMetaObject::invokeMethod(this, [this, generation] { growStep(generation); }, Qt::QueuedConnection);
-}
-
-void TDebtModel::takeKeys()
-{
-    if (std::optional<std::vector<qint32>> keys = m_pending->TakeKeys(m_count)) {
-        m_pending.reset(); // joins the thread, which has ended
-        takeOrder(std::move(*keys));
-    }
-}
-
 bool TDebtModel::CompleteOrder()
 {
-    if (!m_pending)
-        return true;
-    std::vector<qint32> keys;
-    try {
-        keys = m_pending->Complete(*m_conn);
-    } catch (const std::exception &e) {
-        dropCountedRows();
-        ShowErrorMessage(e);
-        return false;
-    }
-    m_pending.reset();
-    takeOrder(std::move(keys));
-    return true;
+    return !m_pending || m_pending->Complete();
 }
 
-void TDebtModel::dropCountedRows()
+long TDebtModel::RowsHeld() const
 {
+    return m_count;
+}
+
+void TDebtModel::InsertCounted(long rows)
+{
+    // Counted rows go in after the first ones, empty until their keys
+    // come; the rows shown stay where they are.
+    resizeTo(m_count + int(rows));
+}
+
+void TDebtModel::OrderFailed()
+{
+    emit OrderCompleted();
+}
+
+void TDebtModel::OrderRead(std::vector<qint32> keys)
+{
+    m_pending.reset(); // joins the thread, which has ended
+    takeOrder(std::move(keys));
+}
+
+void TDebtModel::DropCounted()
+{
+    // The list keeps its first rows until a command reads the order whole
+    // or the list is loaded again.
     resizeTo(int(m_ids.size()));
 }
 

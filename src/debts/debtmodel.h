@@ -101,7 +101,7 @@ QString DebtAmountText(double value);
 // once, the rest of the order (its count, then its keys) on a thread of its
 // own once the message loop turns; the rows themselves read by key in
 // batches as they are shown or walked, a few batches kept.
-class TDebtModel : public TGridModel {
+class TDebtModel : public TGridModel, private TOrderedList {
     Q_OBJECT
 public:
     // `steps`: the rows a statement reads by key (the first two batches
@@ -156,21 +156,17 @@ public:
     // How many batches are kept.
     static constexpr int kKeptBatches = 48;
 
-protected:
-    void customEvent(QEvent *event) override;
-
 private:
     struct Batch {
         std::vector<TDebtRecord> Rows;
         quint64 Used = 0;
     };
     QDateTime CurrentNow() const;
-    void startOrderRead();
-    void takeOrderRead(quint64 generation);
-    void growStep(quint64 generation);
-    void takeKeys();
-    // The read failed: the rows counted past the first ones go out again.
-    void dropCountedRows();
+    long RowsHeld() const override;
+    void InsertCounted(long rows) override;
+    void DropCounted() override;
+    void OrderFailed() override;
+    void OrderRead(std::vector<qint32> keys) override;
     void resizeTo(int rows);
     void takeOrder(std::vector<qint32> ids);
     const Batch &batchOf(int row) const;
@@ -189,7 +185,6 @@ private:
     int m_count = 0;
     // The rest of the order after the first rows.
     std::unique_ptr<TPendingOrder> m_pending;
-    quint64 m_generation = 0;
     mutable std::unordered_map<int, Batch> m_batches;
     mutable quint64 m_clock = 0;
     mutable std::optional<QHash<qint64, QString>> m_chainDates;

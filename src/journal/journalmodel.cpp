@@ -55,18 +55,6 @@ QString JournalAmountText(double amount)
 
 // ---- The model -------------------------------------------------------------------
 
-namespace {
-
-// Posted below a pending paint's priority: the rest of the order is read
-// once the first rows are on screen.
-const QEvent::Type kStartOrderRead = QEvent::Type(QEvent::registerEventType());
-struct StartOrderReadEvent : QEvent {
-    explicit StartOrderReadEvent(quint64 generation) : QEvent(kStartOrderRead), Generation(generation) {}
-    quint64 Generation;
-};
-
-} // namespace
-
 TJournalModel::TJournalModel(QObject *parent) : TGridModel(parent)
 {
     if (dm)
@@ -78,13 +66,11 @@ void TJournalModel::Load(Connection &conn, const TJournalFilter &filter, qint64 
                          const QString &sortOrder, bool lastRowsFirst)
 {
     const bool ascending = sortOrder == QLatin1String("ASC");
-    if (m_pending && !m_pending->CanStart()) {
-        // The read for the list being replaced stops before the new list is
-        // read, cut short rather than waited for. Should the new list fail
-        // to read, the old one's read starts again.
-        m_pending->Stop();
-        QCoreApplication::postEvent(this, new StartOrderReadEvent(m_generation), Qt::LowEventPriority - 1);
-    }
+    // The read for the list being replaced stops before the new list is
+    // read, cut short rather than waited for. Should the new list fail to
+    // read, the old one's read starts again.
+    if (m_pending)
+        m_pending->Restart();
     std::optional<TJournalTail> tail;
     if (lastRowsFirst)
         tail = ReadJournalTail(conn, filter, accountId, sortField, ascending, 2 * kBatch);
@@ -97,100 +83,49 @@ void TJournalModel::Load(Connection &conn, const TJournalFilter &filter, qint64 
     m_ids = std::move(ids);
     if (tail && !tail->Complete)
         m_pending = std::make_unique<TPendingOrder>(
+            static_cast<TOrderedList &>(*this), conn, QStringLiteral("journal-order"),
             [filter, accountId](Connection &c) { return CountJournalRows(c, filter, accountId); },
             [filter, accountId, sortField, ascending](Connection &c, const std::atomic<bool> *stop) {
                 return ReadJournalOrder(c, filter, accountId, sortField, ascending, stop);
             },
             InsertStep);
-    ++m_generation;
     m_batches.clear();
     m_names.assign(1, QByteArray());
     m_nameIndex.clear();
     endResetModel();
-    if (m_pending)
-        QCoreApplication::postEvent(this, new StartOrderReadEvent(m_generation), Qt::LowEventPriority - 1);
-}
-
-void TJournalModel::customEvent(QEvent *event)
-{
-    if (event->type() == kStartOrderRead && static_cast<StartOrderReadEvent *>(event)->Generation == m_generation)
-        startOrderRead();
-    TGridModel::customEvent(event);
-}
-
-void TJournalModel::startOrderRead()
-{
-    if (!m_pending || !m_pending->CanStart())
-        return;
-    // Its news come back to this thread by a queued call, dropped when
-    // another load has come meanwhile.
-    const quint64 generation = m_generation;
-    m_pending->Start(m_conn->twin(QStringLiteral("journal-order")), [this, generation] {
-        QMetaObject::invokeMethod(this, [this, generation] { takeOrderRead(generation); }, Qt::QueuedConnection);
-    });
-}
-
-void TJournalModel::takeOrderRead(quint64 generation)
-{
-    if (generation != m_generation || !m_pending)
-        return;
-    const TPendingOrder::News news = m_pending->Take();
-    if (news.Failure) {
-        // The rows before the last ones stay out of the list until a
-        // command reads them whole or the list is loaded again.
-        dropUnknownRows();
-        ShowErrorMessage(*news.Failure);
-        emit OrderCompleted();
-        return;
-    }
-    if (news.Counted)
-        growStep(generation);
-    else
-        takeKeys();
-}
-
-void TJournalModel::takeKeys()
-{
-    // The keys once every row is in, on a turn of their own: the inserts and
-    // the keys are each a turn's work at millions of rows.
-    if (std::optional<std::vector<qint32>> keys = m_pending->TakeKeys(m_count)) {
-        m_pending.reset(); // joins the thread, which has ended
-        takeOrder(std::move(*keys));
-    }
 }
 
 bool TJournalModel::CompleteOrder()
 {
-    if (!m_pending)
-        return true;
-    std::vector<qint32> keys;
-    try {
-        keys = m_pending->Complete(*m_conn);
-    } catch (const std::exception &e) {
-        dropUnknownRows();
-        ShowErrorMessage(e);
-        return false; // the list keeps its last rows alone
-    }
-    m_pending.reset();
-    takeOrder(std::move(keys));
-    return true;
+    return !m_pending || m_pending->Complete();
 }
 
-void TJournalModel::growStep(quint64 generation)
+long TJournalModel::RowsHeld() const
 {
-    if (generation != m_generation || !m_pending || m_pending->Failed())
-        return;
-    const long rows = m_pending->NextStep(m_count);
-    if (rows == 0) {
-        takeKeys();
-        return;
-    }
+    return m_count;
+}
+
+void TJournalModel::InsertCounted(long rows)
+{
     insertUnknownRows(int(rows));
-    QMetaObject::invokeMethod(this, [this, generation] { growStep(generation); }, Qt::QueuedConnection);
 }
 
-void TJournalModel::dropUnknownRows()
+
+void TJournalModel::OrderFailed()
 {
+    emit OrderCompleted();
+}
+
+void TJournalModel::OrderRead(std::vector<qint32> keys)
+{
+    m_pending.reset(); // joins the thread, which has ended
+    takeOrder(std::move(keys));
+}
+
+void TJournalModel::DropCounted()
+{
+    // The rows before the last ones stay out of the list until a command
+    // reads them whole or the list is loaded again.
     if (unknownRows() <= 0)
         return;
     beginRemoveRows({}, 0, int(unknownRows()) - 1);

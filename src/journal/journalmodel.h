@@ -23,7 +23,7 @@ int JournalIconIndex(int operType, int plan, int debtState);
 // "### ### ### ##0.00;; " for the amount columns: empty for 0 and below.
 QString JournalAmountText(double amount);
 
-class TJournalModel : public TGridModel {
+class TJournalModel : public TGridModel, private TOrderedList {
     Q_OBJECT
 public:
     explicit TJournalModel(QObject *parent = nullptr);
@@ -121,9 +121,6 @@ public:
         qint32 Names[sCount] = {}; // into the name pool; 0 is NULL
     };
 
-protected:
-    void customEvent(QEvent *event) override;
-
 private:
     // The rows of one batch of the order, as read.
     struct Batch {
@@ -137,19 +134,15 @@ private:
     // r - unknownRows().
     long unknownRows() const { return long(m_count) - long(m_ids.size()); }
     qint32 idOf(int row) const;
-    // What the read on its thread found, taken on this one.
-    void takeOrderRead(quint64 generation);
-    // The read failed: the rows waiting for their keys go out again.
-    void dropUnknownRows();
+    long RowsHeld() const override;
+    void InsertCounted(long rows) override;
+    void DropCounted() override;
+    void OrderFailed() override;
+    void OrderRead(std::vector<qint32> keys) override;
     void insertUnknownRows(int rows);
-    // One step of the rows going in towards the count, and the next on the
-    // next turn; once all are in, the keys if they are read.
-    void growStep(quint64 generation);
-    void takeKeys();
     // The keys of the whole order replace the rows' keys; the rows shown
     // stay on their operations.
     void takeOrder(std::vector<qint32> ids);
-    void startOrderRead();
     const Batch &batchOf(int row) const;
     const Row &rowAt(int row) const;
     QString text(int row, const TextRef &r) const;
@@ -163,7 +156,6 @@ private:
     int m_count = 0;
     // The rest of the order for a load of the last rows first.
     std::unique_ptr<TPendingOrder> m_pending;
-    quint64 m_generation = 0;
     mutable std::unordered_map<int, Batch> m_batches;
     mutable quint64 m_clock = 0;
     mutable std::vector<QByteArray> m_names{QByteArray()}; // [0] is NULL

@@ -99,7 +99,8 @@ QString DebtAmountText(double value);
 
 // The rows of a debt page as the grid shows them: the first rows read at
 // once, the rest of the order (its count, then its keys) on a thread of its
-// own once the message loop turns; the rows themselves read by key in
+// own once the message loop turns, its counted rows going in after the first
+// ones a step a turn; the rows themselves read by key in
 // batches as they are shown or walked, a few batches kept.
 class TDebtModel : public TGridModel, private TOrderedList {
     Q_OBJECT

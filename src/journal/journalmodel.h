@@ -36,8 +36,8 @@ public:
     // index gives, only the last rows are read here, without counting the
     // rows before them: the list holds those rows alone. The rest of the
     // order is read on a thread of its own, started once the message loop
-    // turns: first its count, and the list takes all its rows in one insert
-    // before the ones shown (rows whose keys are not read yet show empty),
+    // turns: first its count, and the list takes its rows before the ones
+    // shown, a step a turn (rows whose keys are not read yet show empty),
     // then its keys. A row asked for by key that is not among those read
     // reads the rest at once.
     void Load(Connection &conn, const TJournalFilter &filter, qint64 accountId, const QString &sortField,

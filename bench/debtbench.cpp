@@ -26,7 +26,7 @@ qint64 rows = 0;
 QString only;
 
 // The rows a load puts in the list at once (two batches).
-constexpr int kFirstRows = 2 * TDebtModel::kBatch;
+constexpr int kFirstRows = 2 * kDebtListSteps.BatchRows;
 
 // The keys a statement gives, in its order (its first column).
 std::vector<qint64> RawKeys(const QString &sql)
@@ -172,7 +172,7 @@ int main(int argc, char **argv)
             // rows it holds (their texts are painting's work, which the
             // least SQL does not do either).
             auto program = [&, ours = ours, field = field, order] {
-                TDebtModel m(ours);
+                TDebtModel m(ours, kDebtListSteps);
                 m.Load(conn(), {}, field, order);
                 std::vector<qint64> keys;
                 for (int r = 0; r < std::min(m.rowCount(), kFirstRows); ++r)

@@ -2,8 +2,18 @@
 // load, the all-accounts load, re-sorting by several columns, refresh and
 // painting. Built by the normal build, never run by the tests.
 //
-//   journalbench [--rows N] [--kind sqlite|firebird] [--db FILE] [--reuse]
+//   journalbench [--rows N] [--kind sqlite|firebird] [--db FILE] [--reuse] [--repeat R] [--shot FILE]
+//                [--order-only]
+//
+// While the rest of an order goes in (the journal of all accounts opened on
+// its last rows, then the page of debts owed to us by date), every turn of
+// the message loop is timed: its wall time and the GUI thread's own
+// processor time; the longest of each and whether the order completed are
+// printed ("ORDER GOING IN" lines). --order-only ends the run there;
+// --debt-insert N puts the debt page's counted rows in N a turn instead of
+// the page's own step (a number above the page's rows: in one insert).
 #include "benchdb.h"
+#include "debtmodel.h"
 #include "dmunit.h"
 #include "frmmain.h"
 #include "journalmodel.h"
@@ -231,6 +241,96 @@ void FilterRows(const BenchDb &b, TMainForm &form, int repeats)
     std::printf("\n");
 }
 
+// The figures of the turns while an order goes in.
+struct TurnFigures {
+    double FirstMs = 0, LongestMs = 0, LongestCpuMs = 0, KeyWaitMs = -1;
+    int Turns = 0;
+    bool Complete = false;
+};
+
+// Turns the message loop until `complete` (within 10 minutes; a turn that
+// waits for the reading thread is short), timing each turn after the first
+// (which holds the window system's expose of the shown rows and their
+// paint). A key is sent to the grid after the first turn and timed until
+// the grid has it.
+TurnFigures TurnUntilComplete(const char *what, QWidget *grid, const std::function<bool()> &complete,
+                              const std::function<bool()> &reading)
+{
+    TurnFigures t;
+    int over = 0, overCpu = 0;
+    QStringList turnTimes; // the turns over the bound
+    KeyClock keyClock;
+    grid->installEventFilter(&keyClock);
+    auto rows = [grid] { return static_cast<QTableView *>(grid)->model()->rowCount(); };
+    QElapsedTimer patience;
+    patience.start();
+    const double wall = TimeMs([&] {
+        while (!complete() && patience.elapsed() < 600000) {
+            const double cpu = threadCpuMs();
+            const int rowsBefore = rows();
+            const bool wasReading = reading();
+            const double turn = TimeMs([] { QCoreApplication::processEvents(); });
+            const double turnCpu = threadCpuMs() - cpu;
+            if (t.Turns == 0) {
+                t.FirstMs = turn;
+            } else {
+                t.LongestMs = std::max(t.LongestMs, turn);
+                t.LongestCpuMs = std::max(t.LongestCpuMs, turnCpu);
+                if (turn > 50 || turnCpu > 50) {
+                    over += turn > 50;
+                    turnTimes << QStringLiteral("%1 (CPU %2, %3, rows %4 -> %5)")
+                                     .arg(turn, 0, 'f', 1)
+                                     .arg(turnCpu, 0, 'f', 1)
+                                     .arg(wasReading ? QStringLiteral("order being read") : QStringLiteral("order in"))
+                                     .arg(rowsBefore)
+                                     .arg(rows());
+                }
+                overCpu += turnCpu > 50;
+            }
+            if (t.Turns++ == 0) {
+                keyClock.Sent.start();
+                QCoreApplication::postEvent(grid, new QKeyEvent(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier));
+            }
+            if (t.KeyWaitMs < 0 && keyClock.WaitedMs >= 0)
+                t.KeyWaitMs = keyClock.WaitedMs;
+        }
+    });
+    QCoreApplication::processEvents();
+    if (t.KeyWaitMs < 0)
+        t.KeyWaitMs = keyClock.WaitedMs;
+    grid->removeEventFilter(&keyClock);
+    t.Complete = complete();
+    std::printf("  %s, the rest of its order: %.1f ms, %d turns; rows %d\n", what, wall, t.Turns, rows());
+    std::printf("  turns after the first over 50 ms: %d, of the thread's own CPU time: %d; those over 50 ms (wall or "
+                "CPU): %s\n",
+                over, overCpu, qPrintable(turnTimes.join(QStringLiteral(", "))));
+    std::printf("ORDER GOING IN (%s): longest turn %.1f ms wall, %.1f ms CPU; order complete: %s\n", what,
+                t.LongestMs, t.LongestCpuMs, t.Complete ? "yes" : "NO");
+    std::fflush(stdout);
+    return t;
+}
+
+// The page of debts owed to us by date, as the page shows it (its model in
+// a grid of the page's kind, its last rows read as the rest goes in).
+void DebtPageTurns(QSize size, long insertRows)
+{
+    QTableView grid;
+    grid.verticalHeader()->setVisible(false);
+    grid.setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid.resize(size);
+    TDebtModel model(false, TListSteps{kDebtListSteps.BatchRows, insertRows});
+    std::printf("debt page's counted rows go in %ld a turn\n", insertRows);
+    grid.setModel(&model);
+    grid.show();
+    const double load = timed("debts owed to us, by date (first rows)", [&] {
+        model.Load(conn(), TDebtFilter(), QStringLiteral("OPERDATE"), QStringLiteral("ASC"));
+        grid.grab();
+    });
+    std::printf("  first rows: %.1f ms, %d rows\n", load, model.rowCount());
+    TurnUntilComplete("debts owed to us", &grid, [&model] { return model.OrderComplete(); },
+                      [&model] { return !model.OrderComplete(); });
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -243,7 +343,11 @@ int main(int argc, char **argv)
     const QString shot = TakeBenchOption(b, QStringLiteral("--shot")).value_or(QString());
     // --repeat R: runs of each filter step and its least SQL; the median counts.
     const int repeats = std::max(1, TakeBenchOption(b, QStringLiteral("--repeat")).value_or(QStringLiteral("5")).toInt());
-    if (BenchUsageWanted(b, "journalbench", "[--shot FILE] [--repeat R]"))
+    const bool orderOnly = b.Rest.removeAll(QStringLiteral("--order-only")) > 0;
+    const long debtInsert = TakeBenchOption(b, QStringLiteral("--debt-insert"))
+                                .value_or(QString::number(kDebtListSteps.InsertRows))
+                                .toLong();
+    if (BenchUsageWanted(b, "journalbench", "[--shot FILE] [--repeat R] [--order-only] [--debt-insert N]", debtInsert < 1))
         return 2;
     QApplication app(argc, argv);
     if (!StartBenchProgram(b))
@@ -266,63 +370,18 @@ int main(int argc, char **argv)
     // waits for the turn under way: the longest turn is what input waits at
     // most. One key is sent after the first turn and timed until the grid
     // has it.
-    int turns = 0, over = 0, overCpu = 0;
-    double longestTurn = 0, longestCpu = 0, keyWait = -1, firstTurn = 0;
-    QStringList turnTimes; // the turns over the bound
-    KeyClock keyClock;
-    form->DBGrid->installEventFilter(&keyClock);
-    QElapsedTimer patience;
-    patience.start();
-    // Turned until the order is complete, however many turns that takes
-    // (a turn waiting for the reading thread is short), within 10 minutes.
-    timed("  ... the rest of its order (message loop)", [&] {
-        while (!form->JournalModel()->OrderComplete() && patience.elapsed() < 600000) {
-            const double cpu = threadCpuMs();
-            const int rowsBefore = form->JournalRowCount();
-            const bool reading = form->JournalModel()->OrderReading();
-            const double turn = TimeMs([] { QCoreApplication::processEvents(); });
-            const double turnCpu = threadCpuMs() - cpu;
-            // The first turn holds the window system's expose of the shown
-            // rows and their paint (one slice of the order besides).
-            if (turns == 0) {
-                firstTurn = turn;
-            } else {
-                longestTurn = std::max(longestTurn, turn);
-                longestCpu = std::max(longestCpu, turnCpu);
-                if (turn > 50) {
-                    ++over;
-                    turnTimes << QStringLiteral("%1 (CPU %2, %3, rows %4 -> %5)")
-                                     .arg(turn, 0, 'f', 1)
-                                     .arg(turnCpu, 0, 'f', 1)
-                                     .arg(reading ? QStringLiteral("order being read") : QStringLiteral("order in"))
-                                     .arg(rowsBefore)
-                                     .arg(form->JournalRowCount());
-                }
-                overCpu += turnCpu > 50;
-            }
-            if (turns++ == 0) {
-                keyClock.Sent.start();
-                QCoreApplication::postEvent(form->DBGrid, new QKeyEvent(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier));
-            }
-            if (keyWait < 0 && keyClock.WaitedMs >= 0)
-                keyWait = keyClock.WaitedMs;
-        }
-    });
-    QCoreApplication::processEvents();
-    if (keyWait < 0)
-        keyWait = keyClock.WaitedMs;
-    form->DBGrid->removeEventFilter(&keyClock);
-    std::printf("  order complete: %s after %d turns of the loop, longest turn after the first %.1f ms, a key waited "
-                "%.1f ms; rows %d\n",
-                form->JournalModel()->OrderComplete() ? "yes" : "no", turns, longestTurn, keyWait,
-                form->JournalRowCount());
-    std::printf("  turns after the first over 50 ms: %d, of the thread's own CPU time: %d (longest %.1f ms); "
-                "those over 50 ms: %s\n",
-                over, overCpu, longestCpu, qPrintable(turnTimes.join(QStringLiteral(", "))));
-    std::fflush(stdout);
+    const TurnFigures journal = TurnUntilComplete(
+        "journal, all accounts", form->DBGrid, [form] { return form->JournalModel()->OrderComplete(); },
+        [form] { return form->JournalModel()->OrderReading(); });
     std::printf("INPUT WAIT while the order completes: longest turn %.1f ms after the first (the expose and "
                 "paint of the first rows, %.1f ms), key answered after %.1f ms\n",
-                longestTurn, firstTurn, keyWait);
+                journal.LongestMs, journal.FirstMs, journal.KeyWaitMs);
+    DebtPageTurns(form->size(), debtInsert);
+    if (orderOnly) {
+        delete form;
+        FreeDataModule();
+        return 0;
+    }
     form->JournalPage->LocateLast();
     {
         // The least SQL of that list, written apart from the program's, on

@@ -297,7 +297,7 @@ int main(int argc, char **argv)
     if (debts) {
         const bool ours = list == QLatin1String("ours");
         const TDebtFilter filter = ReadDebtFilter(DebtFilterRow(ours));
-        TDebtModel model(ours);
+        TDebtModel model(ours, kDebtListSteps);
         model.Load(conn(), filter, QStringLiteral("OPERDATE"), QStringLiteral("ASC"));
         if (!model.CompleteOrder())
             return 1;

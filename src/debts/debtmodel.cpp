@@ -235,18 +235,6 @@ std::optional<QVariant> DebtRecordField(const TDebtRecord &r, bool ours, const Q
     }
 }
 
-namespace {
-
-// Posted below a pending paint's priority: the rest of the order is read
-// once the first rows are on screen.
-const QEvent::Type kStartDebtOrderRead = QEvent::Type(QEvent::registerEventType());
-struct StartDebtOrderReadEvent : QEvent {
-    explicit StartDebtOrderReadEvent(quint64 generation) : QEvent(kStartDebtOrderRead), Generation(generation) {}
-    quint64 Generation;
-};
-
-} // namespace
-
 QByteArray DebtDescriptionSortText(const QString &stored)
 {
     return DebtDescriptionText(stored, false, QString(), Language::Russian).toUtf8();
@@ -260,16 +248,20 @@ bool DescriptionKeyBefore(const TDescriptionKey &a, const TDescriptionKey &b, bo
     return ascending ? c < 0 : c > 0;
 }
 
-TDebtModel::TDebtModel(bool ours, QObject *parent) : TGridModel(parent), m_ours(ours) {}
+TDebtModel::TDebtModel(bool ours, const TListSteps &steps, QObject *parent)
+    : TGridModel(parent), m_ours(ours), m_steps(steps)
+{
+    m_steps.BatchRows = std::max(1, m_steps.BatchRows);
+}
 
 void TDebtModel::Load(Connection &conn, const TDebtFilter &filter, const QString &sortField, const QString &sortOrder)
 {
-    const int batch = std::max(1, BatchRows);
+    const int batch = m_steps.BatchRows;
     // The read for the list being replaced stops before the new list is
     // read, cut short rather than waited for; should the new list fail to
     // read, the page is left empty (below) and needs no order.
     if (m_pending)
-        m_pending->Read.reset();
+        m_pending->Restart();
     std::vector<qint32> ids;
     std::vector<TDebtRecord> head;
     bool complete = true;
@@ -307,12 +299,9 @@ void TDebtModel::Load(Connection &conn, const TDebtFilter &filter, const QString
     m_filter = filter;
     m_sortField = sortField;
     m_sortOrder = sortOrder;
-    m_batch = batch;
     m_count = int(ids.size());
     m_ids = std::move(ids);
-    ++m_generation;
     m_batches.clear();
-    m_batchesRead = 0;
     m_chainDates.reset();
     for (size_t at = 0; at < head.size(); at += size_t(batch)) {
         Batch &b = m_batches[int(at / size_t(batch))];
@@ -320,18 +309,23 @@ void TDebtModel::Load(Connection &conn, const TDebtFilter &filter, const QString
         b.Rows.assign(std::make_move_iterator(from), std::make_move_iterator(to));
         b.Used = ++m_clock;
     }
-    if (!complete)
-        m_pending = PendingOrder{};
+    if (!complete) {
+        const bool ours = m_ours;
+        m_pending = std::make_unique<TPendingOrder>(
+            static_cast<TOrderedList &>(*this), conn, QStringLiteral("debt-order"),
+            [ours, filter](Connection &c) { return CountDebtRows(c, ours, filter); },
+            [ours, filter, sortField, sortOrder](Connection &c, const std::atomic<bool> *stop) {
+                return ReadDebtOrder(c, ours, filter, sortField, sortOrder, stop);
+            },
+            m_steps.InsertRows);
+    }
     endResetModel();
-    if (m_pending)
-        QCoreApplication::postEvent(this, new StartDebtOrderReadEvent(m_generation), Qt::LowEventPriority - 1);
 }
 
 void TDebtModel::Clear()
 {
     m_pending.reset();
     beginResetModel();
-    ++m_generation;
     m_ids.clear();
     m_count = 0;
     m_batches.clear();
@@ -339,99 +333,51 @@ void TDebtModel::Clear()
     endResetModel();
 }
 
-void TDebtModel::customEvent(QEvent *event)
-{
-    if (event->type() == kStartDebtOrderRead &&
-        static_cast<StartDebtOrderReadEvent *>(event)->Generation == m_generation)
-        startOrderRead();
-    TGridModel::customEvent(event);
-}
-
-void TDebtModel::startOrderRead()
-{
-    if (!m_pending || m_pending->Read || m_pending->Failed)
-        return;
-    // Its news come back to this thread by a queued call, dropped when
-    // another load has come meanwhile.
-    const quint64 generation = m_generation;
-    const bool ours = m_ours;
-    const TDebtFilter filter = m_filter;
-    const QString field = m_sortField, order = m_sortOrder;
-    m_pending->Read = std::make_unique<TOrderRead>(
-        m_conn->twin(QStringLiteral("debt-order")),
-        [ours, filter](Connection &c) { return CountDebtRows(c, ours, filter); },
-        [ours, filter, field, order](Connection &c, const std::atomic<bool> *stop) {
-            return ReadDebtOrder(c, ours, filter, field, order, stop);
-        },
-        [this, generation] {
-            QMetaObject::invokeMethod(this, [this, generation] { takeOrderRead(generation); }, Qt::QueuedConnection);
-        });
-}
-
-void TDebtModel::takeOrderRead(quint64 generation)
-{
-    if (generation != m_generation || !m_pending || !m_pending->Read || m_pending->Failed)
-        return;
-    PendingOrder &p = *m_pending;
-    TOrderRead::Found found = p.Read->Take();
-    if (found.Failure) {
-        // The list keeps its first rows until a command reads the order
-        // whole or the list is loaded again.
-        p.Failed = true;
-        p.Read.reset();
-        takeCount(long(m_ids.size()));
-        ShowErrorMessage(*found.Failure);
-        emit OrderCompleted();
-        return;
-    }
-    if (found.Keys)
-        p.Keys = std::move(found.Keys);
-    if (!p.Counted && found.Count >= 0) {
-        p.Counted = true;
-        takeCount(found.Count);
-    }
-    if (p.Keys) {
-        std::vector<qint32> keys = std::move(*p.Keys);
-        m_pending.reset(); // joins the thread, which has ended
-        takeOrder(std::move(keys));
-    }
-}
-
 bool TDebtModel::CompleteOrder()
 {
-    if (!m_pending)
-        return true;
-    PendingOrder &p = *m_pending;
-    std::optional<std::vector<qint32>> keys = std::move(p.Keys);
-    if (!keys && p.Read && !p.Failed)
-        keys = p.Read->Finish().Keys; // the read under way has done part of the work already
-    p.Read.reset();
-    if (!keys) {
-        try {
-            keys = ReadDebtOrder(*m_conn, m_ours, m_filter, m_sortField, m_sortOrder);
-        } catch (const std::exception &e) {
-            p.Failed = true;
-            takeCount(long(m_ids.size()));
-            ShowErrorMessage(e);
-            return false;
-        }
-    }
-    m_pending.reset();
-    takeOrder(std::move(*keys));
-    return true;
+    return !m_pending || m_pending->Complete();
 }
 
-void TDebtModel::takeCount(long count)
+long TDebtModel::RowsHeld() const
+{
+    return m_count;
+}
+
+void TDebtModel::InsertCounted(long rows)
 {
     // Counted rows go in after the first ones, empty until their keys
     // come; the rows shown stay where they are.
-    if (count > m_count) {
-        beginInsertRows({}, m_count, int(count) - 1);
-        m_count = int(count);
+    resizeTo(m_count + int(rows));
+}
+
+void TDebtModel::OrderFailed()
+{
+    emit OrderCompleted();
+}
+
+void TDebtModel::OrderRead(std::vector<qint32> keys)
+{
+    m_pending.reset(); // joins the thread, which has ended
+    takeOrder(std::move(keys));
+}
+
+void TDebtModel::DropCounted()
+{
+    // The list keeps its first rows until a command reads the order whole
+    // or the list is loaded again.
+    resizeTo(int(m_ids.size()));
+}
+
+void TDebtModel::resizeTo(int rows)
+{
+    // Rows past the keys held are empty until their keys come.
+    if (rows > m_count) {
+        beginInsertRows({}, m_count, rows - 1);
+        m_count = rows;
         endInsertRows();
-    } else if (count < m_count && count >= long(m_ids.size())) {
-        beginRemoveRows({}, int(count), m_count - 1);
-        m_count = int(count);
+    } else if (rows < m_count) {
+        beginRemoveRows({}, rows, m_count - 1);
+        m_count = rows;
         endRemoveRows();
     }
 }
@@ -447,13 +393,9 @@ void TDebtModel::takeOrder(std::vector<qint32> ids)
         for (const QModelIndex &i : persistentIndexList())
             kept.emplace_back(i, i.row() < int(m_ids.size()) ? m_ids[size_t(i.row())] : 0);
     const int have = int(m_ids.size());
-    takeCount(long(ids.size()) < have ? have : long(ids.size()));
+    resizeTo(std::max(have, int(ids.size())));
     m_ids = std::move(ids);
-    if (int(m_ids.size()) < m_count) {
-        beginRemoveRows({}, int(m_ids.size()), m_count - 1);
-        m_count = int(m_ids.size());
-        endRemoveRows();
-    }
+    resizeTo(int(m_ids.size()));
     if (!sameHead) {
         m_batches.clear();
         for (const auto &[index, id] : kept) {
@@ -472,7 +414,7 @@ void TDebtModel::takeOrder(std::vector<qint32> ids)
 
 const TDebtModel::Batch &TDebtModel::batchOf(int row) const
 {
-    const int number = row / m_batch;
+    const int number = row / m_steps.BatchRows;
     auto it = m_batches.find(number);
     if (it == m_batches.end()) {
         if (int(m_batches.size()) >= kKeptBatches) {
@@ -483,8 +425,8 @@ const TDebtModel::Batch &TDebtModel::batchOf(int row) const
             m_batches.erase(oldest);
         }
         Batch b;
-        const size_t from = size_t(number) * size_t(m_batch);
-        const int n = int(std::min(m_ids.size(), from + size_t(m_batch)) - std::min(m_ids.size(), from));
+        const size_t from = size_t(number) * size_t(m_steps.BatchRows);
+        const int n = int(std::min(m_ids.size(), from + size_t(m_steps.BatchRows)) - std::min(m_ids.size(), from));
         if (n > 0) {
             // Painting must not throw: a failed read is shown once and its
             // rows stay empty until the list is loaded again.
@@ -494,7 +436,6 @@ const TDebtModel::Batch &TDebtModel::batchOf(int row) const
                 b.Rows.assign(size_t(n), TDebtRecord());
                 ShowErrorMessage(e);
             }
-            ++m_batchesRead;
         }
         it = m_batches.emplace(number, std::move(b)).first;
     }
@@ -554,7 +495,7 @@ const TDebtRecord *TDebtModel::Record(int row) const
     if (row < 0 || row >= int(m_ids.size()))
         return nullptr;
     const Batch &b = batchOf(row);
-    const size_t i = size_t(row % m_batch);
+    const size_t i = size_t(row % m_steps.BatchRows);
     return i < b.Rows.size() && b.Rows[i].Row.ID ? &b.Rows[i] : nullptr;
 }
 

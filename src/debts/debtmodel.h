@@ -99,12 +99,16 @@ QString DebtAmountText(double value);
 
 // The rows of a debt page as the grid shows them: the first rows read at
 // once, the rest of the order (its count, then its keys) on a thread of its
-// own once the message loop turns; the rows themselves read by key in
+// own once the message loop turns, its counted rows going in after the first
+// ones a step a turn; the rows themselves read by key in
 // batches as they are shown or walked, a few batches kept.
-class TDebtModel : public TGridModel {
+class TDebtModel : public TGridModel, private TOrderedList {
     Q_OBJECT
 public:
-    TDebtModel(bool ours, QObject *parent = nullptr);
+    // `steps`: the rows a statement reads by key (the first two batches
+    // come with the load) and the rows that go in a turn while the rest of
+    // the order arrives; the pages take kDebtListSteps.
+    TDebtModel(bool ours, const TListSteps &steps, QObject *parent = nullptr);
     bool Ours() const { return m_ours; }
 
     // Replaces the rows by the page's list under the filter in the order
@@ -150,36 +154,21 @@ public:
     // Role answering whether the state cell is painted red (overdue).
     static constexpr int OverdueRole = Qt::UserRole + 1;
 
-    // Rows read by one statement, and how many batches are kept; the first
-    // two batches are read with the load.
-    static constexpr int kBatch = 128;
+    // How many batches are kept.
     static constexpr int kKeptBatches = 48;
-    // The rows of a batch here (kBatch; tests make it small to see the
-    // windows at work on a few rows). Taken at the next load.
-    int BatchRows = kBatch;
-
-    // How many batches were read by key since the last load.
-    int BatchesRead() const { return m_batchesRead; }
-
-protected:
-    void customEvent(QEvent *event) override;
 
 private:
     struct Batch {
         std::vector<TDebtRecord> Rows;
         quint64 Used = 0;
     };
-    // The rest of the order after the first rows.
-    struct PendingOrder {
-        std::unique_ptr<TOrderRead> Read; // none until the message loop turns
-        std::optional<std::vector<qint32>> Keys;
-        bool Counted = false;
-        bool Failed = false;
-    };
     QDateTime CurrentNow() const;
-    void startOrderRead();
-    void takeOrderRead(quint64 generation);
-    void takeCount(long count);
+    long RowsHeld() const override;
+    void InsertCounted(long rows) override;
+    void DropCounted() override;
+    void OrderFailed() override;
+    void OrderRead(std::vector<qint32> keys) override;
+    void resizeTo(int rows);
     void takeOrder(std::vector<qint32> ids);
     const Batch &batchOf(int row) const;
     // The clock read once a second, not once a cell: each reading looks
@@ -190,18 +179,20 @@ private:
     Connection *m_conn = nullptr;
     TDebtFilter m_filter;
     QString m_sortField, m_sortOrder;
-    int m_batch = kBatch;
+    TListSteps m_steps;
     // The keys in the grid's order; while the order is pending only its
     // first ones. Rows past them (counted, keys still coming) show empty.
     std::vector<qint32> m_ids;
     int m_count = 0;
-    std::optional<PendingOrder> m_pending;
-    quint64 m_generation = 0;
+    // The rest of the order after the first rows.
+    std::unique_ptr<TPendingOrder> m_pending;
     mutable std::unordered_map<int, Batch> m_batches;
     mutable quint64 m_clock = 0;
-    mutable int m_batchesRead = 0;
     mutable std::optional<QHash<qint64, QString>> m_chainDates;
 };
+
+// What the debt pages read and grow by.
+inline constexpr TListSteps kDebtListSteps{};
 
 // Paints the debt grids: the state icon on white, the overdue state on red.
 class TDebtDelegate : public TGridDelegate {

@@ -116,7 +116,7 @@ void InstallPage(TMainWindow &form, bool ours)
     SetUpColumns(page, ours);
     page->Grid->setItemDelegate(new TDebtDelegate(page->Grid));
     page->Grid->setAlternatingRowColors(true);
-    page->SetModel(new TDebtModel(ours, page));
+    page->SetModel(new TDebtModel(ours, kDebtListSteps, page));
     page->Loader = [&form, ours](qint64 id, const QString &field, const QString &order) {
         LoadDebtList(form, ours, id, field, order);
     };

@@ -55,18 +55,6 @@ QString JournalAmountText(double amount)
 
 // ---- The model -------------------------------------------------------------------
 
-namespace {
-
-// Posted below a pending paint's priority: the rest of the order is read
-// once the first rows are on screen.
-const QEvent::Type kStartOrderRead = QEvent::Type(QEvent::registerEventType());
-struct StartOrderReadEvent : QEvent {
-    explicit StartOrderReadEvent(quint64 generation) : QEvent(kStartOrderRead), Generation(generation) {}
-    quint64 Generation;
-};
-
-} // namespace
-
 TJournalModel::TJournalModel(QObject *parent) : TGridModel(parent)
 {
     if (dm)
@@ -78,13 +66,11 @@ void TJournalModel::Load(Connection &conn, const TJournalFilter &filter, qint64 
                          const QString &sortOrder, bool lastRowsFirst)
 {
     const bool ascending = sortOrder == QLatin1String("ASC");
-    if (m_pending && m_pending->Read) {
-        // The read for the list being replaced stops before the new list is
-        // read, cut short rather than waited for. Should the new list fail
-        // to read, the old one's read starts again.
-        m_pending->Read.reset();
-        QCoreApplication::postEvent(this, new StartOrderReadEvent(m_generation), Qt::LowEventPriority - 1);
-    }
+    // The read for the list being replaced stops before the new list is
+    // read, cut short rather than waited for. Should the new list fail to
+    // read, the old one's read starts again.
+    if (m_pending)
+        m_pending->Restart();
     std::optional<TJournalTail> tail;
     if (lastRowsFirst)
         tail = ReadJournalTail(conn, filter, accountId, sortField, ascending, 2 * kBatch);
@@ -96,129 +82,56 @@ void TJournalModel::Load(Connection &conn, const TJournalFilter &filter, qint64 
     m_count = int(ids.size());
     m_ids = std::move(ids);
     if (tail && !tail->Complete)
-        m_pending = PendingOrder{filter, accountId, sortField, ascending, nullptr, {}, false, -1, false};
-    ++m_generation;
+        m_pending = std::make_unique<TPendingOrder>(
+            static_cast<TOrderedList &>(*this), conn, QStringLiteral("journal-order"),
+            [filter, accountId](Connection &c) { return CountJournalRows(c, filter, accountId); },
+            [filter, accountId, sortField, ascending](Connection &c, const std::atomic<bool> *stop) {
+                return ReadJournalOrder(c, filter, accountId, sortField, ascending, stop);
+            },
+            InsertStep);
     m_batches.clear();
     m_names.assign(1, QByteArray());
     m_nameIndex.clear();
-    m_decoded = 0;
-    m_batchesRead = 0;
     endResetModel();
-    if (m_pending)
-        QCoreApplication::postEvent(this, new StartOrderReadEvent(m_generation), Qt::LowEventPriority - 1);
-}
-
-void TJournalModel::customEvent(QEvent *event)
-{
-    if (event->type() == kStartOrderRead && static_cast<StartOrderReadEvent *>(event)->Generation == m_generation)
-        startOrderRead();
-    TGridModel::customEvent(event);
-}
-
-void TJournalModel::startOrderRead()
-{
-    if (!m_pending || m_pending->Read || m_pending->Failed)
-        return;
-    // Its news come back to this thread by a queued call, dropped when
-    // another load has come meanwhile.
-    const quint64 generation = m_generation;
-    PendingOrder &p = *m_pending;
-    p.Read = std::make_unique<TJournalOrderRead>(m_conn->twin(QStringLiteral("journal-order")), p.Filter, p.AccountId, p.SortField, p.Ascending,
-                                                 [this, generation] {
-                                                     QMetaObject::invokeMethod(
-                                                         this, [this, generation] { takeOrderRead(generation); },
-                                                         Qt::QueuedConnection);
-                                                 });
-}
-
-void TJournalModel::takeOrderRead(quint64 generation)
-{
-    if (generation != m_generation || !m_pending || !m_pending->Read || m_pending->Failed)
-        return;
-    PendingOrder &p = *m_pending;
-    TJournalOrderRead::Found found = p.Read->Take();
-    if (found.Failure) {
-        // The rows before the last ones stay out of the list until a
-        // command reads them whole or the list is loaded again.
-        p.Failed = true;
-        p.Read.reset();
-        takeCount(-1);
-        ShowErrorMessage(*found.Failure);
-        emit OrderCompleted();
-        return;
-    }
-    if (found.Keys)
-        p.Keys = std::move(found.Keys);
-    if (!p.Counted && found.Count >= 0) {
-        p.Counted = true;
-        p.Target = found.Count;
-        growStep(generation);
-        return;
-    }
-    // The keys once every row is in, on a turn of their own: the inserts and
-    // the keys are each a turn's work at millions of rows.
-    if (p.Keys && m_count >= p.Target) {
-        std::vector<qint32> keys = std::move(*p.Keys);
-        m_pending.reset(); // joins the thread, which has ended
-        takeOrder(std::move(keys));
-    }
 }
 
 bool TJournalModel::CompleteOrder()
 {
-    if (!m_pending)
-        return true;
-    PendingOrder &p = *m_pending;
-    std::optional<std::vector<qint32>> keys = std::move(p.Keys);
-    if (!keys && p.Read && !p.Failed) {
-        // The read under way has done part of the work already.
-        TJournalOrderRead::Found found = p.Read->Finish();
-        keys = std::move(found.Keys);
-    }
-    p.Read.reset();
-    if (!keys) {
-        try {
-            keys = ReadJournalOrder(*m_conn, p.Filter, p.AccountId, p.SortField, p.Ascending);
-        } catch (const std::exception &e) {
-            p.Failed = true;
-            takeCount(-1);
-            ShowErrorMessage(e);
-            return false; // the list keeps its last rows alone
-        }
-    }
-    m_pending.reset();
-    takeOrder(std::move(*keys));
-    return true;
+    return !m_pending || m_pending->Complete();
 }
 
-void TJournalModel::growStep(quint64 generation)
+long TJournalModel::RowsHeld() const
 {
-    if (generation != m_generation || !m_pending || m_pending->Failed)
-        return;
-    const long target = m_pending->Target;
-    if (m_count >= target) {
-        takeOrderRead(generation);
-        return;
-    }
-    takeCount(std::min(target, long(m_count) + std::max(1L, InsertStep)));
-    QMetaObject::invokeMethod(this, [this, generation] { growStep(generation); }, Qt::QueuedConnection);
+    return m_count;
 }
 
-void TJournalModel::takeCount(long count)
+void TJournalModel::InsertCounted(long rows)
 {
-    // A count below the rows held (rows deleted since) changes nothing
-    // until the keys come; -1 (the read failed) takes the rows out again.
-    const long have = m_count;
-    if (count < 0 && unknownRows() > 0) {
-        beginRemoveRows({}, 0, int(unknownRows()) - 1);
-        m_count = int(m_ids.size());
-        m_batches.clear();
-        endRemoveRows();
+    insertUnknownRows(int(rows));
+}
+
+
+void TJournalModel::OrderFailed()
+{
+    emit OrderCompleted();
+}
+
+void TJournalModel::OrderRead(std::vector<qint32> keys)
+{
+    m_pending.reset(); // joins the thread, which has ended
+    takeOrder(std::move(keys));
+}
+
+void TJournalModel::DropCounted()
+{
+    // The rows before the last ones stay out of the list until a command
+    // reads them whole or the list is loaded again.
+    if (unknownRows() <= 0)
         return;
-    }
-    if (count <= have)
-        return;
-    insertUnknownRows(int(count - have));
+    beginRemoveRows({}, 0, int(unknownRows()) - 1);
+    m_count = int(m_ids.size());
+    m_batches.clear();
+    endRemoveRows();
 }
 
 void TJournalModel::insertUnknownRows(int rows)
@@ -418,7 +331,6 @@ const TJournalModel::Batch &TJournalModel::batchOf(int row) const
             if (!rd.IsNull(c.Names[s]))
                 r.Names[s] = internName(rd.TextBytes(c.Names[s]));
     }
-    ++m_batchesRead;
     if (m_batches.size() >= size_t(kKeptBatches)) {
         auto oldest = m_batches.begin();
         for (auto it = m_batches.begin(); it != m_batches.end(); ++it)
@@ -482,7 +394,6 @@ QString TJournalModel::Description(int row) const
     if (!b.IsDecoded[i]) {
         b.Decoded[i] = WithoutLeadingBlanks(DecodeStoredText(text(row, r.Description)));
         b.IsDecoded[i] = true;
-        ++m_decoded;
     }
     return b.Decoded[i];
 }

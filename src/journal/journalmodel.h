@@ -23,7 +23,7 @@ int JournalIconIndex(int operType, int plan, int debtState);
 // "### ### ### ##0.00;; " for the amount columns: empty for 0 and below.
 QString JournalAmountText(double amount);
 
-class TJournalModel : public TGridModel {
+class TJournalModel : public TGridModel, private TOrderedList {
     Q_OBJECT
 public:
     explicit TJournalModel(QObject *parent = nullptr);
@@ -36,8 +36,8 @@ public:
     // index gives, only the last rows are read here, without counting the
     // rows before them: the list holds those rows alone. The rest of the
     // order is read on a thread of its own, started once the message loop
-    // turns: first its count, and the list takes all its rows in one insert
-    // before the ones shown (rows whose keys are not read yet show empty),
+    // turns: first its count, and the list takes its rows before the ones
+    // shown, a step a turn (rows whose keys are not read yet show empty),
     // then its keys. A row asked for by key that is not among those read
     // reads the rest at once.
     void Load(Connection &conn, const TJournalFilter &filter, qint64 accountId, const QString &sortField,
@@ -47,7 +47,7 @@ public:
     bool OrderComplete() const { return !m_pending; }
     // The rest of the order is still being read (false once read, and after
     // a read that failed).
-    bool OrderReading() const { return m_pending && !m_pending->Failed; }
+    bool OrderReading() const { return m_pending && !m_pending->Failed(); }
     // The number of rows of the whole order once it is read; -1 before, and
     // when its read failed.
     long OrderRowCount() const { return m_pending ? -1 : long(m_ids.size()); }
@@ -90,16 +90,11 @@ public:
     QString StoredDescription(int row) const;
     QString Name(int row, const QString &field) const; // ACCOUNTDESC, ... EDITDATE, OPERNUMBER
 
-    // How many descriptions were decoded since the last load.
-    int DecodedCount() const { return m_decoded; }
-    // How many batches of rows were read since the last load.
-    int BatchesRead() const { return m_batchesRead; }
-
     // Rows read by one statement, and how many batches are kept.
     static constexpr int kBatch = 128;
     // Rows that go in above the rows shown in one turn while the order is
     // read: the view's work for an insert grows with its rows.
-    static constexpr long kInsertStep = 1L << 18;
+    static constexpr long kInsertStep = TListSteps().InsertRows;
     static constexpr int kKeptBatches = 48;
     // The rows of a step here (kInsertStep; tests make it small to see the
     // steps at work on a few rows).
@@ -126,9 +121,6 @@ public:
         qint32 Names[sCount] = {}; // into the name pool; 0 is NULL
     };
 
-protected:
-    void customEvent(QEvent *event) override;
-
 private:
     // The rows of one batch of the order, as read.
     struct Batch {
@@ -138,36 +130,19 @@ private:
         std::vector<bool> IsDecoded;
         quint64 Used = 0;
     };
-    // The rest of the order for a load of the last rows first.
-    struct PendingOrder {
-        TJournalFilter Filter;
-        qint64 AccountId = 0;
-        QString SortField;
-        bool Ascending = true;
-        std::unique_ptr<TJournalOrderRead> Read; // none until the message loop turns
-        std::optional<std::vector<qint32>> Keys; // read, for the next turn
-        bool Counted = false;                    // the count is read
-        long Target = -1;                        // the rows the list grows to, a step a turn
-        // The read failed (and was shown): a command that wants every row
-        // reads the whole order again.
-        bool Failed = false;
-    };
     // Rows at the top of the list whose keys are not read yet: row r is key
     // r - unknownRows().
     long unknownRows() const { return long(m_count) - long(m_ids.size()); }
     qint32 idOf(int row) const;
-    // What the read on its thread found, taken on this one.
-    void takeOrderRead(quint64 generation);
-    // The whole list's count: its new rows go in before the rows shown.
-    void takeCount(long count);
+    long RowsHeld() const override;
+    void InsertCounted(long rows) override;
+    void DropCounted() override;
+    void OrderFailed() override;
+    void OrderRead(std::vector<qint32> keys) override;
     void insertUnknownRows(int rows);
-    // One step of the rows going in towards the count, and the next on the
-    // next turn; once all are in, the keys if they are read.
-    void growStep(quint64 generation);
     // The keys of the whole order replace the rows' keys; the rows shown
     // stay on their operations.
     void takeOrder(std::vector<qint32> ids);
-    void startOrderRead();
     const Batch &batchOf(int row) const;
     const Row &rowAt(int row) const;
     QString text(int row, const TextRef &r) const;
@@ -179,13 +154,11 @@ private:
     // last ones, for the last rows.
     std::vector<qint32> m_ids;
     int m_count = 0;
-    std::optional<PendingOrder> m_pending;
-    quint64 m_generation = 0;
+    // The rest of the order for a load of the last rows first.
+    std::unique_ptr<TPendingOrder> m_pending;
     mutable std::unordered_map<int, Batch> m_batches;
     mutable quint64 m_clock = 0;
     mutable std::vector<QByteArray> m_names{QByteArray()}; // [0] is NULL
     mutable std::unordered_map<std::string, qint32> m_nameIndex;
-    mutable int m_decoded = 0;
-    mutable int m_batchesRead = 0;
     QIcon m_icons[40];
 };

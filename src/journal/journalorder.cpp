@@ -331,18 +331,3 @@ long CountJournalRows(Connection &conn, const TJournalFilter &filter, qint64 acc
     const int n = rd.Column(QStringLiteral("N"));
     return rd.Next() ? long(rd.Int(n)) : 0;
 }
-
-// ---- The order read on a thread of its own -----------------------------------------
-
-TJournalOrderRead::TJournalOrderRead(std::unique_ptr<Connection> conn, const TJournalFilter &filter,
-                                     qint64 accountId, const QString &sortField, bool ascending,
-                                     std::function<void()> stepped)
-    : TOrderRead(
-          std::move(conn),
-          [filter, accountId](Connection &c) { return CountJournalRows(c, filter, accountId); },
-          [filter, accountId, sortField, ascending](Connection &c, const std::atomic<bool> *stop) {
-              return ReadJournalOrder(c, filter, accountId, sortField, ascending, stop);
-          },
-          std::move(stepped))
-{
-}

@@ -2,8 +2,8 @@
 // The journal grid's order: the keys of the rows a filter keeps, in the
 // order of a sort name (ties by key in the same direction), read where an
 // index gives it or sorted in memory; its last rows alone; the count of
-// its rows; and the whole order read on a thread of its own while the grid
-// shows the last rows.
+// its rows (what the grid's pending order reads on a thread of its own,
+// orderread.h, while it shows the last rows).
 #include "journalquery.h"
 #include "orderread.h"
 
@@ -41,11 +41,3 @@ std::optional<TJournalTail> ReadJournalTail(Connection &conn, const TJournalFilt
 
 // How many rows the filter keeps.
 long CountJournalRows(Connection &conn, const TJournalFilter &filter, qint64 accountId);
-
-// The whole order read on a thread of its own (orderread.h), on the
-// connection it is handed: first the number of its rows, then its keys.
-class TJournalOrderRead : public TOrderRead {
-public:
-    TJournalOrderRead(std::unique_ptr<Connection> conn, const TJournalFilter &filter, qint64 accountId,
-                      const QString &sortField, bool ascending, std::function<void()> stepped);
-};

@@ -1,7 +1,13 @@
 #include "orderread.h"
 #include "connection.h"
 #include "dberror.h"
+#include "errormessage.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+#include <QPointer>
+
+#include <algorithm>
 #include <chrono>
 
 TOrderRead::TOrderRead(std::unique_ptr<Connection> conn, CountStep count, KeysStep keys, std::function<void()> stepped)
@@ -91,4 +97,133 @@ TOrderRead::Found TOrderRead::Finish()
     if (m_thread.joinable())
         m_thread.join();
     return Take();
+}
+
+class TPendingOrder::Inbox : public QObject {
+public:
+    explicit Inbox(TPendingOrder &owner) : m_owner(owner) {}
+    TPendingOrder &Owner() const { return m_owner; }
+    static inline const QEvent::Type Start = QEvent::Type(QEvent::registerEventType());
+
+protected:
+    void customEvent(QEvent *event) override
+    {
+        if (event->type() == Start)
+            m_owner.start();
+    }
+
+private:
+    TPendingOrder &m_owner;
+};
+
+TPendingOrder::TPendingOrder(TOrderedList &list, Connection &conn, QString readerName, TOrderRead::CountStep count,
+                             TOrderRead::KeysStep keys, long insertRows)
+    : m_list(list), m_conn(conn), m_readerName(std::move(readerName)), m_count(std::move(count)),
+      m_keys(std::move(keys)), m_insertRows(std::max(1L, insertRows)), m_inbox(std::make_unique<Inbox>(*this))
+{
+    // Below a pending paint's priority: the first rows are on screen first.
+    QCoreApplication::postEvent(m_inbox.get(), new QEvent(Inbox::Start), Qt::LowEventPriority - 1);
+}
+
+// The thread first: it posts no news after it has stopped.
+TPendingOrder::~TPendingOrder()
+{
+    m_read.reset();
+}
+
+void TPendingOrder::Restart()
+{
+    if (!m_read)
+        return; // not begun yet: its start is posted
+    m_read.reset();
+    QCoreApplication::postEvent(m_inbox.get(), new QEvent(Inbox::Start), Qt::LowEventPriority - 1);
+}
+
+void TPendingOrder::start()
+{
+    if (m_read || m_failed)
+        return;
+    Inbox *inbox = m_inbox.get();
+    m_read = std::make_unique<TOrderRead>(m_conn.twin(m_readerName), m_count, m_keys, [inbox] {
+        QMetaObject::invokeMethod(inbox, [inbox] { inbox->Owner().takeNews(); }, Qt::QueuedConnection);
+    });
+}
+
+void TPendingOrder::takeNews()
+{
+    if (!m_read || m_failed)
+        return;
+    TOrderRead::Found found = m_read->Take();
+    if (found.Failure) {
+        m_failed = true;
+        m_read.reset();
+        // What the list does, and the message's own event loop, may end
+        // this order (a reload): nothing of it is used after that.
+        const QPointer<Inbox> alive(m_inbox.get());
+        TOrderedList &list = m_list;
+        list.DropCounted();
+        if (!alive)
+            return;
+        ShowErrorMessage(*found.Failure);
+        if (alive)
+            list.OrderFailed();
+        return;
+    }
+    if (found.Keys)
+        m_found = std::move(found.Keys);
+    // A read begun again after a stop counts again: the first count holds.
+    if (m_target < 0 && found.Count >= 0) {
+        m_target = found.Count;
+        m_growing = true;
+        growStep();
+    } else if (!m_growing) {
+        takeKeys();
+    }
+}
+
+void TPendingOrder::growStep()
+{
+    if (m_failed)
+        return;
+    const long rows = std::min(m_target - m_list.RowsHeld(), m_insertRows);
+    if (rows <= 0) {
+        m_growing = false;
+        takeKeys();
+        return;
+    }
+    // The next step is posted first: what the list does with these rows
+    // may end this order (a command that needs every row), and nothing of
+    // it is used after that (what was posted goes with it).
+    Inbox *inbox = m_inbox.get();
+    QMetaObject::invokeMethod(inbox, [inbox] { inbox->Owner().growStep(); }, Qt::QueuedConnection);
+    m_list.InsertCounted(rows);
+}
+
+void TPendingOrder::takeKeys()
+{
+    if (m_failed || !m_found || m_target < 0 || m_list.RowsHeld() < m_target)
+        return;
+    std::vector<qint32> keys = std::move(*m_found);
+    m_found.reset();
+    m_list.OrderRead(std::move(keys)); // this order ends there: nothing of it is used after
+}
+
+bool TPendingOrder::Complete()
+{
+    if (!m_found && m_read && !m_failed)
+        m_found = m_read->Finish().Keys; // the read under way has done part of the work already
+    m_read.reset();
+    if (!m_found) {
+        try {
+            m_found = m_keys(m_conn, nullptr);
+        } catch (const std::exception &e) {
+            m_failed = true;
+            m_list.DropCounted();
+            ShowErrorMessage(e);
+            return false;
+        }
+    }
+    std::vector<qint32> keys = std::move(*m_found);
+    m_list.OrderRead(std::move(keys)); // this order ends there: nothing of it is used after
+    return true;
 }

@@ -3,6 +3,8 @@
 // it already holds: first the number of its rows, then its keys, each by a
 // step the list gives. The thread works on the connection it is handed,
 // opened like the list's and not yet open (a connection serves one thread).
+// What the list does with them (the counted rows going in a step a turn,
+// the keys once all are in) is its pending order.
 #include <QString>
 
 #include <atomic>
@@ -60,4 +62,87 @@ private:
     bool m_threadDone = false;
     Found m_found;
     std::thread m_thread;
+};
+
+// How a list of many rows reads and grows: the rows one statement reads by
+// key, and the rows that go in a turn while the rest of its order arrives
+// (the view's work for an insert grows with its rows, and an insert of
+// millions would hold the message loop for a long turn).
+struct TListSteps {
+    int BatchRows = 128;
+    long InsertRows = 1L << 17;
+};
+
+// What a list does with the rest of its order as it comes, on the list's
+// own thread (the list's grid model).
+class TOrderedList {
+public:
+    // The rows the list holds, counted rows included.
+    virtual long RowsHeld() const = 0;
+    // Counted rows go in, empty until their keys come, where the list keeps
+    // the rows in sight where they are.
+    virtual void InsertCounted(long rows) = 0;
+    // The read failed: the counted rows go out again, and the list keeps
+    // the rows it opened with until a command reads the order whole.
+    virtual void DropCounted() = 0;
+    // The read on its thread failed, and the failure was shown.
+    virtual void OrderFailed() = 0;
+    // Every counted row is in and the keys are read: the list ends its
+    // pending order (destroying it) and takes the keys. Any of these may
+    // end the pending order.
+    virtual void OrderRead(std::vector<qint32> keys) = 0;
+
+protected:
+    ~TOrderedList() = default;
+};
+
+// The rest of a list's order, after the rows the list opened with, from the
+// load until its keys are in the list: read on a thread of its own once the
+// message loop turns (after the first rows are painted), its counted rows
+// put in a step a turn, the keys once all are in, on a turn of their own
+// (the inserts and the keys are each a turn's work at millions of rows).
+class TPendingOrder {
+public:
+    // The thread reads on a twin of `conn` (named `readerName`); `keys`
+    // also serves a command that needs the whole order at once, on `conn`.
+    TPendingOrder(TOrderedList &list, Connection &conn, QString readerName, TOrderRead::CountStep count,
+                  TOrderRead::KeysStep keys, long insertRows);
+    ~TPendingOrder();
+    TPendingOrder(const TPendingOrder &) = delete;
+    TPendingOrder &operator=(const TPendingOrder &) = delete;
+
+    // The read under way stops, cut short, and begins again once the
+    // message loop turns: a new load of the list reads first (should it
+    // fail, the list keeps this order).
+    void Restart();
+    // The read failed (and was shown).
+    bool Failed() const { return m_failed; }
+
+    // The whole order now, for a command that needs every row: the keys
+    // read, or those of the read under way (waited for), or read at once,
+    // go to the list, which ends this order. False when that read fails
+    // (shown, and the counted rows out again).
+    bool Complete();
+
+private:
+    class Inbox;
+    void start();
+    void takeNews();
+    void growStep();
+    void takeKeys();
+
+    TOrderedList &m_list;
+    Connection &m_conn;
+    QString m_readerName;
+    TOrderRead::CountStep m_count;
+    TOrderRead::KeysStep m_keys;
+    long m_insertRows;
+    // Receives the start and the thread's news on the list's thread; gone
+    // with the order, and what was posted to it with it.
+    std::unique_ptr<Inbox> m_inbox;
+    std::unique_ptr<TOrderRead> m_read; // none until the message loop turns
+    std::optional<std::vector<qint32>> m_found; // read, for when every row is in
+    long m_target = -1;                          // the count, once read
+    bool m_growing = false;
+    bool m_failed = false;
 };

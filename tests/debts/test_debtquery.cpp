@@ -119,7 +119,7 @@ TEST_P(DebtQueryTest, DescriptionSortsByTheReadableTextInTheArrowsDirection)
     // The page's model, as the grid loads it: "Сбер кредит", "Тбер иное", "третий".
     for (const char *order : {"ASC", "DESC"}) {
         SCOPED_TRACE(order);
-        TDebtModel m(false);
+        TDebtModel m(false, kDebtListSteps);
         m.Load(conn(), {}, "DESCRIPTION", order);
         std::vector<qint64> ids;
         for (int r = 0; r < m.rowCount(); ++r)

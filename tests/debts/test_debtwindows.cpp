@@ -5,6 +5,7 @@
 #include "debtquery.h"
 #include "debttestutil.h"
 
+#include "dbwatch.h"
 #include "dmunit.h"
 #include "encoding.h"
 #include "statement.h"
@@ -12,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QThread>
 #include <algorithm>
 #include <gtest/gtest.h>
 
@@ -58,6 +60,10 @@ void ExpectSameRecord(const TDebtRecord &a, const TDebtRecord &b)
     EXPECT_EQ(a.EDITOUSERDESC, b.EDITOUSERDESC);
     EXPECT_EQ(a.EDITDATE, b.EDITDATE);
 }
+
+// Windows of two rows (four first rows, batches of two by key) and counted
+// rows going in three a turn: a few rows take every path.
+constexpr TListSteps kSmallSteps{2, 3};
 
 } // namespace
 
@@ -138,8 +144,7 @@ TEST_P(DebtWindowsTest, WindowedRowsEqualThePlainListForEverySortAndFilter)
                                      .arg(ours ? "ours" : "owed to us", filterName, field, order)
                                      .toStdString());
                     const std::vector<TDebtRecord> plain = PlainList(ours, filter, field, order);
-                    TDebtModel m(ours);
-                    m.BatchRows = 2;
+                    TDebtModel m(ours, kSmallSteps);
                     m.Load(conn(), filter, field, order);
                     ASSERT_TRUE(m.CompleteOrder());
                     ASSERT_EQ(m.rowCount(), int(plain.size()));
@@ -158,34 +163,69 @@ TEST_P(DebtWindowsTest, TheLoadReadsTheFirstRowsAndTheRestComesBetweenEvents)
     for (const char *field : {"OPERDATE", "CONTRAGENTDESC"}) {
         SCOPED_TRACE(field);
         const std::vector<TDebtRecord> plain = PlainList(false, {}, field, "DESC");
-        TDebtModel m(false);
-        m.BatchRows = 2;
-        int completed = 0;
+        ASSERT_EQ(plain.size(), 11u);
+        TDebtModel m(false, kSmallSteps);
+        int completed = 0, turn = 0;
         QObject::connect(&m, &TDebtModel::OrderCompleted, [&completed] { ++completed; });
+        // Each insert: its turn, where it starts, its rows, and whether the
+        // keys were in before it.
+        struct Insert {
+            int Turn, First, Rows;
+            bool Complete;
+        };
+        std::vector<Insert> inserts;
+        QObject::connect(&m, &QAbstractItemModel::rowsInserted, [&](const QModelIndex &, int first, int last) {
+            inserts.push_back({turn, first, last - first + 1, m.OrderComplete()});
+        });
         m.Load(conn(), {}, field, "DESC");
+        // Each batch of rows read by key is one statement of this thread.
+        StatementsOfThisThread batches;
         EXPECT_FALSE(m.OrderComplete());
         EXPECT_EQ(m.rowCount(), 4) << "two windows of two";
-        EXPECT_EQ(m.BatchesRead(), 0) << "the first rows come with the load";
         ASSERT_NE(m.Record(3), nullptr);
         EXPECT_EQ(m.Record(3)->Row.ID, plain[3].Row.ID);
-        EXPECT_EQ(m.BatchesRead(), 0);
+        EXPECT_EQ(batches.Count, 0) << "the first rows come with the load";
         QElapsedTimer waited;
         waited.start();
-        while (!m.OrderComplete() && waited.elapsed() < 20000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        while (!m.OrderComplete() && waited.elapsed() < 20000) {
+            ++turn;
+            QCoreApplication::processEvents();
+            if (m.rowCount() > 4 && !m.OrderComplete()) {
+                EXPECT_EQ(m.IdAt(m.rowCount() - 1), 0) << "a counted row is empty until the keys come";
+                EXPECT_EQ(m.Record(m.rowCount() - 1), nullptr);
+            }
+            QThread::msleep(1);
+        }
         ASSERT_TRUE(m.OrderComplete());
         EXPECT_EQ(completed, 1);
+        // The seven rows after the first ones in steps of three, a turn
+        // each, after the rows already in; the keys once all are in.
+        ASSERT_EQ(inserts.size(), 3u);
+        int at = 4;
+        for (size_t i = 0; i < inserts.size(); ++i) {
+            EXPECT_EQ(inserts[i].First, at) << "insert " << i;
+            EXPECT_EQ(inserts[i].Rows, i < 2 ? 3 : 1) << "insert " << i;
+            EXPECT_FALSE(inserts[i].Complete) << "insert " << i;
+            if (i > 0) {
+                EXPECT_GT(inserts[i].Turn, inserts[i - 1].Turn) << "insert " << i << " in a turn of its own";
+            }
+            at += inserts[i].Rows;
+        }
         ASSERT_EQ(m.rowCount(), int(plain.size()));
         for (int r = 0; r < m.rowCount(); ++r)
             EXPECT_EQ(m.IdAt(r), plain[size_t(r)].Row.ID) << "row " << r;
         EXPECT_EQ(m.Record(10)->Row.ID, plain[10].Row.ID);
-        EXPECT_EQ(m.BatchesRead(), 1) << "one batch by key for the last rows";
+        EXPECT_EQ(batches.Count, 1) << "one batch by key for the last rows";
+        for (int r = 0; r < m.rowCount(); ++r) {
+            const TDebtRecord *rec = m.Record(r);
+            ASSERT_NE(rec, nullptr) << "row " << r;
+            ExpectSameRecord(*rec, plain[size_t(r)]);
+        }
     }
     // A row asked for by key that is not among the first ones puts the rest
     // in at once.
     const std::vector<TDebtRecord> plain = PlainList(false, {}, "OPERDATE", "ASC");
-    TDebtModel m(false);
-    m.BatchRows = 2;
+    TDebtModel m(false, kSmallSteps);
     m.Load(conn(), {}, "OPERDATE", "ASC");
     EXPECT_EQ(m.RowOfId(plain.back().Row.ID), int(plain.size()) - 1);
     EXPECT_TRUE(m.OrderComplete());

@@ -277,12 +277,18 @@ TEST_P(JournalQueryTest, RowsKeepTheirFieldsAndDecodeDescriptionsWhenShown)
 {
     TJournalModel m;
     m.Load(conn(), TJournalFilter(), -1, "ID", "ASC");
-    EXPECT_EQ(m.DecodedCount(), 0) << "nothing decoded by the load itself";
     const int r = m.RowOfId(j.incomeAccount2);
     ASSERT_GE(r, 0);
-    EXPECT_EQ(m.Description(r), "Премия") << "leading blanks removed";
-    EXPECT_EQ(m.Description(r), "Премия");
-    EXPECT_EQ(m.DecodedCount(), 1) << "decoded once";
+    {
+        StatementsOfThisThread read;
+        EXPECT_EQ(m.Description(r), "Премия") << "leading blanks removed";
+        EXPECT_GE(read.Count, 1) << "the row is read when first shown: nothing read, nor decoded, by the load itself";
+    }
+    StatementsOfThisThread again;
+    const QString first = m.Description(r), second = m.Description(r);
+    EXPECT_EQ(second, "Премия");
+    EXPECT_EQ(again.Count, 0);
+    EXPECT_TRUE(first.isSharedWith(second)) << "decoded once";
     EXPECT_EQ(m.Name(r, "ACCOUNTDESC"), "Карта");
     EXPECT_EQ(m.Name(r, "CURRTODESC"), "USD");
     EXPECT_EQ(m.Name(r, "ARTICLEDESC"), "Расходы");
@@ -451,6 +457,8 @@ TEST_P(JournalWindowTest, WindowedRowsAreTheFullReadInEverySortAndFilter)
                 sortPlainly(ref, field, ascending);
                 TJournalModel m;
                 m.Load(conn(), f, c.account, field, ascending ? "ASC" : "DESC");
+                // Each batch of rows is one statement by key.
+                StatementsOfThisThread batches;
                 ASSERT_EQ(m.rowCount(), int(ref.size())) << where;
                 QList<qint64> got, want;
                 for (int r = 0; r < m.rowCount(); ++r) {
@@ -458,7 +466,7 @@ TEST_P(JournalWindowTest, WindowedRowsAreTheFullReadInEverySortAndFilter)
                     want << ref[size_t(r)].id;
                 }
                 ASSERT_EQ(got, want) << where;
-                EXPECT_EQ(m.BatchesRead(), 0) << where << ": the order alone reads no rows";
+                EXPECT_EQ(batches.Count, 0) << where << ": the order alone reads no rows";
                 const int n = m.rowCount();
                 // Scrolled to the end, to the middle and back to the start.
                 for (const int at : {n - 1, n - 2, n / 2, n / 2 + 1, 0, 1})
@@ -466,7 +474,7 @@ TEST_P(JournalWindowTest, WindowedRowsAreTheFullReadInEverySortAndFilter)
                         expectSameRow(m, at, ref[size_t(at)], where + " row " + std::to_string(at));
                 const int touched = n == 0 ? 0 : 1 + ((n - 1) / TJournalModel::kBatch != (n / 2) / TJournalModel::kBatch) +
                                                      ((n / 2) / TJournalModel::kBatch != 0);
-                EXPECT_LE(m.BatchesRead(), touched + 2) << where << ": only the batches shown are read";
+                EXPECT_LE(batches.Count, touched + 2) << where << ": only the batches shown are read";
                 if (field == "OPERDATE" && ascending)
                     for (int r = 0; r < n; ++r)
                         expectSameRow(m, r, ref[size_t(r)], where + " walked, row " + std::to_string(r));

@@ -34,3 +34,9 @@ public:
 private:
     std::unique_ptr<DbObserver> m_watcher;
 };
+
+// How many statements this thread runs without an error while it lives.
+struct StatementsOfThisThread {
+    int Count = 0;
+    AfterEachStatement Watch{[this] { ++Count; }};
+};

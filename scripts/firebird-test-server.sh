@@ -231,7 +231,13 @@ drop_database() {
         echo "COMMIT;"
         echo "DROP DATABASE;"
     } >"$script"
-    run_isql "$script"
+    # Dropping an account of the server's administrator role at the same
+    # moment as another such change meets an update conflict in the security
+    # database: take the turn the test programs take for theirs.
+    {
+        flock 9
+        run_isql "$script"
+    } 9>>"${TMPDIR:-/tmp}/tobrix-fb-accounts.lock"
 }
 
 cmd_createdb() {

@@ -126,7 +126,7 @@ TEST_F(UserAccounts, AnAccountAndItsRowAreWrittenTogetherOrNotAtAll)
 
     // The administrator's account without the server's administrator role
     // cannot make accounts: then the user's row is not written either.
-    {
+    ChangeServerAccounts([&] {
         Connection sys(QStringLiteral("sysdba"));
         sys.setKind(DbKind::FireBird);
         sys.setHostName(QStringLiteral("localhost"));
@@ -134,7 +134,7 @@ TEST_F(UserAccounts, AnAccountAndItsRowAreWrittenTogetherOrNotAtAll)
         sys.setUser(QStringLiteral("SYSDBA"));
         sys.setPassword(TestServerPassword());
         Statement(sys, QStringLiteral("ALTER USER %1 REVOKE ADMIN ROLE USING PLUGIN Srp").arg(account(TestAdminLogin()))).exec();
-    }
+    });
     conn().logOut();
     ASSERT_TRUE(CheckLogin(TestAdminLogin(), TestAdminPassword()));
     EXPECT_THROW(InsertUser({"Кассир", "accountless", "pw"}), DbError);

@@ -33,6 +33,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -55,6 +57,7 @@ protected:
     int mainWindowsCreated = 0;
     bool mainWindowSeen = false;
     QString mainWindowTitle;
+    bool setsUpAdministrator = false;
 
     void SetUp() override
     {
@@ -121,6 +124,7 @@ protected:
     // OK in the server administrator's dialog with the test server's SYSDBA.
     void scriptServerAdmin(FakeUi &fake, const QString &password = TestServerPassword())
     {
+        setsUpAdministrator = true;
         fake.onDialog("ServerAdminForm", [=](QDialog *dlg) {
             auto *d = static_cast<TServerAdminForm *>(dlg);
             EXPECT_EQ(d->edtUser->text(), "SYSDBA");
@@ -148,6 +152,11 @@ protected:
             QCoreApplication::quit();
         });
         fallback.start(20000);
+        // The set-up grants the server's administrator role, which other
+        // test programs' account changes must not meet half-way.
+        std::optional<ServerAccountsTurn> turn;
+        if (std::exchange(setsUpAdministrator, false))
+            turn.emplace();
         return RunProgram(kind, [this]() -> QWidget * {
             ++mainWindowsCreated;
             auto *w = new TMainForm;

@@ -13,6 +13,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -41,10 +43,24 @@ public: // the cases of a table prepare their rows through the fixture
         if (dm)
             FreeDataModule();
         user.reset();
+        // An account a test dropped itself is gone already; only a conflict
+        // with another test program is worth a second try.
         if (sysdba)
             for (const QString &name : accounts)
-                sysdba->tryExec(QStringLiteral("DROP USER %1").arg(name));
+                try {
+                    ChangeServerAccounts([&] { changeAccounts(QStringLiteral("DROP USER %1").arg(name), true); });
+                } catch (const std::exception &) {
+                }
         sysdba.reset();
+    }
+
+    // A change of the security database as the server's administrator;
+    // throws what the server said, a conflict only when tolerant.
+    void changeAccounts(const QString &sql, bool tolerant = false)
+    {
+        const std::optional<QString> why = sysdba->tryExec(sql);
+        if (why && (!tolerant || why->contains(QStringLiteral("update conflicts"))))
+            throw std::runtime_error(why->toStdString());
     }
 
     // A program user with an account of their own and the users' role, no
@@ -448,7 +464,8 @@ TEST_F(ServerRights, TheAdministratorsAccountDoesWhatTheAdministratorMay)
 {
     const QString admin = UniqueAccountName(QStringLiteral("A51"));
     accounts << admin;
-    sysdba->exec(QStringLiteral("CREATE USER %1 PASSWORD '%2' GRANT ADMIN ROLE").arg(admin, kPassword));
+    ChangeServerAccounts(
+        [&] { changeAccounts(QStringLiteral("CREATE USER %1 PASSWORD '%2' GRANT ADMIN ROLE").arg(admin, kPassword)); });
     sysdba->exec(QStringLiteral("GRANT RDB$ADMIN TO %1").arg(admin));
     sysdba->exec(QStringLiteral("UPDATE OUSER SET SRVUSER = '%1' WHERE ID = 1").arg(admin));
     sysdba->exec(QStringLiteral("DELETE FROM ACTIONRIGHT WHERE OUSERID = 1"));

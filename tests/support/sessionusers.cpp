@@ -18,22 +18,16 @@ qint64 AddLoginUser(const QString &name, const QString &login, const QString &pa
     // The server kind: the user's own account, as the users window makes it.
     if (conn().dialect().usersAreServerAccounts()) {
         const QString account = ServerAccountName(conn().database(), login);
-        const auto turn = ServerAccountsTurn();
-        for (int attempt = 0;; ++attempt) {
-            try {
-                Transaction tr(conn());
-                SetServerAccount(conn(), account, password, ServerAccountKind::User);
-                Statement st(conn(), QStringLiteral("INSERT INTO OUSER (DESCRIPTION, LOGIN, PWD, SRVUSER) VALUES (:D, :L, '', :S)"));
-                st.bindText("D", name).bindBytes("L", ScrambledLogin(login)).bindText("S", account);
-                const qint64 id = st.execInsert(QStringLiteral("OUSER"));
-                tr.commit();
-                return id;
-            } catch (const std::exception &) {
-                if (attempt + 1 == kAccountAttempts)
-                    throw;
-                PauseBeforeAccountAttempt(attempt + 1);
-            }
-        }
+        qint64 id = 0;
+        ChangeServerAccounts([&] {
+            Transaction tr(conn());
+            SetServerAccount(conn(), account, password, ServerAccountKind::User);
+            Statement st(conn(), QStringLiteral("INSERT INTO OUSER (DESCRIPTION, LOGIN, PWD, SRVUSER) VALUES (:D, :L, '', :S)"));
+            st.bindText("D", name).bindBytes("L", ScrambledLogin(login)).bindText("S", account);
+            id = st.execInsert(QStringLiteral("OUSER"));
+            tr.commit();
+        });
+        return id;
     }
     Statement st(conn(), QStringLiteral("INSERT INTO OUSER (DESCRIPTION, LOGIN, PWD) VALUES (:D, :L, :P)"));
     st.bindText("D", name).bindBytes("L", ScrambledLogin(login)).bindBytes("P", HashPassword(password, TestHashIterations));

@@ -11,12 +11,16 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QLockFile>
 #include <QRandomGenerator>
 #include <QThread>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <stdexcept>
+#include <sys/file.h>
+#include <unistd.h>
 #include <cstdio>
 #include <mutex>
 
@@ -176,17 +180,36 @@ void CreateTestAdministratorDataModule(const QString &path)
     conn().setRole(QString::fromLatin1(kServerAdminRole));
 }
 
-std::unique_ptr<QLockFile> ServerAccountsTurn()
+// flock rather than a lock file of Qt's: the server script takes the same
+// lock, and the kernel lets it go when a test program dies holding it.
+ServerAccountsTurn::ServerAccountsTurn()
+    : fd(::open(QFile::encodeName(QDir::temp().filePath(QStringLiteral("tobrix-fb-accounts.lock"))).constData(),
+                O_RDWR | O_CREAT | O_CLOEXEC, 0666))
 {
-    auto turn = std::make_unique<QLockFile>(QDir::temp().filePath(QStringLiteral("tobrix-fb-accounts.lock")));
-    turn->setStaleLockTime(120000);
-    turn->lock();
-    return turn;
+    if (fd >= 0)
+        while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+        }
 }
 
-void PauseBeforeAccountAttempt(int attempt)
+ServerAccountsTurn::~ServerAccountsTurn()
 {
-    QThread::msleep(100 * attempt + QRandomGenerator::global()->bounded(200));
+    if (fd >= 0)
+        ::close(fd);
+}
+
+void ChangeServerAccounts(const std::function<void()> &change)
+{
+    const ServerAccountsTurn turn;
+    for (int attempt = 1;; ++attempt) {
+        try {
+            change();
+            return;
+        } catch (...) {
+            if (attempt == kAccountAttempts)
+                throw;
+        }
+        QThread::msleep(100 * attempt + QRandomGenerator::global()->bounded(200));
+    }
 }
 
 bool LogInAsTestAdministrator(const QString &path)
@@ -199,19 +222,18 @@ bool LogInAsTestAdministrator(const QString &path)
     programSettings().makerSite.clear();
     QStringList said;
     ServerSetupOutcome outcome = ServerSetupOutcome::Failed;
-    // Test programs running side by side all write the server's one
-    // security database, where two account changes at once end in an update
-    // conflict: take turns with the others on this machine, and try a set-up
-    // that failed anyway (it left nothing behind) again after a pause.
-    const auto turn = ServerAccountsTurn();
-    for (int attempt = 0; attempt < kAccountAttempts && outcome != ServerSetupOutcome::Done; ++attempt) {
-        if (attempt > 0)
-            PauseBeforeAccountAttempt(attempt);
-        CreateServerDataModule(QStringLiteral("localhost"), path, QString(), QString());
-        FakeUi quiet;
-        outcome = SetUpServerAdministrator(TestAdminLogin(), TestAdminPassword(), QStringLiteral("SYSDBA"),
-                                           TestServerPassword());
-        said << quiet.messages;
+    try {
+        ChangeServerAccounts([&] {
+            CreateServerDataModule(QStringLiteral("localhost"), path, QString(), QString());
+            FakeUi quiet;
+            outcome = SetUpServerAdministrator(TestAdminLogin(), TestAdminPassword(), QStringLiteral("SYSDBA"),
+                                               TestServerPassword());
+            said << quiet.messages;
+            if (outcome != ServerSetupOutcome::Done)
+                throw std::runtime_error("the set-up failed");
+        });
+    } catch (const std::exception &) {
+        // told below with what the set-up said each time
     }
     programSettings().makerSite = site;
     if (outcome != ServerSetupOutcome::Done) {

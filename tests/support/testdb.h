@@ -3,9 +3,9 @@
 // database on the local Firebird test server built from our server script.
 #include "connection.h"
 
-#include <QLockFile>
 #include <QString>
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -44,11 +44,25 @@ QString TestAdminPassword();
 // set-up does) and leaves dm connected as that account, with no user's
 // session begun. False (after failing the test) when impossible.
 // Test programs side by side all change the server's one security database,
-// where two account changes at once conflict: whoever changes accounts holds
-// this turn, and tries a failed change again after a pause.
+// where two changes of the server's administrator role at once end in an
+// update conflict (accounts without that role do not meet it). Tests change
+// accounts in a machine-wide turn, the lock the server script's drop takes
+// too, and try a failed change again after a pause: up to kAccountAttempts
+// times, the last failure thrown.
 constexpr int kAccountAttempts = 8;
-std::unique_ptr<QLockFile> ServerAccountsTurn();
-void PauseBeforeAccountAttempt(int attempt);
+void ChangeServerAccounts(const std::function<void()> &change);
+// The turn alone, held while it lives: for the program's own set-up of an
+// administrator, which the test cannot try again.
+class ServerAccountsTurn {
+public:
+    ServerAccountsTurn();
+    ~ServerAccountsTurn();
+    ServerAccountsTurn(const ServerAccountsTurn &) = delete;
+    ServerAccountsTurn &operator=(const ServerAccountsTurn &) = delete;
+
+private:
+    int fd;
+};
 
 bool LogInAsTestAdministrator(const QString &path);
 // Another client on a fresh server test database, as its administrator's

@@ -551,9 +551,9 @@ public:
 private:
     // Bounds: a long printout's distinct texts pass through and are not
     // kept; a page's stay from its layout to its painting.
-    static constexpr qsizetype kSizes = 100000;
+    static constexpr qsizetype kSizes = 16384;
     static constexpr qsizetype kLines = 4096;
-    static constexpr qsizetype kWrapped = 1024;
+    static constexpr qsizetype kWrapped = 256;
     struct Slot {
         Slot(const TPrintFont &spec, const QFont &font, const QFontMetricsF &metrics)
             : Spec(spec), Font(font), Metrics(metrics)
@@ -1032,12 +1032,6 @@ void ApplyTemplatePage(const TReportTemplate &tpl, QPagedPaintDevice &device)
 QSizeF DevicePaperMm(const QPagedPaintDevice &device)
 {
     return device.pageLayout().fullRect(QPageLayout::Millimeter).size();
-}
-
-TPagePainter::TPagePainter(const QPaintDevice &device)
-    : m_shapes(std::make_shared<TPrintShapes>(device)), m_kx(device.logicalDpiX() / 25.4),
-      m_ky(device.logicalDpiY() / 25.4)
-{
 }
 
 TPagePainter::TPagePainter(TReportPages &pages)

@@ -178,12 +178,11 @@ QSizeF DevicePaperMm(const QPagedPaintDevice &device);
 
 class TPrintShapes;
 
-// Paints pages of a document with a painter, text shaped for `device`
-// (the one the document was laid out for). Fonts and the shapes of texts
-// that repeat are kept from page to page.
+// Paints pages with a painter, text shaped for the device the pages were
+// laid out for, from the shapes their layout measured. Fonts and the shapes
+// of texts that repeat are kept from page to page.
 class TPagePainter {
 public:
-    explicit TPagePainter(const QPaintDevice &device);
     // Paints the pages of `pages` with the shapes their layout measured.
     explicit TPagePainter(TReportPages &pages);
     ~TPagePainter();

@@ -657,9 +657,11 @@ TEST(PrintPages, PaintedCellsLookAsTheirTextsWrappedAlone)
     const TPrintItem cell = items(probe.Pages[0], QStringLiteral("detail")).at(0);
     const QStringList all =
         texts(PrintFont(cell.Font), sheet, cell.TextRect.width() * sheet.logicalDpiX() / 25.4).mid(0, 24);
-    const TPrintDocument doc =
-        LayoutReport(PrepareReport(tpl, rowsSource(int(all.size()), [&](int r) { return all[r]; })), paper, sheet);
+    const TPreparedReport prepared = PrepareReport(tpl, rowsSource(int(all.size()), [&](int r) { return all[r]; }));
+    const TPrintDocument doc = LayoutReport(prepared, paper, sheet);
     ASSERT_FALSE(doc.Pages.empty());
+    TReportPages pages(prepared, paper, sheet);
+    TPagePainter painter(pages);
     const double k = sheet.logicalDpiX() / 25.4;
     for (size_t n = 0; n < doc.Pages.size(); ++n) {
         SCOPED_TRACE(n);
@@ -671,7 +673,7 @@ TEST(PrintPages, PaintedCellsLookAsTheirTextsWrappedAlone)
         QImage alone = layer;
         {
             QPainter p(&layer);
-            TPagePainter(sheet).paint(p, page);
+            painter.paint(p, page);
         }
         QPainter p(&alone);
         PaintCellByCell(p, page, sheet);

@@ -92,11 +92,14 @@ RawRows ReadRaw(const LeastSql &sql)
 // (with the first difference on stderr) or "-" where the row is not checked.
 using Check = std::function<QString()>;
 
-bool SameAmount(double a, double b) { return std::fabs(a - b) < 0.005; }
+// The program's figure against the least SQL's unrounded sum: the same when
+// it is that sum to the cent. Stored amounts may carry a third decimal (a
+// converted sum), so a sum can end on a half cent, which either rounding of
+// a binary sum may take; the small margin is the sum's own binary error.
+bool SameAmount(double program, double exact) { return std::fabs(program - exact) <= 0.005 + 1e-6; }
 
 // A currency's balance from rows holding the arriving currency, the leaving
-// one and the two sums at the given columns: arriving minus leaving, to 2
-// decimals.
+// one and the two sums at the given columns: arriving minus leaving.
 std::map<qint64, double> Balances(const RawRows &rows, int currTo, int currFrom, int sumTo, int sumFrom)
 {
     std::map<qint64, double> b;
@@ -104,8 +107,6 @@ std::map<qint64, double> Balances(const RawRows &rows, int currTo, int currFrom,
         b[r[size_t(currTo)].toLongLong()] += r[size_t(sumTo)].toDouble();
         b[r[size_t(currFrom)].toLongLong()] -= r[size_t(sumFrom)].toDouble();
     }
-    for (auto &[c, v] : b)
-        v = RoundTo(v, 2);
     return b;
 }
 
@@ -115,7 +116,7 @@ QString SameTotals(const std::vector<TCurrencyTotal> &program, const std::map<qi
         const auto it = least.find(t.CurrencyID);
         const double want = it == least.end() ? 0.0 : it->second;
         if (!SameAmount(t.Balance, want)) {
-            std::fprintf(stderr, "currency %lld: program %.2f, least %.2f\n", t.CurrencyID, t.Balance, want);
+            std::fprintf(stderr, "currency %lld: program %.2f, least %.4f\n", t.CurrencyID, t.Balance, want);
             return QStringLiteral("DIFFERENT");
         }
     }
@@ -455,9 +456,8 @@ int main(int argc, char **argv)
             }
         for (const TAccountStateRow &got : ReadAccountState(account, QDate(2025, 1, 1), QDate(2025, 6, 30))) {
             const std::array<double, 3> w = want[got.Currency];
-            if (!SameAmount(got.Start, RoundTo(w[0], 2)) || !SameAmount(got.Movement, RoundTo(w[1], 2)) ||
-                !SameAmount(got.End, RoundTo(w[2], 2))) {
-                std::fprintf(stderr, "%s: program %.2f %.2f %.2f, least %.2f %.2f %.2f\n", qPrintable(got.Currency),
+            if (!SameAmount(got.Start, w[0]) || !SameAmount(got.Movement, w[1]) || !SameAmount(got.End, w[2])) {
+                std::fprintf(stderr, "%s: program %.2f %.2f %.2f, least %.4f %.4f %.4f\n", qPrintable(got.Currency),
                              got.Start, got.Movement, got.End, w[0], w[1], w[2]);
                 return QStringLiteral("DIFFERENT");
             }

@@ -27,19 +27,6 @@ int GetFormIDByName(const QString &formName)
     }
 }
 
-int GetActionIDByName(const QString &actionName, int formId)
-{
-    try {
-        Statement st(conn(),
-                     QStringLiteral("SELECT * FROM ACTION WHERE (ACTIONNAME=:ACTIONNAME) AND (FORMID=:FORMID)"));
-        st.bindText("ACTIONNAME", actionName).bindInt("FORMID", formId).exec();
-        return st.next() ? int(st.toInt("ID")) : 0;
-    } catch (const std::exception &e) {
-        ShowErrorMessage(e);
-        return 0;
-    }
-}
-
 namespace {
 
 struct RightRow {
@@ -160,11 +147,6 @@ std::vector<std::vector<CommandRight>> &scopes()
     return s;
 }
 
-QString RightKey(const QString &form, const QString &action)
-{
-    return form + QLatin1Char('\n') + action;
-}
-
 // The connection asks this before a write begins.
 void GuardWrite()
 {
@@ -248,9 +230,29 @@ void EndUserSession()
         conn().setWriteGuard({});
 }
 
-bool SessionRights::has(const CommandRight &r) const
+void GrantedCommands::add(const QString &form, const QString &action)
 {
-    return granted.contains(RightKey(r.form, r.action));
+    keys.insert(form + QLatin1Char('\n') + action);
+}
+
+bool GrantedCommands::has(const QString &form, const QString &action) const
+{
+    return keys.contains(form + QLatin1Char('\n') + action);
+}
+
+GrantedCommands ReadGrantedCommands(int userId)
+{
+    Statement st(conn(), QStringLiteral("SELECT F.FORMNAME, A.ACTIONNAME, R.%1 AS R FROM ACTIONRIGHT R "
+                                        "JOIN ACTION A ON A.ID = R.ACTIONID "
+                                        "JOIN FORM F ON F.ID = A.FORMID "
+                                        "WHERE R.OUSERID = :USERID")
+                             .arg(ActionRightColumn()));
+    st.bindInt("USERID", userId).exec();
+    GrantedCommands granted;
+    while (st.next())
+        if (IsRightGranted(int(st.toInt("R"))))
+            granted.add(st.toText("FORMNAME"), st.toText("ACTIONNAME"));
+    return granted;
 }
 
 SessionRights ReadSessionRights()
@@ -276,7 +278,7 @@ SessionRights ReadSessionRights()
             r.credentialsKept = st.toBytes("LOGIN") == s.login && st.toBytes("PWD") == s.pwd;
         }
         if (!st.isNull("FORMNAME") && !st.isNull("ACTIONNAME"))
-            r.granted.insert(RightKey(st.toText("FORMNAME"), st.toText("ACTIONNAME")));
+            r.granted.add(st.toText("FORMNAME"), st.toText("ACTIONNAME"));
     }
     return r;
 }

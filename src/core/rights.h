@@ -12,7 +12,6 @@ int GetFormIDByName(const QString &formName);
 // The same lookup for callers that must stop on a failure: errors are thrown
 // as DbError instead of being shown.
 int FindFormIDByName(const QString &formName);
-int GetActionIDByName(const QString &actionName, int formId);
 void GetFormRight(int userId, int formId, int &right);
 void GetActionRight(int userId, int actionId, int &right);
 int GetFormRight(int userId, int formId);
@@ -56,15 +55,28 @@ void BeginUserSession(int userId);
 // No one logged in (tests, start-up): nothing is checked.
 void EndUserSession();
 
+// The commands granted to a user (right 1).
+class GrantedCommands {
+public:
+    void add(const QString &form, const QString &action);
+    bool has(const QString &form, const QString &action) const;
+
+private:
+    QSet<QString> keys; // "FORM\nACTION"
+};
+
 // The user's row and every right granted to them, as one read.
 struct SessionRights {
     bool userExists = false;
     bool credentialsKept = false; // login and password as at the login
-    QSet<QString> granted;        // "FORM\nACTION"
-    bool has(const CommandRight &r) const;
+    GrantedCommands granted;
+    bool has(const CommandRight &r) const { return granted.has(r.form, r.action); }
 };
 // Throws DbError. Without a session: a session that may do everything.
 SessionRights ReadSessionRights();
+// Every command granted to a user, in one read: a window's commands are
+// decided from it, not a read each. Throws DbError.
+GrantedCommands ReadGrantedCommands(int userId);
 // Throws RightRefused unless the user still exists with the same login and
 // password and holds every right named.
 void RefuseUnlessGranted(const SessionRights &s, const std::vector<CommandRight> &needed);

@@ -294,15 +294,16 @@ void TMainForm::FormCreate()
 
 void TMainForm::ApplyRights()
 {
+    const GrantedCommands granted = CurrentUsersCommands();
     for (const TRightsGroup &g : MainRightsGroups()) {
         QList<QPair<QString, QAction *>> commands;
         for (const auto &[right, name] : g.Commands)
             commands.append({QString::fromLatin1(right), Action(QString::fromLatin1(name))});
-        const int granted = ApplyActionRights(QString::fromLatin1(g.FormName), commands);
+        const int shown = ApplyActionRights(granted, QString::fromLatin1(g.FormName), commands);
         const QString sepName = QString::fromLatin1(g.Separator);
         for (TMainPage *p : Pages())
             if (auto *sep = p->ToolBar->findChild<QAction *>(sepName))
-                sep->setVisible(granted > 0);
+                sep->setVisible(shown > 0);
     }
 }
 

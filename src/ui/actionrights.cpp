@@ -1,4 +1,5 @@
 #include "actionrights.h"
+#include "errormessage.h"
 #include "programstate.h"
 
 #include <QAction>
@@ -8,23 +9,34 @@ const char *const kRightForm = "tobrixRightForm";
 const char *const kRightAction = "tobrixRightAction";
 } // namespace
 
+GrantedCommands CurrentUsersCommands()
+{
+    try {
+        return ReadGrantedCommands(state().CurrentUserID);
+    } catch (const std::exception &e) {
+        ShowErrorMessage(e);
+        return {};
+    }
+}
+
 int ApplyActionRights(const QString &formName, const QList<QPair<QString, QAction *>> &commands)
 {
-    const int formId = GetFormIDByName(formName);
-    int granted = 0;
+    return ApplyActionRights(CurrentUsersCommands(), formName, commands);
+}
+
+int ApplyActionRights(const GrantedCommands &granted, const QString &formName,
+                      const QList<QPair<QString, QAction *>> &commands)
+{
+    int count = 0;
     for (const auto &[name, action] : commands) {
-        bool ok = false;
-        if (formId != 0) {
-            const int actionId = GetActionIDByName(name, formId);
-            ok = actionId != 0 && IsRightGranted(GetActionRight(state().CurrentUserID, actionId));
-        }
+        const bool ok = granted.has(formName, name);
         action->setVisible(ok);
         action->setEnabled(ok);
         action->setProperty(kRightForm, formName);
         action->setProperty(kRightAction, name);
-        granted += ok ? 1 : 0;
+        count += ok ? 1 : 0;
     }
-    return granted;
+    return count;
 }
 
 bool CommandAllowed(const QAction *action)

@@ -14,6 +14,13 @@ class QAction;
 // command. Returns how many commands were granted. Each command keeps the
 // right it stands for (RightsOf).
 int ApplyActionRights(const QString &formName, const QList<QPair<QString, QAction *>> &commands);
+// The current user's granted commands; a failure to read them is shown once
+// and grants nothing.
+GrantedCommands CurrentUsersCommands();
+// The same from the commands read already, for a window that applies several
+// forms' rights at once.
+int ApplyActionRights(const GrantedCommands &granted, const QString &formName,
+                      const QList<QPair<QString, QAction *>> &commands);
 
 // A command handler's own test of its command: keys and double clicks call
 // handlers directly, so the handler must not trust the caller. Inside a

@@ -1,4 +1,5 @@
 #include "actionrights.h"
+#include "dbwatch.h"
 #include "dialect.h"
 #include "dmunit.h"
 #include "fakeui.h"
@@ -6,6 +7,7 @@
 #include "rights.h"
 #include "statement.h"
 #include "testdb.h"
+#include "sessionusers.h"
 
 #include <QAction>
 #include <gtest/gtest.h>
@@ -67,6 +69,10 @@ TEST_P(Rights, CommandsFollowTheirActionRights)
     const int granted = ApplyActionRights("AccountListForm",
                                           {{"Add", &add}, {"Edit", &edit}, {"Delete", &del}, {"Ghost", &ghost}});
     EXPECT_EQ(granted, 2);
+    // One read decides them all, however many commands a window has.
+    const qint64 before = StatementsExecuted();
+    EXPECT_EQ(ApplyActionRights("AccountListForm", {{"Add", &add}, {"Edit", &edit}, {"Delete", &del}, {"Ghost", &ghost}}), 2);
+    EXPECT_EQ(StatementsExecuted() - before, 1);
     EXPECT_TRUE(add.isVisible() && add.isEnabled());
     EXPECT_FALSE(edit.isVisible() || edit.isEnabled()) << "a right of 2 refuses like 0";
     EXPECT_FALSE(ghost.isVisible() || ghost.isEnabled()) << "an unknown command is refused";

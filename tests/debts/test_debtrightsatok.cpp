@@ -16,6 +16,7 @@
 #include "rights.h"
 #include "statement.h"
 #include "testdb.h"
+#include "sessionusers.h"
 
 #include <QLineEdit>
 #include <gtest/gtest.h>

@@ -14,6 +14,7 @@
 #include "rights.h"
 #include "statement.h"
 #include "testdb.h"
+#include "sessionusers.h"
 
 #include <QAction>
 #include <QLineEdit>

@@ -4,6 +4,7 @@
 #include "programstate.h"
 #include "rights.h"
 #include "statement.h"
+#include "sessionusers.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -43,6 +43,13 @@ void ActAsAdministratorAgain()
     state().CurrentUserID = 1;
 }
 
+int GetActionIDByName(const QString &actionName, int formId)
+{
+    Statement st(conn(), QStringLiteral("SELECT * FROM ACTION WHERE (ACTIONNAME=:ACTIONNAME) AND (FORMID=:FORMID)"));
+    st.bindText("ACTIONNAME", actionName).bindInt("FORMID", formId).exec();
+    return st.next() ? int(st.toInt("ID")) : 0;
+}
+
 void SetCommandRight(qint64 user, const char *form, const char *action, int right)
 {
     const int formId = GetFormIDByName(QLatin1String(form));

@@ -9,6 +9,9 @@ qint64 AddLoginUser(const QString &name, const QString &login, const QString &pa
 // server kind the connection works as the administrator's account again; the
 // user's session ends and user 1 is the current user.
 void ActAsAdministratorAgain();
+// The registry's key of a form's command, 0 when there is none: the lookup
+// the program no longer makes (a window reads every granted command at once).
+int GetActionIDByName(const QString &actionName, int formId);
 // Sets the user's right on one registry command ("MainForm", "Delete").
 void SetCommandRight(qint64 user, const char *form, const char *action, int right = 1);
 

@@ -10,6 +10,7 @@
 #include "programsettings.h"
 #include "programstate.h"
 #include "statement.h"
+#include "storedtable.h"
 #include "textutil.h"
 
 namespace {
@@ -115,20 +116,14 @@ qint64 InsertUser(const UserFields &typed)
         refuseTakenAccount(account, 0);
         SetServerAccount(conn(), account, CutPassword(typed.password), ServerAccountKind::User);
     }
-    Statement st(conn(),
-                 QStringLiteral("INSERT INTO OUSER (DESCRIPTION, LOGIN, PWD, OUSERID, EDITOUSERID, EDITDATE%1) "
-                                "VALUES (:DESCRIPTION, :LOGIN, :PWD, :OUSERID, :EDITOUSERID, :EDITDATE%2)")
-                     .arg(account.isEmpty() ? QString() : QStringLiteral(", SRVUSER"),
-                          account.isEmpty() ? QString() : QStringLiteral(", :SRVUSER")));
-    st.bindText("DESCRIPTION", StoredName(typed.name))
-        .bindBytes("LOGIN", storedLogin(typed.login))
-        .bindBytes("PWD", storedPasswordOfKind(typed.password))
-        .bindInt("OUSERID", state().CurrentUserID)
-        .bindInt("EDITOUSERID", state().CurrentUserID)
-        .bindText("EDITDATE", EditDateNow());
+    StoredRow row(UserTable());
+    row.setText("DESCRIPTION", StoredName(typed.name))
+        .set("LOGIN", storedLogin(typed.login))
+        .set("PWD", storedPasswordOfKind(typed.password))
+        .stampCreated();
     if (!account.isEmpty())
-        st.bindText("SRVUSER", account);
-    const qint64 id = st.execInsert(QStringLiteral("OUSER"));
+        row.setText("SRVUSER", account);
+    const qint64 id = row.insert();
     tr.commit();
     return id;
 }
@@ -161,51 +156,36 @@ void UpdateUser(qint64 id, const UserFields &old, const UserFields &typed)
     const bool writeName = NameChanged(old.name, typed.name);
     const bool writeLogin = typed.login != old.login && CutLogin(typed.login) != old.login;
     const bool writePassword = !typed.password.isEmpty();
-    QString set = QStringLiteral("EDITOUSERID = :EDITOUSERID, EDITDATE = :EDITDATE");
+    StoredRow row(UserTable());
+    row.stampEdited();
     if (writeName)
-        set += QStringLiteral(", DESCRIPTION = :DESCRIPTION");
+        row.setText("DESCRIPTION", StoredName(typed.name));
     if (writeLogin)
-        set += QStringLiteral(", LOGIN = :LOGIN");
+        row.set("LOGIN", storedLogin(typed.login));
     if (writePassword)
-        set += QStringLiteral(", PWD = :PWD");
+        row.set("PWD", storedPasswordOfKind(typed.password));
     Transaction tr(conn());
     // The server kind: the account follows the login and the password in
     // the same commit. The server cannot rename an account, so a new login
     // is a new account, which needs its password typed.
-    QString account;
-    bool accountChanges = false;
     if (serverAccounts() && (writeLogin || writePassword)) {
         const QString oldAccount = readAccount(id);
         if (writeLogin && !writePassword && !oldAccount.isEmpty() && !CutLogin(typed.login).isEmpty())
             throw DbError(UiText(QStringLiteral("Новому логину нужен новый пароль: введите его."),
                                  QStringLiteral("A new login needs a new password: type it.")));
-        account = writeLogin || oldAccount.isEmpty() ? accountOf(writeLogin ? typed.login : old.login, typed.password)
-                                                     : oldAccount;
+        const QString account = writeLogin || oldAccount.isEmpty()
+                                    ? accountOf(writeLogin ? typed.login : old.login, typed.password)
+                                    : oldAccount;
         if (account != oldAccount && !oldAccount.isEmpty())
             DropServerAccount(conn(), oldAccount);
         if (!account.isEmpty()) {
             refuseTakenAccount(account, id);
             SetServerAccount(conn(), account, CutPassword(typed.password), ServerAccountKind::User);
         }
-        accountChanges = account != oldAccount;
-        if (accountChanges)
-            set += QStringLiteral(", SRVUSER = :SRVUSER");
+        if (account != oldAccount)
+            row.set("SRVUSER", account.isEmpty() ? QVariant() : QVariant(account));
     }
-    Statement st(conn(), QStringLiteral("UPDATE OUSER SET %1 WHERE ID = :ID").arg(set));
-    if (writeName)
-        st.bindText("DESCRIPTION", StoredName(typed.name));
-    if (writeLogin)
-        st.bindBytes("LOGIN", storedLogin(typed.login));
-    if (writePassword)
-        st.bindBytes("PWD", storedPasswordOfKind(typed.password));
-    if (accountChanges) {
-        if (account.isEmpty())
-            st.bindNull("SRVUSER", QMetaType::QString);
-        else
-            st.bindText("SRVUSER", account);
-    }
-    st.bindInt("EDITOUSERID", state().CurrentUserID).bindText("EDITDATE", EditDateNow()).bindInt("ID", id);
-    st.exec();
+    row.update(id);
     tr.commit();
 }
 

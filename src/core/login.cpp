@@ -10,6 +10,7 @@
 #include "serveraccounts.h"
 #include "connectionlost.h"
 #include "statement.h"
+#include "storedtable.h"
 #include "uiseam.h"
 
 #include <QRandomGenerator>
@@ -203,8 +204,7 @@ LoginOutcome LogIn(const QString &login, const QString &password, bool *serverFa
             if (!match)
                 continue;
             if (rehash) {
-                Statement up(conn(), QStringLiteral("UPDATE OUSER SET PWD = :PWD WHERE OUSER.ID = :ID"));
-                up.bindBytes("PWD", HashPassword(password, PasswordHashIterations)).bindInt("ID", c.id).exec();
+                StoredRow(UserTable()).set("PWD", HashPassword(password, PasswordHashIterations)).update(c.id);
             }
             becomeUser(c.id, c.name);
             return LoginOutcome::LoggedIn;
@@ -231,8 +231,10 @@ bool CheckLogin(const QString &login, const QString &password)
 bool SetAdminCredentials(const QString &login, const QString &password)
 {
     try {
-        Statement st(conn(), QStringLiteral("UPDATE OUSER SET LOGIN = :LOGIN, PWD = :PWD WHERE OUSER.ID = 1"));
-        st.bindBytes("LOGIN", ScrambledLogin(login)).bindBytes("PWD", HashPassword(password, PasswordHashIterations)).exec();
+        StoredRow(UserTable())
+            .set("LOGIN", ScrambledLogin(login))
+            .set("PWD", HashPassword(password, PasswordHashIterations))
+            .update(1);
     } catch (const std::exception &e) {
         ShowErrorMessage(e);
         return false;

@@ -5,6 +5,7 @@
 #include "dmunit.h"
 #include "programstate.h"
 #include "statement.h"
+#include "storedread.h"
 #include "transaction.h"
 
 #include <QHash>
@@ -34,16 +35,18 @@ struct RightRow {
     int right = 0;
 };
 
+const StoredTable &rightTable(bool form)
+{
+    return form ? FormRightTable() : ActionRightTable();
+}
+
 RightRow readRight(bool form, int userId, int targetId)
 {
-    const QString sql = form ? QStringLiteral("SELECT * FROM FORMRIGHT WHERE (OUSERID=:USERID) AND (FORMID=:FORMID)")
-                             : QStringLiteral("SELECT * FROM ACTIONRIGHT WHERE (OUSERID=:USERID) AND (ACTIONID=:ACTIONID)");
-    Statement st(conn(), sql);
-    st.bindInt("USERID", userId).bindInt(form ? "FORMID" : "ACTIONID", targetId).exec();
+    const StoredRowRead held(rightTable(form), {{"OUSERID", userId}, {form ? "FORMID" : "ACTIONID", targetId}});
     RightRow r;
-    if (st.next()) {
-        r.id = st.toInt("ID");
-        r.right = int(st.toInt(form ? FormRightColumn() : ActionRightColumn()));
+    if (held.found()) {
+        r.id = held.integer("ID");
+        r.right = int(held.integer("RIGHT"));
     }
     return r;
 }
@@ -52,19 +55,13 @@ bool writeRight(bool form, int userId, int targetId, int right)
 {
     try {
         Transaction tr(conn());
-        const RightRow row = readRight(form, userId, targetId);
-        const QString table = form ? QStringLiteral("FORMRIGHT") : QStringLiteral("ACTIONRIGHT");
-        const QString col = form ? FormRightColumn() : ActionRightColumn();
-        if (row.id > 0) {
-            Statement up(conn(), QStringLiteral("UPDATE %1 SET %2=:RIGHT WHERE ID=:ID").arg(table, col));
-            up.bindInt("RIGHT", right).bindInt("ID", row.id).exec();
-        } else {
-            const QString target = form ? QStringLiteral("FORMID") : QStringLiteral("ACTIONID");
-            Statement ins(conn(), QStringLiteral("INSERT INTO %1 (OUSERID, %2, %3) VALUES (:USERID, :%2, :RIGHT)")
-                                               .arg(table, target, col));
-            ins.bindInt("USERID", userId).bindInt(target, targetId).bindInt("RIGHT", right);
-            ins.execInsert(table);
-        }
+        const RightRow held = readRight(form, userId, targetId);
+        StoredRow row(rightTable(form));
+        row.setInt("RIGHT", right);
+        if (held.id > 0)
+            row.update(held.id);
+        else
+            row.setInt("OUSERID", userId).setInt(form ? "FORMID" : "ACTIONID", targetId).insert();
         tr.commit();
         return true;
     } catch (const std::exception &e) {

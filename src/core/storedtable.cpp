@@ -25,6 +25,8 @@ namespace {
 // carried them so.
 constexpr int kNumberDigits = 15, kMoneyDecimals = 2, kRateDecimals = 8, kCurrencyRateDecimals = 4;
 constexpr int kEditDateLength = 50, kNameBytes = 255, kNoteBytes = 2048;
+// The server's account names are at most 31 characters (ASCII).
+constexpr int kServerAccountBytes = 31;
 
 StoredColumn Int(const char *name)
 {
@@ -319,8 +321,34 @@ const StoredTable &UserTable()
     static const StoredTable t = [] {
         StoredColumn login = Int("LOGIN"), pwd = Int("PWD");
         login.type = pwd.type = ColumnType::Bytes;
-        return Reference("OUSER", {login, pwd});
+        StoredTable s = Reference("OUSER", {login, pwd});
+        // The server account the user logs in as (ServerAccountName).
+        s.columns.push_back(Text("SRVUSER", ColumnType::Text, kServerAccountBytes, "Учётная запись сервера",
+                                 "Server account"));
+        return s;
     }();
+    return t;
+}
+
+namespace {
+
+// A right of a user on a window or a command of the registry: 1 granted.
+StoredTable Rights(const char *table, const char *target)
+{
+    return Table(table, {Int("ID"), Int("OUSERID"), Int(target), Int("RIGHT")});
+}
+
+} // namespace
+
+const StoredTable &FormRightTable()
+{
+    static const StoredTable t = Rights("FORMRIGHT", "FORMID");
+    return t;
+}
+
+const StoredTable &ActionRightTable()
+{
+    static const StoredTable t = Rights("ACTIONRIGHT", "ACTIONID");
     return t;
 }
 
@@ -355,7 +383,7 @@ const std::vector<const StoredTable *> &StoredTables()
         &CurrencyTable(),   &ContragentTable(), &UserParamTable(), &DebtFilterTable(),
         &ReportDefinitionTable(), &articleItems, &projectItems,     &contragentItems,
         &currencyItems,     &accountItems,     &FormTable(),       &ActionTable(),
-        &LanguageTable(),   &UserTable()};
+        &LanguageTable(),   &UserTable(),      &FormRightTable(),  &ActionRightTable()};
     return all;
 }
 
@@ -368,7 +396,7 @@ const StoredTable &StoredTableNamed(const QString &name)
 }
 
 ValueRefused::ValueRefused(const QString &ru, const QString &en, const QString &column)
-    : DbError(UiText(ru, en)), m_ru(ru), m_en(en), m_column(column)
+    : DbError(UiText(ru, en)), m_column(column)
 {
 }
 
@@ -521,12 +549,35 @@ StoredRow &StoredRow::setDate(const QString &column, const QDate &v)
     return set(column, v.isNull() ? QVariant() : QVariant(v));
 }
 
+namespace {
+
+// A column set for a statement, by its name on the kind; refused where the
+// kind's table has no such column.
+QString ColumnToWrite(const StoredTable &table, const StoredColumn &column, const Dialect &dialect)
+{
+    if (!dialect.hasColumn(table.name, column.name))
+        throw DbError(QStringLiteral("%1 has no column %2 on this kind of database").arg(table.name, column.name));
+    return table.columnOn(column.name, dialect);
+}
+
+// "C1 = :C1, C2 = :C2" for the values set, by their names on the kind.
+QString SetList(const StoredTable &table, const std::vector<std::pair<const StoredColumn *, QVariant>> &values)
+{
+    const Dialect &dialect = conn().dialect();
+    QStringList sets;
+    for (const auto &[col, val] : values)
+        sets << ColumnToWrite(table, *col, dialect) + QStringLiteral(" = :") + col->name;
+    return sets.join(QStringLiteral(", "));
+}
+
+} // namespace
+
 QString StoredRow::insertSql() const
 {
     const Dialect &dialect = conn().dialect();
     QStringList cols, params;
     for (const auto &[col, val] : m_values) {
-        cols << m_table->columnOn(col->name, dialect);
+        cols << ColumnToWrite(*m_table, *col, dialect);
         params << u':' + col->name;
     }
     return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
@@ -535,11 +586,7 @@ QString StoredRow::insertSql() const
 
 QString StoredRow::updateSql() const
 {
-    const Dialect &dialect = conn().dialect();
-    QStringList sets;
-    for (const auto &[col, val] : m_values)
-        sets << m_table->columnOn(col->name, dialect) + QStringLiteral(" = :") + col->name;
-    return QStringLiteral("UPDATE %1 SET %2 WHERE %1.ID = :ID").arg(m_table->name, sets.join(QStringLiteral(", ")));
+    return QStringLiteral("UPDATE %1 SET %2 WHERE %1.ID = :ID").arg(m_table->name, SetList(*m_table, m_values));
 }
 
 void StoredRow::bindTo(Statement &st) const
@@ -647,13 +694,9 @@ void StoredRow::updateWhere(const StoredKeys &keys) const
 {
     if (m_values.empty())
         return;
-    const Dialect &dialect = conn().dialect();
-    QStringList sets;
-    for (const auto &[col, val] : m_values)
-        sets << m_table->columnOn(col->name, dialect) + QStringLiteral(" = :") + col->name;
     const KeyCondition where(*m_table, keys);
     Statement st(conn(), QStringLiteral("UPDATE %1 SET %2 WHERE %3")
-                             .arg(m_table->name, sets.join(QStringLiteral(", ")), where.sql()));
+                             .arg(m_table->name, SetList(*m_table, m_values), where.sql()));
     bindTo(st);
     where.bind(st);
     st.exec();

@@ -69,8 +69,11 @@ const StoredTable &DebtFilterTable();
 // ARTICLEPARAM, PROJECTPARAM, CONTRAGENTPARAM, CURRENCYPARAM and
 // ACCOUNTPARAM, reached by name.
 const StoredTable &ReportDefinitionTable();
-// The program's users.
+// The program's users, and the rights each one holds: to open a window
+// (FORMRIGHT) and to run a command (ACTIONRIGHT).
 const StoredTable &UserTable();
+const StoredTable &FormRightTable();
+const StoredTable &ActionRightTable();
 // The registry of windows and commands, and the interface languages.
 const StoredTable &FormTable();
 const StoredTable &ActionTable();
@@ -80,18 +83,15 @@ const std::vector<const StoredTable *> &StoredTables();
 const StoredTable &StoredTableNamed(const QString &name);
 
 // A value refused before anything is written: the text names the field and
-// the largest value it holds, in the interface language; both forms are
-// kept for whoever shows it in another.
+// the largest value it holds, in the interface language.
 class ValueRefused : public DbError {
 public:
     ValueRefused(const QString &ru, const QString &en, const QString &column = {});
-    const QString &russian() const { return m_ru; }
-    const QString &english() const { return m_en; }
     // The column refused (its desktop name), empty when none was named.
     const QString &column() const { return m_column; }
 
 private:
-    QString m_ru, m_en, m_column;
+    QString m_column;
 };
 
 // Why the value does not fit the column; nothing when it does. A number is
@@ -119,7 +119,8 @@ void DeleteStoredRows(const StoredTable &table, const StoredKeys &keys);
 
 // One row of a described table as it will be written: each value is checked
 // against its column as it is set (ValueRefused), and the statement names
-// the columns set, in the order set, by their names on the connection's kind.
+// the columns set, in the order set, by their names on the connection's kind;
+// a column the kind's table lacks (Dialect::hasColumn) is refused.
 // Parameters are named after the desktop kind's columns (":PLAN").
 class StoredRow {
 public:

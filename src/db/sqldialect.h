@@ -3,9 +3,10 @@
 // from the connection (Connection::dialect()): the columns the server kind
 // names otherwise (PLAN and RIGHT are reserved words there), key generation,
 // one-row selects, the cast that reads raw bytes, exact text comparison, the
-// way to keep a column off its index and what each engine's planner does
-// with an ordered or a wide read. Nothing outside the data layer asks which
-// kind it talks to: it asks the dialect what to write.
+// way to keep a column off its index, how a read is cut to its first rows
+// and what each engine's planner does with an ordered or a wide read.
+// Nothing outside the data layer asks which kind it talks to: it asks the
+// dialect what to write.
 // Parameter names stay the same on both kinds (:PLAN, :RIGHT).
 #include <QString>
 
@@ -38,6 +39,12 @@ public:
                 return QStringLiteral("ARIGHT");
         }
         return column;
+    }
+    // Whether the table has the column on this kind: the server account a
+    // user logs in as (OUSER.SRVUSER) is kept where users are accounts alone.
+    bool hasColumn(const QString &table, const QString &column) const
+    {
+        return usersAreServerAccounts() || table != QLatin1String("OUSER") || column != QLatin1String("SRVUSER");
     }
     QString planColumn() const { return columnName(QStringLiteral("OPERATION"), QStringLiteral("PLAN")); }
     QString formRightColumn() const { return columnName(QStringLiteral("FORMRIGHT"), QStringLiteral("RIGHT")); }
@@ -106,6 +113,19 @@ public:
     // have it sort what the filter keeps. The limit itself is never
     // reached; the reader stops where it wants to.
     QString firstRowsPlan() const { return isServer() ? QStringLiteral("\nROWS 2147483647") : QString(); }
+
+    // What ends a statement that gives at most `rows` rows (one at least).
+    QString rowLimit(int rows) const
+    {
+        return (isServer() ? QStringLiteral("\nROWS %1") : QStringLiteral("\nLIMIT %1")).arg(rows < 1 ? 1 : rows);
+    }
+
+    // Whether the first rows of a read in date order are found sooner among
+    // a window of the date index's first entries than by the engine's own
+    // plan: the desktop's planner takes a selective index (an operation
+    // kind's) and sorts all it finds, while the server walks the date index
+    // by itself once the read has a row limit.
+    bool readsFirstRowsThroughDateWindow() const { return !isServer(); }
 
     // Whether the engine walks an index in a statement's order only where
     // one has exactly the order's columns and direction (the server), or

@@ -285,7 +285,7 @@ void TDebtModel::Load(Connection &conn, const TDebtFilter &filter, const QString
             // not much larger than the window is read plainly at once (its
             // largest key tells its size, near enough, in one index step).
             const int window = 64 * 2 * batch;
-            if (!conn.isServer() && sortField == QLatin1String("OPERDATE") &&
+            if (conn.dialect().readsFirstRowsThroughDateWindow() && sortField == QLatin1String("OPERDATE") &&
                 LargestOperationId(conn) >= 4 * qint64(window))
                 head = ReadDebtRecords(
                     conn, DebtHeadQuery(conn, m_ours, filter, sortField, sortOrder, 2 * batch, window), m_ours);

@@ -200,24 +200,22 @@ TSqlText DebtHeadQuery(Connection &conn, bool ours, const TDebtFilter &filter, c
                        const QString &sortOrder, int rows, int dayWindow)
 {
     const QString orderBy = DebtOrderBy(ours, sortField, sortOrder);
-    TSqlText t = DebtFilterLines(conn.dialect(), filter);
-    if (dayWindow > 0 && !conn.isServer() && sortField == QLatin1String("OPERDATE")) {
+    const Dialect &dialect = conn.dialect();
+    TSqlText t = DebtFilterLines(dialect, filter);
+    if (dayWindow > 0 && dialect.readsFirstRowsThroughDateWindow() && sortField == QLatin1String("OPERDATE")) {
         // The page's rows among the first operations of the date index: a
         // walk of a few thousand entries instead of a lookup of every row of
         // the page's kind (the kind's index would be taken) and a sort.
         const QString dir = sortOrder == QLatin1String("ASC") ? QStringLiteral("ASC") : QStringLiteral("DESC");
         t.Sql = DebtSelectFrom(ours, true, false) + t.Sql +
-                QStringLiteral("\nAND OPERATION.ID IN (SELECT W.ID FROM OPERATION W ORDER BY W.OPERDATE %1, W.ID %1 "
-                               "LIMIT %2)")
-                    .arg(dir)
-                    .arg(dayWindow) +
-                orderBy + QStringLiteral("\nLIMIT %1").arg(std::max(1, rows));
+                QStringLiteral("\nAND OPERATION.ID IN (SELECT W.ID FROM OPERATION W ORDER BY W.OPERDATE %1, W.ID %1%2)")
+                    .arg(dir, dialect.rowLimit(dayWindow)) +
+                orderBy + dialect.rowLimit(rows);
         return t;
     }
     // The number written out: a planner that sees a small limit walks an
     // index that gives the order instead of sorting every row of the page.
-    t.Sql = DebtSelectFrom(ours, true) + t.Sql + orderBy +
-            (conn.isServer() ? QStringLiteral("\nROWS %1") : QStringLiteral("\nLIMIT %1")).arg(std::max(1, rows));
+    t.Sql = DebtSelectFrom(ours, true) + t.Sql + orderBy + dialect.rowLimit(rows);
     return t;
 }
 

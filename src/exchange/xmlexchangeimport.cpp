@@ -343,29 +343,17 @@ using OptReal = std::optional<double>;
 // The reference tables a record names.
 enum RefTable { RefAccount, RefArticle, RefProject, RefContragent, RefUser, RefCurrency, RefTables };
 
-struct RefDef {
-    const char *table;
-    const char *createSql; // null: written from the table's description
-};
-const RefDef kRefs[RefTables] = {
-    {"ACCOUNT", nullptr},
-    {"ARTICLE", nullptr},
-    {"PROJECT", nullptr},
-    {"CONTRAGENT", nullptr},
-    {"OUSER", "INSERT INTO OUSER (DESCRIPTION, OUSERID, EDITOUSERID, EDITDATE, LOGIN, PWD) "
-              "VALUES (:DESCRIPTION, :OUSERID, :EDITOUSERID, :EDITDATE, :LOGIN, :PWD)"},
-    {"OCURRENCY", nullptr},
-};
+const char *const kRefs[RefTables] = {"ACCOUNT", "ARTICLE", "PROJECT", "CONTRAGENT", "OUSER", "OCURRENCY"};
 
 // The insert of a reference row a record names: its name, the audit
 // columns and what the kind adds (a contragent's place in the tree, a
-// currency's rate and unit).
+// currency's rate and unit, a user's empty credentials).
 QString CreateSql(RefTable t)
 {
-    if (kRefs[t].createSql)
-        return QLatin1String(kRefs[t].createSql);
-    StoredRow shape(StoredTableNamed(QLatin1String(kRefs[t].table)));
+    StoredRow shape(StoredTableNamed(QLatin1String(kRefs[t])));
     shape.setText("DESCRIPTION", {}).setInt("OUSERID", 0).setInt("EDITOUSERID", 0).setText("EDITDATE", {});
+    if (t == RefUser)
+        shape.set("LOGIN", QByteArray("")).set("PWD", QByteArray(""));
     if (t == RefContragent)
         shape.setInt("ISGROUP", 0).setInt("PARENTID", 0);
     if (t == RefCurrency)
@@ -551,7 +539,7 @@ public:
         : m_insert(conn(), ImportedRowSql()), m_rights(ReadSessionRights())
     {
         for (int t = 0; t < RefTables; ++t) {
-            m_lookup[t] = std::make_unique<Statement>(conn(), LookupSql(QLatin1String(kRefs[t].table)));
+            m_lookup[t] = std::make_unique<Statement>(conn(), LookupSql(QLatin1String(kRefs[t])));
             m_create[t] = std::make_unique<Statement>(conn(), CreateSql(RefTable(t)));
         }
     }
@@ -606,7 +594,7 @@ qint64 ImportRun::key(RefTable t, const QString &name, const std::function<void(
             .bindText("EDITDATE", EditDateNow());
         if (extra)
             extra(st);
-        id = st.execInsert(QLatin1String(kRefs[t].table));
+        id = st.execInsert(QLatin1String(kRefs[t]));
     }
     m_keys[t].insert(name, id);
     return id;

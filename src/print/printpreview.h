@@ -77,8 +77,6 @@ public:
     void SavePdf();
     // Prints on the printer the person chooses.
     void Print();
-    // Pages of the layout found last (for the printer's current paper).
-    int PageCount() const { return m_pages; }
     const TPreparedReport &Report() const { return m_report; }
 
 private:

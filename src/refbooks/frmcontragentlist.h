@@ -31,10 +31,6 @@ public:
     void ActionDeleteGroupExecute();
     void ActionSearchExecute();
 
-    // The filter of the list as last loaded.
-    const QString &searchText() const { return m_search; }
-    qint64 listedGroup() const { return m_group; }
-
     QTreeWidget *TreeView = nullptr;
     QSplitter *Splitter1 = nullptr;
     QAction *ActionSearch = nullptr;
@@ -61,6 +57,7 @@ private:
     void EditGroup();
     void DeleteGroupNode();
 
+    // The filter of the list as last loaded.
     QString m_search;
     qint64 m_group = 0;
 };

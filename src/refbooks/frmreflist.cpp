@@ -415,7 +415,6 @@ void TRefListForm::ActionRefreshExecute()
 
 void TRefListForm::refuseAccess()
 {
-    m_refused = true;
     ui().message(this, m_book.noAccessText.isEmpty() ? state().msgNoAccess : m_book.noAccessText);
     // Closing from inside the show step would leave a modal loop that is
     // about to start with nothing to end it; close once it runs.

@@ -118,7 +118,6 @@ public:
 
     const RefBookDef &book() const { return m_book; }
     void setCurrentRow(int row);
-    bool accessRefused() const { return m_refused; }
     RefGridModel *model() const { return m_model; }
 
     QAction *ActionRefresh = nullptr;
@@ -157,7 +156,6 @@ private:
 
     const RefBookDef &m_book;
     RefGridModel *m_model = nullptr;
-    bool m_refused = false;
     QElapsedTimer m_lastTitleClick;
     int m_lastTitleSection = -1;
 };

@@ -28,7 +28,6 @@ public:
     // The colours the painting step applies.
     QColor CellBackground(int column, int row) const;
     QColor CellTextColor(int column, int row) const;
-    int ObjectCount() const { return static_cast<int>(m_objects.size()); }
     // Grows each column to its title, and an amount column (a right-aligned
     // one) to its longest figure.
     void FitColumns();

@@ -7,6 +7,7 @@
 #include "programstate.h"
 #include "serveraccounts.h"
 #include "statement.h"
+#include "storedtable.h"
 #include "transaction.h"
 #include "uiseam.h"
 #include "upgradeserver.h"
@@ -70,9 +71,7 @@ ServerSetupOutcome SetUpServerAdministrator(const QString &login, const QString 
         const QString account = ServerAccountName(c.database(), login);
         Transaction tr(c);
         SetServerAccount(c, account, password, ServerAccountKind::Administrator);
-        Statement st(c, QStringLiteral("UPDATE OUSER SET LOGIN = :LOGIN, PWD = NULL, SRVUSER = :SRVUSER "
-                                       "WHERE OUSER.ID = 1"));
-        st.bindBytes("LOGIN", ScrambledLogin(login)).bindText("SRVUSER", account).exec();
+        StoredRow(UserTable()).set("LOGIN", ScrambledLogin(login)).setNull("PWD").setText("SRVUSER", account).update(1);
         tr.commit();
     } catch (const std::exception &e) {
         c.logOut();

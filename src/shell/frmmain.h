@@ -57,7 +57,6 @@ public:
 
     // ---- Commands (mainwindow.h) ----------------------------------------
     QAction *Action(const QString &name) const override;
-    QList<QAction *> Actions() const { return m_actions; }
     void SetHandler(const QString &name, THandler handler) override;
     void Execute(const QString &name) override;
     QWidget *Widget() override { return this; }
@@ -179,7 +178,6 @@ private:
     JournalListView JournalListShown() const;
     void ApplyJournalNext(const JournalNext &next);
 
-    QList<QAction *> m_actions;
     QHash<QString, QAction *> m_actionByName;
     QHash<QString, THandler> m_handlers;
     bool m_shownOnce = false;

@@ -170,7 +170,6 @@ void TMainForm::BuildActions()
         a->setIconVisibleInMenu(true);
         const QString name = a->objectName();
         connect(a, &QAction::triggered, this, [this, name] { Execute(name); });
-        m_actions << a;
         m_actionByName.insert(name, a);
     }
 }

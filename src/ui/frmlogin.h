@@ -25,9 +25,6 @@ public:
     // English caption and labels; the buttons keep their captions.
     void SetTranslate();
 
-    bool FirstRun() const { return m_firstRun; }
-    const QPixmap &InfoPanel() const { return m_panel; }
-
     QLabel *img_info = nullptr;
     QLabel *lblLogin = nullptr;
     QLineEdit *edtLogin = nullptr;

@@ -112,7 +112,7 @@ TEST_F(UserList, TestsNoRightsEvenForAUserWithout)
     const qint64 other = InsertUserRow("Оператор");
     state().CurrentUserID = int(other);
     whileShown([&](TUserListForm &f) {
-        EXPECT_FALSE(f.accessRefused());
+        EXPECT_TRUE(fake.messages.isEmpty()) << "no access refused";
         for (QAction *a : {f.ActionNew, f.ActionEdit, f.ActionDelete, f.ActionRefresh})
             EXPECT_TRUE(a->isVisible() && a->isEnabled()) << a->objectName().toStdString();
     });

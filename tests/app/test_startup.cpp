@@ -153,7 +153,8 @@ TEST_F(Startup, FirstLoginOnTheShippedDatabaseReachesTheMainWindow)
     placeDatabase(QStringLiteral(TOBRIX_DATA_DB));
     {
         FakeUi fake;
-        scriptLogin(fake, "admin", "secret", [](TLoginForm *d) { EXPECT_TRUE(d->FirstRun()); });
+        scriptLogin(fake, "admin", "secret",
+                    [](TLoginForm *) { EXPECT_EQ(ReadAdminLogin(), AdminLogin::Empty) << "a first run"; });
         EXPECT_EQ(start(), 0);
         EXPECT_TRUE(mainWindowSeen) << "the message loop showed the main window";
         EXPECT_EQ(fake.dialogsShown, QStringList{"LoginForm"});
@@ -180,7 +181,7 @@ TEST_F(Startup, FirstLoginOnTheShippedDatabaseReachesTheMainWindow)
         FakeUi fake;
         fake.onDialog("LoginForm", [](QDialog *dlg) {
             auto *d = static_cast<TLoginForm *>(dlg);
-            EXPECT_FALSE(d->FirstRun());
+            EXPECT_NE(ReadAdminLogin(), AdminLogin::Empty) << "no first run";
             d->edtLogin->setText("admin");
             d->edtPwd->setText("wrong");
             EXPECT_EQ(PressButton(d, "btnOK"), 0);
@@ -206,7 +207,8 @@ TEST_F(Startup, OlderDatabaseIsUpgradedAndItsUsersLogIn)
     ASSERT_FALSE(fixture.isEmpty());
     placeDatabase(fixture);
     FakeUi fake;
-    scriptLogin(fake, "kassir", "12345", [](TLoginForm *d) { EXPECT_FALSE(d->FirstRun()); });
+    scriptLogin(fake, "kassir", "12345",
+                [](TLoginForm *) { EXPECT_NE(ReadAdminLogin(), AdminLogin::Empty) << "no first run"; });
     EXPECT_EQ(start(), 0);
     EXPECT_EQ(fake.messages, QStringList{QString::fromUtf8(kUpgradeDoneMessage)});
     EXPECT_TRUE(mainWindowSeen);

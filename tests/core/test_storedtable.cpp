@@ -77,18 +77,6 @@ const char *const kUpgradeSteps[] = {
     "src/schema/upgradeserver.cpp|UPDATE VERSION SET INFO=8",
 };
 
-// The users' credentials and rights, still written by hand: they move to
-// the description with the server accounts each user gets.
-const char *const kNotYetDescribed[] = {
-    "src/admin/userdata.cpp|INSERT INTO OUSER (DESCRIPTION, LOGIN, PWD, OUSERID, EDITOUSERID, EDITDATE%1)",
-    "src/schema/serversetup.cpp|UPDATE OUSER SET LOGIN = :LOGIN, PWD = NULL, SRVUSER = :SRVUSER",
-    "src/admin/userdata.cpp|UPDATE OUSER SET %1 WHERE ID = :ID",
-    "src/exchange/xmlexchangeimport.cpp|INSERT INTO OUSER (DESCRIPTION, OUSERID, EDITOUSERID, EDITDATE, LOGIN, PWD)",
-    "src/core/login.cpp|UPDATE OUSER SET PWD = :PWD WHERE OUSER.ID = :ID",
-    "src/core/login.cpp|UPDATE OUSER SET LOGIN = :LOGIN, PWD = :PWD WHERE OUSER.ID = 1",
-    "src/core/rights.cpp|UPDATE %1 SET %2=:RIGHT WHERE ID=:ID",
-    "src/core/rights.cpp|INSERT INTO %1 (OUSERID, %2, %3) VALUES (:USERID, :%2, :RIGHT)",
-};
 
 // The tables of both schemas, as their scripts create them.
 QStringList SchemaTables()
@@ -143,8 +131,6 @@ TEST(StoredTable, EveryStatementWritingATableComesFromTheDescription)
     QStringList allowed;
     for (const char *s : kUpgradeSteps)
         allowed << QString::fromUtf8(s);
-    for (const char *s : kNotYetDescribed)
-        allowed << QString::fromUtf8(s);
     const QStringList found = HandWrittenWrites();
     for (const QString &w : found)
         EXPECT_TRUE(allowed.contains(w)) << "written by hand: " << w.toStdString();
@@ -154,31 +140,37 @@ TEST(StoredTable, EveryStatementWritingATableComesFromTheDescription)
         EXPECT_TRUE(found.contains(a)) << "not found any more: " << a.toStdString();
 }
 
-// Every table of both schemas is described but the schema's own version.
+// Every table of both schemas is described but the schema's own version,
+// which the schema steps alone write.
 TEST(StoredTable, EveryTableOfBothSchemasIsDescribed)
 {
     const QStringList tables = SchemaTables();
     ASSERT_GE(tables.size(), 21) << "the scripts are read";
     for (const QString &t : tables) {
-        if (t == QLatin1String("VERSION") || t == QLatin1String("FORMRIGHT") || t == QLatin1String("ACTIONRIGHT"))
-            continue; // the rights come with the server accounts
+        if (t == QLatin1String("VERSION"))
+            continue;
         EXPECT_NO_THROW(StoredTableNamed(t)) << t.toStdString();
     }
 }
 
 class StoredTableKinds : public BothKinds {};
 
-// Each described column, by its name on the kind, is a column of the table.
+// Each described column, by its name on the kind, is a column of the table;
+// one the kind's dialect says the table lacks is not.
 TEST_P(StoredTableKinds, EveryDescribedColumnIsInTheTableOnItsKind)
 {
     for (const StoredTable *t : StoredTables()) {
         for (const StoredColumn &c : t->columns) {
             const QString name = t->columnOn(c.name, conn().dialect());
             SCOPED_TRACE((t->name + u'.' + name).toStdString());
-            EXPECT_NO_THROW({
+            const auto read = [&] {
                 Statement st(conn(), QStringLiteral("SELECT %1 FROM %2 WHERE 1 = 0").arg(name, t->name));
                 st.exec();
-            });
+            };
+            if (conn().dialect().hasColumn(t->name, c.name))
+                EXPECT_NO_THROW(read());
+            else
+                EXPECT_THROW(read(), DbError);
         }
     }
     EXPECT_EQ(OperationTable().columnOn(QStringLiteral("PLAN"), conn().dialect()),
@@ -226,6 +218,64 @@ TEST_P(StoredTableKinds, RowWrittenFromTheDescriptionHoldsWhatWasSet)
     EXPECT_EQ(st.toDouble(QStringLiteral("SUMTO")), -9999999999999.99);
     EXPECT_TRUE(st.isNull(QStringLiteral("OPERDATE")));
     EXPECT_EQ(st.toText(QStringLiteral("OPERNUMBER")), number);
+}
+
+// The users' rows and their rights from the description: the credentials
+// as raw bytes (a NUL and a byte no UTF-8 text has, kept), a right under
+// the server's own column name (FRIGHT, ARIGHT), and the server account
+// where users are accounts; a kind without that column refuses a row
+// naming it, and nothing is written.
+TEST_P(StoredTableKinds, UsersAndTheirRightsAreWrittenFromTheDescription)
+{
+    state().CurrentUserID = 1;
+    const QByteArray login("a\0\xff", 3);
+    const qint64 user = StoredRow(UserTable())
+                            .setText("DESCRIPTION", QStringLiteral("Clerk"))
+                            .set("LOGIN", login)
+                            .set("PWD", QByteArray(""))
+                            .stampCreated()
+                            .insert();
+    {
+        Statement st(conn(), QStringLiteral("SELECT %1 AS LOGIN, OUSERID FROM OUSER WHERE ID = :ID")
+                                 .arg(conn().dialect().rawBytesColumn(QStringLiteral("LOGIN"))));
+        st.bindInt("ID", user).exec();
+        ASSERT_TRUE(st.next());
+        EXPECT_EQ(st.toBytes(QStringLiteral("LOGIN")), login);
+        EXPECT_EQ(st.toInt(QStringLiteral("OUSERID")), 1);
+    }
+    const struct {
+        const StoredTable *table;
+        const char *target, *serverRight;
+    } rights[] = {{&FormRightTable(), "FORMID", "FRIGHT"}, {&ActionRightTable(), "ACTIONID", "ARIGHT"}};
+    for (const auto &r : rights) {
+        SCOPED_TRACE(r.table->name.toStdString());
+        const qint64 id = StoredRow(*r.table).setInt("OUSERID", user).setInt(r.target, 5).setInt("RIGHT", 1).insert();
+        StoredRow(*r.table).setInt("RIGHT", 0).update(id);
+        Statement st(conn(), QStringLiteral("SELECT %1 AS R FROM %2 WHERE ID = :ID AND OUSERID = :U AND %3 = 5")
+                                 .arg(server() ? QString::fromLatin1(r.serverRight) : QStringLiteral("RIGHT"),
+                                      r.table->name, QString::fromLatin1(r.target)));
+        st.bindInt("ID", id).bindInt("U", user).exec();
+        ASSERT_TRUE(st.next());
+        EXPECT_EQ(st.toInt(QStringLiteral("R")), 0);
+    }
+    StoredRow withAccount(UserTable());
+    withAccount.setText("DESCRIPTION", QStringLiteral("Account")).setText("SRVUSER", QStringLiteral("CLERK_ACCOUNT"));
+    const auto accounts = [] {
+        Statement st(conn(), QStringLiteral("SELECT COUNT(*) AS N FROM OUSER"));
+        st.exec();
+        return st.next() ? st.toInt(QStringLiteral("N")) : -1;
+    };
+    const qint64 before = accounts();
+    if (!server()) {
+        EXPECT_THROW(withAccount.insert(), DbError);
+        EXPECT_THROW(withAccount.update(user), DbError);
+        EXPECT_EQ(accounts(), before);
+        return;
+    }
+    const qint64 id = withAccount.insert();
+    EXPECT_EQ(StoredColumnText(UserTable(), QStringLiteral("SRVUSER"), {{QStringLiteral("ID"), id}}),
+              QStringLiteral("CLERK_ACCOUNT"));
+    EXPECT_EQ(accounts(), before + 1);
 }
 
 // A column reads as text by its type in the description, whichever table
@@ -313,6 +363,7 @@ TEST(StoredTable, NumberFitsWhenItsColumnHoldsItRounded)
 // page's characters (whatever an engine would put in their place).
 TEST(StoredTable, ATextIsRefusedWhenItsColumnCannotKeepItUnaltered)
 {
+    state().CurrentLanguageID = 1; // the refusals read in Russian
     const StoredColumn &name = ArticleTable().column(QStringLiteral("DESCRIPTION"));
     const StoredColumn &description = OperationTable().column(QStringLiteral("DESCRIPTION"));
     const QString lone = QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b");
@@ -337,8 +388,8 @@ TEST(StoredTable, ATextIsRefusedWhenItsColumnCannotKeepItUnaltered)
         EXPECT_EQ(refusal.has_value(), c.refused);
         if (refusal) {
             EXPECT_EQ(refusal->column(), QStringLiteral("DESCRIPTION"));
-            EXPECT_TRUE(refusal->russian().contains(c.column == &name ? QStringLiteral("«Наименование»")
-                                                                      : QStringLiteral("«Описание»")));
+            EXPECT_TRUE(refusal->text().contains(c.column == &name ? QStringLiteral("«Наименование»")
+                                                                   : QStringLiteral("«Описание»")));
             EXPECT_THROW(StoredRow(c.column == &name ? ArticleTable() : OperationTable()).setText("DESCRIPTION", c.value),
                          ValueRefused);
         }

@@ -232,11 +232,11 @@ TEST_P(ColumnLimits, LargestIsBookedAndTravelsLargerIsRefusedBeforeAnythingIsWri
                     p.book(b.amount, prepared);
                     ADD_FAILURE() << "booked";
                 } catch (const ValueRefused &e) {
-                    EXPECT_TRUE(e.russian().contains(QString::fromUtf8(p.ru))) << e.russian().toStdString();
-                    EXPECT_TRUE(e.russian().contains(kLargestShown)) << e.russian().toStdString();
-                    EXPECT_TRUE(e.english().contains(QString::fromUtf8(p.en))) << e.english().toStdString();
-                    EXPECT_TRUE(e.english().contains(kLargestShown)) << e.english().toStdString();
-                    EXPECT_EQ(e.text(), language == 1 ? e.russian() : e.english());
+                    // The refusal in the interface language: the field's
+                    // name in that language and the largest value.
+                    const QString field = QString::fromUtf8(language == 1 ? p.ru : p.en);
+                    EXPECT_TRUE(e.text().contains(field)) << e.text().toStdString();
+                    EXPECT_TRUE(e.text().contains(kLargestShown)) << e.text().toStdString();
                 } catch (const std::exception &e) {
                     ADD_FAILURE() << "refused otherwise: " << e.what();
                 }

@@ -19,6 +19,7 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPrintDialog>
+#include <QSpinBox>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <atomic>
@@ -1201,7 +1202,7 @@ TEST(PrintPages, CancelAtEveryStepOfThePreviewEndsOnlyThePreview)
     {
         FakeUi fake;
         fake.onDialog(QStringLiteral("PrintPreviewForm"), [&pages](QDialog *d) {
-            pages = static_cast<TPrintPreviewForm *>(d)->PageCount();
+            pages = d->findChild<QSpinBox *>(QStringLiteral("PageNumber"))->maximum();
             return int(QDialog::Rejected);
         });
         ShowReportPreview(nullptr, rep);
@@ -1279,17 +1280,18 @@ TEST(PrintPages, PreviewLaysOutThePagesInSightOnly)
     FakeUi fake;
     fake.onDialog(QStringLiteral("PrintPreviewForm"), [&](QDialog *d) {
         auto *view = d->findChild<TPreviewPages *>();
-        auto *form = static_cast<TPrintPreviewForm *>(d);
-        if (!view)
+        auto *pageNumber = d->findChild<QSpinBox *>(QStringLiteral("PageNumber"));
+        if (!view || !pageNumber)
             return int(QDialog::Rejected);
         d->resize(900, 700);
         QCoreApplication::processEvents();
         const int walked = int(asked.size());
-        EXPECT_GE(form->PageCount(), 10);
-        const int perPage = 600 / std::max(1, form->PageCount());
+        const int pages = pageNumber->maximum(); // the pages the window shows it has
+        EXPECT_GE(pages, 10);
+        const int perPage = 600 / std::max(1, pages);
         EXPECT_GE(walked, 600) << "the walk reads every record once";
         EXPECT_LE(walked, 600 + 3 * perPage + 4) << "and then the first pages in sight";
-        EXPECT_EQ(view->pageCount(), form->PageCount());
+        EXPECT_EQ(view->pageCount(), pages);
 
         // The last page in sight: its records and those of a page or two
         // about it are read, none of the pages between.
@@ -1299,7 +1301,7 @@ TEST(PrintPages, PreviewLaysOutThePagesInSightOnly)
         EXPECT_EQ(view->currentPage(), view->pageCount());
         EXPECT_FALSE(asked.empty()) << "the page in sight is laid out";
         EXPECT_LT(asked.size(), 600u / 4) << "only the pages in sight are laid out";
-        EXPECT_GE(*std::min_element(asked.begin(), asked.end()), 600 - 3 * 600 / form->PageCount());
+        EXPECT_GE(*std::min_element(asked.begin(), asked.end()), 600 - 3 * 600 / pages);
         // It shows something dark on white: the page's texts were painted.
         int dark = 0;
         for (int y = 0; y < shown.height(); y += 2)

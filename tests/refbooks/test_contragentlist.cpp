@@ -316,8 +316,9 @@ TEST_F(Contragents, SearchNarrowsUntilTheNextSort)
             return PressButton(dlg, "btnOK");
         });
         f.ActionSearch->trigger();
+        // Trimmed ("Скидка 50%" has no blank after the sign) and taken as
+        // it stands ("%" no wildcard: not "Скидка 50 процентов").
         EXPECT_EQ(ids(f), (QList<qint64>{c}));
-        EXPECT_EQ(f.searchText(), QStringLiteral("50%"));
         f.DBGridTitleClick(1);
         EXPECT_EQ(ids(f), (QList<qint64>{1, a, b, c, d})) << "a sort lists the whole group again";
         fake.onDialog("SearchForm", [](QDialog *dlg) { return PressButton(dlg, "btnCancel"); });
@@ -365,7 +366,7 @@ TEST_F(Contragents, PickerKeepsTheDateBesideTheName)
         EXPECT_FALSE(f.DBGrid->isColumnHidden(1));
         EXPECT_FALSE(f.DBGrid->isColumnHidden(5)) << "the date column stays";
         EXPECT_EQ(f.currentId(), d) << "positioned on the caller's choice";
-        EXPECT_EQ(f.listedGroup(), 0);
+        EXPECT_EQ(ids(f), (QList<qint64>{1, a, b, c, d})) << "no group chosen: every contragent";
         f.setCurrentRow(f.rows().rowOf(b));
         QTest::keyClick(f.DBGrid, Qt::Key_Return);
         return f.result();

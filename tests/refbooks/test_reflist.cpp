@@ -256,8 +256,7 @@ TEST_F(RefList, NoFormRightShowsNoAccessAndCloses)
     TArticleListForm f;
     fake.onDialog("ArticleListForm", [](QDialog *d) { return d->result(); });
     EXPECT_EQ(ui().execDialog(&f), QDialog::Rejected);
-    EXPECT_EQ(fake.messages, QStringList{QStringLiteral("Нет доступа !")});
-    EXPECT_TRUE(static_cast<TRefListForm &>(f).accessRefused());
+    EXPECT_EQ(fake.messages, QStringList{QStringLiteral("Нет доступа !")}) << "the window refused access";
     fake.onDialog("ArticleListForm", [](QDialog *d) { return d->result(); });
     EXPECT_EQ(PickArticle(nullptr, 1), std::nullopt) << "a refused picker chooses nothing";
 }

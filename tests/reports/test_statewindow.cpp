@@ -24,6 +24,16 @@ namespace {
 
 const QDate Today = QDate::currentDate();
 
+// The cells that carry an object (their colours), titles included.
+int CellObjects(const TStateGrid &g)
+{
+    int n = 0;
+    for (int r = 0; r < g.RowCount(); ++r)
+        for (int c = 0; c < g.ColumnCount(); ++c)
+            n += g.Object(c, r) != nullptr;
+    return n;
+}
+
 TEST_F(StateWindowTest, AccountsStateOpensOnTodayWithColouredBalances)
 {
     const qint64 card = AddStateAccount(QStringLiteral("Альфа"));
@@ -56,7 +66,7 @@ TEST_F(StateWindowTest, AccountsStateOpensOnTodayWithColouredBalances)
         EXPECT_EQ(g->CellTextColor(2, 1), QColor(255, 0, 0));
         EXPECT_EQ(g->CellTextColor(1, 2), QColor(0, 0, 0));
         EXPECT_EQ(g->Object(1, 1)->Color, statecolor::Black); // an empty cell is not red
-        EXPECT_EQ(g->ObjectCount(), 9); // every cell below the titles
+        EXPECT_EQ(CellObjects(*g), 9); // every cell below the titles
         EXPECT_EQ(g->Object(0, 0), nullptr);
 
         // Another date from the calendar: the table and the field follow it;
@@ -66,7 +76,7 @@ TEST_F(StateWindowTest, AccountsStateOpensOnTodayWithColouredBalances)
         EXPECT_EQ(w->edtDateTo->date(), Today.addDays(1));
         EXPECT_EQ(g->RowCount(), 5);
         EXPECT_EQ(g->Cell(1, 1), QStringLiteral("5.00"));
-        EXPECT_EQ(g->ObjectCount(), 12);
+        EXPECT_EQ(CellObjects(*g), 12);
         return int(QDialog::Accepted);
     });
     f.Execute(QStringLiteral("ActionShowAccountsState"));

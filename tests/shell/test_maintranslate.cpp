@@ -1,4 +1,5 @@
 #include "dmunit.h"
+#include "maincommands.h"
 #include "mainformfixture.h"
 #include "programstate.h"
 
@@ -18,7 +19,8 @@ namespace {
 std::map<QString, QString> snapshot(TMainForm &f)
 {
     std::map<QString, QString> s;
-    for (QAction *a : f.Actions()) {
+    for (const TCommandDef &def : MainCommandDefs()) {
+        const QAction *a = f.Action(QString::fromLatin1(def.Name));
         s["caption " + a->objectName()] = a->text();
         s["hint " + a->objectName()] = a->toolTip();
     }

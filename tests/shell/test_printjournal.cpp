@@ -20,6 +20,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QSpinBox>
 #include <atomic>
 #include <gtest/gtest.h>
 
@@ -332,7 +333,7 @@ TEST_F(JournalPrintCommandTest, ShowsThePreparedJournalInThePreview)
             return int(QDialog::Rejected);
         auto *widget = dlg->findChild<TPreviewPages *>();
         widget->updatePreview();
-        pages = form->PageCount();
+        pages = dlg->findChild<QSpinBox *>(QStringLiteral("PageNumber"))->maximum(); // the pages it shows
         previewPages = widget->pageCount();
         EXPECT_EQ(dlg->windowTitle(), "Список операций");
         for (const TPreparedRow &r : EveryBodyRow(form->Report()))

@@ -198,8 +198,14 @@ QStringList ColumnSizesDisagreeing()
             const QString name = t->columnOn(c.name, dialect);
             const auto d = declared.find(name);
             const QString where = t->name + u'.' + name + QStringLiteral(": ");
+            const bool kept = dialect.hasColumn(t->name, c.name);
             if (d == declared.end()) {
-                out << where + QStringLiteral("not in the table");
+                if (kept)
+                    out << where + QStringLiteral("not in the table");
+                continue;
+            }
+            if (!kept) {
+                out << where + QStringLiteral("in the table, which this kind does not have");
                 continue;
             }
             if ((c.type == ColumnType::Text || c.type == ColumnType::Stored) && d->second.length != c.length)

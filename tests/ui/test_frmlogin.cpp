@@ -59,10 +59,10 @@ TEST_F(LoginDialog, RussianLayoutAndFirstRunPanel)
     EXPECT_EQ(d.lblLogin->palette().color(QPalette::WindowText), QColor(0, 0, 255));
     EXPECT_EQ(d.img_info->geometry(), QRect(0, 0, 360, 38));
     EXPECT_EQ(state().CurrentLanguageID, 1);
-    EXPECT_TRUE(d.FirstRun());
+    EXPECT_EQ(ReadAdminLogin(), AdminLogin::Empty) << "a first run";
     // first run: a title with a text, then a title alone
-    EXPECT_EQ(paintedLines(d.InfoPanel()), std::make_pair(2, 1));
-    const QImage img = d.InfoPanel().toImage();
+    EXPECT_EQ(paintedLines(d.img_info->pixmap()), std::make_pair(2, 1));
+    const QImage img = d.img_info->pixmap().toImage();
     EXPECT_EQ(img.pixelColor(1, 1), QColor(0, 0, 255));
     EXPECT_EQ(img.pixelColor(359, 37), QColor(0, 0, 255));
 }
@@ -84,8 +84,8 @@ TEST_F(LoginDialog, EnglishKeepsTheButtonCaptions)
         return PressButton(d, "btnCancel");
     });
     EXPECT_EQ(ui().execDialog(&d), QDialog::Rejected);
-    EXPECT_FALSE(d.FirstRun());
-    EXPECT_EQ(paintedLines(d.InfoPanel()), std::make_pair(1, 1)) << "the ordinary line";
+    EXPECT_NE(ReadAdminLogin(), AdminLogin::Empty) << "no first run";
+    EXPECT_EQ(paintedLines(d.img_info->pixmap()), std::make_pair(1, 1)) << "the ordinary line";
 }
 
 TEST_F(LoginDialog, NoLanguageMarkedDrawsNothing)
@@ -94,7 +94,7 @@ TEST_F(LoginDialog, NoLanguageMarkedDrawsNothing)
     Statement(conn(), "UPDATE OLANGUAGE SET ISMAIN = 0").exec();
     TLoginForm d;
     EXPECT_EQ(state().CurrentLanguageID, 0);
-    EXPECT_EQ(paintedLines(d.InfoPanel()), std::make_pair(0, 0));
+    EXPECT_EQ(paintedLines(d.img_info->pixmap()), std::make_pair(0, 0));
     EXPECT_EQ(d.windowTitle(), "Вход в систему...");
 }
 
@@ -153,7 +153,7 @@ TEST_F(LoginDialog, FirstRunStoresTheAdministratorOnce)
 {
     FakeUi fake;
     TLoginForm d;
-    ASSERT_TRUE(d.FirstRun());
+    ASSERT_EQ(ReadAdminLogin(), AdminLogin::Empty) << "a first run";
     fake.onDialog("LoginForm", [&](QDialog *) {
         type(&d, "admin", "secret");
         return PressButton(&d, "btnOK");

@@ -229,7 +229,7 @@ void printSteps(const QString &list, int rows, double read,
         ApplyTemplatePage(report.Template, p);
         TReportPages found(report, DevicePaperMm(p), p);
         QPainter painter(&p);
-        TPagePainter pagePainter(p);
+        TPagePainter pagePainter(found);
         for (int n = 0; n < found.count(); ++n) {
             if (n > 0)
                 p.newPage();
@@ -243,7 +243,7 @@ void printSteps(const QString &list, int rows, double read,
     QFile::remove(framePdf);
     steps.push_back(Measured(QStringLiteral("lay out and paint, drawing nothing (no PDF)"), [&] {
         TReportPages found(report, DevicePaperMm(printer), printer);
-        TPagePainter pagePainter(printer);
+        TPagePainter pagePainter(found);
         NullDevice device(printer);
         QPainter p(&device);
         for (int n = 0; n < found.count(); ++n)

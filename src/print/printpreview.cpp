@@ -45,7 +45,7 @@ void TPreviewPages::setPages(TReportPages *pages, const QPaintDevice *device)
     m_kept.clear();
     m_pages = pages;
     m_device = device;
-    m_painter = pages && device ? std::make_unique<TPagePainter>(*device) : nullptr;
+    m_painter = pages && device ? std::make_unique<TPagePainter>(*pages) : nullptr;
     updateScrollBars();
     viewport()->update();
     emit currentPageChanged(currentPage());

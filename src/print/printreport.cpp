@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QRawFont>
 #include <QPagedPaintDevice>
 #include <QPaintEngine>
 #include <QPainter>
@@ -419,9 +421,70 @@ constexpr double kFitSlack = 1.0;
 
 } // namespace
 
-// Fonts of a printout and the shapes of its one-line texts, for one
-// device. A journal repeats dates, accounts and currencies on every page:
-// each is shaped once instead of once per cell and again to paint it.
+namespace {
+
+// What was used lately, within a bound: when the newer half is full it
+// becomes the older one and the older is let go; an entry found in the
+// older half moves to the newer. The texts of the page being laid out and
+// painted stay while a long printout's thousands of others pass through.
+template <typename K, typename V>
+class TRecentCache {
+public:
+    explicit TRecentCache(qsizetype half) : m_half(half) {}
+
+    const V *find(const K &key)
+    {
+        const auto it = m_newer.constFind(key);
+        if (it != m_newer.constEnd())
+            return &*it;
+        const auto old = m_older.find(key);
+        if (old == m_older.end())
+            return nullptr;
+        V value = std::move(*old);
+        m_older.erase(old);
+        return &insert(key, std::move(value));
+    }
+
+    const V &insert(const K &key, V value)
+    {
+        if (m_newer.size() >= m_half) {
+            m_older = std::move(m_newer);
+            m_newer = QHash<K, V>();
+        }
+        return *m_newer.insert(key, std::move(value));
+    }
+
+private:
+    qsizetype m_half;
+    QHash<K, V> m_newer, m_older;
+};
+
+// A wrapped text is kept by its text, box width and alignment.
+struct WrapKey {
+    QString Text;
+    double Width = 0;
+    int Align = 0;
+    bool operator==(const WrapKey &o) const { return Width == o.Width && Align == o.Align && Text == o.Text; }
+};
+
+size_t qHash(const WrapKey &k, size_t seed = 0)
+{
+    return qHashMulti(seed, k.Text, k.Width, k.Align);
+}
+
+} // namespace
+
+// A plain one-line text as shaped once: its size and its glyphs, placed
+// from the top-left corner of its line (device pixels).
+struct TShapedLine {
+    double Width = 0, Height = 0;
+    QList<QGlyphRun> Glyphs;
+};
+
+// Fonts of a printout and the shapes of its texts, for one device: the
+// layout measures a text and the painter draws the glyphs of that same
+// shaping. A journal repeats dates, accounts and currencies on every page:
+// each is shaped once instead of once per cell.
 class TPrintShapes {
 public:
     explicit TPrintShapes(const QPaintDevice &device) : m_device(device) {}
@@ -432,50 +495,76 @@ public:
             if (m_fonts[i]->Spec == f)
                 return int(i);
         const QFont q = PrintFont(f);
-        m_fonts.push_back(std::make_unique<Slot>(Slot{f, q, QFontMetricsF(q, &m_device), {}, {}}));
+        m_fonts.push_back(std::make_unique<Slot>(f, q, QFontMetricsF(q, &m_device)));
         return int(m_fonts.size()) - 1;
     }
     const QFont &qFont(int f) const { return m_fonts[size_t(f)]->Font; }
     const QFontMetricsF &metrics(int f) const { return m_fonts[size_t(f)]->Metrics; }
     const QPaintDevice &device() const { return m_device; }
 
-    // Width and height of a plain one-line text, in device pixels.
-    QSizeF lineSize(int f, const QString &text)
+    // Width and height of a plain one-line text, in device pixels. Only the
+    // size is kept of a text measured while the pages are found; of one
+    // measured for a page the glyphs are kept for painting it.
+    QSizeF lineSize(int f, const QString &text, bool forPainting)
     {
-        auto &sizes = m_fonts[size_t(f)]->Sizes;
-        const auto it = sizes.constFind(text);
-        if (it != sizes.constEnd())
-            return *it;
-        if (sizes.size() >= kMaxSizes)
-            sizes.clear();
-        const WrappedText line(text, m_fonts[size_t(f)]->Font, &m_device, kUnboundedWidth, Qt::AlignLeft);
-        return *sizes.insert(text, QSizeF(line.width(), line.height()));
+        Slot &slot = *m_fonts[size_t(f)];
+        if (const QSizeF *size = slot.Sizes.find(text))
+            return *size;
+        if (const auto *line = slot.Lines.find(text))
+            return QSizeF((*line)->Width, (*line)->Height);
+        if (forPainting) {
+            const TShapedLine &shaped = line(f, text);
+            return QSizeF(shaped.Width, shaped.Height);
+        }
+        const WrappedText measured(text, slot.Font, &m_device, kUnboundedWidth, Qt::AlignLeft);
+        return slot.Sizes.insert(text, QSizeF(measured.width(), measured.height()));
     }
 
-    // The shaped plain one-line text, left-aligned at its origin. Valid
-    // until the next call.
-    const WrappedText &line(int f, const QString &text)
+    // The shaped plain one-line text. Valid until the next call.
+    const TShapedLine &line(int f, const QString &text)
     {
-        auto &lines = m_fonts[size_t(f)]->Lines;
-        const auto it = lines.constFind(text);
-        if (it != lines.constEnd())
-            return **it;
-        // Bounded: a long printout's distinct texts are not kept.
-        if (lines.size() >= kMaxLines)
-            lines.clear();
-        return **lines.insert(text, std::make_shared<const WrappedText>(text, m_fonts[size_t(f)]->Font, &m_device,
-                                                                      kUnboundedWidth, Qt::AlignLeft));
+        Slot &slot = *m_fonts[size_t(f)];
+        if (const auto *known = slot.Lines.find(text))
+            return **known;
+        const WrappedText shaped(text, slot.Font, &m_device, kUnboundedWidth, Qt::AlignLeft);
+        auto line = std::make_shared<TShapedLine>();
+        line->Width = shaped.width();
+        line->Height = shaped.height();
+        line->Glyphs = shaped.glyphRuns();
+        slot.Sizes.insert(text, QSizeF(line->Width, line->Height));
+        return *slot.Lines.insert(text, std::move(line));
+    }
+
+    // A text wrapped into a box as a page measured it, for painting that
+    // page. Valid until the next call.
+    const WrappedText &wrapped(int f, const QString &text, double width, Qt::Alignment align)
+    {
+        Slot &slot = *m_fonts[size_t(f)];
+        // The layout and the painter work the box's width out apart: the
+        // same box to a thousandth of a pixel.
+        const WrapKey key{text, std::round(width * 1024) / 1024, int(align & Qt::AlignHorizontal_Mask)};
+        if (const auto *known = slot.Wrapped.find(key))
+            return **known;
+        return *slot.Wrapped.insert(key, std::make_shared<const WrappedText>(text, slot.Font, &m_device, width, align));
     }
 
 private:
-    static constexpr qsizetype kMaxSizes = 200000;
-    static constexpr qsizetype kMaxLines = 4096;
+    // Bounds: a long printout's distinct texts pass through and are not
+    // kept; a page's stay from its layout to its painting.
+    static constexpr qsizetype kSizes = 16384;
+    static constexpr qsizetype kLines = 4096;
+    static constexpr qsizetype kWrapped = 256;
     struct Slot {
+        Slot(const TPrintFont &spec, const QFont &font, const QFontMetricsF &metrics)
+            : Spec(spec), Font(font), Metrics(metrics)
+        {
+        }
         TPrintFont Spec;
         QFont Font;
         QFontMetricsF Metrics;
-        QHash<QString, QSizeF> Sizes;
-        QHash<QString, std::shared_ptr<const WrappedText>> Lines;
+        TRecentCache<QString, QSizeF> Sizes{kSizes};
+        TRecentCache<QString, std::shared_ptr<const TShapedLine>> Lines{kLines};
+        TRecentCache<WrapKey, std::shared_ptr<const WrappedText>> Wrapped{kWrapped};
     };
     const QPaintDevice &m_device;
     std::vector<std::unique_ptr<Slot>> m_fonts;
@@ -575,8 +664,8 @@ struct PageStart {
 class TPageLayout {
 public:
     TPageLayout(const TPreparedReport &rep, const QSizeF &paper, const QPaintDevice &device, const TProgressStep &going)
-        : m_rep(rep), m_tpl(rep.Template), m_paper(paper), m_device(device), m_rows(rep), m_shapes(device),
-          m_going(going)
+        : m_rep(rep), m_tpl(rep.Template), m_paper(paper), m_device(device), m_rows(rep),
+          m_shapes(std::make_shared<TPrintShapes>(device)), m_going(going)
     {
         m_pxPerMm = device.logicalDpiY() / 25.4;
         m_left = m_tpl.Margins.left();
@@ -596,6 +685,7 @@ public:
 
     int count() const { return int(m_starts.size()); }
     QSizeF paper() const { return m_paper; }
+    const std::shared_ptr<TPrintShapes> &shapes() const { return m_shapes; }
 
     // Page n laid out from its start.
     TPrintPage page(int n)
@@ -656,21 +746,27 @@ private:
     }
 
     // ---- Measuring
-    double textHeight(const QString &text, int font, double widthMm, bool wrap)
+    // A page being laid out keeps the shapes it measures for its painting.
+    double textHeight(const QString &text, int font, double widthMm, bool wrap, Qt::Alignment align)
     {
-        const QFontMetricsF &fm = m_shapes.metrics(font);
+        const QFontMetricsF &fm = m_shapes->metrics(font);
         if (!wrap || text.isEmpty())
             return fm.height() / m_pxPerMm;
+        bool forPainting = m_page != nullptr;
         QString t = text;
-        if (t.contains(kPageMark) || t.contains(kPagesMark))
+        if (t.contains(kPageMark) || t.contains(kPagesMark)) {
             t.replace(kPageMark, QStringLiteral("999")).replace(kPagesMark, QStringLiteral("999"));
+            forPainting = false; // painted with the numbers in
+        }
         const double widthPx = widthMm * m_pxPerMm;
         if (plainLine(t)) {
-            const QSizeF line = m_shapes.lineSize(font, t);
+            const QSizeF line = m_shapes->lineSize(font, t, forPainting);
             if (line.width() <= widthPx - kFitSlack)
                 return std::max(fm.height(), line.height()) / m_pxPerMm;
         }
-        const WrappedText wrapped(t, m_shapes.qFont(font), &m_device, widthPx, Qt::AlignLeft);
+        if (forPainting)
+            return std::max(fm.height(), m_shapes->wrapped(font, t, widthPx, align).height()) / m_pxPerMm;
+        const WrappedText wrapped(t, m_shapes->qFont(font), &m_device, widthPx, Qt::AlignLeft);
         return std::max(fm.height(), wrapped.height()) / m_pxPerMm;
     }
 
@@ -701,7 +797,7 @@ private:
             }
         }
         for (CellLayout &c : out.Cells) {
-            c.FontSlot = m_shapes.font(c.Font);
+            c.FontSlot = m_shapes->font(c.Font);
             out.TotalWeight += c.Weight;
         }
         return m_rowLayouts.emplace(key, std::move(out)).first->second;
@@ -726,7 +822,7 @@ private:
         for (size_t i = 0; i < cells.Cells.size(); ++i) {
             const CellLayout &c = cells.Cells[i];
             h = std::max(h, textHeight(cellText(r, i), c.FontSlot, width * c.Weight / cells.TotalWeight - 2 * padX,
-                                       c.Wrap));
+                                       c.Wrap, c.Align));
         }
         if (kept)
             *kept = h + 2 * padY;
@@ -895,7 +991,7 @@ private:
     std::vector<PageStart> m_starts;
     TPrintPage *m_page = nullptr; // the page being laid out; none while the pages are found
     size_t m_itemsAPage = 0;
-    TPrintShapes m_shapes;
+    std::shared_ptr<TPrintShapes> m_shapes;
     std::map<std::tuple<int, int, int>, RowLayout> m_rowLayouts;
     std::unordered_map<const TPreparedRow *, double> m_heights; // of the prepared report's own rows
     TProgressStep m_going;
@@ -938,13 +1034,25 @@ QSizeF DevicePaperMm(const QPagedPaintDevice &device)
     return device.pageLayout().fullRect(QPageLayout::Millimeter).size();
 }
 
-TPagePainter::TPagePainter(const QPaintDevice &device)
-    : m_shapes(std::make_unique<TPrintShapes>(device)), m_kx(device.logicalDpiX() / 25.4),
-      m_ky(device.logicalDpiY() / 25.4)
+TPagePainter::TPagePainter(TReportPages &pages)
+    : m_shapes(pages.m_layout->shapes()), m_kx(m_shapes->device().logicalDpiX() / 25.4),
+      m_ky(m_shapes->device().logicalDpiY() / 25.4)
 {
 }
 
 TPagePainter::~TPagePainter() = default;
+
+namespace {
+
+// The text engine places glyphs in 1/64 of a pixel from where a text
+// starts, that start itself taken to the grid: the glyphs of a shaped line
+// drawn from a start on the grid stand where the engine would draw them.
+QPointF OnTextGrid(const QPointF &at)
+{
+    return QPointF(std::trunc(at.x() * 64) / 64, std::trunc(at.y() * 64) / 64);
+}
+
+} // namespace
 
 void TPagePainter::paint(QPainter &p, const TPrintPage &page)
 {
@@ -966,32 +1074,69 @@ void TPagePainter::paint(QPainter &p, const TPrintPage &page)
         if (i.Border)
             p.drawRect(px(i.Rect));
     p.setPen(Qt::black);
-    const QPaintDevice &device = m_shapes->device();
+    // One-line texts that follow each other in one font are drawn at once:
+    // a writer puts each draw into a text object of its own with its state,
+    // once for a run of cells instead of once per cell. The texts stay in
+    // the order of the page.
+    struct FontGlyphs {
+        QRawFont Font;
+        QList<quint32> Indexes;
+        QList<QPointF> Positions;
+    };
+    std::vector<FontGlyphs> glyphs;
+    const auto add = [&glyphs](const QGlyphRun &run, const QPointF &at) {
+        const QRawFont font = run.rawFont();
+        auto same = std::find_if(glyphs.begin(), glyphs.end(), [&font](const FontGlyphs &g) { return g.Font == font; });
+        if (same == glyphs.end())
+            same = glyphs.insert(glyphs.end(), FontGlyphs{font, {}, {}});
+        same->Indexes += run.glyphIndexes();
+        for (const QPointF &g : run.positions())
+            same->Positions << at + g;
+    };
+    int pending = -1; // the font of the texts gathered
+    const auto flush = [&glyphs, &p, &pending] {
+        for (const FontGlyphs &g : glyphs) {
+            QGlyphRun run;
+            run.setRawFont(g.Font);
+            run.setGlyphIndexes(g.Indexes);
+            run.setPositions(g.Positions);
+            p.drawGlyphRun(QPointF(0, 0), run);
+        }
+        glyphs.clear();
+        pending = -1;
+    };
     int current = -1;
     for (const TPrintItem &i : page.Items) {
         if (i.Text.isEmpty())
             continue;
         const int f = m_shapes->font(i.Font);
+        const QRectF box = px(i.TextRect);
+        const bool middle = i.Band == QLatin1String("header");
+        // A plain text that fits its box shows on one line, the same in
+        // every cell, wrapped or not: one shaping serves them all, and its
+        // glyphs are drawn as they are.
+        if (plainLine(i.Text)) {
+            const TShapedLine &line = m_shapes->line(f, i.Text);
+            if (line.Width <= box.width() - kFitSlack) {
+                const double room = box.width() - line.Width;
+                const double x = (i.Align & Qt::AlignRight) ? room : (i.Align & Qt::AlignHCenter) ? room / 2 : 0;
+                const double top = middle ? box.top() + (box.height() - line.Height) / 2 : box.top();
+                const QPointF at = OnTextGrid(QPointF(box.left() + x, top));
+                if (f != pending)
+                    flush();
+                pending = f;
+                for (const QGlyphRun &run : line.Glyphs)
+                    add(run, at);
+                continue;
+            }
+        }
+        flush();
         if (f != current) {
             p.setFont(m_shapes->qFont(f));
             current = f;
         }
-        const QRectF box = px(i.TextRect);
-        const bool middle = i.Band == QLatin1String("header");
-        // A plain text that fits its box shows on one line, the same in
-        // every cell, wrapped or not: one shaping serves them all.
-        if (plainLine(i.Text)) {
-            const WrappedText &line = m_shapes->line(f, i.Text);
-            if (line.width() <= box.width() - kFitSlack) {
-                const double room = box.width() - line.width();
-                const double x = (i.Align & Qt::AlignRight) ? room : (i.Align & Qt::AlignHCenter) ? room / 2 : 0;
-                const double top = middle ? box.top() + (box.height() - line.height()) / 2 : box.top();
-                line.draw(p, QPointF(box.left() + x, top));
-                continue;
-            }
-        }
         if (i.Wrap) {
-            const WrappedText wrapped(i.Text, m_shapes->qFont(f), &device, box.width(), i.Align);
+            const WrappedText &wrapped = m_shapes->wrapped(f, i.Text, box.width(), i.Align);
             const double top = middle ? box.top() + (box.height() - wrapped.height()) / 2 : box.top();
             wrapped.draw(p, QPointF(box.left(), top));
             continue;
@@ -1000,6 +1145,7 @@ void TPagePainter::paint(QPainter &p, const TPrintPage &page)
         const Qt::Alignment v = middle ? Qt::AlignVCenter : Qt::AlignTop;
         p.drawText(box, int(i.Align | v), m_shapes->metrics(f).elidedText(i.Text, Qt::ElideRight, box.width()));
     }
+    flush();
 }
 
 namespace {
@@ -1046,7 +1192,7 @@ TPaintResult PaintReport(TReportPages &pages, QPagedPaintDevice &device, const T
     if (!p.begin(&device))
         return TPaintResult::Refused;
     const int count = pages.count();
-    TPagePainter painter(device);
+    TPagePainter painter(pages);
     for (int n = 0; n < count; ++n) {
         if (n > 0 && !device.newPage()) {
             p.end();

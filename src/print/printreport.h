@@ -8,6 +8,7 @@
 #include "uiseam.h"
 
 #include <QFont>
+#include <QGlyphRun>
 #include <QRectF>
 #include <QString>
 #include <QTextLayout>
@@ -143,6 +144,7 @@ public:
     TPrintPage page(int n);
 
 private:
+    friend class TPagePainter;
     std::unique_ptr<TPageLayout> m_layout;
 };
 
@@ -160,6 +162,8 @@ public:
     double width() const { return m_width; } // of the widest line
     int lineCount() const { return m_layout.lineCount(); }
     void draw(QPainter &painter, const QPointF &topLeft) const;
+    // Its glyphs, placed from its top-left corner.
+    QList<QGlyphRun> glyphRuns() const { return m_layout.glyphRuns(); }
 
 private:
     QTextLayout m_layout;
@@ -174,19 +178,20 @@ QSizeF DevicePaperMm(const QPagedPaintDevice &device);
 
 class TPrintShapes;
 
-// Paints pages of a document with a painter, text shaped for `device`
-// (the one the document was laid out for). Fonts and the shapes of texts
-// that repeat are kept from page to page.
+// Paints pages with a painter, text shaped for the device the pages were
+// laid out for, from the shapes their layout measured. Fonts and the shapes
+// of texts that repeat are kept from page to page.
 class TPagePainter {
 public:
-    explicit TPagePainter(const QPaintDevice &device);
+    // Paints the pages of `pages` with the shapes their layout measured.
+    explicit TPagePainter(TReportPages &pages);
     ~TPagePainter();
     TPagePainter(const TPagePainter &) = delete;
     TPagePainter &operator=(const TPagePainter &) = delete;
     void paint(QPainter &painter, const TPrintPage &page);
 
 private:
-    std::unique_ptr<TPrintShapes> m_shapes;
+    std::shared_ptr<TPrintShapes> m_shapes;
     double m_kx = 1, m_ky = 1; // device pixels per mm
 };
 

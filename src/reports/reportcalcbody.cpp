@@ -244,13 +244,14 @@ void Calculation::readOperations()
                 sides += s.Count;
     }
     operations.reserve(size_t(sides));
+    // The stored rates count only in a conversion into the report currency.
     TRowReader r(conn(),
                  {QStringLiteral("SELECT OPERATION.ID, OPERATION.OPERDATE, %1 AS DTO, %2 AS DFROM, "
                                  "OPERATION.DESCRIPTION, OPERATION.CONTRAGENTID, "
                                  "OPERATION.PROJECTID, OPERATION.ARTICLEID, OPERATION.OPERTYPE, OPERATION.CURRTOID, "
-                                 "OPERATION.CURRFROMID, OPERATION.SUMTO, OPERATION.SUMFROM, OPERATION.RATETO, "
-                                 "OPERATION.RATEFROM")
-                          .arg(dateTo, dateFrom) +
+                                 "OPERATION.CURRFROMID, OPERATION.SUMTO, OPERATION.SUMFROM%3")
+                          .arg(dateTo, dateFrom,
+                               toCurr() ? QStringLiteral(", OPERATION.RATETO, OPERATION.RATEFROM") : QString()) +
                       ReportJournalRows(filters) +
                           // Sorted after the pass where the period keeps much
                           // of the journal: the date index would be walked
@@ -263,7 +264,14 @@ void Calculation::readOperations()
     const int id = col("ID"), date = col("OPERDATE"), dto = col("DTO"), dfrom = col("DFROM"),
               description = col("DESCRIPTION"), contragent = col("CONTRAGENTID"), project = col("PROJECTID"),
               article = col("ARTICLEID"), type = col("OPERTYPE"), currTo = col("CURRTOID"), currFrom = col("CURRFROMID"),
-              sumTo = col("SUMTO"), sumFrom = col("SUMFROM"), rateTo = col("RATETO"), rateFrom = col("RATEFROM");
+              sumTo = col("SUMTO"), sumFrom = col("SUMFROM"),
+              rateTo = toCurr() ? col("RATETO") : -1, rateFrom = toCurr() ? col("RATEFROM") : -1;
+    // Each row is listed in one cell: its project's or every project's, as
+    // the layout groups, and its article's or every article's.
+    const bool byProject = d.SHOWPROJECTS == 1, byArticle = d.SHOWARTICLES == 1;
+    // The table gets a row per listed operation, twice where the sides are
+    // shown apart: room for them at once.
+    table.Rows.reserve(table.Rows.size() + operations.capacity() * (d.DEVIDEINCOME == 1 ? 2 : 1) + 64);
     while (r.Next()) {
         OperationRow op;
         op.Id = r.Int(id);
@@ -279,13 +287,12 @@ void Calculation::readOperations()
         op.CurrFrom = r.Int(currFrom);
         op.SumTo = r.Double(sumTo);
         op.SumFrom = r.Double(sumFrom);
-        op.RateTo = r.Double(rateTo);
-        op.RateFrom = r.Double(rateFrom);
-        const qint64 p = r.Int(project), a = r.Int(article);
+        op.RateTo = rateTo < 0 ? 0.0 : r.Double(rateTo);
+        op.RateFrom = rateFrom < 0 ? 0.0 : r.Double(rateFrom);
+        const Cell cell{byProject ? r.Int(project) : Any, byArticle ? r.Int(article) : Any};
         const int index = int(operations.size());
         operations.push_back(std::move(op));
-        for (const Cell &cell : {Cell{p, a}, Cell{p, Any}, Cell{Any, a}, Cell{Any, Any}})
-            operationsOf[cell].push_back(index);
+        operationsOf[cell].push_back(index);
     }
 }
 

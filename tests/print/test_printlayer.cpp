@@ -564,6 +564,40 @@ QStringList texts(const QFont &font, const QPaintDevice &device, double boxPx)
     return out;
 }
 
+// The page painted the plain way: each cell by itself, its text wrapped
+// (or cut with "…") in its box alone, in the cell's own font.
+void PaintCellByCell(QPainter &p, const TPrintPage &page, const QPaintDevice &device)
+{
+    const double kx = device.logicalDpiX() / 25.4, ky = device.logicalDpiY() / 25.4;
+    auto px = [kx, ky](const QRectF &mm) { return QRectF(mm.x() * kx, mm.y() * ky, mm.width() * kx, mm.height() * ky); };
+    for (const TPrintItem &i : page.Items)
+        if (i.Shade)
+            p.fillRect(px(i.Rect), QColor(225, 225, 225));
+    QPen border(Qt::black);
+    border.setWidthF(0.2 * kx);
+    p.setPen(border);
+    p.setBrush(Qt::NoBrush);
+    for (const TPrintItem &i : page.Items)
+        if (i.Border)
+            p.drawRect(px(i.Rect));
+    p.setPen(Qt::black);
+    for (const TPrintItem &i : page.Items) {
+        if (i.Text.isEmpty())
+            continue;
+        const QFont f = PrintFont(i.Font);
+        p.setFont(f);
+        const QRectF box = px(i.TextRect);
+        const bool middle = i.Band == QLatin1String("header");
+        if (i.Wrap) {
+            const WrappedText text(i.Text, f, &device, box.width(), i.Align);
+            text.draw(p, QPointF(box.left(), middle ? box.top() + (box.height() - text.height()) / 2 : box.top()));
+        } else {
+            p.drawText(box, int(i.Align | (middle ? Qt::AlignVCenter : Qt::AlignTop)),
+                       QFontMetricsF(f, &device).elidedText(i.Text, Qt::ElideRight, box.width()));
+        }
+    }
+}
+
 } // namespace
 
 TEST(PrintPages, RowHeightsAreThoseOfTheirTextsWrappedAlone)
@@ -624,11 +658,12 @@ TEST(PrintPages, PaintedCellsLookAsTheirTextsWrappedAlone)
     const TPrintItem cell = items(probe.Pages[0], QStringLiteral("detail")).at(0);
     const QStringList all =
         texts(PrintFont(cell.Font), sheet, cell.TextRect.width() * sheet.logicalDpiX() / 25.4).mid(0, 24);
-    const TPrintDocument doc =
-        LayoutReport(PrepareReport(tpl, rowsSource(int(all.size()), [&](int r) { return all[r]; })), paper, sheet);
+    const TPreparedReport prepared = PrepareReport(tpl, rowsSource(int(all.size()), [&](int r) { return all[r]; }));
+    const TPrintDocument doc = LayoutReport(prepared, paper, sheet);
     ASSERT_FALSE(doc.Pages.empty());
+    TReportPages pages(prepared, paper, sheet);
+    TPagePainter painter(pages);
     const double k = sheet.logicalDpiX() / 25.4;
-    auto px = [k](const QRectF &mm) { return QRectF(mm.x() * k, mm.y() * k, mm.width() * k, mm.height() * k); };
     for (size_t n = 0; n < doc.Pages.size(); ++n) {
         SCOPED_TRACE(n);
         const TPrintPage &page = doc.Pages[n];
@@ -639,36 +674,144 @@ TEST(PrintPages, PaintedCellsLookAsTheirTextsWrappedAlone)
         QImage alone = layer;
         {
             QPainter p(&layer);
-            TPagePainter(sheet).paint(p, page);
+            painter.paint(p, page);
         }
         QPainter p(&alone);
-        for (const TPrintItem &i : page.Items)
-            if (i.Shade)
-                p.fillRect(px(i.Rect), QColor(225, 225, 225));
-        QPen border(Qt::black);
-        border.setWidthF(0.2 * k);
-        p.setPen(border);
-        for (const TPrintItem &i : page.Items)
-            if (i.Border)
-                p.drawRect(px(i.Rect));
-        p.setPen(Qt::black);
-        for (const TPrintItem &i : page.Items) {
-            if (i.Text.isEmpty())
-                continue;
-            const QFont f = PrintFont(i.Font);
-            p.setFont(f);
-            const QRectF box = px(i.TextRect);
-            const bool middle = i.Band == QLatin1String("header");
-            if (i.Wrap) {
-                const WrappedText text(i.Text, f, &sheet, box.width(), i.Align);
-                text.draw(p, QPointF(box.left(), middle ? box.top() + (box.height() - text.height()) / 2 : box.top()));
-            } else {
-                p.drawText(box, int(i.Align | (middle ? Qt::AlignVCenter : Qt::AlignTop)),
-                           QFontMetricsF(f, &sheet).elidedText(i.Text, Qt::ElideRight, box.width()));
-            }
-        }
+        PaintCellByCell(p, page, sheet);
         p.end();
         EXPECT_TRUE(layer == alone);
+    }
+}
+
+namespace {
+
+// The page as the layer painted it with a text layout of every cell's own:
+// a text that fits its box on one line laid out alone and set by its
+// alignment (the layer's rule: a pixel to spare), any other wrapped in its
+// box (or cut with "…") by itself. Only for texts without line breaks,
+// tabs and right-to-left scripts.
+void PaintEachCellsOwnLayout(QPainter &p, const TPrintPage &page, const QPaintDevice &device)
+{
+    const double kx = device.logicalDpiX() / 25.4, ky = device.logicalDpiY() / 25.4;
+    auto px = [kx, ky](const QRectF &mm) { return QRectF(mm.x() * kx, mm.y() * ky, mm.width() * kx, mm.height() * ky); };
+    TPrintPage frames = page;
+    for (TPrintItem &i : frames.Items)
+        i.Text.clear();
+    PaintCellByCell(p, frames, device);
+    for (const TPrintItem &i : page.Items) {
+        if (i.Text.isEmpty())
+            continue;
+        const QFont f = PrintFont(i.Font);
+        p.setFont(f);
+        const QRectF box = px(i.TextRect);
+        const bool middle = i.Band == QLatin1String("header");
+        const WrappedText alone(i.Text, f, &device, 1e7, Qt::AlignLeft);
+        if (alone.width() <= box.width() - 1.0) {
+            const double room = box.width() - alone.width();
+            const double x = (i.Align & Qt::AlignRight) ? room : (i.Align & Qt::AlignHCenter) ? room / 2 : 0;
+            alone.draw(p, QPointF(box.left() + x, middle ? box.top() + (box.height() - alone.height()) / 2 : box.top()));
+            continue;
+        }
+        TPrintPage one;
+        one.Items.push_back(i);
+        one.Items.back().Border = one.Items.back().Shade = false;
+        PaintCellByCell(p, one, device);
+    }
+}
+
+} // namespace
+
+TEST(PrintPages, ALongPrintoutIsItsPagesPaintedCellByCell)
+{
+    // Far more distinct texts than the layer keeps the shapes of, beside
+    // texts that repeat on every page, wrap, are cut, in four fonts, read as
+    // laid out: the PDF holds on each page the text of that page painted
+    // cell by cell, and every page painted one after the other has the
+    // pixels of that page painted cell by cell.
+    REQUIRE_PDFTOTEXT();
+    const QString xml =
+        report(QStringLiteral("<title><text font-size=\"14\" bold=\"true\">Heading [Who]</text></title>"
+                              "<table dataset=\"rows\" header=\"every-page\">"
+                              "<column width=\"2\" align=\"center\" wrap=\"false\" title=\"Day\">[DAY]</column>"
+                              "<column width=\"2\" align=\"right\" title=\"No\">[N]</column>"
+                              "<column width=\"5\" title=\"Text of the row\">[TEXT]</column>"
+                              "<column width=\"2\" align=\"right\" italic=\"true\" title=\"Sum\">[SUM]</column>"
+                              "<column width=\"2\" align=\"right\" wrap=\"false\" title=\"Ref\">[REF]</column>"
+                              "</table>"),
+               QStringLiteral("size=\"A5\" orientation=\"landscape\" font-size=\"7\""));
+    constexpr int kRows = 2600;
+    TReportSource source = rowsSource(kRows, [](int r) {
+        if (r % 9 == 0)
+            return QStringLiteral("Операция %1: a description long enough to take two lines of its column").arg(r);
+        if (r % 5 == 0)
+            return QStringLiteral("Контрагент %1").arg(r % 40);
+        if (r % 7 == 3)
+            return QStringLiteral("Text of the row"); // as the header's title, in bold
+        return QStringLiteral("text %1").arg(r);
+    });
+    source.DataSets[QStringLiteral("rows")].AsLaidOut = true;
+    source.GetValue = [](const QString &name, const TReportCursor &c) -> std::optional<QVariant> {
+        const int r = c.Record(QStringLiteral("rows"));
+        if (name == QLatin1String("Who"))
+            return QVariant(QStringLiteral("World"));
+        if (name == QLatin1String("DAY"))
+            return QVariant(QDate(2025, 1, 1).addDays(r / 30));
+        if (name == QLatin1String("SUM"))
+            return QVariant(QStringLiteral("%1,%2").arg(r * 13).arg(r % 100));
+        if (name == QLatin1String("REF") && r % 11 == 0)
+            return QVariant(QStringLiteral("%1,%2").arg(r * 13).arg(r % 100)); // as the sum, in italic
+        if (name == QLatin1String("REF"))
+            return QVariant(r % 97 == 0 ? QStringLiteral("%1 000 000 000 000 000").arg(r) : QStringLiteral("R-%1").arg(r % 300));
+        return std::nullopt;
+    };
+    const TPreparedReport prepared = PrepareReport(parse(xml), source);
+
+    const QString layer = tempPdf(), plain = tempPdf();
+    ASSERT_TRUE(WriteReportPdf(prepared, layer, {}));
+    {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(plain);
+        printer.setFullPage(true);
+        ApplyTemplatePage(prepared.Template, printer);
+        const TPrintDocument doc = LayoutReport(prepared, DevicePaperMm(printer), printer);
+        QPainter p(&printer);
+        for (size_t n = 0; n < doc.Pages.size(); ++n) {
+            if (n > 0)
+                printer.newPage();
+            PaintCellByCell(p, doc.Pages[n], printer);
+        }
+    }
+    const QStringList want = PdfPages(plain), got = PdfPages(layer);
+    ASSERT_GT(want.size(), 60);
+    ASSERT_EQ(got.size(), want.size());
+    for (int n = 0; n < want.size(); ++n)
+        EXPECT_EQ(got[n], want[n]) << "page " << n + 1;
+
+    QImage sheet(10, 10, QImage::Format_RGB32);
+    sheet.setDotsPerMeterX(3937); // 100 dpi
+    sheet.setDotsPerMeterY(3937);
+    QSizeF paper = QPageSize(prepared.Template.PageSize).size(QPageSize::Millimeter);
+    if (prepared.Template.Orientation == QPageLayout::Landscape)
+        paper.transpose();
+    TReportPages pages(prepared, paper, sheet);
+    TPagePainter painter(pages);
+    const double k = sheet.logicalDpiX() / 25.4;
+    for (int n = 0; n < pages.count(); ++n) {
+        const TPrintPage page = pages.page(n);
+        QImage byLayer(int(paper.width() * k), int(paper.height() * k), QImage::Format_RGB32);
+        byLayer.setDotsPerMeterX(sheet.dotsPerMeterX());
+        byLayer.setDotsPerMeterY(sheet.dotsPerMeterY());
+        byLayer.fill(Qt::white);
+        QImage byCell = byLayer;
+        {
+            QPainter p(&byLayer);
+            painter.paint(p, page);
+        }
+        QPainter p(&byCell);
+        PaintEachCellsOwnLayout(p, page, sheet);
+        p.end();
+        EXPECT_TRUE(byLayer == byCell) << "page " << n + 1;
     }
 }
 

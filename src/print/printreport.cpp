@@ -492,7 +492,7 @@ public:
     int font(const TPrintFont &f)
     {
         for (size_t i = 0; i < m_fonts.size(); ++i)
-            if (m_fonts[i]->Spec == f)
+            if (m_fonts[i]->Wanted == f)
                 return int(i);
         const QFont q = PrintFont(f);
         m_fonts.push_back(std::make_unique<Slot>(f, q, QFontMetricsF(q, &m_device)));
@@ -555,11 +555,11 @@ private:
     static constexpr qsizetype kLines = 4096;
     static constexpr qsizetype kWrapped = 256;
     struct Slot {
-        Slot(const TPrintFont &spec, const QFont &font, const QFontMetricsF &metrics)
-            : Spec(spec), Font(font), Metrics(metrics)
+        Slot(const TPrintFont &wanted, const QFont &font, const QFontMetricsF &metrics)
+            : Wanted(wanted), Font(font), Metrics(metrics)
         {
         }
-        TPrintFont Spec;
+        TPrintFont Wanted;
         QFont Font;
         QFontMetricsF Metrics;
         TRecentCache<QString, QSizeF> Sizes{kSizes};

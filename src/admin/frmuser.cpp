@@ -40,7 +40,7 @@ TUserForm::TUserForm(QWidget *parent) : QDialog(parent)
     edtLogin = edit("edtLogin");
     lblPwd = label("lblPwd", QStringLiteral("Пароль:"));
     edtPwd = edit("edtPwd");
-    LimitTextBytes(edtDescription, kStoredNameBytes);
+    LimitTextBytes(edtDescription, StoredNameBytes());
     LimitTextBytes(edtLogin, kLoginBytes);
     LimitTextBytes(edtPwd, kPasswordBytes);
     edtPwd->setEchoMode(QLineEdit::Password);

@@ -6,19 +6,31 @@
 #include "encoding.h"
 #include "programsettings.h"
 
+int OperationDescriptionBytes()
+{
+    static const int bytes = OperationTable().column(QStringLiteral("DESCRIPTION")).length;
+    return bytes;
+}
+
+int OperationNumberBytes()
+{
+    static const int bytes = OperationTable().column(QStringLiteral("OPERNUMBER")).length;
+    return bytes;
+}
+
 QString StoredOperationDescription(const QString &readable)
 {
-    return EncodeStoredText(CutUtf8(readable, kOperationDescriptionBytes));
+    return EncodeStoredText(CutUtf8(readable, OperationDescriptionBytes()));
 }
 
 QString CutStoredDescription(const QString &stored)
 {
-    if (stored.size() <= kOperationDescriptionBytes)
+    if (stored.size() <= OperationDescriptionBytes())
         return stored;
     // One stored character per byte of the readable text: cut before the
     // byte that would leave a letter's start without its continuation.
     const QByteArray bytes = NegateText(EncodeCodePage(stored, programSettings().codePage));
-    qsizetype cut = kOperationDescriptionBytes;
+    qsizetype cut = OperationDescriptionBytes();
     while (cut > 0 && (static_cast<unsigned char>(bytes[cut]) & 0xC0) == 0x80)
         --cut;
     return stored.left(cut);
@@ -26,7 +38,7 @@ QString CutStoredDescription(const QString &stored)
 
 QString StoredOperationNumber(const QString &number)
 {
-    return CutUtf8(number, kOperationNumberBytes);
+    return CutUtf8(number, OperationNumberBytes());
 }
 
 QString ReadableOperationDescription(const QString &stored)
@@ -105,7 +117,7 @@ QString CommissionNumber(const QString &parentNumber, qint64 commissionKey)
     // The key part is what keeps the number apart from every other: a long
     // parent number gives way to it within the column's bytes.
     const QString key = u'/' + QString::number(commissionKey);
-    return CutUtf8(parentNumber, kOperationNumberBytes - int(key.size())) + key;
+    return CutUtf8(parentNumber, OperationNumberBytes() - int(key.size())) + key;
 }
 
 QString CommissionNumberOf(qint64 parentId)

@@ -105,11 +105,12 @@ QString CommissionNumber(const QString &parentNumber, qint64 commissionKey);
 QString CommissionNumberOf(qint64 parentId);
 
 
-// Column widths of OPERATION on the server kind; the desktop kind would
-// store more, but a booking must not succeed on one kind and fail on the
-// other.
-constexpr int kOperationDescriptionBytes = 255;
-constexpr int kOperationNumberBytes = 25;
+// The widths of OPERATION's DESCRIPTION (stored characters, one a byte of the
+// readable text) and OPERNUMBER (bytes of UTF-8), as its description states
+// them; the desktop kind would store more, but a booking must not succeed on
+// one kind and fail on the other.
+int OperationDescriptionBytes();
+int OperationNumberBytes();
 
 // The description and number as stored: cut to the column (the description
 // also encoded).
@@ -189,7 +190,7 @@ inline bool WriteCommissionWhenDue(const CommissionMoney &money, qint64 parentId
     c.currencyId = money.currencyId;
     c.rate = money.rate;
     c.amount = amount;
-    c.text = CommissionText(c.rowType, CutUtf8(v.description, kOperationDescriptionBytes), money.percent, money.base);
+    c.text = CommissionText(c.rowType, CutUtf8(v.description, OperationDescriptionBytes()), money.percent, money.base);
     c.date = v.date;
     c.number = number;
     c.plan = v.plan;

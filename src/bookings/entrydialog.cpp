@@ -25,11 +25,11 @@ TEntryDialog::TEntryDialog(QWidget *parent, int listContentsLength) : QDialog(pa
     CheckBoxPlan = MakeBlueCheckBox(QStringLiteral("планируемая операция"), this, "CheckBoxPlan");
     lblOperNumber = MakeBlueLabel(QStringLiteral("№:"), this, "lblOperNumber");
     edtOperNumber = MakeEntryField(this, "edtOperNumber");
-    LimitTextBytes(edtOperNumber, kOperationNumberBytes);
+    LimitTextBytes(edtOperNumber, OperationNumberBytes());
     edtOperNumber->setFixedWidth(110);
     lblDescription = MakeBlueLabel(QStringLiteral("Описание:"), this, "lblDescription");
     edtDescription = MakeEntryField(this, "edtDescription");
-    LimitTextBytes(edtDescription, kOperationDescriptionBytes);
+    LimitTextBytes(edtDescription, OperationDescriptionBytes());
     lblArticle = MakeBlueLabel(QStringLiteral("Статья:"), this, "lblArticle");
     cmbArticles = MakeChoiceBox(this, "cmbArticles", listContentsLength);
     btnRef1 = MakePickButton(this, "btnRef1", QStringLiteral("Выбрать статью"));

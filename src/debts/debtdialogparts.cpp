@@ -167,7 +167,7 @@ TDebtTermsDialog::TDebtTermsDialog(QWidget *parent, const QString &name, const Q
     edtDateTo = PickOnlyDate(this, "edtDateTo");
     lblDescription = MakeBlueLabel(QStringLiteral("Описание:"), this, "lblDescription");
     edtDescription = Edit(this, "edtDescription");
-    LimitTextBytes(edtDescription, kOperationDescriptionBytes);
+    LimitTextBytes(edtDescription, OperationDescriptionBytes());
     lbSum = MakeBlueLabel(QStringLiteral("Сумма:"), this, "lbSum");
     edtSum = MakeMoneyField(this, "edtSum");
     lbRate = MakeBlueLabel(QStringLiteral("Курс:"), this, "lbRate");

@@ -42,11 +42,20 @@
 
 namespace {
 
-// Widths of the text columns on the server kind; cut here as every other
-// writer cuts, so a file books alike on both kinds.
-constexpr int kNameBytes = 255;
-constexpr int kUnitBytes = 25;
-constexpr int kEditDateBytes = 50;
+// Widths of the text columns as their description states them (the server
+// kind's), read once; cut here as every other writer cuts, so a file books
+// alike on both kinds. A reference book's name has one width in every book.
+struct TextWidths {
+    int name = ArticleTable().column(QStringLiteral("DESCRIPTION")).length;
+    int unit = CurrencyTable().column(QStringLiteral("CURRUNIT")).length;
+    int editDate = OperationTable().column(QStringLiteral("EDITDATE")).length;
+};
+
+const TextWidths &Widths()
+{
+    static const TextWidths widths;
+    return widths;
+}
 
 QString LookupSql(const QString &table)
 {
@@ -231,7 +240,7 @@ public:
     // Whether the attribute is missing or holds blanks alone.
     bool empty(const char *name) const { return TrimLow(raw(name)).isEmpty(); }
     // A reference name as it is looked up and stored.
-    QString name(const char *attr) const { return CutUtf8(text(attr), kNameBytes); }
+    QString name(const char *attr) const { return CutUtf8(text(attr), Widths().name); }
     // A character the code page has no byte for would come back as "?".
     QByteArray bytes(const char *name) const
     {
@@ -662,7 +671,7 @@ qint64 ImportRun::currencyKey(const RecordReader &r, const char *nameAttr, const
 {
     return key(RefCurrency, r.name(nameAttr), [&](Statement &st) {
         st.bindDouble("RATE", RoundTo(r.requiredReal(rateAttr, CurrencyTable().column(QStringLiteral("RATE"))), 4))
-            .bindText("CURRUNIT", CutUtf8(r.text(unitAttr), kUnitBytes))
+            .bindText("CURRUNIT", CutUtf8(r.text(unitAttr), Widths().unit))
             .bindNull("RATEINVERT", QMetaType::Int);
     });
 }
@@ -818,7 +827,7 @@ int ImportRun::book(const TExchangeSlots &rec, int number)
     v.readableDescription = r.text("DESCRIPTION");
     v.storedDescription = StoredOperationDescription(v.readableDescription);
     v.number = r.text("OPERNUMBER");
-    v.editDate = CutUtf8(r.text("EDITDATE"), kEditDateBytes);
+    v.editDate = CutUtf8(r.text("EDITDATE"), Widths().editDate);
     v.plan = r.integer("PLAN");
     v.inPeriod = r.integer("INPERIOD");
     v.debtState = r.integer("DEBTSTATE");

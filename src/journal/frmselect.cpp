@@ -74,7 +74,8 @@ void TFilterDialog::MakeSharedInputs()
     lbl->setObjectName(QStringLiteral("lbl"));
     edtOperDesc = new QLineEdit(this);
     edtOperDesc->setObjectName(QStringLiteral("edtOperDesc"));
-    LimitTextBytes(edtOperDesc, kOperationDescriptionBytes);
+    // The filter stores what it searches for in OPERDESC.
+    LimitTextBytes(edtOperDesc, UserParamTable().column(QStringLiteral("OPERDESC")).length);
     ElideAtEnd(edtOperDesc);
     cmbArticles = MakeList("cmbArticles");
     cmbProjects = MakeList("cmbProjects");

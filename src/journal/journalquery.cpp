@@ -109,7 +109,7 @@ TSqlText OperationFilterLines(const Dialect &dialect, bool interval, const QStri
         t = IntervalFilterLines(fromText, toText, day);
     if (description) {
         // Encoded needle against encoded text: "Сбер" must not find "Тбер".
-        const TSqlText like = LikeContainsFilter(QStringLiteral("OPERATION.DESCRIPTION"), kOperationDescriptionBytes,
+        const TSqlText like = LikeContainsFilter(QStringLiteral("OPERATION.DESCRIPTION"), OperationDescriptionBytes(),
                                                  QStringLiteral("OPERDESC"), needle, dialect);
         line(QStringLiteral("AND ") + like.Sql);
         t.Binds.insert(t.Binds.end(), like.Binds.begin(), like.Binds.end());

@@ -68,7 +68,7 @@ ListQuery ContragentListQuery(const QString &sortField, const QString &sortOrder
         binds.emplace_back(QStringLiteral("PARENTID"), groupId);
     }
     if (!search.isEmpty()) {
-        const TSqlText like = LikeContainsFilter(QStringLiteral("CONTRAGENT.DESCRIPTION"), kStoredNameBytes,
+        const TSqlText like = LikeContainsFilter(QStringLiteral("CONTRAGENT.DESCRIPTION"), StoredNameBytes(),
                                                  QStringLiteral("DESCR"), search, conn().dialect());
         where << QStringLiteral("AND ") + like.Sql;
         binds.insert(binds.end(), like.Binds.begin(), like.Binds.end());

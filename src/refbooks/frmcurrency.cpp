@@ -19,7 +19,7 @@ TCurrencyForm::TCurrencyForm(QWidget *parent)
     : TRefCardForm(QStringLiteral("CurrencyForm"), QStringLiteral("OCURRENCY"), QStringLiteral("Валюта"),
                    QStringLiteral("Currency"), parent)
 {
-    LimitTextBytes(edtDescription, kStoredNameBytes, 5);
+    LimitTextBytes(edtDescription, StoredNameBytes(), 5);
     lblRate = new QLabel(QStringLiteral("Курс:"), GroupBox);
     lblRate->setObjectName(QStringLiteral("lblRate"));
     MakeBlue(lblRate);

@@ -43,7 +43,7 @@ TRefCardForm::TRefCardForm(const QString &objectName, const QString &table, cons
     MakeBlue(lblDescription);
     edtDescription = new QLineEdit(GroupBox);
     edtDescription->setObjectName(QStringLiteral("edtDescription"));
-    LimitTextBytes(edtDescription, kStoredNameBytes);
+    LimitTextBytes(edtDescription, StoredNameBytes());
     lblDescription->setBuddy(edtDescription);
     m_fields->addWidget(lblDescription, 0, 0);
     m_fields->addWidget(edtDescription, 0, 1, 1, 3);

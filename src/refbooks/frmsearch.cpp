@@ -25,7 +25,7 @@ TSearchForm::TSearchForm(QWidget *parent) : QDialog(parent)
     edtDescription = new QLineEdit(GroupBox1);
     edtDescription->setObjectName(QStringLiteral("edtDescription"));
     // No name holds more, so no longer text can find one.
-    LimitTextBytes(edtDescription, kStoredNameBytes);
+    LimitTextBytes(edtDescription, StoredNameBytes());
     auto *row = new QHBoxLayout(GroupBox1);
     row->addWidget(lblDescription);
     row->addWidget(edtDescription, 1);

@@ -283,9 +283,15 @@ qint64 NeighbourAfterDelete(const RowSet &rows, int row)
     return row == rows.size() - 1 ? rows.id(row - 1) : rows.id(row + 1);
 }
 
+int StoredNameBytes()
+{
+    static const int bytes = ArticleTable().column(QStringLiteral("DESCRIPTION")).length;
+    return bytes;
+}
+
 QString StoredName(const QString &typed)
 {
-    return CutUtf8(typed, kStoredNameBytes);
+    return CutUtf8(typed, StoredNameBytes());
 }
 
 bool NameChanged(const QString &oldName, const QString &typedName)

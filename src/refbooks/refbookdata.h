@@ -113,8 +113,9 @@ qint64 NeighbourAfterDelete(const RowSet &rows, int row);
 
 // Names are stored cut to 255 bytes of UTF-8, never inside a character.
 QString StoredName(const QString &typed);
-// What a name column stores, in bytes of UTF-8.
-constexpr int kStoredNameBytes = 255;
+// What a reference book's name (DESCRIPTION, one width in every book)
+// stores, in bytes of UTF-8, as the books' description states it.
+int StoredNameBytes();
 // The edit of a name writes only when the name, as typed and as it would be
 // stored, differs from the stored one beyond blanks at its ends.
 bool NameChanged(const QString &oldName, const QString &typedName);

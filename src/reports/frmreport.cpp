@@ -72,7 +72,7 @@ TReportForm::TReportForm(QWidget *parent) : QDialog(parent)
     GroupBoxReportName = Make<QGroupBox>(this, "GroupBoxReportName", QStringLiteral("Наименование отчета"));
     GroupBoxReportName->setGeometry(9, 5, 696, 48);
     edtDescription = Make<QLineEdit>(GroupBoxReportName, "edtDescription");
-    LimitTextBytes(edtDescription, kReportNameBytes);
+    LimitTextBytes(edtDescription, ReportNameBytes());
     edtDescription->setGeometry(8, 19, 680, 22);
 
     DBRadioGroupPeriod = Make<QGroupBox>(this, "DBRadioGroupPeriod", QStringLiteral("Период"));

@@ -188,6 +188,12 @@ std::vector<TReportListRow> LoadReportList(const QString &sortField, const QStri
     return rows;
 }
 
+int ReportNameBytes()
+{
+    static const int bytes = ReportDefinitionTable().column(QStringLiteral("DESCRIPTION")).length;
+    return bytes;
+}
+
 qint64 SaveReportDefinition(const TReportDefinition &def, const TReportExclusions *exclusions,
                             const TProgressFn &progress)
 {
@@ -205,7 +211,7 @@ qint64 SaveReportDefinition(const TReportDefinition &def, const TReportExclusion
         writeName = !old.next() || old.toText("DESCRIPTION") != def.Description;
     }
     if (writeName)
-        row.setText("DESCRIPTION", CutUtf8(def.Description, kReportNameBytes));
+        row.setText("DESCRIPTION", CutUtf8(def.Description, ReportNameBytes()));
     row.setDate("DATEFROM", def.DateFrom).setDate("DATETO", def.DateTo);
     for (int i = 0; i < cols.size(); ++i)
         row.setInt(cols[i], values[static_cast<size_t>(i)]);

@@ -40,8 +40,9 @@ qint64 SaveReportDefinition(const TReportDefinition &def, const TReportExclusion
 // Deletes the definition and all its exclusion rows in one transaction.
 void DeleteReportDefinition(qint64 id);
 
-// What a definition's name (REPORT.DESCRIPTION) stores, in bytes of UTF-8.
-constexpr int kReportNameBytes = 255;
+// What a definition's name (REPORT.DESCRIPTION) stores, in bytes of UTF-8,
+// as the definition's description states it.
+int ReportNameBytes();
 
 // ---- Choices of the definition dialog.
 struct TReportItemChoice {

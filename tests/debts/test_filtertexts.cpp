@@ -190,7 +190,7 @@ TEST_P(FilterTexts, ASavedFilterKeepsWhatItsColumnHoldsOnBothKinds)
                                  QChar(u'\0') + QStringLiteral("после")}) {
         SCOPED_TRACE(Shown(typed));
         // What the column keeps: 255 bytes of the text, never a letter cut.
-        const QString kept = CutUtf8(typed, kOperationDescriptionBytes);
+        const QString kept = CutUtf8(typed, OperationDescriptionBytes());
         TJournalFilter j;
         j.ISDESCRIPTION = 1;
         j.OPERDESC = EncodeStoredText(typed);

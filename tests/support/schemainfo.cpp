@@ -156,7 +156,78 @@ namespace {
 struct DeclaredSize {
     int length = 0;   // characters of a text column; 0 for others
     int decimals = 0; // of a scaled number (server kind)
+    ColumnType kind = ColumnType::Integer; // what the declaration holds
+    bool known = false; // the declaration is one of the kinds below
 };
+
+// What a server column's type holds (RDB$FIELD_TYPE and its scale).
+void ServerKind(DeclaredSize &d, int type, int scale)
+{
+    d.known = true;
+    if (scale < 0 && (type == 7 || type == 8 || type == 16))
+        d.kind = ColumnType::Number;
+    else if (type == 8) // INTEGER: 32 bits
+        d.kind = ColumnType::Integer;
+    else if (type == 27 || type == 10)
+        d.kind = ColumnType::Number; // DOUBLE PRECISION, FLOAT
+    else if (type == 12)
+        d.kind = ColumnType::Date;
+    else if (type == 14 || type == 37)
+        d.kind = ColumnType::Text;
+    else if (type == 261)
+        d.kind = ColumnType::Bytes;
+    else
+        d.known = false;
+}
+
+// What a desktop column's declared type holds, by SQLite's affinity rules
+// (a date column is declared "date").
+void DesktopKind(DeclaredSize &d, const QString &declared)
+{
+    const QString t = declared.toUpper();
+    d.known = true;
+    if (t.contains(QLatin1String("INT")))
+        d.kind = ColumnType::Integer;
+    else if (t.contains(QLatin1String("CHAR")) || t.contains(QLatin1String("TEXT")) || t.contains(QLatin1String("CLOB")))
+        d.kind = ColumnType::Text;
+    else if (t.startsWith(QLatin1String("DATE")))
+        d.kind = ColumnType::Date;
+    else if (t.contains(QLatin1String("REAL")) || t.contains(QLatin1String("FLOA")) || t.contains(QLatin1String("DOUB")) ||
+             t.contains(QLatin1String("NUMERIC")) || t.contains(QLatin1String("DECIMAL")))
+        d.kind = ColumnType::Number;
+    else if (t.contains(QLatin1String("BLOB")))
+        d.kind = ColumnType::Bytes;
+    else
+        d.known = false;
+}
+
+// Whether a column of the described type may be declared as `d` holds: a
+// stored-text column is a text, and credentials' bytes are a blob on the
+// server and any text-holding column on the desktop (SQLite keeps the bytes
+// whatever the declaration).
+bool KindAgrees(ColumnType described, const DeclaredSize &d, bool server)
+{
+    if (!d.known)
+        return false;
+    switch (described) {
+    case ColumnType::Stored: return d.kind == ColumnType::Text;
+    case ColumnType::Bytes: return server ? d.kind == ColumnType::Bytes : d.kind == ColumnType::Text || d.kind == ColumnType::Bytes;
+    default: return d.kind == described;
+    }
+}
+
+QString KindName(ColumnType t)
+{
+    switch (t) {
+    case ColumnType::Integer: return QStringLiteral("an integer");
+    case ColumnType::Number: return QStringLiteral("a number");
+    case ColumnType::Date: return QStringLiteral("a date");
+    case ColumnType::Text: return QStringLiteral("a text");
+    case ColumnType::Stored: return QStringLiteral("a stored text");
+    case ColumnType::Bytes: return QStringLiteral("bytes");
+    }
+    return {};
+}
 
 // The declared sizes of a table's columns, by the names the kind gives them.
 std::map<QString, DeclaredSize> DeclaredSizes(const QString &table)
@@ -165,13 +236,16 @@ std::map<QString, DeclaredSize> DeclaredSizes(const QString &table)
     if (conn().dialect().isServer()) {
         Statement st(conn(), QStringLiteral(
                                  "SELECT TRIM(RF.RDB$FIELD_NAME) AS C, F.RDB$CHARACTER_LENGTH AS L, "
-                                 "F.RDB$FIELD_SCALE AS S FROM RDB$RELATION_FIELDS RF "
+                                 "F.RDB$FIELD_SCALE AS S, F.RDB$FIELD_TYPE AS T FROM RDB$RELATION_FIELDS RF "
                                  "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
                                  "WHERE RF.RDB$RELATION_NAME = :T"));
         st.bindText("T", table);
         st.exec();
-        while (st.next())
-            sizes[st.toText("C").toUpper()] = {int(st.toInt("L")), -int(st.toInt("S"))};
+        while (st.next()) {
+            DeclaredSize d{int(st.toInt("L")), -int(st.toInt("S"))};
+            ServerKind(d, int(st.toInt("T")), int(st.toInt("S")));
+            sizes[st.toText("C").toUpper()] = d;
+        }
         return sizes;
     }
     static const QRegularExpression text(QStringLiteral("^\\s*(?:var)?char\\s*\\(\\s*(\\d+)\\s*\\)"),
@@ -181,7 +255,9 @@ std::map<QString, DeclaredSize> DeclaredSizes(const QString &table)
     st.exec();
     while (st.next()) {
         const QRegularExpressionMatch m = text.match(st.toText("T"));
-        sizes[st.toText("C").toUpper()] = {m.hasMatch() ? m.captured(1).toInt() : 0, 0};
+        DeclaredSize d{m.hasMatch() ? m.captured(1).toInt() : 0, 0};
+        DesktopKind(d, st.toText("T"));
+        sizes[st.toText("C").toUpper()] = d;
     }
     return sizes;
 }
@@ -206,6 +282,10 @@ QStringList ColumnSizesDisagreeing()
             }
             if (!kept) {
                 out << where + QStringLiteral("in the table, which this kind does not have");
+                continue;
+            }
+            if (!KindAgrees(c.type, d->second, dialect.isServer())) {
+                out << where + QStringLiteral("described as %1, declared otherwise").arg(KindName(c.type));
                 continue;
             }
             if ((c.type == ColumnType::Text || c.type == ColumnType::Stored) && d->second.length != c.length)

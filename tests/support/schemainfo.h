@@ -19,9 +19,10 @@ SchemaColumns ActualSchemaColumns();
 
 // Every column of a described table (storedtable.h) whose declaration in
 // the database dm is on disagrees with the description, as "TABLE.COLUMN:
-// described ..., declared ...": a text's length on both kinds, and a number's
-// decimals on the server (the desktop's REAL keeps none). Empty when they
-// all agree.
+// described ..., declared ...": on both kinds what the declaration holds
+// (an integer, a number, a date, a text, bytes) and a text's length, and a
+// number's decimals on the server (the desktop's REAL keeps none). Empty
+// when they all agree.
 QStringList ColumnSizesDisagreeing();
 
 // Every schema object and every row of every table of the desktop database

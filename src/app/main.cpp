@@ -50,7 +50,9 @@ int main(int argc, char *argv[])
 
     RegisterAllExtensions();
     EndOnTermination();
-    const int rc = RunProgram(options.databaseKind, [] { return new TMainForm(nullptr, TFirstLists::AfterLogin); });
+    const int rc = RunProgram(options.databaseKind, [] {
+        return new TMainForm(nullptr, TFirstLists::AfterLogin, TListSteps().InsertRows);
+    });
     setUi(nullptr);
     return rc;
 }

@@ -48,9 +48,6 @@ public:
     // is no number.
     virtual ExchangeValues values() const;
 
-    bool commissionSumTyped() const { return CommissionSumTyped; }
-    bool commissionSumToTyped() const { return CommissionSumToTyped; }
-
 public slots:
     void cmbCurrencyChange();
     void cmbCurrencyToChange();

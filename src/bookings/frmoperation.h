@@ -50,8 +50,6 @@ public:
     // Makes the dialog the read-only view of a commission row.
     void MakeCommissionView();
 
-    bool commissionSumTyped() const { return CommissionSumTyped; }
-
 public slots:
     void cmbCurrencyChange();
     void cmbProjectsChange();

@@ -39,11 +39,8 @@ public:
     void setDatabase(const QString &d) { m_database = d; }
     void setUser(const QString &u) { m_user = u; }
     void setPassword(const QString &p) { m_password = p; }
-    // Server kind: the SQL role the session works with (empty: none).
-    void setRole(const QString &r) { m_role = r; }
     void setPort(int port) { m_port = port; }
     const QString &user() const { return m_user; }
-    const QString &role() const { return m_role; }
     const QString &database() const { return m_database; }
     // A new connection to the same database with the same parameters, not
     // yet open: for a thread of its own (a connection serves one thread).
@@ -52,7 +49,6 @@ public:
     // Opens on first use (and after a lost connection); throws DbError when
     // it cannot.
     DbSession &session();
-    void ensureOpen() { session(); }
     // Server kind: works from now on as the account, in the first of the
     // roles the server grants it (an account without any of them works in
     // the last). The new attachment is opened first: when the server

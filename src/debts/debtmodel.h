@@ -109,7 +109,6 @@ public:
     // come with the load) and the rows that go in a turn while the rest of
     // the order arrives; the pages take kDebtListSteps.
     TDebtModel(bool ours, const TListSteps &steps, QObject *parent = nullptr);
-    bool Ours() const { return m_ours; }
 
     // Replaces the rows by the page's list under the filter in the order
     // of the sort name. On error the list is left empty and the error
@@ -118,7 +117,6 @@ public:
     void Clear();
 
     // What the rows were loaded with.
-    const TDebtFilter &Filter() const { return m_filter; }
     const QString &SortField() const { return m_sortField; }
     const QString &SortOrder() const { return m_sortOrder; }
 

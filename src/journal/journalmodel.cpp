@@ -55,7 +55,7 @@ QString JournalAmountText(double amount)
 
 // ---- The model -------------------------------------------------------------------
 
-TJournalModel::TJournalModel(QObject *parent) : TGridModel(parent)
+TJournalModel::TJournalModel(long insertRows, QObject *parent) : TGridModel(parent), m_insertRows(insertRows)
 {
     if (dm)
         for (int i = 0; i < 40; ++i)
@@ -88,7 +88,7 @@ void TJournalModel::Load(Connection &conn, const TJournalFilter &filter, qint64 
             [filter, accountId, sortField, ascending](Connection &c, const std::atomic<bool> *stop) {
                 return ReadJournalOrder(c, filter, accountId, sortField, ascending, stop);
             },
-            InsertStep);
+            m_insertRows);
     m_batches.clear();
     m_names.assign(1, QByteArray());
     m_nameIndex.clear();

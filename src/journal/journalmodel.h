@@ -26,7 +26,9 @@ QString JournalAmountText(double amount);
 class TJournalModel : public TGridModel, private TOrderedList {
     Q_OBJECT
 public:
-    explicit TJournalModel(QObject *parent = nullptr);
+    // `insertRows`: the rows of a step while the rest of an order goes in
+    // (kInsertStep; the main window passes it on).
+    explicit TJournalModel(long insertRows = kInsertStep, QObject *parent = nullptr);
 
     // Reads the keys of the rows the filter keeps for the account (0 or
     // less: all accounts) in the order of the sort name (a name of the
@@ -96,9 +98,6 @@ public:
     // read: the view's work for an insert grows with its rows.
     static constexpr long kInsertStep = TListSteps().InsertRows;
     static constexpr int kKeptBatches = 48;
-    // The rows of a step here (kInsertStep; tests make it small to see the
-    // steps at work on a few rows).
-    long InsertStep = kInsertStep;
 
     struct TextRef {
         quint32 Offset = 0xFFFFFFFFu; // no text (NULL)
@@ -156,6 +155,7 @@ private:
     int m_count = 0;
     // The rest of the order for a load of the last rows first.
     std::unique_ptr<TPendingOrder> m_pending;
+    long m_insertRows;
     mutable std::unordered_map<int, Batch> m_batches;
     mutable quint64 m_clock = 0;
     mutable std::vector<QByteArray> m_names{QByteArray()}; // [0] is NULL

@@ -77,7 +77,6 @@ public:
     void SavePdf();
     // Prints on the printer the person chooses.
     void Print();
-    const TPreparedReport &Report() const { return m_report; }
 
 private:
     void paint();

@@ -33,7 +33,8 @@
 #include <QToolBar>
 #include <algorithm>
 
-TMainForm::TMainForm(QWidget *parent, TFirstLists firstLists) : QMainWindow(parent), m_firstLists(firstLists)
+TMainForm::TMainForm(QWidget *parent, TFirstLists firstLists, long journalInsertRows)
+    : QMainWindow(parent), m_firstLists(firstLists)
 {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(CaptionText());
@@ -52,7 +53,7 @@ TMainForm::TMainForm(QWidget *parent, TFirstLists firstLists) : QMainWindow(pare
     BuildPages();
     BindOwnHandlers();
     BindOperationHandlers();
-    InstallJournalPage();
+    InstallJournalPage(journalInsertRows);
     InstallExtensions();
 
     connect(cmbAccounts, &QComboBox::activated, this, [this](int) { RunGuarded([this] { cmbAccountsChange(); }); });

@@ -13,6 +13,7 @@
 #include "journalquery.h"
 #include "mainpage.h"
 #include "mainwindow.h"
+#include "orderread.h"
 
 #include <QHash>
 #include <QList>
@@ -50,7 +51,10 @@ enum class TFirstLists { AtCreate, AfterLogin };
 class TMainForm : public QMainWindow, public TMainWindow {
     Q_OBJECT
 public:
-    explicit TMainForm(QWidget *parent = nullptr, TFirstLists firstLists = TFirstLists::AtCreate);
+    // `journalInsertRows`: the journal's step while the rest of its order
+    // goes in (TJournalModel::kInsertStep).
+    explicit TMainForm(QWidget *parent = nullptr, TFirstLists firstLists = TFirstLists::AtCreate,
+                       long journalInsertRows = TListSteps().InsertRows);
     ~TMainForm() override;
 
     static QString CaptionText();
@@ -166,7 +170,7 @@ private:
     void BuildPages();
     void BindOwnHandlers();
     void BindOperationHandlers();
-    void InstallJournalPage();
+    void InstallJournalPage(long insertRows);
     void InstallExtensions();
     void ApplyRights();
     void ApplyGridMetrics(int fontSize, int rowHeight, bool refit = false);

@@ -23,9 +23,9 @@
 #include <QToolBar>
 #include <QToolButton>
 
-void TMainForm::InstallJournalPage()
+void TMainForm::InstallJournalPage(long insertRows)
 {
-    auto *model = new TJournalModel;
+    auto *model = new TJournalModel(insertRows);
     JournalPage->SetModel(model);
     // The rest of an order read after its last rows brings the count.
     connect(model, &TJournalModel::OrderCompleted, this, &TMainForm::UpdateRowCountPanel);

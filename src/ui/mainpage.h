@@ -135,7 +135,6 @@ public:
     // by showing the grid, so that its failure is told like a command's.
     bool LoadsWhenShown = false;
     std::function<void(const std::function<void()> &)> Guard;
-    bool LoadWaiting() const { return m_waiting.has_value(); }
     // The titles changed: the grid redraws them (reads no rows).
     void TitlesChanged();
 

@@ -89,7 +89,7 @@ protected:
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
         SetProgramDefaults();
         CreateDesktopDataModule(path);
-        conn().ensureOpen();
+        conn().session();
         return QFileInfo(path).absoluteFilePath();
     }
 };

@@ -269,7 +269,7 @@ TEST_F(ServerStartup, NoSetUpPathLeavesAServerPasswordInAnyFile)
 
     // The administrator's account is the server's, in its role.
     CreateServerDataModule("localhost", path, ServerAccountName(path, "admin"), "secret");
-    conn().setRole(QString::fromLatin1(kServerAdminRole));
+    conn().logInAs(ServerAccountName(path, "admin"), "secret", {QString::fromLatin1(kServerAdminRole)});
     Statement st(conn(), "SELECT CURRENT_ROLE AS R, (SELECT SRVUSER FROM OUSER WHERE ID = 1) AS S FROM RDB$DATABASE");
     st.exec();
     ASSERT_TRUE(st.next());

@@ -171,13 +171,16 @@ TEST_F(ExchangeDialog, NewDialogDefaults)
             EXPECT_EQ(e->text(), "0.00") << e->objectName().toStdString();
         for (QCheckBox *b : {d->CheckBoxPlan, d->IsSign, d->IsSignTo})
             EXPECT_FALSE(b->isChecked());
-        EXPECT_FALSE(d->commissionSumTyped());
-        EXPECT_FALSE(d->commissionSumToTyped());
     }
     // Paying currencies in key order, receiving ones by name.
     EXPECT_EQ(c->cmbCurrency->itemText(0), "RUB");
     EXPECT_EQ(c->cmbCurrencyTo->itemText(0), "EUR");
     EXPECT_EQ(c->objectName(), "ConvertForm");
+    // No commission sum counts as typed, on either side.
+    for (TConvertForm *d : {static_cast<TConvertForm *>(c.get()), static_cast<TConvertForm *>(t.get())}) {
+        EXPECT_TRUE(PercentChangeRecomputes(d->edtSum, d->edtCommission, d->edtCommissionSum));
+        EXPECT_TRUE(PercentChangeRecomputes(d->edtSumTo, d->edtCommissionTo, d->edtCommissionSumTo));
+    }
     EXPECT_EQ(t->objectName(), "TransferForm");
 }
 
@@ -305,21 +308,32 @@ TEST_F(ExchangeDialog, CommissionOfEachSide)
         QLineEdit *pct = paying ? d->edtCommission : d->edtCommissionTo;
         QLineEdit *cs = paying ? d->edtCommissionSum : d->edtCommissionSumTo;
         auto leaveCs = [&] { paying ? d->edtCommissionSumEditingDone() : d->edtCommissionSumToEditingDone(); };
-        auto typed = [&] { return paying ? d->commissionSumTyped() : d->commissionSumToTyped(); };
+        {
+            // Typed and not yet left, the commission sum is kept from a percent change.
+            auto typing = convert();
+            Choose(typing->cmbCurrencyTo, 1);
+            QLineEdit *typingSum = paying ? typing->edtSum : typing->edtSumTo;
+            QLineEdit *typingPct = paying ? typing->edtCommission : typing->edtCommissionTo;
+            QLineEdit *typingCs = paying ? typing->edtCommissionSum : typing->edtCommissionSumTo;
+            Type(typingSum, "1000");
+            Type(typingPct, "1.5");
+            Type(typingCs, "20");
+            EXPECT_FALSE(PercentChangeRecomputes(typingSum, typingPct, typingCs));
+        }
 
         Type(sum, "1000");
         Type(pct, "1.5");
         EXPECT_EQ(cs->text(), "15.00");
         Type(cs, "20");
-        EXPECT_TRUE(typed());
         leaveCs();
         EXPECT_EQ(pct->text(), "2.00");
         EXPECT_EQ(cs->text(), "20.00"); // the typed amount stays
-        EXPECT_FALSE(typed());
         Type(sum, "2000");
         EXPECT_EQ(cs->text(), "40.00"); // recomputed from the percent
         // The other side's commission is untouched.
         EXPECT_EQ((paying ? d->edtCommissionSumTo : d->edtCommissionSum)->text(), "0.00");
+        // Leaving the typed sum ended its keeping.
+        EXPECT_TRUE(PercentChangeRecomputes(sum, pct, cs));
     }
 }
 
@@ -336,7 +350,7 @@ TEST_F(ExchangeDialog, TypedCommissionSumWithoutABaseSwallowsOnePercentChange)
         paying ? d->edtCommissionSumEditingDone() : d->edtCommissionSumToEditingDone();
         EXPECT_EQ(pct->text(), "0.00");
         EXPECT_EQ(cs->text(), "7.00");
-        EXPECT_TRUE(paying ? d->commissionSumTyped() : d->commissionSumToTyped());
+        // Still kept (no percent came of it): the percent change below is swallowed.
         sum->setText("100.00");
         EXPECT_EQ(cs->text(), "0.00"); // the sum changes: percent 0 gives 0
         cs->setText("7.00");

@@ -1,5 +1,6 @@
 // The operation dialog's own rules, driven through its handlers and keys.
 #include "frmoperation.h"
+#include "converttestutil.h"
 #include "journaltestutil.h"
 
 #include "fakeui.h"
@@ -19,27 +20,6 @@
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
-
-namespace {
-
-// Chooses a list item as the user does: the item, then the list's change step.
-void Choose(QComboBox *list, qint64 id)
-{
-    const int i = list->findData(QVariant(id));
-    ASSERT_GE(i, 0) << "no item carries " << id;
-    list->setCurrentIndex(i);
-    emit list->activated(i);
-}
-
-// Types into a field through its key handling, replacing what it holds.
-void Type(QLineEdit *field, const QString &keys, bool replace = true)
-{
-    if (replace)
-        field->selectAll();
-    QTest::keyClicks(field, keys);
-}
-
-} // namespace
 
 class OperationDialog : public DesktopDb {
 protected:
@@ -86,8 +66,9 @@ TEST_F(OperationDialog, NewDialogDefaults)
     };
     for (const Row &r : rows)
         EXPECT_EQ(r.got, r.want) << r.what;
-    EXPECT_FALSE(d->commissionSumTyped());
     EXPECT_EQ(d->objectName(), "OperationForm");
+    // No commission sum counts as typed.
+    EXPECT_TRUE(PercentChangeRecomputes(d->edtSum, d->edtCommission, d->edtCommissionSum));
 }
 
 TEST_F(OperationDialog, ListsOfferContragentsOnlyAndCurrenciesInKeyOrder)
@@ -133,16 +114,23 @@ TEST_F(OperationDialog, ProjectChoiceProposesItsCommission)
 
 TEST_F(OperationDialog, TypedCommissionSumGivesThePercent)
 {
+    {
+        // Typed and not yet left, the commission sum is kept from a percent change.
+        auto d = dialog();
+        Type(d->edtSum, "200");
+        Type(d->edtCommissionSum, "10");
+        EXPECT_FALSE(PercentChangeRecomputes(d->edtSum, d->edtCommission, d->edtCommissionSum));
+    }
     auto d = dialog();
     Type(d->edtSum, "200");
     Type(d->edtCommissionSum, "10");
-    EXPECT_TRUE(d->commissionSumTyped());
     d->edtCommissionSumEditingDone();
     EXPECT_EQ(d->edtCommission->text(), "5.00");
     EXPECT_EQ(d->edtCommissionSum->text(), "10.00");
-    EXPECT_FALSE(d->commissionSumTyped());
     Type(d->edtSum, "300");
     EXPECT_EQ(d->edtCommissionSum->text(), "15.00");
+    // Leaving it ended the keeping (a typed sum keeps nothing).
+    EXPECT_TRUE(PercentChangeRecomputes(d->edtSum, d->edtCommission, d->edtCommissionSum));
 }
 
 TEST_F(OperationDialog, TypedCommissionSumWithSumZeroLeavesThePercent)
@@ -152,12 +140,12 @@ TEST_F(OperationDialog, TypedCommissionSumWithSumZeroLeavesThePercent)
     d->edtCommissionSumEditingDone();
     EXPECT_EQ(d->edtCommission->text(), "0.00");
     EXPECT_EQ(d->edtCommissionSum->text(), "10.00");
-    EXPECT_TRUE(d->commissionSumTyped());
-    // The next change of the percent only clears the mark.
+    // The typed sum is still kept: the next change of the percent leaves it
+    // and only clears the mark.
     Choose(d->cmbProjects, bank);
     EXPECT_EQ(d->edtCommission->text(), "1.50");
     EXPECT_EQ(d->edtCommissionSum->text(), "10.00");
-    EXPECT_FALSE(d->commissionSumTyped());
+    EXPECT_TRUE(PercentChangeRecomputes(d->edtSum, d->edtCommission, d->edtCommissionSum));
 }
 
 // Typing a commission sum that gives the percent already shown changes no

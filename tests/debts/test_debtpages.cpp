@@ -15,6 +15,7 @@
 #include "frmtotal.h"
 #include "mainextension.h"
 #include "printpreview.h"
+#include "printtestutil.h"
 #include "printtemplate.h"
 #include "programstate.h"
 #include "statement.h"
@@ -32,6 +33,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
@@ -379,15 +381,20 @@ TEST_F(DebtPagesTest, PrintoutAnswersFilterAndRowValues)
             EXPECT_EQ(rows, d.Rows->rowCount());
         }
 
+    // The preview shows the page's rows: a row of the table is a line with
+    // its issue date (the footer's date aside).
+    REQUIRE_PDFTOTEXT();
     QStringList texts;
     fake->onDialog("PrintPreviewForm", [&](QDialog *dlg) {
-        for (const TPreparedRow &r : EveryBodyRow(qobject_cast<TPrintPreviewForm *>(dlg)->Report()))
-            if (r.Type == TPreparedRow::Kind::TableRow)
-                texts << r.Cells.join('|');
+        static const QRegularExpression date(QStringLiteral("\\b\\d\\d\\.\\d\\d\\.\\d{4}\\b"));
+        for (const QString &page : SavedPreviewPages(*fake, dlg, work.m_dir + QStringLiteral("/shown.pdf")))
+            for (const QString &line : page.split(u'\n'))
+                if (line.contains(date) && !line.contains(QStringLiteral("Tobrix Pro")))
+                    texts << Squeezed(line);
         return int(QDialog::Rejected);
     });
     f.Execute("ActionPrintDebtTo");
-    ASSERT_EQ(texts.size(), 1);
+    ASSERT_EQ(texts.size(), 1) << texts.join('\n').toStdString();
     EXPECT_TRUE(texts[0].contains("наш")) << texts[0].toStdString();
     EXPECT_TRUE(fake->messages.isEmpty()) << fake->messages.join('|').toStdString();
 }
@@ -424,24 +431,23 @@ TEST_F(DebtPagesTest, MissingTemplateIsReported)
 TEST_F(DebtPagesTest, AListBehindItsTabIsReadWhenTheTabShowsItOrItsRowsAreNeeded)
 {
     TMainForm &f = Open();
-    // After the login only the journal is in sight.
-    EXPECT_TRUE(f.DebtPage->LoadWaiting());
-    EXPECT_TRUE(f.DebtToPage->LoadWaiting());
+    // After the login only the journal is in sight: both debt grids show none
+    // of their rows (3 owed by us, 1 owed to us).
     EXPECT_EQ(f.DBGridDebtOut->model()->rowCount(), 0);
+    EXPECT_EQ(f.DBGridDebtTo->model()->rowCount(), 0);
     f.MainPageControl->setCurrentWidget(f.TabSheetDebt1);
     ProcessEvents();
-    EXPECT_FALSE(f.DebtPage->LoadWaiting());
     EXPECT_EQ(f.DBGridDebtOut->model()->rowCount(), 3);
     EXPECT_EQ(f.DebtPage->CurrentID(), overdue) << "the list opens on its first row";
-    EXPECT_TRUE(f.DebtToPage->LoadWaiting()) << "the other list is still behind its tab";
+    EXPECT_EQ(f.DBGridDebtTo->model()->rowCount(), 0) << "the other list is still behind its tab";
     // Coming back to a row after a reload does not read a list out of sight.
     EXPECT_EQ(f.DebtToPage->ReloadID(), 0);
-    EXPECT_TRUE(f.DebtToPage->LoadWaiting());
+    EXPECT_EQ(f.DBGridDebtTo->model()->rowCount(), 0);
     EXPECT_EQ(f.DebtPage->ReloadID(), overdue);
     // A command working on a list out of sight reads it first.
     ASSERT_NE(CurrentDebtRecord(f, true), nullptr);
     EXPECT_EQ(CurrentDebtRecord(f, true)->Row.ID, ours);
-    EXPECT_FALSE(f.DebtToPage->LoadWaiting());
+    EXPECT_EQ(f.DBGridDebtTo->model()->rowCount(), 1);
     EXPECT_TRUE(fake->messages.isEmpty());
 }
 
@@ -453,5 +459,11 @@ TEST_F(DebtPagesTest, AListThatFailsWhenItsTabIsShownIsToldOnceAndStaysEmpty)
     ProcessEvents();
     EXPECT_EQ(fake->messages.size(), 1);
     EXPECT_EQ(f.DBGridDebtOut->model()->rowCount(), 0);
-    EXPECT_FALSE(f.DebtPage->LoadWaiting()) << "the next refresh reads again";
+    // No load is left waiting: showing the tab again reads nothing (the next
+    // refresh reads again).
+    f.MainPageControl->setCurrentWidget(f.TabSheetOperations);
+    ProcessEvents();
+    f.MainPageControl->setCurrentWidget(f.TabSheetDebt1);
+    ProcessEvents();
+    EXPECT_EQ(fake->messages.size(), 1);
 }

@@ -518,7 +518,7 @@ TEST_F(ServerRights, TheProgramTellsTheServersRefusalAsItsOwn)
     const qint64 seeded = addRow(kIncomeColumns, QStringLiteral("1, 0, 1, '2025-03-01', 10, 1, 1, 'seed'"));
     SetProgramDefaults();
     CreateServerDataModule(QStringLiteral("localhost"), path, name, kPassword);
-    conn().setRole(QStringLiteral("TOBRIX_USER"));
+    conn().logInAs(name, kPassword, {QStringLiteral("TOBRIX_USER")});
     state().CurrentUserID = int(petr);
     state().CurrentUserName = QStringLiteral("Петр");
 

@@ -314,7 +314,7 @@ public:
             m_watch = std::make_unique<SilenceOnThreadsStatement>(m_proxy);
             // The program's own connection stays as it is, straight to the
             // server; the thread's is opened through the relay.
-            conn().ensureOpen();
+            conn().session();
             conn().setPort(m_proxy.port());
         } else {
             m_lock = conn().session().prepare(QStringLiteral("BEGIN EXCLUSIVE"));

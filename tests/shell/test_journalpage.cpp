@@ -112,7 +112,10 @@ protected:
 
 TEST_P(JournalPageKinds, AllAccountsOpenOnTheLastRowsAndTheRestFollows)
 {
-    TMainForm &f = Open();
+    // The rows go in a few at a time (50 a step here), each step above the
+    // rows shown.
+    form = OpenMainForm(settings, 1, 1, QStringLiteral("Кассир"), 50);
+    TMainForm &f = *form;
     {
         Transaction t(conn());
         for (int i = 0; i < 3 * TJournalModel::kBatch; ++i)
@@ -126,8 +129,6 @@ TEST_P(JournalPageKinds, AllAccountsOpenOnTheLastRowsAndTheRestFollows)
     const int all = int(count.toInt("N"));
     count.finish();
 
-    // The rows go in a few at a time, each step above the rows shown.
-    f.JournalModel()->InsertStep = 50;
     f.ActionNullAccountExecute();
     TJournalModel *m = f.JournalModel();
     ASSERT_FALSE(m->OrderComplete());

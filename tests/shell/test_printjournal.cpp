@@ -75,6 +75,29 @@ QList<TCurrencyRow> currencies(qint64 only = 0)
     return out;
 }
 
+// The rows of the totals by currency on a Russian journal printout's pages,
+// blanks squeezed: "RUB 0.00 150.00 -150.00".
+QStringList CurrencyTotalRows(const QStringList &pages)
+{
+    QStringList rows;
+    for (const QString &page : pages) {
+        bool below = false;
+        for (const QString &line : page.split(u'\n')) {
+            const QString s = Squeezed(line);
+            if (s == QStringLiteral("Валюта Приход Расход Остаток")) {
+                below = true;
+                continue;
+            }
+            if (!below || s.isEmpty())
+                continue;
+            if (s.startsWith(QStringLiteral("Tobrix Pro,"))) // the page's footer
+                break;
+            rows << s;
+        }
+    }
+    return rows;
+}
+
 } // namespace
 
 class JournalPrintTest : public DesktopDb {
@@ -323,9 +346,11 @@ protected:
 
 TEST_F(JournalPrintCommandTest, ShowsThePreparedJournalInThePreview)
 {
+    REQUIRE_PDFTOTEXT();
     WorkingFolder work;
     TMainForm &f = Open(1, 1);
-    int pages = 0, previewPages = 0, currencies = 0;
+    int pages = 0, previewPages = 0;
+    QStringList shown;
     fake->onDialog("PrintPreviewForm", [&](QDialog *dlg) {
         auto *form = qobject_cast<TPrintPreviewForm *>(dlg);
         EXPECT_NE(form, nullptr);
@@ -336,9 +361,7 @@ TEST_F(JournalPrintCommandTest, ShowsThePreparedJournalInThePreview)
         pages = dlg->findChild<QSpinBox *>(QStringLiteral("PageNumber"))->maximum(); // the pages it shows
         previewPages = widget->pageCount();
         EXPECT_EQ(dlg->windowTitle(), "Список операций");
-        for (const TPreparedRow &r : EveryBodyRow(form->Report()))
-            if (r.Type == TPreparedRow::Kind::TableRow && r.Cells.size() == 4)
-                ++currencies;
+        shown = SavedPreviewPages(*fake, dlg, work.path("shown.pdf"));
         return int(QDialog::Rejected);
     });
     f.Execute("ActionPrintList");
@@ -346,11 +369,12 @@ TEST_F(JournalPrintCommandTest, ShowsThePreparedJournalInThePreview)
     EXPECT_TRUE(fake->messages.isEmpty()) << fake->messages.join('\n').toStdString();
     EXPECT_EQ(pages, 1);
     EXPECT_EQ(previewPages, 1);
-    EXPECT_EQ(currencies, 2);
+    EXPECT_EQ(CurrencyTotalRows(shown).size(), 2) << shown.join('\f').toStdString();
 }
 
 TEST_F(JournalPrintCommandTest, CurrencyFilterOfTheCurrentAccountGivesOneCurrency)
 {
+    REQUIRE_PDFTOTEXT();
     WorkingFolder work;
     TMainForm &f = Open(1, 1);
     // Saved after the window read its currencies: the printout reads them anew.
@@ -358,15 +382,14 @@ TEST_F(JournalPrintCommandTest, CurrencyFilterOfTheCurrentAccountGivesOneCurrenc
     filter.ISCURRENCY = 1;
     filter.CURRENCYID = 2;
     StoreJournalFilter(1, 1, filter, false);
-    QStringList currencyRows;
+    QStringList shown;
     fake->onDialog("PrintPreviewForm", [&](QDialog *dlg) {
-        for (const TPreparedRow &r : EveryBodyRow(qobject_cast<TPrintPreviewForm *>(dlg)->Report()))
-            if (r.Type == TPreparedRow::Kind::TableRow && r.Cells.size() == 4)
-                currencyRows << r.Cells.join('|');
+        shown = SavedPreviewPages(*fake, dlg, work.path("shown.pdf"));
         return int(QDialog::Rejected);
     });
     f.Execute("ActionPrintList");
-    EXPECT_EQ(currencyRows, QStringList{GetDescriptionByID("OCURRENCY", 2) + "|0.00|150.00|-150.00"});
+    EXPECT_EQ(CurrencyTotalRows(shown), QStringList{GetDescriptionByID("OCURRENCY", 2) + " 0.00 150.00 -150.00"})
+        << shown.join('\f').toStdString();
 }
 
 TEST_F(JournalPrintCommandTest, MissingOrFaultyTemplateIsReportedNotPrinted)

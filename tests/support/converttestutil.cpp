@@ -23,6 +23,15 @@ void Type(QLineEdit *field, const QString &keys, bool replace)
     QTest::keyClicks(field, keys);
 }
 
+bool PercentChangeRecomputes(QLineEdit *sum, QLineEdit *percent, QLineEdit *commissionSum)
+{
+    sum->setText(QStringLiteral("1000.00"));
+    commissionSum->setText(QStringLiteral("0.00"));
+    const QString other = percent->text() == QStringLiteral("12.34") ? QStringLiteral("43.21") : QStringLiteral("12.34");
+    percent->setText(other);
+    return commissionSum->text() == (other == QStringLiteral("12.34") ? QStringLiteral("123.40") : QStringLiteral("432.10"));
+}
+
 void PickerChooses(FakeUi &fake, const QString &listForm, qint64 id)
 {
     fake.onDialog(listForm, [id](QDialog *d) {

@@ -14,6 +14,12 @@ void Choose(QComboBox *list, qint64 id);
 // Types into a field through its key handling, replacing what it holds.
 void Type(QLineEdit *field, const QString &keys, bool replace = true);
 
+// Whether a change of the percent now recomputes the commission sum from the
+// sum, as the entry windows do unless the user typed the commission sum (the
+// one change that follows a typed sum keeps it, and ends that). Asking sets
+// the sum, the commission sum and the percent, and so ends the kept state.
+bool PercentChangeRecomputes(QLineEdit *sum, QLineEdit *percent, QLineEdit *commissionSum);
+
 // The next picker of this list window chooses the row with the id (OK), or
 // is cancelled.
 void PickerChooses(FakeUi &fake, const QString &listForm, qint64 id);

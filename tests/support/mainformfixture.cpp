@@ -78,10 +78,10 @@ QString MainFormTest::SettingsPath() const
 }
 
 std::unique_ptr<TMainForm> OpenMainForm(const QString &settingsPath, int userId, int languageId,
-                                        const QString &userName)
+                                        const QString &userName, long journalInsertRows)
 {
     // Created before the login, as start-up does: still user 1.
-    auto form = std::make_unique<TMainForm>();
+    auto form = std::make_unique<TMainForm>(nullptr, TFirstLists::AtCreate, journalInsertRows);
     form->SettingsFileName = settingsPath;
     state().CurrentLanguageID = languageId;
     state().CurrentUserID = userId;

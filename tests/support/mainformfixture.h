@@ -48,9 +48,10 @@ protected:
 void ProcessEvents();
 
 // Creates the main window (before the login, as start-up does), logs in as
-// the user and shows it; "settings.ini" is the given file.
+// the user and shows it; "settings.ini" is the given file. The journal puts
+// in `journalInsertRows` rows a step while the rest of its order comes.
 std::unique_ptr<TMainForm> OpenMainForm(const QString &settingsPath, int userId, int languageId,
-                                        const QString &userName);
+                                        const QString &userName, long journalInsertRows = TListSteps().InsertRows);
 // A user with exactly the granted registry commands of "MainForm".
 int AddMainFormUser(const QString &name, const QStringList &mainFormRights);
 // A folder of its own for one test's "settings.ini".

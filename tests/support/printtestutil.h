@@ -3,8 +3,11 @@
 // pdftotext (poppler-utils), one string per page.
 #include "printpages.h"
 #include "printreport.h"
+#include "fakeui.h"
 #include "testdb.h"
 
+#include <QAction>
+#include <QDialog>
 #include <QPrinter>
 #include <QProcess>
 #include <QStandardPaths>
@@ -54,4 +57,18 @@ inline TPrintDocument WriteAndLayOutPdf(const TPreparedReport &report, const QSt
 inline QString Squeezed(const QString &s)
 {
     return s.simplified();
+}
+
+// What a preview window shows, as its "Save as PDF" command writes it to
+// `path` (the file dialog answered so): the text of each page.
+inline QStringList SavedPreviewPages(FakeUi &fake, QDialog *preview, const QString &path)
+{
+    auto *save = preview->findChild<QAction *>(QStringLiteral("actSavePdf"));
+    if (!save) {
+        ADD_FAILURE() << "the preview has no command to save a PDF";
+        return {};
+    }
+    fake.fileAnswers.push_back(path);
+    save->trigger();
+    return PdfPages(path);
 }

@@ -168,16 +168,16 @@ void UseTestAdministrator(Connection &c, const QString &path)
     c.setKind(DbKind::FireBird);
     c.setHostName(QStringLiteral("localhost"));
     c.setDatabase(path);
-    c.setUser(ServerAccountName(path, TestAdminLogin()));
-    c.setPassword(TestAdminPassword());
-    c.setRole(QString::fromLatin1(kServerAdminRole));
+    c.logInAs(ServerAccountName(path, TestAdminLogin()), TestAdminPassword(),
+              {QString::fromLatin1(kServerAdminRole)});
 }
 
 void CreateTestAdministratorDataModule(const QString &path)
 {
     CreateServerDataModule(QStringLiteral("localhost"), path, ServerAccountName(path, TestAdminLogin()),
                            TestAdminPassword());
-    conn().setRole(QString::fromLatin1(kServerAdminRole));
+    conn().logInAs(ServerAccountName(path, TestAdminLogin()), TestAdminPassword(),
+                   {QString::fromLatin1(kServerAdminRole)});
 }
 
 // flock rather than a lock file of Qt's: the server script takes the same

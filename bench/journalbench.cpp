@@ -19,6 +19,7 @@
 #include "journalmodel.h"
 #include "journalquery.h"
 #include "programstate.h"
+#include "rowsections.h"
 #include "userparam.h"
 
 #include <QApplication>
@@ -321,6 +322,8 @@ void DebtPageTurns(QSize size, long insertRows)
     TDebtModel model(false, TListSteps{kDebtListSteps.BatchRows, insertRows});
     std::printf("debt page's counted rows go in %ld a turn\n", insertRows);
     grid.setModel(&model);
+    // As the page's grid does.
+    MakeRoomForComingRows(grid, model);
     grid.show();
     const double load = timed("debts owed to us, by date (first rows)", [&] {
         model.Load(conn(), TDebtFilter(), QStringLiteral("OPERDATE"), QStringLiteral("ASC"));

@@ -362,9 +362,9 @@ int main(int argc, char **argv)
         return 1;
 
     TMainForm *form = nullptr;
-    timed("create window (journal of account 1)", [&] { form = new TMainForm; });
+    timed("create window (journal of account 1)",
+          [&] { form = new TMainForm(nullptr, TFirstLists::AtCreate, journalInsert); });
     std::printf("  rows of account 1: %d\n", form->JournalRowCount());
-    form->JournalModel()->InsertStep = journalInsert;
     form->resize(1280, 800);
     form->show();
     timed("reload after show (account 1)", [&] { form->AfterShowReload(); });

@@ -14,9 +14,10 @@ PACKAGES=(cmake ninja-build g++ ccache pkg-config
   qt6-base-dev qt6-charts-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins
   libsqlite3-dev firebird-dev libfbclient2 # the database engines' own client libraries
   libgtest-dev libssl-dev
+  zlib1g-dev # the PDF writer's compression
   qt6-translations-l10n) # Qt's own dialogs and calendars in Russian
 if [[ "${TOBRIX_WITH_SERVER:-0}" == 1 ]]; then
-  # The test command's extras: the server, and pdftotext for the printout tests.
+  # The test command's extras: the server, and pdftotext / pdftoppm for the printout tests.
   PACKAGES+=(firebird3.0-server firebird3.0-utils poppler-utils)
 fi
 

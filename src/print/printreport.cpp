@@ -1,5 +1,6 @@
 #include "printreport.h"
 #include "numbers.h"
+#include "pdfwriter.h"
 #include "textutil.h"
 
 #include <QCoreApplication>
@@ -1054,98 +1055,195 @@ QPointF OnTextGrid(const QPointF &at)
 
 } // namespace
 
-void TPagePainter::paint(QPainter &p, const TPrintPage &page)
-{
-    const double kx = m_kx, ky = m_ky;
-    auto px = [kx, ky](const QRectF &mm) {
-        return QRectF(mm.x() * kx, mm.y() * ky, mm.width() * kx, mm.height() * ky);
-    };
-    // Shades, then every border with one pen, then the texts: the page
-    // looks as if each cell were drawn whole, without the pen and font
-    // changing back and forth for every cell.
-    for (const TPrintItem &i : page.Items)
-        if (i.Shade)
-            p.fillRect(px(i.Rect), QColor(225, 225, 225));
-    QPen border(Qt::black);
-    border.setWidthF(0.2 * kx); // 0.2 mm
-    p.setPen(border);
-    p.setBrush(Qt::NoBrush);
-    for (const TPrintItem &i : page.Items)
-        if (i.Border)
-            p.drawRect(px(i.Rect));
-    p.setPen(Qt::black);
-    // One-line texts that follow each other in one font are drawn at once:
-    // a writer puts each draw into a text object of its own with its state,
-    // once for a run of cells instead of once per cell. The texts stay in
-    // the order of the page.
+namespace {
+
+// Paints on a painter: the one-line texts that follow each other in one
+// font are drawn at once, since a writer puts each draw into a text object
+// of its own with its state, once for a run of cells instead of once per
+// cell. The texts stay in the order of the page.
+class TPainterCanvas {
+public:
+    TPainterCanvas(QPainter &p, TPrintShapes &shapes) : m_p(p), m_shapes(shapes) {}
+    ~TPainterCanvas() { flush(); }
+
+    void shade(const QRectF &r) { m_p.fillRect(r, kShade); }
+    void border(const QRectF &r, double width)
+    {
+        if (!m_pen) {
+            QPen border(Qt::black);
+            border.setWidthF(width);
+            m_p.setPen(border);
+            m_p.setBrush(Qt::NoBrush);
+            m_pen = true;
+        }
+        m_p.drawRect(r);
+    }
+    void line(int f, const TShapedLine &line, const QPointF &at)
+    {
+        textPen();
+        if (f != m_pending)
+            flush();
+        m_pending = f;
+        for (const QGlyphRun &run : line.Glyphs)
+            add(run, at);
+    }
+    void wrapped(int f, const WrappedText &text, const QPointF &topLeft)
+    {
+        setFont(f);
+        text.draw(m_p, topLeft);
+    }
+    void elided(int f, const QRectF &box, int flags, const QString &text)
+    {
+        setFont(f);
+        m_p.drawText(box, flags, text);
+    }
+
+    static inline const QColor kShade{225, 225, 225};
+
+private:
     struct FontGlyphs {
         QRawFont Font;
         QList<quint32> Indexes;
         QList<QPointF> Positions;
     };
-    std::vector<FontGlyphs> glyphs;
-    const auto add = [&glyphs](const QGlyphRun &run, const QPointF &at) {
+
+    void textPen()
+    {
+        if (!m_text) {
+            m_p.setPen(Qt::black);
+            m_text = true;
+        }
+    }
+    void add(const QGlyphRun &run, const QPointF &at)
+    {
         const QRawFont font = run.rawFont();
-        auto same = std::find_if(glyphs.begin(), glyphs.end(), [&font](const FontGlyphs &g) { return g.Font == font; });
-        if (same == glyphs.end())
-            same = glyphs.insert(glyphs.end(), FontGlyphs{font, {}, {}});
+        auto same = std::find_if(m_glyphs.begin(), m_glyphs.end(), [&font](const FontGlyphs &g) { return g.Font == font; });
+        if (same == m_glyphs.end())
+            same = m_glyphs.insert(m_glyphs.end(), FontGlyphs{font, {}, {}});
         same->Indexes += run.glyphIndexes();
         for (const QPointF &g : run.positions())
             same->Positions << at + g;
-    };
-    int pending = -1; // the font of the texts gathered
-    const auto flush = [&glyphs, &p, &pending] {
-        for (const FontGlyphs &g : glyphs) {
+    }
+    void flush()
+    {
+        for (const FontGlyphs &g : m_glyphs) {
             QGlyphRun run;
             run.setRawFont(g.Font);
             run.setGlyphIndexes(g.Indexes);
             run.setPositions(g.Positions);
-            p.drawGlyphRun(QPointF(0, 0), run);
+            m_p.drawGlyphRun(QPointF(0, 0), run);
         }
-        glyphs.clear();
-        pending = -1;
+        m_glyphs.clear();
+        m_pending = -1;
+    }
+    void setFont(int f)
+    {
+        flush();
+        textPen();
+        if (f != m_current) {
+            m_p.setFont(m_shapes.qFont(f));
+            m_current = f;
+        }
+    }
+
+    QPainter &m_p;
+    TPrintShapes &m_shapes;
+    std::vector<FontGlyphs> m_glyphs;
+    int m_pending = -1; // the font of the texts gathered
+    int m_current = -1; // the painter's font
+    bool m_pen = false, m_text = false;
+};
+
+// Writes into a PDF file the glyphs the page was shaped with.
+class TPdfCanvas {
+public:
+    TPdfCanvas(TPdfWriter &pdf, TPrintShapes &shapes) : m_pdf(pdf), m_shapes(shapes) {}
+
+    void shade(const QRectF &r) { m_pdf.fillRect(r, TPainterCanvas::kShade); }
+    void border(const QRectF &r, double width) { m_pdf.strokeRect(r, width); }
+    void line(int, const TShapedLine &line, const QPointF &at)
+    {
+        for (const QGlyphRun &run : line.Glyphs)
+            m_pdf.drawGlyphs(run, at);
+    }
+    void wrapped(int, const WrappedText &text, const QPointF &topLeft)
+    {
+        for (const QGlyphRun &run : text.glyphRuns())
+            m_pdf.drawGlyphs(run, topLeft);
+    }
+    // Placed in its box as a painter places a text drawn into a box.
+    void elided(int f, const QRectF &box, int flags, const QString &text)
+    {
+        const WrappedText &shaped = m_shapes.wrapped(f, text, kUnboundedWidth, Qt::AlignLeft);
+        const double room = box.width() - shaped.width();
+        const double x = (flags & Qt::AlignRight) ? room : (flags & Qt::AlignHCenter) ? room / 2 : 0;
+        const double y = (flags & Qt::AlignVCenter) ? (box.height() - shaped.height()) / 2 : 0;
+        wrapped(f, shaped, OnTextGrid(box.topLeft() + QPointF(x, y)));
+    }
+
+private:
+    TPdfWriter &m_pdf;
+    TPrintShapes &m_shapes;
+};
+
+// Shades, then every border, then the texts: the page looks as if each
+// cell were drawn whole, without the pen and font changing back and forth
+// for every cell.
+template <typename Canvas>
+void PaintPage(Canvas &out, TPrintShapes &shapes, double kx, double ky, const TPrintPage &page)
+{
+    auto px = [kx, ky](const QRectF &mm) {
+        return QRectF(mm.x() * kx, mm.y() * ky, mm.width() * kx, mm.height() * ky);
     };
-    int current = -1;
+    for (const TPrintItem &i : page.Items)
+        if (i.Shade)
+            out.shade(px(i.Rect));
+    for (const TPrintItem &i : page.Items)
+        if (i.Border)
+            out.border(px(i.Rect), 0.2 * kx); // 0.2 mm
     for (const TPrintItem &i : page.Items) {
         if (i.Text.isEmpty())
             continue;
-        const int f = m_shapes->font(i.Font);
+        const int f = shapes.font(i.Font);
         const QRectF box = px(i.TextRect);
         const bool middle = i.Band == QLatin1String("header");
         // A plain text that fits its box shows on one line, the same in
         // every cell, wrapped or not: one shaping serves them all, and its
         // glyphs are drawn as they are.
         if (plainLine(i.Text)) {
-            const TShapedLine &line = m_shapes->line(f, i.Text);
+            const TShapedLine &line = shapes.line(f, i.Text);
             if (line.Width <= box.width() - kFitSlack) {
                 const double room = box.width() - line.Width;
                 const double x = (i.Align & Qt::AlignRight) ? room : (i.Align & Qt::AlignHCenter) ? room / 2 : 0;
                 const double top = middle ? box.top() + (box.height() - line.Height) / 2 : box.top();
-                const QPointF at = OnTextGrid(QPointF(box.left() + x, top));
-                if (f != pending)
-                    flush();
-                pending = f;
-                for (const QGlyphRun &run : line.Glyphs)
-                    add(run, at);
+                out.line(f, line, OnTextGrid(QPointF(box.left() + x, top)));
                 continue;
             }
         }
-        flush();
-        if (f != current) {
-            p.setFont(m_shapes->qFont(f));
-            current = f;
-        }
         if (i.Wrap) {
-            const WrappedText &wrapped = m_shapes->wrapped(f, i.Text, box.width(), i.Align);
+            const WrappedText &wrapped = shapes.wrapped(f, i.Text, box.width(), i.Align);
             const double top = middle ? box.top() + (box.height() - wrapped.height()) / 2 : box.top();
-            wrapped.draw(p, QPointF(box.left(), top));
+            out.wrapped(f, wrapped, QPointF(box.left(), top));
             continue;
         }
         // A single line that does not fit ends in "…".
         const Qt::Alignment v = middle ? Qt::AlignVCenter : Qt::AlignTop;
-        p.drawText(box, int(i.Align | v), m_shapes->metrics(f).elidedText(i.Text, Qt::ElideRight, box.width()));
+        out.elided(f, box, int(i.Align | v), shapes.metrics(f).elidedText(i.Text, Qt::ElideRight, box.width()));
     }
-    flush();
+}
+
+} // namespace
+
+void TPagePainter::paint(QPainter &p, const TPrintPage &page)
+{
+    TPainterCanvas canvas(p, *m_shapes);
+    PaintPage(canvas, *m_shapes, m_kx, m_ky, page);
+}
+
+void TPagePainter::paint(TPdfWriter &pdf, const TPrintPage &page)
+{
+    TPdfCanvas canvas(pdf, *m_shapes);
+    PaintPage(canvas, *m_shapes, m_kx, m_ky, page);
 }
 
 namespace {
@@ -1214,21 +1312,6 @@ TPaintResult PaintReport(TReportPages &pages, QPagedPaintDevice &device, const T
     return p.end() ? TPaintResult::Done : TPaintResult::Refused;
 }
 
-namespace {
-
-// The PDF writer of a report: the whole paper, the document's name.
-void SetUpPdf(QPrinter &printer, const TPreparedReport &report, const QString &path)
-{
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(path);
-    printer.setFullPage(true);
-    printer.setDocName(report.Template.Title);
-    printer.setCreator(QStringLiteral("Tobrix Pro"));
-    ApplyTemplatePage(report.Template, printer);
-}
-
-} // namespace
-
 bool WriteReportPdf(const TPreparedReport &report, const QString &path, const TProgressStep &going)
 {
     // The new file beside the target, under a name of its own; it takes the
@@ -1237,27 +1320,51 @@ bool WriteReportPdf(const TPreparedReport &report, const QString &path, const TP
     const QString part = target.dir().filePath(QStringLiteral(".%1.%2.part")
                                                    .arg(target.fileName())
                                                    .arg(QCoreApplication::applicationPid()));
-    TPaintResult result = TPaintResult::Refused;
+    const auto refused = [&path, &part] {
+        QFile::remove(part);
+        return TPrintError(TPrintError::Kind::Output, path, QStringLiteral("the file cannot be written"));
+    };
+    // The pages are measured as for a PDF printer: the same pages, breaks
+    // and texts as the preview's "Save as PDF" has always given.
+    QPrinter measure(QPrinter::HighResolution);
+    measure.setOutputFormat(QPrinter::PdfFormat);
+    measure.setFullPage(true);
+    ApplyTemplatePage(report.Template, measure);
+    QFile file(part);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw refused();
+    if (going && !going(0, 0)) {
+        file.close();
+        QFile::remove(part);
+        return false;
+    }
+    bool whole = false;
     {
-        const TKeptHeap heap;
-        QPrinter printer(QPrinter::HighResolution);
-        SetUpPdf(printer, report, part);
-        if (going && !going(0, 0)) {
+        TReportPages pages(report, DevicePaperMm(measure), measure);
+        TPdfWriter pdf(file, measure.logicalDpiX(), report.Template.Title, QStringLiteral("Tobrix Pro"));
+        TPagePainter painter(pages);
+        const QSizeF paperPt = measure.pageLayout().fullRectPoints().size();
+        const int count = pages.count();
+        int n = 0;
+        for (; n < count; ++n) {
+            pdf.beginPage(paperPt);
+            painter.paint(pdf, pages.page(n));
+            pdf.endPage();
+            if (going && !going(n + 1, count))
+                break;
+        }
+        if (n < count) {
+            file.close();
             QFile::remove(part);
             return false;
         }
-        TReportPages pages(report, DevicePaperMm(printer), printer);
-        result = PaintReport(pages, printer, going);
+        whole = pdf.finish();
     }
-    if (result != TPaintResult::Done) {
-        QFile::remove(part);
-        if (result == TPaintResult::Stopped)
-            return false;
-        throw TPrintError(TPrintError::Kind::Output, path, QStringLiteral("the file cannot be written"));
-    }
-    if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(path).constData()) != 0) {
-        QFile::remove(part);
-        throw TPrintError(TPrintError::Kind::Output, path, QStringLiteral("the file cannot be written"));
-    }
+    whole = file.flush() && whole;
+    file.close();
+    if (!whole || file.error() != QFileDevice::NoError)
+        throw refused();
+    if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(path).constData()) != 0)
+        throw refused();
     return true;
 }

@@ -6,12 +6,17 @@
 #include "printpages.h"
 #include "printreport.h"
 #include "printtemplate.h"
+#include "printtestutil.h"
 
 #include <QDate>
 #include <QDir>
+#include <QImage>
 #include <QPrinter>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 
 namespace {
@@ -79,9 +84,9 @@ QVariantList WidestValues(const QString &name, bool en)
     return out;
 }
 
-// Every table's data set holds one record per value: record r shows the
+// Every table's data set holds `records` records: record r shows the
 // r-th value of each name (the last one again when a name has fewer).
-TReportSource WidestSource(const TReportTemplate &tpl, bool en)
+TReportSource WidestSource(const TReportTemplate &tpl, bool en, int records = 5)
 {
     TReportSource s;
     auto value = [en](const QString &name, int record) -> std::optional<QVariant> {
@@ -93,7 +98,7 @@ TReportSource WidestSource(const TReportTemplate &tpl, bool en)
     for (const TTemplateBlock &b : tpl.Body)
         if (b.Kind == TTemplateBlock::Type::Table)
             s.DataSets[b.DataSet] = TReportDataSet{
-                [] { return 5; }, [value](int record, const QString &field) { return value(field, record); }};
+                [records] { return records; }, [value](int record, const QString &field) { return value(field, record); }};
     s.GetValue = [value](const QString &name, const TReportCursor &cursor) -> std::optional<QVariant> {
         // Outside a table the first value; inside, the record's one.
         int record = 0;
@@ -175,5 +180,87 @@ TEST(TemplateFitsSet, AllSixTemplatesAreChecked)
               (QStringList{"debt.lrf", "debten.lrf", "debtto.lrf", "debttoen.lrf", "operationlist.lrf",
                            "operationlisten.lrf"}));
 }
+
+} // namespace
+
+namespace {
+
+// The pages of a PDF file as pdftoppm renders them, at `dpi`.
+std::vector<QImage> RenderedPages(const QString &pdf, int dpi)
+{
+    const QTemporaryDir dir;
+    QProcess p;
+    p.start(QStringLiteral("pdftoppm"),
+            {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-gray"), QStringLiteral("-png"), pdf,
+             dir.filePath(QStringLiteral("page"))});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
+        ADD_FAILURE() << "pdftoppm failed: " << p.readAllStandardError().toStdString();
+        return {};
+    }
+    std::vector<QImage> pages;
+    for (const QString &f : QDir(dir.path()).entryList({QStringLiteral("page-*.png")}, QDir::Files, QDir::Name))
+        pages.push_back(QImage(dir.filePath(f)).convertToFormat(QImage::Format_Grayscale8));
+    return pages;
+}
+
+// Of two renderings of a page, the share of pixels that differ more than
+// the edges of a glyph drawn a fraction of a pixel apart do.
+double DifferentPixels(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size())
+        return 1;
+    qint64 apart = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const uchar *ra = a.constScanLine(y), *rb = b.constScanLine(y);
+        for (int x = 0; x < a.width(); ++x)
+            apart += std::abs(int(ra[x]) - int(rb[x])) > 128;
+    }
+    return double(apart) / (double(a.width()) * a.height());
+}
+
+class PdfOfTemplate : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(PdfOfTemplate, ShowsOnEveryPageWhatThePainterPaintsThere)
+{
+    // The PDF file the layer writes itself against the same pages painted
+    // through Qt's PDF printer, as a printer gets them: the same text on
+    // every page (Cyrillic and Latin, bold headers, right-aligned amounts,
+    // page numbers of the total) and, rendered, the same pixels but for
+    // the edges of glyphs and borders.
+    REQUIRE_PDFTOTEXT();
+    const QString file = QString::fromStdString(GetParam());
+    const bool en = file.endsWith(QLatin1String("en.lrf"));
+    const TReportTemplate tpl = LoadReportTemplate(QStringLiteral(TOBRIX_SOURCE_DIR "/Reports/") + file);
+    const TPreparedReport rep = PrepareReport(tpl, WidestSource(tpl, en, 40));
+    const QTemporaryDir dir;
+    const QString ours = dir.filePath(QStringLiteral("ours.pdf")), painted = dir.filePath(QStringLiteral("painted.pdf"));
+    ASSERT_TRUE(WriteReportPdf(rep, ours, {}));
+    {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(painted);
+        printer.setFullPage(true);
+        ApplyTemplatePage(tpl, printer);
+        TReportPages pages(rep, DevicePaperMm(printer), printer);
+        ASSERT_EQ(PaintReport(pages, printer, {}), TPaintResult::Done);
+    }
+    const QStringList texts = PdfPages(ours), expected = PdfPages(painted);
+    ASSERT_GT(expected.size(), 1) << "a printout of several pages";
+    ASSERT_EQ(texts.size(), expected.size());
+    for (qsizetype n = 0; n < texts.size(); ++n)
+        EXPECT_EQ(texts[n].toStdString(), expected[n].toStdString()) << "page " << n + 1;
+    const std::vector<QImage> shown = RenderedPages(ours, 100), drawn = RenderedPages(painted, 100);
+    ASSERT_EQ(shown.size(), drawn.size());
+    for (size_t n = 0; n < shown.size(); ++n) {
+        EXPECT_EQ(shown[n].size(), drawn[n].size()) << "page " << n + 1;
+        EXPECT_LT(DifferentPixels(shown[n], drawn[n]), 0.002) << "page " << n + 1;
+        if (const QByteArray out = qgetenv("TOBRIX_PRINT_OUT"); !out.isEmpty() && n == 0) {
+            shown[n].save(QStringLiteral("%1/%2-ours.png").arg(QString::fromLocal8Bit(out), file));
+            drawn[n].save(QStringLiteral("%1/%2-painted.png").arg(QString::fromLocal8Bit(out), file));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Reports, PdfOfTemplate, ::testing::ValuesIn(TemplateNames()), TemplateName);
 
 } // namespace

@@ -1,0 +1,652 @@
+#include "pdfwriter.h"
+
+#include <QIODevice>
+#include <QRawFont>
+#include <zlib.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+// Content streams are compressed as fast as zlib goes: a page of a long
+// printout is mostly the same few operators and glyph ids, which the
+// fastest level already packs to a fifth; the slower ones gain a few per
+// cent for several times the time.
+constexpr int kDeflateLevel = 1;
+// Bytes gathered before they go to the file.
+constexpr size_t kChunk = size_t(1) << 20;
+
+void appendInt(std::string &s, long long v)
+{
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    s.append(buf, r.ptr);
+}
+
+// A number with at most `decimals` places, without trailing zeros.
+void appendNum(std::string &s, double v, int decimals = 2)
+{
+    static constexpr long long kScale[] = {1, 10, 100, 1000, 10000};
+    const long long scale = kScale[decimals];
+    long long m = std::llround(v * double(scale));
+    if (m < 0) {
+        s += '-';
+        m = -m;
+    }
+    appendInt(s, m / scale);
+    long long frac = m % scale;
+    if (frac == 0)
+        return;
+    char digits[8];
+    int n = decimals;
+    for (int i = n - 1; i >= 0; --i, frac /= 10)
+        digits[i] = char('0' + frac % 10);
+    while (n > 0 && digits[n - 1] == '0')
+        --n;
+    s += '.';
+    s.append(digits, size_t(n));
+}
+
+void appendHex4(std::string &s, unsigned v)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    s += kHex[(v >> 12) & 15];
+    s += kHex[(v >> 8) & 15];
+    s += kHex[(v >> 4) & 15];
+    s += kHex[v & 15];
+}
+
+// A text string of the document's information: UTF-16 with its mark.
+std::string textString(const QString &t)
+{
+    std::string s = "<FEFF";
+    for (const QChar c : t)
+        appendHex4(s, c.unicode());
+    return s + ">";
+}
+
+std::string deflated(const std::string &data)
+{
+    uLongf size = compressBound(uLong(data.size()));
+    std::string out(size, '\0');
+    if (compress2(reinterpret_cast<Bytef *>(out.data()), &size, reinterpret_cast<const Bytef *>(data.data()),
+                  uLong(data.size()), kDeflateLevel) != Z_OK)
+        return {};
+    out.resize(size);
+    return out;
+}
+
+quint16 be16(const QByteArray &t, qsizetype at)
+{
+    if (at + 2 > t.size())
+        return 0;
+    return quint16((quint8(t[at]) << 8) | quint8(t[at + 1]));
+}
+
+quint32 be32(const QByteArray &t, qsizetype at)
+{
+    return (quint32(be16(t, at)) << 16) | be16(t, at + 2);
+}
+
+void putBe16(std::string &s, unsigned v)
+{
+    s += char((v >> 8) & 0xFF);
+    s += char(v & 0xFF);
+}
+
+void putBe32(std::string &s, quint32 v)
+{
+    putBe16(s, v >> 16);
+    putBe16(s, v & 0xFFFF);
+}
+
+quint32 tableChecksum(const std::string &t)
+{
+    quint32 sum = 0;
+    for (size_t i = 0; i < t.size(); i += 4) {
+        quint32 word = 0;
+        for (size_t k = 0; k < 4; ++k)
+            word = (word << 8) | (i + k < t.size() ? quint8(t[i + k]) : 0);
+        sum += word;
+    }
+    return sum;
+}
+
+} // namespace
+
+// A TrueType font of the document: embedded once, at the end, with the
+// glyphs the pages used. Glyph ids stay the font's own, so that the pages
+// can be written before the font.
+struct TPdfWriter::Font {
+    QRawFont Raw;
+    QString Family, Style;
+    std::string Resource; // "F1"
+    int Slot = 0;
+    int Object = 0;       // the Type0 font the pages name
+    double UnitsPerEm = 1000;
+    std::vector<double> Widths; // advance of each glyph, thousandths of the em as written in /W
+    std::vector<bool> Used;
+    bool Italic = false;
+
+    double width(quint32 glyph) const
+    {
+        return glyph < Widths.size() ? Widths[glyph] : (Widths.empty() ? 0 : Widths.back());
+    }
+};
+
+TPdfWriter::TPdfWriter(QIODevice &out, double dpi, const QString &title, const QString &creator)
+    : m_out(out), m_scale(72.0 / dpi), m_title(title), m_creator(creator)
+{
+    m_objects.resize(4); // the catalog, the page tree, the shared resources, the information
+    m_buf = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
+    m_buf.reserve(kChunk + kChunk / 4);
+}
+
+TPdfWriter::~TPdfWriter() = default;
+
+void TPdfWriter::put(const std::string &s)
+{
+    m_buf += s;
+    if (m_buf.size() >= kChunk)
+        flushOut();
+}
+
+void TPdfWriter::flushOut()
+{
+    if (m_buf.empty())
+        return;
+    if (m_out.write(m_buf.data(), qint64(m_buf.size())) != qint64(m_buf.size()))
+        m_ok = false;
+    m_offset += qint64(m_buf.size());
+    m_buf.clear();
+}
+
+int TPdfWriter::newObject()
+{
+    m_objects.push_back(0);
+    return int(m_objects.size());
+}
+
+void TPdfWriter::startObject(int id)
+{
+    m_objects[size_t(id - 1)] = m_offset + qint64(m_buf.size());
+    std::string s;
+    appendInt(s, id);
+    s += " 0 obj\n";
+    put(s);
+}
+
+void TPdfWriter::writeStream(int id, const std::string &dict, const std::string &data, bool compress)
+{
+    startObject(id);
+    const std::string packed = compress ? deflated(data) : std::string();
+    const bool packs = compress && !packed.empty();
+    const std::string &body = packs ? packed : data;
+    std::string head = "<< /Length ";
+    appendInt(head, qint64(body.size()));
+    if (packs)
+        head += " /Filter /FlateDecode";
+    head += dict;
+    head += " >>\nstream\n";
+    put(head);
+    put(body);
+    put("\nendstream\nendobj\n");
+}
+
+void TPdfWriter::beginPage(const QSizeF &paperPt)
+{
+    m_paper = paperPt;
+    m_content.clear();
+    m_inText = false;
+    m_grey = false;
+    m_font = -1;
+    m_size = 0;
+}
+
+void TPdfWriter::textMode(bool on)
+{
+    if (on == m_inText)
+        return;
+    m_content += on ? "BT\n" : "ET\n";
+    m_inText = on;
+    if (on)
+        m_font = -1; // a text object starts without a font
+}
+
+void TPdfWriter::fillRect(const QRectF &r, const QColor &color)
+{
+    textMode(false);
+    if (color != Qt::black) {
+        appendNum(m_content, color.redF(), 3);
+        m_content += ' ';
+        appendNum(m_content, color.greenF(), 3);
+        m_content += ' ';
+        appendNum(m_content, color.blueF(), 3);
+        m_content += " rg\n";
+        m_grey = true;
+    } else if (m_grey) {
+        m_content += "0 g\n";
+        m_grey = false;
+    }
+    appendRect(r);
+    m_content += " f\n";
+}
+
+void TPdfWriter::appendRect(const QRectF &r)
+{
+    appendNum(m_content, r.x() * m_scale);
+    m_content += ' ';
+    appendNum(m_content, m_paper.height() - r.bottom() * m_scale);
+    m_content += ' ';
+    appendNum(m_content, r.width() * m_scale);
+    m_content += ' ';
+    appendNum(m_content, r.height() * m_scale);
+    m_content += " re";
+}
+
+void TPdfWriter::strokeRect(const QRectF &r, double penWidth)
+{
+    textMode(false);
+    appendNum(m_content, penWidth * m_scale, 3);
+    m_content += " w ";
+    appendRect(r);
+    m_content += " S\n";
+}
+
+TPdfWriter::Font &TPdfWriter::fontOf(const QRawFont &raw)
+{
+    const QString family = raw.familyName(), style = raw.styleName();
+    for (const auto &f : m_fonts)
+        if (f->Family == family && f->Style == style)
+            return *f;
+    auto f = std::make_unique<Font>();
+    f->Raw = raw;
+    f->Family = family;
+    f->Style = style;
+    f->Italic = raw.style() != QFont::StyleNormal;
+    f->Slot = int(m_fonts.size());
+    f->Resource = "F" + std::to_string(m_fonts.size() + 1);
+    f->Object = newObject();
+    const QByteArray head = raw.fontTable("head"), hhea = raw.fontTable("hhea"), hmtx = raw.fontTable("hmtx"),
+                     maxp = raw.fontTable("maxp");
+    f->UnitsPerEm = std::max(16, int(be16(head, 18)));
+    const int glyphs = be16(maxp, 4);
+    const int metrics = std::max(1, int(be16(hhea, 34)));
+    f->Widths.resize(size_t(glyphs));
+    for (int g = 0; g < glyphs; ++g) {
+        const double advance = be16(hmtx, qsizetype(std::min(g, metrics - 1)) * 4);
+        f->Widths[size_t(g)] = std::round(advance * 10000 / f->UnitsPerEm) / 10;
+    }
+    f->Used.assign(size_t(glyphs), false);
+    m_fonts.push_back(std::move(f));
+    return *m_fonts.back();
+}
+
+void TPdfWriter::drawGlyphs(const QGlyphRun &run, const QPointF &origin)
+{
+    const QRawFont raw = run.rawFont();
+    Font &f = fontOf(raw);
+    const int slot = f.Slot;
+    const double size = raw.pixelSize() * m_scale;
+    if (size <= 0)
+        return;
+    textMode(true);
+    if (m_grey) {
+        m_content += "0 g\n";
+        m_grey = false;
+    }
+    if (slot != m_font || size != m_size) {
+        m_content += '/';
+        m_content += f.Resource;
+        m_content += ' ';
+        appendNum(m_content, size, 3);
+        m_content += " Tf\n";
+        m_font = slot;
+        m_size = size;
+    }
+    const QList<quint32> glyphs = run.glyphIndexes();
+    const QList<QPointF> positions = run.positions();
+    const double perUnit = size / 1000;
+    bool inArray = false, inString = false;
+    double pen = 0, baseline = 0;
+    for (qsizetype i = 0; i < glyphs.size() && i < positions.size(); ++i) {
+        const quint32 g = glyphs[i];
+        if (g < f.Used.size())
+            f.Used[g] = true;
+        const double x = (origin.x() + positions[i].x()) * m_scale;
+        const double y = m_paper.height() - (origin.y() + positions[i].y()) * m_scale;
+        const double shift = (pen - x) / perUnit; // thousandths of the em, as TJ counts
+        if (!inArray || std::fabs(y - baseline) > 0.001 || std::fabs(shift) > 5000) {
+            if (inString)
+                m_content += '>';
+            if (inArray)
+                m_content += "] TJ\n";
+            m_content += "1 0 0 1 ";
+            appendNum(m_content, x, 3);
+            m_content += ' ';
+            appendNum(m_content, y, 3);
+            m_content += " Tm [<";
+            inArray = inString = true;
+            pen = x;
+            baseline = y;
+        } else if (std::fabs(shift) >= 0.5) {
+            // The glyph stands apart from where the last one's width took
+            // the pen: a kerning pair, the gap to the next cell.
+            if (inString)
+                m_content += '>';
+            const double written = std::round(shift * 10) / 10;
+            appendNum(m_content, written, 1);
+            m_content += '<';
+            inString = true;
+            pen -= written * perUnit;
+        }
+        appendHex4(m_content, g);
+        pen += f.width(g) * perUnit;
+    }
+    if (inString)
+        m_content += '>';
+    if (inArray)
+        m_content += "] TJ\n";
+}
+
+void TPdfWriter::endPage()
+{
+    textMode(false);
+    const int content = newObject();
+    writeStream(content, "", m_content, kDeflateLevel > 0);
+    const int page = newObject();
+    m_pages.push_back(page);
+    startObject(page);
+    std::string s = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 ";
+    appendNum(s, m_paper.width());
+    s += ' ';
+    appendNum(s, m_paper.height());
+    s += "] /Resources 3 0 R /Contents ";
+    appendInt(s, content);
+    s += " 0 R >>\nendobj\n";
+    put(s);
+}
+
+namespace {
+
+// The glyphs a composite glyph is made of.
+void componentsOf(const QByteArray &glyf, qsizetype start, qsizetype end, std::vector<quint32> &out)
+{
+    if (end - start < 10 || qint16(be16(glyf, start)) >= 0)
+        return;
+    qsizetype at = start + 10;
+    for (;;) {
+        if (at + 4 > end)
+            return;
+        const quint16 flags = be16(glyf, at);
+        out.push_back(be16(glyf, at + 2));
+        at += 4 + ((flags & 0x0001) ? 4 : 2);
+        if (flags & 0x0008)
+            at += 2;
+        else if (flags & 0x0040)
+            at += 4;
+        else if (flags & 0x0080)
+            at += 8;
+        if (!(flags & 0x0020))
+            return;
+    }
+}
+
+// The font file with only the used glyphs' outlines (and the glyphs they
+// are made of); every other glyph is left empty under its own id.
+std::string subsetFont(const QRawFont &raw, std::vector<bool> used)
+{
+    const QByteArray head = raw.fontTable("head"), loca = raw.fontTable("loca"), glyf = raw.fontTable("glyf");
+    const bool longLoca = be16(head, 50) == 1;
+    const size_t glyphs = used.size();
+    auto offset = [&](size_t g) -> qsizetype {
+        return longLoca ? qsizetype(be32(loca, qsizetype(g) * 4)) : qsizetype(be16(loca, qsizetype(g) * 2)) * 2;
+    };
+    if (glyphs > 0)
+        used[0] = true; // the glyph of a missing character
+    std::vector<quint32> pending;
+    for (size_t g = 0; g < glyphs; ++g)
+        if (used[g])
+            pending.push_back(quint32(g));
+    while (!pending.empty()) {
+        const quint32 g = pending.back();
+        pending.pop_back();
+        std::vector<quint32> parts;
+        componentsOf(glyf, offset(g), offset(g + 1), parts);
+        for (const quint32 p : parts)
+            if (p < glyphs && !used[p]) {
+                used[p] = true;
+                pending.push_back(p);
+            }
+    }
+    std::string newGlyf, newLoca;
+    for (size_t g = 0; g < glyphs; ++g) {
+        putBe32(newLoca, quint32(newGlyf.size()));
+        if (!used[g])
+            continue;
+        const qsizetype from = offset(g), to = std::min(offset(g + 1), glyf.size());
+        if (to > from)
+            newGlyf.append(glyf.constData() + from, size_t(to - from));
+        while (newGlyf.size() % 4)
+            newGlyf += '\0';
+    }
+    putBe32(newLoca, quint32(newGlyf.size()));
+    std::string newHead(head.constData(), size_t(head.size()));
+    if (newHead.size() >= 54) {
+        newHead[8] = newHead[9] = newHead[10] = newHead[11] = 0; // checkSumAdjustment
+        newHead[50] = 0;
+        newHead[51] = 1; // long offsets
+    }
+    std::vector<std::pair<std::string, std::string>> tables;
+    auto table = [&](const char *tag) {
+        const QByteArray t = raw.fontTable(tag);
+        if (!t.isEmpty())
+            tables.emplace_back(tag, std::string(t.constData(), size_t(t.size())));
+    };
+    // In the order of their tags, as the table directory wants them.
+    table("cvt ");
+    table("fpgm");
+    tables.emplace_back("glyf", std::move(newGlyf));
+    tables.emplace_back("head", std::move(newHead));
+    table("hhea");
+    table("hmtx");
+    tables.emplace_back("loca", std::move(newLoca));
+    table("maxp");
+    table("prep");
+    std::string out;
+    const unsigned count = unsigned(tables.size());
+    unsigned power = 1, log2 = 0;
+    while (power * 2 <= count) {
+        power *= 2;
+        ++log2;
+    }
+    putBe32(out, 0x00010000);
+    putBe16(out, count);
+    putBe16(out, power * 16);
+    putBe16(out, log2);
+    putBe16(out, count * 16 - power * 16);
+    quint32 at = 12 + 16 * count;
+    for (const auto &[tag, data] : tables) {
+        out += tag;
+        putBe32(out, tableChecksum(data));
+        putBe32(out, at);
+        putBe32(out, quint32(data.size()));
+        at += quint32((data.size() + 3) / 4 * 4);
+    }
+    for (const auto &[tag, data] : tables) {
+        out += data;
+        while (out.size() % 4)
+            out += '\0';
+    }
+    return out;
+}
+
+} // namespace
+
+void TPdfWriter::writeFont(Font &f)
+{
+    const int cid = newObject(), descriptor = newObject(), file = newObject(), unicode = newObject();
+    // A subset's name: six capitals of its own, then the font's.
+    std::string name(6, 'A');
+    for (size_t i = 0, n = size_t(f.Object); i < 6; ++i, n /= 26)
+        name[5 - i] = char('A' + n % 26);
+    name += '+';
+    for (const QChar c : f.Family + QLatin1Char('-') + f.Style)
+        if (c.isLetterOrNumber() && c.unicode() < 128)
+            name += char(c.unicode());
+        else if (c == QLatin1Char('-'))
+            name += '-';
+
+    std::string s;
+    startObject(f.Object);
+    s = "<< /Type /Font /Subtype /Type0 /BaseFont /" + name + " /Encoding /Identity-H /DescendantFonts [";
+    appendInt(s, cid);
+    s += " 0 R] /ToUnicode ";
+    appendInt(s, unicode);
+    s += " 0 R >>\nendobj\n";
+    put(s);
+
+    startObject(cid);
+    s = "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /" + name +
+        " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor ";
+    appendInt(s, descriptor);
+    s += " 0 R /CIDToGIDMap /Identity /DW 1000 /W [";
+    for (size_t g = 0; g < f.Used.size(); ++g)
+        if (f.Used[g]) {
+            appendInt(s, qint64(g));
+            s += " [";
+            appendNum(s, f.Widths[g], 1);
+            s += "] ";
+        }
+    s += "] >>\nendobj\n";
+    put(s);
+
+    const QByteArray head = f.Raw.fontTable("head"), hhea = f.Raw.fontTable("hhea");
+    const double k = 1000 / f.UnitsPerEm;
+    const auto scaled = [k](quint16 v) { return std::lround(qint16(v) * k); };
+    startObject(descriptor);
+    s = "<< /Type /FontDescriptor /FontName /" + name + " /Flags ";
+    appendInt(s, f.Italic ? 4 + 64 : 4);
+    s += " /FontBBox [";
+    for (int at : {36, 38, 40, 42}) {
+        appendInt(s, scaled(be16(head, at)));
+        s += ' ';
+    }
+    s += "] /ItalicAngle ";
+    appendInt(s, f.Italic ? -11 : 0);
+    s += " /Ascent ";
+    appendInt(s, scaled(be16(hhea, 4)));
+    s += " /Descent ";
+    appendInt(s, scaled(be16(hhea, 6)));
+    s += " /CapHeight ";
+    appendInt(s, scaled(be16(hhea, 4)));
+    s += " /StemV 80 /FontFile2 ";
+    appendInt(s, file);
+    s += " 0 R >>\nendobj\n";
+    put(s);
+
+    const std::string font = subsetFont(f.Raw, f.Used);
+    std::string length1 = " /Length1 ";
+    appendInt(length1, qint64(font.size()));
+    writeStream(file, length1, font, true);
+
+    // The character behind each glyph, for copying and searching: the
+    // lowest that the font's own table maps to it.
+    std::vector<char16_t> chars(f.Used.size(), 0);
+    std::vector<QChar> all;
+    all.reserve(0x10000);
+    for (unsigned c = 0x20; c < 0x10000; ++c)
+        if (c < 0xD800 || c > 0xDFFF)
+            all.push_back(QChar(char16_t(c)));
+    std::vector<quint32> ids(all.size(), 0);
+    int found = int(ids.size());
+    if (f.Raw.glyphIndexesForChars(all.data(), int(all.size()), ids.data(), &found))
+        for (size_t i = 0; i < ids.size() && i < size_t(found); ++i)
+            if (ids[i] != 0 && ids[i] < chars.size() && f.Used[ids[i]] && chars[ids[i]] == 0)
+                chars[ids[i]] = all[i].unicode();
+    std::string map = "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+                      "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+                      "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
+                      "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
+    std::vector<size_t> mapped;
+    for (size_t g = 0; g < chars.size(); ++g)
+        if (chars[g] != 0)
+            mapped.push_back(g);
+    for (size_t from = 0; from < mapped.size(); from += 100) {
+        const size_t to = std::min(mapped.size(), from + 100);
+        appendInt(map, qint64(to - from));
+        map += " beginbfchar\n";
+        for (size_t i = from; i < to; ++i) {
+            map += '<';
+            appendHex4(map, unsigned(mapped[i]));
+            map += "> <";
+            appendHex4(map, chars[mapped[i]]);
+            map += ">\n";
+        }
+        map += "endbfchar\n";
+    }
+    map += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+    writeStream(unicode, "", map, true);
+}
+
+bool TPdfWriter::finish()
+{
+    for (const auto &f : m_fonts)
+        writeFont(*f);
+    std::string s;
+    startObject(3);
+    s = "<< /ProcSet [/PDF /Text] /Font <<";
+    for (const auto &f : m_fonts) {
+        s += " /" + f->Resource + ' ';
+        appendInt(s, f->Object);
+        s += " 0 R";
+    }
+    s += " >> >>\nendobj\n";
+    put(s);
+
+    startObject(2);
+    put("<< /Type /Pages /Kids [");
+    s.clear();
+    for (const int p : m_pages) {
+        appendInt(s, p);
+        s += " 0 R ";
+        if (s.size() > 4096) {
+            put(s);
+            s.clear();
+        }
+    }
+    s += "] /Count ";
+    appendInt(s, qint64(m_pages.size()));
+    s += " >>\nendobj\n";
+    put(s);
+
+    startObject(1);
+    put("<< /Type /Catalog /Pages 2 0 R >>\nendobj\n");
+    startObject(4);
+    put("<< /Title " + textString(m_title) + " /Creator " + textString(m_creator) + " /Producer " +
+        textString(m_creator) + " >>\nendobj\n");
+
+    const qint64 xref = m_offset + qint64(m_buf.size());
+    s = "xref\n0 ";
+    appendInt(s, qint64(m_objects.size()) + 1);
+    s += "\n0000000000 65535 f \n";
+    put(s);
+    for (const qint64 at : m_objects) {
+        char entry[24];
+        std::snprintf(entry, sizeof entry, "%010lld 00000 n \n", static_cast<long long>(at));
+        m_buf += entry;
+        if (m_buf.size() >= kChunk)
+            flushOut();
+    }
+    s = "trailer\n<< /Size ";
+    appendInt(s, qint64(m_objects.size()) + 1);
+    s += " /Root 1 0 R /Info 4 0 R >>\nstartxref\n";
+    appendInt(s, xref);
+    s += "\n%%EOF\n";
+    put(s);
+    flushOut();
+    return m_ok;
+}

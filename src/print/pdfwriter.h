@@ -1,0 +1,67 @@
+#pragma once
+// A PDF file written as its pages are painted: text as the glyphs the
+// layout shaped (TrueType fonts embedded once, subset, with their widths
+// and the characters behind the glyphs so that the text can be searched and
+// copied), borders and shades as paths. Each page's content goes to the
+// file when the page ends; only the fonts' used glyphs are kept until the
+// end.
+#include <QColor>
+#include <QGlyphRun>
+#include <QPointF>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QIODevice;
+
+class TPdfWriter {
+public:
+    // Coordinates are device pixels of `dpi` from the top-left corner of
+    // the paper; `out` is open for writing and outlives the writer.
+    TPdfWriter(QIODevice &out, double dpi, const QString &title, const QString &creator);
+    ~TPdfWriter();
+    TPdfWriter(const TPdfWriter &) = delete;
+    TPdfWriter &operator=(const TPdfWriter &) = delete;
+
+    void beginPage(const QSizeF &paperPt);
+    void fillRect(const QRectF &r, const QColor &color);
+    void strokeRect(const QRectF &r, double penWidth);
+    // The run's glyphs, its positions taken from `origin`.
+    void drawGlyphs(const QGlyphRun &run, const QPointF &origin);
+    void endPage();
+    // Writes the fonts and the file's tables. False when a write failed
+    // (then or before).
+    bool finish();
+
+private:
+    struct Font;
+    Font &fontOf(const QRawFont &raw);
+    void textMode(bool on);
+    void appendRect(const QRectF &r);
+    void put(const std::string &s);
+    void flushOut();
+    int newObject();
+    void startObject(int id);
+    void writeStream(int id, const std::string &dict, const std::string &data, bool compress);
+    void writeFont(Font &f);
+
+    QIODevice &m_out;
+    double m_scale; // points per device pixel
+    QString m_title, m_creator;
+    std::string m_buf;       // bytes not yet handed to the device
+    qint64 m_offset = 0;     // of the end of m_buf in the file
+    bool m_ok = true;
+    std::vector<qint64> m_objects; // offset of each object, by number - 1
+    std::vector<int> m_pages;      // page objects
+    std::vector<std::unique_ptr<Font>> m_fonts;
+    // The page being written.
+    std::string m_content;
+    QSizeF m_paper;
+    bool m_inText = false;
+    bool m_grey = false; // the fill colour is not black
+    int m_font = -1;
+    double m_size = 0;
+};

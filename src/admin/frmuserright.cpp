@@ -207,8 +207,10 @@ void TUserRightForm::FillUsers(qint64 id)
 void TUserRightForm::FillForms(qint64 userId, qint64 selectId)
 {
     std::vector<RegistryRow> forms;
+    QHash<qint64, int> rights;
     try {
         forms = RegistryForms();
+        rights = UserFormRights(int(userId));
     } catch (const std::exception &e) {
         ShowErrorMessage(e);
         return;
@@ -217,7 +219,7 @@ void TUserRightForm::FillForms(qint64 userId, qint64 selectId)
     CheckListBoxMaster->clear();
     const Language language = InterfaceLanguage();
     for (const RegistryRow &form : forms)
-        checkItem(CheckListBoxMaster, ShownFormName(form, language), form.id, GetFormRight(int(userId), int(form.id)));
+        checkItem(CheckListBoxMaster, ShownFormName(form, language), form.id, rights.value(form.id));
     int row = 0;
     if (selectId > 0)
         for (int i = 0; i < CheckListBoxMaster->count(); ++i)
@@ -230,8 +232,10 @@ void TUserRightForm::FillForms(qint64 userId, qint64 selectId)
 void TUserRightForm::FillActions(qint64 formId, qint64 selectId)
 {
     std::vector<RegistryRow> actions;
+    QHash<qint64, int> rights;
     try {
         actions = RegistryActions(formId);
+        rights = UserCommandRights(int(GetUserID()), formId);
     } catch (const std::exception &e) {
         ShowErrorMessage(e);
         return;
@@ -239,10 +243,8 @@ void TUserRightForm::FillActions(qint64 formId, qint64 selectId)
     Filling f(m_filling);
     CheckListBoxDetail->clear();
     const Language language = InterfaceLanguage();
-    const int userId = int(GetUserID());
     for (const RegistryRow &action : actions)
-        checkItem(CheckListBoxDetail, ShownActionName(action, language), action.id,
-                  GetActionRight(userId, int(action.id)));
+        checkItem(CheckListBoxDetail, ShownActionName(action, language), action.id, rights.value(action.id));
     int row = 0;
     if (selectId > 0)
         for (int i = 0; i < CheckListBoxDetail->count(); ++i)

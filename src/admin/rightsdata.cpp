@@ -1,5 +1,6 @@
 #include "rightsdata.h"
 
+#include "dialect.h"
 #include "errormessage.h"
 #include "dmunit.h"
 #include "rights.h"
@@ -35,6 +36,14 @@ bool inOneTransaction(Writes writes)
     }
 }
 
+QHash<qint64, int> readRights(Statement &st)
+{
+    QHash<qint64, int> rights;
+    while (st.next())
+        rights.insert(st.toInt(QStringLiteral("TARGET")), int(st.toInt(QStringLiteral("R"))));
+    return rights;
+}
+
 } // namespace
 
 std::vector<std::pair<qint64, QString>> UserChoices()
@@ -59,6 +68,26 @@ std::vector<RegistryRow> RegistryActions(qint64 formId)
     Statement st(conn(), QStringLiteral("SELECT * FROM ACTION WHERE ACTION.FORMID=:FORMID ORDER BY ACTION.ID"));
     st.bindInt("FORMID", formId).exec();
     return readRegistry(st, QStringLiteral("ACTIONNAME"));
+}
+
+QHash<qint64, int> UserFormRights(int userId)
+{
+    // Newest first, so the first stored row is the one left in the hash.
+    Statement st(conn(), QStringLiteral("SELECT FORMID AS TARGET, %1 AS R FROM FORMRIGHT "
+                                        "WHERE OUSERID=:USERID ORDER BY ID DESC")
+                             .arg(FormRightColumn()));
+    st.bindInt("USERID", userId).exec();
+    return readRights(st);
+}
+
+QHash<qint64, int> UserCommandRights(int userId, qint64 formId)
+{
+    Statement st(conn(), QStringLiteral("SELECT R.ACTIONID AS TARGET, R.%1 AS R FROM ACTIONRIGHT R "
+                                        "JOIN ACTION A ON A.ID = R.ACTIONID "
+                                        "WHERE R.OUSERID=:USERID AND A.FORMID=:FORMID ORDER BY R.ID DESC")
+                             .arg(ActionRightColumn()));
+    st.bindInt("USERID", userId).bindInt("FORMID", formId).exec();
+    return readRights(st);
 }
 
 QString ShownFormName(const RegistryRow &form, Language language)

@@ -3,6 +3,7 @@
 // shows, and the writes behind one click. A click that stores several rights
 // rows stores all of them or none.
 #include "language.h"
+#include <QHash>
 #include <QString>
 #include <utility>
 #include <vector>
@@ -21,6 +22,12 @@ std::vector<std::pair<qint64, QString>> UserChoices();
 std::vector<RegistryRow> RegistryForms();
 // The commands of one form in registry order. Throws DbError.
 std::vector<RegistryRow> RegistryActions(qint64 formId);
+// A user's stored right on every form (form key -> right), read at once: the
+// list is as long as the registry. A form without a row has no entry; where
+// rows repeat, the first stored counts. Throws DbError.
+QHash<qint64, int> UserFormRights(int userId);
+// The same for the commands of one form (command key -> right).
+QHash<qint64, int> UserCommandRights(int userId, qint64 formId);
 
 // The name a form or command is shown under: the English names of the
 // registry in English, the stored description otherwise.

@@ -82,27 +82,10 @@ void GetFormRight(int userId, int formId, int &right)
     }
 }
 
-void GetActionRight(int userId, int actionId, int &right)
-{
-    try {
-        right = readRight(false, userId, actionId).right;
-    } catch (const std::exception &e) {
-        ShowErrorMessage(e);
-        right = 0;
-    }
-}
-
 int GetFormRight(int userId, int formId)
 {
     int r = 0;
     GetFormRight(userId, formId, r);
-    return r;
-}
-
-int GetActionRight(int userId, int actionId)
-{
-    int r = 0;
-    GetActionRight(userId, actionId, r);
     return r;
 }
 

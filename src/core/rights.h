@@ -13,9 +13,7 @@ int GetFormIDByName(const QString &formName);
 // as DbError instead of being shown.
 int FindFormIDByName(const QString &formName);
 void GetFormRight(int userId, int formId, int &right);
-void GetActionRight(int userId, int actionId, int &right);
 int GetFormRight(int userId, int formId);
-int GetActionRight(int userId, int actionId);
 bool IsRightGranted(int right);
 // Update the (user, form) row when it exists, insert it otherwise.
 // Return false (after showing the error) when nothing was stored.

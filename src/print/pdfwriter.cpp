@@ -140,7 +140,7 @@ struct TPdfWriter::Font {
 TPdfWriter::TPdfWriter(QIODevice &out, double dpi, const QString &title, const QString &creator)
     : m_out(out), m_scale(72.0 / dpi), m_title(title), m_creator(creator)
 {
-    m_objects.resize(4); // the catalog, the page tree, the shared resources, the information
+    m_objects.resize(4); // the catalog, the page tree, the fonts, the information
     m_buf = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
     m_buf.reserve(kChunk + kChunk / 4);
 }
@@ -204,6 +204,39 @@ void TPdfWriter::beginPage(const QSizeF &paperPt)
     m_grey = false;
     m_font = -1;
     m_size = 0;
+    m_later = 0;
+}
+
+int TPdfWriter::later()
+{
+    textMode(false);
+    m_later = newObject();
+    m_content += "q 0 g /L Do Q\n";
+    return m_later;
+}
+
+void TPdfWriter::beginLater(int id)
+{
+    beginPage(m_paper);
+    m_later = id;
+}
+
+void TPdfWriter::appendPaper(std::string &s) const
+{
+    s += "[0 0 ";
+    appendNum(s, m_paper.width());
+    s += ' ';
+    appendNum(s, m_paper.height());
+    s += ']';
+}
+
+void TPdfWriter::endLater()
+{
+    textMode(false);
+    std::string dict = " /Type /XObject /Subtype /Form /BBox ";
+    appendPaper(dict);
+    dict += " /Resources << /Font 3 0 R >>";
+    writeStream(m_later, dict, m_content, kDeflateLevel > 0);
 }
 
 void TPdfWriter::textMode(bool on)
@@ -360,11 +393,15 @@ void TPdfWriter::endPage()
     const int page = newObject();
     m_pages.push_back(page);
     startObject(page);
-    std::string s = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 ";
-    appendNum(s, m_paper.width());
-    s += ' ';
-    appendNum(s, m_paper.height());
-    s += "] /Resources 3 0 R /Contents ";
+    std::string s = "<< /Type /Page /Parent 2 0 R /MediaBox ";
+    appendPaper(s);
+    s += " /Resources << /ProcSet [/PDF /Text] /Font 3 0 R";
+    if (m_later) {
+        s += " /XObject << /L ";
+        appendInt(s, m_later);
+        s += " 0 R >>";
+    }
+    s += " >> /Contents ";
     appendInt(s, content);
     s += " 0 R >>\nendobj\n";
     put(s);
@@ -598,13 +635,13 @@ bool TPdfWriter::finish()
         writeFont(*f);
     std::string s;
     startObject(3);
-    s = "<< /ProcSet [/PDF /Text] /Font <<";
+    s = "<<";
     for (const auto &f : m_fonts) {
         s += " /" + f->Resource + ' ';
         appendInt(s, f->Object);
         s += " 0 R";
     }
-    s += " >> >>\nendobj\n";
+    s += " >>\nendobj\n";
     put(s);
 
     startObject(2);

@@ -32,6 +32,13 @@ public:
     // The run's glyphs, its positions taken from `origin`.
     void drawGlyphs(const QGlyphRun &run, const QPointF &origin);
     void endPage();
+    // A part of the page being written that is drawn only later, in its
+    // place on the page (the total of pages, known at the end): its id.
+    int later();
+    // Draws a part named by later() of a page already written, until
+    // endLater().
+    void beginLater(int id);
+    void endLater();
     // Writes the fonts and the file's tables. False when a write failed
     // (then or before).
     bool finish();
@@ -41,6 +48,7 @@ private:
     Font &fontOf(const QRawFont &raw);
     void textMode(bool on);
     void appendRect(const QRectF &r);
+    void appendPaper(std::string &s) const;
     void put(const std::string &s);
     void flushOut();
     int newObject();
@@ -63,5 +71,6 @@ private:
     bool m_inText = false;
     bool m_grey = false; // the fill colour is not black
     int m_font = -1;
+    int m_later = 0; // the part of the page drawn later, or of the part being drawn
     double m_size = 0;
 };

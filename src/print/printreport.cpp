@@ -677,14 +677,36 @@ public:
         m_bottom = m_paper.height() - m_tpl.Margins.bottom() - (m_footerH > 0 ? m_footerH + kBandGap : 0);
         if (m_bottom - m_top < 20)
             m_bottom = m_top + 20; // paper too small for its bands: keep going, overlapping
+    }
 
-        // One walk through the rows finds where each page starts.
-        m_starts.push_back(PageStart{});
+    // One walk through the rows finds where each page starts.
+    void find()
+    {
+        m_starts.assign(1, PageStart{});
         body(PageStart{});
         m_going = {};
     }
 
+    // Every page laid out in one walk through the rows, each handed to
+    // `done` as soon as it is full: the rows are read and their texts
+    // shaped once. The total of pages is not known while they are: a text
+    // that shows it keeps both marks, the page's number and the total.
+    void stream(const std::function<void(TPrintPage &page, int n)> &done)
+    {
+        TPrintPage page;
+        m_page = &page;
+        m_done = &done;
+        m_starts.assign(1, PageStart{});
+        body(PageStart{});
+        finish(page, count() - 1, false);
+        done(page, count() - 1);
+        m_page = nullptr;
+        m_done = nullptr;
+        m_going = {};
+    }
+
     int count() const { return int(m_starts.size()); }
+    int rowCount() const { return int(m_rows.size()); }
     QSizeF paper() const { return m_paper; }
     const std::shared_ptr<TPrintShapes> &shapes() const { return m_shapes; }
 
@@ -696,8 +718,14 @@ public:
         m_page = &page;
         body(m_starts[size_t(n)]);
         m_page = nullptr;
+        finish(page, n, true);
+        return page;
+    }
 
-        // Page numbers, and the page's header and footer.
+private:
+    // The page's header and footer, and the page numbers.
+    void finish(TPrintPage &page, int n, bool totalKnown)
+    {
         double y = m_tpl.Margins.top();
         for (const TPreparedRow &r : m_rep.PageHeader)
             y += place(&page, r, y, rowHeight(r), QStringLiteral("pageheader"));
@@ -705,13 +733,14 @@ public:
         for (const TPreparedRow &r : m_rep.PageFooter)
             y += place(&page, r, y, rowHeight(r), QStringLiteral("pagefooter"));
         for (TPrintItem &i : page.Items) {
+            if (!totalKnown && i.Text.contains(kPagesMark))
+                continue;
             if (i.Text.contains(kPageMark))
                 i.Text.replace(kPageMark, QString::number(n + 1));
             if (i.Text.contains(kPagesMark))
                 i.Text.replace(kPagesMark, QString::number(count()));
         }
         m_itemsAPage = page.Items.size();
-        return page;
     }
 
 private:
@@ -900,6 +929,14 @@ private:
     // is done.
     bool newPage(size_t row, long header, bool repeat)
     {
+        if (m_done) {
+            finish(*m_page, count() - 1, false);
+            (*m_done)(*m_page, count() - 1);
+            m_page->Items.clear();
+            m_starts.push_back(PageStart{row, header, repeat});
+            m_y = m_top;
+            return true;
+        }
         if (m_page)
             return false;
         m_starts.push_back(PageStart{row, header, repeat});
@@ -922,7 +959,7 @@ private:
         if (start.Repeat && header >= 0)
             put(m_rows.at(size_t(header)), headerH);
         for (size_t i = start.Row; i < count; ++i) {
-            if (!m_page && m_going && !m_going(int(i), int(count)))
+            if ((!m_page || m_done) && m_going && !m_going(int(i), int(count)))
                 throw TPrintStopped();
             const TPreparedRow &r = m_rows.at(i);
             if (header >= 0 && r.Block != headerBlock)
@@ -991,6 +1028,7 @@ private:
     BodyRows m_rows;
     std::vector<PageStart> m_starts;
     TPrintPage *m_page = nullptr; // the page being laid out; none while the pages are found
+    const std::function<void(TPrintPage &, int)> *m_done = nullptr; // laying out every page in one walk
     size_t m_itemsAPage = 0;
     std::shared_ptr<TPrintShapes> m_shapes;
     std::map<std::tuple<int, int, int>, RowLayout> m_rowLayouts;
@@ -1002,6 +1040,7 @@ TReportPages::TReportPages(const TPreparedReport &report, const QSizeF &paperMm,
                            const TProgressStep &going)
     : m_layout(std::make_unique<TPageLayout>(report, paperMm, device, going))
 {
+    m_layout->find();
 }
 
 TReportPages::~TReportPages() = default;
@@ -1240,12 +1279,6 @@ void TPagePainter::paint(QPainter &p, const TPrintPage &page)
     PaintPage(canvas, *m_shapes, m_kx, m_ky, page);
 }
 
-void TPagePainter::paint(TPdfWriter &pdf, const TPrintPage &page)
-{
-    TPdfCanvas canvas(pdf, *m_shapes);
-    PaintPage(canvas, *m_shapes, m_kx, m_ky, page);
-}
-
 namespace {
 
 // glibc maps a block of 128 KB or more by itself and unmaps it when it is
@@ -1312,6 +1345,51 @@ TPaintResult PaintReport(TReportPages &pages, QPagedPaintDevice &device, const T
     return p.end() ? TPaintResult::Done : TPaintResult::Refused;
 }
 
+namespace {
+
+bool SameItem(const TPrintItem &a, const TPrintItem &b)
+{
+    return a.Rect == b.Rect && a.TextRect == b.TextRect && a.Text == b.Text && a.Font == b.Font &&
+           a.Align == b.Align && a.Wrap == b.Wrap && a.Border == b.Border && a.Shade == b.Shade && a.Band == b.Band;
+}
+
+// The texts that show the total of pages, kept until it is known: their
+// boxes (a page footer's, mostly the same on every page) once for as long
+// as they stay the same, and for each page where they are drawn.
+class TTotalTexts {
+public:
+    void keep(std::vector<TPrintItem> items, int page, int form)
+    {
+        const bool same = !m_kinds.empty() && std::equal(items.begin(), items.end(), m_kinds.back().begin(),
+                                                         m_kinds.back().end(), SameItem);
+        if (!same)
+            m_kinds.push_back(std::move(items));
+        m_pages.push_back({page, form, int(m_kinds.size()) - 1});
+    }
+
+    // Each page's texts with the page's number and the total in them.
+    template <typename F>
+    void each(int total, F &&draw) const
+    {
+        for (const Page &p : m_pages) {
+            TPrintPage page;
+            page.Items = m_kinds[size_t(p.Kind)];
+            for (TPrintItem &i : page.Items)
+                i.Text.replace(kPageMark, QString::number(p.Number + 1)).replace(kPagesMark, QString::number(total));
+            draw(p.Form, page);
+        }
+    }
+
+private:
+    struct Page {
+        int Number, Form, Kind;
+    };
+    std::vector<std::vector<TPrintItem>> m_kinds;
+    std::vector<Page> m_pages;
+};
+
+} // namespace
+
 bool WriteReportPdf(const TPreparedReport &report, const QString &path, const TProgressStep &going)
 {
     // The new file beside the target, under a name of its own; it takes the
@@ -1333,31 +1411,51 @@ bool WriteReportPdf(const TPreparedReport &report, const QString &path, const TP
     QFile file(part);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw refused();
-    if (going && !going(0, 0)) {
+    const auto stopped = [&file, &part] {
         file.close();
         QFile::remove(part);
         return false;
-    }
+    };
+    if (going && !going(0, 0))
+        return stopped();
     bool whole = false;
     {
-        TReportPages pages(report, DevicePaperMm(measure), measure);
+        // Each page is written as the walk through the rows fills it; the
+        // texts that show the total of pages are drawn at the end, each page
+        // naming them where they stand.
+        TPageLayout layout(report, DevicePaperMm(measure), measure, going);
+        TPrintShapes &shapes = *layout.shapes();
+        const double kx = measure.logicalDpiX() / 25.4, ky = measure.logicalDpiY() / 25.4;
         TPdfWriter pdf(file, measure.logicalDpiX(), report.Template.Title, QStringLiteral("Tobrix Pro"));
-        TPagePainter painter(pages);
+        TPdfCanvas canvas(pdf, shapes);
         const QSizeF paperPt = measure.pageLayout().fullRectPoints().size();
-        const int count = pages.count();
-        int n = 0;
-        for (; n < count; ++n) {
-            pdf.beginPage(paperPt);
-            painter.paint(pdf, pages.page(n));
-            pdf.endPage();
-            if (going && !going(n + 1, count))
-                break;
+        TTotalTexts totals;
+        try {
+            layout.stream([&](TPrintPage &page, int n) {
+                pdf.beginPage(paperPt);
+                const auto total = std::stable_partition(page.Items.begin(), page.Items.end(), [](const TPrintItem &i) {
+                    return !i.Text.contains(kPagesMark);
+                });
+                if (total != page.Items.end()) {
+                    totals.keep(std::vector<TPrintItem>(std::make_move_iterator(total),
+                                                        std::make_move_iterator(page.Items.end())),
+                                n, pdf.later());
+                    page.Items.erase(total, page.Items.end());
+                }
+                PaintPage(canvas, shapes, kx, ky, page);
+                pdf.endPage();
+            });
+        } catch (const TPrintStopped &) {
+            return stopped();
         }
-        if (n < count) {
-            file.close();
-            QFile::remove(part);
-            return false;
-        }
+        const int count = layout.count();
+        totals.each(count, [&](int form, const TPrintPage &page) {
+            pdf.beginLater(form);
+            PaintPage(canvas, shapes, kx, ky, page);
+            pdf.endLater();
+        });
+        if (going && !going(layout.rowCount(), layout.rowCount()))
+            return stopped();
         whole = pdf.finish();
     }
     whole = file.flush() && whole;

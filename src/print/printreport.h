@@ -23,7 +23,6 @@ class QPagedPaintDevice;
 class QPaintDevice;
 class QPainter;
 class QPrinter;
-class TPdfWriter;
 
 // A data set a table runs over: its record count and, optionally, the
 // columns of a record by name (nothing when it has no such column).
@@ -190,7 +189,6 @@ public:
     TPagePainter(const TPagePainter &) = delete;
     TPagePainter &operator=(const TPagePainter &) = delete;
     void paint(QPainter &painter, const TPrintPage &page);
-    void paint(TPdfWriter &pdf, const TPrintPage &page);
 
 private:
     std::shared_ptr<TPrintShapes> m_shapes;

@@ -317,10 +317,18 @@ Batch nameIndexes()
 const QString kOddOperDate =
     QStringLiteral("OPERDATE NOT GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]'");
 
-Batch oddDateIndex()
+const QString kOddReturnDate = QString(kOddOperDate).replace(QStringLiteral("OPERDATE"), QStringLiteral("RETURNDATE"));
+
+// The return date has its own: without it the check reads every debt row at
+// each start, most of the file when the journal is long and not yet cached.
+// A database of an earlier release gets both at its next start.
+Batch oddDateIndexes()
 {
     return Batch() << QStringLiteral("CREATE INDEX IF NOT EXISTS IX_OPERATION_ODDDATE ON OPERATION (OPERDATE) WHERE %1;")
-                          .arg(kOddOperDate);
+                          .arg(kOddOperDate)
+                   << QStringLiteral("CREATE INDEX IF NOT EXISTS IX_OPERATION_ODDRETURN ON OPERATION (RETURNDATE) "
+                                     "WHERE %1;")
+                          .arg(kOddReturnDate);
 }
 
 // A stored text date read as the program's own form: "dd.mm.yyyy", or
@@ -372,14 +380,14 @@ QStringList normalizeTextDates()
         std::sort(rows.begin(), rows.end(), [](const Odd &a, const Odd &b) { return a.id < b.id; });
         return rows;
     };
-    const QString returnForm = QString(kOddOperDate).replace(QStringLiteral("OPERDATE"), QStringLiteral("RETURNDATE"));
     QStringList unreadable;
     for (const auto &[column, sql] :
          {std::pair{QStringLiteral("OPERDATE"),
                     QStringLiteral("SELECT ID, OPERDATE FROM OPERATION WHERE %1").arg(kOddOperDate)},
           std::pair{QStringLiteral("RETURNDATE"),
-                    QStringLiteral("SELECT ID, RETURNDATE FROM OPERATION WHERE OPERTYPE IN (6, 7) AND %1")
-                        .arg(returnForm)}}) {
+                    // "+" keeps the planner off the kind's index, which reads every debt.
+                    QStringLiteral("SELECT ID, RETURNDATE FROM OPERATION WHERE +OPERTYPE IN (6, 7) AND %1")
+                        .arg(kOddReturnDate)}}) {
         for (const Odd &row : oddRows(sql)) {
             if (row.text.isEmpty()) {
                 StoredRow(OperationTable()).setNull(column).update(row.id);
@@ -492,7 +500,7 @@ void UpgradeSQLiteDatabase()
         break;
     }
     run(nameIndexes());
-    run(oddDateIndex());
+    run(oddDateIndexes());
     const QStringList unreadable = normalizeTextDates();
     if (v < kDesktopSchemaVersion)
         runStepJ(); // after the dates: a move is matched on its day

@@ -6,6 +6,7 @@
 #include "dialect.h"
 #include "login.h"
 #include "rights.h"
+#include "sessionusers.h"
 
 #include <QByteArray>
 #include <QStringList>

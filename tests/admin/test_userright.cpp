@@ -5,6 +5,7 @@
 #include "frmuserlist.h"
 #include "frmuserright.h"
 
+#include "dbwatch.h"
 #include "fakeui.h"
 #include "testdb.h"
 
@@ -104,7 +105,10 @@ TEST_P(UserRight, OpensOnTheAdministratorWithTheStoredStates)
     SetFormRight(user, form, 2);
     SetActionRight(user, int(actions[0]), 2);
     SetActionRight(user, int(actions[1]), 7);
+    const qint64 before = StatementsExecuted();
     e.cmbUsers->setCurrentIndex(e.cmbUsers->findData(qint64(user)));
+    // Both lists and their rights, each read once, however long the registry.
+    EXPECT_EQ(StatementsExecuted() - before, 4);
     EXPECT_EQ(e.GetUserID(), user);
     EXPECT_EQ(e.CheckListBoxMaster->item(0)->checkState(), Qt::PartiallyChecked);
     EXPECT_EQ(e.CheckListBoxDetail->item(0)->checkState(), Qt::PartiallyChecked);

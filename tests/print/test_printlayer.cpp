@@ -995,7 +995,7 @@ TEST(PrintPages, PdfHoldsTheTextsOfEveryPage)
 TEST(PrintPages, AStoppedPdfWritesNothingAndKeepsTheFileThatWasThere)
 {
     const TPreparedReport rep = PrepareReport(parse(report(kTable)), rowsSource(120));
-    // Stopped before the layout, after the first page, or never.
+    // Stopped before the layout, on the first row, or never.
     for (const int stopAt : {1, 2, 0}) {
         for (const bool existed : {false, true}) {
             SCOPED_TRACE(testing::Message() << "stop at call " << stopAt << ", file there: " << existed);
@@ -1008,20 +1008,21 @@ TEST(PrintPages, AStoppedPdfWritesNothingAndKeepsTheFileThatWasThere)
                 ASSERT_TRUE(old.open(QIODevice::WriteOnly));
                 old.write("old");
             }
-            int calls = 0, lastDone = -1, pages = -1;
+            int calls = 0, lastDone = -1, steps = -1;
             const bool whole = WriteReportPdf(rep, path, [&](int done, int count) {
                 ++calls;
                 lastDone = done;
-                pages = count;
+                steps = count;
                 return calls != stopAt;
             });
             EXPECT_EQ(whole, stopAt == 0);
             const QStringList files = QDir(dir).entryList(QDir::Files | QDir::Hidden);
             if (whole) {
-                EXPECT_GE(pages, 3);
-                EXPECT_EQ(lastDone, pages) << "every page is reported";
-                EXPECT_EQ(calls, pages + 1) << "once before the layout, then once a page";
-                EXPECT_EQ(PdfPages(path).size(), pages);
+                // The pages are written as the walk through the rows fills them.
+                EXPECT_EQ(steps, int(rep.Body.size()));
+                EXPECT_EQ(lastDone, steps) << "every row is reported";
+                EXPECT_EQ(calls, steps + 2) << "once before the layout, once a row, once when whole";
+                EXPECT_GE(PdfPages(path).size(), 3);
             } else if (existed) {
                 QFile kept(path);
                 ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
@@ -1041,7 +1042,7 @@ TEST(PrintPages, SaveAsPdfShowsItsProgressAndACancelWritesNothing)
     TPrintPreviewForm form(&printer, rep);
     const QString path = tempPdf();
     fake.fileAnswers = {path};
-    fake.cancelAtStep = 3; // the person presses Cancel while the second page is written
+    fake.cancelAtStep = 3; // the person presses Cancel while the second row is laid out
     form.SavePdf();
     EXPECT_FALSE(QFile::exists(path));
     EXPECT_EQ(fake.progressTexts.size(), 1);
@@ -1053,7 +1054,7 @@ TEST(PrintPages, SaveAsPdfShowsItsProgressAndACancelWritesNothing)
     fake.progressSteps = 0;
     form.SavePdf();
     EXPECT_TRUE(QFile::exists(path));
-    EXPECT_GE(fake.progressSteps, 4) << "the steps go on to the last page";
+    EXPECT_GE(fake.progressSteps, 4) << "the steps go on to the last row";
     EXPECT_EQ(fake.progressTexts.size(), 2);
 }
 

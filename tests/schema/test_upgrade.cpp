@@ -32,10 +32,12 @@ protected:
                       "'IX_ARTICLE_DESCRIPTION', 'IX_PROJECT_DESCRIPTION', 'IX_CONTRAGENT_DESCRIPTION', "
                       "'IX_OUSER_DESCRIPTION', 'IX_OCURRENCY_DESCRIPTION')");
     }
-    static QString withoutNameIndexes(const QString &dump)
+    static QString withoutStartIndexes(const QString &dump)
     {
         QStringList lines = dump.split(u'\n');
-        lines.removeIf([](const QString &l) { return l.startsWith("index IX_") && l.contains("_DESCRIPTION:"); });
+        lines.removeIf([](const QString &l) {
+            return l.startsWith("index IX_") && (l.contains("_DESCRIPTION:") || l.startsWith("index IX_OPERATION_ODDRETURN:"));
+        });
         return lines.join(u'\n');
     }
 
@@ -93,9 +95,11 @@ TEST_P(UpgradeFrom, EndsAtTheCurrentSchema)
             EXPECT_EQ(DumpDesktopDatabase(), before) << "nothing may change";
             return;
         }
-        // The current version gets the name indexes it lacks, and nothing else.
+        // The current version gets the name indexes and the odd return
+        // dates' index it lacks, and nothing else.
         EXPECT_EQ(nameIndexes(), 6);
-        EXPECT_EQ(withoutNameIndexes(DumpDesktopDatabase()), before);
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM sqlite_master WHERE name = 'IX_OPERATION_ODDRETURN'"), 1);
+        EXPECT_EQ(withoutStartIndexes(DumpDesktopDatabase()), before);
         const QString indexed = DumpDesktopDatabase();
         UpgradeSQLiteDatabase();
         EXPECT_EQ(DumpDesktopDatabase(), indexed) << "a second start changes nothing";

@@ -1,5 +1,6 @@
 #include "fasthash.h"
 #include "sessionusers.h"
+#include "dialect.h"
 #include "dmunit.h"
 #include "login.h"
 #include "rights.h"
@@ -48,6 +49,15 @@ int GetActionIDByName(const QString &actionName, int formId)
     Statement st(conn(), QStringLiteral("SELECT * FROM ACTION WHERE (ACTIONNAME=:ACTIONNAME) AND (FORMID=:FORMID)"));
     st.bindText("ACTIONNAME", actionName).bindInt("FORMID", formId).exec();
     return st.next() ? int(st.toInt("ID")) : 0;
+}
+
+int GetActionRight(int userId, int actionId)
+{
+    Statement st(conn(), QStringLiteral("SELECT %1 AS R FROM ACTIONRIGHT WHERE OUSERID=:USERID AND ACTIONID=:ACTIONID "
+                                        "ORDER BY ID")
+                             .arg(ActionRightColumn()));
+    st.bindInt("USERID", userId).bindInt("ACTIONID", actionId).exec();
+    return st.next() ? int(st.toInt("R")) : 0;
 }
 
 void SetCommandRight(qint64 user, const char *form, const char *action, int right)

@@ -12,6 +12,9 @@ void ActAsAdministratorAgain();
 // The registry's key of a form's command, 0 when there is none: the lookup
 // the program no longer makes (a window reads every granted command at once).
 int GetActionIDByName(const QString &actionName, int formId);
+// A user's stored right on one command, 0 without a row: the read one at a
+// time that the program replaced by reading a form's commands at once.
+int GetActionRight(int userId, int actionId);
 // Sets the user's right on one registry command ("MainForm", "Delete").
 void SetCommandRight(qint64 user, const char *form, const char *action, int right = 1);
 

@@ -11,7 +11,8 @@
 // processor time; the longest of each and whether the order completed are
 // printed ("ORDER GOING IN" lines). --order-only ends the run there;
 // --debt-insert N puts the debt page's counted rows in N a turn instead of
-// the page's own step (a number above the page's rows: in one insert).
+// the page's own step (a number above the page's rows: in one insert);
+// --journal-insert N the same for the journal.
 #include "benchdb.h"
 #include "debtmodel.h"
 #include "dmunit.h"
@@ -19,6 +20,7 @@
 #include "journalmodel.h"
 #include "journalquery.h"
 #include "programstate.h"
+#include "rowsections.h"
 #include "userparam.h"
 
 #include <QApplication>
@@ -321,6 +323,8 @@ void DebtPageTurns(QSize size, long insertRows)
     TDebtModel model(false, TListSteps{kDebtListSteps.BatchRows, insertRows});
     std::printf("debt page's counted rows go in %ld a turn\n", insertRows);
     grid.setModel(&model);
+    // As the page's grid does.
+    MakeRoomForComingRows(grid, model);
     grid.show();
     const double load = timed("debts owed to us, by date (first rows)", [&] {
         model.Load(conn(), TDebtFilter(), QStringLiteral("OPERDATE"), QStringLiteral("ASC"));
@@ -347,7 +351,11 @@ int main(int argc, char **argv)
     const long debtInsert = TakeBenchOption(b, QStringLiteral("--debt-insert"))
                                 .value_or(QString::number(kDebtListSteps.InsertRows))
                                 .toLong();
-    if (BenchUsageWanted(b, "journalbench", "[--shot FILE] [--repeat R] [--order-only] [--debt-insert N]", debtInsert < 1))
+    const long journalInsert = TakeBenchOption(b, QStringLiteral("--journal-insert"))
+                                   .value_or(QString::number(TJournalModel::kInsertStep))
+                                   .toLong();
+    if (BenchUsageWanted(b, "journalbench", "[--shot FILE] [--repeat R] [--order-only] [--debt-insert N] [--journal-insert N]",
+                         debtInsert < 1 || journalInsert < 1))
         return 2;
     QApplication app(argc, argv);
     if (!StartBenchProgram(b))
@@ -356,6 +364,7 @@ int main(int argc, char **argv)
     TMainForm *form = nullptr;
     timed("create window (journal of account 1)", [&] { form = new TMainForm; });
     std::printf("  rows of account 1: %d\n", form->JournalRowCount());
+    form->JournalModel()->InsertStep = journalInsert;
     form->resize(1280, 800);
     form->show();
     timed("reload after show (account 1)", [&] { form->AfterShowReload(); });

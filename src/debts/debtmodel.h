@@ -164,6 +164,7 @@ private:
     };
     QDateTime CurrentNow() const;
     long RowsHeld() const override;
+    void Counted(long rows) override { emit RowsComing(int(rows)); }
     void InsertCounted(long rows) override;
     void DropCounted() override;
     void OrderFailed() override;

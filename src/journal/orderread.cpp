@@ -175,6 +175,7 @@ void TPendingOrder::takeNews()
     if (m_target < 0 && found.Count >= 0) {
         m_target = found.Count;
         m_growing = true;
+        m_list.Counted(m_target);
         growStep();
     } else if (!m_growing) {
         takeKeys();

@@ -79,6 +79,9 @@ class TOrderedList {
 public:
     // The rows the list holds, counted rows included.
     virtual long RowsHeld() const = 0;
+    // The order's count is known: the list will hold this many rows once
+    // every counted row is in.
+    virtual void Counted(long rows) = 0;
     // Counted rows go in, empty until their keys come, where the list keeps
     // the rows in sight where they are.
     virtual void InsertCounted(long rows) = 0;

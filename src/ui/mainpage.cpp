@@ -2,6 +2,7 @@
 #include "dmunit.h"
 #include "numbers.h"
 #include "qttextfit.h"
+#include "rowsections.h"
 
 #include <QEvent>
 #include <QHeaderView>
@@ -141,6 +142,7 @@ void TMainPage::SetModel(TGridModel *model)
     // New rows or titles (a reload, a translation) may need wider columns.
     connect(model, &QAbstractItemModel::modelReset, this, &TMainPage::FitColumns);
     connect(model, &QAbstractItemModel::headerDataChanged, this, &TMainPage::FitColumns);
+    MakeRoomForComingRows(*Grid, *model);
     // Rows that arrive above the ones in sight (the rest of an order read
     // after its last rows, at the top or after the rows still to come)
     // leave the same rows in sight.

@@ -183,7 +183,8 @@ int main(int argc, char **argv)
             if (field == QLatin1String("DESCRIPTION")) {
                 // The readable text's order is no SQL order: the least is the
                 // reading of every key and stored text, sorted here the
-                // plainest way, then the first rows by key.
+                // plainest way, then the first rows by key (the page's
+                // columns and names, one statement).
                 Row(work, program, [&, ours = ours, descending = descending](bool scan) {
                     std::vector<std::pair<QString, qint64>> all;
                     RawQuery &q = raw->query(PlainPage(ours, QString(), false, 0, scan, true)
@@ -207,6 +208,21 @@ int main(int argc, char **argv)
                     std::vector<qint64> keys;
                     for (size_t i = 0; i < all.size() && i < size_t(kFirstRows); ++i)
                         keys.push_back(all[i].second);
+                    // Their rows, as the other sorts' least reads them.
+                    QString sql = PlainPage(ours, QString(), false, 0, false, false);
+                    sql += QStringLiteral(" AND o.ID IN (");
+                    for (size_t i = 0; i < keys.size(); ++i)
+                        sql += i ? QStringLiteral(",?") : QStringLiteral("?");
+                    sql += u')';
+                    RawQuery &rows = raw->query(sql);
+                    for (size_t i = 0; i < keys.size(); ++i)
+                        rows.bind(int(i), keys[i]);
+                    rows.exec();
+                    size_t read = 0;
+                    while (rows.next())
+                        read += rows.toInt(0) != 0;
+                    if (read != keys.size())
+                        keys.clear(); // shows as DIFFERENT
                     return keys;
                 });
                 continue;

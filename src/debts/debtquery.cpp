@@ -97,10 +97,10 @@ QString DebtSortExpression(bool ours, const QString &sortField)
 
 namespace {
 
-// The list statement's columns and joins, up to and with the page's kind:
-// with `chainDate` also the day of the chain's first row (CHAINDATE), for
-// the description of a remainder.
-QString DebtSelectFrom(bool ours, bool chainDate, bool kindIndex = true)
+// The list statement's columns and the joins of their names over `from`,
+// which gives the rows as OPERATION: with `chainDate` also the day of the
+// chain's first row (CHAINDATE), for the description of a remainder.
+QString DebtColumnsFrom(bool ours, bool chainDate, const QString &from)
 {
     QStringList l = {"SELECT",
                      "OPERATION.ID,",
@@ -138,7 +138,7 @@ QString DebtSelectFrom(bool ours, bool chainDate, bool kindIndex = true)
       << (ours ? "OC_2.DESCRIPTION AS CURRTODESC," : "OC_2.DESCRIPTION AS CURRFROMDESC,")
       << "OU_1.DESCRIPTION AS OUSERDESC,"
       << "OU_2.DESCRIPTION AS EDITOUSERDESC"
-      << "FROM OPERATION"
+      << "FROM " + from
       << "LEFT OUTER JOIN ACCOUNT AS AC ON OPERATION.ACCOUNTID=AC.ID"
       << "LEFT OUTER JOIN ARTICLE AS ATD ON OPERATION.ARTICLEID=ATD.ID"
       << "LEFT OUTER JOIN PROJECT AS PR ON OPERATION.PROJECTID=PR.ID"
@@ -148,12 +148,15 @@ QString DebtSelectFrom(bool ours, bool chainDate, bool kindIndex = true)
       << "LEFT OUTER JOIN OUSER AS OU_1 ON OPERATION.OUSERID=OU_1.ID";
     if (chainDate)
         l << "LEFT OUTER JOIN OPERATION FD ON FD.ID = OPERATION.OPERID";
-    l << (ours ? "LEFT OUTER JOIN OUSER AS OU_2 ON OPERATION.EDITOUSERID=OU_2.ID WHERE OPERATION.OPERTYPE=7"
-               : "LEFT OUTER JOIN OUSER AS OU_2 ON OPERATION.EDITOUSERID=OU_2.ID WHERE OPERATION.OPERTYPE=6");
-    QString sql = l.join(u'\n');
-    if (!kindIndex)
-        sql.replace(QStringLiteral("WHERE OPERATION.OPERTYPE="), QStringLiteral("WHERE +OPERATION.OPERTYPE="));
-    return sql;
+    l << "LEFT OUTER JOIN OUSER AS OU_2 ON OPERATION.EDITOUSERID=OU_2.ID";
+    return l.join(u'\n');
+}
+
+// The list statement's columns and joins, up to and with the page's kind.
+QString DebtSelectFrom(bool ours, bool chainDate)
+{
+    return DebtColumnsFrom(ours, chainDate, QStringLiteral("OPERATION")) +
+           QStringLiteral("\nWHERE OPERATION.OPERTYPE=%1").arg(DebtOperType(ours));
 }
 
 QString DebtOrderBy(bool ours, const QString &sortField, const QString &sortOrder)
@@ -176,6 +179,19 @@ QString DebtSortJoin(bool ours, const QString &sortField)
         {"CURRTODESC", "LEFT OUTER JOIN OCURRENCY OC_2 ON OPERATION.CURRTOID = OC_2.ID"}};
     Q_UNUSED(ours);
     return joins.value(sortField);
+}
+
+// The keys of the page's rows under the filter's lines, with the join its
+// sort needs and nothing else.
+QString DebtKeysOf(bool ours, const QString &sortField, const QString &filterLines)
+{
+    QString join = DebtSortJoin(ours, sortField);
+    if (!join.isEmpty())
+        join.prepend(u' ');
+    return QStringLiteral("SELECT OPERATION.ID FROM OPERATION%1 WHERE OPERATION.OPERTYPE=%2")
+               .arg(join)
+               .arg(DebtOperType(ours)) +
+           filterLines;
 }
 
 } // namespace
@@ -202,20 +218,35 @@ TSqlText DebtHeadQuery(Connection &conn, bool ours, const TDebtFilter &filter, c
     const QString orderBy = DebtOrderBy(ours, sortField, sortOrder);
     const Dialect &dialect = conn.dialect();
     TSqlText t = DebtFilterLines(dialect, filter);
-    if (dayWindow > 0 && dialect.readsFirstRowsThroughDateWindow() && sortField == QLatin1String("OPERDATE")) {
+    const bool dateSort = sortField == QLatin1String("OPERDATE");
+    if (dateSort && !dialect.readsFirstRowsThroughDateWindow()) {
+        // The server walks the date index and joins each row as it comes,
+        // stopping at the limit: nothing is sorted, and the keys-first form
+        // below would only add a sort of the joined rows.
+        t.Sql = DebtSelectFrom(ours, true) + t.Sql + orderBy + dialect.rowLimit(rows);
+        return t;
+    }
+    // The keys of the first rows are found first, and only their rows are
+    // joined to their names: both engines otherwise join every row of the
+    // page before sorting, and the server sorts the joined rows whole, each
+    // name at its declared width (a sort of ~1 KB records instead of keys).
+    QString keys = DebtKeysOf(ours, sortField, t.Sql);
+    if (dayWindow > 0 && dateSort) {
         // The page's rows among the first operations of the date index: a
         // walk of a few thousand entries instead of a lookup of every row of
         // the page's kind (the kind's index would be taken) and a sort.
         const QString dir = sortOrder == QLatin1String("ASC") ? QStringLiteral("ASC") : QStringLiteral("DESC");
-        t.Sql = DebtSelectFrom(ours, true, false) + t.Sql +
-                QStringLiteral("\nAND OPERATION.ID IN (SELECT W.ID FROM OPERATION W ORDER BY W.OPERDATE %1, W.ID %1%2)")
-                    .arg(dir, dialect.rowLimit(dayWindow)) +
-                orderBy + dialect.rowLimit(rows);
-        return t;
+        keys.replace(QStringLiteral("WHERE OPERATION.OPERTYPE="),
+                     QStringLiteral("WHERE %1=").arg(dialect.noIndexColumn(QStringLiteral("OPERATION.OPERTYPE"))));
+        keys += QStringLiteral("\nAND OPERATION.ID IN (SELECT W.ID FROM OPERATION W ORDER BY W.OPERDATE %1, W.ID %1%2)")
+                    .arg(dir, dialect.rowLimit(dayWindow));
     }
     // The number written out: a planner that sees a small limit walks an
     // index that gives the order instead of sorting every row of the page.
-    t.Sql = DebtSelectFrom(ours, true) + t.Sql + orderBy + dialect.rowLimit(rows);
+    keys += orderBy + dialect.rowLimit(rows);
+    t.Sql = DebtColumnsFrom(ours, true, QStringLiteral("(") + keys +
+                                            QStringLiteral(") FIRSTROWS\nJOIN OPERATION ON OPERATION.ID = FIRSTROWS.ID")) +
+            orderBy;
     return t;
 }
 
@@ -230,14 +261,7 @@ TSqlText DebtKeysQuery(const Dialect &dialect, bool ours, const TDebtFilter &fil
                 t.Sql;
         return t;
     }
-    const QString orderBy = DebtOrderBy(ours, sortField, sortOrder);
-    QString join = DebtSortJoin(ours, sortField);
-    if (!join.isEmpty())
-        join.prepend(u' ');
-    t.Sql = QStringLiteral("SELECT OPERATION.ID FROM OPERATION%1 WHERE OPERATION.OPERTYPE=%2")
-                .arg(join)
-                .arg(DebtOperType(ours)) +
-            t.Sql + orderBy;
+    t.Sql = DebtKeysOf(ours, sortField, t.Sql) + DebtOrderBy(ours, sortField, sortOrder);
     return t;
 }
 

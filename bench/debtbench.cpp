@@ -39,6 +39,22 @@ std::vector<qint64> RawKeys(const QString &sql)
     return keys;
 }
 
+// The rows themselves: every column of each read, as a caller showing them
+// must (the page's records hold their values); their keys returned.
+std::vector<qint64> RawRows(RawQuery &q)
+{
+    std::vector<qint64> keys;
+    const int n = q.columns();
+    QByteArray sink;
+    while (q.next()) {
+        keys.push_back(q.toInt(0));
+        for (int c = 1; c < n; ++c)
+            q.appendText(c, sink);
+        sink.clear();
+    }
+    return keys;
+}
+
 // Reads every column of every row, as a caller showing them would.
 void RawWalk(const QString &sql)
 {
@@ -170,7 +186,7 @@ int main(int argc, char **argv)
             const QString work = QStringLiteral("%1, first rows, %2 %3").arg(page, field, order);
             // The page opened or sorted: the load and the records of the
             // rows it holds (their texts are painting's work, which the
-            // least SQL does not do either).
+            // least SQL does not do either; it reads each value as bytes).
             auto program = [&, ours = ours, field = field, order] {
                 TDebtModel m(ours, kDebtListSteps);
                 m.Load(conn(), {}, field, order);
@@ -218,17 +234,16 @@ int main(int argc, char **argv)
                     for (size_t i = 0; i < keys.size(); ++i)
                         rows.bind(int(i), keys[i]);
                     rows.exec();
-                    size_t read = 0;
-                    while (rows.next())
-                        read += rows.toInt(0) != 0;
-                    if (read != keys.size())
+                    if (RawRows(rows).size() != keys.size())
                         keys.clear(); // shows as DIFFERENT
                     return keys;
                 });
                 continue;
             }
             Row(work, program, [&, ours = ours, field = field, descending = descending](bool scan) {
-                return RawKeys(PlainPage(ours, PlainOrderColumn(field), descending, kFirstRows, scan, false));
+                RawQuery &q = raw->query(PlainPage(ours, PlainOrderColumn(field), descending, kFirstRows, scan, false));
+                q.exec();
+                return RawRows(q);
             });
         }
         // What the page reads after its first rows, on a thread of its own.

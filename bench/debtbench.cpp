@@ -270,18 +270,9 @@ int main(int argc, char **argv)
                 return keys;
             },
             [ours = ours](bool scan) {
-                std::vector<qint64> keys;
                 RawQuery &q = raw->query(PlainPage(ours, QStringLiteral("o.OPERDATE"), false, 0, scan, false));
                 q.exec();
-                QByteArray sink;
-                const int n = q.columns();
-                while (q.next()) {
-                    keys.push_back(q.toInt(0));
-                    for (int c = 1; c < n; ++c)
-                        q.appendText(c, sink);
-                    sink.clear();
-                }
-                return keys;
+                return RawRows(q);
             });
     }
     raw.reset();

@@ -23,6 +23,7 @@
 #include <QPrinter>
 #include <QRegularExpression>
 #include <atomic>
+#include <functional>
 #include <cstdlib>
 #include <malloc.h>
 #include <gtest/gtest.h>
@@ -598,6 +599,28 @@ void PaintCellByCell(QPainter &p, const TPrintPage &page, const QPaintDevice &de
     }
 }
 
+// A page painted by the layer's painter and the same page painted by
+// `other`, each on a white sheet of the paper's size at the sheet's
+// resolution: equal when they put the same pixels.
+bool PaintedAlike(TPagePainter &painter, const TPrintPage &page, QSizeF paper, const QImage &sheet,
+                  const std::function<void(QPainter &)> &other)
+{
+    const double k = sheet.logicalDpiX() / 25.4;
+    QImage byLayer(int(paper.width() * k), int(paper.height() * k), QImage::Format_RGB32);
+    byLayer.setDotsPerMeterX(sheet.dotsPerMeterX());
+    byLayer.setDotsPerMeterY(sheet.dotsPerMeterY());
+    byLayer.fill(Qt::white);
+    QImage byOther = byLayer;
+    {
+        QPainter p(&byLayer);
+        painter.paint(p, page);
+    }
+    QPainter p(&byOther);
+    other(p);
+    p.end();
+    return byLayer == byOther;
+}
+
 } // namespace
 
 TEST(PrintPages, RowHeightsAreThoseOfTheirTextsWrappedAlone)
@@ -663,23 +686,10 @@ TEST(PrintPages, PaintedCellsLookAsTheirTextsWrappedAlone)
     ASSERT_FALSE(doc.Pages.empty());
     TReportPages pages(prepared, paper, sheet);
     TPagePainter painter(pages);
-    const double k = sheet.logicalDpiX() / 25.4;
     for (size_t n = 0; n < doc.Pages.size(); ++n) {
         SCOPED_TRACE(n);
         const TPrintPage &page = doc.Pages[n];
-        QImage layer(int(paper.width() * k), int(paper.height() * k), QImage::Format_RGB32);
-        layer.setDotsPerMeterX(sheet.dotsPerMeterX());
-        layer.setDotsPerMeterY(sheet.dotsPerMeterY());
-        layer.fill(Qt::white);
-        QImage alone = layer;
-        {
-            QPainter p(&layer);
-            painter.paint(p, page);
-        }
-        QPainter p(&alone);
-        PaintCellByCell(p, page, sheet);
-        p.end();
-        EXPECT_TRUE(layer == alone);
+        EXPECT_TRUE(PaintedAlike(painter, page, paper, sheet, [&](QPainter &p) { PaintCellByCell(p, page, sheet); }));
     }
 }
 
@@ -796,22 +806,11 @@ TEST(PrintPages, ALongPrintoutIsItsPagesPaintedCellByCell)
         paper.transpose();
     TReportPages pages(prepared, paper, sheet);
     TPagePainter painter(pages);
-    const double k = sheet.logicalDpiX() / 25.4;
     for (int n = 0; n < pages.count(); ++n) {
         const TPrintPage page = pages.page(n);
-        QImage byLayer(int(paper.width() * k), int(paper.height() * k), QImage::Format_RGB32);
-        byLayer.setDotsPerMeterX(sheet.dotsPerMeterX());
-        byLayer.setDotsPerMeterY(sheet.dotsPerMeterY());
-        byLayer.fill(Qt::white);
-        QImage byCell = byLayer;
-        {
-            QPainter p(&byLayer);
-            painter.paint(p, page);
-        }
-        QPainter p(&byCell);
-        PaintEachCellsOwnLayout(p, page, sheet);
-        p.end();
-        EXPECT_TRUE(byLayer == byCell) << "page " << n + 1;
+        EXPECT_TRUE(PaintedAlike(painter, page, paper, sheet,
+                                 [&](QPainter &p) { PaintEachCellsOwnLayout(p, page, sheet); }))
+            << "page " << n + 1;
     }
 }
 

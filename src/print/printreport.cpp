@@ -1447,6 +1447,11 @@ bool WriteReportPdf(const TPreparedReport &report, const QString &path, const TP
             });
         } catch (const TPrintStopped &) {
             return stopped();
+        } catch (...) {
+            // A record that cannot be read ends the file too: no part of it
+            // stays beside the target.
+            stopped();
+            throw;
         }
         const int count = layout.count();
         totals.each(count, [&](int form, const TPrintPage &page) {

@@ -24,6 +24,7 @@
 #include <QRegularExpression>
 #include <atomic>
 #include <functional>
+#include <stdexcept>
 #include <cstdlib>
 #include <malloc.h>
 #include <gtest/gtest.h>
@@ -1031,6 +1032,33 @@ TEST(PrintPages, AStoppedPdfWritesNothingAndKeepsTheFileThatWasThere)
                 << "no part of a stopped file stays behind";
         }
     }
+
+    // A record that cannot be read while the pages are written: the error
+    // reaches the caller, the file that was there stays, and no part of the
+    // new one is left beside it.
+    std::vector<int> asked;
+    const TPreparedReport failing = PrepareReport(
+        parse(report(kTable)), readAsLaidOut(rowsSource(120,
+                                                        [](int r) {
+                                                            if (r == 60)
+                                                                throw std::runtime_error("the record cannot be read");
+                                                            return QStringLiteral("row %1").arg(r);
+                                                        }),
+                                             asked));
+    const QString dir = QDir(TestTempDir()).filePath(QStringLiteral("failed-read"));
+    QDir(dir).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(dir));
+    const QString path = QDir(dir).filePath(QStringLiteral("out.pdf"));
+    {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old");
+    }
+    EXPECT_THROW(WriteReportPdf(failing, path, {}), std::runtime_error);
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("out.pdf")});
+    QFile kept(path);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("old"));
 }
 
 TEST(PrintPages, SaveAsPdfShowsItsProgressAndACancelWritesNothing)

@@ -10,6 +10,8 @@
 #include "textutil.h"
 
 #include <QApplication>
+#include <optional>
+#include <string_view>
 
 namespace {
 
@@ -109,27 +111,6 @@ QStringList JournalExportCells(const TJournalExportRow &r, Language language)
             r.TAccountDesc};
 }
 
-TJournalExportRow JournalExportRow(const TJournalModel &m, int i)
-{
-    TJournalExportRow r;
-    r.OperType = m.OperType(i);
-    const QDate d = m.OperDate(i);
-    r.OperDate = d.isValid() ? DateText(d) : QString();
-    // Decoded here rather than through the grid's cache of shown rows,
-    // which would end up holding every row.
-    r.Description = ReadableDescription(m.StoredDescription(i));
-    r.SumTo = m.SumTo(i);
-    r.SumFrom = m.SumFrom(i);
-    r.CurrToDesc = m.Name(i, QStringLiteral("CURRTODESC"));
-    r.CurrFromDesc = m.Name(i, QStringLiteral("CURRFROMDESC"));
-    r.ArticleDesc = m.Name(i, QStringLiteral("ARTICLEDESC"));
-    r.ProjectDesc = m.Name(i, QStringLiteral("PROJECTDESC"));
-    r.ContragentDesc = m.Name(i, QStringLiteral("CONTRAGENTDESC"));
-    r.AccountDesc = m.Name(i, QStringLiteral("ACCOUNTDESC"));
-    r.TAccountDesc = m.Name(i, QStringLiteral("TACCOUNTDESC"));
-    return r;
-}
-
 void ActionExportExecute(QWidget *window, qint64 account, TJournalModel &model, const std::function<void()> &walkedToEnd)
 {
     TWaitCursor wait;
@@ -146,19 +127,47 @@ void ActionExportExecute(QWidget *window, qint64 account, TJournalModel &model, 
     wait.release();
     const std::unique_ptr<UiProgress> progress =
         ui().progress(window, UiText(QStringLiteral("Экспорт списка операций…"), QStringLiteral("Exporting the operations list…")));
-    // The rows go from the journal's batches of rows, read by key as they
+    // The rows go from the journal's rows, read in the grid's order as they
     // are walked, straight into the file: at a million rows neither the
-    // rows nor their text is ever held.
+    // rows nor their text is ever held. A name (currency, article, account,
+    // ...) and a kind repeat on many rows: each is turned into the file's
+    // bytes once.
     const int n = model.rowCount();
-    int next = 0;
-    SaveAndOpenListDocument(std::move(doc), QStringLiteral("operlist.xls"), progress->steps(),
-                            [&](QStringList &cells) {
-                                if (next >= n) {
-                                    walkedToEnd();
-                                    return false;
-                                }
-                                cells = JournalExportCells(JournalExportRow(model, next++), language);
-                                return true;
-                            },
-                            n);
+    TJournalRowWalk walk(model);
+    std::vector<std::optional<QByteArray>> names;
+    auto name = [&](int index) -> std::string_view {
+        if (size_t(index) >= names.size())
+            names.resize(size_t(index) + 1);
+        std::optional<QByteArray> &bytes = names[size_t(index)];
+        if (!bytes) {
+            const std::string_view utf8 = walk.Name(index);
+            bytes = ListCellBytes(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
+        }
+        return std::string_view(bytes->constData(), size_t(bytes->size()));
+    };
+    QByteArray kinds[8];
+    for (int t = 0; t < 8; ++t)
+        kinds[t] = ListCellBytes(JournalKindText(t, language));
+    using R = TJournalModel;
+    SaveAndOpenListCells(std::move(doc), QStringLiteral("operlist.xls"), progress->steps(),
+                         [&](TListCells &cells) {
+                             if (!walk.Next()) {
+                                 walkedToEnd();
+                                 return false;
+                             }
+                             const R::Row &r = walk.Fields();
+                             const QByteArray &kind = r.OperType >= 0 && r.OperType < 8 ? kinds[r.OperType] : kinds[0];
+                             cells.AddBytes(std::string_view(kind.constData(), size_t(kind.size())));
+                             cells.Add(r.OperDate ? DateText(QDate::fromJulianDay(r.OperDate)) : QString());
+                             const std::string_view stored = walk.Text(r.Description);
+                             cells.Add(ReadableDescription(QString::fromUtf8(stored.data(), qsizetype(stored.size()))));
+                             cells.Add(ListAmountText(r.SumTo));
+                             cells.AddBytes(name(r.Names[R::sCurrTo]));
+                             cells.Add(ListAmountText(r.SumFrom));
+                             for (const int slot : {R::sCurrFrom, R::sArticle, R::sProject, R::sContragent, R::sAccount,
+                                                    R::sTAccount})
+                                 cells.AddBytes(name(r.Names[slot]));
+                             return true;
+                         },
+                         n);
 }

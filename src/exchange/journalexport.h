@@ -37,10 +37,6 @@ TListDocument JournalExportDocument(Language language, qint64 accountId, const T
 // The twelve cells of one row of the document.
 QStringList JournalExportCells(const TJournalExportRow &row, Language language);
 
-// Row `row` of the journal grid, as the document shows it. A read fails
-// with DbError.
-TJournalExportRow JournalExportRow(const TJournalModel &model, int row);
-
 // The export command: builds the document from the journal's rows (those
 // still being read first) and the account's saved filter, writes
 // "operlist.xls" and opens it, showing over `window` how far it is; the

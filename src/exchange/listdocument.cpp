@@ -147,6 +147,37 @@ void SetListCaptionAndFilter(TListDocument &doc, Language language, const TListF
          TextIn(language, QStringLiteral("(по всем контрагентам)"), QStringLiteral("(all contractors)")));
 }
 
+void TListCells::Add(const QString &text)
+{
+    if (m_next >= m_starts->size())
+        return;
+    *m_out += (*m_starts)[m_next++];
+    AppendEscaped(*m_out, text);
+    *m_out += "</td>\r\n";
+}
+
+void TListCells::AddBytes(std::string_view escaped)
+{
+    if (m_next >= m_starts->size())
+        return;
+    *m_out += (*m_starts)[m_next++];
+    m_out->append(escaped.data(), qsizetype(escaped.size()));
+    *m_out += "</td>\r\n";
+}
+
+void TListCells::Finish()
+{
+    while (m_next < m_starts->size())
+        AddBytes({});
+}
+
+QByteArray ListCellBytes(const QString &text)
+{
+    QByteArray out;
+    AppendEscaped(out, text);
+    return out;
+}
+
 namespace {
 
 // Writes the document's lines (each ending with CR LF) into `out`, calling
@@ -154,7 +185,7 @@ namespace {
 // rows go straight into UTF-8, each released once written, and the document
 // is never held whole. False when `going` stopped it.
 bool WriteListDocument(TListDocument &&doc, QByteArray &out, const std::function<void()> &spill,
-                       const TProgressStep &going, const TListRowSource &more, int moreCount)
+                       const TProgressStep &going, const TListCellSource &more, int moreCount)
 {
     // The lines around the table's rows come from the same builder.
     std::vector<QStringList> rows = std::move(doc.Rows);
@@ -172,31 +203,31 @@ bool WriteListDocument(TListDocument &&doc, QByteArray &out, const std::function
         line(frame[i]);
     const int count = int(rows.size()) + (more ? moreCount : 0);
     int written = 0;
-    auto write = [&](const QStringList &row) {
-        out += "<tr>\r\n";
-        for (size_t i = 0; i < starts.size(); ++i) {
-            out += starts[i];
-            if (i < size_t(row.size()))
-                AppendEscaped(out, row[qsizetype(i)]);
-            out += "</td>\r\n";
+    // The document's own rows, then those `more` gives.
+    size_t own = 0;
+    auto next = [&](TListCells &cells) {
+        if (own < rows.size()) {
+            for (const QString &cell : rows[own])
+                cells.Add(cell);
+            rows[own++] = QStringList();
+            return true;
         }
-        out += "</tr>\r\n";
-        if (spill)
-            spill();
+        return more && more(cells);
     };
-    for (auto &row : rows) {
+    for (;;) {
+        const qsizetype mark = out.size();
+        out += "<tr>\r\n";
+        TListCells cells(out, starts);
+        if (!next(cells)) {
+            out.truncate(mark);
+            break;
+        }
+        cells.Finish();
+        out += "</tr>\r\n";
         if (going && !going(written++, count))
             return false;
-        write(row);
-        row = QStringList();
-    }
-    if (more) {
-        QStringList row;
-        while (more(row)) {
-            if (going && !going(written++, count))
-                return false;
-            write(row);
-        }
+        if (spill)
+            spill();
     }
     for (qsizetype i = tableEnd; i < frame.size(); ++i)
         line(frame[i]);
@@ -205,8 +236,8 @@ bool WriteListDocument(TListDocument &&doc, QByteArray &out, const std::function
 
 } // namespace
 
-QString SaveAndOpenListDocument(TListDocument &&doc, const QString &fileName, const TProgressStep &going,
-                                const TListRowSource &more, int moreCount)
+QString SaveAndOpenListCells(TListDocument &&doc, const QString &fileName, const TProgressStep &going,
+                             const TListCellSource &more, int moreCount)
 {
     const QString path = QDir(WorkingFolder()).filePath(fileName);
     {
@@ -218,6 +249,22 @@ QString SaveAndOpenListDocument(TListDocument &&doc, const QString &fileName, co
     }
     OpenDocument(path, OpenMode::Spreadsheet);
     return path;
+}
+
+QString SaveAndOpenListDocument(TListDocument &&doc, const QString &fileName, const TProgressStep &going,
+                                const TListRowSource &more, int moreCount)
+{
+    QStringList row;
+    TListCellSource cells;
+    if (more)
+        cells = [&](TListCells &out) {
+            if (!more(row))
+                return false;
+            for (const QString &cell : row)
+                out.Add(cell);
+            return true;
+        };
+    return SaveAndOpenListCells(std::move(doc), fileName, going, cells, moreCount);
 }
 
 QString ListAmountText(double amount)

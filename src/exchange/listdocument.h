@@ -5,9 +5,11 @@
 // The list document: an HTML table that a spreadsheet program opens as a
 // workbook. The journal and debt exports describe their list (caption,
 // filter lines, columns, rows, closing block) and get the document's lines.
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <string_view>
 #include <vector>
 
 struct TListColumn {
@@ -50,6 +52,31 @@ QString ListTotalText(double amount);
 // false once there is none.
 using TListRowSource = std::function<bool(QStringList &cells)>;
 
+// The cells of one row of a long list, written into the document as they
+// are given, in column order (cells past the last column are left out,
+// missing ones are empty): a text, escaped as every cell is, or the bytes
+// ListCellBytes gave for a text, so that a text many rows repeat is turned
+// into the file's bytes once.
+class TListCells {
+public:
+    // Cells go into `out`, each after its column's start in `starts`.
+    TListCells(QByteArray &out, const std::vector<QByteArray> &starts) : m_out(&out), m_starts(&starts) {}
+    void Add(const QString &text);
+    void AddBytes(std::string_view escaped);
+    // The columns not given, empty.
+    void Finish();
+
+private:
+    QByteArray *m_out;
+    const std::vector<QByteArray> *m_starts;
+    size_t m_next = 0;
+};
+// The bytes a cell of `text` holds in the file.
+QByteArray ListCellBytes(const QString &text);
+// The next row of a long list given cell by cell; false, and no cell, once
+// there is none.
+using TListCellSource = std::function<bool(TListCells &cells)>;
+
 // Writes the document into the working folder (workingfolder.h) as it is
 // formed, row by row, through the safe file write (filewrite.h), then opens
 // it for the spreadsheet program. Returns the full path; a file that cannot
@@ -66,6 +93,9 @@ using TListRowSource = std::function<bool(QStringList &cells)>;
 // caller's and go in unchanged.
 QString SaveAndOpenListDocument(TListDocument &&doc, const QString &fileName, const TProgressStep &going = {},
                                 const TListRowSource &more = {}, int moreCount = 0);
+// The same with the further rows given cell by cell.
+QString SaveAndOpenListCells(TListDocument &&doc, const QString &fileName, const TProgressStep &going,
+                             const TListCellSource &more, int moreCount);
 
 // The database-wait cursor of the list exports: shown while a document is
 // built, back to normal before it is written or when building fails.

@@ -92,6 +92,7 @@ void TJournalModel::Load(Connection &conn, const TJournalFilter &filter, qint64 
     m_batches.clear();
     m_names.assign(1, QByteArray());
     m_nameIndex.clear();
+    m_loaded = {filter, accountId, sortField, ascending};
     endResetModel();
 }
 
@@ -229,10 +230,7 @@ qint32 TJournalModel::internName(std::string_view bytes) const
 
 namespace {
 
-struct Columns {
-    int ID, OperID, Account, Date, SumTo, SumFrom, Type, Plan, State, Comm, Desc, Number, Edit;
-    int Names[TJournalModel::sCount];
-};
+using Columns = TJournalModel::Columns;
 
 Columns columnsOf(const TRowReader &rd)
 {
@@ -271,6 +269,35 @@ const QStringList &batchKeyNames()
 
 } // namespace
 
+void TJournalModel::readRow(const TRowReader &rd, const Columns &c, Row &r, QByteArray &texts) const
+{
+    auto text = [&](int col) {
+        TextRef t;
+        if (rd.IsNull(col))
+            return t;
+        const std::string_view bytes = rd.TextBytes(col);
+        t.Offset = quint32(texts.size());
+        t.Length = quint32(bytes.size());
+        texts.append(bytes.data(), qsizetype(bytes.size()));
+        return t;
+    };
+    r.ID = qint32(rd.Int(c.ID));
+    r.OperID = qint32(rd.Int(c.OperID));
+    r.AccountID = qint32(rd.Int(c.Account));
+    r.OperDate = rd.JulianDay(c.Date);
+    r.SumTo = rd.Double(c.SumTo);
+    r.SumFrom = rd.Double(c.SumFrom);
+    r.OperType = qint8(rd.Int(c.Type));
+    r.Plan = rd.IsNull(c.Plan) ? qint8(-1) : qint8(rd.Int(c.Plan));
+    r.DebtState = qint8(rd.Int(c.State));
+    r.IsCommission = qint8(rd.Int(c.Comm));
+    r.Description = text(c.Desc);
+    r.OperNumber = text(c.Number);
+    r.EditDate = text(c.Edit);
+    for (int s = 0; s < sCount; ++s)
+        r.Names[s] = rd.IsNull(c.Names[s]) ? 0 : internName(rd.TextBytes(c.Names[s]));
+}
+
 const TJournalModel::Batch &TJournalModel::batchOf(int row) const
 {
     const int index = row / kBatch;
@@ -298,38 +325,12 @@ const TJournalModel::Batch &TJournalModel::batchOf(int row) const
     std::sort(place.begin(), place.end());
     TRowReader rd(*m_conn, q);
     const Columns c = columnsOf(rd);
-    auto text = [&](int col) {
-        TextRef r;
-        if (rd.IsNull(col))
-            return r;
-        const std::string_view t = rd.TextBytes(col);
-        r.Offset = quint32(batch.Texts.size());
-        r.Length = quint32(t.size());
-        batch.Texts.append(t.data(), qsizetype(t.size()));
-        return r;
-    };
     while (rd.Next()) {
         const qint32 id = qint32(rd.Int(c.ID));
         const auto at = std::lower_bound(place.begin(), place.end(), std::pair<qint32, int>(id, -1));
         if (at == place.end() || at->first != id)
             continue;
-        Row &r = batch.Rows[size_t(at->second)];
-        r.ID = id;
-        r.OperID = qint32(rd.Int(c.OperID));
-        r.AccountID = qint32(rd.Int(c.Account));
-        r.OperDate = rd.JulianDay(c.Date);
-        r.SumTo = rd.Double(c.SumTo);
-        r.SumFrom = rd.Double(c.SumFrom);
-        r.OperType = qint8(rd.Int(c.Type));
-        r.Plan = rd.IsNull(c.Plan) ? qint8(-1) : qint8(rd.Int(c.Plan));
-        r.DebtState = qint8(rd.Int(c.State));
-        r.IsCommission = qint8(rd.Int(c.Comm));
-        r.Description = text(c.Desc);
-        r.OperNumber = text(c.Number);
-        r.EditDate = text(c.Edit);
-        for (int s = 0; s < sCount; ++s)
-            if (!rd.IsNull(c.Names[s]))
-                r.Names[s] = internName(rd.TextBytes(c.Names[s]));
+        readRow(rd, c, batch.Rows[size_t(at->second)], batch.Texts);
     }
     if (m_batches.size() >= size_t(kKeptBatches)) {
         auto oldest = m_batches.begin();
@@ -451,4 +452,63 @@ QVariant TJournalModel::Cell(int row, const TGridColumn &column, int role) const
         ShowErrorMessage(e);
         return {};
     }
+}
+
+// ---- A walk of every row ----------------------------------------------------------
+
+TJournalRowWalk::TJournalRowWalk(const TJournalModel &model) : m_model(model)
+{
+    // One statement in the grid's order where an index gives it; each row
+    // it yields is checked against the grid's key at its place, so a row
+    // written, changed or deleted since the list was read ends the statement
+    // and the rest is read by key as the grid reads it.
+    if (!model.m_conn || !model.OrderComplete() || !model.m_loaded || model.m_count == 0)
+        return;
+    const TJournalModel::Loaded &l = *model.m_loaded;
+    const std::optional<TSqlText> q =
+        JournalRowsInOrder(model.m_conn->dialect(), l.Filter, l.AccountId, l.SortField, l.Ascending);
+    if (!q)
+        return;
+    m_stream.emplace(*model.m_conn, *q);
+    m_columns = columnsOf(*m_stream);
+}
+
+TJournalRowWalk::~TJournalRowWalk() = default;
+
+bool TJournalRowWalk::Next()
+{
+    ++m_row;
+    if (m_row >= m_model.m_count) {
+        m_stream.reset();
+        return false;
+    }
+    if (m_stream) {
+        m_texts.clear();
+        if (m_stream->Next()) {
+            m_streamed = TJournalModel::Row();
+            m_model.readRow(*m_stream, m_columns, m_streamed, m_texts);
+            if (m_streamed.ID == m_model.idOf(m_row)) {
+                m_current = &m_streamed;
+                m_currentTexts = &m_texts;
+                return true;
+            }
+        }
+        m_stream.reset();
+    }
+    m_current = &m_model.rowAt(m_row);
+    m_currentTexts = &m_model.batchOf(m_row).Texts;
+    return true;
+}
+
+std::string_view TJournalRowWalk::Text(const TJournalModel::TextRef &r) const
+{
+    if (r.IsNull() || r.Length == 0)
+        return {};
+    return std::string_view(m_currentTexts->constData() + r.Offset, r.Length);
+}
+
+std::string_view TJournalRowWalk::Name(int nameIndex) const
+{
+    const QByteArray &b = m_model.m_names[size_t(nameIndex)];
+    return std::string_view(b.constData(), size_t(b.size()));
 }

@@ -6,6 +6,7 @@
 #include "journalorder.h"
 #include "journalquery.h"
 #include "mainpage.h"
+#include "rowreader.h"
 
 #include <QHash>
 #include <QIcon>
@@ -13,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -119,8 +121,23 @@ public:
         TextRef Description, OperNumber, EditDate;
         qint32 Names[sCount] = {}; // into the name pool; 0 is NULL
     };
+    // Where a row's columns are in a statement's result.
+    struct Columns {
+        int ID, OperID, Account, Date, SumTo, SumFrom, Type, Plan, State, Comm, Desc, Number, Edit;
+        int Names[sCount];
+    };
 
 private:
+    friend class TJournalRowWalk;
+    // What the rows were last read for.
+    struct Loaded {
+        TJournalFilter Filter;
+        qint64 AccountId = 0;
+        QString SortField;
+        bool Ascending = true;
+    };
+    // The row the reader stands on, its texts appended to `texts`.
+    void readRow(const TRowReader &rd, const Columns &c, Row &r, QByteArray &texts) const;
     // The rows of one batch of the order, as read.
     struct Batch {
         std::vector<Row> Rows;
@@ -162,4 +179,39 @@ private:
     mutable std::vector<QByteArray> m_names{QByteArray()}; // [0] is NULL
     mutable std::unordered_map<std::string, qint32> m_nameIndex;
     QIcon m_icons[40];
+    std::optional<Loaded> m_loaded;
+};
+
+// Every row of a journal list in the grid's order, one after another from
+// the first, for the commands that walk them all (the export): where an
+// index gives the grid's order, one statement in that order instead of a
+// statement for every batch of keys (a round trip each on the server).
+// Call the model's CompleteOrder first. The model must outlive the walk and
+// its rows must not be read again meanwhile. A read fails with DbError; a
+// row deleted since the load reads empty, as in the grid.
+class TJournalRowWalk {
+public:
+    explicit TJournalRowWalk(const TJournalModel &model);
+    ~TJournalRowWalk();
+    TJournalRowWalk(const TJournalRowWalk &) = delete;
+    TJournalRowWalk &operator=(const TJournalRowWalk &) = delete;
+
+    // The next row; false after the last.
+    bool Next();
+    // The row walked to, its texts and names as UTF-8 bytes (valid until
+    // the next row): Name takes an entry of Row::Names, the same number for
+    // the same name through the walk (0 for none).
+    const TJournalModel::Row &Fields() const { return *m_current; }
+    std::string_view Text(const TJournalModel::TextRef &r) const;
+    std::string_view Name(int nameIndex) const;
+
+private:
+    const TJournalModel &m_model;
+    int m_row = -1;
+    std::optional<TRowReader> m_stream;
+    TJournalModel::Columns m_columns{};
+    TJournalModel::Row m_streamed;
+    QByteArray m_texts;
+    const TJournalModel::Row *m_current = nullptr;
+    const QByteArray *m_currentTexts = nullptr;
 };

@@ -171,6 +171,23 @@ TSqlText JournalConditions(const Dialect &dialect, const TJournalFilter &filter,
     return t;
 }
 
+namespace {
+
+// ORDER BY of the grid's order where an index gives it (JournalIndexQuery).
+QString indexOrderBy(const Dialect &dialect, qint64 accountId, const QString &sortField, bool ascending)
+{
+    const QString direction = ascending ? QStringLiteral("ASC") : QStringLiteral("DESC");
+    QString orderBy = JournalOrderBy(sortField, direction);
+    // One account's days: its own index, named by the order (the account
+    // is one value, so the order is the same). Else the server may walk the
+    // days of every account, looking each row up to test its account.
+    if (dialect.walksOnlyExactOrderIndexes() && accountId > 0 && sortField == QLatin1String("OPERDATE"))
+        orderBy.insert(int(qstrlen("ORDER BY ")), QStringLiteral("OPERATION.ACCOUNTID ") + direction + QStringLiteral(", "));
+    return orderBy;
+}
+
+} // namespace
+
 TJournalIndexQuery JournalIndexQuery(const Dialect &dialect, const TJournalFilter &filter, qint64 accountId,
                                      const QString &sortField, bool ascending, const TJournalOrderFrom &from,
                                      bool whole)
@@ -251,24 +268,60 @@ TJournalIndexQuery JournalIndexQuery(const Dialect &dialect, const TJournalFilte
         if (from.At == TJournalOrderFrom::After)
             q.Query.Binds.emplace_back(QStringLiteral("FROMID"), QVariant(from.ID));
     }
-    const QString direction = ascending ? QStringLiteral("ASC") : QStringLiteral("DESC");
-    QString orderBy = JournalOrderBy(sortField, direction);
-    // One account's days: its own index, named by the order (the account
-    // is one value, so the order is the same). Else the server may walk the
-    // days of every account, looking each row up to test its account.
-    if (exactIndexes && accountId > 0 && sortField == QLatin1String("OPERDATE"))
-        orderBy.insert(int(qstrlen("ORDER BY ")), QStringLiteral("OPERATION.ACCOUNTID ") + direction + QStringLiteral(", "));
-    q.Query.Sql += u'\n' + orderBy;
+    q.Query.Sql += u'\n' + indexOrderBy(dialect, accountId, sortField, ascending);
     q.Query.Sql += dialect.firstRowsPlan();
     return q;
 }
+
+namespace {
+
+// The columns a listed row holds (TJournalModel::Row) and the joins of
+// its names: what the grid and the walks of every row read, and no more.
+QString JournalRowColumnsFrom()
+{
+    return QStringLiteral(
+               "SELECT OPERATION.ID, OPERATION.OPERID, OPERATION.ACCOUNTID, OPERATION.OPERDATE, OPERATION.SUMTO,\n"
+               "OPERATION.SUMFROM, OPERATION.OPERTYPE, OPERATION.%1, OPERATION.DEBTSTATE, OPERATION.ISCOMMISSION,\n"
+               "OPERATION.DESCRIPTION, OPERATION.OPERNUMBER, OPERATION.EDITDATE,\n"
+               "ACC.DESCRIPTION AS ACCOUNTDESC, TACC.DESCRIPTION AS TACCOUNTDESC,\n"
+               "OC_1.DESCRIPTION AS CURRTODESC, OC_2.DESCRIPTION AS CURRFROMDESC,\n"
+               "ATD.DESCRIPTION AS ARTICLEDESC, PR.DESCRIPTION AS PROJECTDESC, CL.DESCRIPTION AS CONTRAGENTDESC,\n"
+               "OU_1.DESCRIPTION AS OUSERDESC, OU_2.DESCRIPTION AS EDITOUSERDESC\n"
+               "FROM OPERATION\n"
+               "LEFT OUTER JOIN ACCOUNT ACC ON (OPERATION.ACCOUNTID=ACC.ID)\n"
+               "LEFT OUTER JOIN ACCOUNT TACC ON (OPERATION.TACCOUNTID=TACC.ID)\n"
+               "LEFT OUTER JOIN OCURRENCY OC_1 ON (OPERATION.CURRTOID=OC_1.ID)\n"
+               "LEFT OUTER JOIN OCURRENCY OC_2 ON (OPERATION.CURRFROMID=OC_2.ID)\n"
+               "LEFT OUTER JOIN ARTICLE ATD ON (OPERATION.ARTICLEID=ATD.ID)\n"
+               "LEFT OUTER JOIN PROJECT PR ON (OPERATION.PROJECTID=PR.ID)\n"
+               "LEFT OUTER JOIN CONTRAGENT CL ON (OPERATION.CONTRAGENTID=CL.ID)\n"
+               "LEFT OUTER JOIN OUSER OU_1 ON (OPERATION.OUSERID=OU_1.ID)\n"
+               "LEFT OUTER JOIN OUSER OU_2 ON (OPERATION.EDITOUSERID=OU_2.ID)")
+        .arg(PlanColumn());
+}
+
+} // namespace
 
 QString JournalBatchQuery(int batch)
 {
     QString keys;
     for (int i = 0; i < batch; ++i)
         keys += (i ? QStringLiteral(", :K") : QStringLiteral(":K")) + QString::number(i);
-    return JournalSelectFrom() + QStringLiteral(" WHERE OPERATION.ID IN (") + keys + u')';
+    return JournalRowColumnsFrom() + QStringLiteral(" WHERE OPERATION.ID IN (") + keys + u')';
+}
+
+std::optional<TSqlText> JournalRowsInOrder(const Dialect &dialect, const TJournalFilter &filter, qint64 accountId,
+                                           const QString &sortField, bool ascending)
+{
+    const TJournalIndexQuery keys = JournalIndexQuery(dialect, filter, accountId, sortField, ascending);
+    if (!keys.Ordered)
+        return std::nullopt;
+    const TSqlText where = JournalConditions(dialect, filter, accountId);
+    TSqlText q;
+    q.Sql = JournalRowColumnsFrom() + where.Sql + u'\n' + indexOrderBy(dialect, accountId, sortField, ascending) +
+            dialect.firstRowsPlan();
+    q.Binds = where.Binds;
+    return q;
 }
 
 QString JournalOrderBy(const QString &sortField, const QString &sortOrder)

@@ -112,6 +112,13 @@ TJournalIndexQuery JournalIndexQuery(const Dialect &dialect, const TJournalFilte
 // K1, ... (an unbound key is NULL and matches nothing).
 QString JournalBatchQuery(int batch);
 
+// The same columns of every row the filter keeps, in the grid's order, from
+// one statement: where an index gives that order (JournalIndexQuery's
+// Ordered), the plan that read the grid's keys. None where the keys are
+// sorted in memory. Throws DbError for a name outside the fixed sort list.
+std::optional<TSqlText> JournalRowsInOrder(const Dialect &dialect, const TJournalFilter &filter, qint64 accountId,
+                                           const QString &sortField, bool ascending);
+
 // A currency row of the journal's currency list (printout and export walk it).
 struct TCurrencyRow {
     qint64 ID = 0;

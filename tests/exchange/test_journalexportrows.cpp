@@ -1,0 +1,260 @@
+// The journal's export over a list of several batches of rows, on both
+// kinds, against the document built the plain way: every row taken from
+// the grid's model field by field, its cells formed one by one. The export
+// reads its rows otherwise (one statement in the grid's order where an
+// index gives it, by key elsewhere), so any row out of place, missing,
+// doubled or formed differently shows up as a difference.
+#include "exchangeextension.h"
+#include "journalexport.h"
+#include "journalmodel.h"
+#include "mainformfixture.h"
+#include "xmltestutil.h"
+
+#include "dmunit.h"
+#include "encoding.h"
+#include "fakeui.h"
+#include "language.h"
+#include "languages.h"
+#include "mainextension.h"
+#include "programstate.h"
+#include "statement.h"
+#include "testdb.h"
+#include "textutil.h"
+#include "userparam.h"
+#include "workingfolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray ReadBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Row `row` of the grid as the document shows it, from the model's fields.
+TJournalExportRow PlainRow(const TJournalModel &m, int row)
+{
+    TJournalExportRow r;
+    r.OperType = m.OperType(row);
+    r.OperDate = DateText(m.OperDate(row));
+    r.Description = WithoutLeadingBlanks(DecodeStoredText(m.StoredDescription(row)));
+    r.SumTo = m.SumTo(row);
+    r.SumFrom = m.SumFrom(row);
+    r.CurrToDesc = m.Name(row, QStringLiteral("CURRTODESC"));
+    r.CurrFromDesc = m.Name(row, QStringLiteral("CURRFROMDESC"));
+    r.ArticleDesc = m.Name(row, QStringLiteral("ARTICLEDESC"));
+    r.ProjectDesc = m.Name(row, QStringLiteral("PROJECTDESC"));
+    r.ContragentDesc = m.Name(row, QStringLiteral("CONTRAGENTDESC"));
+    r.AccountDesc = m.Name(row, QStringLiteral("ACCOUNTDESC"));
+    r.TAccountDesc = m.Name(row, QStringLiteral("TACCOUNTDESC"));
+    return r;
+}
+
+constexpr int kRows = 300; // more than two batches of keys
+
+class JournalExportRows : public MainFormKinds {
+protected:
+    void SetUp() override
+    {
+        MainFormKinds::SetUp();
+        if (IsSkipped() || HasFailure())
+            return;
+        RegisterExchangeExtension();
+        folder = QDir(TestTempDir()).filePath(QStringLiteral("exportrows-%1").arg(server() ? "server" : "desktop"));
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        SetWorkingFolder(folder);
+        Fill();
+    }
+    void TearDown() override
+    {
+        form.reset();
+        UnregisterMainExtension(QStringLiteral("exchange"));
+        SetWorkingFolder({});
+        MainFormKinds::TearDown();
+    }
+
+    qint64 Named(const char *table, const QString &name)
+    {
+        return Insert(QString::fromLatin1(table), {{"DESCRIPTION", name}, {"OUSERID", 1}, {"EDITOUSERID", 1}});
+    }
+
+    void Fill()
+    {
+        bank = Named("ACCOUNT", QStringLiteral("Банк <&> \"кавычки\""));
+        const qint64 eur = Named("OCURRENCY", QStringLiteral("EUR & €"));
+        article = Named("ARTICLE", QStringLiteral("Аренда <офиса>"));
+        const qint64 other = Named("ARTICLE", QStringLiteral("Alpha"));
+        const qint64 project = Named("PROJECT", QStringLiteral("Стройка"));
+        const qint64 contragent = Named("CONTRAGENT", QStringLiteral("ООО \"Ромашка\" & Co"));
+        const QStringList descriptions = {QStringLiteral("   Оплата аренды"), QStringLiteral("Покупка & <офис>  "),
+                                          QString(), QStringLiteral("invoice №17"), QStringLiteral("Связь")};
+        // Days repeat (ties go by key), amounts group, round and vanish,
+        // names are missing on some rows; kinds 1-5.
+        for (int i = 0; i < kRows; ++i) {
+            const int type = 1 + i % 5;
+            QVariantMap row{{"OPERTYPE", type},
+                            {"OPERDATE", QDate(2025, 1, 1).addDays((i * 37) % 400)},
+                            {"DESCRIPTION", EncodeStoredText(descriptions[i % descriptions.size()] +
+                                                             (i % 3 ? QString::number(i) : QString()))},
+                            {"ACCOUNTID", i % 3 ? qint64(1) : bank},
+                            {"PLAN", i % 11 == 0 ? 1 : 0},
+                            {"ISCOMMISSION", 0},
+                            {"OUSERID", 1},
+                            {"EDITOUSERID", 1}};
+            if (i % 4 != 1)
+                row[QStringLiteral("ARTICLEID")] = i % 4 == 0 ? article : other;
+            if (i % 5 == 2)
+                row[QStringLiteral("PROJECTID")] = project;
+            if (i % 6 == 3)
+                row[QStringLiteral("CONTRAGENTID")] = contragent;
+            if (type == 4 || type == 5)
+                row[QStringLiteral("TACCOUNTID")] = i % 3 ? bank : qint64(1);
+            if (type != 2) {
+                row[QStringLiteral("CURRTOID")] = i % 7 ? qint64(1) : eur;
+                row[QStringLiteral("SUMTO")] = i % 13 == 0 ? 0.004 : (i * 1234.567) / 7;
+                row[QStringLiteral("RATETO")] = 1;
+            }
+            if (type != 1) {
+                row[QStringLiteral("CURRFROMID")] = i % 2 ? qint64(2) : eur;
+                row[QStringLiteral("SUMFROM")] = i % 9 == 0 ? 1000000.0 : 0.5 + i;
+                row[QStringLiteral("RATEFROM")] = 1;
+            }
+            ids.push_back(Insert(QStringLiteral("OPERATION"), row));
+        }
+    }
+
+    // The list as the window holds it for the account (-1: all accounts).
+    void Show(qint64 account, const char *field, const char *order)
+    {
+        form->FillAccounts(account);
+        form->Sort.Field = QLatin1String(field);
+        form->Sort.Order = QLatin1String(order);
+        form->GetRecords(0, account, form->Sort.Field, form->Sort.Order);
+    }
+
+    // The export's file against the plain document of the same list.
+    void ExpectPlainDocument(const std::string &what)
+    {
+        const qint64 account = form->GetAccountID();
+        const QString written = QDir(folder).filePath(QStringLiteral("operlist.xls"));
+        QFile::remove(written);
+        form->Execute(QStringLiteral("ActionExport"));
+        const QByteArray actual = ReadBytes(written);
+        ASSERT_FALSE(actual.isEmpty()) << what << ": nothing written";
+
+        const TJournalModel &m = *form->JournalModel();
+        const TJournalFilter filter = ReadJournalFilter(1, account);
+        std::vector<TJournalExportRow> rows;
+        for (int i = 0; i < m.rowCount(); ++i)
+            rows.push_back(PlainRow(m, i));
+        const QString plain = SaveAndOpenListDocument(
+            JournalExportDocument(InterfaceLanguage(), account, filter, rows, JournalExportCurrencies(filter),
+                                  JournalTotalSums(1, account)),
+            QStringLiteral("plain.xls"));
+        const QByteArray expected = ReadBytes(plain);
+        ASSERT_GT(expected.count("<tr>"), 1) << what;
+        if (actual == expected)
+            return;
+        const QList<QByteArray> a = actual.split('\n'), e = expected.split('\n');
+        qsizetype i = 0;
+        while (i < a.size() && i < e.size() && a[i] == e[i])
+            ++i;
+        ADD_FAILURE() << what << ": differs from line " << i + 1 << "\n  plain:   " << e.value(i).toStdString()
+                      << "\n  written: " << a.value(i).toStdString();
+    }
+
+    QString folder;
+    qint64 bank = 0, article = 0;
+    std::vector<qint64> ids;
+};
+
+struct ListCase {
+    const char *what;
+    bool oneAccount; // account 1, else every account
+    const char *field, *order;
+    bool english;
+    std::function<void(TJournalFilter &, qint64 article)> filter;
+};
+
+} // namespace
+
+TEST_P(JournalExportRows, EveryOrderAndFilterGivesThePlainDocument)
+{
+    Open(1, 1);
+    const ListCase cases[] = {
+        {"every account by day", false, "OPERDATE", "ASC", false, {}},
+        {"every account by day, descending, English", false, "OPERDATE", "DESC", true, {}},
+        {"every account by key, descending", false, "ID", "DESC", false, {}},
+        {"every account by kind", false, "OPERTYPE", "ASC", true, {}},
+        {"every account by income, descending", false, "SUMTO", "DESC", false, {}},
+        {"every account by article", false, "ARTICLEDESC", "ASC", true, {}},
+        {"every account by description", false, "DESCRIPTION", "DESC", false, {}},
+        {"account 1 by day", true, "OPERDATE", "ASC", false, {}},
+        {"account 1 by day in a period, English", true, "OPERDATE", "DESC", true,
+         [](TJournalFilter &f, qint64) {
+             f.ISINTERVAL = 1;
+             f.DATEFROM = QStringLiteral("01.03.2025");
+             f.DATETO = QStringLiteral("31.12.2025");
+         }},
+        {"every account by day, one article", false, "OPERDATE", "ASC", false,
+         [](TJournalFilter &f, qint64 article) {
+             f.ISARTICLE = 1;
+             f.ARTICLEID = article;
+         }},
+        {"every account by day, one currency", false, "OPERDATE", "ASC", true,
+         [](TJournalFilter &f, qint64) {
+             f.ISCURRENCY = 1;
+             f.CURRENCYID = 1;
+         }},
+    };
+    for (const ListCase &c : cases) {
+        const qint64 account = c.oneAccount ? 1 : -1;
+        TJournalFilter f;
+        if (c.filter)
+            c.filter(f, article);
+        bool found = false;
+        ReadJournalFilter(1, account, &found);
+        StoreJournalFilter(1, account, f, found);
+        state().CurrentLanguageID = c.english ? 2 : 1;
+        Show(account, c.field, c.order);
+        ExpectPlainDocument(c.what);
+    }
+}
+
+TEST_P(JournalExportRows, RowsWrittenChangedOrDeletedSinceTheListWasReadGiveThePlainDocument)
+{
+    Open(1, 1);
+    for (const char *field : {"OPERDATE", "SUMTO"}) {
+        Show(-1, field, "ASC");
+        TJournalModel &m = *form->JournalModel();
+        ASSERT_TRUE(m.CompleteOrder());
+        // A row in the middle of the list goes, another moves to another
+        // place of the order, a new one comes: the list keeps its keys.
+        const qint64 gone = m.IdAt(150), moved = m.IdAt(200);
+        Statement(conn(), QStringLiteral("DELETE FROM OPERATION WHERE ID=%1").arg(gone)).exec();
+        Statement(conn(), QStringLiteral("UPDATE OPERATION SET OPERDATE=:D, SUMTO=SUMTO+1 WHERE ID=%1").arg(moved))
+            .bindDate("D", QDate(2027, 1, 1))
+            .exec();
+        Insert(QStringLiteral("OPERATION"), {{"OPERTYPE", 1},
+                                             {"OPERDATE", QDate(2025, 6, 1)},
+                                             {"ACCOUNTID", 1},
+                                             {"CURRTOID", 1},
+                                             {"SUMTO", 5},
+                                             {"RATETO", 1},
+                                             {"PLAN", 0},
+                                             {"ISCOMMISSION", 0},
+                                             {"OUSERID", 1},
+                                             {"EDITOUSERID", 1}});
+        ExpectPlainDocument(field);
+        const QByteArray written = ReadBytes(QDir(folder).filePath(QStringLiteral("operlist.xls")));
+        EXPECT_EQ(written.count("<tr>"), m.rowCount() + 1) << field;
+    }
+}
+
+TOBRIX_BOTH_KINDS(JournalExportRows);

@@ -161,9 +161,9 @@ void ActionExportExecute(QWidget *window, qint64 account, TJournalModel &model, 
                              cells.Add(r.OperDate ? DateText(QDate::fromJulianDay(r.OperDate)) : QString());
                              const std::string_view stored = walk.Text(r.Description);
                              cells.Add(ReadableDescription(QString::fromUtf8(stored.data(), qsizetype(stored.size()))));
-                             cells.Add(ListAmountText(r.SumTo));
+                             cells.AddAmount(r.SumTo);
                              cells.AddBytes(name(r.Names[R::sCurrTo]));
-                             cells.Add(ListAmountText(r.SumFrom));
+                             cells.AddAmount(r.SumFrom);
                              for (const int slot : {R::sCurrFrom, R::sArticle, R::sProject, R::sContragent, R::sAccount,
                                                     R::sTAccount})
                                  cells.AddBytes(name(r.Names[slot]));

@@ -63,6 +63,8 @@ public:
     TListCells(QByteArray &out, const std::vector<QByteArray> &starts) : m_out(&out), m_starts(&starts) {}
     void Add(const QString &text);
     void AddBytes(std::string_view escaped);
+    // An amount as ListAmountText writes it.
+    void AddAmount(double amount);
     // The columns not given, empty.
     void Finish();
 

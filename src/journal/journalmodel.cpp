@@ -222,10 +222,12 @@ int TJournalModel::RowOfId(qint64 id) const
 
 qint32 TJournalModel::internName(std::string_view bytes) const
 {
-    auto [it, added] = m_nameIndex.try_emplace(std::string(bytes), qint32(m_names.size()));
-    if (added)
-        m_names.emplace_back(bytes.data(), qsizetype(bytes.size()));
-    return it->second;
+    if (const auto it = m_nameIndex.find(bytes); it != m_nameIndex.end())
+        return it->second;
+    const qint32 index = qint32(m_names.size());
+    m_nameIndex.emplace(std::string(bytes), index);
+    m_names.emplace_back(bytes.data(), qsizetype(bytes.size()));
+    return index;
 }
 
 namespace {
@@ -271,11 +273,15 @@ const QStringList &batchKeyNames()
 
 void TJournalModel::readRow(const TRowReader &rd, const Columns &c, Row &r, QByteArray &texts) const
 {
+    // A text's bytes come without a place only for NULL (or a value no
+    // text can be made of): asked first, NULL is told apart with one call
+    // to the engine less for every text that is there.
+    auto isNull = [&rd](int col, std::string_view bytes) { return bytes.data() == nullptr && rd.IsNull(col); };
     auto text = [&](int col) {
         TextRef t;
-        if (rd.IsNull(col))
-            return t;
         const std::string_view bytes = rd.TextBytes(col);
+        if (isNull(col, bytes))
+            return t;
         t.Offset = quint32(texts.size());
         t.Length = quint32(bytes.size());
         texts.append(bytes.data(), qsizetype(bytes.size()));
@@ -294,8 +300,10 @@ void TJournalModel::readRow(const TRowReader &rd, const Columns &c, Row &r, QByt
     r.Description = text(c.Desc);
     r.OperNumber = text(c.Number);
     r.EditDate = text(c.Edit);
-    for (int s = 0; s < sCount; ++s)
-        r.Names[s] = rd.IsNull(c.Names[s]) ? 0 : internName(rd.TextBytes(c.Names[s]));
+    for (int s = 0; s < sCount; ++s) {
+        const std::string_view name = rd.TextBytes(c.Names[s]);
+        r.Names[s] = isNull(c.Names[s], name) ? 0 : internName(name);
+    }
 }
 
 const TJournalModel::Batch &TJournalModel::batchOf(int row) const

@@ -177,7 +177,12 @@ private:
     mutable std::unordered_map<int, Batch> m_batches;
     mutable quint64 m_clock = 0;
     mutable std::vector<QByteArray> m_names{QByteArray()}; // [0] is NULL
-    mutable std::unordered_map<std::string, qint32> m_nameIndex;
+    // Looked up by the bytes as read, without a string made for each.
+    struct NameHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+    };
+    mutable std::unordered_map<std::string, qint32, NameHash, std::equal_to<>> m_nameIndex;
     QIcon m_icons[40];
     std::optional<Loaded> m_loaded;
 };

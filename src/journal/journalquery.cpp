@@ -71,35 +71,6 @@ const std::vector<std::pair<QString, QString>> &sortMap()
 
 } // namespace
 
-QString JournalSelectFrom()
-{
-    const QString plan = PlanColumn();
-    return QStringLiteral(
-               "SELECT OPERATION.ID, OPERATION.OPERID, OPERATION.OPERTYPE, OPERATION.OPERDATE, OPERATION.OPERNUMBER,\n"
-               "OPERATION.ARTICLEID, OPERATION.PROJECTID, OPERATION.CONTRAGENTID, OPERATION.ACCOUNTID,\n"
-               "OPERATION.DESCRIPTION, OPERATION.OUSERID, OPERATION.EDITOUSERID, OPERATION.EDITDATE,\n"
-               "OPERATION.SUMTO, OPERATION.SUMFROM, OPERATION.PAYSUM, OPERATION.CURRTOID, OPERATION.CURRFROMID,\n"
-               "OPERATION.RATEFROM, OPERATION.RATETO, OPERATION.%1, OPERATION.PERCENTDEBT, OPERATION.INPERIOD,\n"
-               "OPERATION.FINESUM, OPERATION.DATETO, OPERATION.DEBTSTATE, OPERATION.RETURNDATE,\n"
-               "OPERATION.COMMISSION, OPERATION.COMMISSIONTO, OPERATION.ISSIGN, OPERATION.ISSIGNTO,\n"
-               "OPERATION.ISCOMMISSION, OPERATION.COMMISSIONSUM, OPERATION.COMMISSIONSUMTO,\n"
-               "ACC.DESCRIPTION AS ACCOUNTDESC, TACC.DESCRIPTION AS TACCOUNTDESC,\n"
-               "OC_1.DESCRIPTION AS CURRTODESC, OC_2.DESCRIPTION AS CURRFROMDESC,\n"
-               "ATD.DESCRIPTION AS ARTICLEDESC, PR.DESCRIPTION AS PROJECTDESC, CL.DESCRIPTION AS CONTRAGENTDESC,\n"
-               "OU_1.DESCRIPTION AS OUSERDESC, OU_2.DESCRIPTION AS EDITOUSERDESC\n"
-               "FROM OPERATION\n"
-               "LEFT OUTER JOIN ACCOUNT ACC ON (OPERATION.ACCOUNTID=ACC.ID)\n"
-               "LEFT OUTER JOIN ACCOUNT TACC ON (OPERATION.TACCOUNTID=TACC.ID)\n"
-               "LEFT OUTER JOIN OCURRENCY OC_1 ON (OPERATION.CURRTOID=OC_1.ID)\n"
-               "LEFT OUTER JOIN OCURRENCY OC_2 ON (OPERATION.CURRFROMID=OC_2.ID)\n"
-               "LEFT OUTER JOIN ARTICLE ATD ON (OPERATION.ARTICLEID=ATD.ID)\n"
-               "LEFT OUTER JOIN PROJECT PR ON (OPERATION.PROJECTID=PR.ID)\n"
-               "LEFT OUTER JOIN CONTRAGENT CL ON (OPERATION.CONTRAGENTID=CL.ID)\n"
-               "LEFT OUTER JOIN OUSER OU_1 ON (OPERATION.OUSERID=OU_1.ID)\n"
-               "LEFT OUTER JOIN OUSER OU_2 ON (OPERATION.EDITOUSERID=OU_2.ID)")
-        .arg(plan);
-}
-
 TSqlText OperationFilterLines(const Dialect &dialect, bool interval, const QString &fromText, const QString &toText, IntervalDay day,
                               bool description, const QString &needle, std::initializer_list<TIdFilter> ids)
 {
@@ -273,11 +244,7 @@ TJournalIndexQuery JournalIndexQuery(const Dialect &dialect, const TJournalFilte
     return q;
 }
 
-namespace {
-
-// The columns a listed row holds (TJournalModel::Row) and the joins of
-// its names: what the grid and the walks of every row read, and no more.
-QString JournalRowColumnsFrom()
+QString JournalSelectFrom()
 {
     return QStringLiteral(
                "SELECT OPERATION.ID, OPERATION.OPERID, OPERATION.ACCOUNTID, OPERATION.OPERDATE, OPERATION.SUMTO,\n"
@@ -300,14 +267,12 @@ QString JournalRowColumnsFrom()
         .arg(PlanColumn());
 }
 
-} // namespace
-
 QString JournalBatchQuery(int batch)
 {
     QString keys;
     for (int i = 0; i < batch; ++i)
         keys += (i ? QStringLiteral(", :K") : QStringLiteral(":K")) + QString::number(i);
-    return JournalRowColumnsFrom() + QStringLiteral(" WHERE OPERATION.ID IN (") + keys + u')';
+    return JournalSelectFrom() + QStringLiteral(" WHERE OPERATION.ID IN (") + keys + u')';
 }
 
 std::optional<TSqlText> JournalRowsInOrder(const Dialect &dialect, const TJournalFilter &filter, qint64 accountId,
@@ -318,7 +283,7 @@ std::optional<TSqlText> JournalRowsInOrder(const Dialect &dialect, const TJourna
         return std::nullopt;
     const TSqlText where = JournalConditions(dialect, filter, accountId);
     TSqlText q;
-    q.Sql = JournalRowColumnsFrom() + where.Sql + u'\n' + indexOrderBy(dialect, accountId, sortField, ascending) +
+    q.Sql = JournalSelectFrom() + where.Sql + u'\n' + indexOrderBy(dialect, accountId, sortField, ascending) +
             dialect.firstRowsPlan();
     q.Binds = where.Binds;
     return q;

@@ -17,7 +17,9 @@
 #include <utility>
 #include <vector>
 
-// The select list and the joins of the journal query (without WHERE).
+// The select list and the joins of the journal query (without WHERE): the
+// columns a listed row holds (TJournalModel::Row) and its names, what the
+// grid and the walks of every row read, and no more.
 QString JournalSelectFrom();
 
 // The day a side's amount moved. A debt row holds its principal on one side

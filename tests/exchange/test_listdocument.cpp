@@ -10,7 +10,10 @@
 #include "statement.h"
 #include "userparam.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
+#include <random>
+#include <vector>
 
 TEST(ListDocument, AmountTexts)
 {
@@ -30,6 +33,30 @@ TEST(ListDocument, AmountTexts)
     for (const auto &c : cases) {
         EXPECT_EQ(ListAmountText(c.amount), QString::fromUtf8(c.cell)) << c.amount;
         EXPECT_EQ(ListTotalText(c.amount), QString::fromUtf8(c.total)) << c.amount;
+    }
+}
+
+TEST(ListDocument, AmountCellsWrittenAsBytesAreTheAmountTexts)
+{
+    // The cell's own way must give exactly the text's bytes: edges of the
+    // grouping, of rounding, of the fast way's range, and a spread of values.
+    std::vector<double> amounts = {0,      0.004,    -0.004,   0.005,     -0.005,      0.01,        0.015,
+                                   0.125,  0.135,    2.675,    1.005,     -1.005,      999.995,     999,
+                                   1000,   -1000,    99999.99, 100000,    123456789.125, 999999999.994,
+                                   999999999.995,   1e9,      -1e9,      1e9 + 0.125, 1234567890123.45, 9.007e15,
+                                   1e300,  -1e300,   0.1 + 0.2, 1e-300,   std::nan(""), INFINITY,   -INFINITY};
+    std::mt19937_64 random(7);
+    for (int i = 0; i < 20000; ++i) {
+        const int scale = int(random() % 12);
+        amounts.push_back((double(random() % 2000001) - 1000000.0) / 1000.0 * std::pow(10.0, scale - 3));
+        amounts.push_back(double(qint64(random() % 100000000000)) / 100.0);
+    }
+    const std::vector<QByteArray> starts(2);
+    for (const double a : amounts) {
+        QByteArray fast, text;
+        TListCells(fast, starts).AddAmount(a);
+        TListCells(text, starts).Add(ListAmountText(a));
+        ASSERT_EQ(fast, text) << a;
     }
 }
 

@@ -145,7 +145,8 @@ THeadRows ReadHeadRows(Connection &conn, const TSqlText &query, bool ours, int b
 // the largest key (the journal's size, near enough, in one index step) give
 // how many operations hold the rows wanted, a quarter more for the days
 // where debts are sparser. A window that finds too few is widened by the
-// share it found. Nothing (no rows) when the window would cost more than
+// share it found, at least twice (the windows tried cost no more than twice
+// the last one). Nothing (no rows) when the window would cost more than
 // the plain statement, which reads each row of the kind by key: a window's
 // entry costs about a quarter of that (measured on generated journals), so
 // a window of more than four entries a row of the kind is not tried. A
@@ -166,7 +167,7 @@ THeadRows ReadHeadThroughDateWindow(Connection &conn, bool ours, const TDebtFilt
             ours, batch);
         if (head.Rows >= rows)
             return head;
-        window = head.Rows > 0 ? window * rows / head.Rows * 5 / 4 : 4 * window;
+        window = std::max(2 * window, head.Rows > 0 ? window * rows / head.Rows * 5 / 4 : 4 * window);
     }
     return {};
 }
@@ -187,16 +188,6 @@ std::vector<TDebtRecord> ReadDebtRecordsByKey(Connection &conn, bool ours, const
             rows[it->second] = std::move(rec);
         rec = TDebtRecord();
     }
-    return rows;
-}
-
-std::vector<TDebtRecord> ReadDebtRecords(Connection &conn, const TSqlText &query, bool ours)
-{
-    std::vector<TDebtRecord> rows;
-    TDebtRecordReader reader(conn, query, ours);
-    while (reader.Next(rows.emplace_back()))
-        ;
-    rows.pop_back();
     return rows;
 }
 

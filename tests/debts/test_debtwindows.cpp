@@ -3,6 +3,7 @@
 // windows, the list is the one the plain statement gives.
 #include "debtmodel.h"
 #include "debtquery.h"
+#include "debtrecords.h"
 #include "debttestutil.h"
 
 #include "dbwatch.h"

@@ -59,6 +59,31 @@ void appendHex4(std::string &s, unsigned v)
     s += kHex[v & 15];
 }
 
+// A glyph id in a string of the page: its two bytes as they are, but for
+// those a string's syntax gives a meaning (and a carriage return, which a
+// reader takes for the end of a line).
+void appendGlyph(std::string &s, unsigned g)
+{
+    for (const unsigned byte : {(g >> 8) & 0xFF, g & 0xFF}) {
+        switch (byte) {
+        case '(':
+        case ')':
+        case '\\':
+            s += '\\';
+            s += char(byte);
+            break;
+        case '\r':
+            s += "\\r";
+            break;
+        case '\n':
+            s += "\\n";
+            break;
+        default:
+            s += char(byte);
+        }
+    }
+}
+
 // A text string of the document's information: UTF-16 with its mark.
 std::string textString(const QString &t)
 {
@@ -68,16 +93,6 @@ std::string textString(const QString &t)
     return s + ">";
 }
 
-std::string deflated(const std::string &data)
-{
-    uLongf size = compressBound(uLong(data.size()));
-    std::string out(size, '\0');
-    if (compress2(reinterpret_cast<Bytef *>(out.data()), &size, reinterpret_cast<const Bytef *>(data.data()),
-                  uLong(data.size()), kDeflateLevel) != Z_OK)
-        return {};
-    out.resize(size);
-    return out;
-}
 
 quint16 be16(const QByteArray &t, qsizetype at)
 {
@@ -117,6 +132,37 @@ quint32 tableChecksum(const std::string &t)
 
 } // namespace
 
+// One compressor for every stream of the file, reset for each: setting one
+// up takes a quarter of a megabyte, which a page's content is a tenth of.
+struct TPdfWriter::Deflater {
+    z_stream Stream{};
+    bool Ready = false;
+    std::string Out;
+
+    Deflater() { Ready = deflateInit(&Stream, kDeflateLevel) == Z_OK; }
+    ~Deflater()
+    {
+        if (Ready)
+            deflateEnd(&Stream);
+    }
+
+    // The data compressed, or nothing when zlib fails.
+    const std::string *pack(const std::string &data)
+    {
+        if (!Ready || deflateReset(&Stream) != Z_OK)
+            return nullptr;
+        Out.resize(size_t(deflateBound(&Stream, uLong(data.size()))));
+        Stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.data()));
+        Stream.avail_in = uInt(data.size());
+        Stream.next_out = reinterpret_cast<Bytef *>(Out.data());
+        Stream.avail_out = uInt(Out.size());
+        if (deflate(&Stream, Z_FINISH) != Z_STREAM_END)
+            return nullptr;
+        Out.resize(Out.size() - Stream.avail_out);
+        return &Out;
+    }
+};
+
 // A TrueType font of the document: embedded once, at the end, with the
 // glyphs the pages used. Glyph ids stay the font's own, so that the pages
 // can be written before the font.
@@ -138,7 +184,7 @@ struct TPdfWriter::Font {
 };
 
 TPdfWriter::TPdfWriter(QIODevice &out, double dpi, const QString &title, const QString &creator)
-    : m_out(out), m_scale(72.0 / dpi), m_title(title), m_creator(creator)
+    : m_out(out), m_scale(72.0 / dpi), m_title(title), m_creator(creator), m_deflater(std::make_unique<Deflater>())
 {
     m_objects.resize(4); // the catalog, the page tree, the fonts, the information
     m_buf = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
@@ -182,9 +228,9 @@ void TPdfWriter::startObject(int id)
 void TPdfWriter::writeStream(int id, const std::string &dict, const std::string &data, bool compress)
 {
     startObject(id);
-    const std::string packed = compress ? deflated(data) : std::string();
-    const bool packs = compress && !packed.empty();
-    const std::string &body = packs ? packed : data;
+    const std::string *packed = compress ? m_deflater->pack(data) : nullptr;
+    const bool packs = packed != nullptr;
+    const std::string &body = packs ? *packed : data;
     std::string head = "<< /Length ";
     appendInt(head, qint64(body.size()));
     if (packs)
@@ -201,7 +247,9 @@ void TPdfWriter::beginPage(const QSizeF &paperPt)
     m_paper = paperPt;
     m_content.clear();
     m_inText = false;
-    m_grey = false;
+    m_path = false;
+    m_fill = qRgb(0, 0, 0);
+    m_lineWidth = -1;
     m_font = -1;
     m_size = 0;
     m_later = 0;
@@ -210,8 +258,9 @@ void TPdfWriter::beginPage(const QSizeF &paperPt)
 int TPdfWriter::later()
 {
     textMode(false);
+    endPath();
     m_later = newObject();
-    m_content += "q 0 g /L Do Q\n";
+    m_content += "q 0 g /L Do Q\n"; // the fill colour its own, whatever the page's is then
     return m_later;
 }
 
@@ -233,37 +282,56 @@ void TPdfWriter::appendPaper(std::string &s) const
 void TPdfWriter::endLater()
 {
     textMode(false);
+    endPath();
     std::string dict = " /Type /XObject /Subtype /Form /BBox ";
     appendPaper(dict);
     dict += " /Resources << /Font 3 0 R >>";
     writeStream(m_later, dict, m_content, kDeflateLevel > 0);
 }
 
+// Text and paths do not mix: rectangles waiting for their stroke are
+// stroked before a text object starts.
 void TPdfWriter::textMode(bool on)
 {
+    if (on)
+        endPath();
     if (on == m_inText)
         return;
     m_content += on ? "BT\n" : "ET\n";
     m_inText = on;
-    if (on)
-        m_font = -1; // a text object starts without a font
+    m_lineX = m_lineY = 0; // a text object starts at the origin
+}
+
+void TPdfWriter::endPath()
+{
+    if (m_path)
+        m_content += "S\n";
+    m_path = false;
+}
+
+void TPdfWriter::fillWith(QRgb color)
+{
+    if (color == m_fill)
+        return;
+    m_fill = color;
+    if (qRed(color) == qGreen(color) && qGreen(color) == qBlue(color)) {
+        appendNum(m_content, qRed(color) / 255.0, 3);
+        m_content += " g\n";
+        return;
+    }
+    appendNum(m_content, qRed(color) / 255.0, 3);
+    m_content += ' ';
+    appendNum(m_content, qGreen(color) / 255.0, 3);
+    m_content += ' ';
+    appendNum(m_content, qBlue(color) / 255.0, 3);
+    m_content += " rg\n";
 }
 
 void TPdfWriter::fillRect(const QRectF &r, const QColor &color)
 {
     textMode(false);
-    if (color != Qt::black) {
-        appendNum(m_content, color.redF(), 3);
-        m_content += ' ';
-        appendNum(m_content, color.greenF(), 3);
-        m_content += ' ';
-        appendNum(m_content, color.blueF(), 3);
-        m_content += " rg\n";
-        m_grey = true;
-    } else if (m_grey) {
-        m_content += "0 g\n";
-        m_grey = false;
-    }
+    endPath();
+    fillWith(color.rgb());
     appendRect(r);
     m_content += " f\n";
 }
@@ -280,21 +348,33 @@ void TPdfWriter::appendRect(const QRectF &r)
     m_content += " re";
 }
 
+// Rectangles drawn one after the other are one path, stroked once.
 void TPdfWriter::strokeRect(const QRectF &r, double penWidth)
 {
     textMode(false);
-    appendNum(m_content, penWidth * m_scale, 3);
-    m_content += " w ";
+    const double width = std::round(penWidth * m_scale * 1000) / 1000;
+    if (width != m_lineWidth) {
+        endPath();
+        appendNum(m_content, width, 3);
+        m_content += " w\n";
+        m_lineWidth = width;
+    }
     appendRect(r);
-    m_content += " S\n";
+    m_content += '\n';
+    m_path = true;
 }
 
 TPdfWriter::Font &TPdfWriter::fontOf(const QRawFont &raw)
 {
+    for (const auto &[from, font] : m_drawnFrom)
+        if (from == raw)
+            return *font;
     const QString family = raw.familyName(), style = raw.styleName();
     for (const auto &f : m_fonts)
-        if (f->Family == family && f->Style == style)
+        if (f->Family == family && f->Style == style) {
+            m_drawnFrom.emplace_back(raw, f.get());
             return *f;
+        }
     auto f = std::make_unique<Font>();
     f->Raw = raw;
     f->Family = family;
@@ -315,22 +395,28 @@ TPdfWriter::Font &TPdfWriter::fontOf(const QRawFont &raw)
     }
     f->Used.assign(size_t(glyphs), false);
     m_fonts.push_back(std::move(f));
+    m_drawnFrom.emplace_back(raw, m_fonts.back().get());
     return *m_fonts.back();
 }
 
 void TPdfWriter::drawGlyphs(const QGlyphRun &run, const QPointF &origin)
 {
-    const QRawFont raw = run.rawFont();
+    const QList<quint32> glyphs = run.glyphIndexes();
+    const QList<QPointF> positions = run.positions();
+    drawGlyphs(run.rawFont(), glyphs.constData(), positions.constData(),
+               size_t(std::min(glyphs.size(), positions.size())), origin);
+}
+
+void TPdfWriter::drawGlyphs(const QRawFont &raw, const quint32 *glyphs, const QPointF *positions, size_t count,
+                            const QPointF &origin)
+{
     Font &f = fontOf(raw);
     const int slot = f.Slot;
     const double size = raw.pixelSize() * m_scale;
     if (size <= 0)
         return;
     textMode(true);
-    if (m_grey) {
-        m_content += "0 g\n";
-        m_grey = false;
-    }
+    fillWith(qRgb(0, 0, 0));
     if (slot != m_font || size != m_size) {
         m_content += '/';
         m_content += f.Resource;
@@ -340,54 +426,65 @@ void TPdfWriter::drawGlyphs(const QGlyphRun &run, const QPointF &origin)
         m_font = slot;
         m_size = size;
     }
-    const QList<quint32> glyphs = run.glyphIndexes();
-    const QList<QPointF> positions = run.positions();
     const double perUnit = size / 1000;
-    bool inArray = false, inString = false;
+    bool open = false, shifted = false; // a text being written; with a shift inside
+    size_t array = 0;                   // where its '[' stands
     double pen = 0, baseline = 0;
-    for (qsizetype i = 0; i < glyphs.size() && i < positions.size(); ++i) {
+    const auto close = [&] {
+        if (shifted) {
+            m_content += ")] TJ\n";
+        } else {
+            m_content.erase(array, 1);
+            m_content += ") Tj\n";
+        }
+    };
+    for (size_t i = 0; i < count; ++i) {
         const quint32 g = glyphs[i];
         if (g < f.Used.size())
             f.Used[g] = true;
         const double x = (origin.x() + positions[i].x()) * m_scale;
         const double y = m_paper.height() - (origin.y() + positions[i].y()) * m_scale;
         const double shift = (pen - x) / perUnit; // thousandths of the em, as TJ counts
-        if (!inArray || std::fabs(y - baseline) > 0.001 || std::fabs(shift) > 5000) {
-            if (inString)
-                m_content += '>';
-            if (inArray)
-                m_content += "] TJ\n";
-            m_content += "1 0 0 1 ";
-            appendNum(m_content, x, 3);
+        if (!open || std::fabs(y - baseline) > 0.001 || std::fabs(shift) > 5000) {
+            if (open)
+                close();
+            // From the start of the text before: the file says where each
+            // text starts to a thousandth of a point, without adding up
+            // the rounding of the moves.
+            const long long atX = std::llround(x * 1000), atY = std::llround(y * 1000);
+            appendNum(m_content, double(atX - m_lineX) / 1000, 3);
             m_content += ' ';
-            appendNum(m_content, y, 3);
-            m_content += " Tm [<";
-            inArray = inString = true;
+            appendNum(m_content, double(atY - m_lineY) / 1000, 3);
+            m_content += " Td ";
+            m_lineX = atX;
+            m_lineY = atY;
+            array = m_content.size();
+            m_content += "[(";
+            open = true;
+            shifted = false;
             pen = x;
             baseline = y;
         } else if (std::fabs(shift) >= 0.5) {
             // The glyph stands apart from where the last one's width took
             // the pen: a kerning pair, the gap to the next cell.
-            if (inString)
-                m_content += '>';
             const double written = std::round(shift * 10) / 10;
+            m_content += ')';
             appendNum(m_content, written, 1);
-            m_content += '<';
-            inString = true;
+            m_content += '(';
+            shifted = true;
             pen -= written * perUnit;
         }
-        appendHex4(m_content, g);
+        appendGlyph(m_content, g);
         pen += f.width(g) * perUnit;
     }
-    if (inString)
-        m_content += '>';
-    if (inArray)
-        m_content += "] TJ\n";
+    if (open)
+        close();
 }
 
 void TPdfWriter::endPage()
 {
     textMode(false);
+    endPath();
     const int content = newObject();
     writeStream(content, "", m_content, kDeflateLevel > 0);
     const int page = newObject();

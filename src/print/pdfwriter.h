@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QGlyphRun>
 #include <QPointF>
+#include <QRawFont>
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
@@ -31,6 +32,8 @@ public:
     void strokeRect(const QRectF &r, double penWidth);
     // The run's glyphs, its positions taken from `origin`.
     void drawGlyphs(const QGlyphRun &run, const QPointF &origin);
+    void drawGlyphs(const QRawFont &font, const quint32 *glyphs, const QPointF *positions, size_t count,
+                    const QPointF &origin);
     void endPage();
     // A part of the page being written that is drawn only later, in its
     // place on the page (the total of pages, known at the end): its id.
@@ -47,6 +50,8 @@ private:
     struct Font;
     Font &fontOf(const QRawFont &raw);
     void textMode(bool on);
+    void endPath();
+    void fillWith(QRgb color);
     void appendRect(const QRectF &r);
     void appendPaper(std::string &s) const;
     void put(const std::string &s);
@@ -64,12 +69,19 @@ private:
     bool m_ok = true;
     std::vector<qint64> m_objects; // offset of each object, by number - 1
     std::vector<int> m_pages;      // page objects
+    struct Deflater;
+    std::unique_ptr<Deflater> m_deflater;
     std::vector<std::unique_ptr<Font>> m_fonts;
+    // The fonts by the text engine's font they were last drawn from.
+    std::vector<std::pair<QRawFont, Font *>> m_drawnFrom;
     // The page being written.
     std::string m_content;
     QSizeF m_paper;
     bool m_inText = false;
-    bool m_grey = false; // the fill colour is not black
+    bool m_path = false; // rectangles are waiting to be stroked
+    QRgb m_fill = 0;     // the fill colour
+    double m_lineWidth = -1;
+    long long m_lineX = 0, m_lineY = 0; // where the last text started, thousandths of a point
     int m_font = -1;
     int m_later = 0; // the part of the page drawn later, or of the part being drawn
     double m_size = 0;

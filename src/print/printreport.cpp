@@ -1,4 +1,5 @@
 #include "printreport.h"
+#include "lineshaper.h"
 #include "numbers.h"
 #include "pdfwriter.h"
 #include "textutil.h"
@@ -479,7 +480,7 @@ size_t qHash(const WrapKey &k, size_t seed = 0)
 // from the top-left corner of its line (device pixels).
 struct TShapedLine {
     double Width = 0, Height = 0;
-    QList<QGlyphRun> Glyphs;
+    std::vector<TLineShaper::Glyphs> Runs;
 };
 
 // Fonts of a printout and the shapes of its texts, for one device: the
@@ -509,6 +510,9 @@ public:
     QSizeF lineSize(int f, const QString &text, bool forPainting)
     {
         Slot &slot = *m_fonts[size_t(f)];
+        double width = 0;
+        if (slot.Pairs.width(text, width))
+            return QSizeF(width, slot.Pairs.height());
         if (const QSizeF *size = slot.Sizes.find(text))
             return *size;
         if (const auto *line = slot.Lines.find(text))
@@ -518,6 +522,8 @@ public:
             return QSizeF(shaped.Width, shaped.Height);
         }
         const WrappedText measured(text, slot.Font, &m_device, kUnboundedWidth, Qt::AlignLeft);
+        if (slot.Pairs.learnable(text))
+            slot.Pairs.learn(text, measured.glyphRuns(), measured.width(), measured.height());
         return slot.Sizes.insert(text, QSizeF(measured.width(), measured.height()));
     }
 
@@ -525,13 +531,24 @@ public:
     const TShapedLine &line(int f, const QString &text)
     {
         Slot &slot = *m_fonts[size_t(f)];
+        m_placed.Runs.resize(1);
+        if (slot.Pairs.shape(text, m_placed.Runs.front(), m_placed.Width)) {
+            m_placed.Height = slot.Pairs.height();
+            return m_placed;
+        }
         if (const auto *known = slot.Lines.find(text))
             return **known;
         const WrappedText shaped(text, slot.Font, &m_device, kUnboundedWidth, Qt::AlignLeft);
+        const QList<QGlyphRun> runs = shaped.glyphRuns();
+        slot.Pairs.learn(text, runs, shaped.width(), shaped.height());
         auto line = std::make_shared<TShapedLine>();
         line->Width = shaped.width();
         line->Height = shaped.height();
-        line->Glyphs = shaped.glyphRuns();
+        for (const QGlyphRun &run : runs) {
+            const QList<quint32> ids = run.glyphIndexes();
+            const QList<QPointF> positions = run.positions();
+            line->Runs.push_back({run.rawFont(), {ids.begin(), ids.end()}, {positions.begin(), positions.end()}});
+        }
         slot.Sizes.insert(text, QSizeF(line->Width, line->Height));
         return *slot.Lines.insert(text, std::move(line));
     }
@@ -563,12 +580,16 @@ private:
         TPrintFont Wanted;
         QFont Font;
         QFontMetricsF Metrics;
+        // Most texts placed from the glyphs and pairs the engine showed;
+        // the caches below keep the rest.
+        TLineShaper Pairs;
         TRecentCache<QString, QSizeF> Sizes{kSizes};
         TRecentCache<QString, std::shared_ptr<const TShapedLine>> Lines{kLines};
         TRecentCache<WrapKey, std::shared_ptr<const WrappedText>> Wrapped{kWrapped};
     };
     const QPaintDevice &m_device;
     std::vector<std::unique_ptr<Slot>> m_fonts;
+    TShapedLine m_placed; // the last line placed from its pairs
 };
 
 namespace {
@@ -1123,7 +1144,7 @@ public:
         if (f != m_pending)
             flush();
         m_pending = f;
-        for (const QGlyphRun &run : line.Glyphs)
+        for (const TLineShaper::Glyphs &run : line.Runs)
             add(run, at);
     }
     void wrapped(int f, const WrappedText &text, const QPointF &topLeft)
@@ -1153,14 +1174,15 @@ private:
             m_text = true;
         }
     }
-    void add(const QGlyphRun &run, const QPointF &at)
+    void add(const TLineShaper::Glyphs &run, const QPointF &at)
     {
-        const QRawFont font = run.rawFont();
+        const QRawFont &font = run.Font;
         auto same = std::find_if(m_glyphs.begin(), m_glyphs.end(), [&font](const FontGlyphs &g) { return g.Font == font; });
         if (same == m_glyphs.end())
             same = m_glyphs.insert(m_glyphs.end(), FontGlyphs{font, {}, {}});
-        same->Indexes += run.glyphIndexes();
-        for (const QPointF &g : run.positions())
+        for (const quint32 g : run.Ids)
+            same->Indexes << g;
+        for (const QPointF &g : run.Positions)
             same->Positions << at + g;
     }
     void flush()
@@ -1202,8 +1224,8 @@ public:
     void border(const QRectF &r, double width) { m_pdf.strokeRect(r, width); }
     void line(int, const TShapedLine &line, const QPointF &at)
     {
-        for (const QGlyphRun &run : line.Glyphs)
-            m_pdf.drawGlyphs(run, at);
+        for (const TLineShaper::Glyphs &run : line.Runs)
+            m_pdf.drawGlyphs(run.Font, run.Ids.data(), run.Positions.data(), run.Ids.size(), at);
     }
     void wrapped(int, const WrappedText &text, const QPointF &topLeft)
     {
@@ -1249,15 +1271,13 @@ void PaintPage(Canvas &out, TPrintShapes &shapes, double kx, double ky, const TP
         // A plain text that fits its box shows on one line, the same in
         // every cell, wrapped or not: one shaping serves them all, and its
         // glyphs are drawn as they are.
-        if (plainLine(i.Text)) {
+        if (plainLine(i.Text) && shapes.lineSize(f, i.Text, true).width() <= box.width() - kFitSlack) {
             const TShapedLine &line = shapes.line(f, i.Text);
-            if (line.Width <= box.width() - kFitSlack) {
-                const double room = box.width() - line.Width;
-                const double x = (i.Align & Qt::AlignRight) ? room : (i.Align & Qt::AlignHCenter) ? room / 2 : 0;
-                const double top = middle ? box.top() + (box.height() - line.Height) / 2 : box.top();
-                out.line(f, line, OnTextGrid(QPointF(box.left() + x, top)));
-                continue;
-            }
+            const double room = box.width() - line.Width;
+            const double x = (i.Align & Qt::AlignRight) ? room : (i.Align & Qt::AlignHCenter) ? room / 2 : 0;
+            const double top = middle ? box.top() + (box.height() - line.Height) / 2 : box.top();
+            out.line(f, line, OnTextGrid(QPointF(box.left() + x, top)));
+            continue;
         }
         if (i.Wrap) {
             const WrappedText &wrapped = shapes.wrapped(f, i.Text, box.width(), i.Align);

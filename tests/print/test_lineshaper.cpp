@@ -1,0 +1,206 @@
+// One-line texts placed from learnt glyphs and pairs against the text
+// engine laying the same texts out itself.
+#include "lineshaper.h"
+#include "printreport.h"
+
+#include <QFont>
+#include <QImage>
+#include <QPrinter>
+#include <QTextLayout>
+#include <map>
+#include <random>
+#include <gtest/gtest.h>
+
+namespace {
+
+// What the text engine gives for a text on one line, from its top-left
+// corner.
+struct EngineLine {
+    QList<QGlyphRun> Runs;
+    double Width = 0, Height = 0;
+};
+
+EngineLine ByEngine(const QString &text, const QFont &font, const QPaintDevice &device)
+{
+    QTextLayout layout(text, font, &device);
+    layout.setCacheEnabled(true);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(1e7);
+    line.setPosition(QPointF(0, 0));
+    EngineLine out;
+    out.Width = line.naturalTextWidth();
+    out.Height = line.height();
+    layout.endLayout();
+    out.Runs = layout.glyphRuns();
+    return out;
+}
+
+// Empty when the shaper's glyphs are the engine's, else what differs.
+std::string Differences(const TLineShaper::Glyphs &fast, double width, double height, const EngineLine &engine)
+{
+    if (engine.Runs.size() != 1)
+        return "the engine drew " + std::to_string(engine.Runs.size()) + " runs";
+    const QGlyphRun &run = engine.Runs.front();
+    const QList<quint32> ids = run.glyphIndexes();
+    const QList<QPointF> positions = run.positions();
+    if (!(run.rawFont() == fast.Font))
+        return "another font";
+    if (width != engine.Width || height != engine.Height)
+        return "size " + std::to_string(width) + " x " + std::to_string(height) + ", the engine's " +
+               std::to_string(engine.Width) + " x " + std::to_string(engine.Height);
+    if (size_t(ids.size()) != fast.Ids.size())
+        return "glyph count " + std::to_string(fast.Ids.size()) + ", the engine's " + std::to_string(ids.size());
+    for (size_t i = 0; i < fast.Ids.size(); ++i)
+        if (fast.Ids[i] != ids[qsizetype(i)] || fast.Positions[i] != positions[qsizetype(i)])
+            return "glyph " + std::to_string(i) + ": " + std::to_string(fast.Ids[i]) + " at " +
+                   std::to_string(fast.Positions[i].x()) + ", the engine's " + std::to_string(ids[qsizetype(i)]) +
+                   " at " + std::to_string(positions[qsizetype(i)].x());
+    return {};
+}
+
+// The fonts of the shipped templates and a heading's.
+std::vector<QFont> TemplateFonts()
+{
+    std::vector<QFont> out;
+    for (const auto &[size, bold, italic] : std::vector<std::tuple<double, int, int>>{
+             {7, 0, 1}, {7.5, 0, 0}, {7.5, 1, 0}, {8, 0, 0}, {8, 1, 0}, {10, 1, 0}, {14, 1, 0}, {9, 1, 1}}) {
+        TPrintFont f;
+        f.Family = QStringLiteral("DejaVu Sans");
+        f.Size = size;
+        f.Bold = bold;
+        f.Italic = italic;
+        out.push_back(PrintFont(f));
+    }
+    return out;
+}
+
+// The texts of a journal's and a debt page's cells: kerned pairs ("AV",
+// "Ту", "Г."), blanks, money, dates, punctuation.
+const QStringList kCells = {
+    QStringLiteral("13.01.2016"), QStringLiteral("31.12.2025"), QStringLiteral("9 999 999 999 999.99"),
+    QStringLiteral("250 886.80"), QStringLiteral("0.00"), QStringLiteral("-1 234.50"), QStringLiteral("3973"),
+    QStringLiteral("Приход"), QStringLiteral("Расход"), QStringLiteral("Перевод"), QStringLiteral("Конвертация"),
+    QStringLiteral("Статья 8"), QStringLiteral("Основной проект"), QStringLiteral("Контрагент 94"),
+    QStringLiteral("Счет 018"), QStringLiteral("RUB"), QStringLiteral("USD"), QStringLiteral("AVATAR To Yes"),
+    QStringLiteral("Тут Гуляй, ТУ-134. Г. Уфа"), QStringLiteral("«Ёлки» - ёж: 5%; (итого) [план] {я}"),
+    QStringLiteral("Tobrix Pro, 16.12.2026 07:29"), QStringLiteral("Страница 1 из 391"),
+    QStringLiteral("Wallet: Payment, 12/2025 - VAT 20%!"), QStringLiteral("ΑΒΓ Δελτα 12"), QStringLiteral("a  b   c"),
+    QStringLiteral("Ltd. \"Tyre\" & Co's"), QStringLiteral("Итого по валютам"),
+};
+
+// Texts the engine shapes beyond glyphs and pairs, or two scripts at once:
+// never placed from pairs, even once learnt.
+const QStringList kEngineOnly = {
+    QStringLiteral("office ﬁ fix"),        // a ligature
+    QStringLiteral("Счет invoice"),       // two scripts
+    QStringLiteral("e\u0301te"),          // a combining accent
+    QStringLiteral(" leading"), QStringLiteral("trailing "), QStringLiteral("№ 5"), QStringLiteral("soft\u00ADhyphen"),
+};
+
+class LineShaperOn : public ::testing::TestWithParam<int> {};
+
+const QPaintDevice &Device(int which)
+{
+    // The PDF's measuring device, and a screen-like one.
+    static QPrinter *printer = [] {
+        auto *p = new QPrinter(QPrinter::HighResolution);
+        p->setOutputFormat(QPrinter::PdfFormat);
+        return p;
+    }();
+    static QImage screen = [] {
+        QImage i(10, 10, QImage::Format_RGB32);
+        i.setDotsPerMeterX(3937);
+        i.setDotsPerMeterY(3937);
+        return i;
+    }();
+    return which == 0 ? static_cast<const QPaintDevice &>(*printer) : screen;
+}
+
+} // namespace
+
+TEST_P(LineShaperOn, PlacesTheTextsOfCellsAsTheEngineDoes)
+{
+    const QPaintDevice &device = Device(GetParam());
+    for (const QFont &font : TemplateFonts()) {
+        SCOPED_TRACE(font.toString().toStdString());
+        TLineShaper shaper;
+        TLineShaper::Glyphs fast;
+        double width = 0;
+        for (const QString &text : kCells) {
+            // Placed already when its pairs were in texts before.
+            const EngineLine engine = ByEngine(text, font, device);
+            if (shaper.shape(text, fast, width)) {
+                EXPECT_EQ(Differences(fast, width, shaper.height(), engine), "") << text.toStdString();
+            }
+            shaper.learn(text, engine.Runs, engine.Width, engine.Height);
+        }
+        for (const QString &text : kCells) {
+            SCOPED_TRACE(text.toStdString());
+            double measured = -1;
+            ASSERT_TRUE(shaper.shape(text, fast, width));
+            ASSERT_TRUE(shaper.width(text, measured));
+            EXPECT_EQ(measured, width);
+            EXPECT_EQ(Differences(fast, width, shaper.height(), ByEngine(text, font, device)), "");
+        }
+        for (const QString &text : kEngineOnly) {
+            const EngineLine engine = ByEngine(text, font, device);
+            shaper.learn(text, engine.Runs, engine.Width, engine.Height);
+            EXPECT_FALSE(shaper.shape(text, fast, width)) << text.toStdString();
+            EXPECT_FALSE(shaper.width(text, width)) << text.toStdString();
+        }
+    }
+}
+
+TEST_P(LineShaperOn, PlacesNewTextsOfLearntPairsAsTheEngineDoes)
+{
+    // Texts never seen whole, of the characters of the cells above: once
+    // every pair of a text is learnt from other texts, it is placed as
+    // the engine places it.
+    const QPaintDevice &device = Device(GetParam());
+    // Characters of the cells by script, some digits, blanks and
+    // punctuation with each: few enough for a few thousand short texts to
+    // hold most of their pairs.
+    std::map<QChar::Script, QString> alphabets;
+    QString common;
+    for (const QString &t : kCells)
+        for (const QChar c : t) {
+            QString &a = c.script() == QChar::Script_Common ? common : alphabets[c.script()];
+            if (!a.contains(c) && a.size() < 12)
+                a += c;
+        }
+    std::mt19937 random(7);
+    const auto some = [&](int length) {
+        auto script = alphabets.begin();
+        std::advance(script, random() % alphabets.size());
+        const QString alphabet = script->second + common;
+        QString t;
+        for (int i = 0; i < length; ++i)
+            t += alphabet[qsizetype(random() % alphabet.size())];
+        return t;
+    };
+    for (const QFont &font : TemplateFonts()) {
+        SCOPED_TRACE(font.toString().toStdString());
+        TLineShaper shaper;
+        for (int i = 0; i < 3000; ++i) {
+            const QString text = some(2 + int(random() % 3));
+            const EngineLine engine = ByEngine(text, font, device);
+            shaper.learn(text, engine.Runs, engine.Width, engine.Height);
+        }
+        int placed = 0;
+        TLineShaper::Glyphs fast;
+        double width = 0;
+        for (int i = 0; i < 1500; ++i) {
+            const QString text = some(3 + int(random() % 20));
+            if (!shaper.shape(text, fast, width))
+                continue;
+            ++placed;
+            EXPECT_EQ(Differences(fast, width, shaper.height(), ByEngine(text, font, device)), "") << text.toStdString();
+        }
+        // The learnt pairs do place texts never seen.
+        EXPECT_GT(placed, 100);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, LineShaperOn, ::testing::Values(0, 1),
+                         [](const ::testing::TestParamInfo<int> &i) { return i.param == 0 ? "Pdf" : "Screen"; });

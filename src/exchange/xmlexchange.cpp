@@ -176,8 +176,10 @@ public:
     ExchangeWriter(QByteArray &out, std::function<void()> spill) : m_out(out), m_spill(std::move(spill))
     {
         m_names.reserve(ExchangeAttributes().size());
-        for (const QString &n : ExchangeAttributes())
+        for (const QString &n : ExchangeAttributes()) {
             m_names.push_back(' ' + n.toLatin1() + "=\"");
+            m_closeAndNames.push_back('"' + m_names.back());
+        }
         m_out.append("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<RUZIZEZOZ>\r\n");
     }
 
@@ -190,15 +192,20 @@ public:
         if (!m_any)
             m_out.append("  <OPERATION>\r\n");
         m_any = true;
-        m_out.append("    <RECORD", 11);
+        m_out.append(QByteArrayView("    <RECORD", 11));
+        // A value's closing quote goes out with the next name.
+        bool open = false;
         for (size_t i = 0; i < m_names.size(); ++i) {
-            m_out.append(m_names[i]);
+            m_out.append(QByteArrayView(open ? m_closeAndNames[i] : m_names[i]));
             value(m_out, i);
-            m_out.append('"');
-            if (!extra.isEmpty() && i == extraAfter)
-                m_out.append(extra);
+            open = true;
+            if (!extra.isEmpty() && i == extraAfter) {
+                m_out.append(QByteArrayView("\"", 1));
+                m_out.append(QByteArrayView(extra));
+                open = false;
+            }
         }
-        m_out.append("/>\r\n", 4);
+        m_out.append(open ? QByteArrayView("\"/>\r\n", 5) : QByteArrayView("/>\r\n", 4));
         if (m_spill)
             m_spill();
     }
@@ -212,7 +219,7 @@ public:
 private:
     QByteArray &m_out;
     std::function<void()> m_spill;
-    std::vector<QByteArray> m_names;
+    std::vector<QByteArray> m_names, m_closeAndNames;
     bool m_any = false;
 };
 
@@ -855,26 +862,32 @@ public:
                     m_refBytes[s].insert(it.key(), Written(src.form, it.value()[size_t(src.field)]));
         }
     }
-    bool next() { return m_st.next(); }
-    qint64 id() const { return m_st.row().toInt(m_id); }
+    bool next()
+    {
+        if (!m_st.next())
+            return false;
+        m_row = &m_st.row();
+        return true;
+    }
+    qint64 id() const { return m_row->toInt(m_id); }
     // The chain's first row of a debt's remainder; 0 on every other row.
     qint64 debtChainStart() const
     {
         if (!isDebt())
             return 0;
-        return m_st.row().toInt(m_operId);
+        return m_row->toInt(m_operId);
     }
     // The remainder whose move the row is (its outgoing leg); 0 on every
     // other row.
     qint64 movedRemainder() const
     {
-        if (m_remainder < 0 || m_st.row().toInt(m_type) != OperTransferFrom)
+        if (m_remainder < 0 || m_row->toInt(m_type) != OperTransferFrom)
             return 0;
-        return m_st.row().toInt(m_remainder);
+        return m_row->toInt(m_remainder);
     }
     bool isDebt() const
     {
-        const qint64 type = m_st.row().toInt(m_type);
+        const qint64 type = m_row->toInt(m_type);
         return type == OperDebtGiven || type == OperDebtTaken;
     }
     // Appends the value of attribute `i` of the current row.
@@ -884,24 +897,24 @@ public:
         if (c < 0)
             return;
         const Source &src = m_sources[i];
-        const DbStatement &row = m_st.row();
+        const DbStatement &row = *m_row;
         if (row.isNull(c))
             return;
         if (src.table >= 0) {
             const auto &bytes = m_refBytes[i];
             const auto it = bytes.constFind(row.toInt(c));
             if (it != bytes.cend())
-                out.append(*it);
+                out.append(QByteArrayView(*it));
             return;
         }
         char buf[64];
         switch (src.form) {
         case Form::Int: {
             const auto r = std::to_chars(buf, buf + sizeof buf, row.toInt(c));
-            out.append(buf, r.ptr - buf);
+            out.append(QByteArrayView(buf, r.ptr - buf));
             break;
         }
-        case Form::Real: out.append(buf, qsizetype(GeneralChars15(row.toDouble(c), buf))); break;
+        case Form::Real: out.append(QByteArrayView(buf, qsizetype(GeneralChars15(row.toDouble(c), buf)))); break;
         case Form::Date: appendDate(out, row.julianDay(c)); break;
         case Form::Text: {
             const std::string_view text = row.textBytes(c);
@@ -955,10 +968,12 @@ private:
         const char text[10] = {char('0' + day / 10), char('0' + day % 10), '.', char('0' + m / 10),
                                char('0' + m % 10), '.', char('0' + y / 1000), char('0' + y / 100 % 10),
                                char('0' + y / 10 % 10), char('0' + y % 10)};
-        out.append(text, 10);
+        out.append(QByteArrayView(text, 10));
     }
 
     Statement m_st;
+    // The engine's current row, taken once per row.
+    const DbStatement *m_row = nullptr;
     ExportNames m_refs;
     std::vector<Source> m_sources;
     std::vector<int> m_index;

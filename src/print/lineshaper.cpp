@@ -16,12 +16,14 @@ enum : quint8 { kCommon = 0, kLatin = 1, kCyrillic = 2, kGreek = 3, kElsewhere =
 // A pair seen to stand apart differently in two texts: never placed here.
 constexpr qint32 kConflict = std::numeric_limits<qint32>::min();
 // The pair of a text's last character, with no one after it.
-constexpr quint32 kEnd = 0x7FF;
+constexpr quint32 kEnd = 0x3FFF;
 
 quint8 classOf(char16_t c)
 {
     const QChar ch(c);
-    if (c < 0x20 || (c >= 0x7F && c < 0xA0))
+    // Below the general punctuation and the letter-like symbols ("№")
+    // only the first scripts.
+    if (c < 0x20 || (c >= 0x7F && c < 0xA0) || (c >= 0x590 && c < 0x2000))
         return kElsewhere;
     switch (ch.category()) {
     case QChar::Mark_NonSpacing:
@@ -29,6 +31,8 @@ quint8 classOf(char16_t c)
     case QChar::Mark_Enclosing:
     case QChar::Other_Format:
     case QChar::Other_Control:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
     case QChar::Other_NotAssigned:
         return kElsewhere;
     default:
@@ -95,7 +99,7 @@ bool TLineShaper::keys(QStringView text, std::vector<quint32> &pairs) const
         if (m_class[a] != kCommon)
             lead = 0;
         const quint32 b = i + 1 < n ? quint32(text[i + 1].unicode()) : kEnd;
-        pairs[size_t(i)] = script << 23 | lead << 22 | a << 11 | b;
+        pairs[size_t(i)] = script << 29 | lead << 28 | a << 14 | b;
     }
     return true;
 }
@@ -164,69 +168,109 @@ bool TLineShaper::width(QStringView text, double &width) const
 
 bool TLineShaper::shape(QStringView text, Glyphs &out, double &width) const
 {
+    return place(text, 0, text.size(), out, &width);
+}
+
+bool TLineShaper::shapeLine(QStringView text, qsizetype from, qsizetype length, Glyphs &out) const
+{
+    return from >= 0 && length > 0 && from + length <= text.size() && place(text, from, length, out, nullptr);
+}
+
+// The glyphs of text[from, from + length) as they stand in the whole
+// text: the pairs are the whole text's, and the pen starts at `from`.
+bool TLineShaper::place(QStringView text, qsizetype from, qsizetype length, Glyphs &out, double *width) const
+{
     if (!m_known || !keys(text, m_keys))
         return false;
-    const size_t n = size_t(text.size());
+    const size_t first = size_t(from), n = size_t(length);
     out.Ids.resize(n);
     out.Positions.resize(n);
     qint64 x = 0;
     for (size_t i = 0; i < n; ++i) {
-        const quint32 glyph = m_glyph[text[qsizetype(i)].unicode()];
+        const quint32 glyph = m_glyph[text[qsizetype(first + i)].unicode()];
         qint32 advance = 0;
-        if (glyph == kNone || !step(m_keys[i], advance))
+        if (glyph == kNone || ((width || i + 1 < n) && !step(m_keys[first + i], advance)))
             return false;
         out.Ids[i] = glyph;
         out.Positions[i] = QPointF(double(x) / 64, m_baseline);
         x += advance;
     }
     out.Font = m_font;
-    width = double(x) / 64;
+    if (width)
+        *width = double(x) / 64;
     return true;
 }
 
 void TLineShaper::learn(QStringView text, const QList<QGlyphRun> &runs, double width, double height)
 {
-    if (runs.size() != 1 || !keys(text, m_keys))
+    qint64 end = 0;
+    if (!toGrid(width, end))
         return;
+    if (!m_known && runs.size() == 1 && !runs.front().positions().isEmpty()) {
+        // The first text learnt sets the font, the baseline and the height.
+        m_font = runs.front().rawFont();
+        m_baseline = runs.front().positions().front().y();
+        m_height = height;
+        if (!teach(text, 0, text.size(), runs, QPointF(0, 0), &end)) {
+            m_font = QRawFont();
+            return;
+        }
+        m_known = true;
+        return;
+    }
+    if (m_known && height == m_height)
+        teach(text, 0, text.size(), runs, QPointF(0, 0), &end);
+}
+
+void TLineShaper::learnLine(QStringView text, qsizetype from, qsizetype length, const QList<QGlyphRun> &runs,
+                            const QPointF &lineStart)
+{
+    if (m_known && from >= 0 && length > 0 && from + length <= text.size())
+        teach(text, from, length, runs, lineStart, nullptr);
+}
+
+// Learns the glyphs of text[from, from + length), drawn from `start` by
+// `runs`, and the pairs they show: each but the last, whose neighbour is
+// not in sight unless the text's width (`end`, 1/64 pixel) is known.
+bool TLineShaper::teach(QStringView text, qsizetype from, qsizetype length, const QList<QGlyphRun> &runs,
+                        const QPointF &start, const qint64 *end)
+{
+    if (runs.size() != 1 || !keys(text, m_keys))
+        return false;
     const QGlyphRun &run = runs.front();
     const QList<quint32> ids = run.glyphIndexes();
     const QList<QPointF> positions = run.positions();
-    const qsizetype n = text.size();
-    if (ids.size() != n || positions.size() != n)
-        return;
-    const QRawFont font = run.rawFont();
-    const double baseline = positions.front().y();
-    if (m_known && (!(font == m_font) || baseline != m_baseline || height != m_height))
-        return;
+    const qsizetype n = length;
+    if (ids.size() != n || positions.size() != n || !(run.rawFont() == m_font))
+        return false;
     std::vector<qint64> x(size_t(n) + 1);
     for (qsizetype i = 0; i < n; ++i)
-        if (positions[i].y() != baseline || !toGrid(positions[i].x(), x[size_t(i)]))
-            return;
-    if (x[0] != 0 || !toGrid(width, x[size_t(n)]))
-        return;
+        if (positions[i].y() - start.y() != m_baseline || !toGrid(positions[i].x() - start.x(), x[size_t(i)]))
+            return false;
+    if (x[0] != 0)
+        return false;
+    if (end)
+        x[size_t(n)] = *end;
     // Each glyph the font's own for its character: no ligature, no form
     // chosen by the neighbours.
     for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = text[i].unicode();
+        const char16_t c = text[from + i].unicode();
         quint32 glyph = m_glyph[c];
         if (glyph == kNone) {
             const QChar ch(c);
             int count = 1;
-            if (!font.glyphIndexesForChars(&ch, 1, &glyph, &count) || count != 1)
-                return;
+            if (!m_font.glyphIndexesForChars(&ch, 1, &glyph, &count) || count != 1)
+                return false;
         }
         if (glyph != ids[i] || glyph == 0)
-            return;
-    }
-    if (!m_known) {
-        m_font = font;
-        m_baseline = baseline;
-        m_height = height;
-        m_known = true;
+            return false;
     }
     for (qsizetype i = 0; i < n; ++i) {
-        m_glyph[text[i].unicode()] = ids[i];
+        m_glyph[text[from + i].unicode()] = ids[i];
+        if (i + 1 == n && !end)
+            break;
         const qint64 advance = x[size_t(i) + 1] - x[size_t(i)];
-        put(m_keys[size_t(i)], std::abs(advance) < (qint64(1) << 30) ? qint32(advance) : kConflict);
+        put(m_keys[size_t(from + i)], std::abs(advance) < (qint64(1) << 30) ? qint32(advance) : kConflict);
     }
+    return true;
 }

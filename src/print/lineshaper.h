@@ -1,6 +1,7 @@
 #pragma once
 // One-line texts of the scripts that run left to right letter by letter
-// (Latin, Cyrillic, Greek, with digits, blanks and punctuation) placed from
+// (Latin, Cyrillic, Greek, with digits, blanks, punctuation and the
+// letter-like symbols) placed from
 // what the text engine itself gave for texts of the same font before: the
 // glyph of each character and how far each pair of neighbours stands
 // apart (its kerning included). A printout's cells are mostly such texts,
@@ -33,6 +34,10 @@ public:
     bool width(QStringView text, double &width) const;
     // Its glyphs and width, when known.
     bool shape(QStringView text, Glyphs &out, double &width) const;
+    // The glyphs of text[from, from + length), a line of the text wrapped,
+    // placed from the line's start as they stand in the whole text
+    // shaped at once; when known.
+    bool shapeLine(QStringView text, qsizetype from, qsizetype length, Glyphs &out) const;
     // The height of a line, once a text was learnt.
     double height() const { return m_height; }
     // Whether a text could be learnt: one that needs nothing but glyphs and
@@ -43,15 +48,23 @@ public:
     // height. A shaping that is not one glyph of the font a character,
     // each the font's own for its character, teaches nothing.
     void learn(QStringView text, const QList<QGlyphRun> &runs, double width, double height);
+    // Learns from the engine's glyphs of one line of a wrapped text,
+    // text[from, from + length) without its trailing blanks, the line
+    // starting at `lineStart`; once a whole text was learnt.
+    void learnLine(QStringView text, qsizetype from, qsizetype length, const QList<QGlyphRun> &runs,
+                   const QPointF &lineStart);
 
 private:
-    static constexpr char16_t kLimit = 0x590;
+    static constexpr char16_t kLimit = 0x2200;
     static constexpr quint32 kNone = 0xFFFFFFFF;
     // The script a text runs in, and the key of each of its pairs; false
     // when it is not a text of this kind.
     bool keys(QStringView text, std::vector<quint32> &pairs) const;
     // How far the pair of `key` advances the pen; false when not known.
     bool step(quint32 key, qint32 &value) const;
+    bool place(QStringView text, qsizetype from, qsizetype length, Glyphs &out, double *width) const;
+    bool teach(QStringView text, qsizetype from, qsizetype length, const QList<QGlyphRun> &runs, const QPointF &start,
+               const qint64 *end);
     void put(quint32 key, qint32 value);
 
     // Per character below kLimit: its script class (kNone: never shaped

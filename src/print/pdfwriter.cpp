@@ -189,9 +189,65 @@ TPdfWriter::TPdfWriter(QIODevice &out, double dpi, const QString &title, const Q
     m_objects.resize(4); // the catalog, the page tree, the fonts, the information
     m_buf = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
     m_buf.reserve(kChunk + kChunk / 4);
+    m_packer = std::thread([this] { pack(); });
 }
 
-TPdfWriter::~TPdfWriter() = default;
+TPdfWriter::~TPdfWriter()
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_closing = true;
+        m_jobs.clear(); // a file given up: what waits is not written
+    }
+    m_changed.notify_all();
+    m_packer.join();
+}
+
+// Compresses and writes the streams handed over, in their order, while the
+// pages after them are laid out and painted.
+void TPdfWriter::pack()
+{
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_changed.wait(lock, [this] { return m_closing || !m_jobs.empty(); });
+        if (m_jobs.empty())
+            return;
+        Job job = std::move(m_jobs.front());
+        m_jobs.pop_front();
+        m_packing = true;
+        lock.unlock();
+        m_changed.notify_all();
+        try {
+            writeStream(job.Stream, job.Dict, job.Data, kDeflateLevel > 0);
+            if (job.After) {
+                startObject(job.After);
+                put(job.AfterText);
+            }
+        } catch (...) {
+            m_ok = false;
+        }
+        lock.lock();
+        m_packing = false;
+        m_changed.notify_all();
+    }
+}
+
+void TPdfWriter::handOver(Job job)
+{
+    {
+        std::unique_lock lock(m_mutex);
+        // A few pages ahead at most, so that the memory stays that of a page.
+        m_changed.wait(lock, [this] { return m_jobs.size() < kPending; });
+        m_jobs.push_back(std::move(job));
+    }
+    m_changed.notify_all();
+}
+
+void TPdfWriter::drain()
+{
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [this] { return m_jobs.empty() && !m_packing; });
+}
 
 void TPdfWriter::put(const std::string &s)
 {
@@ -212,13 +268,17 @@ void TPdfWriter::flushOut()
 
 int TPdfWriter::newObject()
 {
+    const std::lock_guard lock(m_mutex);
     m_objects.push_back(0);
     return int(m_objects.size());
 }
 
 void TPdfWriter::startObject(int id)
 {
-    m_objects[size_t(id - 1)] = m_offset + qint64(m_buf.size());
+    {
+        const std::lock_guard lock(m_mutex);
+        m_objects[size_t(id - 1)] = m_offset + qint64(m_buf.size());
+    }
     std::string s;
     appendInt(s, id);
     s += " 0 obj\n";
@@ -286,7 +346,7 @@ void TPdfWriter::endLater()
     std::string dict = " /Type /XObject /Subtype /Form /BBox ";
     appendPaper(dict);
     dict += " /Resources << /Font 3 0 R >>";
-    writeStream(m_later, dict, m_content, kDeflateLevel > 0);
+    handOver({m_later, std::move(dict), std::move(m_content), 0, {}});
 }
 
 // Text and paths do not mix: rectangles waiting for their stroke are
@@ -486,10 +546,8 @@ void TPdfWriter::endPage()
     textMode(false);
     endPath();
     const int content = newObject();
-    writeStream(content, "", m_content, kDeflateLevel > 0);
     const int page = newObject();
     m_pages.push_back(page);
-    startObject(page);
     std::string s = "<< /Type /Page /Parent 2 0 R /MediaBox ";
     appendPaper(s);
     s += " /Resources << /ProcSet [/PDF /Text] /Font 3 0 R";
@@ -501,7 +559,7 @@ void TPdfWriter::endPage()
     s += " >> /Contents ";
     appendInt(s, content);
     s += " 0 R >>\nendobj\n";
-    put(s);
+    handOver({content, {}, std::move(m_content), page, std::move(s)});
 }
 
 namespace {
@@ -527,6 +585,65 @@ void componentsOf(const QByteArray &glyf, qsizetype start, qsizetype end, std::v
         if (!(flags & 0x0020))
             return;
     }
+}
+
+// Calls `take(character, glyph)` for every character of the Basic
+// Multilingual Plane the font's Unicode table maps, in the order of the
+// characters; false when the font has no such table in a form read here
+// (segments, format 4, or groups, format 12).
+template <typename Take>
+bool eachMapped(const QByteArray &cmap, Take &&take)
+{
+    const int tables = be16(cmap, 2);
+    qsizetype segments = -1, groups = -1;
+    for (int i = 0; i < tables; ++i) {
+        const qsizetype record = 4 + qsizetype(i) * 8;
+        const int platform = be16(cmap, record), encoding = be16(cmap, record + 2);
+        const qsizetype at = qsizetype(be32(cmap, record + 4));
+        const int format = be16(cmap, at);
+        const bool unicode = platform == 0 || (platform == 3 && (encoding == 1 || encoding == 10));
+        if (unicode && format == 12 && groups < 0)
+            groups = at;
+        if (unicode && format == 4 && segments < 0)
+            segments = at;
+    }
+    if (groups >= 0) {
+        const quint32 count = be32(cmap, groups + 12);
+        if (groups + 16 + qsizetype(count) * 12 > cmap.size())
+            return false;
+        for (quint32 n = 0; n < count; ++n) {
+            const qsizetype group = groups + 16 + qsizetype(n) * 12;
+            const quint32 first = be32(cmap, group), last = std::min<quint32>(be32(cmap, group + 4), 0xFFFF);
+            const quint32 glyph = be32(cmap, group + 8);
+            for (quint32 c = first; c <= last; ++c)
+                take(c, glyph + (c - first));
+        }
+        return true;
+    }
+    if (segments < 0)
+        return false;
+    const qsizetype count = be16(cmap, segments + 6) / 2;
+    const qsizetype ends = segments + 14, starts = ends + count * 2 + 2, deltas = starts + count * 2,
+                    ranges = deltas + count * 2;
+    if (ranges + count * 2 > cmap.size())
+        return false;
+    for (qsizetype i = 0; i < count; ++i) {
+        const unsigned first = be16(cmap, starts + i * 2), last = be16(cmap, ends + i * 2);
+        const unsigned delta = be16(cmap, deltas + i * 2), range = be16(cmap, ranges + i * 2);
+        for (unsigned c = first; c <= last && first <= last; ++c) {
+            unsigned glyph = 0;
+            if (range == 0) {
+                glyph = (c + delta) & 0xFFFF;
+            } else {
+                const qsizetype at = ranges + i * 2 + range + qsizetype(c - first) * 2;
+                glyph = be16(cmap, at);
+                if (glyph != 0)
+                    glyph = (glyph + delta) & 0xFFFF;
+            }
+            take(c, glyph);
+        }
+    }
+    return true;
 }
 
 // The font file with only the used glyphs' outlines (and the glyphs they
@@ -690,17 +807,24 @@ void TPdfWriter::writeFont(Font &f)
     // The character behind each glyph, for copying and searching: the
     // lowest that the font's own table maps to it.
     std::vector<char16_t> chars(f.Used.size(), 0);
-    std::vector<QChar> all;
-    all.reserve(0x10000);
-    for (unsigned c = 0x20; c < 0x10000; ++c)
-        if (c < 0xD800 || c > 0xDFFF)
-            all.push_back(QChar(char16_t(c)));
-    std::vector<quint32> ids(all.size(), 0);
-    int found = int(ids.size());
-    if (f.Raw.glyphIndexesForChars(all.data(), int(all.size()), ids.data(), &found))
-        for (size_t i = 0; i < ids.size() && i < size_t(found); ++i)
-            if (ids[i] != 0 && ids[i] < chars.size() && f.Used[ids[i]] && chars[ids[i]] == 0)
-                chars[ids[i]] = all[i].unicode();
+    const auto take = [&](unsigned c, quint32 glyph) {
+        if (c >= 0x20 && (c < 0xD800 || c > 0xDFFF) && glyph != 0 && glyph < chars.size() && f.Used[glyph] &&
+            chars[glyph] == 0)
+            chars[glyph] = char16_t(c);
+    };
+    if (!eachMapped(f.Raw.fontTable("cmap"), take)) {
+        // A table read otherwise: every character asked of the font.
+        std::vector<QChar> all;
+        all.reserve(0x10000);
+        for (unsigned c = 0x20; c < 0x10000; ++c)
+            if (c < 0xD800 || c > 0xDFFF)
+                all.push_back(QChar(char16_t(c)));
+        std::vector<quint32> ids(all.size(), 0);
+        int found = int(ids.size());
+        if (f.Raw.glyphIndexesForChars(all.data(), int(all.size()), ids.data(), &found))
+            for (size_t i = 0; i < ids.size() && i < size_t(found); ++i)
+                take(all[i].unicode(), ids[i]);
+    }
     std::string map = "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
                       "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
                       "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
@@ -728,6 +852,7 @@ void TPdfWriter::writeFont(Font &f)
 
 bool TPdfWriter::finish()
 {
+    drain();
     for (const auto &f : m_fonts)
         writeFont(*f);
     std::string s;

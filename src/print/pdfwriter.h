@@ -12,8 +12,12 @@
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
+#include <condition_variable>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 class QIODevice;
@@ -71,6 +75,26 @@ private:
     std::vector<int> m_pages;      // page objects
     struct Deflater;
     std::unique_ptr<Deflater> m_deflater;
+    // A stream waiting to be compressed and written, and the object
+    // written after it (its page), if any.
+    struct Job {
+        int Stream = 0;
+        std::string Dict, Data;
+        int After = 0;
+        std::string AfterText;
+    };
+    static constexpr size_t kPending = 4;
+    void pack();
+    void handOver(Job job);
+    void drain();
+    // The output (m_buf, m_offset, m_ok, the device, the compressor) is the
+    // packer's while it runs, the caller's once drained; the object
+    // offsets are shared under the mutex.
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<Job> m_jobs;
+    bool m_packing = false, m_closing = false;
+    std::thread m_packer;
     std::vector<std::unique_ptr<Font>> m_fonts;
     // The fonts by the text engine's font they were last drawn from.
     std::vector<std::pair<QRawFont, Font *>> m_drawnFrom;

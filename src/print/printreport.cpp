@@ -24,6 +24,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <malloc.h>
 #include <map>
 #include <memory>
@@ -551,6 +552,18 @@ public:
         }
         slot.Sizes.insert(text, QSizeF(line->Width, line->Height));
         return *slot.Lines.insert(text, std::move(line));
+    }
+
+    // The glyphs of a line of a wrapped text, text[from, from + length),
+    // placed from the line's start; false when the engine must tell.
+    bool lineGlyphs(int f, const QString &text, qsizetype from, qsizetype length, TLineShaper::Glyphs &out)
+    {
+        return m_fonts[size_t(f)]->Pairs.shapeLine(text, from, length, out);
+    }
+    void learnLine(int f, const QString &text, qsizetype from, qsizetype length, const QList<QGlyphRun> &runs,
+                   const QPointF &lineStart)
+    {
+        m_fonts[size_t(f)]->Pairs.learnLine(text, from, length, runs, lineStart);
     }
 
     // A text wrapped into a box as a page measured it, for painting that
@@ -1227,10 +1240,51 @@ public:
         for (const TLineShaper::Glyphs &run : line.Runs)
             m_pdf.drawGlyphs(run.Font, run.Ids.data(), run.Positions.data(), run.Ids.size(), at);
     }
-    void wrapped(int, const WrappedText &text, const QPointF &topLeft)
+    // Line by line: a left-aligned line starts at the line's own start,
+    // its glyphs placed from the pairs where they are known.
+    void wrapped(int f, const WrappedText &text, const QPointF &topLeft)
     {
-        for (const QGlyphRun &run : text.glyphRuns())
-            m_pdf.drawGlyphs(run, topLeft);
+        const QTextLayout &layout = text.layout();
+        const QString s = layout.text();
+        const bool left = !(layout.textOption().alignment() & (Qt::AlignRight | Qt::AlignHCenter | Qt::AlignJustify));
+        for (int n = 0; n < layout.lineCount(); ++n) {
+            const QTextLine line = layout.lineAt(n);
+            const qsizetype from = line.textStart();
+            qsizetype length = line.textLength();
+            while (length > 0 && s[from + length - 1] == u' ')
+                --length; // the blanks the line ends with are not drawn
+            const QPointF start(line.x(), line.y());
+            if (left && length > 0 && !s[from + length - 1].isSpace() &&
+                m_shapes.lineGlyphs(f, s, from, length, m_glyphs)) {
+                for (QPointF &p : m_glyphs.Positions)
+                    p += start;
+                m_pdf.drawGlyphs(m_glyphs.Font, m_glyphs.Ids.data(), m_glyphs.Positions.data(), m_glyphs.Ids.size(),
+                                 topLeft);
+                continue;
+            }
+            const QList<QGlyphRun> runs = line.glyphRuns();
+            if (left && length > 0)
+                m_shapes.learnLine(f, s, from, length, runs, start);
+            // The line's runs of one font (its scripts) drawn as one, as
+            // the whole layout's glyph runs are.
+            const bool oneFont = std::all_of(runs.begin(), runs.end(),
+                                             [&runs](const QGlyphRun &r) { return r.rawFont() == runs.front().rawFont(); });
+            if (runs.size() < 2 || !oneFont) {
+                for (const QGlyphRun &run : runs)
+                    m_pdf.drawGlyphs(run, topLeft);
+                continue;
+            }
+            m_glyphs.Ids.clear();
+            m_glyphs.Positions.clear();
+            for (const QGlyphRun &run : runs) {
+                const QList<quint32> ids = run.glyphIndexes();
+                const QList<QPointF> positions = run.positions();
+                m_glyphs.Ids.insert(m_glyphs.Ids.end(), ids.begin(), ids.end());
+                m_glyphs.Positions.insert(m_glyphs.Positions.end(), positions.begin(), positions.end());
+            }
+            m_pdf.drawGlyphs(runs.front().rawFont(), m_glyphs.Ids.data(), m_glyphs.Positions.data(),
+                             std::min(m_glyphs.Ids.size(), m_glyphs.Positions.size()), topLeft);
+        }
     }
     // Placed in its box as a painter places a text drawn into a box.
     void elided(int f, const QRectF &box, int flags, const QString &text)
@@ -1245,6 +1299,7 @@ public:
 private:
     TPdfWriter &m_pdf;
     TPrintShapes &m_shapes;
+    TLineShaper::Glyphs m_glyphs;
 };
 
 // Shades, then every border, then the texts: the page looks as if each
@@ -1438,11 +1493,13 @@ bool WriteReportPdf(const TPreparedReport &report, const QString &path, const TP
     };
     if (going && !going(0, 0))
         return stopped();
-    bool whole = false;
+    bool whole = false, halted = false;
+    std::exception_ptr failed;
     {
         // Each page is written as the walk through the rows fills it; the
         // texts that show the total of pages are drawn at the end, each page
-        // naming them where they stand.
+        // naming them where they stand. The writer is gone (and so is its
+        // packer) before the file is given up.
         TPageLayout layout(report, DevicePaperMm(measure), measure, going);
         TPrintShapes &shapes = *layout.shapes();
         const double kx = measure.logicalDpiX() / 25.4, ky = measure.logicalDpiY() / 25.4;
@@ -1465,23 +1522,27 @@ bool WriteReportPdf(const TPreparedReport &report, const QString &path, const TP
                 PaintPage(canvas, shapes, kx, ky, page);
                 pdf.endPage();
             });
+            const int count = layout.count();
+            totals.each(count, [&](int form, const TPrintPage &page) {
+                pdf.beginLater(form);
+                PaintPage(canvas, shapes, kx, ky, page);
+                pdf.endLater();
+            });
+            halted = going && !going(layout.rowCount(), layout.rowCount());
+            whole = !halted && pdf.finish();
         } catch (const TPrintStopped &) {
-            return stopped();
+            halted = true;
         } catch (...) {
             // A record that cannot be read ends the file too: no part of it
             // stays beside the target.
-            stopped();
-            throw;
+            failed = std::current_exception();
         }
-        const int count = layout.count();
-        totals.each(count, [&](int form, const TPrintPage &page) {
-            pdf.beginLater(form);
-            PaintPage(canvas, shapes, kx, ky, page);
-            pdf.endLater();
-        });
-        if (going && !going(layout.rowCount(), layout.rowCount()))
-            return stopped();
-        whole = pdf.finish();
+    }
+    if (halted)
+        return stopped();
+    if (failed) {
+        stopped();
+        std::rethrow_exception(failed);
     }
     whole = file.flush() && whole;
     file.close();

@@ -164,6 +164,8 @@ public:
     void draw(QPainter &painter, const QPointF &topLeft) const;
     // Its glyphs, placed from its top-left corner.
     QList<QGlyphRun> glyphRuns() const { return m_layout.glyphRuns(); }
+    // Its lines.
+    const QTextLayout &layout() const { return m_layout; }
 
 private:
     QTextLayout m_layout;

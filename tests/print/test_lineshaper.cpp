@@ -86,7 +86,7 @@ const QStringList kCells = {
     QStringLiteral("Тут Гуляй, ТУ-134. Г. Уфа"), QStringLiteral("«Ёлки» - ёж: 5%; (итого) [план] {я}"),
     QStringLiteral("Tobrix Pro, 16.12.2026 07:29"), QStringLiteral("Страница 1 из 391"),
     QStringLiteral("Wallet: Payment, 12/2025 - VAT 20%!"), QStringLiteral("ΑΒΓ Δελτα 12"), QStringLiteral("a  b   c"),
-    QStringLiteral("Ltd. \"Tyre\" & Co's"), QStringLiteral("Итого по валютам"),
+    QStringLiteral("Ltd. \"Tyre\" & Co's"), QStringLiteral("Итого по валютам"), QStringLiteral("счет №58244 — «Т»"),
 };
 
 // Texts the engine shapes beyond glyphs and pairs, or two scripts at once:
@@ -95,7 +95,8 @@ const QStringList kEngineOnly = {
     QStringLiteral("office ﬁ fix"),        // a ligature
     QStringLiteral("Счет invoice"),       // two scripts
     QStringLiteral("e\u0301te"),          // a combining accent
-    QStringLiteral(" leading"), QStringLiteral("trailing "), QStringLiteral("№ 5"), QStringLiteral("soft\u00ADhyphen"),
+    QStringLiteral(" leading"), QStringLiteral("trailing "), QStringLiteral("soft\u00ADhyphen"),
+    QStringLiteral("zero\u200Bwidth"), QStringLiteral("שלום 5"),   // a format character, a script written right to left
 };
 
 class LineShaperOn : public ::testing::TestWithParam<int> {};
@@ -200,6 +201,64 @@ TEST_P(LineShaperOn, PlacesNewTextsOfLearntPairsAsTheEngineDoes)
         // The learnt pairs do place texts never seen.
         EXPECT_GT(placed, 100);
     }
+}
+
+TEST_P(LineShaperOn, PlacesTheLinesOfWrappedTextsAsTheEngineDoes)
+{
+    // Cells' texts run together and wrapped at several widths: each line's
+    // glyphs, placed from pairs learnt from lines before, are those the
+    // engine draws for that line of the whole text.
+    const QPaintDevice &device = Device(GetParam());
+    const QFont font = TemplateFonts().at(1);
+    TLineShaper shaper;
+    {
+        const EngineLine first = ByEngine(kCells.front(), font, device);
+        shaper.learn(kCells.front(), first.Runs, first.Width, first.Height);
+    }
+    int placed = 0;
+    for (int round = 0; round < 2; ++round)
+        for (qsizetype at = 0; at + 3 <= kCells.size(); ++at) {
+            const QString text = kCells.mid(at, 3).join(u' ');
+            for (const double share : {0.3, 0.45, 0.7}) {
+                QTextLayout layout(text, font, &device);
+                layout.setCacheEnabled(true);
+                QTextOption option(Qt::AlignLeft);
+                option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+                layout.setTextOption(option);
+                const double width = ByEngine(text, font, device).Width * share;
+                double y = 0;
+                layout.beginLayout();
+                for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                    line.setLineWidth(width);
+                    line.setPosition(QPointF(0, y));
+                    y += line.height();
+                }
+                layout.endLayout();
+                for (int n = 0; n < layout.lineCount(); ++n) {
+                    const QTextLine line = layout.lineAt(n);
+                    qsizetype length = line.textLength();
+                    while (length > 0 && text[line.textStart() + length - 1] == u' ')
+                        --length;
+                    SCOPED_TRACE(text.mid(line.textStart(), length).toStdString());
+                    const QList<QGlyphRun> runs = line.glyphRuns();
+                    TLineShaper::Glyphs fast;
+                    if (!shaper.shapeLine(text, line.textStart(), length, fast)) {
+                        shaper.learnLine(text, line.textStart(), length, runs, QPointF(line.x(), line.y()));
+                        continue;
+                    }
+                    ++placed;
+                    ASSERT_EQ(runs.size(), 1);
+                    const QList<quint32> ids = runs.front().glyphIndexes();
+                    const QList<QPointF> positions = runs.front().positions();
+                    ASSERT_EQ(size_t(ids.size()), fast.Ids.size());
+                    for (size_t i = 0; i < fast.Ids.size(); ++i) {
+                        EXPECT_EQ(fast.Ids[i], ids[qsizetype(i)]) << i;
+                        EXPECT_EQ(fast.Positions[i] + QPointF(line.x(), line.y()), positions[qsizetype(i)]) << i;
+                    }
+                }
+            }
+        }
+    EXPECT_GT(placed, 20);
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, LineShaperOn, ::testing::Values(0, 1),

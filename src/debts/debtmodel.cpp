@@ -113,6 +113,65 @@ qint64 LargestOperationId(Connection &conn)
     return r.Next() ? r.Int(m) : 0;
 }
 
+// The first rows of a page, read straight into the batches that will hold
+// them, each with its room taken once: a record is some 450 bytes, and a
+// vector grown row by row and then cut into batches moved every record two
+// or three times and most of the load's memory with it.
+struct THeadRows {
+    std::vector<std::vector<TDebtRecord>> Batches;
+    int Rows = 0;
+};
+
+THeadRows ReadHeadRows(Connection &conn, const TSqlText &query, bool ours, int batch)
+{
+    THeadRows head;
+    TDebtRecordReader reader(conn, query, ours);
+    for (bool more = true; more;) {
+        std::vector<TDebtRecord> &rows = head.Batches.emplace_back();
+        rows.reserve(size_t(batch));
+        while (int(rows.size()) < batch && (more = reader.Next(rows.emplace_back())))
+            ;
+        if (!more)
+            rows.pop_back();
+        head.Rows += int(rows.size());
+        if (rows.empty())
+            head.Batches.pop_back();
+    }
+    return head;
+}
+
+// The first rows of the date sort among a window of the date index's first
+// entries, sized for the page's share of the journal: the kind's rows over
+// the largest key (the journal's size, near enough, in one index step) give
+// how many operations hold the rows wanted, a quarter more for the days
+// where debts are sparser. A window that finds too few is widened by the
+// share it found, at least twice (the windows tried cost no more than twice
+// the last one). Nothing (no rows) when the window would cost more than
+// the plain statement, which reads each row of the kind by key: a window's
+// entry costs about a quarter of that (measured on generated journals), so
+// a window of more than four entries a row of the kind is not tried. A
+// filter only thins the page: the unfiltered kind's rows bound it.
+THeadRows ReadHeadThroughDateWindow(Connection &conn, bool ours, const TDebtFilter &filter, const QString &sortOrder,
+                                    int batch)
+{
+    const qint64 rows = 2 * qint64(batch);
+    const qint64 kindRows = CountDebtRows(conn, ours, {});
+    const qint64 operations = LargestOperationId(conn);
+    if (kindRows < rows)
+        return {};
+    const qint64 most = std::min(4 * kindRows, operations);
+    qint64 window = operations * rows / kindRows * 5 / 4;
+    while (window < most) {
+        THeadRows head = ReadHeadRows(
+            conn, DebtHeadQuery(conn, ours, filter, QStringLiteral("OPERDATE"), sortOrder, int(rows), int(window)),
+            ours, batch);
+        if (head.Rows >= rows)
+            return head;
+        window = std::max(2 * window, head.Rows > 0 ? window * rows / head.Rows * 5 / 4 : 4 * window);
+    }
+    return {};
+}
+
 } // namespace
 
 std::vector<TDebtRecord> ReadDebtRecordsByKey(Connection &conn, bool ours, const qint32 *keys, int n)
@@ -129,16 +188,6 @@ std::vector<TDebtRecord> ReadDebtRecordsByKey(Connection &conn, bool ours, const
             rows[it->second] = std::move(rec);
         rec = TDebtRecord();
     }
-    return rows;
-}
-
-std::vector<TDebtRecord> ReadDebtRecords(Connection &conn, const TSqlText &query, bool ours)
-{
-    std::vector<TDebtRecord> rows;
-    TDebtRecordReader reader(conn, query, ours);
-    while (reader.Next(rows.emplace_back()))
-        ;
-    rows.pop_back();
     return rows;
 }
 
@@ -263,7 +312,7 @@ void TDebtModel::Load(Connection &conn, const TDebtFilter &filter, const QString
     if (m_pending)
         m_pending->Restart();
     std::vector<qint32> ids;
-    std::vector<TDebtRecord> head;
+    THeadRows head;
     bool complete = true;
     try {
         if (sortField == QLatin1String("DESCRIPTION")) {
@@ -272,22 +321,16 @@ void TDebtModel::Load(Connection &conn, const TDebtFilter &filter, const QString
         } else {
             // The first rows whole, as the plain statement gives them; the
             // rest of the order later.
-            // A page of a few debts among many operations finds too few
-            // of them in the window: then the plain statement. A journal
-            // not much larger than the window is read plainly at once (its
-            // largest key tells its size, near enough, in one index step).
-            const int window = 64 * 2 * batch;
-            if (conn.dialect().readsFirstRowsThroughDateWindow() && sortField == QLatin1String("OPERDATE") &&
-                LargestOperationId(conn) >= 4 * qint64(window))
-                head = ReadDebtRecords(
-                    conn, DebtHeadQuery(conn, m_ours, filter, sortField, sortOrder, 2 * batch, window), m_ours);
-            if (int(head.size()) < 2 * batch)
-                head = ReadDebtRecords(conn, DebtHeadQuery(conn, m_ours, filter, sortField, sortOrder, 2 * batch),
-                                       m_ours);
-            complete = int(head.size()) < 2 * batch;
-            ids.reserve(head.size());
-            for (const TDebtRecord &r : head)
-                ids.push_back(qint32(r.Row.ID));
+            if (conn.dialect().readsFirstRowsThroughDateWindow() && sortField == QLatin1String("OPERDATE"))
+                head = ReadHeadThroughDateWindow(conn, m_ours, filter, sortOrder, batch);
+            if (head.Rows < 2 * batch)
+                head = ReadHeadRows(conn, DebtHeadQuery(conn, m_ours, filter, sortField, sortOrder, 2 * batch),
+                                    m_ours, batch);
+            complete = head.Rows < 2 * batch;
+            ids.reserve(size_t(head.Rows));
+            for (const std::vector<TDebtRecord> &rows : head.Batches)
+                for (const TDebtRecord &r : rows)
+                    ids.push_back(qint32(r.Row.ID));
         }
     } catch (...) {
         Clear();
@@ -303,10 +346,9 @@ void TDebtModel::Load(Connection &conn, const TDebtFilter &filter, const QString
     m_ids = std::move(ids);
     m_batches.clear();
     m_chainDates.reset();
-    for (size_t at = 0; at < head.size(); at += size_t(batch)) {
-        Batch &b = m_batches[int(at / size_t(batch))];
-        const auto from = head.begin() + long(at), to = head.begin() + long(std::min(head.size(), at + size_t(batch)));
-        b.Rows.assign(std::make_move_iterator(from), std::make_move_iterator(to));
+    for (size_t at = 0; at < head.Batches.size(); ++at) {
+        Batch &b = m_batches[int(at)];
+        b.Rows = std::move(head.Batches[at]);
         b.Used = ++m_clock;
     }
     if (!complete) {

@@ -63,9 +63,6 @@ private:
     std::unordered_map<std::string, QString, BytesHash, std::equal_to<>> m_names;
 };
 
-// Reads the list statement into records (both database kinds).
-std::vector<TDebtRecord> ReadDebtRecords(Connection &conn, const TSqlText &query, bool ours);
-
 // The records of `n` keys, in the keys' order, with the day of each
 // remainder's chain (CHAINDATE); a key whose row is gone (deleted since its
 // key was read) gets an empty record (ID 0). Errors are thrown.

@@ -232,14 +232,19 @@ TSqlText DebtHeadQuery(Connection &conn, bool ours, const TDebtFilter &filter, c
     // name at its declared width (a sort of ~1 KB records instead of keys).
     QString keys = DebtKeysOf(ours, sortField, t.Sql);
     if (dayWindow > 0 && dateSort) {
-        // The page's rows among the first operations of the date index: a
-        // walk of a few thousand entries instead of a lookup of every row of
-        // the page's kind (the kind's index would be taken) and a sort.
+        // The page's rows among the first operations of the date index: the
+        // window is a walk of the index's entries alone, and the kind's
+        // keys are only tested against it, so that just the rows in it are
+        // read and sorted instead of every row of the page. The key is kept
+        // off its own index: looking each key of the window up reads a row
+        // of every kind to find the few of the page's. The window's size is
+        // bound, not written: it follows the journal (one text, one plan);
+        // only the desktop kind comes here (above).
         const QString dir = sortOrder == QLatin1String("ASC") ? QStringLiteral("ASC") : QStringLiteral("DESC");
-        keys.replace(QStringLiteral("WHERE OPERATION.OPERTYPE="),
-                     QStringLiteral("WHERE %1=").arg(dialect.noIndexColumn(QStringLiteral("OPERATION.OPERTYPE"))));
-        keys += QStringLiteral("\nAND OPERATION.ID IN (SELECT W.ID FROM OPERATION W ORDER BY W.OPERDATE %1, W.ID %1%2)")
-                    .arg(dir, dialect.rowLimit(dayWindow));
+        keys += QStringLiteral("\nAND %1 IN (SELECT W.ID FROM OPERATION W ORDER BY W.OPERDATE %2, W.ID %2 LIMIT "
+                               ":DAYWINDOW)")
+                    .arg(dialect.noIndexColumn(QStringLiteral("OPERATION.ID")), dir);
+        t.Binds.emplace_back(QStringLiteral("DAYWINDOW"), QVariant(dayWindow));
     }
     // The number written out: a planner that sees a small limit walks an
     // index that gives the order instead of sorting every row of the page.

@@ -2,6 +2,7 @@
 
 #include "debtlists.h"
 #include "debtquery.h"
+#include "debtrecords.h"
 #include "dmunit.h"
 #include "frmmain.h"
 

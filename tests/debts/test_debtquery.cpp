@@ -1,6 +1,7 @@
 #include "debtquery.h"
 #include "debtmodel.h"
 #include "debtpagetestutil.h"
+#include "debtrecords.h"
 #include "debttestutil.h"
 
 #include "dberror.h"

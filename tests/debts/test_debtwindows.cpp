@@ -3,6 +3,7 @@
 // windows, the list is the one the plain statement gives.
 #include "debtmodel.h"
 #include "debtquery.h"
+#include "debtrecords.h"
 #include "debttestutil.h"
 
 #include "dbwatch.h"
@@ -106,14 +107,17 @@ protected:
                     chainStart = id;
             }
         }
-        // A journal row of a large key: the desktop kind's date sort then
-        // looks for the first rows in the date index's window (its size
-        // follows the windows of two rows here).
-        if (!server()) {
-            Statement st(conn(), "INSERT INTO OPERATION (ID, OPERTYPE, OPERDATE, SUMTO, CURRTOID) "
-                                 "VALUES (100000, 1, :D, 50, 1)");
-            st.bindDate("D", QDate(2026, 3, 2)).exec();
-        }
+        // Journal rows of another kind before every debt: the desktop
+        // kind's date sort looks for the first rows in a window of the date
+        // index sized by the page's share of the journal, and these make
+        // the first window of the debts owed to us too short, so that it is
+        // widened (ours find theirs at once; some filters thin a page until
+        // the window gives up for the plain statement).
+        if (!server())
+            for (int day = 1; day <= 6; ++day) {
+                Statement st(conn(), "INSERT INTO OPERATION (OPERTYPE, OPERDATE, SUMTO, CURRTOID) VALUES (1, :D, 50, 1)");
+                st.bindDate("D", QDate(2026, 2, day)).exec();
+            }
     }
 };
 

@@ -3,6 +3,7 @@
 // through the main window with the debt pages installed.
 #include "xmltestutil.h"
 #include "debttestutil.h"
+#include "debtrecords.h"
 #include "mainformfixture.h"
 #include "debtexport.h"
 #include "debtextension.h"

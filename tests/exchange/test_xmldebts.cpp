@@ -6,6 +6,7 @@
 #include "debtexport.h"
 #include "debtmodel.h"
 #include "debtquery.h"
+#include "debtrecords.h"
 #include "dberror.h"
 #include "dmunit.h"
 #include "encoding.h"

@@ -84,8 +84,6 @@ const QStringList &ExchangeAttributes()
 
 namespace {
 
-using RecordValues = std::array<QString, 42>;
-
 // The chain attribute's place: after RATEFROM (position 15), before
 // DEBTSTATE, by the order of names.
 constexpr size_t kDebtChainAfter = 15;
@@ -178,27 +176,36 @@ public:
     ExchangeWriter(QByteArray &out, std::function<void()> spill) : m_out(out), m_spill(std::move(spill))
     {
         m_names.reserve(ExchangeAttributes().size());
-        for (const QString &n : ExchangeAttributes())
+        for (const QString &n : ExchangeAttributes()) {
             m_names.push_back(' ' + n.toLatin1() + "=\"");
+            m_closeAndNames.push_back('"' + m_names.back());
+        }
         m_out.append("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<RUZIZEZOZ>\r\n");
     }
 
-    // The record's values in file order; `extra` is an attribute of its own
-    // written after the value at position `extraAfter` (none when empty).
-    void record(const RecordValues &values, const QByteArray &extra = {}, size_t extraAfter = 0)
+    // The record's values in file order, each appended by `value(out, i)`
+    // as the document holds it; `extra` is an attribute of its own written
+    // after the value at position `extraAfter` (none when empty).
+    template <class Value>
+    void record(const Value &value, const QByteArray &extra = {}, size_t extraAfter = 0)
     {
         if (!m_any)
             m_out.append("  <OPERATION>\r\n");
         m_any = true;
-        m_out.append("    <RECORD", 11);
-        for (size_t i = 0; i < values.size(); ++i) {
-            m_out.append(m_names[i]);
-            AppendValue(m_out, values[i]);
-            m_out.append('"');
-            if (!extra.isEmpty() && i == extraAfter)
-                m_out.append(extra);
+        m_out.append(QByteArrayView("    <RECORD", 11));
+        // A value's closing quote goes out with the next name.
+        bool open = false;
+        for (size_t i = 0; i < m_names.size(); ++i) {
+            m_out.append(QByteArrayView(open ? m_closeAndNames[i] : m_names[i]));
+            value(m_out, i);
+            open = true;
+            if (!extra.isEmpty() && i == extraAfter) {
+                m_out.append(QByteArrayView("\"", 1));
+                m_out.append(QByteArrayView(extra));
+                open = false;
+            }
         }
-        m_out.append("/>\r\n", 4);
+        m_out.append(open ? QByteArrayView("\"/>\r\n", 5) : QByteArrayView("/>\r\n", 4));
         if (m_spill)
             m_spill();
     }
@@ -212,7 +219,7 @@ public:
 private:
     QByteArray &m_out;
     std::function<void()> m_spill;
-    std::vector<QByteArray> m_names;
+    std::vector<QByteArray> m_names, m_closeAndNames;
     bool m_any = false;
 };
 
@@ -479,15 +486,9 @@ public:
             }
         }
     }
-    // Field `field` (after ID, in the order read) of the row with the key;
-    // NULL for no key or no row, as a left join gives.
-    QVariant value(int table, const QVariant &key, int field) const
-    {
-        if (key.isNull())
-            return {};
-        const auto it = m_rows[table].constFind(key.toLongLong());
-        return it == m_rows[table].cend() ? QVariant() : (*it)[size_t(field)];
-    }
+    // The rows by key, each with its fields after ID in the order read; a
+    // key without a row writes nothing, as a left join gives NULL.
+    const QHash<qint64, std::array<QVariant, 3>> &rows(int table) const { return m_rows[table]; }
 
 private:
     QHash<qint64, std::array<QVariant, 3>> m_rows[tTables];
@@ -516,34 +517,34 @@ void RunExport(Statement &st, const QDate &from, const QDate &to, qint64 account
 }
 
 // Texts of values in the forms of the file, from what the statements read.
-QString IntText(const QVariant &v)
-{
-    if (v.isNull())
-        return {};
-    bool ok = false;
-    const qint64 r = v.toLongLong(&ok);
-    return QString::number(ok ? r : qint64(v.toDouble()));
-}
-
 // The general format with 15 significant digits, '.' whatever the locale,
-// exactly as QString::number(v, 'g', 15) writes it. A value whose shortest
-// form has at most 15 digits cannot fall on a rounding tie, and then the
-// standard library's conversion gives the same text many times faster;
-// the others (and -0) take the toolkit's.
-QString GeneralText15(double v)
+// exactly as QString::number(v, 'g', 15) writes it, into `buf` (64 bytes);
+// gives the length. A value whose shortest form has at most 15 digits
+// cannot fall on a rounding tie, and then the standard library's
+// conversion gives the same text many times faster; the others (and -0)
+// take the toolkit's.
+size_t GeneralChars15(double v, char *buf)
 {
-    char buf[64];
     if (v != 0 && std::isfinite(v)) {
-        auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+        auto r = std::to_chars(buf, buf + 64, v, std::chars_format::scientific);
         int digits = 0;
         for (const char *p = buf; p < r.ptr && *p != 'e'; ++p)
             digits += *p >= '0' && *p <= '9';
         if (digits <= 15) {
-            r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 15);
-            return QString::fromLatin1(buf, r.ptr - buf);
+            r = std::to_chars(buf, buf + 64, v, std::chars_format::general, 15);
+            return size_t(r.ptr - buf);
         }
     }
-    return QString::number(v, 'g', 15);
+    const QByteArray text = QString::number(v, 'g', 15).toLatin1();
+    const size_t n = std::min(size_t(text.size()), size_t(64));
+    std::memcpy(buf, text.constData(), n);
+    return n;
+}
+
+QString GeneralText15(double v)
+{
+    char buf[64];
+    return QString::fromLatin1(buf, qsizetype(GeneralChars15(v, buf)));
 }
 
 QString RealText(const QVariant &v)
@@ -702,12 +703,136 @@ private:
     QHash<QString, QString> m_texts;
 };
 
-// Reads the export statement's rows into the values of records, the
-// columns' places found once.
+// Whether the bytes are UTF-8 that the toolkit reads and writes back
+// unchanged: well formed, and without a byte order mark or the two
+// non-characters (texts with those, or with broken bytes, take the
+// toolkit's own conversion, so that they come out as they always did).
+bool PlainUtf8(const unsigned char *p, size_t n)
+{
+    for (size_t i = 0; i < n;) {
+        const unsigned char c = p[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        const auto tail = [&](size_t k) { return i + k < n && (p[i + k] & 0xC0) == 0x80; };
+        if (c >= 0xC2 && c <= 0xDF && tail(1)) {
+            i += 2;
+        } else if (c >= 0xE0 && c <= 0xEF && tail(1) && tail(2)) {
+            const unsigned u = (c & 0x0Fu) << 12 | (p[i + 1] & 0x3Fu) << 6 | (p[i + 2] & 0x3Fu);
+            if (u < 0x800 || (u >= 0xD800 && u <= 0xDFFF) || u == 0xFEFF || u == 0xFFFE || u == 0xFFFF)
+                return false;
+            i += 3;
+        } else if (c >= 0xF0 && c <= 0xF4 && tail(1) && tail(2) && tail(3)) {
+            const unsigned u = (c & 0x07u) << 18 | (p[i + 1] & 0x3Fu) << 12;
+            if (u < 0x10000 || u > 0x10FFFF)
+                return false;
+            i += 4;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The bytes each byte of a text becomes in the file: widening reads every
+// byte of a text's UTF-8 as a character of the code page (AnsiWiden), which
+// the file then holds escaped, in UTF-8 (AppendValue). Both steps go byte
+// by byte, so a text whose UTF-8 the toolkit keeps as it is (PlainUtf8)
+// is written from its bytes through this table.
+class WideningTable {
+public:
+    explicit WideningTable(int codePage)
+    {
+        for (int b = 0; b < 256; ++b) {
+            const QString c = b < 0x80 ? QString(QChar(char16_t(b)))
+                                       : DecodeCodePage(QByteArray(1, char(b)), codePage);
+            QByteArray bytes;
+            AppendValue(bytes, c);
+            m_size[size_t(b)] = quint8(std::min<qsizetype>(bytes.size(), 7));
+            std::memcpy(m_bytes[size_t(b)].data(), bytes.constData(), m_size[size_t(b)]);
+        }
+    }
+    // Appends the text of PlainUtf8 bytes.
+    void append(QByteArray &out, std::string_view text) const
+    {
+        const qsizetype at = out.size();
+        // One byte more: every entry is copied with eight.
+        out.resize(at + 7 * qsizetype(text.size()) + 1);
+        char *const start = out.data() + at;
+        char *d = start;
+        for (const char ch : text) {
+            const auto b = size_t(static_cast<unsigned char>(ch));
+            std::memcpy(d, m_bytes[b].data(), 8);
+            d += m_size[b];
+        }
+        out.resize(at + (d - start));
+    }
+
+private:
+    // Eight bytes a row, so that each is copied whole (the size tells what counts).
+    std::array<std::array<char, 8>, 256> m_bytes{};
+    std::array<quint8, 256> m_size{};
+};
+
+// A stored description's readable UTF-8 (DecodeStoredText): the stored
+// characters back to the code page's bytes, negated. Only for code page
+// 1251 and for stored UTF-8 of one to three bytes a character; false
+// otherwise (the toolkit's conversion then does it).
+class StoredTextBytes {
+public:
+    StoredTextBytes()
+    {
+        for (int b = 0x80; b < 0x100; ++b) {
+            const QString c = DecodeCodePage(QByteArray(1, char(b)), 1251);
+            if (c.size() == 1 && c[0].unicode() < m_byteOf.size())
+                m_byteOf[c[0].unicode()] = static_cast<unsigned char>(b);
+        }
+    }
+    bool decode(std::string_view stored, std::string &readable) const
+    {
+        readable.clear();
+        const auto *p = reinterpret_cast<const unsigned char *>(stored.data());
+        const size_t n = stored.size();
+        for (size_t i = 0; i < n;) {
+            const unsigned char c = p[i];
+            unsigned u;
+            if (c < 0x80) {
+                u = c;
+                i += 1;
+            } else if (c < 0xE0) {
+                u = (c & 0x1Fu) << 6 | (p[i + 1] & 0x3Fu);
+                i += 2;
+            } else if (c < 0xF0) {
+                u = (c & 0x0Fu) << 12 | (p[i + 1] & 0x3Fu) << 6 | (p[i + 2] & 0x3Fu);
+                i += 3;
+            } else {
+                return false;
+            }
+            // A character the code page has no byte for is stored as "?".
+            const unsigned char b = u < 0x80 ? static_cast<unsigned char>(u)
+                                    : u < m_byteOf.size() && m_byteOf[u] ? m_byteOf[u]
+                                                                          : static_cast<unsigned char>('?');
+            readable.push_back(char((256 - b) & 0xFF));
+        }
+        return true;
+    }
+
+private:
+    std::array<unsigned char, 0x2200> m_byteOf{};
+};
+
+// Reads the export statement's rows and writes each record's values as
+// the file holds them, straight from the engine's row: numbers formatted
+// in place, dates as digits, texts from their UTF-8 through the widening
+// table, the reference rows' values ready as bytes once per export. Values
+// the fast forms do not cover exactly (broken UTF-8, other code pages,
+// dates outside four-digit years) take the toolkit's forms.
 class ExportRows {
 public:
     ExportRows(bool oneAccount, JournalIndexes indexes)
-        : m_st(conn(), ExportSql(oneAccount, indexes)), m_sources(AttributeSources())
+        : m_st(conn(), ExportSql(oneAccount, indexes)), m_sources(AttributeSources()),
+          m_codePage(programSettings().codePage), m_widening(m_codePage)
     {
     }
 
@@ -725,65 +850,140 @@ public:
         m_type = place(QStringLiteral("OPERTYPE"));
         m_operId = place(QStringLiteral("OPERID"));
         m_remainder = place(QStringLiteral("REMAINDERID"));
-        for (const Source &s : m_sources) {
-            const int i = s.form == Form::None ? -1 : place(s.column);
-            if (s.form != Form::None && i < 0)
-                throw DbError(QStringLiteral("Field \"%1\" not found").arg(s.column), m_st.sql());
+        m_refBytes.resize(m_sources.size());
+        for (size_t s = 0; s < m_sources.size(); ++s) {
+            const Source &src = m_sources[s];
+            const int i = src.form == Form::None ? -1 : place(src.column);
+            if (src.form != Form::None && i < 0)
+                throw DbError(QStringLiteral("Field \"%1\" not found").arg(src.column), m_st.sql());
             m_index.push_back(i);
+            if (src.table >= 0)
+                for (auto it = m_refs.rows(src.table).cbegin(); it != m_refs.rows(src.table).cend(); ++it)
+                    m_refBytes[s].insert(it.key(), Written(src.form, it.value()[size_t(src.field)]));
         }
     }
-    bool next() { return m_st.next(); }
-    qint64 id() const { return m_st.value(m_id).toLongLong(); }
+    bool next()
+    {
+        if (!m_st.next())
+            return false;
+        m_row = &m_st.row();
+        return true;
+    }
+    qint64 id() const { return m_row->toInt(m_id); }
     // The chain's first row of a debt's remainder; 0 on every other row.
     qint64 debtChainStart() const
     {
-        const qint64 type = m_st.value(m_type).toLongLong();
-        if (type != OperDebtGiven && type != OperDebtTaken)
+        if (!isDebt())
             return 0;
-        return m_st.value(m_operId).toLongLong();
+        return m_row->toInt(m_operId);
     }
     // The remainder whose move the row is (its outgoing leg); 0 on every
     // other row.
     qint64 movedRemainder() const
     {
-        if (m_remainder < 0 || m_st.value(m_type).toLongLong() != OperTransferFrom)
+        if (m_remainder < 0 || m_row->toInt(m_type) != OperTransferFrom)
             return 0;
-        return m_st.value(m_remainder).toLongLong();
+        return m_row->toInt(m_remainder);
     }
     bool isDebt() const
     {
-        const qint64 type = m_st.value(m_type).toLongLong();
+        const qint64 type = m_row->toInt(m_type);
         return type == OperDebtGiven || type == OperDebtTaken;
     }
-    void read(RecordValues &out)
+    // Appends the value of attribute `i` of the current row.
+    void append(QByteArray &out, size_t i)
     {
-        for (size_t i = 0; i < m_sources.size(); ++i) {
-            if (m_index[i] < 0) {
-                out[i].clear();
-                continue;
-            }
-            const Source &src = m_sources[i];
-            const QVariant v = src.table < 0 ? m_st.value(m_index[i])
-                                             : m_refs.value(src.table, m_st.value(m_index[i]), src.field);
-            switch (src.form) {
-            case Form::Int: out[i] = IntText(v); break;
-            case Form::Real: out[i] = RealText(v); break;
-            case Form::Date: out[i] = m_dates.text(v); break;
-            case Form::Text: out[i] = m_names.widened(TextValue(v)); break;
-            case Form::Description: out[i] = AnsiWiden(DecodeStoredText(TextValue(v))); break;
-            case Form::Login: out[i] = LoginValue(v); break;
-            case Form::None: out[i].clear(); break;
-            }
+        const int c = m_index[i];
+        if (c < 0)
+            return;
+        const Source &src = m_sources[i];
+        const DbStatement &row = *m_row;
+        if (row.isNull(c))
+            return;
+        if (src.table >= 0) {
+            const auto &bytes = m_refBytes[i];
+            const auto it = bytes.constFind(row.toInt(c));
+            if (it != bytes.cend())
+                out.append(QByteArrayView(*it));
+            return;
+        }
+        char buf[64];
+        switch (src.form) {
+        case Form::Int: {
+            const auto r = std::to_chars(buf, buf + sizeof buf, row.toInt(c));
+            out.append(QByteArrayView(buf, r.ptr - buf));
+            break;
+        }
+        case Form::Real: out.append(QByteArrayView(buf, qsizetype(GeneralChars15(row.toDouble(c), buf)))); break;
+        case Form::Date: appendDate(out, row.julianDay(c)); break;
+        case Form::Text: {
+            const std::string_view text = row.textBytes(c);
+            if (PlainUtf8(reinterpret_cast<const unsigned char *>(text.data()), text.size()))
+                m_widening.append(out, text);
+            else
+                AppendValue(out, m_names.widened(TextValue(m_st.value(c))));
+            break;
+        }
+        case Form::Description: {
+            const std::string_view stored = row.textBytes(c);
+            if (m_codePage == 1251 &&
+                PlainUtf8(reinterpret_cast<const unsigned char *>(stored.data()), stored.size()) &&
+                m_stored.decode(stored, m_readable) &&
+                PlainUtf8(reinterpret_cast<const unsigned char *>(m_readable.data()), m_readable.size()))
+                m_widening.append(out, m_readable);
+            else
+                AppendValue(out, AnsiWiden(DecodeStoredText(TextValue(m_st.value(c)))));
+            break;
+        }
+        case Form::Login:
+        case Form::None: break;
         }
     }
 
 private:
+    // A reference row's value as the file holds it.
+    QByteArray Written(Form form, const QVariant &v)
+    {
+        QString text;
+        switch (form) {
+        case Form::Real: text = RealText(v); break;
+        case Form::Login: text = LoginValue(v); break;
+        default: text = m_names.widened(TextValue(v)); break;
+        }
+        QByteArray bytes;
+        AppendValue(bytes, text);
+        return bytes;
+    }
+    static void appendDate(QByteArray &out, qint32 julianDay)
+    {
+        if (julianDay == 0)
+            return;
+        const QDate d = QDate::fromJulianDay(julianDay);
+        int y = 0, m = 0, day = 0;
+        d.getDate(&y, &m, &day);
+        if (y < 1000 || y > 9999) {
+            AppendValue(out, DateText(d));
+            return;
+        }
+        const char text[10] = {char('0' + day / 10), char('0' + day % 10), '.', char('0' + m / 10),
+                               char('0' + m % 10), '.', char('0' + y / 1000), char('0' + y / 100 % 10),
+                               char('0' + y / 10 % 10), char('0' + y % 10)};
+        out.append(QByteArrayView(text, 10));
+    }
+
     Statement m_st;
+    // The engine's current row, taken once per row.
+    const DbStatement *m_row = nullptr;
     ExportNames m_refs;
     std::vector<Source> m_sources;
     std::vector<int> m_index;
+    // Per attribute of a reference row: the bytes of each key's value.
+    std::vector<QHash<qint64, QByteArray>> m_refBytes;
     int m_id = -1, m_type = -1, m_operId = -1, m_remainder = -1;
-    DateTexts m_dates;
+    int m_codePage;
+    WideningTable m_widening;
+    StoredTextBytes m_stored;
+    std::string m_readable;
     WidenedNames m_names;
 };
 
@@ -802,7 +1002,6 @@ void ForEachChosenRecord(const QDate &from, const QDate &to, qint64 accountId, c
     ReadSnapshot snapshot(conn());
     ExportRows rows(accountId > 0, ExportIndexes(from, to));
     rows.run(from, to, accountId);
-    RecordValues values;
     QHash<qint64, int> chainStarts, remainders;
     int number = 0;
     while (rows.next()) {
@@ -811,7 +1010,6 @@ void ForEachChosenRecord(const QDate &from, const QDate &to, qint64 accountId, c
         if (!chosen(id) && !(movedRemainder && remainders.contains(movedRemainder)))
             continue;
         ++number;
-        rows.read(values);
         RecordLink link;
         if (rows.isDebt()) {
             if (const qint64 start = rows.debtChainStart()) {
@@ -825,7 +1023,7 @@ void ForEachChosenRecord(const QDate &from, const QDate &to, qint64 accountId, c
         } else if (movedRemainder) {
             link.move = remainders.value(movedRemainder, 0);
         }
-        each(values, link);
+        each(rows, link);
     }
 }
 
@@ -897,10 +1095,10 @@ QString WriteChosen(const QString &folder, const QDate &from, const QDate &to, q
     struct Stopped {};
     int written = 0;
     try {
-        ForEachChosenRecord(from, to, accountId, chosen, [&](const RecordValues &values, const RecordLink &link) {
+        ForEachChosenRecord(from, to, accountId, chosen, [&](ExportRows &rows, const RecordLink &link) {
             if (going && !going(written++, chosenCount))
                 throw Stopped{};
-            w.record(values, link.text(), link.after());
+            w.record([&rows](QByteArray &out, size_t i) { rows.append(out, i); }, link.text(), link.after());
         });
     } catch (const Stopped &) {
         return {};

@@ -6,6 +6,7 @@
 #include "dmunit.h"
 #include "encoding.h"
 #include "programsettings.h"
+#include "statement.h"
 #include "testdb.h"
 #include "textutil.h"
 #include "xmlexchange.h"
@@ -88,6 +89,94 @@ TEST_F(XmlFormFile, DocumentLinesAndEscaping)
     EXPECT_EQ(ExportFile(kDay, kDay, -1, {}),
               QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<RUZIZEZOZ>\r\n  <OPERATION/>\r\n</RUZIZEZOZ>\r\n"));
 }
+
+// Each value form as the file holds it, on either kind, against its text
+// worked out here from the stored value (the general format with 15
+// digits, the date's digits, the text widened byte by byte): numbers
+// rounded, tiny, large and negative, dates outside four-digit years, texts
+// with references, Cyrillic, characters of four UTF-8 bytes and stored
+// forms that are no UTF-8 when decoded, and empty and NULL values.
+class XmlFormValues : public BothKinds {};
+
+TEST_P(XmlFormValues, EveryValueFormIsWrittenAsItsText)
+{
+    programSettings().codePage = 1251;
+    enum Kind { Real, Int, Date, Text, Stored };
+    const struct {
+        Kind kind;
+        const char *column;
+        QVariant value;
+        bool desktopOnly = false; // beyond the server's declared digits
+    } cases[] = {
+        {Real, "SUMTO", 0.1},
+        {Real, "RATETO", 1e-7},
+        {Real, "RATETO", 123456789012345.0, true},
+        {Real, "SUMTO", 1234567890123.45},
+        {Real, "SUMTO", -27.35},
+        {Real, "RATETO", 0.1 + 0.2},
+        {Real, "RATETO", 1.0 / 3},
+        {Real, "RATETO", -2.5e-5},
+        {Real, "RATETO", 1e16, true},
+        {Real, "COMMISSION", 0.0},
+        {Real, "RATETO", QVariant(QMetaType(QMetaType::Double))},
+        {Int, "INPERIOD", -5},
+        {Int, "INPERIOD", 2147483647},
+        {Int, "INPERIOD", QVariant(QMetaType(QMetaType::Int))},
+        {Date, "DATETO", QDate(2026, 12, 31)},
+        {Date, "RETURNDATE", QDate(999, 1, 2)},
+        {Date, "DATETO", QVariant(QMetaType(QMetaType::QDate))},
+        {Text, "OPERNUMBER", QStringLiteral("A&B<C>\"D\"")},
+        {Text, "OPERNUMBER", QString::fromUtf8("№ 7/2 Ёж")},
+        {Text, "OPERNUMBER", QString::fromUtf8("\t\x01 x\xF0\x9F\x98\x80")},
+        {Text, "OPERNUMBER", QString()},
+        {Text, "OPERNUMBER", QVariant(QMetaType(QMetaType::QString))},
+        {Stored, "DESCRIPTION", EncodeStoredText(QString::fromUtf8("Привет & <мир>\n"))},
+        {Stored, "DESCRIPTION", EncodeStoredText(QString::fromUtf8("smile \xF0\x9F\x98\x80 ok"))},
+        {Stored, "DESCRIPTION", EncodeStoredText(QStringLiteral("a\"b'c"))},
+        // Stored forms no dialog writes: negated, "abc" is no UTF-8; a
+        // character without a byte of the code page.
+        {Stored, "DESCRIPTION", QStringLiteral("abc")},
+        {Stored, "DESCRIPTION", QString::fromUtf8("x\xE4\xB8\x80y")},
+        {Stored, "DESCRIPTION", QString()},
+    };
+    QSet<qint64> ids;
+    std::vector<qint64> order;
+    std::vector<size_t> written;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto &c = cases[i];
+        if (c.desktopOnly && server())
+            continue;
+        written.push_back(i);
+        QVariantMap row = {{"OPERTYPE", 1},  {"OPERDATE", kDay}, {"ACCOUNTID", 1}, {"CURRTOID", 1},
+                           {"SUMTO", 5.0},   {"RATETO", 1.0},   {"PLAN", 0},      {"ISCOMMISSION", 0}};
+        row.insert(QLatin1String(c.column), c.value);
+        order.push_back(Insert("OPERATION", row));
+        ids.insert(order.back());
+    }
+    const auto records = ExportRecords(kDay, kDay, -1, ids);
+    ASSERT_EQ(records.size(), written.size());
+    for (size_t i = 0; i < written.size(); ++i) {
+        const auto &c = cases[written[i]];
+        Statement st(conn(), QStringLiteral("SELECT %1 FROM OPERATION WHERE ID = :ID").arg(QLatin1String(c.column)));
+        st.bindInt("ID", order[i]).exec();
+        ASSERT_TRUE(st.next());
+        const QVariant stored = st.value(0);
+        QString expected;
+        if (!stored.isNull()) {
+            switch (c.kind) {
+            case Real: expected = QString::number(stored.toDouble(), 'g', 15); break;
+            case Int: expected = QString::number(stored.toLongLong()); break;
+            case Date: expected = dateFromVariant(stored).toString(QStringLiteral("dd.MM.yyyy")); break;
+            case Text: expected = XmlCharsOnly(AnsiWiden(stored.toString())); break;
+            case Stored: expected = XmlCharsOnly(AnsiWiden(DecodeStoredText(stored.toString()))); break;
+            }
+        }
+        EXPECT_EQ(records[i].value(QLatin1String(c.column)), expected)
+            << written[i] << ' ' << c.column << ' ' << stored.toString().toStdString();
+    }
+}
+
+TOBRIX_BOTH_KINDS(XmlFormValues);
 
 TEST(XmlForm, ReaderTakesRecordsOfOperationElementsOnly)
 {

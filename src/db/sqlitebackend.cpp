@@ -278,8 +278,11 @@ public:
     {
         // Never created here: an empty file in place of the user's database
         // (deleted or moved while the program ran) would hide where it went.
+        // A session is used by one thread at a time (a background reader
+        // opens its own), so the library's per-call lock is only cost: every
+        // value read of a long export took it.
         const QByteArray file = path.toUtf8();
-        const int rc = sqlite3_open_v2(file.constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr);
+        const int rc = sqlite3_open_v2(file.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
         if (rc != SQLITE_OK) {
             const QString why = m_db ? errorText(m_db) : QString::fromUtf8(sqlite3_errstr(rc));
             sqlite3_close_v2(m_db);

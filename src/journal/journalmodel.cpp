@@ -472,6 +472,16 @@ TJournalRowWalk::TJournalRowWalk(const TJournalModel &model) : m_model(model)
     // and the rest is read by key as the grid reads it.
     if (!model.m_conn || !model.OrderComplete() || !model.m_loaded || model.m_count == 0)
         return;
+    // A list whose every batch is held already is walked from them, as the
+    // grid shows it, without a statement.
+    const int batches = (model.m_count + TJournalModel::kBatch - 1) / TJournalModel::kBatch;
+    if (size_t(batches) <= model.m_batches.size()) {
+        int held = 0;
+        while (held < batches && model.m_batches.count(held))
+            ++held;
+        if (held == batches)
+            return;
+    }
     const TJournalModel::Loaded &l = *model.m_loaded;
     const std::optional<TSqlText> q =
         JournalRowsInOrder(model.m_conn->dialect(), l.Filter, l.AccountId, l.SortField, l.Ascending);

@@ -1495,11 +1495,11 @@ bool WriteReportPdf(const TPreparedReport &report, const QString &path, const TP
         return stopped();
     bool whole = false, halted = false;
     std::exception_ptr failed;
-    {
+    try {
         // Each page is written as the walk through the rows fills it; the
         // texts that show the total of pages are drawn at the end, each page
-        // naming them where they stand. The writer is gone (and so is its
-        // packer) before the file is given up.
+        // naming them where they stand. Whatever ends the walk, the writer
+        // is gone (and so is its packer) before the file is given up.
         TPageLayout layout(report, DevicePaperMm(measure), measure, going);
         TPrintShapes &shapes = *layout.shapes();
         const double kx = measure.logicalDpiX() / 25.4, ky = measure.logicalDpiY() / 25.4;
@@ -1507,36 +1507,34 @@ bool WriteReportPdf(const TPreparedReport &report, const QString &path, const TP
         TPdfCanvas canvas(pdf, shapes);
         const QSizeF paperPt = measure.pageLayout().fullRectPoints().size();
         TTotalTexts totals;
-        try {
-            layout.stream([&](TPrintPage &page, int n) {
-                pdf.beginPage(paperPt);
-                const auto total = std::stable_partition(page.Items.begin(), page.Items.end(), [](const TPrintItem &i) {
-                    return !i.Text.contains(kPagesMark);
-                });
-                if (total != page.Items.end()) {
-                    totals.keep(std::vector<TPrintItem>(std::make_move_iterator(total),
-                                                        std::make_move_iterator(page.Items.end())),
-                                n, pdf.later());
-                    page.Items.erase(total, page.Items.end());
-                }
-                PaintPage(canvas, shapes, kx, ky, page);
-                pdf.endPage();
+        layout.stream([&](TPrintPage &page, int n) {
+            pdf.beginPage(paperPt);
+            const auto total = std::stable_partition(page.Items.begin(), page.Items.end(), [](const TPrintItem &i) {
+                return !i.Text.contains(kPagesMark);
             });
-            const int count = layout.count();
-            totals.each(count, [&](int form, const TPrintPage &page) {
-                pdf.beginLater(form);
-                PaintPage(canvas, shapes, kx, ky, page);
-                pdf.endLater();
-            });
-            halted = going && !going(layout.rowCount(), layout.rowCount());
-            whole = !halted && pdf.finish();
-        } catch (const TPrintStopped &) {
-            halted = true;
-        } catch (...) {
-            // A record that cannot be read ends the file too: no part of it
-            // stays beside the target.
-            failed = std::current_exception();
-        }
+            std::vector<TPrintItem> later(std::make_move_iterator(total), std::make_move_iterator(page.Items.end()));
+            page.Items.erase(total, page.Items.end());
+            PaintPage(canvas, shapes, kx, ky, page);
+            // Drawn over the page's shades and borders, as the painter draws
+            // every text after them.
+            if (!later.empty())
+                totals.keep(std::move(later), n, pdf.later());
+            pdf.endPage();
+        });
+        const int count = layout.count();
+        totals.each(count, [&](int form, const TPrintPage &page) {
+            pdf.beginLater(form);
+            PaintPage(canvas, shapes, kx, ky, page);
+            pdf.endLater();
+        });
+        halted = going && !going(layout.rowCount(), layout.rowCount());
+        whole = !halted && pdf.finish();
+    } catch (const TPrintStopped &) {
+        halted = true;
+    } catch (...) {
+        // A record that cannot be read, or a writer that cannot start, ends
+        // the file too: no part of it stays beside the target.
+        failed = std::current_exception();
     }
     if (halted)
         return stopped();

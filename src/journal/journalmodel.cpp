@@ -502,14 +502,21 @@ bool TJournalRowWalk::Next()
     }
     if (m_stream) {
         m_texts.clear();
-        if (m_stream->Next()) {
-            m_streamed = TJournalModel::Row();
-            m_model.readRow(*m_stream, m_columns, m_streamed, m_texts);
-            if (m_streamed.ID == m_model.idOf(m_row)) {
-                m_current = &m_streamed;
-                m_currentTexts = &m_texts;
-                return true;
+        try {
+            if (m_stream->Next()) {
+                m_streamed = TJournalModel::Row();
+                m_model.readRow(*m_stream, m_columns, m_streamed, m_texts);
+                if (m_streamed.ID == m_model.idOf(m_row)) {
+                    m_current = &m_streamed;
+                    m_currentTexts = &m_texts;
+                    return true;
+                }
             }
+        } catch (const DbError &) {
+            // The statement stays open between the progress window's turns:
+            // a booking meanwhile may end its read (the server's snapshot, a
+            // rollback on the file). The rows by key still tell the grid's
+            // rows, and a failure there is the export's.
         }
         m_stream.reset();
     }

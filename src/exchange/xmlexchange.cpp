@@ -742,7 +742,7 @@ bool PlainUtf8(const unsigned char *p, size_t n)
 // is written from its bytes through this table.
 class WideningTable {
 public:
-    explicit WideningTable(int codePage)
+    explicit WideningTable(int codePage) : m_byteWise(SingleByte(codePage))
     {
         for (int b = 0; b < 256; ++b) {
             const QString c = b < 0x80 ? QString(QChar(char16_t(b)))
@@ -753,6 +753,10 @@ public:
             std::memcpy(m_bytes[size_t(b)].data(), bytes.constData(), m_size[size_t(b)]);
         }
     }
+    // Whether a byte of the code page is a character by itself: in a page
+    // of two-byte characters (or UTF-8) a whole text does not widen byte
+    // by byte, and the toolkit's conversion writes it.
+    bool byteWise() const { return m_byteWise; }
     // Appends the text of PlainUtf8 bytes.
     void append(QByteArray &out, std::string_view text) const
     {
@@ -770,6 +774,12 @@ public:
     }
 
 private:
+    static bool SingleByte(int codePage)
+    {
+        return (codePage >= 1250 && codePage <= 1258) || codePage == 874 || codePage == 866 || codePage == 437 ||
+               codePage == 850 || codePage == 20866 || codePage == 21866 || (codePage >= 28591 && codePage <= 28605);
+    }
+    bool m_byteWise;
     // Eight bytes a row, so that each is copied whole (the size tells what counts).
     std::array<std::array<char, 8>, 256> m_bytes{};
     std::array<quint8, 256> m_size{};
@@ -918,7 +928,7 @@ public:
         case Form::Date: appendDate(out, row.julianDay(c)); break;
         case Form::Text: {
             const std::string_view text = row.textBytes(c);
-            if (PlainUtf8(reinterpret_cast<const unsigned char *>(text.data()), text.size()))
+            if (m_widening.byteWise() && PlainUtf8(reinterpret_cast<const unsigned char *>(text.data()), text.size()))
                 m_widening.append(out, text);
             else
                 AppendValue(out, m_names.widened(TextValue(m_st.value(c))));

@@ -230,10 +230,8 @@ long CountDebtRows(Connection &conn, bool ours, const TDebtFilter &filter)
     return r.Next() ? long(r.Int(n)) : 0;
 }
 
-std::optional<QVariant> DebtRecordField(const TDebtRecord &r, bool ours, const QString &f)
+int DebtRecordFieldIndex(const QString &f, bool ours)
 {
-    const TDebtRow &d = r.Row;
-    auto date = [](const QDate &x) { return x.isValid() ? QVariant(x) : QVariant(); };
     static const QHash<QString, int> names = [] {
         QHash<QString, int> h;
         int i = 0;
@@ -246,7 +244,19 @@ std::optional<QVariant> DebtRecordField(const TDebtRecord &r, bool ours, const Q
             h.insert(QString::fromLatin1(n), i++);
         return h;
     }();
-    switch (names.value(f, -1)) {
+    const int i = names.value(f, -1);
+    // The page of our debts has a transfer account and its currency is the
+    // incoming one; the other page's the outgoing one.
+    if ((i == 24 && !ours) || (i == 29 && ours) || (i == 30 && !ours))
+        return -1;
+    return i;
+}
+
+QVariant DebtRecordFieldValue(const TDebtRecord &r, int field)
+{
+    const TDebtRow &d = r.Row;
+    auto date = [](const QDate &x) { return x.isValid() ? QVariant(x) : QVariant(); };
+    switch (field) {
     case 0: return QVariant(d.ID);
     case 1: return date(d.OperDate);
     case 2: return date(d.DateTo);
@@ -271,17 +281,25 @@ std::optional<QVariant> DebtRecordField(const TDebtRecord &r, bool ours, const Q
     case 21: return QVariant(r.ACCOUNTID);
     case 22: return QVariant(d.DebtState);
     case 23: return d.OperID ? QVariant(d.OperID) : QVariant();
-    case 24: return ours ? std::optional<QVariant>(QVariant(r.TACCOUNTID)) : std::nullopt;
+    case 24: return QVariant(r.TACCOUNTID);
     case 25: return QVariant(r.ACCOUNTDESC);
     case 26: return QVariant(r.ARTICLEDESC);
     case 27: return QVariant(r.PROJECTDESC);
     case 28: return QVariant(r.CONTRAGENTDESC);
-    case 29: return ours ? std::nullopt : std::optional<QVariant>(QVariant(r.CURRDESC));
-    case 30: return ours ? std::optional<QVariant>(QVariant(r.CURRDESC)) : std::nullopt;
+    case 29:
+    case 30: return QVariant(r.CURRDESC);
     case 31: return QVariant(r.OUSERDESC);
     case 32: return QVariant(r.EDITOUSERDESC);
-    default: return std::nullopt;
+    default: return QVariant();
     }
+}
+
+std::optional<QVariant> DebtRecordField(const TDebtRecord &r, bool ours, const QString &f)
+{
+    const int i = DebtRecordFieldIndex(f, ours);
+    if (i < 0)
+        return std::nullopt;
+    return DebtRecordFieldValue(r, i);
 }
 
 QByteArray DebtDescriptionSortText(const QString &stored)

@@ -80,6 +80,10 @@ long CountDebtRows(Connection &conn, bool ours, const TDebtFilter &filter);
 // A column of the list statement by name, as the printout's data set gives
 // it (dates as QDate, numbers as numbers); nothing for an unknown name.
 std::optional<QVariant> DebtRecordField(const TDebtRecord &r, bool ours, const QString &field);
+// The same in two steps: a name's column looked up once (-1 for an unknown
+// name), and its value on a record.
+int DebtRecordFieldIndex(const QString &field, bool ours);
+QVariant DebtRecordFieldValue(const TDebtRecord &r, int field);
 
 // What the description's order compares (the stored form runs in nearly
 // the reverse order of the text): the readable description's UTF-8 bytes,

@@ -17,8 +17,11 @@
 #include "language.h"
 #include "languages.h"
 #include "mainextension.h"
+#include "dberror.h"
 #include "programstate.h"
+#include "rowreader.h"
 #include "statement.h"
+#include "transaction.h"
 #include "testdb.h"
 #include "textutil.h"
 #include "userparam.h"
@@ -375,6 +378,50 @@ TEST_P(JournalExportRows, PrintoutRecordsOfRowsChangedSinceTheListWasReadAreTheR
         ChangeRowsOfTheList(m);
         ExpectPrintedRecordsAsByRecord(field);
     }
+}
+
+// The walk's statement stays open while the progress window turns, and a
+// booking meanwhile may end its read: the rest is read by key, and the walk
+// still gives every row of the grid.
+TEST_P(JournalExportRows, AWalkWhoseStatementFailsGoesOnByKey)
+{
+    Open(1, 1);
+    // A change of the schema rolled back ends the reads pending beside it.
+    const auto breakPendingReads = [this] {
+        Transaction tr(conn());
+        Statement(conn(), QStringLiteral("CREATE TABLE WALKBREAK (A INTEGER)")).exec();
+    };
+    {
+        TRowReader pending(conn(), TSqlText{QStringLiteral("SELECT ID FROM OPERATION ORDER BY ID"), {}});
+        ASSERT_TRUE(pending.Next());
+        breakPendingReads();
+        EXPECT_THROW(
+            {
+                while (pending.Next()) {
+                }
+            },
+            DbError)
+            << "the read goes on: the walk below would not fall back";
+    }
+    Show(-1, "OPERDATE", "ASC");
+    TJournalModel &m = *form->JournalModel();
+    ASSERT_TRUE(m.CompleteOrder());
+    TJournalRowWalk walk(m);
+    for (int r = 0; r < m.rowCount(); ++r) {
+        ASSERT_TRUE(walk.Next()) << r;
+        if (r == 100)
+            breakPendingReads();
+        const TJournalModel::Row &row = walk.Fields();
+        ASSERT_EQ(row.ID, m.IdAt(r)) << r;
+        EXPECT_EQ(row.SumFrom, m.SumFrom(r)) << r;
+        const std::string_view text = walk.Text(row.Description);
+        EXPECT_EQ(QString::fromUtf8(text.data(), qsizetype(text.size())), m.StoredDescription(r)) << r;
+        const std::string_view article = walk.Name(row.Names[TJournalModel::sArticle]);
+        EXPECT_EQ(QString::fromUtf8(article.data(), qsizetype(article.size())),
+                  m.Name(r, QStringLiteral("ARTICLEDESC")))
+            << r;
+    }
+    EXPECT_FALSE(walk.Next());
 }
 
 TOBRIX_BOTH_KINDS(JournalExportRows);

@@ -1,5 +1,6 @@
 #include "debtmodel.h"
 #include "connection.h"
+#include "dberror.h"
 
 #include "errormessage.h"
 #include "dmunit.h"
@@ -557,6 +558,53 @@ const TDebtRecord *TDebtModel::Record(int row) const
     const Batch &b = batchOf(row);
     const size_t i = size_t(row % m_steps.BatchRows);
     return i < b.Rows.size() && b.Rows[i].Row.ID ? &b.Rows[i] : nullptr;
+}
+
+TDebtRowWalk::TDebtRowWalk(const TDebtModel &model) : m_model(model)
+{
+    if (!model.m_conn || !model.OrderComplete() || model.m_ids.empty() ||
+        model.m_sortField == QLatin1String("DESCRIPTION"))
+        return;
+    const int batches = int((model.m_ids.size() + size_t(model.m_steps.BatchRows) - 1) / size_t(model.m_steps.BatchRows));
+    int held = 0;
+    while (held < batches && model.m_batches.count(held))
+        ++held;
+    if (held == batches)
+        return;
+    m_stream.emplace(*model.m_conn, DebtListQuery(model.m_ours, model.m_filter, model.m_sortField, model.m_sortOrder),
+                     model.m_ours);
+}
+
+TDebtRowWalk::~TDebtRowWalk() = default;
+
+bool TDebtRowWalk::Next(TDebtRecord &record)
+{
+    ++m_row;
+    if (m_row >= int(m_model.m_ids.size())) {
+        m_stream.reset();
+        return false;
+    }
+    if (m_stream) {
+        try {
+            record = TDebtRecord();
+            if (m_stream->Next(record) && record.Row.ID == m_model.m_ids[size_t(m_row)]) {
+                // A row the grid holds is given as the grid shows it.
+                if (!m_model.m_batches.count(m_row / m_model.m_steps.BatchRows))
+                    return true;
+                const TDebtRecord *held = m_model.Record(m_row);
+                record = held ? *held : TDebtRecord();
+                return true;
+            }
+        } catch (const DbError &) {
+            // The statement stays open between the progress window's turns:
+            // a booking meanwhile may end its read. The rows by key still
+            // tell the grid's rows.
+        }
+        m_stream.reset();
+    }
+    const TDebtRecord *held = m_model.Record(m_row);
+    record = held ? *held : TDebtRecord();
+    return true;
 }
 
 QDateTime TDebtModel::CurrentNow() const

@@ -49,7 +49,8 @@ const QStringList &rowValueNames()
 // The debts of the page read for the printout's table: each name of its
 // cells looked up once, each debt's values made from its record as the
 // get-value event and the data set give them, the figures worked out once
-// a debt.
+// a debt. A walk of the pages reads the debts in the page's order by one
+// statement; a page asked for alone reads them by key.
 class DebtRecords final : public TReportRecords {
 public:
     explicit DebtRecords(std::shared_ptr<const TDebtPrintData> d) : m_d(std::move(d)) {}
@@ -62,14 +63,25 @@ public:
         return DebtRecordFieldIndex(name, m_d->Ours);
     }
 
-    void Read(int record, bool) override
+    void Read(int record, bool walked) override
     {
-        const TDebtRecord *rec = m_d->Rows ? m_d->Rows->Record(record) : nullptr;
+        m_now = m_d->Now.isValid() ? m_d->Now : QDateTime::currentDateTime();
+        m_figures.reset();
+        const TDebtModel *rows = m_d->Rows;
+        if (walked && record == 0 && rows) {
+            m_walk.reset();
+            m_walk.emplace(*rows);
+            m_walked = -1;
+        }
+        if (walked && m_walk && record == m_walked + 1 && m_walk->Next(m_rec)) {
+            m_walked = record;
+            m_on = m_rec.Row.ID != 0;
+            return;
+        }
+        const TDebtRecord *rec = rows ? rows->Record(record) : nullptr;
         // A copy: the page's batches may be dropped while the pages are.
         m_rec = rec ? *rec : TDebtRecord();
         m_on = rec != nullptr;
-        m_now = m_d->Now.isValid() ? m_d->Now : QDateTime::currentDateTime();
-        m_figures.reset();
     }
 
     QVariant Value(int column) override
@@ -94,7 +106,7 @@ public:
         }
     }
 
-    void EndWalk() override {}
+    void EndWalk() override { m_walk.reset(); }
 
 private:
     static constexpr int kRowValues = 1000;
@@ -107,6 +119,8 @@ private:
     }
 
     std::shared_ptr<const TDebtPrintData> m_d;
+    std::optional<TDebtRowWalk> m_walk; // the walk reading the debts in order
+    int m_walked = -1;                  // the record it stands on
     TDebtRecord m_rec;
     bool m_on = false;
     QDateTime m_now;

@@ -507,6 +507,11 @@ bool TJournalRowWalk::Next()
                 m_streamed = TJournalModel::Row();
                 m_model.readRow(*m_stream, m_columns, m_streamed, m_texts);
                 if (m_streamed.ID == m_model.idOf(m_row)) {
+                    // A row the grid holds is given as the grid shows it.
+                    if (m_model.m_batches.count(m_row / TJournalModel::kBatch)) {
+                        copyHeld(m_row);
+                        return true;
+                    }
                     m_current = &m_streamed;
                     m_currentTexts = &m_texts;
                     return true;

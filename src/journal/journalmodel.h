@@ -190,8 +190,9 @@ private:
 // Every row of a journal list in the grid's order, one after another from
 // the first, for the commands that walk them all (the export): where an
 // index gives the grid's order, one statement in that order instead of a
-// statement for every batch of keys (a round trip each on the server).
-// Call the model's CompleteOrder first. The model must outlive the walk; the
+// statement for every batch of keys (a round trip each on the server); a
+// row whose batch the grid holds is given as the grid holds it, so the walk
+// gives the rows the grid gives. Call the model's CompleteOrder first. The model must outlive the walk; the
 // grid may read its rows meanwhile (the row walked to is the walk's own
 // copy), but a load of the model in between leaves the rest to be read by
 // key from the new list. A read fails with DbError; a row deleted since the

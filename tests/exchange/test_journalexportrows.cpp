@@ -9,6 +9,7 @@
 #include "journalmodel.h"
 #include "journalprint.h"
 #include "mainformfixture.h"
+#include "printpages.h"
 #include "xmltestutil.h"
 
 #include "dmunit.h"
@@ -263,60 +264,19 @@ protected:
         data.AccountID = form->GetAccountID();
         data.TextLanguage = InterfaceLanguage();
         const TReportSource source = JournalReportSource(data);
-        const TReportDataSet &set = source.DataSets.at(kJournalDataSet);
-        ASSERT_TRUE(set.Records) << what;
-        const std::unique_ptr<TReportRecords> reader = set.Records();
         const QStringList names = {"OPERDATE",     "OPERNUMBER", "OperName",  "OperDesc",      "SUMTOF",
                                    "SUMFROMF",     "CURRTODESC", "CURRFROMDESC", "ARTICLEDESC", "PROJECTDESC",
                                    "CONTRAGENTDESC", "ACCOUNTDESC", "TACCOUNTDESC", "OUSERDESC", "EDITOUSERDESC",
                                    "EDITDATE",     "ID",         "OPERID",    "OPERTYPE",      "DESCRIPTION",
                                    "SUMTO",        "SUMFROM",    "ACCOUNTID", "PLAN",          "DEBTSTATE",
                                    "ISCOMMISSION"};
-        std::vector<int> columns;
-        for (const QString &n : names) {
-            columns.push_back(reader->Column(n));
-            ASSERT_GE(columns.back(), 0) << n.toStdString();
-        }
-        // What the get-value event answers apart from the record stays its own.
-        for (const char *n : {"Period", "Account", "Article", "CURRDESC", "INCOME", "Nobody", "operdate"})
-            EXPECT_EQ(reader->Column(QLatin1String(n)), -1) << n;
-        std::vector<TTextPiece> formats(3);
-        formats[1].Fmt = TTextPiece::Format::Date;
-        formats[2].Fmt = TTextPiece::Format::Money;
-        TReportCursor cursor;
-        auto expectRecord = [&](int r, const char *how) {
-            cursor.Set(kJournalDataSet, r);
-            for (qsizetype i = 0; i < names.size(); ++i) {
-                std::optional<QVariant> want = source.GetValue(names[i], cursor);
-                if (!want)
-                    want = set.Field(r, names[i]);
-                ASSERT_TRUE(want) << names[i].toStdString();
-                const QVariant got = reader->Value(columns[size_t(i)]);
-                EXPECT_EQ(got.metaType(), want->metaType()) << what << ", " << how << " record " << r << " "
-                                                            << names[i].toStdString();
-                for (const TTextPiece &f : formats)
-                    ASSERT_EQ(FormatReportValue(got, f), FormatReportValue(*want, f))
-                        << what << ", " << how << " record " << r << " " << names[i].toStdString();
-            }
-        };
         const int n = m.rowCount();
-        ASSERT_GT(n, 1) << what;
-        for (int r = 0; r < n; ++r) {
-            reader->Read(r, true);
-            expectRecord(r, "walked");
-            // A page asked for meanwhile reads its records alone, and the
-            // walk goes on where it was.
-            if (r == 140)
-                for (const int alone : {n - 1, 3, std::min(260, n - 2)}) {
-                    reader->Read(alone, false);
-                    expectRecord(alone, "alone");
-                }
-        }
-        reader->EndWalk();
-        for (const int alone : {n - 1, 0, n / 2}) {
-            reader->Read(alone, false);
-            expectRecord(alone, "alone after the walk");
-        }
+        ExpectReadRecordsAsAsked(source, kJournalDataSet, names, std::min(140, n - 1),
+                                 {n - 1, std::min(3, n - 1), std::min(260, n - 1)}, what);
+        // What the get-value event answers apart from the record stays its own.
+        const std::unique_ptr<TReportRecords> reader = source.DataSets.at(kJournalDataSet).Records();
+        for (const char *name : {"Period", "Account", "Article", "CURRDESC", "INCOME", "Nobody", "operdate"})
+            EXPECT_EQ(reader->Column(QLatin1String(name)), -1) << name;
     }
 
     QString folder;

@@ -485,9 +485,9 @@ TPreparedReport PrepareReport(const TReportTemplate &tpl, const TReportSource &s
     return Preparer(tpl, source, going).run();
 }
 
-TPreparedRow RecordRow(const TPreparedReport &report, int block, int record)
+TPreparedRow RecordRow(const TPreparedReport &report, int block, int record, int walk)
 {
-    return report.Records->row(block, record, 0);
+    return report.Records->row(block, record, walk);
 }
 
 // ---- Laying out ---------------------------------------------------------------------------
@@ -764,7 +764,7 @@ public:
         Kept &k = m_kept[m_next];
         m_next = (m_next + 1) % m_kept.size();
         k.Index = size_t(-1); // until the texts are there
-        k.Row = m_rep.Records->row(r.Block, int(i - m_first[e]), m_walk);
+        k.Row = RecordRow(m_rep, r.Block, int(i - m_first[e]), m_walk);
         k.Index = i;
         k.Height = -1;
         return k.Row;

@@ -111,8 +111,9 @@ struct TPreparedReport {
 };
 
 // The texts of one record of a table whose records are read as laid out
-// (`block`: the TableRecords row's).
-TPreparedRow RecordRow(const TPreparedReport &report, int block, int record);
+// (`block`: the TableRecords row's). `walk`: the layout's walk through the
+// records in order that asks for it (0: the record is asked for alone).
+TPreparedRow RecordRow(const TPreparedReport &report, int block, int record, int walk = 0);
 
 // Thrown when the progress of preparing asked to stop: nothing was prepared.
 struct TPrintStopped {};

@@ -107,6 +107,42 @@ bool TDebtRecordReader::Next(TDebtRecord &rec)
 
 namespace {
 
+// Room for record batches, kept between loads. A page is read again and
+// again (a sort, a filter, the other page): each batch's room taken fresh
+// from the system faulted on its every page and went back to the system
+// when freed (a fifth of a load at 10^4 rows, and more where the heap's
+// top happened to be trimmed). A few batches' room, emptied, waits here for
+// the next; the records themselves are destroyed.
+constexpr size_t kSpareBatches = 4;
+
+std::vector<std::vector<TDebtRecord>> &SpareBatches()
+{
+    thread_local std::vector<std::vector<TDebtRecord>> spare;
+    return spare;
+}
+
+// An empty batch with room for `rows` records.
+std::vector<TDebtRecord> TakeBatchRoom(size_t rows)
+{
+    std::vector<std::vector<TDebtRecord>> &spare = SpareBatches();
+    std::vector<TDebtRecord> batch;
+    if (!spare.empty()) {
+        batch = std::move(spare.back());
+        spare.pop_back();
+    }
+    batch.reserve(rows);
+    return batch;
+}
+
+void KeepBatchRoom(std::vector<TDebtRecord> &&batch)
+{
+    std::vector<std::vector<TDebtRecord>> &spare = SpareBatches();
+    if (batch.capacity() == 0 || spare.size() >= kSpareBatches)
+        return;
+    batch.clear();
+    spare.push_back(std::move(batch));
+}
+
 qint64 LargestOperationId(Connection &conn)
 {
     TRowReader r(conn, {QStringLiteral("SELECT MAX(ID) AS M FROM OPERATION"), {}});
@@ -128,15 +164,16 @@ THeadRows ReadHeadRows(Connection &conn, const TSqlText &query, bool ours, int b
     THeadRows head;
     TDebtRecordReader reader(conn, query, ours);
     for (bool more = true; more;) {
-        std::vector<TDebtRecord> &rows = head.Batches.emplace_back();
-        rows.reserve(size_t(batch));
+        std::vector<TDebtRecord> &rows = head.Batches.emplace_back(TakeBatchRoom(size_t(batch)));
         while (int(rows.size()) < batch && (more = reader.Next(rows.emplace_back())))
             ;
         if (!more)
             rows.pop_back();
         head.Rows += int(rows.size());
-        if (rows.empty())
+        if (rows.empty()) {
+            KeepBatchRoom(std::move(rows));
             head.Batches.pop_back();
+        }
     }
     return head;
 }
@@ -175,21 +212,39 @@ THeadRows ReadHeadThroughDateWindow(Connection &conn, bool ours, const TDebtFilt
 
 } // namespace
 
-std::vector<TDebtRecord> ReadDebtRecordsByKey(Connection &conn, bool ours, const qint32 *keys, int n)
+namespace {
+
+// The records of `n` keys in the keys' order, cut into batches of `batch`
+// rows, read by one statement.
+std::vector<std::vector<TDebtRecord>> ReadBatchesByKey(Connection &conn, bool ours, const qint32 *keys, int n,
+                                                       int batch)
 {
-    std::vector<TDebtRecord> rows(static_cast<size_t>(n));
-    std::unordered_map<qint32, size_t> at;
+    batch = std::max(batch, 1);
+    std::vector<std::vector<TDebtRecord>> batches;
+    for (int from = 0; from < n; from += batch) {
+        batches.push_back(TakeBatchRoom(size_t(batch)));
+        batches.back().resize(size_t(std::min(batch, n - from)));
+    }
+    std::unordered_map<qint32, int> at;
     for (int i = 0; i < n; ++i)
-        at.emplace(keys[i], size_t(i));
+        at.emplace(keys[i], i);
     TDebtRecordReader reader(conn, DebtListRowsOf(ours, std::vector<qint64>(keys, keys + n)), ours);
     TDebtRecord rec;
     while (reader.Next(rec)) {
         const auto it = at.find(qint32(rec.Row.ID));
         if (it != at.end())
-            rows[it->second] = std::move(rec);
+            batches[size_t(it->second / batch)][size_t(it->second % batch)] = std::move(rec);
         rec = TDebtRecord();
     }
-    return rows;
+    return batches;
+}
+
+} // namespace
+
+std::vector<TDebtRecord> ReadDebtRecordsByKey(Connection &conn, bool ours, const qint32 *keys, int n)
+{
+    std::vector<std::vector<TDebtRecord>> batches = ReadBatchesByKey(conn, ours, keys, n, n);
+    return batches.empty() ? std::vector<TDebtRecord>() : std::move(batches.front());
 }
 
 std::vector<qint32> ReadDebtOrder(Connection &conn, bool ours, const TDebtFilter &filter, const QString &sortField,
@@ -316,6 +371,11 @@ bool DescriptionKeyBefore(const TDescriptionKey &a, const TDescriptionKey &b, bo
     return ascending ? c < 0 : c > 0;
 }
 
+TDebtModel::Batch::~Batch()
+{
+    KeepBatchRoom(std::move(Rows));
+}
+
 TDebtModel::TDebtModel(bool ours, const TListSteps &steps, QObject *parent)
     : TGridModel(parent), m_ours(ours), m_steps(steps)
 {
@@ -335,8 +395,11 @@ void TDebtModel::Load(Connection &conn, const TDebtFilter &filter, const QString
     bool complete = true;
     try {
         if (sortField == QLatin1String("DESCRIPTION")) {
-            // The readable text's order needs every key before the first.
+            // The readable text's order needs every key before the first;
+            // the first rows are then read by key, in one statement.
             ids = ReadDebtOrder(conn, m_ours, filter, sortField, sortOrder);
+            head.Rows = std::min(int(ids.size()), 2 * batch);
+            head.Batches = ReadBatchesByKey(conn, m_ours, ids.data(), head.Rows, batch);
         } else {
             // The first rows whole, as the plain statement gives them; the
             // rest of the order later.

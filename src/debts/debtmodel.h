@@ -159,6 +159,11 @@ public:
 private:
     friend class TDebtRowWalk;
     struct Batch {
+        Batch() = default;
+        Batch(Batch &&) = default;
+        Batch &operator=(Batch &&) = default;
+        // Its room is kept for a batch to come (KeepBatchRoom).
+        ~Batch();
         std::vector<TDebtRecord> Rows;
         quint64 Used = 0;
     };

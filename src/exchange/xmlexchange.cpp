@@ -112,20 +112,15 @@ struct RecordLink {
     size_t after() const { return chain > 0 ? kDebtChainAfter : kDebtMoveAfter; }
 };
 
-// Appends one value as the document holds it: UTF-8, with tab, line feed,
-// carriage return, quote, ampersand and angle brackets as references, and
-// without the characters XML 1.0 cannot carry (NotXmlChar, textutil.h).
-void AppendValue(QByteArray &out, const QString &v)
+// Writes one value as the document holds it from `d` on, which has room for
+// six bytes a unit of the value: UTF-8, with tab, line feed, carriage
+// return, quote, ampersand and angle brackets as references, and without
+// the characters XML 1.0 cannot carry (NotXmlChar, textutil.h). Gives the
+// end of what was written.
+char *WriteValue(char *d, const QString &v)
 {
     const char16_t *p = reinterpret_cast<const char16_t *>(v.constData());
     const qsizetype n = v.size();
-    // Room for the longest form of every unit (a reference of six bytes; a
-    // surrogate pair's four bytes take two units), written in place and cut
-    // to what was written: no check of the room per byte.
-    const qsizetype at = out.size();
-    out.resize(at + 6 * n);
-    char *const start = out.data() + at;
-    char *d = start;
     const auto put = [&d](const char *text, size_t size) {
         std::memcpy(d, text, size);
         d += size;
@@ -166,58 +161,127 @@ void AppendValue(QByteArray &out, const QString &v)
             *d++ = char(0x80 | (c & 0x3F));
         }
     }
-    out.resize(at + (d - start));
+    return d;
+}
+
+// Room for the longest form of every unit (a reference of six bytes; a
+// surrogate pair's four bytes take two units).
+qsizetype ValueRoom(const QString &v)
+{
+    return 6 * v.size();
+}
+
+// Appends bytes to a buffer in place: room is made in steps, and the buffer
+// is cut to what was written only when the writer hands it on (close), so
+// that a record's forty-odd names and values are plain copies, not a
+// resize each.
+class ByteSink {
+public:
+    explicit ByteSink(QByteArray &buffer) : m_buffer(buffer) { open(); }
+    // Where the next `n` bytes go; advance(end) then says where they ended.
+    char *room(qsizetype n)
+    {
+        if (m_end - m_at < n)
+            grow(n);
+        return m_at;
+    }
+    void advance(char *end) { m_at = end; }
+    void put(const char *bytes, qsizetype n)
+    {
+        std::memcpy(room(n), bytes, size_t(n));
+        m_at += n;
+    }
+    void put(QByteArrayView bytes) { put(bytes.data(), bytes.size()); }
+    void put(const QString &value) { advance(WriteValue(room(ValueRoom(value)), value)); }
+    // The buffer holds what was written and nothing more, until open().
+    void close() { m_buffer.resize(m_at - m_buffer.data()); }
+    // Takes up the buffer again after its owner emptied or kept it.
+    void open()
+    {
+        const qsizetype used = m_buffer.size();
+        m_buffer.resize(std::max(m_buffer.capacity(), used + kStep));
+        m_at = m_buffer.data() + used;
+        m_end = m_buffer.data() + m_buffer.size();
+    }
+
+private:
+    static constexpr qsizetype kStep = 1 << 16;
+    void grow(qsizetype n)
+    {
+        const qsizetype used = m_at - m_buffer.data();
+        m_buffer.resize(std::max(2 * m_buffer.size(), used + n + kStep));
+        m_at = m_buffer.data() + used;
+        m_end = m_buffer.data() + m_buffer.size();
+    }
+    QByteArray &m_buffer;
+    char *m_at = nullptr, *m_end = nullptr;
+};
+
+// The value's bytes as the document holds them.
+QByteArray ValueBytes(const QString &v)
+{
+    QByteArray out(ValueRoom(v), Qt::Uninitialized);
+    out.resize(WriteValue(out.data(), v) - out.data());
+    return out;
 }
 
 // Writes the document a record at a time into a buffer that the caller
 // empties as it fills (spill), so that no export holds its whole file.
 class ExchangeWriter {
 public:
-    ExchangeWriter(QByteArray &out, std::function<void()> spill) : m_out(out), m_spill(std::move(spill))
+    ExchangeWriter(QByteArray &out, std::function<void()> spill) : m_sink(out), m_spill(std::move(spill))
     {
         m_names.reserve(ExchangeAttributes().size());
         for (const QString &n : ExchangeAttributes()) {
             m_names.push_back(' ' + n.toLatin1() + "=\"");
             m_closeAndNames.push_back('"' + m_names.back());
         }
-        m_out.append("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<RUZIZEZOZ>\r\n");
+        m_sink.put(QByteArrayView("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<RUZIZEZOZ>\r\n"));
     }
 
-    // The record's values in file order, each appended by `value(out, i)`
+    // The record's values in file order, each written by `value(sink, i)`
     // as the document holds it; `extra` is an attribute of its own written
     // after the value at position `extraAfter` (none when empty).
     template <class Value>
     void record(const Value &value, const QByteArray &extra = {}, size_t extraAfter = 0)
     {
         if (!m_any)
-            m_out.append("  <OPERATION>\r\n");
+            m_sink.put(QByteArrayView("  <OPERATION>\r\n"));
         m_any = true;
-        m_out.append(QByteArrayView("    <RECORD", 11));
+        m_sink.put("    <RECORD", 11);
         // A value's closing quote goes out with the next name.
         bool open = false;
         for (size_t i = 0; i < m_names.size(); ++i) {
-            m_out.append(QByteArrayView(open ? m_closeAndNames[i] : m_names[i]));
-            value(m_out, i);
+            m_sink.put(QByteArrayView(open ? m_closeAndNames[i] : m_names[i]));
+            value(m_sink, i);
             open = true;
             if (!extra.isEmpty() && i == extraAfter) {
-                m_out.append(QByteArrayView("\"", 1));
-                m_out.append(QByteArrayView(extra));
+                m_sink.put("\"", 1);
+                m_sink.put(QByteArrayView(extra));
                 open = false;
             }
         }
-        m_out.append(open ? QByteArrayView("\"/>\r\n", 5) : QByteArrayView("/>\r\n", 4));
-        if (m_spill)
+        if (open)
+            m_sink.put("\"/>\r\n", 5);
+        else
+            m_sink.put("/>\r\n", 4);
+        if (m_spill) {
+            m_sink.close();
             m_spill();
+            m_sink.open();
+        }
     }
 
+    // Ends the document; the buffer then holds exactly its last bytes.
     void finish()
     {
-        m_out.append(m_any ? "  </OPERATION>\r\n" : "  <OPERATION/>\r\n");
-        m_out.append("</RUZIZEZOZ>\r\n");
+        m_sink.put(QByteArrayView(m_any ? "  </OPERATION>\r\n" : "  <OPERATION/>\r\n"));
+        m_sink.put(QByteArrayView("</RUZIZEZOZ>\r\n"));
+        m_sink.close();
     }
 
 private:
-    QByteArray &m_out;
+    ByteSink m_sink;
     std::function<void()> m_spill;
     std::vector<QByteArray> m_names, m_closeAndNames;
     bool m_any = false;
@@ -414,15 +478,37 @@ const QString kExportConditions = QStringLiteral(
     "AND (%2<=:DATETO) AND (%2>=:DATEFROM)%1 "
     "ORDER BY %2, OPERATION.ID");
 
+// Whether the desktop connection's page cache holds the journal's table:
+// its rows (the highest key) at some twenty-five a page of the generator's
+// journals (twenty-seven measured at 10^4 rows) against the cache's pages.
+bool JournalInPageCache()
+{
+    Statement st(conn(), QStringLiteral("SELECT (SELECT MAX(ID) FROM OPERATION) AS M, "
+                                        "(SELECT cache_size FROM pragma_cache_size) AS C, "
+                                        "(SELECT page_size FROM pragma_page_size) AS P"));
+    st.exec();
+    if (!st.next() || st.isNull(QStringLiteral("M")))
+        return true;
+    constexpr qint64 kRowsPerPage = 25;
+    const qint64 cache = st.toInt(QStringLiteral("C")), pageSize = st.toInt(QStringLiteral("P"));
+    // A negative cache size is in kibibytes, a positive one in pages.
+    const qint64 pages = cache < 0 ? -cache * 1024 / std::max<qint64>(pageSize, 512) : cache;
+    return st.toInt(QStringLiteral("M")) <= pages * kRowsPerPage;
+}
+
 // How the desktop reads the period: a period over much of the journal in
 // one pass over the table, sorted after (the order too is kept off the date
 // index), rather than through the date index with a row lookup per entry in
-// the order of the days (a quarter of
-// the time at 10^6 rows). The server sorts only the keys (ExportSql) and
-// keeps its plan.
+// the order of the days (a quarter of the time at 10^6 rows), unless the
+// table's pages stay in the connection's cache: then the lookups are only
+// steps in memory and the walk saves the sort (a fifth of the export's time
+// at 10^4 rows; at twice that the scan already gains). The server sorts
+// only the keys (ExportSql) and keeps its plan.
 JournalIndexes ExportIndexes(const QDate &from, const QDate &to)
 {
-    return conn().dialect().choosesScanItself() ? JournalIndexes::Offered : IndexesForPeriod(from, to);
+    if (conn().dialect().choosesScanItself() || JournalInPageCache())
+        return JournalIndexes::Offered;
+    return IndexesForPeriod(from, to);
 }
 
 QString Conditions(bool oneAccount, JournalIndexes indexes)
@@ -737,7 +823,7 @@ bool PlainUtf8(const unsigned char *p, size_t n)
 
 // The bytes each byte of a text becomes in the file: widening reads every
 // byte of a text's UTF-8 as a character of the code page (AnsiWiden), which
-// the file then holds escaped, in UTF-8 (AppendValue). Both steps go byte
+// the file then holds escaped, in UTF-8 (WriteValue). Both steps go byte
 // by byte, so a text whose UTF-8 the toolkit keeps as it is (PlainUtf8)
 // is written from its bytes through this table.
 class WideningTable {
@@ -747,8 +833,7 @@ public:
         for (int b = 0; b < 256; ++b) {
             const QString c = b < 0x80 ? QString(QChar(char16_t(b)))
                                        : DecodeCodePage(QByteArray(1, char(b)), codePage);
-            QByteArray bytes;
-            AppendValue(bytes, c);
+            const QByteArray bytes = ValueBytes(c);
             m_size[size_t(b)] = quint8(std::min<qsizetype>(bytes.size(), 7));
             std::memcpy(m_bytes[size_t(b)].data(), bytes.constData(), m_size[size_t(b)]);
         }
@@ -757,20 +842,17 @@ public:
     // of two-byte characters (or UTF-8) a whole text does not widen byte
     // by byte, and the toolkit's conversion writes it.
     bool byteWise() const { return m_byteWise; }
-    // Appends the text of PlainUtf8 bytes.
-    void append(QByteArray &out, std::string_view text) const
+    // Writes the text of PlainUtf8 bytes.
+    void put(ByteSink &out, std::string_view text) const
     {
-        const qsizetype at = out.size();
         // One byte more: every entry is copied with eight.
-        out.resize(at + 7 * qsizetype(text.size()) + 1);
-        char *const start = out.data() + at;
-        char *d = start;
+        char *d = out.room(7 * qsizetype(text.size()) + 1);
         for (const char ch : text) {
             const auto b = size_t(static_cast<unsigned char>(ch));
             std::memcpy(d, m_bytes[b].data(), 8);
             d += m_size[b];
         }
-        out.resize(at + (d - start));
+        out.advance(d);
     }
 
 private:
@@ -835,7 +917,7 @@ private:
 // Reads the export statement's rows and writes each record's values as
 // the file holds them, straight from the engine's row: numbers formatted
 // in place, dates as digits, texts from their UTF-8 through the widening
-// table, the reference rows' values ready as bytes once per export. Values
+// table, a reference row's value made bytes once per export. Values
 // the fast forms do not cover exactly (broken UTF-8, other code pages,
 // dates outside four-digit years) take the toolkit's forms.
 class ExportRows {
@@ -861,15 +943,11 @@ public:
         m_operId = place(QStringLiteral("OPERID"));
         m_remainder = place(QStringLiteral("REMAINDERID"));
         m_refBytes.resize(m_sources.size());
-        for (size_t s = 0; s < m_sources.size(); ++s) {
-            const Source &src = m_sources[s];
+        for (const Source &src : m_sources) {
             const int i = src.form == Form::None ? -1 : place(src.column);
             if (src.form != Form::None && i < 0)
                 throw DbError(QStringLiteral("Field \"%1\" not found").arg(src.column), m_st.sql());
             m_index.push_back(i);
-            if (src.table >= 0)
-                for (auto it = m_refs.rows(src.table).cbegin(); it != m_refs.rows(src.table).cend(); ++it)
-                    m_refBytes[s].insert(it.key(), Written(src.form, it.value()[size_t(src.field)]));
         }
     }
     bool next()
@@ -900,8 +978,8 @@ public:
         const qint64 type = m_row->toInt(m_type);
         return type == OperDebtGiven || type == OperDebtTaken;
     }
-    // Appends the value of attribute `i` of the current row.
-    void append(QByteArray &out, size_t i)
+    // Writes the value of attribute `i` of the current row.
+    void put(ByteSink &out, size_t i)
     {
         const int c = m_index[i];
         if (c < 0)
@@ -911,27 +989,24 @@ public:
         if (row.isNull(c))
             return;
         if (src.table >= 0) {
-            const auto &bytes = m_refBytes[i];
-            const auto it = bytes.constFind(row.toInt(c));
-            if (it != bytes.cend())
-                out.append(QByteArrayView(*it));
+            out.put(QByteArrayView(referenceBytes(i, row.toInt(c))));
             return;
         }
         char buf[64];
         switch (src.form) {
         case Form::Int: {
             const auto r = std::to_chars(buf, buf + sizeof buf, row.toInt(c));
-            out.append(QByteArrayView(buf, r.ptr - buf));
+            out.put(buf, r.ptr - buf);
             break;
         }
-        case Form::Real: out.append(QByteArrayView(buf, qsizetype(GeneralChars15(row.toDouble(c), buf)))); break;
-        case Form::Date: appendDate(out, row.julianDay(c)); break;
+        case Form::Real: out.put(buf, qsizetype(GeneralChars15(row.toDouble(c), buf))); break;
+        case Form::Date: putDate(out, row.julianDay(c)); break;
         case Form::Text: {
             const std::string_view text = row.textBytes(c);
             if (m_widening.byteWise() && PlainUtf8(reinterpret_cast<const unsigned char *>(text.data()), text.size()))
-                m_widening.append(out, text);
+                m_widening.put(out, text);
             else
-                AppendValue(out, m_names.widened(TextValue(m_st.value(c))));
+                out.put(m_names.widened(TextValue(m_st.value(c))));
             break;
         }
         case Form::Description: {
@@ -940,9 +1015,9 @@ public:
                 PlainUtf8(reinterpret_cast<const unsigned char *>(stored.data()), stored.size()) &&
                 m_stored.decode(stored, m_readable) &&
                 PlainUtf8(reinterpret_cast<const unsigned char *>(m_readable.data()), m_readable.size()))
-                m_widening.append(out, m_readable);
+                m_widening.put(out, m_readable);
             else
-                AppendValue(out, AnsiWiden(DecodeStoredText(TextValue(m_st.value(c)))));
+                out.put(AnsiWiden(DecodeStoredText(TextValue(m_st.value(c)))));
             break;
         }
         case Form::Login:
@@ -951,20 +1026,33 @@ public:
     }
 
 private:
+    // The bytes attribute `i` takes from the reference row of `key`, made
+    // the first time the key comes, so that an export of a few rows does
+    // not pay for a large reference book; a key without a row writes
+    // nothing, as a left join gives NULL.
+    const QByteArray &referenceBytes(size_t i, qint64 key)
+    {
+        QHash<qint64, QByteArray> &bytes = m_refBytes[i];
+        auto it = bytes.constFind(key);
+        if (it == bytes.cend()) {
+            const Source &src = m_sources[i];
+            const auto row = m_refs.rows(src.table).constFind(key);
+            it = bytes.insert(key, row == m_refs.rows(src.table).cend()
+                                       ? QByteArray()
+                                       : Written(src.form, (*row)[size_t(src.field)]));
+        }
+        return *it;
+    }
     // A reference row's value as the file holds it.
     QByteArray Written(Form form, const QVariant &v)
     {
-        QString text;
         switch (form) {
-        case Form::Real: text = RealText(v); break;
-        case Form::Login: text = LoginValue(v); break;
-        default: text = m_names.widened(TextValue(v)); break;
+        case Form::Real: return ValueBytes(RealText(v));
+        case Form::Login: return ValueBytes(LoginValue(v));
+        default: return ValueBytes(m_names.widened(TextValue(v)));
         }
-        QByteArray bytes;
-        AppendValue(bytes, text);
-        return bytes;
     }
-    static void appendDate(QByteArray &out, qint32 julianDay)
+    static void putDate(ByteSink &out, qint32 julianDay)
     {
         if (julianDay == 0)
             return;
@@ -972,13 +1060,13 @@ private:
         int y = 0, m = 0, day = 0;
         d.getDate(&y, &m, &day);
         if (y < 1000 || y > 9999) {
-            AppendValue(out, DateText(d));
+            out.put(DateText(d));
             return;
         }
         const char text[10] = {char('0' + day / 10), char('0' + day % 10), '.', char('0' + m / 10),
                                char('0' + m % 10), '.', char('0' + y / 1000), char('0' + y / 100 % 10),
                                char('0' + y / 10 % 10), char('0' + y % 10)};
-        out.append(QByteArrayView(text, 10));
+        out.put(text, 10);
     }
 
     Statement m_st;
@@ -987,7 +1075,7 @@ private:
     ExportNames m_refs;
     std::vector<Source> m_sources;
     std::vector<int> m_index;
-    // Per attribute of a reference row: the bytes of each key's value.
+    // Per attribute of a reference row: the bytes of each key's value met so far.
     std::vector<QHash<qint64, QByteArray>> m_refBytes;
     int m_id = -1, m_type = -1, m_operId = -1, m_remainder = -1;
     int m_codePage;
@@ -1108,7 +1196,7 @@ QString WriteChosen(const QString &folder, const QDate &from, const QDate &to, q
         ForEachChosenRecord(from, to, accountId, chosen, [&](ExportRows &rows, const RecordLink &link) {
             if (going && !going(written++, chosenCount))
                 throw Stopped{};
-            w.record([&rows](QByteArray &out, size_t i) { rows.append(out, i); }, link.text(), link.after());
+            w.record([&rows](ByteSink &out, size_t i) { rows.put(out, i); }, link.text(), link.after());
         });
     } catch (const Stopped &) {
         return {};

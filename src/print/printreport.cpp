@@ -70,6 +70,7 @@ WrappedText::WrappedText(const QString &text, const QFont &font, const QPaintDev
         line.setPosition(QPointF(0, m_height));
         m_height += line.height();
         m_width = std::max(m_width, line.naturalTextWidth());
+        m_advance = std::max(m_advance, line.horizontalAdvance());
     }
     m_layout.endLayout();
 }
@@ -530,6 +531,10 @@ constexpr double kUnboundedWidth = 1e7;
 // decides between one line and two.
 constexpr double kFitSlack = 1.0;
 
+// The layout and the painter work a box's width out apart, to within this
+// (in 1/64 pixel).
+constexpr double kGridMargin = 1e-4;
+
 } // namespace
 
 namespace {
@@ -607,6 +612,9 @@ public:
                 return int(i);
         const QFont q = PrintFont(f);
         m_fonts.push_back(std::make_unique<Slot>(f, q, QFontMetricsF(q, &m_device)));
+        const Slot &slot = *m_fonts.back();
+        m_fonts.back()->Pairs.setLineMetrics(slot.Metrics.leading(), slot.Metrics.minRightBearing());
+        m_fonts.back()->Pairs.setRightBearing(u' ', slot.Metrics.rightBearing(u' '));
         return int(m_fonts.size()) - 1;
     }
     const QFont &qFont(int f) const { return m_fonts[size_t(f)]->Font; }
@@ -632,8 +640,20 @@ public:
         }
         const WrappedText measured(text, slot.Font, &m_device, kUnboundedWidth, Qt::AlignLeft);
         if (slot.Pairs.learnable(text))
-            slot.Pairs.learn(text, measured.glyphRuns(), measured.width(), measured.height());
+            slot.Pairs.learn(text, measured.glyphRuns(), measured.width(), measured.height(), measured.advance());
         return slot.Sizes.insert(text, QSizeF(measured.width(), measured.height()));
+    }
+
+    // The one-line text placed from its pairs, when they are known. Valid
+    // until the next call.
+    const TShapedLine *placed(int f, const QString &text)
+    {
+        Slot &slot = *m_fonts[size_t(f)];
+        m_placed.Runs.resize(1);
+        if (!slot.Pairs.shape(text, m_placed.Runs.front(), m_placed.Width))
+            return nullptr;
+        m_placed.Height = slot.Pairs.height();
+        return &m_placed;
     }
 
     // The shaped plain one-line text. Valid until the next call.
@@ -649,7 +669,7 @@ public:
             return **known;
         const WrappedText shaped(text, slot.Font, &m_device, kUnboundedWidth, Qt::AlignLeft);
         const QList<QGlyphRun> runs = shaped.glyphRuns();
-        slot.Pairs.learn(text, runs, shaped.width(), shaped.height());
+        slot.Pairs.learn(text, runs, shaped.width(), shaped.height(), shaped.advance());
         auto line = std::make_shared<TShapedLine>();
         line->Width = shaped.width();
         line->Height = shaped.height();
@@ -672,6 +692,47 @@ public:
                    const QPointF &lineStart)
     {
         m_fonts[size_t(f)]->Pairs.learnLine(text, from, length, runs, lineStart);
+    }
+
+    // The lines of a text wrapped into a box of `width` pixels, placed from
+    // pairs as the engine would break and place them, and with `glyphs`
+    // their glyphs; false when the engine must tell. A character whose
+    // reach past its advance is not known yet is learnt alone first.
+    bool wrappedLines(int f, const QString &text, double width, TLineShaper::Wrapped &out, TLineShaper::Glyphs *glyphs)
+    {
+        Slot &slot = *m_fonts[size_t(f)];
+        if (slot.Pairs.wrap(text, width, out, glyphs))
+            return true;
+        // What the text lacks is learnt from the engine once: its pairs
+        // from the text on one line, the reach of a character from the
+        // character alone.
+        bool learnt = false;
+        double known = 0;
+        if (slot.Pairs.learnable(text) && !slot.Pairs.width(text, known) && !slot.Sizes.find(text)) {
+            const WrappedText shaped(text, slot.Font, &m_device, kUnboundedWidth, Qt::AlignLeft);
+            slot.Pairs.learn(text, shaped.glyphRuns(), shaped.width(), shaped.height(), shaped.advance());
+            slot.Sizes.insert(text, QSizeF(shaped.width(), shaped.height()));
+            learnt = true;
+        }
+        for (const QChar c : slot.Pairs.unknownReaches(text)) {
+            const QString alone(c);
+            const WrappedText shaped(alone, slot.Font, &m_device, kUnboundedWidth, Qt::AlignLeft);
+            slot.Pairs.learn(alone, shaped.glyphRuns(), shaped.width(), shaped.height(), shaped.advance());
+            learnt = true;
+        }
+        return learnt && slot.Pairs.wrap(text, width, out, glyphs);
+    }
+
+    // The height of a text wrapped into a box of `width` pixels; painting
+    // it soon (`forPainting`) keeps the engine's layout of a text whose
+    // lines are not placed from pairs.
+    double wrappedHeight(int f, const QString &text, double width, Qt::Alignment align, bool forPainting)
+    {
+        if (wrappedLines(f, text, width, m_wrapping, nullptr))
+            return m_wrapping.Height;
+        if (forPainting)
+            return wrapped(f, text, width, align).height();
+        return WrappedText(text, qFont(f), &m_device, width, Qt::AlignLeft).height();
     }
 
     // A text wrapped into a box as a page measured it, for painting that
@@ -711,6 +772,7 @@ private:
     const QPaintDevice &m_device;
     std::vector<std::unique_ptr<Slot>> m_fonts;
     TShapedLine m_placed; // the last line placed from its pairs
+    TLineShaper::Wrapped m_wrapping; // the last text wrapped for its height
 };
 
 namespace {
@@ -962,10 +1024,7 @@ private:
             if (line.width() <= widthPx - kFitSlack)
                 return std::max(fm.height(), line.height()) / m_pxPerMm;
         }
-        if (forPainting)
-            return std::max(fm.height(), m_shapes->wrapped(font, t, widthPx, align).height()) / m_pxPerMm;
-        const WrappedText wrapped(t, m_shapes->qFont(font), &m_device, widthPx, Qt::AlignLeft);
-        return std::max(fm.height(), wrapped.height()) / m_pxPerMm;
+        return std::max(fm.height(), m_shapes->wrappedHeight(font, t, widthPx, align, forPainting)) / m_pxPerMm;
     }
 
     const RowLayout &cellLayouts(const TPreparedRow &r)
@@ -1270,6 +1329,9 @@ namespace {
 // cell. The texts stay in the order of the page.
 class TPainterCanvas {
 public:
+    // A printer or the preview draws wrapped texts through the engine.
+    static constexpr bool kPlacesWrappedLines = false;
+
     TPainterCanvas(QPainter &p, TPrintShapes &shapes) : m_p(p), m_shapes(shapes) {}
     ~TPainterCanvas() { flush(); }
 
@@ -1365,7 +1427,20 @@ private:
 // Writes into a PDF file the glyphs the page was shaped with.
 class TPdfCanvas {
 public:
+    static constexpr bool kPlacesWrappedLines = true;
+
     TPdfCanvas(TPdfWriter &pdf, TPrintShapes &shapes) : m_pdf(pdf), m_shapes(shapes) {}
+
+    // Where a wrapped text's lines and glyphs are placed before drawing.
+    TLineShaper::Wrapped &wrapping() { return m_wrapping; }
+    TLineShaper::Glyphs &wrappedGlyphs() { return m_glyphs; }
+    // Draws the lines placed there, each from the text's top-left corner.
+    void wrappedLines(const QPointF &topLeft)
+    {
+        for (const TLineShaper::Line &line : m_wrapping.Lines)
+            m_pdf.drawGlyphs(m_glyphs.Font, m_glyphs.Ids.data() + line.First, m_glyphs.Positions.data() + line.First,
+                             size_t(line.Length), topLeft);
+    }
 
     void shade(const QRectF &r) { m_pdf.fillRect(r, TPainterCanvas::kShade); }
     void border(const QRectF &r, double width) { m_pdf.strokeRect(r, width); }
@@ -1434,6 +1509,7 @@ private:
     TPdfWriter &m_pdf;
     TPrintShapes &m_shapes;
     TLineShaper::Glyphs m_glyphs;
+    TLineShaper::Wrapped m_wrapping;
 };
 
 // Shades, then every border, then the texts: the page looks as if each
@@ -1460,15 +1536,32 @@ void PaintPage(Canvas &out, TPrintShapes &shapes, double kx, double ky, const TP
         // A plain text that fits its box shows on one line, the same in
         // every cell, wrapped or not: one shaping serves them all, and its
         // glyphs are drawn as they are.
-        if (plainLine(i.Text) && shapes.lineSize(f, i.Text, true).width() <= box.width() - kFitSlack) {
-            const TShapedLine &line = shapes.line(f, i.Text);
-            const double room = box.width() - line.Width;
-            const double x = (i.Align & Qt::AlignRight) ? room : (i.Align & Qt::AlignHCenter) ? room / 2 : 0;
-            const double top = middle ? box.top() + (box.height() - line.Height) / 2 : box.top();
-            out.line(f, line, OnTextGrid(QPointF(box.left() + x, top)));
-            continue;
+        if (plainLine(i.Text)) {
+            const TShapedLine *line = shapes.placed(f, i.Text);
+            if (!line && shapes.lineSize(f, i.Text, true).width() <= box.width() - kFitSlack)
+                line = &shapes.line(f, i.Text);
+            if (line && line->Width <= box.width() - kFitSlack) {
+                const double room = box.width() - line->Width;
+                const double x = (i.Align & Qt::AlignRight) ? room : (i.Align & Qt::AlignHCenter) ? room / 2 : 0;
+                const double top = middle ? box.top() + (box.height() - line->Height) / 2 : box.top();
+                out.line(f, *line, OnTextGrid(QPointF(box.left() + x, top)));
+                continue;
+            }
         }
         if (i.Wrap) {
+            // A left-aligned text's lines placed from pairs, where the box's
+            // width is not so near the engine's 1/64 pixel grid that the
+            // layout's own reckoning of it could land on the other side.
+            if constexpr (Canvas::kPlacesWrappedLines) {
+                const double w = box.width() * 64;
+                if (!(i.Align & (Qt::AlignRight | Qt::AlignHCenter | Qt::AlignJustify)) &&
+                    std::floor(w - kGridMargin) == std::floor(w + kGridMargin) &&
+                    shapes.wrappedLines(f, i.Text, box.width(), out.wrapping(), &out.wrappedGlyphs())) {
+                    const double top = middle ? box.top() + (box.height() - out.wrapping().Height) / 2 : box.top();
+                    out.wrappedLines(QPointF(box.left(), top));
+                    continue;
+                }
+            }
             const WrappedText &wrapped = shapes.wrapped(f, i.Text, box.width(), i.Align);
             const double top = middle ? box.top() + (box.height() - wrapped.height()) / 2 : box.top();
             out.wrapped(f, wrapped, QPointF(box.left(), top));

@@ -186,6 +186,8 @@ public:
                 Qt::Alignment align);
     double height() const { return m_height; }
     double width() const { return m_width; } // of the widest line
+    // Of the widest line without its last glyph's reach past its advance.
+    double advance() const { return m_advance; }
     int lineCount() const { return m_layout.lineCount(); }
     void draw(QPainter &painter, const QPointF &topLeft) const;
     // Its glyphs, placed from its top-left corner.
@@ -197,6 +199,7 @@ private:
     QTextLayout m_layout;
     double m_height = 0;
     double m_width = 0;
+    double m_advance = 0;
 };
 
 // Puts the template's paper on a printer or PDF writer (margins are ours).

@@ -164,6 +164,15 @@ TEST_P(XmlReference, VariedFixtureWritesTheKeptFile)
     const QByteArray kept = f.readAll();
     EXPECT_EQ(bytes.count("<RECORD"), 5);
     EXPECT_EQ(bytes, kept) << bytes.toStdString();
+    if (!server()) {
+        // A journal the desktop connection's page cache cannot hold is read
+        // in one pass and sorted, not walked through the date index: the
+        // same bytes.
+        Statement(conn(), QStringLiteral("PRAGMA cache_size=0")).exec();
+        const QByteArray scanned = ExportFile(from, to, -1, ids);
+        Statement(conn(), QStringLiteral("PRAGMA cache_size=-2000")).exec();
+        EXPECT_EQ(scanned, kept);
+    }
 
     // The window's file, written a record at a time, holds the same bytes.
     const QString path = WriteExchangeFile(TestTempDir(), from, to, -1, SortedIds(ids), QDate(2026, 12, 13));

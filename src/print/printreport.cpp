@@ -245,6 +245,41 @@ public:
         m_time = time;
     }
 
+    // A reserved name of the layer itself: its text (the page numbers as
+    // marks); nothing for any other name.
+    std::optional<QString> reserved(const QString &name) const
+    {
+        if (name == QLatin1String("PAGE"))
+            return QString(kPageMark);
+        if (name == QLatin1String("PAGES"))
+            return QString(kPagesMark);
+        if (name == QLatin1String("DATE"))
+            return m_date;
+        if (name == QLatin1String("TIME"))
+            return m_time;
+        return std::nullopt;
+    }
+
+    // A name's text asked of the get-value event, then of the data set on
+    // its current record.
+    QString asked(const TTextPiece &p, const QString &dataSet, int line)
+    {
+        std::optional<QVariant> v;
+        if (m_source.GetValue)
+            v = m_source.GetValue(p.Text, m_cursor);
+        if (!v && !dataSet.isEmpty()) {
+            const TReportDataSet &ds = m_source.DataSets.at(dataSet);
+            if (ds.Field)
+                v = ds.Field(m_cursor.Record(dataSet), p.Text);
+        }
+        if (!v)
+            throw TPrintError(TPrintError::Kind::UnknownName, m_tpl.File,
+                              QStringLiteral("[%1] (line %2)").arg(p.Text).arg(line), line);
+        return FormatReportValue(*v, p);
+    }
+
+    void stand(const QString &dataSet, int record) { m_cursor.Set(dataSet, record); }
+
 private:
     QString eval(const TTextExpr &expr, const QString &dataSet, int line)
     {
@@ -254,35 +289,11 @@ private:
                 out += p.Text;
                 continue;
             }
-            // Reserved names of the layer itself.
-            if (p.Text == QLatin1String("PAGE")) {
-                out += kPageMark;
+            if (const std::optional<QString> r = reserved(p.Text)) {
+                out += *r;
                 continue;
             }
-            if (p.Text == QLatin1String("PAGES")) {
-                out += kPagesMark;
-                continue;
-            }
-            if (p.Text == QLatin1String("DATE")) {
-                out += m_date;
-                continue;
-            }
-            if (p.Text == QLatin1String("TIME")) {
-                out += m_time;
-                continue;
-            }
-            std::optional<QVariant> v;
-            if (m_source.GetValue)
-                v = m_source.GetValue(p.Text, m_cursor);
-            if (!v && !dataSet.isEmpty()) {
-                const TReportDataSet &ds = m_source.DataSets.at(dataSet);
-                if (ds.Field)
-                    v = ds.Field(m_cursor.Record(dataSet), p.Text);
-            }
-            if (!v)
-                throw TPrintError(TPrintError::Kind::UnknownName, m_tpl.File,
-                                  QStringLiteral("[%1] (line %2)").arg(p.Text).arg(line), line);
-            out += FormatReportValue(*v, p);
+            out += asked(p, dataSet, line);
         }
         return out;
     }
@@ -353,7 +364,10 @@ private:
 } // namespace
 
 // The source and template of a prepared report whose records are read as
-// laid out: the texts of a record are asked for when its page is.
+// laid out: the texts of a record are asked for when its page is. A table
+// whose data set offers a reader has the names of its cells looked up
+// once: its records' texts are then made from the reader's columns, and
+// only the names the reader leaves are asked record by record.
 class TRecordTexts {
 public:
     TRecordTexts(const TReportTemplate &tpl, const TReportSource &source, const QString &date, const QString &time)
@@ -362,15 +376,109 @@ public:
         m_preparer.setMoment(date, time);
     }
 
-    TPreparedRow row(int block, int record)
+    // A walk through the records in order begins: its number, for row().
+    int beginWalk() { return ++m_walks; }
+
+    void endWalk(int walk)
     {
-        return m_preparer.record(m_tpl.Body[size_t(block)], block, record);
+        for (auto &[block, t] : m_tables)
+            if (t.Reader && t.Walk == walk) {
+                t.Walk = 0;
+                t.Reader->EndWalk();
+            }
+    }
+
+    // The texts of a record; `walk`: the walk asking (0: none).
+    TPreparedRow row(int block, int record, int walk)
+    {
+        const TTemplateBlock &b = m_tpl.Body[size_t(block)];
+        Table &t = table(block);
+        if (!t.Reader)
+            return m_preparer.record(b, block, record);
+        // Records in order within a walk may come from one read of the
+        // list; a walk starts at the first record.
+        if (walk && record == 0)
+            t.Walk = walk;
+        const bool walked = walk && t.Walk == walk && (record == 0 || record == t.Last + 1);
+        if (walked)
+            t.Last = record;
+        t.Reader->Read(record, walked);
+        m_preparer.stand(b.DataSet, record);
+        TPreparedRow row;
+        row.Type = TPreparedRow::Kind::TableRow;
+        row.Block = block;
+        row.Cells.reserve(qsizetype(t.Cells.size()));
+        for (size_t c = 0; c < t.Cells.size(); ++c) {
+            QString out;
+            for (const Piece &p : t.Cells[c]) {
+                switch (p.Type) {
+                case Piece::Kind::Text: out += p.Src->Text; break;
+                case Piece::Kind::Fixed: out += p.Fixed; break;
+                case Piece::Kind::Column: out += FormatReportValue(t.Reader->Value(p.Column), *p.Src); break;
+                case Piece::Kind::Asked: out += m_preparer.asked(*p.Src, b.DataSet, b.Columns[c].Line); break;
+                }
+            }
+            row.Cells << out;
+        }
+        m_preparer.stand(b.DataSet, -1);
+        return row;
     }
 
 private:
+    // A piece of a cell's text as worked out for every record.
+    struct Piece {
+        enum class Kind { Text, Fixed, Column, Asked };
+        Kind Type = Kind::Text;
+        const TTextPiece *Src = nullptr;
+        QString Fixed; // a reserved name's text
+        int Column = -1;
+    };
+    struct Table {
+        std::unique_ptr<TReportRecords> Reader;
+        std::vector<std::vector<Piece>> Cells;
+        int Walk = 0;  // the walk reading its records in order
+        int Last = -1; // the record that walk read last
+    };
+
+    Table &table(int block)
+    {
+        const auto known = m_tables.find(block);
+        if (known != m_tables.end())
+            return known->second;
+        Table &t = m_tables[block];
+        const TTemplateBlock &b = m_tpl.Body[size_t(block)];
+        const TReportDataSet &ds = m_source.DataSets.at(b.DataSet);
+        if (!ds.Records)
+            return t;
+        t.Reader = ds.Records();
+        if (!t.Reader)
+            return t;
+        for (const TTemplateCell &c : b.Columns) {
+            std::vector<Piece> &cell = t.Cells.emplace_back();
+            for (const TTextPiece &tp : c.Content) {
+                Piece p;
+                p.Src = &tp;
+                if (tp.IsName) {
+                    if (std::optional<QString> r = m_preparer.reserved(tp.Text)) {
+                        p.Type = Piece::Kind::Fixed;
+                        p.Fixed = std::move(*r);
+                    } else if ((p.Column = t.Reader->Column(tp.Text)) >= 0) {
+                        p.Type = Piece::Kind::Column;
+                    } else {
+                        p.Type = Piece::Kind::Asked;
+                    }
+                }
+                cell.push_back(std::move(p));
+            }
+        }
+        return t;
+    }
+
     const TReportTemplate m_tpl;
     const TReportSource m_source;
     Preparer m_preparer;
+    std::map<int, Table> m_tables;
+    int m_walks = 0;
 };
 
 TPreparedReport PrepareReport(const TReportTemplate &tpl, const TReportSource &source, const TProgressStep &going)
@@ -378,9 +486,9 @@ TPreparedReport PrepareReport(const TReportTemplate &tpl, const TReportSource &s
     return Preparer(tpl, source, going).run();
 }
 
-TPreparedRow RecordRow(const TPreparedReport &report, int block, int record)
+TPreparedRow RecordRow(const TPreparedReport &report, int block, int record, int walk)
 {
-    return report.Records->row(block, record);
+    return report.Records->row(block, record, walk);
 }
 
 // ---- Laying out ---------------------------------------------------------------------------
@@ -718,11 +826,34 @@ public:
         Kept &k = m_kept[m_next];
         m_next = (m_next + 1) % m_kept.size();
         k.Index = size_t(-1); // until the texts are there
-        k.Row = RecordRow(m_rep, r.Block, int(i - m_first[e]));
+        k.Row = RecordRow(m_rep, r.Block, int(i - m_first[e]), m_walk);
         k.Index = i;
         k.Height = -1;
         return k.Row;
     }
+
+    // A walk through every row in order, from the first (finding the pages,
+    // or laying out every page in one pass): while it lasts, the records
+    // may be read one after another from one read of their list.
+    class Walk {
+    public:
+        explicit Walk(BodyRows &rows) : m_rows(rows)
+        {
+            if (m_rows.m_lazy && m_rows.m_rep.Records)
+                m_rows.m_walk = m_rows.m_rep.Records->beginWalk();
+        }
+        ~Walk()
+        {
+            if (m_rows.m_walk)
+                m_rows.m_rep.Records->endWalk(m_rows.m_walk);
+            m_rows.m_walk = 0;
+        }
+        Walk(const Walk &) = delete;
+        Walk &operator=(const Walk &) = delete;
+
+    private:
+        BodyRows &m_rows;
+    };
 
     // The height slot of a record's row kept here; nothing for the rows of
     // the prepared report itself.
@@ -746,6 +877,7 @@ private:
     bool m_lazy = false;
     std::array<Kept, 16> m_kept;
     size_t m_next = 0;
+    int m_walk = 0; // the walk under way, 0 for none
 };
 
 // Where a page starts: the body row it starts with, the header of the table
@@ -778,6 +910,7 @@ public:
     // One walk through the rows finds where each page starts.
     void find()
     {
+        const BodyRows::Walk walk(m_rows);
         m_starts.assign(1, PageStart{});
         body(PageStart{});
         m_going = {};
@@ -792,6 +925,7 @@ public:
         TPrintPage page;
         m_page = &page;
         m_done = &done;
+        const BodyRows::Walk walk(m_rows);
         m_starts.assign(1, PageStart{});
         body(PageStart{});
         finish(page, count() - 1, false);

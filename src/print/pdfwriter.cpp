@@ -5,9 +5,11 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -26,28 +28,57 @@ void appendInt(std::string &s, long long v)
     s.append(buf, r.ptr);
 }
 
-// A number with at most `decimals` places, without trailing zeros.
-void appendNum(std::string &s, double v, int decimals = 2)
+// The most bytes putFixed() writes.
+constexpr size_t kMostFixed = 24;
+
+// `m` counted in units of the last of `decimals` places, written at `to`:
+// the end of what was written. Made from the end of a small buffer: the
+// pages' numbers are most of what a page's content is made of.
+char *putFixed(char *to, long long m, int decimals)
+{
+    unsigned long long u = m < 0 ? 0ULL - static_cast<unsigned long long>(m) : static_cast<unsigned long long>(m);
+    char buf[32];
+    char *const end = buf + sizeof buf;
+    char *p = end;
+    bool fraction = false; // a digit of the fraction other than its trailing zeros
+    for (int d = 0; d < decimals; ++d, u /= 10) {
+        const unsigned digit = unsigned(u % 10);
+        if (fraction || digit != 0) {
+            *--p = char('0' + digit);
+            fraction = true;
+        }
+    }
+    if (fraction)
+        *--p = '.';
+    do {
+        *--p = char('0' + u % 10);
+        u /= 10;
+    } while (u != 0);
+    if (m < 0)
+        *--p = '-';
+    std::memcpy(to, p, size_t(end - p));
+    return to + (end - p);
+}
+
+void appendFixed(std::string &s, long long m, int decimals)
+{
+    char buf[kMostFixed];
+    s.append(buf, putFixed(buf, m, decimals));
+}
+
+} // namespace
+
+void AppendPdfNumber(std::string &s, double v, int decimals)
 {
     static constexpr long long kScale[] = {1, 10, 100, 1000, 10000};
-    const long long scale = kScale[decimals];
-    long long m = std::llround(v * double(scale));
-    if (m < 0) {
-        s += '-';
-        m = -m;
-    }
-    appendInt(s, m / scale);
-    long long frac = m % scale;
-    if (frac == 0)
-        return;
-    char digits[8];
-    int n = decimals;
-    for (int i = n - 1; i >= 0; --i, frac /= 10)
-        digits[i] = char('0' + frac % 10);
-    while (n > 0 && digits[n - 1] == '0')
-        --n;
-    s += '.';
-    s.append(digits, size_t(n));
+    appendFixed(s, std::llround(v * double(kScale[decimals])), decimals);
+}
+
+namespace {
+
+void appendNum(std::string &s, double v, int decimals = 2)
+{
+    AppendPdfNumber(s, v, decimals);
 }
 
 void appendHex4(std::string &s, unsigned v)
@@ -62,26 +93,47 @@ void appendHex4(std::string &s, unsigned v)
 // A glyph id in a string of the page: its two bytes as they are, but for
 // those a string's syntax gives a meaning (and a carriage return, which a
 // reader takes for the end of a line).
-void appendGlyph(std::string &s, unsigned g)
+constexpr std::array<bool, 256> kPlainByte = [] {
+    std::array<bool, 256> plain{};
+    plain.fill(true);
+    for (const unsigned char c : {'(', ')', '\\', '\r', '\n'})
+        plain[c] = false;
+    return plain;
+}();
+
+// Written at `to` (at most four bytes); the end of what was written.
+char *putGlyph(char *to, unsigned g)
 {
-    for (const unsigned byte : {(g >> 8) & 0xFF, g & 0xFF}) {
+    const unsigned high = (g >> 8) & 0xFF, low = g & 0xFF;
+    if (kPlainByte[high] && kPlainByte[low]) {
+        to[0] = char(high);
+        to[1] = char(low);
+        return to + 2;
+    }
+    for (const unsigned byte : {high, low}) {
         switch (byte) {
-        case '(':
-        case ')':
-        case '\\':
-            s += '\\';
-            s += char(byte);
-            break;
         case '\r':
-            s += "\\r";
+            *to++ = '\\';
+            *to++ = 'r';
             break;
         case '\n':
-            s += "\\n";
+            *to++ = '\\';
+            *to++ = 'n';
             break;
         default:
-            s += char(byte);
+            if (!kPlainByte[byte])
+                *to++ = '\\';
+            *to++ = char(byte);
         }
     }
+    return to;
+}
+
+template <size_t N>
+char *putText(char *to, const char (&text)[N])
+{
+    std::memcpy(to, text, N - 1);
+    return to + (N - 1);
 }
 
 // A text string of the document's information: UTF-16 with its mark.
@@ -306,6 +358,9 @@ void TPdfWriter::beginPage(const QSizeF &paperPt)
 {
     m_paper = paperPt;
     m_content.clear();
+    // The pages of a printout are much alike: room for one like the last
+    // spares the growing string its copies.
+    m_content.reserve(m_contentSize + m_contentSize / 8);
     m_inText = false;
     m_path = false;
     m_fill = qRgb(0, 0, 0);
@@ -396,16 +451,21 @@ void TPdfWriter::fillRect(const QRectF &r, const QColor &color)
     m_content += " f\n";
 }
 
+// Every cell's border is one: its four numbers made at once.
 void TPdfWriter::appendRect(const QRectF &r)
 {
-    appendNum(m_content, r.x() * m_scale);
-    m_content += ' ';
-    appendNum(m_content, m_paper.height() - r.bottom() * m_scale);
-    m_content += ' ';
-    appendNum(m_content, r.width() * m_scale);
-    m_content += ' ';
-    appendNum(m_content, r.height() * m_scale);
-    m_content += " re";
+    char buf[4 * (kMostFixed + 1) + 4];
+    char *p = buf;
+    const auto number = [&p](double v, char after) {
+        p = putFixed(p, std::llround(v * 100.0), 2); // as appendNum() writes it
+        *p++ = after;
+    };
+    number(r.x() * m_scale, ' ');
+    number(m_paper.height() - r.bottom() * m_scale, ' ');
+    number(r.width() * m_scale, ' ');
+    number(r.height() * m_scale, ' ');
+    p = putText(p, "re");
+    m_content.append(buf, p);
 }
 
 // Rectangles drawn one after the other are one path, stroked once.
@@ -487,21 +547,23 @@ void TPdfWriter::drawGlyphs(const QRawFont &raw, const quint32 *glyphs, const QP
         m_size = size;
     }
     const double perUnit = size / 1000;
+    // Written straight into room made for the most a glyph can take: a
+    // text of its own (the one before closed, its move's two numbers, the
+    // array's bracket) or a shift.
+    constexpr size_t kMostPerGlyph = 6 + 2 * kMostFixed + 5 + 1 + 4 + 1;
+    const size_t start = m_content.size();
+    m_content.resize(start + count * kMostPerGlyph + 8);
+    char *const base = m_content.data();
+    char *p = base + start;
     bool open = false, shifted = false; // a text being written; with a shift inside
-    size_t array = 0;                   // where its '[' stands
+    size_t array = 0;                   // where its '[' goes once a shift makes it an array
     double pen = 0, baseline = 0;
-    const auto close = [&] {
-        if (shifted) {
-            m_content += ")] TJ\n";
-        } else {
-            m_content.erase(array, 1);
-            m_content += ") Tj\n";
-        }
-    };
+    const auto close = [&] { p = shifted ? putText(p, ")] TJ\n") : putText(p, ") Tj\n"); };
+    std::vector<bool> &used = f.Used;
     for (size_t i = 0; i < count; ++i) {
         const quint32 g = glyphs[i];
-        if (g < f.Used.size())
-            f.Used[g] = true;
+        if (g < used.size())
+            used[g] = true;
         const double x = (origin.x() + positions[i].x()) * m_scale;
         const double y = m_paper.height() - (origin.y() + positions[i].y()) * m_scale;
         const double shift = (pen - x) / perUnit; // thousandths of the em, as TJ counts
@@ -512,14 +574,14 @@ void TPdfWriter::drawGlyphs(const QRawFont &raw, const quint32 *glyphs, const QP
             // text starts to a thousandth of a point, without adding up
             // the rounding of the moves.
             const long long atX = std::llround(x * 1000), atY = std::llround(y * 1000);
-            appendNum(m_content, double(atX - m_lineX) / 1000, 3);
-            m_content += ' ';
-            appendNum(m_content, double(atY - m_lineY) / 1000, 3);
-            m_content += " Td ";
+            p = putFixed(p, atX - m_lineX, 3);
+            *p++ = ' ';
+            p = putFixed(p, atY - m_lineY, 3);
+            p = putText(p, " Td ");
             m_lineX = atX;
             m_lineY = atY;
-            array = m_content.size();
-            m_content += "[(";
+            array = size_t(p - base);
+            *p++ = '(';
             open = true;
             shifted = false;
             pen = x;
@@ -528,17 +590,23 @@ void TPdfWriter::drawGlyphs(const QRawFont &raw, const quint32 *glyphs, const QP
             // The glyph stands apart from where the last one's width took
             // the pen: a kerning pair, the gap to the next cell.
             const double written = std::round(shift * 10) / 10;
-            m_content += ')';
-            appendNum(m_content, written, 1);
-            m_content += '(';
+            if (!shifted) {
+                std::memmove(base + array + 1, base + array, size_t(p - (base + array)));
+                base[array] = '[';
+                ++p;
+            }
+            *p++ = ')';
+            p = putFixed(p, std::llround(written * 10), 1);
+            *p++ = '(';
             shifted = true;
             pen -= written * perUnit;
         }
-        appendGlyph(m_content, g);
+        p = putGlyph(p, g);
         pen += f.width(g) * perUnit;
     }
     if (open)
         close();
+    m_content.resize(size_t(p - base));
 }
 
 void TPdfWriter::endPage()
@@ -559,6 +627,7 @@ void TPdfWriter::endPage()
     s += " >> /Contents ";
     appendInt(s, content);
     s += " 0 R >>\nendobj\n";
+    m_contentSize = m_content.size();
     handOver({content, {}, std::move(m_content), page, std::move(s)});
 }
 

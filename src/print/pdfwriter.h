@@ -22,6 +22,10 @@
 
 class QIODevice;
 
+// `v` with at most `decimals` (0 to 4) places, without trailing zeros, as
+// the file's numbers are written.
+void AppendPdfNumber(std::string &s, double v, int decimals);
+
 class TPdfWriter {
 public:
     // Coordinates are device pixels of `dpi` from the top-left corner of
@@ -100,6 +104,7 @@ private:
     std::vector<std::pair<QRawFont, Font *>> m_drawnFrom;
     // The page being written.
     std::string m_content;
+    size_t m_contentSize = 0; // of the page written last
     QSizeF m_paper;
     bool m_inText = false;
     bool m_path = false; // rectangles are waiting to be stroked

@@ -1,5 +1,6 @@
 #include "debtmodel.h"
 #include "connection.h"
+#include "dberror.h"
 
 #include "errormessage.h"
 #include "dmunit.h"
@@ -268,10 +269,8 @@ long CountDebtRows(Connection &conn, bool ours, const TDebtFilter &filter)
     return r.Next() ? long(r.Int(n)) : 0;
 }
 
-std::optional<QVariant> DebtRecordField(const TDebtRecord &r, bool ours, const QString &f)
+int DebtRecordFieldIndex(const QString &f, bool ours)
 {
-    const TDebtRow &d = r.Row;
-    auto date = [](const QDate &x) { return x.isValid() ? QVariant(x) : QVariant(); };
     static const QHash<QString, int> names = [] {
         QHash<QString, int> h;
         int i = 0;
@@ -284,7 +283,19 @@ std::optional<QVariant> DebtRecordField(const TDebtRecord &r, bool ours, const Q
             h.insert(QString::fromLatin1(n), i++);
         return h;
     }();
-    switch (names.value(f, -1)) {
+    const int i = names.value(f, -1);
+    // The page of our debts has a transfer account and its currency is the
+    // incoming one; the other page's the outgoing one.
+    if ((i == 24 && !ours) || (i == 29 && ours) || (i == 30 && !ours))
+        return -1;
+    return i;
+}
+
+QVariant DebtRecordFieldValue(const TDebtRecord &r, int field)
+{
+    const TDebtRow &d = r.Row;
+    auto date = [](const QDate &x) { return x.isValid() ? QVariant(x) : QVariant(); };
+    switch (field) {
     case 0: return QVariant(d.ID);
     case 1: return date(d.OperDate);
     case 2: return date(d.DateTo);
@@ -309,17 +320,25 @@ std::optional<QVariant> DebtRecordField(const TDebtRecord &r, bool ours, const Q
     case 21: return QVariant(r.ACCOUNTID);
     case 22: return QVariant(d.DebtState);
     case 23: return d.OperID ? QVariant(d.OperID) : QVariant();
-    case 24: return ours ? std::optional<QVariant>(QVariant(r.TACCOUNTID)) : std::nullopt;
+    case 24: return QVariant(r.TACCOUNTID);
     case 25: return QVariant(r.ACCOUNTDESC);
     case 26: return QVariant(r.ARTICLEDESC);
     case 27: return QVariant(r.PROJECTDESC);
     case 28: return QVariant(r.CONTRAGENTDESC);
-    case 29: return ours ? std::nullopt : std::optional<QVariant>(QVariant(r.CURRDESC));
-    case 30: return ours ? std::optional<QVariant>(QVariant(r.CURRDESC)) : std::nullopt;
+    case 29:
+    case 30: return QVariant(r.CURRDESC);
     case 31: return QVariant(r.OUSERDESC);
     case 32: return QVariant(r.EDITOUSERDESC);
-    default: return std::nullopt;
+    default: return QVariant();
     }
+}
+
+std::optional<QVariant> DebtRecordField(const TDebtRecord &r, bool ours, const QString &f)
+{
+    const int i = DebtRecordFieldIndex(f, ours);
+    if (i < 0)
+        return std::nullopt;
+    return DebtRecordFieldValue(r, i);
 }
 
 QByteArray DebtDescriptionSortText(const QString &stored)
@@ -582,6 +601,53 @@ const TDebtRecord *TDebtModel::Record(int row) const
     const Batch &b = batchOf(row);
     const size_t i = size_t(row % m_steps.BatchRows);
     return i < b.Rows.size() && b.Rows[i].Row.ID ? &b.Rows[i] : nullptr;
+}
+
+TDebtRowWalk::TDebtRowWalk(const TDebtModel &model) : m_model(model)
+{
+    if (!model.m_conn || !model.OrderComplete() || model.m_ids.empty() ||
+        model.m_sortField == QLatin1String("DESCRIPTION"))
+        return;
+    const int batches = int((model.m_ids.size() + size_t(model.m_steps.BatchRows) - 1) / size_t(model.m_steps.BatchRows));
+    int held = 0;
+    while (held < batches && model.m_batches.count(held))
+        ++held;
+    if (held == batches)
+        return;
+    m_stream.emplace(*model.m_conn, DebtListQuery(model.m_ours, model.m_filter, model.m_sortField, model.m_sortOrder),
+                     model.m_ours);
+}
+
+TDebtRowWalk::~TDebtRowWalk() = default;
+
+bool TDebtRowWalk::Next(TDebtRecord &record)
+{
+    ++m_row;
+    if (m_row >= int(m_model.m_ids.size())) {
+        m_stream.reset();
+        return false;
+    }
+    if (m_stream) {
+        try {
+            record = TDebtRecord();
+            if (m_stream->Next(record) && record.Row.ID == m_model.m_ids[size_t(m_row)]) {
+                // A row the grid holds is given as the grid shows it.
+                if (!m_model.m_batches.count(m_row / m_model.m_steps.BatchRows))
+                    return true;
+                const TDebtRecord *held = m_model.Record(m_row);
+                record = held ? *held : TDebtRecord();
+                return true;
+            }
+        } catch (const DbError &) {
+            // The statement stays open between the progress window's turns:
+            // a booking meanwhile may end its read. The rows by key still
+            // tell the grid's rows.
+        }
+        m_stream.reset();
+    }
+    const TDebtRecord *held = m_model.Record(m_row);
+    record = held ? *held : TDebtRecord();
+    return true;
 }
 
 QDateTime TDebtModel::CurrentNow() const

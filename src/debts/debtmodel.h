@@ -80,6 +80,10 @@ long CountDebtRows(Connection &conn, bool ours, const TDebtFilter &filter);
 // A column of the list statement by name, as the printout's data set gives
 // it (dates as QDate, numbers as numbers); nothing for an unknown name.
 std::optional<QVariant> DebtRecordField(const TDebtRecord &r, bool ours, const QString &field);
+// The same in two steps: a name's column looked up once (-1 for an unknown
+// name), and its value on a record.
+int DebtRecordFieldIndex(const QString &field, bool ours);
+QVariant DebtRecordFieldValue(const TDebtRecord &r, int field);
 
 // What the description's order compares (the stored form runs in nearly
 // the reverse order of the text): the readable description's UTF-8 bytes,
@@ -153,6 +157,7 @@ public:
     static constexpr int kKeptBatches = 48;
 
 private:
+    friend class TDebtRowWalk;
     struct Batch {
         Batch() = default;
         Batch(Batch &&) = default;
@@ -190,6 +195,32 @@ private:
     mutable std::unordered_map<int, Batch> m_batches;
     mutable quint64 m_clock = 0;
     mutable std::optional<QHash<qint64, QString>> m_chainDates;
+};
+
+// Every row of a debt page's list in the grid's order, one after another
+// from the first, for a walk of every row (the printout's pages): one
+// statement (the list statement under the filter and order the list was
+// loaded with) instead of a statement for every batch of keys. Each row it
+// yields is checked against the grid's key at its place; from a row out of
+// place on (written, changed or deleted since the list was read), and after
+// a failed read, the rest is read by key as the grid reads it; a row the
+// grid holds is given as the grid holds it. The sort by
+// description, and a list whose every batch is held, are read by key. Call
+// the model's CompleteOrder first; the model must outlive the walk.
+class TDebtRowWalk {
+public:
+    explicit TDebtRowWalk(const TDebtModel &model);
+    ~TDebtRowWalk();
+    TDebtRowWalk(const TDebtRowWalk &) = delete;
+    TDebtRowWalk &operator=(const TDebtRowWalk &) = delete;
+    // The next row into `record` (an empty record, ID 0, for a row gone
+    // since the load); false after the last.
+    bool Next(TDebtRecord &record);
+
+private:
+    const TDebtModel &m_model;
+    int m_row = -1;
+    std::optional<TDebtRecordReader> m_stream;
 };
 
 // What the debt pages read and grow by.

@@ -8,6 +8,8 @@
 #include "programstate.h"
 
 #include <QDir>
+#include <memory>
+#include <optional>
 
 QString DebtTemplatePath(bool ours, Language language)
 {
@@ -35,6 +37,95 @@ QString FilterName(int row, const char *flag, const char *idColumn, const char *
         return all;
     return GetDescriptionByID(QString::fromLatin1(table), GetDebtField(QString::fromLatin1(idColumn), row).toLongLong());
 }
+
+// The printout's row values of a debt: OperState, OperDesc, InPeriodDesc,
+// PercentSum, TotalFine, SToPay.
+const QStringList &rowValueNames()
+{
+    static const QStringList names = {"OperState", "OperDesc", "InPeriodDesc", "PercentSum", "TotalFine", "SToPay"};
+    return names;
+}
+
+// The debts of the page read for the printout's table: each name of its
+// cells looked up once, each debt's values made from its record as the
+// get-value event and the data set give them, the figures worked out once
+// a debt. A walk of the pages reads the debts in the page's order by one
+// statement; a page asked for alone reads them by key.
+class DebtRecords final : public TReportRecords {
+public:
+    explicit DebtRecords(std::shared_ptr<const TDebtPrintData> d) : m_d(std::move(d)) {}
+
+    int Column(const QString &name) override
+    {
+        const int which = rowValueNames().indexOf(name);
+        if (which >= 0)
+            return kRowValues + which;
+        return DebtRecordFieldIndex(name, m_d->Ours);
+    }
+
+    void Read(int record, bool walked) override
+    {
+        m_now = m_d->Now.isValid() ? m_d->Now : QDateTime::currentDateTime();
+        m_figures.reset();
+        const TDebtModel *rows = m_d->Rows;
+        if (walked && record == 0 && rows) {
+            m_walk.reset();
+            m_walk.emplace(*rows);
+            m_walked = -1;
+        }
+        if (walked && m_walk && record == m_walked + 1 && m_walk->Next(m_rec)) {
+            m_walked = record;
+            m_on = m_rec.Row.ID != 0;
+            return;
+        }
+        const TDebtRecord *rec = rows ? rows->Record(record) : nullptr;
+        // A copy: the page's batches may be dropped while the pages are.
+        m_rec = rec ? *rec : TDebtRecord();
+        m_on = rec != nullptr;
+    }
+
+    QVariant Value(int column) override
+    {
+        if (column < kRowValues)
+            return m_on ? DebtRecordFieldValue(m_rec, column) : QVariant();
+        const int which = column - kRowValues;
+        if (!m_on)
+            return which >= 3 ? QVariant(0.0) : QVariant(QString());
+        const TDebtRow &row = m_rec.Row;
+        const Language language = m_d->TextLanguage;
+        switch (which) {
+        case 0: return QVariant(DebtStateText(row, language, m_now));
+        case 1:
+            return QVariant(DebtDescriptionText(row.Description, row.OperID != 0,
+                                                row.OperID ? m_d->Rows->ChainIssueDate(row.OperID) : QString(),
+                                                language));
+        case 2: return QVariant(DebtPeriodText(row.InPeriod, language));
+        case 3: return QVariant(figures().Interest);
+        case 4: return QVariant(figures().Fine);
+        default: return QVariant(figures().ToPay);
+        }
+    }
+
+    void EndWalk() override { m_walk.reset(); }
+
+private:
+    static constexpr int kRowValues = 1000;
+
+    const TDebtFigures &figures()
+    {
+        if (!m_figures)
+            m_figures = DebtFigures(m_rec.Row, m_now);
+        return *m_figures;
+    }
+
+    std::shared_ptr<const TDebtPrintData> m_d;
+    std::optional<TDebtRowWalk> m_walk; // the walk reading the debts in order
+    int m_walked = -1;                  // the record it stands on
+    TDebtRecord m_rec;
+    bool m_on = false;
+    QDateTime m_now;
+    std::optional<TDebtFigures> m_figures;
+};
 
 } // namespace
 
@@ -68,8 +159,7 @@ std::optional<QVariant> DebtPrintValue(const TDebtPrintData &d, const QString &n
             FilterName(row, "ISACCOUNT", "ACCOUNTID", "ACCOUNT",
                        TextIn(language, QStringLiteral("(по всем счетам)"), QStringLiteral("(all accounts)"))));
 
-    static const QStringList rowNames = {"OperState", "OperDesc", "InPeriodDesc", "PercentSum", "TotalFine", "SToPay"};
-    const int which = rowNames.indexOf(name);
+    const int which = rowValueNames().indexOf(name);
     if (which < 0)
         return std::nullopt;
     const TDebtRecord *rec = d.Rows ? d.Rows->Record(record) : nullptr;
@@ -106,7 +196,8 @@ TReportSource DebtReportSource(const TDebtPrintData &data)
             }
             return DebtRecordField(*rec, d->Ours, field);
         },
-        true}; // read from the page's rows as their pages are laid out
+        true, // read from the page's rows as their pages are laid out
+        [d]() -> std::unique_ptr<TReportRecords> { return std::make_unique<DebtRecords>(d); }};
     s.GetValue = [d, set](const QString &name, const TReportCursor &cursor) {
         return DebtPrintValue(*d, name, cursor.Record(set));
     };

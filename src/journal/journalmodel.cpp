@@ -464,13 +464,13 @@ QVariant TJournalModel::Cell(int row, const TGridColumn &column, int role) const
 
 // ---- A walk of every row ----------------------------------------------------------
 
-TJournalRowWalk::TJournalRowWalk(const TJournalModel &model) : m_model(model)
+TJournalRowWalk::TJournalRowWalk(const TJournalModel &model, bool inOrder) : m_model(model)
 {
     // One statement in the grid's order where an index gives it; each row
     // it yields is checked against the grid's key at its place, so a row
     // written, changed or deleted since the list was read ends the statement
     // and the rest is read by key as the grid reads it.
-    if (!model.m_conn || !model.OrderComplete() || !model.m_loaded || model.m_count == 0)
+    if (!inOrder || !model.m_conn || !model.OrderComplete() || !model.m_loaded || model.m_count == 0)
         return;
     // A list whose every batch is held already is walked from them, as the
     // grid shows it, without a statement.
@@ -507,6 +507,11 @@ bool TJournalRowWalk::Next()
                 m_streamed = TJournalModel::Row();
                 m_model.readRow(*m_stream, m_columns, m_streamed, m_texts);
                 if (m_streamed.ID == m_model.idOf(m_row)) {
+                    // A row the grid holds is given as the grid shows it.
+                    if (m_model.m_batches.count(m_row / TJournalModel::kBatch)) {
+                        copyHeld(m_row);
+                        return true;
+                    }
                     m_current = &m_streamed;
                     m_currentTexts = &m_texts;
                     return true;
@@ -520,9 +525,32 @@ bool TJournalRowWalk::Next()
         }
         m_stream.reset();
     }
-    m_current = &m_model.rowAt(m_row);
-    m_currentTexts = &m_model.batchOf(m_row).Texts;
+    copyHeld(m_row);
     return true;
+}
+
+void TJournalRowWalk::Alone(int row)
+{
+    copyHeld(row);
+}
+
+void TJournalRowWalk::copyHeld(int row)
+{
+    // The batch may be dropped as soon as the message loop turns (the grid
+    // painting other rows): the row and its texts are copied out of it.
+    const TJournalModel::Row &r = m_model.rowAt(row);
+    const QByteArray &texts = m_model.batchOf(row).Texts;
+    m_held = r;
+    m_heldTexts.clear();
+    for (TJournalModel::TextRef *t : {&m_held.Description, &m_held.OperNumber, &m_held.EditDate}) {
+        if (t->IsNull())
+            continue;
+        const quint32 at = quint32(m_heldTexts.size());
+        m_heldTexts.append(texts.constData() + t->Offset, qsizetype(t->Length));
+        t->Offset = at;
+    }
+    m_current = &m_held;
+    m_currentTexts = &m_heldTexts;
 }
 
 std::string_view TJournalRowWalk::Text(const TJournalModel::TextRef &r) const

@@ -190,19 +190,27 @@ private:
 // Every row of a journal list in the grid's order, one after another from
 // the first, for the commands that walk them all (the export): where an
 // index gives the grid's order, one statement in that order instead of a
-// statement for every batch of keys (a round trip each on the server).
-// Call the model's CompleteOrder first. The model must outlive the walk and
-// its rows must not be read again meanwhile. A read fails with DbError; a
-// row deleted since the load reads empty, as in the grid.
+// statement for every batch of keys (a round trip each on the server); a
+// row whose batch the grid holds is given as the grid holds it, so the walk
+// gives the rows the grid gives. Call the model's CompleteOrder first. The model must outlive the walk; the
+// grid may read its rows meanwhile (the row walked to is the walk's own
+// copy), but a load of the model in between leaves the rest to be read by
+// key from the new list. A read fails with DbError; a row deleted since the
+// load reads empty, as in the grid.
 class TJournalRowWalk {
 public:
-    explicit TJournalRowWalk(const TJournalModel &model);
+    // `inOrder` false: no statement; rows are read by key, as the grid reads
+    // them (for reading rows alone, Alone()).
+    explicit TJournalRowWalk(const TJournalModel &model, bool inOrder = true);
     ~TJournalRowWalk();
     TJournalRowWalk(const TJournalRowWalk &) = delete;
     TJournalRowWalk &operator=(const TJournalRowWalk &) = delete;
 
     // The next row; false after the last.
     bool Next();
+    // Stands on one row read by key, apart from the walk: a Next() after it
+    // goes on from the row the walk stood on.
+    void Alone(int row);
     // The row walked to, its texts and names as UTF-8 bytes (valid until
     // the next row): Name takes an entry of Row::Names, the same number for
     // the same name through the walk (0 for none).
@@ -219,4 +227,8 @@ private:
     QByteArray m_texts;
     const TJournalModel::Row *m_current = nullptr;
     const QByteArray *m_currentTexts = nullptr;
+    // A row read by key, copied out of its batch, which the grid may drop.
+    void copyHeld(int row);
+    TJournalModel::Row m_held;
+    QByteArray m_heldTexts;
 };

@@ -1,11 +1,18 @@
 #include "journalprint.h"
 #include "common.h"
+#include "encoding.h"
 #include "journalmodel.h"
+#include "journalorder.h"
 #include "numbers.h"
 #include "programstate.h"
 #include "userparam.h"
 
 #include <QDir>
+#include <QHash>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
 
 const QString kJournalDataSet = QStringLiteral("frDBDataSet");
 const QString kCurrencyDataSet = QStringLiteral("frDBDataSetCurr");
@@ -91,6 +98,141 @@ std::optional<QVariant> operationField(const TJournalModel &m, int row, const QS
     return std::nullopt;
 }
 
+// The listed operations read for the printout's table: each name of its
+// cells looked up once, and each record's values made from the row as read
+// (by one statement in the grid's order through a walk of the pages, by
+// key otherwise), as the get-value event and the data set give them.
+class JournalRecords final : public TReportRecords {
+public:
+    explicit JournalRecords(std::shared_ptr<const TJournalPrintData> d) : m_d(std::move(d)) {}
+
+    int Column(const QString &name) override
+    {
+        static const QHash<QString, int> columns = [] {
+            QHash<QString, int> h;
+            const char *names[] = {"ACCOUNTDESC", "TACCOUNTDESC", "CURRTODESC", "CURRFROMDESC", "ARTICLEDESC",
+                                   "PROJECTDESC", "CONTRAGENTDESC", "OUSERDESC", "EDITOUSERDESC"};
+            for (int i = 0; i < TJournalModel::sCount; ++i)
+                h.insert(QLatin1String(names[i]), i);
+            h.insert(QStringLiteral("EDITDATE"), cEditDate);
+            h.insert(QStringLiteral("OPERNUMBER"), cOperNumber);
+            h.insert(QStringLiteral("ID"), cID);
+            h.insert(QStringLiteral("OPERID"), cOperID);
+            h.insert(QStringLiteral("OPERTYPE"), cOperType);
+            h.insert(QStringLiteral("OPERDATE"), cOperDate);
+            h.insert(QStringLiteral("DESCRIPTION"), cDescription);
+            h.insert(QStringLiteral("SUMTO"), cSumTo);
+            h.insert(QStringLiteral("SUMFROM"), cSumFrom);
+            h.insert(QStringLiteral("ACCOUNTID"), cAccountID);
+            h.insert(QStringLiteral("PLAN"), cPlan);
+            h.insert(QStringLiteral("DEBTSTATE"), cDebtState);
+            h.insert(QStringLiteral("ISCOMMISSION"), cIsCommission);
+            h.insert(QStringLiteral("OperDesc"), cOperDesc);
+            h.insert(QStringLiteral("OperName"), cOperName);
+            h.insert(QStringLiteral("SUMTOF"), cSumToF);
+            h.insert(QStringLiteral("SUMFROMF"), cSumFromF);
+            return h;
+        }();
+        return columns.value(name, -1);
+    }
+
+    void Read(int record, bool walked) override
+    {
+        const TJournalModel *rows = m_d->Rows;
+        m_record = record;
+        m_on = rows && record >= 0 && record < rows->rowCount();
+        m_row = nullptr;
+        if (!m_on)
+            return;
+        if (walked && record == 0) {
+            m_walk.reset();
+            m_walk.emplace(*rows);
+            m_walked = -1;
+        }
+        if (walked && m_walk && record == m_walked + 1 && m_walk->Next()) {
+            m_walked = record;
+            m_row = &*m_walk;
+            return;
+        }
+        if (!m_alone)
+            m_alone.emplace(*rows, false);
+        m_alone->Alone(record);
+        m_row = &*m_alone;
+    }
+
+    QVariant Value(int column) override
+    {
+        if (!m_on)
+            return QVariant();
+        const TJournalModel::Row &r = m_row->Fields();
+        if (column < TJournalModel::sCount)
+            return QVariant(name(r.Names[column]));
+        switch (column) {
+        case cEditDate: return QVariant(text(r.EditDate));
+        case cOperNumber: return QVariant(text(r.OperNumber));
+        case cID: return QVariant(m_d->Rows->IdAt(m_record));
+        case cOperID: return r.OperID > 0 ? QVariant(qint64(r.OperID)) : QVariant();
+        case cOperType: return QVariant(int(r.OperType));
+        case cOperDate: return QVariant(r.OperDate ? QDate::fromJulianDay(r.OperDate) : QDate());
+        case cDescription: return QVariant(text(r.Description));
+        case cSumTo: return QVariant(r.SumTo);
+        case cSumFrom: return QVariant(r.SumFrom);
+        case cAccountID: return QVariant(qint64(r.AccountID));
+        case cPlan: return r.Plan < 0 ? QVariant() : QVariant(int(r.Plan));
+        case cDebtState: return r.DebtState > 0 ? QVariant(int(r.DebtState)) : QVariant();
+        case cIsCommission: return QVariant(int(r.IsCommission));
+        case cOperDesc: return QVariant(WithoutLeadingBlanks(DecodeStoredText(text(r.Description))));
+        case cOperName: return QVariant(operName(r.OperType, m_d->TextLanguage));
+        case cSumToF: return QVariant(FormatGrouped(r.SumTo));
+        case cSumFromF: return QVariant(FormatGrouped(r.SumFrom));
+        default: return QVariant();
+        }
+    }
+
+    void EndWalk() override { m_walk.reset(); }
+
+private:
+    enum {
+        cEditDate = TJournalModel::sCount, cOperNumber, cID, cOperID, cOperType, cOperDate, cDescription, cSumTo,
+        cSumFrom, cAccountID, cPlan, cDebtState, cIsCommission, cOperDesc, cOperName, cSumToF, cSumFromF
+    };
+
+    QString text(const TJournalModel::TextRef &ref) const
+    {
+        const std::string_view bytes = m_row->Text(ref);
+        return bytes.empty() ? QString() : QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+    }
+
+    // A few hundred names repeat on every page: each is decoded once.
+    const QString &name(int index)
+    {
+        const std::string_view bytes = m_row->Name(index);
+        if (size_t(index) >= m_names.size())
+            m_names.resize(size_t(index) + 1);
+        Named &n = m_names[size_t(index)];
+        if (!n.Known || n.Bytes != QByteArrayView(bytes.data(), qsizetype(bytes.size()))) {
+            n.Bytes = QByteArray(bytes.data(), qsizetype(bytes.size()));
+            n.Text = bytes.data() ? QString::fromUtf8(n.Bytes) : QString();
+            n.Known = true;
+        }
+        return n.Text;
+    }
+
+    std::shared_ptr<const TJournalPrintData> m_d;
+    std::optional<TJournalRowWalk> m_walk; // the walk reading the records in order
+    int m_walked = -1;                     // the record it stands on
+    std::optional<TJournalRowWalk> m_alone;
+    const TJournalRowWalk *m_row = nullptr;
+    int m_record = -1;
+    bool m_on = false;
+    struct Named {
+        bool Known = false;
+        QByteArray Bytes;
+        QString Text;
+    };
+    std::vector<Named> m_names;
+};
+
 } // namespace
 
 std::optional<QVariant> JournalPrintValue(const TJournalPrintData &d, const QString &name, int operation,
@@ -165,7 +307,8 @@ TReportSource JournalReportSource(const TJournalPrintData &data)
                 return std::nullopt;
             return operationField(*d->Rows, record, field);
         },
-        true}; // the journal's rows are read by key as their pages are laid out, never all at once
+        true, // the journal's rows are read as their pages are laid out, never all at once
+        [d]() -> std::unique_ptr<TReportRecords> { return std::make_unique<JournalRecords>(d); }};
     s.DataSets[kCurrencyDataSet] = TReportDataSet{
         [d] { return int(d->Currencies.size()); },
         [d](int record, const QString &field) -> std::optional<QVariant> {

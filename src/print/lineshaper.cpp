@@ -15,8 +15,35 @@ enum : quint8 { kCommon = 0, kLatin = 1, kCyrillic = 2, kGreek = 3, kElsewhere =
 
 // A pair seen to stand apart differently in two texts: never placed here.
 constexpr qint32 kConflict = std::numeric_limits<qint32>::min();
-// The pair of a text's last character, with no one after it.
+// A glyph seen to reach past its advance by two different lengths.
+constexpr qint32 kReachConflict = -2;
+// The pair of a text's last character, with no one after it: how far the
+// text reaches (its last glyph's reach past its advance included).
 constexpr quint32 kEnd = 0x3FFF;
+// The pair of the last character of an item: its advance alone.
+constexpr quint32 kItemEnd = 0x3FFE;
+constexpr quint32 kSecond = 0x3FFF; // the second character's bits of a key
+
+// Characters a wrapped text may hold for its lines to be broken here:
+// among them the engine finds a place to break only at blanks (and
+// between two "№", which wrap() leaves to the engine).
+bool wrapsAtBlanks(char16_t c)
+{
+    if (c == u' ' || c == u'\u2116' || (c >= u'0' && c <= u'9'))
+        return true;
+    const QChar ch(c);
+    switch (ch.category()) {
+    case QChar::Letter_Uppercase:
+    case QChar::Letter_Lowercase:
+    case QChar::Letter_Titlecase:
+    case QChar::Letter_Other:
+        break;
+    default:
+        return false;
+    }
+    return ch.script() == QChar::Script_Latin || ch.script() == QChar::Script_Cyrillic ||
+           ch.script() == QChar::Script_Greek;
+}
 
 quint8 classOf(char16_t c)
 {
@@ -65,20 +92,45 @@ bool toGrid(double v, qint64 &out)
 
 TLineShaper::TLineShaper()
 {
-    for (char16_t c = 0; c < kLimit; ++c)
+    for (char16_t c = 0; c < kLimit; ++c) {
         m_class[c] = classOf(c);
+        m_wraps[c] = m_class[c] != kElsewhere && wrapsAtBlanks(c);
+    }
     m_glyph.fill(kNone);
+    m_reach.fill(-1);
 }
 
-// A pair's key: the text's script class, whether only common characters
-// stand before it (the engine may give them the script of what follows or
-// keep them apart), and the two characters.
+void TLineShaper::setLineMetrics(double leading, double minRightBearing)
+{
+    m_leading = leading;
+    // As the engine holds it: in 1/64 pixel, cut toward zero.
+    m_minReach = -std::min<qint64>(0, qint64(minRightBearing * 64));
+    m_stacked = true;
+}
+
+void TLineShaper::setRightBearing(QChar c, double rightBearing)
+{
+    // The engine takes the bearing in 1/64 pixel, cut toward zero, and
+    // only the part past the advance.
+    if (c.unicode() < kLimit)
+        m_reach[c.unicode()] = qint32(-std::min<qint64>(0, qint64(rightBearing * 64)));
+}
+
+// A pair's key: the script of its item, whether only common characters
+// stand before it in the text, and the two characters; the second is
+// kItemEnd when the engine shapes it in another item (no kerning across),
+// kEnd after the text's last character. The engine splits a text into
+// items where a letter of another script begins; the common characters
+// (digits, blanks, punctuation) stay in the item before them, and those
+// that begin the text join the first script after them.
 bool TLineShaper::keys(QStringView text, std::vector<quint32> &pairs) const
 {
     const qsizetype n = text.size();
-    if (n == 0 || text.front().isSpace() || text.back().isSpace())
+    // Beyond this the engine splits an item of one script too.
+    constexpr qsizetype kLongest = 4000;
+    if (n == 0 || n > kLongest || text.front().isSpace() || text.back().isSpace())
         return false;
-    quint32 script = kCommon;
+    quint32 first = kCommon;
     for (const QChar ch : text) {
         const char16_t c = ch.unicode();
         if (c >= kLimit)
@@ -86,20 +138,30 @@ bool TLineShaper::keys(QStringView text, std::vector<quint32> &pairs) const
         const quint8 k = m_class[c];
         if (k == kElsewhere)
             return false;
-        if (k != kCommon) {
-            if (script != kCommon && script != k)
-                return false;
-            script = k;
-        }
+        if (first == kCommon)
+            first = k;
     }
     pairs.resize(size_t(n));
+    m_items.resize(size_t(n));
+    quint32 script = first, start = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const quint8 k = m_class[text[i].unicode()];
+        if (k != kCommon && k != script) {
+            script = k;
+            start = quint32(i);
+        }
+        m_items[size_t(i)] = start;
+        pairs[size_t(i)] = script << 29;
+    }
     quint32 lead = 1;
     for (qsizetype i = 0; i < n; ++i) {
         const quint32 a = text[i].unicode();
         if (m_class[a] != kCommon)
             lead = 0;
-        const quint32 b = i + 1 < n ? quint32(text[i + 1].unicode()) : kEnd;
-        pairs[size_t(i)] = script << 29 | lead << 28 | a << 14 | b;
+        const quint32 b = i + 1 == n                                  ? kEnd
+                          : m_items[size_t(i) + 1] != m_items[size_t(i)] ? kItemEnd
+                                                                      : quint32(text[i + 1].unicode());
+        pairs[size_t(i)] |= lead << 28 | a << 14 | b;
     }
     return true;
 }
@@ -201,17 +263,20 @@ bool TLineShaper::place(QStringView text, qsizetype from, qsizetype length, Glyp
     return true;
 }
 
-void TLineShaper::learn(QStringView text, const QList<QGlyphRun> &runs, double width, double height)
+void TLineShaper::learn(QStringView text, const QList<QGlyphRun> &runs, double width, double height, double advance)
 {
-    qint64 end = 0;
+    qint64 end = 0, alone = -1;
     if (!toGrid(width, end))
         return;
+    if (advance >= 0 && !toGrid(advance, alone))
+        alone = -1;
+    const qint64 *advanced = alone >= 0 ? &alone : nullptr;
     if (!m_known && runs.size() == 1 && !runs.front().positions().isEmpty()) {
         // The first text learnt sets the font, the baseline and the height.
         m_font = runs.front().rawFont();
         m_baseline = runs.front().positions().front().y();
         m_height = height;
-        if (!teach(text, 0, text.size(), runs, QPointF(0, 0), &end)) {
+        if (!teach(text, 0, text.size(), runs, QPointF(0, 0), &end, advanced)) {
             m_font = QRawFont();
             return;
         }
@@ -219,21 +284,23 @@ void TLineShaper::learn(QStringView text, const QList<QGlyphRun> &runs, double w
         return;
     }
     if (m_known && height == m_height)
-        teach(text, 0, text.size(), runs, QPointF(0, 0), &end);
+        teach(text, 0, text.size(), runs, QPointF(0, 0), &end, advanced);
 }
 
 void TLineShaper::learnLine(QStringView text, qsizetype from, qsizetype length, const QList<QGlyphRun> &runs,
                             const QPointF &lineStart)
 {
     if (m_known && from >= 0 && length > 0 && from + length <= text.size())
-        teach(text, from, length, runs, lineStart, nullptr);
+        teach(text, from, length, runs, lineStart, nullptr, nullptr);
 }
 
 // Learns the glyphs of text[from, from + length), drawn from `start` by
 // `runs`, and the pairs they show: each but the last, whose neighbour is
-// not in sight unless the text's width (`end`, 1/64 pixel) is known.
+// not in sight unless the text's width (`end`, 1/64 pixel) is known. With
+// the text's advance too, the last glyph's advance alone and its reach
+// past it.
 bool TLineShaper::teach(QStringView text, qsizetype from, qsizetype length, const QList<QGlyphRun> &runs,
-                        const QPointF &start, const qint64 *end)
+                        const QPointF &start, const qint64 *end, const qint64 *advance)
 {
     if (runs.size() != 1 || !keys(text, m_keys))
         return false;
@@ -272,5 +339,183 @@ bool TLineShaper::teach(QStringView text, qsizetype from, qsizetype length, cons
         const qint64 advance = x[size_t(i) + 1] - x[size_t(i)];
         put(m_keys[size_t(from + i)], std::abs(advance) < (qint64(1) << 30) ? qint32(advance) : kConflict);
     }
+    if (end && advance) {
+        const qsizetype last = from + n - 1;
+        const qint64 alone = *advance - x[size_t(n) - 1], reach = *end - *advance;
+        put((m_keys[size_t(last)] & ~kSecond) | kItemEnd,
+            alone >= 0 && alone < (qint64(1) << 30) ? qint32(alone) : kConflict);
+        qint32 &known = m_reach[text[last].unicode()];
+        if (reach < 0 || reach >= (qint64(1) << 30) || (known >= 0 && known != reach))
+            known = kReachConflict;
+        else if (known == -1)
+            known = qint32(reach);
+    }
+    return true;
+}
+
+QString TLineShaper::unknownReaches(QStringView text) const
+{
+    QString out;
+    for (const QChar ch : text) {
+        const char16_t c = ch.unicode();
+        if (c < kLimit && m_wraps[c] && m_glyph[c] != kNone && m_reach[c] == -1 && c != u' ' && !out.contains(ch))
+            out += ch;
+    }
+    return out;
+}
+
+// The text engine lays a line out word by word: a word goes on the line
+// when the line, the blanks before the word and the word fit the box, the
+// word's last glyph's reach past its advance included (worked out only
+// when the font's widest reach could cross the box's edge). The first word
+// of a line goes on even when too wide; a line that then does not fit is
+// laid out again character by character. When a word does not go on, the
+// line ends with the reach of the glyph before it, as the engine finds
+// that glyph: at the place the character before the word has in its own
+// item, counted in the word's item (the blank before the word, or when the
+// word begins an item, whatever stands there in the new item).
+bool TLineShaper::breakLine(QStringView text, qsizetype from, qint64 width, bool anywhere, qsizetype &length,
+                            qsizetype &blanks) const
+{
+    constexpr qint64 kNotYet = -1; // the reach not worked out
+    const qsizetype n = text.size();
+    const auto reach = [this, &text](qsizetype at, qint64 &out) {
+        const qint32 r = m_reach[text[at].unicode()];
+        out = r;
+        return r >= 0;
+    };
+    qint64 line = 0, word = 0, gap = 0, bearing = kNotYet;
+    qsizetype lineLength = 0, wordLength = 0, gapLength = 0;
+    bool blank = false;
+    qsizetype at = from;
+    while (at < n) {
+        bearing = kNotYet;
+        const qsizetype end = m_ends[size_t(at)];
+        if (text[at] == u' ') {
+            blank = true;
+            while (at < end && text[at] == u' ') {
+                gap += m_advances[size_t(at)];
+                ++gapLength;
+                ++at;
+            }
+            if (gap > width)
+                break; // blanks wider than the box end the line
+            continue;
+        }
+        blank = false;
+        qsizetype before = -1;
+        if (at > 0) {
+            const qsizetype item = m_items[size_t(at)], place = at - 1 - qsizetype(m_items[size_t(at) - 1]);
+            if (qsizetype(m_items[size_t(at) - 1]) == item)
+                before = at - 1;
+            else if (place < end - item)
+                before = item + place;
+        }
+        bool ended = false;
+        do {
+            word += m_advances[size_t(at)];
+            ++wordLength;
+            ++at;
+            if (at >= n || text[at] == u' ') {
+                ended = true;
+                break;
+            }
+        } while (!anywhere && at < end);
+        if (!ended && !anywhere)
+            return false; // a word running on into another item
+        qint64 r = 0;
+        if (line + word + gap + m_minReach > width) {
+            if (!reach(at - 1, r))
+                return false;
+            bearing = r;
+        }
+        if (lineLength > 0 && line + word + gap + std::max<qint64>(bearing, 0) > width) {
+            if (before >= 0) {
+                if (!reach(before, r))
+                    return false;
+                bearing = r;
+            }
+            break;
+        }
+        line += word + gap;
+        lineLength += wordLength + gapLength;
+        word = gap = 0;
+        wordLength = gapLength = 0;
+    }
+    if (bearing == kNotYet && !blank) {
+        qint64 r = 0;
+        if (!reach(at - 1, r))
+            return false;
+        bearing = r;
+    }
+    line += std::max<qint64>(bearing, 0);
+    if (lineLength == 0) {
+        line += word;
+        lineLength = wordLength;
+    }
+    if (!anywhere && line > width)
+        return breakLine(text, from, width, true, length, blanks);
+    length = lineLength;
+    blanks = gapLength;
+    return true;
+}
+
+bool TLineShaper::wrap(QStringView text, double width, Wrapped &out, Glyphs *glyphs) const
+{
+    out.Lines.clear();
+    out.Height = 0;
+    if (!m_known || !m_stacked || !keys(text, m_keys))
+        return false;
+    const qsizetype n = text.size();
+    m_advances.resize(size_t(n));
+    m_ends.resize(size_t(n));
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (!m_wraps[c] || m_glyph[c] == kNone)
+            return false;
+        if (c == u'\u2116' && i > 0 && text[i - 1] == QChar(u'\u2116'))
+            return false; // the engine may break between two of them
+        quint32 key = m_keys[size_t(i)];
+        if ((key & kSecond) == kEnd)
+            key = (key & ~kSecond) | kItemEnd; // its advance alone: the reach is the line's
+        else if ((key & kSecond) == kItemEnd && c != u' ')
+            return false; // a word of two scripts
+        qint32 advance = 0;
+        if (!step(key, advance))
+            return false;
+        m_advances[size_t(i)] = advance;
+    }
+    for (qsizetype i = n; i-- > 0;)
+        m_ends[size_t(i)] = i + 1 == n || m_items[size_t(i) + 1] != m_items[size_t(i)] ? quint32(i + 1)
+                                                                                     : m_ends[size_t(i) + 1];
+    // As the engine takes a line's width: in 1/64 pixel, cut.
+    const qint64 box = qint64(std::max(1.0, width) * 64);
+    if (glyphs) {
+        glyphs->Font = m_font;
+        glyphs->Ids.clear();
+        glyphs->Positions.clear();
+    }
+    double height = 0;
+    for (qsizetype from = 0; from < n;) {
+        qsizetype length = 0, blanks = 0;
+        if (!breakLine(text, from, box, false, length, blanks) || length <= 0)
+            return false;
+        if (!out.Lines.empty())
+            height += std::max(0.0, m_leading);
+        // A line's top as the engine keeps it: in 1/64 pixel, cut.
+        const double top = double(qint64(height * 64)) / 64;
+        out.Lines.push_back({from, length, glyphs ? glyphs->Ids.size() : 0, top});
+        height += m_height;
+        if (glyphs) {
+            qint64 x = 0;
+            for (qsizetype i = from; i < from + length; ++i) {
+                glyphs->Ids.push_back(m_glyph[text[i].unicode()]);
+                glyphs->Positions.push_back(QPointF(double(x) / 64, m_baseline) + QPointF(0, top));
+                x += m_advances[size_t(i)];
+            }
+        }
+        from += length + blanks;
+    }
+    out.Height = height;
     return true;
 }

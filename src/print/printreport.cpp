@@ -70,6 +70,7 @@ WrappedText::WrappedText(const QString &text, const QFont &font, const QPaintDev
         line.setPosition(QPointF(0, m_height));
         m_height += line.height();
         m_width = std::max(m_width, line.naturalTextWidth());
+        m_advance = std::max(m_advance, line.horizontalAdvance());
     }
     m_layout.endLayout();
 }
@@ -244,6 +245,41 @@ public:
         m_time = time;
     }
 
+    // A reserved name of the layer itself: its text (the page numbers as
+    // marks); nothing for any other name.
+    std::optional<QString> reserved(const QString &name) const
+    {
+        if (name == QLatin1String("PAGE"))
+            return QString(kPageMark);
+        if (name == QLatin1String("PAGES"))
+            return QString(kPagesMark);
+        if (name == QLatin1String("DATE"))
+            return m_date;
+        if (name == QLatin1String("TIME"))
+            return m_time;
+        return std::nullopt;
+    }
+
+    // A name's text asked of the get-value event, then of the data set on
+    // its current record.
+    QString asked(const TTextPiece &p, const QString &dataSet, int line)
+    {
+        std::optional<QVariant> v;
+        if (m_source.GetValue)
+            v = m_source.GetValue(p.Text, m_cursor);
+        if (!v && !dataSet.isEmpty()) {
+            const TReportDataSet &ds = m_source.DataSets.at(dataSet);
+            if (ds.Field)
+                v = ds.Field(m_cursor.Record(dataSet), p.Text);
+        }
+        if (!v)
+            throw TPrintError(TPrintError::Kind::UnknownName, m_tpl.File,
+                              QStringLiteral("[%1] (line %2)").arg(p.Text).arg(line), line);
+        return FormatReportValue(*v, p);
+    }
+
+    void stand(const QString &dataSet, int record) { m_cursor.Set(dataSet, record); }
+
 private:
     QString eval(const TTextExpr &expr, const QString &dataSet, int line)
     {
@@ -253,35 +289,11 @@ private:
                 out += p.Text;
                 continue;
             }
-            // Reserved names of the layer itself.
-            if (p.Text == QLatin1String("PAGE")) {
-                out += kPageMark;
+            if (const std::optional<QString> r = reserved(p.Text)) {
+                out += *r;
                 continue;
             }
-            if (p.Text == QLatin1String("PAGES")) {
-                out += kPagesMark;
-                continue;
-            }
-            if (p.Text == QLatin1String("DATE")) {
-                out += m_date;
-                continue;
-            }
-            if (p.Text == QLatin1String("TIME")) {
-                out += m_time;
-                continue;
-            }
-            std::optional<QVariant> v;
-            if (m_source.GetValue)
-                v = m_source.GetValue(p.Text, m_cursor);
-            if (!v && !dataSet.isEmpty()) {
-                const TReportDataSet &ds = m_source.DataSets.at(dataSet);
-                if (ds.Field)
-                    v = ds.Field(m_cursor.Record(dataSet), p.Text);
-            }
-            if (!v)
-                throw TPrintError(TPrintError::Kind::UnknownName, m_tpl.File,
-                                  QStringLiteral("[%1] (line %2)").arg(p.Text).arg(line), line);
-            out += FormatReportValue(*v, p);
+            out += asked(p, dataSet, line);
         }
         return out;
     }
@@ -352,7 +364,10 @@ private:
 } // namespace
 
 // The source and template of a prepared report whose records are read as
-// laid out: the texts of a record are asked for when its page is.
+// laid out: the texts of a record are asked for when its page is. A table
+// whose data set offers a reader has the names of its cells looked up
+// once: its records' texts are then made from the reader's columns, and
+// only the names the reader leaves are asked record by record.
 class TRecordTexts {
 public:
     TRecordTexts(const TReportTemplate &tpl, const TReportSource &source, const QString &date, const QString &time)
@@ -361,15 +376,109 @@ public:
         m_preparer.setMoment(date, time);
     }
 
-    TPreparedRow row(int block, int record)
+    // A walk through the records in order begins: its number, for row().
+    int beginWalk() { return ++m_walks; }
+
+    void endWalk(int walk)
     {
-        return m_preparer.record(m_tpl.Body[size_t(block)], block, record);
+        for (auto &[block, t] : m_tables)
+            if (t.Reader && t.Walk == walk) {
+                t.Walk = 0;
+                t.Reader->EndWalk();
+            }
+    }
+
+    // The texts of a record; `walk`: the walk asking (0: none).
+    TPreparedRow row(int block, int record, int walk)
+    {
+        const TTemplateBlock &b = m_tpl.Body[size_t(block)];
+        Table &t = table(block);
+        if (!t.Reader)
+            return m_preparer.record(b, block, record);
+        // Records in order within a walk may come from one read of the
+        // list; a walk starts at the first record.
+        if (walk && record == 0)
+            t.Walk = walk;
+        const bool walked = walk && t.Walk == walk && (record == 0 || record == t.Last + 1);
+        if (walked)
+            t.Last = record;
+        t.Reader->Read(record, walked);
+        m_preparer.stand(b.DataSet, record);
+        TPreparedRow row;
+        row.Type = TPreparedRow::Kind::TableRow;
+        row.Block = block;
+        row.Cells.reserve(qsizetype(t.Cells.size()));
+        for (size_t c = 0; c < t.Cells.size(); ++c) {
+            QString out;
+            for (const Piece &p : t.Cells[c]) {
+                switch (p.Type) {
+                case Piece::Kind::Text: out += p.Src->Text; break;
+                case Piece::Kind::Fixed: out += p.Fixed; break;
+                case Piece::Kind::Column: out += FormatReportValue(t.Reader->Value(p.Column), *p.Src); break;
+                case Piece::Kind::Asked: out += m_preparer.asked(*p.Src, b.DataSet, b.Columns[c].Line); break;
+                }
+            }
+            row.Cells << out;
+        }
+        m_preparer.stand(b.DataSet, -1);
+        return row;
     }
 
 private:
+    // A piece of a cell's text as worked out for every record.
+    struct Piece {
+        enum class Kind { Text, Fixed, Column, Asked };
+        Kind Type = Kind::Text;
+        const TTextPiece *Src = nullptr;
+        QString Fixed; // a reserved name's text
+        int Column = -1;
+    };
+    struct Table {
+        std::unique_ptr<TReportRecords> Reader;
+        std::vector<std::vector<Piece>> Cells;
+        int Walk = 0;  // the walk reading its records in order
+        int Last = -1; // the record that walk read last
+    };
+
+    Table &table(int block)
+    {
+        const auto known = m_tables.find(block);
+        if (known != m_tables.end())
+            return known->second;
+        Table &t = m_tables[block];
+        const TTemplateBlock &b = m_tpl.Body[size_t(block)];
+        const TReportDataSet &ds = m_source.DataSets.at(b.DataSet);
+        if (!ds.Records)
+            return t;
+        t.Reader = ds.Records();
+        if (!t.Reader)
+            return t;
+        for (const TTemplateCell &c : b.Columns) {
+            std::vector<Piece> &cell = t.Cells.emplace_back();
+            for (const TTextPiece &tp : c.Content) {
+                Piece p;
+                p.Src = &tp;
+                if (tp.IsName) {
+                    if (std::optional<QString> r = m_preparer.reserved(tp.Text)) {
+                        p.Type = Piece::Kind::Fixed;
+                        p.Fixed = std::move(*r);
+                    } else if ((p.Column = t.Reader->Column(tp.Text)) >= 0) {
+                        p.Type = Piece::Kind::Column;
+                    } else {
+                        p.Type = Piece::Kind::Asked;
+                    }
+                }
+                cell.push_back(std::move(p));
+            }
+        }
+        return t;
+    }
+
     const TReportTemplate m_tpl;
     const TReportSource m_source;
     Preparer m_preparer;
+    std::map<int, Table> m_tables;
+    int m_walks = 0;
 };
 
 TPreparedReport PrepareReport(const TReportTemplate &tpl, const TReportSource &source, const TProgressStep &going)
@@ -377,9 +486,9 @@ TPreparedReport PrepareReport(const TReportTemplate &tpl, const TReportSource &s
     return Preparer(tpl, source, going).run();
 }
 
-TPreparedRow RecordRow(const TPreparedReport &report, int block, int record)
+TPreparedRow RecordRow(const TPreparedReport &report, int block, int record, int walk)
 {
-    return report.Records->row(block, record);
+    return report.Records->row(block, record, walk);
 }
 
 // ---- Laying out ---------------------------------------------------------------------------
@@ -421,6 +530,10 @@ constexpr double kUnboundedWidth = 1e7;
 // spare (device pixels), so that rounding inside the text engine never
 // decides between one line and two.
 constexpr double kFitSlack = 1.0;
+
+// The layout and the painter work a box's width out apart, to within this
+// (in 1/64 pixel).
+constexpr double kGridMargin = 1e-4;
 
 } // namespace
 
@@ -499,6 +612,9 @@ public:
                 return int(i);
         const QFont q = PrintFont(f);
         m_fonts.push_back(std::make_unique<Slot>(f, q, QFontMetricsF(q, &m_device)));
+        const Slot &slot = *m_fonts.back();
+        m_fonts.back()->Pairs.setLineMetrics(slot.Metrics.leading(), slot.Metrics.minRightBearing());
+        m_fonts.back()->Pairs.setRightBearing(u' ', slot.Metrics.rightBearing(u' '));
         return int(m_fonts.size()) - 1;
     }
     const QFont &qFont(int f) const { return m_fonts[size_t(f)]->Font; }
@@ -524,8 +640,20 @@ public:
         }
         const WrappedText measured(text, slot.Font, &m_device, kUnboundedWidth, Qt::AlignLeft);
         if (slot.Pairs.learnable(text))
-            slot.Pairs.learn(text, measured.glyphRuns(), measured.width(), measured.height());
+            slot.Pairs.learn(text, measured.glyphRuns(), measured.width(), measured.height(), measured.advance());
         return slot.Sizes.insert(text, QSizeF(measured.width(), measured.height()));
+    }
+
+    // The one-line text placed from its pairs, when they are known. Valid
+    // until the next call.
+    const TShapedLine *placed(int f, const QString &text)
+    {
+        Slot &slot = *m_fonts[size_t(f)];
+        m_placed.Runs.resize(1);
+        if (!slot.Pairs.shape(text, m_placed.Runs.front(), m_placed.Width))
+            return nullptr;
+        m_placed.Height = slot.Pairs.height();
+        return &m_placed;
     }
 
     // The shaped plain one-line text. Valid until the next call.
@@ -541,7 +669,7 @@ public:
             return **known;
         const WrappedText shaped(text, slot.Font, &m_device, kUnboundedWidth, Qt::AlignLeft);
         const QList<QGlyphRun> runs = shaped.glyphRuns();
-        slot.Pairs.learn(text, runs, shaped.width(), shaped.height());
+        slot.Pairs.learn(text, runs, shaped.width(), shaped.height(), shaped.advance());
         auto line = std::make_shared<TShapedLine>();
         line->Width = shaped.width();
         line->Height = shaped.height();
@@ -564,6 +692,47 @@ public:
                    const QPointF &lineStart)
     {
         m_fonts[size_t(f)]->Pairs.learnLine(text, from, length, runs, lineStart);
+    }
+
+    // The lines of a text wrapped into a box of `width` pixels, placed from
+    // pairs as the engine would break and place them, and with `glyphs`
+    // their glyphs; false when the engine must tell. A character whose
+    // reach past its advance is not known yet is learnt alone first.
+    bool wrappedLines(int f, const QString &text, double width, TLineShaper::Wrapped &out, TLineShaper::Glyphs *glyphs)
+    {
+        Slot &slot = *m_fonts[size_t(f)];
+        if (slot.Pairs.wrap(text, width, out, glyphs))
+            return true;
+        // What the text lacks is learnt from the engine once: its pairs
+        // from the text on one line, the reach of a character from the
+        // character alone.
+        bool learnt = false;
+        double known = 0;
+        if (slot.Pairs.learnable(text) && !slot.Pairs.width(text, known) && !slot.Sizes.find(text)) {
+            const WrappedText shaped(text, slot.Font, &m_device, kUnboundedWidth, Qt::AlignLeft);
+            slot.Pairs.learn(text, shaped.glyphRuns(), shaped.width(), shaped.height(), shaped.advance());
+            slot.Sizes.insert(text, QSizeF(shaped.width(), shaped.height()));
+            learnt = true;
+        }
+        for (const QChar c : slot.Pairs.unknownReaches(text)) {
+            const QString alone(c);
+            const WrappedText shaped(alone, slot.Font, &m_device, kUnboundedWidth, Qt::AlignLeft);
+            slot.Pairs.learn(alone, shaped.glyphRuns(), shaped.width(), shaped.height(), shaped.advance());
+            learnt = true;
+        }
+        return learnt && slot.Pairs.wrap(text, width, out, glyphs);
+    }
+
+    // The height of a text wrapped into a box of `width` pixels; painting
+    // it soon (`forPainting`) keeps the engine's layout of a text whose
+    // lines are not placed from pairs.
+    double wrappedHeight(int f, const QString &text, double width, Qt::Alignment align, bool forPainting)
+    {
+        if (wrappedLines(f, text, width, m_wrapping, nullptr))
+            return m_wrapping.Height;
+        if (forPainting)
+            return wrapped(f, text, width, align).height();
+        return WrappedText(text, qFont(f), &m_device, width, Qt::AlignLeft).height();
     }
 
     // A text wrapped into a box as a page measured it, for painting that
@@ -603,6 +772,7 @@ private:
     const QPaintDevice &m_device;
     std::vector<std::unique_ptr<Slot>> m_fonts;
     TShapedLine m_placed; // the last line placed from its pairs
+    TLineShaper::Wrapped m_wrapping; // the last text wrapped for its height
 };
 
 namespace {
@@ -656,11 +826,34 @@ public:
         Kept &k = m_kept[m_next];
         m_next = (m_next + 1) % m_kept.size();
         k.Index = size_t(-1); // until the texts are there
-        k.Row = RecordRow(m_rep, r.Block, int(i - m_first[e]));
+        k.Row = RecordRow(m_rep, r.Block, int(i - m_first[e]), m_walk);
         k.Index = i;
         k.Height = -1;
         return k.Row;
     }
+
+    // A walk through every row in order, from the first (finding the pages,
+    // or laying out every page in one pass): while it lasts, the records
+    // may be read one after another from one read of their list.
+    class Walk {
+    public:
+        explicit Walk(BodyRows &rows) : m_rows(rows)
+        {
+            if (m_rows.m_lazy && m_rows.m_rep.Records)
+                m_rows.m_walk = m_rows.m_rep.Records->beginWalk();
+        }
+        ~Walk()
+        {
+            if (m_rows.m_walk)
+                m_rows.m_rep.Records->endWalk(m_rows.m_walk);
+            m_rows.m_walk = 0;
+        }
+        Walk(const Walk &) = delete;
+        Walk &operator=(const Walk &) = delete;
+
+    private:
+        BodyRows &m_rows;
+    };
 
     // The height slot of a record's row kept here; nothing for the rows of
     // the prepared report itself.
@@ -684,6 +877,7 @@ private:
     bool m_lazy = false;
     std::array<Kept, 16> m_kept;
     size_t m_next = 0;
+    int m_walk = 0; // the walk under way, 0 for none
 };
 
 // Where a page starts: the body row it starts with, the header of the table
@@ -716,6 +910,7 @@ public:
     // One walk through the rows finds where each page starts.
     void find()
     {
+        const BodyRows::Walk walk(m_rows);
         m_starts.assign(1, PageStart{});
         body(PageStart{});
         m_going = {};
@@ -730,6 +925,7 @@ public:
         TPrintPage page;
         m_page = &page;
         m_done = &done;
+        const BodyRows::Walk walk(m_rows);
         m_starts.assign(1, PageStart{});
         body(PageStart{});
         finish(page, count() - 1, false);
@@ -828,10 +1024,7 @@ private:
             if (line.width() <= widthPx - kFitSlack)
                 return std::max(fm.height(), line.height()) / m_pxPerMm;
         }
-        if (forPainting)
-            return std::max(fm.height(), m_shapes->wrapped(font, t, widthPx, align).height()) / m_pxPerMm;
-        const WrappedText wrapped(t, m_shapes->qFont(font), &m_device, widthPx, Qt::AlignLeft);
-        return std::max(fm.height(), wrapped.height()) / m_pxPerMm;
+        return std::max(fm.height(), m_shapes->wrappedHeight(font, t, widthPx, align, forPainting)) / m_pxPerMm;
     }
 
     const RowLayout &cellLayouts(const TPreparedRow &r)
@@ -1136,6 +1329,9 @@ namespace {
 // cell. The texts stay in the order of the page.
 class TPainterCanvas {
 public:
+    // A printer or the preview draws wrapped texts through the engine.
+    static constexpr bool kPlacesWrappedLines = false;
+
     TPainterCanvas(QPainter &p, TPrintShapes &shapes) : m_p(p), m_shapes(shapes) {}
     ~TPainterCanvas() { flush(); }
 
@@ -1231,7 +1427,20 @@ private:
 // Writes into a PDF file the glyphs the page was shaped with.
 class TPdfCanvas {
 public:
+    static constexpr bool kPlacesWrappedLines = true;
+
     TPdfCanvas(TPdfWriter &pdf, TPrintShapes &shapes) : m_pdf(pdf), m_shapes(shapes) {}
+
+    // Where a wrapped text's lines and glyphs are placed before drawing.
+    TLineShaper::Wrapped &wrapping() { return m_wrapping; }
+    TLineShaper::Glyphs &wrappedGlyphs() { return m_glyphs; }
+    // Draws the lines placed there, each from the text's top-left corner.
+    void wrappedLines(const QPointF &topLeft)
+    {
+        for (const TLineShaper::Line &line : m_wrapping.Lines)
+            m_pdf.drawGlyphs(m_glyphs.Font, m_glyphs.Ids.data() + line.First, m_glyphs.Positions.data() + line.First,
+                             size_t(line.Length), topLeft);
+    }
 
     void shade(const QRectF &r) { m_pdf.fillRect(r, TPainterCanvas::kShade); }
     void border(const QRectF &r, double width) { m_pdf.strokeRect(r, width); }
@@ -1300,6 +1509,7 @@ private:
     TPdfWriter &m_pdf;
     TPrintShapes &m_shapes;
     TLineShaper::Glyphs m_glyphs;
+    TLineShaper::Wrapped m_wrapping;
 };
 
 // Shades, then every border, then the texts: the page looks as if each
@@ -1326,15 +1536,32 @@ void PaintPage(Canvas &out, TPrintShapes &shapes, double kx, double ky, const TP
         // A plain text that fits its box shows on one line, the same in
         // every cell, wrapped or not: one shaping serves them all, and its
         // glyphs are drawn as they are.
-        if (plainLine(i.Text) && shapes.lineSize(f, i.Text, true).width() <= box.width() - kFitSlack) {
-            const TShapedLine &line = shapes.line(f, i.Text);
-            const double room = box.width() - line.Width;
-            const double x = (i.Align & Qt::AlignRight) ? room : (i.Align & Qt::AlignHCenter) ? room / 2 : 0;
-            const double top = middle ? box.top() + (box.height() - line.Height) / 2 : box.top();
-            out.line(f, line, OnTextGrid(QPointF(box.left() + x, top)));
-            continue;
+        if (plainLine(i.Text)) {
+            const TShapedLine *line = shapes.placed(f, i.Text);
+            if (!line && shapes.lineSize(f, i.Text, true).width() <= box.width() - kFitSlack)
+                line = &shapes.line(f, i.Text);
+            if (line && line->Width <= box.width() - kFitSlack) {
+                const double room = box.width() - line->Width;
+                const double x = (i.Align & Qt::AlignRight) ? room : (i.Align & Qt::AlignHCenter) ? room / 2 : 0;
+                const double top = middle ? box.top() + (box.height() - line->Height) / 2 : box.top();
+                out.line(f, *line, OnTextGrid(QPointF(box.left() + x, top)));
+                continue;
+            }
         }
         if (i.Wrap) {
+            // A left-aligned text's lines placed from pairs, where the box's
+            // width is not so near the engine's 1/64 pixel grid that the
+            // layout's own reckoning of it could land on the other side.
+            if constexpr (Canvas::kPlacesWrappedLines) {
+                const double w = box.width() * 64;
+                if (!(i.Align & (Qt::AlignRight | Qt::AlignHCenter | Qt::AlignJustify)) &&
+                    std::floor(w - kGridMargin) == std::floor(w + kGridMargin) &&
+                    shapes.wrappedLines(f, i.Text, box.width(), out.wrapping(), &out.wrappedGlyphs())) {
+                    const double top = middle ? box.top() + (box.height() - out.wrapping().Height) / 2 : box.top();
+                    out.wrappedLines(QPointF(box.left(), top));
+                    continue;
+                }
+            }
             const WrappedText &wrapped = shapes.wrapped(f, i.Text, box.width(), i.Align);
             const double top = middle ? box.top() + (box.height() - wrapped.height()) / 2 : box.top();
             out.wrapped(f, wrapped, QPointF(box.left(), top));

@@ -24,15 +24,40 @@ class QPaintDevice;
 class QPainter;
 class QPrinter;
 
+// The records of a data set read as laid out, for its table: each name of
+// the table's cells is looked up once, and a record's values are then read
+// by the column found, straight from the record. A walk through every
+// record (finding the pages, writing a file in one pass) asks for them in
+// order and may read them one after another from one read of the list;
+// other records (a page asked for alone) are read by themselves.
+class TReportRecords {
+public:
+    virtual ~TReportRecords() = default;
+    // The column of a name the reader answers on every record, exactly as
+    // the get-value event would and else the data set's Field would; -1
+    // leaves the name to them, record by record.
+    virtual int Column(const QString &name) = 0;
+    // Stands on a record. `walked`: the record follows the one read before
+    // in the same walk (a walk starts at record 0).
+    virtual void Read(int record, bool walked) = 0;
+    // A column's value on the record stood on.
+    virtual QVariant Value(int column) = 0;
+    // The walk is over (or stopped): what it kept open is let go.
+    virtual void EndWalk() = 0;
+};
+
 // A data set a table runs over: its record count and, optionally, the
 // columns of a record by name (nothing when it has no such column).
 // A data set of a list that may be long is read as its pages are laid out
 // (`AsLaidOut`): its records are asked for in order, once to find the
-// pages and again for each page painted or shown, and none is kept.
+// pages and again for each page painted or shown, and none is kept; such a
+// data set may offer a reader of its records (`Records`, made once for the
+// prepared report).
 struct TReportDataSet {
     std::function<int()> Count;
     std::function<std::optional<QVariant>(int record, const QString &field)> Field;
     bool AsLaidOut = false;
+    std::function<std::unique_ptr<TReportRecords>()> Records = {};
 };
 
 // Where the tables stand while values are asked: the current record of
@@ -86,8 +111,9 @@ struct TPreparedReport {
 };
 
 // The texts of one record of a table whose records are read as laid out
-// (`block`: the TableRecords row's).
-TPreparedRow RecordRow(const TPreparedReport &report, int block, int record);
+// (`block`: the TableRecords row's). `walk`: the layout's walk through the
+// records in order that asks for it (0: the record is asked for alone).
+TPreparedRow RecordRow(const TPreparedReport &report, int block, int record, int walk = 0);
 
 // Thrown when the progress of preparing asked to stop: nothing was prepared.
 struct TPrintStopped {};
@@ -160,6 +186,8 @@ public:
                 Qt::Alignment align);
     double height() const { return m_height; }
     double width() const { return m_width; } // of the widest line
+    // Of the widest line without its last glyph's reach past its advance.
+    double advance() const { return m_advance; }
     int lineCount() const { return m_layout.lineCount(); }
     void draw(QPainter &painter, const QPointF &topLeft) const;
     // Its glyphs, placed from its top-left corner.
@@ -171,6 +199,7 @@ private:
     QTextLayout m_layout;
     double m_height = 0;
     double m_width = 0;
+    double m_advance = 0;
 };
 
 // Puts the template's paper on a printer or PDF writer (margins are ours).

@@ -7,7 +7,9 @@
 #include "exchangeextension.h"
 #include "journalexport.h"
 #include "journalmodel.h"
+#include "journalprint.h"
 #include "mainformfixture.h"
+#include "printpages.h"
 #include "xmltestutil.h"
 
 #include "dmunit.h"
@@ -16,8 +18,11 @@
 #include "language.h"
 #include "languages.h"
 #include "mainextension.h"
+#include "dberror.h"
 #include "programstate.h"
+#include "rowreader.h"
 #include "statement.h"
+#include "transaction.h"
 #include "testdb.h"
 #include "textutil.h"
 #include "userparam.h"
@@ -56,6 +61,47 @@ TJournalExportRow PlainRow(const TJournalModel &m, int row)
 }
 
 constexpr int kRows = 300; // more than two batches of keys
+
+struct ListCase {
+    const char *what;
+    bool oneAccount; // account 1, else every account
+    const char *field, *order;
+    bool english;
+    std::function<void(TJournalFilter &, qint64 article)> filter;
+};
+
+// Orders an index gives (read by one statement) and orders and filters it
+// does not (read by key).
+const std::vector<ListCase> &ListCases()
+{
+    static const std::vector<ListCase> cases = {
+        {"every account by day", false, "OPERDATE", "ASC", false, {}},
+        {"every account by day, descending, English", false, "OPERDATE", "DESC", true, {}},
+        {"every account by key, descending", false, "ID", "DESC", false, {}},
+        {"every account by kind", false, "OPERTYPE", "ASC", true, {}},
+        {"every account by income, descending", false, "SUMTO", "DESC", false, {}},
+        {"every account by article", false, "ARTICLEDESC", "ASC", true, {}},
+        {"every account by description", false, "DESCRIPTION", "DESC", false, {}},
+        {"account 1 by day", true, "OPERDATE", "ASC", false, {}},
+        {"account 1 by day in a period, English", true, "OPERDATE", "DESC", true,
+         [](TJournalFilter &f, qint64) {
+             f.ISINTERVAL = 1;
+             f.DATEFROM = QStringLiteral("01.03.2025");
+             f.DATETO = QStringLiteral("31.12.2025");
+         }},
+        {"every account by day, one article", false, "OPERDATE", "ASC", false,
+         [](TJournalFilter &f, qint64 article) {
+             f.ISARTICLE = 1;
+             f.ARTICLEID = article;
+         }},
+        {"every account by day, one currency", false, "OPERDATE", "ASC", true,
+         [](TJournalFilter &f, qint64) {
+             f.ISCURRENCY = 1;
+             f.CURRENCYID = 1;
+         }},
+    };
+    return cases;
+}
 
 class JournalExportRows : public MainFormKinds {
 protected:
@@ -138,6 +184,20 @@ protected:
         form->GetRecords(0, account, form->Sort.Field, form->Sort.Order);
     }
 
+    // The list of a case, its filter saved, in its language.
+    void ShowCase(const ListCase &c)
+    {
+        const qint64 account = c.oneAccount ? 1 : -1;
+        TJournalFilter f;
+        if (c.filter)
+            c.filter(f, article);
+        bool found = false;
+        ReadJournalFilter(1, account, &found);
+        StoreJournalFilter(1, account, f, found);
+        state().CurrentLanguageID = c.english ? 2 : 1;
+        Show(account, c.field, c.order);
+    }
+
     // The export's file against the plain document of the same list.
     void ExpectPlainDocument(const std::string &what)
     {
@@ -169,73 +229,10 @@ protected:
                       << "\n  written: " << a.value(i).toStdString();
     }
 
-    QString folder;
-    qint64 bank = 0, article = 0;
-    std::vector<qint64> ids;
-};
-
-struct ListCase {
-    const char *what;
-    bool oneAccount; // account 1, else every account
-    const char *field, *order;
-    bool english;
-    std::function<void(TJournalFilter &, qint64 article)> filter;
-};
-
-} // namespace
-
-TEST_P(JournalExportRows, EveryOrderAndFilterGivesThePlainDocument)
-{
-    Open(1, 1);
-    const ListCase cases[] = {
-        {"every account by day", false, "OPERDATE", "ASC", false, {}},
-        {"every account by day, descending, English", false, "OPERDATE", "DESC", true, {}},
-        {"every account by key, descending", false, "ID", "DESC", false, {}},
-        {"every account by kind", false, "OPERTYPE", "ASC", true, {}},
-        {"every account by income, descending", false, "SUMTO", "DESC", false, {}},
-        {"every account by article", false, "ARTICLEDESC", "ASC", true, {}},
-        {"every account by description", false, "DESCRIPTION", "DESC", false, {}},
-        {"account 1 by day", true, "OPERDATE", "ASC", false, {}},
-        {"account 1 by day in a period, English", true, "OPERDATE", "DESC", true,
-         [](TJournalFilter &f, qint64) {
-             f.ISINTERVAL = 1;
-             f.DATEFROM = QStringLiteral("01.03.2025");
-             f.DATETO = QStringLiteral("31.12.2025");
-         }},
-        {"every account by day, one article", false, "OPERDATE", "ASC", false,
-         [](TJournalFilter &f, qint64 article) {
-             f.ISARTICLE = 1;
-             f.ARTICLEID = article;
-         }},
-        {"every account by day, one currency", false, "OPERDATE", "ASC", true,
-         [](TJournalFilter &f, qint64) {
-             f.ISCURRENCY = 1;
-             f.CURRENCYID = 1;
-         }},
-    };
-    for (const ListCase &c : cases) {
-        const qint64 account = c.oneAccount ? 1 : -1;
-        TJournalFilter f;
-        if (c.filter)
-            c.filter(f, article);
-        bool found = false;
-        ReadJournalFilter(1, account, &found);
-        StoreJournalFilter(1, account, f, found);
-        state().CurrentLanguageID = c.english ? 2 : 1;
-        Show(account, c.field, c.order);
-        ExpectPlainDocument(c.what);
-    }
-}
-
-TEST_P(JournalExportRows, RowsWrittenChangedOrDeletedSinceTheListWasReadGiveThePlainDocument)
-{
-    Open(1, 1);
-    for (const char *field : {"OPERDATE", "SUMTO"}) {
-        Show(-1, field, "ASC");
-        TJournalModel &m = *form->JournalModel();
-        ASSERT_TRUE(m.CompleteOrder());
-        // A row in the middle of the list goes, another moves to another
-        // place of the order, a new one comes: the list keeps its keys.
+    // A row in the middle of the list goes, another moves to another place
+    // of the order, a new one comes: the list keeps its keys.
+    void ChangeRowsOfTheList(const TJournalModel &m)
+    {
         const qint64 gone = m.IdAt(150), moved = m.IdAt(200);
         Statement(conn(), QStringLiteral("DELETE FROM OPERATION WHERE ID=%1").arg(gone)).exec();
         Statement(conn(), QStringLiteral("UPDATE OPERATION SET OPERDATE=:D, SUMTO=SUMTO+1 WHERE ID=%1").arg(moved))
@@ -251,10 +248,140 @@ TEST_P(JournalExportRows, RowsWrittenChangedOrDeletedSinceTheListWasReadGiveTheP
                                              {"ISCOMMISSION", 0},
                                              {"OUSERID", 1},
                                              {"EDITOUSERID", 1}});
+    }
+
+    // The printout's values of every record read through its data set's
+    // reader (in order as a walk of the pages reads them, and records alone
+    // as a page asked for reads them) against those the get-value event and
+    // the data set give record by record: the same texts in every format.
+    void ExpectPrintedRecordsAsByRecord(const std::string &what)
+    {
+        TJournalModel &m = *form->JournalModel();
+        ASSERT_TRUE(m.CompleteOrder());
+        TJournalPrintData data;
+        data.Rows = &m;
+        data.UserID = 1;
+        data.AccountID = form->GetAccountID();
+        data.TextLanguage = InterfaceLanguage();
+        const TReportSource source = JournalReportSource(data);
+        const QStringList names = {"OPERDATE",     "OPERNUMBER", "OperName",  "OperDesc",      "SUMTOF",
+                                   "SUMFROMF",     "CURRTODESC", "CURRFROMDESC", "ARTICLEDESC", "PROJECTDESC",
+                                   "CONTRAGENTDESC", "ACCOUNTDESC", "TACCOUNTDESC", "OUSERDESC", "EDITOUSERDESC",
+                                   "EDITDATE",     "ID",         "OPERID",    "OPERTYPE",      "DESCRIPTION",
+                                   "SUMTO",        "SUMFROM",    "ACCOUNTID", "PLAN",          "DEBTSTATE",
+                                   "ISCOMMISSION"};
+        const int n = m.rowCount();
+        ExpectReadRecordsAsAsked(source, kJournalDataSet, names, std::min(140, n - 1),
+                                 {n - 1, std::min(3, n - 1), std::min(260, n - 1)}, what);
+        // What the get-value event answers apart from the record stays its own.
+        const std::unique_ptr<TReportRecords> reader = source.DataSets.at(kJournalDataSet).Records();
+        for (const char *name : {"Period", "Account", "Article", "CURRDESC", "INCOME", "Nobody", "operdate"})
+            EXPECT_EQ(reader->Column(QLatin1String(name)), -1) << name;
+    }
+
+    QString folder;
+    qint64 bank = 0, article = 0;
+    std::vector<qint64> ids;
+};
+
+} // namespace
+
+TEST_P(JournalExportRows, EveryOrderAndFilterGivesThePlainDocument)
+{
+    Open(1, 1);
+    for (const ListCase &c : ListCases()) {
+        ShowCase(c);
+        ExpectPlainDocument(c.what);
+    }
+}
+
+TEST_P(JournalExportRows, RowsWrittenChangedOrDeletedSinceTheListWasReadGiveThePlainDocument)
+{
+    Open(1, 1);
+    for (const char *field : {"OPERDATE", "SUMTO"}) {
+        Show(-1, field, "ASC");
+        TJournalModel &m = *form->JournalModel();
+        ASSERT_TRUE(m.CompleteOrder());
+        ChangeRowsOfTheList(m);
         ExpectPlainDocument(field);
         const QByteArray written = ReadBytes(QDir(folder).filePath(QStringLiteral("operlist.xls")));
         EXPECT_EQ(written.count("<tr>"), m.rowCount() + 1) << field;
     }
+}
+
+// The printout reads its records through its data set's reader: in a walk
+// of the pages from one statement where an index gives the grid's order, by
+// key otherwise; every order and filter gives the values the data set and
+// the get-value event give record by record.
+TEST_P(JournalExportRows, PrintoutRecordsReadInOrderAreTheRecordsByKey)
+{
+    Open(1, 1);
+    for (const ListCase &c : ListCases()) {
+        ShowCase(c);
+        ExpectPrintedRecordsAsByRecord(c.what);
+    }
+}
+
+// Rows deleted, moved, changed in place or written after the list was read:
+// the printout's walk still gives the grid's rows, each as read by key.
+TEST_P(JournalExportRows, PrintoutRecordsOfRowsChangedSinceTheListWasReadAreTheRecordsByKey)
+{
+    Open(1, 1);
+    for (const char *field : {"OPERDATE", "SUMTO"}) {
+        Show(-1, field, "ASC");
+        TJournalModel &m = *form->JournalModel();
+        ASSERT_TRUE(m.CompleteOrder());
+        // Before those, a row keeps its place with another description.
+        Statement(conn(), QStringLiteral("UPDATE OPERATION SET DESCRIPTION=:T WHERE ID=%1").arg(m.IdAt(140)))
+            .bindText("T", EncodeStoredText(QStringLiteral("  changed in place")))
+            .exec();
+        ChangeRowsOfTheList(m);
+        ExpectPrintedRecordsAsByRecord(field);
+    }
+}
+
+// The walk's statement stays open while the progress window turns, and a
+// booking meanwhile may end its read: the rest is read by key, and the walk
+// still gives every row of the grid.
+TEST_P(JournalExportRows, AWalkWhoseStatementFailsGoesOnByKey)
+{
+    Open(1, 1);
+    // A change of the schema rolled back ends the reads pending beside it.
+    const auto breakPendingReads = [this] {
+        Transaction tr(conn());
+        Statement(conn(), QStringLiteral("CREATE TABLE WALKBREAK (A INTEGER)")).exec();
+    };
+    {
+        TRowReader pending(conn(), TSqlText{QStringLiteral("SELECT ID FROM OPERATION ORDER BY ID"), {}});
+        ASSERT_TRUE(pending.Next());
+        breakPendingReads();
+        EXPECT_THROW(
+            {
+                while (pending.Next()) {
+                }
+            },
+            DbError)
+            << "the read goes on: the walk below would not fall back";
+    }
+    Show(-1, "OPERDATE", "ASC");
+    TJournalModel &m = *form->JournalModel();
+    ASSERT_TRUE(m.CompleteOrder());
+    TJournalRowWalk walk(m);
+    for (int r = 0; r < m.rowCount(); ++r) {
+        ASSERT_TRUE(walk.Next()) << r;
+        if (r == 100)
+            breakPendingReads();
+        const TJournalModel::Row &row = walk.Fields();
+        ASSERT_EQ(row.ID, m.IdAt(r)) << r;
+        EXPECT_EQ(row.SumFrom, m.SumFrom(r)) << r;
+        const std::string_view text = walk.Text(row.Description);
+        EXPECT_EQ(QString::fromUtf8(text.data(), qsizetype(text.size())), m.StoredDescription(r)) << r;
+        const std::string_view article = walk.Name(row.Names[TJournalModel::sArticle]);
+        EXPECT_EQ(QString::fromUtf8(article.data(), qsizetype(article.size())),
+                  m.Name(r, QStringLiteral("ARTICLEDESC")))
+            << r;
+    }
+    EXPECT_FALSE(walk.Next());
 }
 
 TOBRIX_BOTH_KINDS(JournalExportRows);

@@ -4,6 +4,7 @@
 #include "printreport.h"
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPrinter>
 #include <QTextLayout>
@@ -87,13 +88,17 @@ const QStringList kCells = {
     QStringLiteral("Tobrix Pro, 16.12.2026 07:29"), QStringLiteral("Страница 1 из 391"),
     QStringLiteral("Wallet: Payment, 12/2025 - VAT 20%!"), QStringLiteral("ΑΒΓ Δελτα 12"), QStringLiteral("a  b   c"),
     QStringLiteral("Ltd. \"Tyre\" & Co's"), QStringLiteral("Итого по валютам"), QStringLiteral("счет №58244 — «Т»"),
+    // Two scripts: each item shaped apart, the common characters with the
+    // script before them, or the first after them at the start.
+    QStringLiteral("Счет invoice"), QStringLiteral("услуги invoice №80871"), QStringLiteral("Ёлки, Tree. Ёж!"),
+    QStringLiteral("12 Тут To 34"), QStringLiteral("«Ёж» AV «Te» Уф"), QStringLiteral("T.Ёж"), QStringLiteral("(Ёж)Tea"),
+    QStringLiteral("№5 AVATAR Г. Уфа ΑΒΓ"), QStringLiteral("«Tea» Уфа -Yes"), QStringLiteral("Ёж -Yes «Tea»"),
 };
 
-// Texts the engine shapes beyond glyphs and pairs, or two scripts at once:
+// Texts the engine shapes beyond glyphs and pairs, or lays out otherwise:
 // never placed from pairs, even once learnt.
 const QStringList kEngineOnly = {
     QStringLiteral("office ﬁ fix"),        // a ligature
-    QStringLiteral("Счет invoice"),       // two scripts
     QStringLiteral("e\u0301te"),          // a combining accent
     QStringLiteral(" leading"), QStringLiteral("trailing "), QStringLiteral("soft\u00ADhyphen"),
     QStringLiteral("zero\u200Bwidth"), QStringLiteral("שלום 5"),   // a format character, a script written right to left
@@ -259,6 +264,233 @@ TEST_P(LineShaperOn, PlacesTheLinesOfWrappedTextsAsTheEngineDoes)
             }
         }
     EXPECT_GT(placed, 20);
+}
+
+namespace {
+
+// What the engine gives for a text wrapped into a box as the pages wrap
+// it: each line's characters drawn (without the blanks it ends with),
+// their glyphs placed from the text's top-left corner, and the height of
+// the lines stacked with the font's leading.
+struct EngineWrap {
+    struct Line {
+        qsizetype From = 0, Length = 0;
+        std::vector<quint32> Ids;
+        std::vector<QPointF> Positions;
+    };
+    std::vector<Line> Lines;
+    double Height = 0;
+};
+
+EngineWrap WrappedByEngine(const QString &text, const QFont &font, const QPaintDevice &device, double width)
+{
+    QTextLayout layout(text, font, &device);
+    layout.setCacheEnabled(true);
+    QTextOption option(Qt::AlignLeft);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    const double leading = QFontMetricsF(font, &device).leading();
+    EngineWrap out;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(std::max(1.0, width));
+        if (line.lineNumber() > 0)
+            out.Height += std::max(0.0, leading);
+        line.setPosition(QPointF(0, out.Height));
+        out.Height += line.height();
+    }
+    layout.endLayout();
+    for (int n = 0; n < layout.lineCount(); ++n) {
+        const QTextLine line = layout.lineAt(n);
+        EngineWrap::Line l{line.textStart(), line.textLength(), {}, {}};
+        while (l.Length > 0 && text[l.From + l.Length - 1] == u' ')
+            --l.Length;
+        for (const QGlyphRun &run : line.glyphRuns()) {
+            for (const quint32 g : run.glyphIndexes())
+                l.Ids.push_back(g);
+            for (const QPointF &p : run.positions())
+                l.Positions.push_back(p);
+        }
+        out.Lines.push_back(std::move(l));
+    }
+    return out;
+}
+
+// Empty when the shaper's lines are the engine's, else the first that
+// differs.
+std::string WrapDifferences(const TLineShaper::Wrapped &fast, const TLineShaper::Glyphs &glyphs, const EngineWrap &engine)
+{
+    if (fast.Lines.size() != engine.Lines.size())
+        return std::to_string(fast.Lines.size()) + " lines, the engine's " + std::to_string(engine.Lines.size());
+    if (fast.Height != engine.Height)
+        return "height " + std::to_string(fast.Height) + ", the engine's " + std::to_string(engine.Height);
+    for (size_t n = 0; n < fast.Lines.size(); ++n) {
+        const TLineShaper::Line &a = fast.Lines[n];
+        const EngineWrap::Line &b = engine.Lines[n];
+        const std::string line = "line " + std::to_string(n) + ": ";
+        if (a.From != b.From || a.Length != b.Length)
+            return line + "characters " + std::to_string(a.From) + "+" + std::to_string(a.Length) + ", the engine's " +
+                   std::to_string(b.From) + "+" + std::to_string(b.Length);
+        if (size_t(a.Length) != b.Ids.size())
+            return line + "the engine drew " + std::to_string(b.Ids.size()) + " glyphs";
+        for (size_t i = 0; i < b.Ids.size(); ++i)
+            if (glyphs.Ids[a.First + i] != b.Ids[i] || glyphs.Positions[a.First + i] != b.Positions[i])
+                return line + "glyph " + std::to_string(i) + ": " + std::to_string(glyphs.Ids[a.First + i]) + " at " +
+                       std::to_string(glyphs.Positions[a.First + i].x()) + ", " +
+                       std::to_string(glyphs.Positions[a.First + i].y()) + ", the engine's " + std::to_string(b.Ids[i]) +
+                       " at " + std::to_string(b.Positions[i].x()) + ", " + std::to_string(b.Positions[i].y());
+    }
+    return {};
+}
+
+// A shaper for a font as a printout sets it up: the font's leading and
+// bearings, and `texts` learnt from the engine, each on one line and each
+// character alone.
+void Learn(TLineShaper &shaper, const QFont &font, const QPaintDevice &device, const QStringList &texts)
+{
+    const QFontMetricsF metrics(font, &device);
+    shaper.setLineMetrics(metrics.leading(), metrics.minRightBearing());
+    shaper.setRightBearing(u' ', metrics.rightBearing(u' '));
+    for (const QString &text : texts) {
+        QStringList all{text};
+        for (const QChar c : text)
+            all << QString(c);
+        for (const QString &t : all) {
+            QTextLayout layout(t, font, &device);
+            layout.setCacheEnabled(true);
+            layout.beginLayout();
+            QTextLine line = layout.createLine();
+            line.setLineWidth(1e7);
+            line.setPosition(QPointF(0, 0));
+            layout.endLayout();
+            shaper.learn(t, layout.glyphRuns(), line.naturalTextWidth(), line.height(), line.horizontalAdvance());
+        }
+    }
+}
+
+// Texts of cells that wrap: two scripts, the journal's descriptions, wide
+// letters whose glyphs reach past their advance, several blanks, a word
+// longer than most boxes, a lone letter.
+const QStringList kWrapped = {
+    QStringLiteral("услуги invoice №80871"), QStringLiteral("Продажа офис №26895"), QStringLiteral("invoice Продажа №30160"),
+    QStringLiteral("AVATAR Тут Yes ΑΒΓ Δελτα"), QStringLiteral("Основной    проект  счет"),
+    QStringLiteral("Supercalifragilisticexpialidocious word"), QStringLiteral("Ш W Ш W Ш W jf"),
+    QStringLiteral("№80871 №5 услуги"), QStringLiteral("ёж ЁЖ jf 12345678901234567890"),
+    QStringLiteral("Wallet Payment VAT 20 Co Ltd"), QStringLiteral("i"), QStringLiteral("Ж"),
+};
+
+// Texts whose lines the engine breaks where more than blanks allow (after
+// a hyphen or a point, between two "№"), a word of two scripts, blanks at
+// an end, a ligature: left to the engine.
+const QStringList kNotWrappedHere = {
+    QStringLiteral("Ёлки-палки лес"), QStringLiteral("12.05.2025 счет"), QStringLiteral("№№5 счет"),
+    QStringLiteral("trailing "), QStringLiteral(" leading"), QStringLiteral("abcгде xyz"), QStringLiteral("a/b c"),
+    QStringLiteral("счет, invoice"), QStringLiteral("staff office"),
+};
+
+// Widths of boxes for a text: shares of its width, each word's width and
+// advance exactly and 1/64 pixel either side, a pixel.
+std::vector<double> BoxWidths(const QString &text, const QFont &font, const QPaintDevice &device)
+{
+    std::vector<double> out{1};
+    const EngineLine whole = ByEngine(text, font, device);
+    for (const double share : {0.12, 0.25, 0.4, 0.55, 0.7, 0.85, 1.0})
+        out.push_back(whole.Width * share);
+    for (const QString &word : text.split(u' ', Qt::SkipEmptyParts)) {
+        QTextLayout layout(word, font, &device);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setLineWidth(1e7);
+        layout.endLayout();
+        for (const double w : {line.naturalTextWidth(), line.horizontalAdvance()})
+            for (const double apart : {-1.0 / 64, 0.0, 1.0 / 64})
+                out.push_back(w + apart);
+    }
+    return out;
+}
+
+} // namespace
+
+TEST_P(LineShaperOn, WrapsTextsAsTheEngineDoes)
+{
+    const QPaintDevice &device = Device(GetParam());
+    for (const QFont &font : TemplateFonts()) {
+        SCOPED_TRACE(font.toString().toStdString());
+        TLineShaper shaper;
+        Learn(shaper, font, device, kWrapped + kNotWrappedHere);
+        TLineShaper::Wrapped fast;
+        TLineShaper::Glyphs glyphs;
+        for (const QString &text : kWrapped)
+            for (const double width : BoxWidths(text, font, device)) {
+                SCOPED_TRACE(text.toStdString() + " in " + std::to_string(width));
+                ASSERT_TRUE(shaper.wrap(text, width, fast, &glyphs));
+                EXPECT_EQ(WrapDifferences(fast, glyphs, WrappedByEngine(text, font, device, width)), "");
+                // Measured alone, the same lines.
+                TLineShaper::Wrapped measured;
+                ASSERT_TRUE(shaper.wrap(text, width, measured, nullptr));
+                EXPECT_EQ(measured.Height, fast.Height);
+                EXPECT_EQ(measured.Lines.size(), fast.Lines.size());
+            }
+        for (const QString &text : kNotWrappedHere)
+            EXPECT_FALSE(shaper.wrap(text, 50, fast, &glyphs)) << text.toStdString();
+    }
+}
+
+TEST_P(LineShaperOn, WrapsNewTextsOfLearntPairsAsTheEngineDoes)
+{
+    // Texts never seen whole, of the journal's words and random words of
+    // the three scripts: once learnt from other texts, each is placed on
+    // one line and wrapped into boxes as the engine does it.
+    const QPaintDevice &device = Device(GetParam());
+    const QStringList words = {QStringLiteral("офис"),   QStringLiteral("invoice"), QStringLiteral("счет"),
+                               QStringLiteral("Продажа"), QStringLiteral("услуги"), QStringLiteral("Перевод"),
+                               QStringLiteral("AVATAR"), QStringLiteral("Δελτα"),   QStringLiteral("№80871")};
+    const QString letters = QStringLiteral("aftvyWTLPАВТУГДЖШЁгуюαβΓΩ0123456789№");
+    std::mt19937 random(11);
+    const auto some = [&] {
+        QString t;
+        for (int n = 1 + int(random() % 5); n > 0; --n) {
+            if (!t.isEmpty())
+                t += QString(random() % 5 == 0 ? 2 : 1, u' ');
+            if (random() % 2)
+                t += words[qsizetype(random() % words.size())];
+            else
+                for (int i = 1 + int(random() % 10); i > 0; --i)
+                    t += letters[qsizetype(random() % letters.size())];
+        }
+        return t.replace(QStringLiteral("№№"), QStringLiteral("№"));
+    };
+    for (const QFont &font : {TemplateFonts().at(1), TemplateFonts().at(6)}) {
+        SCOPED_TRACE(font.toString().toStdString());
+        TLineShaper shaper;
+        QStringList taught;
+        for (int i = 0; i < 1500; ++i)
+            taught << some().left(2 + int(random() % 6)).trimmed();
+        taught.removeAll(QString());
+        Learn(shaper, font, device, taught);
+        int placed = 0, wrapped = 0;
+        TLineShaper::Glyphs glyphs;
+        TLineShaper::Wrapped fast;
+        double width = 0;
+        for (int i = 0; i < 500; ++i) {
+            const QString text = some();
+            SCOPED_TRACE(text.toStdString());
+            const EngineLine whole = ByEngine(text, font, device);
+            if (shaper.shape(text, glyphs, width)) {
+                ++placed;
+                EXPECT_EQ(Differences(glyphs, width, shaper.height(), whole), "");
+            }
+            for (const double share : {0.2, 0.5, 0.8}) {
+                const double box = whole.Width * share + double(random() % 64) / 64;
+                if (!shaper.wrap(text, box, fast, &glyphs))
+                    continue;
+                ++wrapped;
+                EXPECT_EQ(WrapDifferences(fast, glyphs, WrappedByEngine(text, font, device, box)), "") << box;
+            }
+        }
+        EXPECT_GT(placed, 50);
+        EXPECT_GT(wrapped, 150);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, LineShaperOn, ::testing::Values(0, 1),

@@ -977,6 +977,125 @@ TEST(PrintPages, RecordsReadAsLaidOutGiveThePagesOfAPreparedReport)
     }
 }
 
+namespace {
+
+// A reader of the records of "rows" that answers N and TEXT from the data
+// set (leaving the names the get-value event answers), noting each read.
+struct ReadNote {
+    int Record;
+    bool Walked;
+    bool operator==(const ReadNote &) const = default;
+};
+
+class NotedRecords : public TReportRecords {
+public:
+    NotedRecords(TReportDataSet set, std::vector<ReadNote> &reads, int &ends)
+        : m_set(std::move(set)), m_reads(reads), m_ends(ends)
+    {
+    }
+    int Column(const QString &name) override
+    {
+        return name == QLatin1String("N") ? 0 : name == QLatin1String("TEXT") ? 1 : -1;
+    }
+    void Read(int record, bool walked) override
+    {
+        m_reads.push_back({record, walked});
+        m_record = record;
+    }
+    QVariant Value(int column) override
+    {
+        return *m_set.Field(m_record, column == 0 ? QStringLiteral("N") : QStringLiteral("TEXT"));
+    }
+    void EndWalk() override { ++m_ends; }
+
+private:
+    TReportDataSet m_set;
+    std::vector<ReadNote> &m_reads;
+    int &m_ends;
+    int m_record = -1;
+};
+
+std::vector<ReadNote> walkedInOrder(int records)
+{
+    std::vector<ReadNote> out;
+    for (int r = 0; r < records; ++r)
+        out.push_back({r, true});
+    return out;
+}
+
+} // namespace
+
+// A data set whose records are read through a reader prints what the data
+// set prints record by record: the names the reader answers from it, the
+// layer's own and the get-value event's names as before. Finding the pages
+// and writing the PDF each read every record once, in order, as one walk,
+// and end it; a page asked for alone reads its records apart from a walk.
+TEST(PrintPages, ARecordReaderPrintsWhatTheDataSetPrints)
+{
+    const QString xml = report(QStringLiteral(
+        "<title><text>Top [Who]</text></title>"
+        "<table dataset=\"rows\"><column title=\"No\">[N;money] [Current]</column>"
+        "<column width=\"3\" title=\"Text\">[TEXT] / [Shadow] p[PAGE]</column></table>"));
+    const auto text = [](int r) {
+        return r % 7 == 3 ? QStringLiteral("row %1 ").arg(r).repeated(9) : QStringLiteral("row %1").arg(r);
+    };
+    constexpr int kRecords = 150;
+    std::vector<ReadNote> reads;
+    int ends = 0;
+    TReportSource read = rowsSource(kRecords, text);
+    TReportDataSet &set = read.DataSets[QStringLiteral("rows")];
+    set.AsLaidOut = true;
+    set.Records = [inner = set, &reads, &ends] { return std::make_unique<NotedRecords>(inner, reads, ends); };
+    const TReportTemplate tpl = parse(xml);
+    const TPreparedReport plain = PrepareReport(tpl, rowsSource(kRecords, text));
+    const TPreparedReport lazy = PrepareReport(tpl, read);
+    ASSERT_TRUE(lazy.Records);
+
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    ApplyTemplatePage(tpl, printer);
+    const TPrintDocument want = LayoutReport(plain, DevicePaperMm(printer), printer);
+    reads.clear();
+    TReportPages pages(lazy, DevicePaperMm(printer), printer);
+    EXPECT_TRUE(reads == walkedInOrder(kRecords)) << "finding the pages is one walk";
+    EXPECT_EQ(ends, 1);
+    ASSERT_EQ(pages.count(), int(want.Pages.size()));
+    ASSERT_GE(pages.count(), 3);
+    size_t readAlone = 0;
+    for (const int n : {pages.count() - 1, 0, 1}) {
+        SCOPED_TRACE(n + 1);
+        reads.clear();
+        const TPrintPage got = pages.page(n);
+        const TPrintPage &page = want.Pages[size_t(n)];
+        ASSERT_EQ(got.Items.size(), page.Items.size());
+        for (size_t i = 0; i < got.Items.size(); ++i)
+            EXPECT_EQ(got.Items[i].Text, page.Items[i].Text);
+        readAlone += reads.size();
+        for (const ReadNote &r : reads)
+            EXPECT_FALSE(r.Walked) << "record " << r.Record << " of a page asked for alone";
+    }
+    EXPECT_GT(readAlone, 0u);
+    EXPECT_EQ(ends, 1);
+
+    reads.clear();
+    WriteReportPdf(lazy, tempPdf(), {});
+    EXPECT_TRUE(reads == walkedInOrder(kRecords)) << "the PDF is one walk";
+    EXPECT_EQ(ends, 2);
+    // A walk stopped halfway is ended all the same.
+    EXPECT_THROW(TReportPages(lazy, DevicePaperMm(printer), printer, [](int row, int) { return row < 60; }),
+                 TPrintStopped);
+    EXPECT_EQ(ends, 3);
+
+    // A name nobody answers is still found on the first record.
+    try {
+        PrepareReport(parse(report(QStringLiteral("<table dataset=\"rows\"><column>[N] [Nobody]</column></table>"))),
+                      read);
+        ADD_FAILURE() << "no error for [Nobody]";
+    } catch (const TPrintError &e) {
+        EXPECT_EQ(e.kind(), TPrintError::Kind::UnknownName);
+    }
+}
+
 TEST(PrintPages, PdfHoldsTheTextsOfEveryPage)
 {
     REQUIRE_PDFTOTEXT();

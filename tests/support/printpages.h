@@ -3,6 +3,8 @@
 #include "printreport.h"
 
 #include <QSizeF>
+#include <QStringList>
+#include <string>
 #include <vector>
 
 class QPaintDevice;
@@ -16,3 +18,12 @@ TPrintDocument LayoutReport(const TPreparedReport &report, const QSizeF &paperMm
 // The body's rows with the records read as laid out asked for: every row
 // as a fully prepared report holds it.
 std::vector<TPreparedRow> EveryBodyRow(const TPreparedReport &report);
+
+// The reader of a data set's records against the data set record by record:
+// every record read in order as one walk (the records `alone` read apart
+// from it when the walk reaches record `aloneAt`, and again after the walk);
+// each of `names` (all of them the reader's) gives, as its type and as its
+// text in every format, what the get-value event and else the data set's
+// Field give on that record.
+void ExpectReadRecordsAsAsked(const TReportSource &source, const QString &dataSet, const QStringList &names,
+                              int aloneAt, const std::vector<int> &alone, const std::string &what);

@@ -90,12 +90,22 @@ bool toGrid(double v, qint64 &out)
 
 } // namespace
 
-TLineShaper::TLineShaper()
+TLineShaper::Characters::Characters()
 {
     for (char16_t c = 0; c < kLimit; ++c) {
-        m_class[c] = classOf(c);
-        m_wraps[c] = m_class[c] != kElsewhere && wrapsAtBlanks(c);
+        Class[c] = classOf(c);
+        Wraps[c] = Class[c] != kElsewhere && wrapsAtBlanks(c);
     }
+}
+
+const TLineShaper::Characters &TLineShaper::characters()
+{
+    static const Characters all;
+    return all;
+}
+
+TLineShaper::TLineShaper() : m_class(characters().Class), m_wraps(characters().Wraps)
+{
     m_glyph.fill(kNone);
     m_reach.fill(-1);
 }

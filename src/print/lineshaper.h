@@ -107,15 +107,22 @@ private:
                const qint64 *end, const qint64 *advance);
     void put(quint32 key, qint32 value);
 
-    // Per character below kLimit: its script class (kNone: never shaped
-    // here) and its glyph, once seen (kNone: not yet).
-    std::array<quint8, kLimit> m_class{};
+    // Per character below kLimit, the same for every font: its script
+    // class (kElsewhere: never shaped here), and whether a text wrapped is
+    // broken only at its blanks when made of such characters.
+    struct Characters {
+        Characters();
+        std::array<quint8, kLimit> Class{};
+        std::array<bool, kLimit> Wraps{};
+    };
+    static const Characters &characters();
+    const std::array<quint8, kLimit> &m_class;
+    const std::array<bool, kLimit> &m_wraps;
+    // Per character of this font: its glyph, once seen (kNone: not yet),
+    // and how far its glyph reaches past its advance (1/64 pixel, at least
+    // 0; -1: not known yet).
     std::array<quint32, kLimit> m_glyph{};
-    // How far its glyph reaches past its advance (1/64 pixel, at least 0;
-    // -1: not known yet), and whether a text wrapped is broken only at
-    // its blanks when made of such characters.
     std::array<qint32, kLimit> m_reach{};
-    std::array<bool, kLimit> m_wraps{};
     // What each pair advances the pen, in 1/64 pixel, by key; the last
     // character of a text is a pair with no one.
     std::vector<quint64> m_table; // key << 32 | value; empty slots kNone << 32

@@ -170,6 +170,36 @@ QString DecodeStoredText(const QString &stored)
     return s;
 }
 
+bool DecodeStoredUtf8(std::string_view stored, int codePage, std::string &readable)
+{
+    readable.clear();
+    if (codePage != 1251)
+        return false;
+    const auto &rev = cp1251Reverse();
+    const auto *p = reinterpret_cast<const unsigned char *>(stored.data());
+    const size_t n = stored.size();
+    for (size_t i = 0; i < n;) {
+        const unsigned char c = p[i];
+        unsigned u;
+        if (c < 0x80) {
+            u = c;
+            i += 1;
+        } else if (c < 0xE0 && i + 1 < n) {
+            u = (c & 0x1Fu) << 6 | (p[i + 1] & 0x3Fu);
+            i += 2;
+        } else if (c < 0xF0 && i + 2 < n) {
+            u = (c & 0x0Fu) << 12 | (p[i + 1] & 0x3Fu) << 6 | (p[i + 2] & 0x3Fu);
+            i += 3;
+        } else {
+            return false;
+        }
+        // As EncodeCodePage: a character the code page has no byte for is "?".
+        const unsigned char b = u < 0x80 ? static_cast<unsigned char>(u) : u < kCp1251Top && rev[u] ? rev[u] : '?';
+        readable.push_back(static_cast<char>((256 - b) & 0xFF));
+    }
+    return true;
+}
+
 QString DecodeStoredTextOrEmpty(const QString &stored)
 {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);

@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 #include <optional>
+#include <string>
+#include <string_view>
 
 // Every byte b becomes (256 - b) mod 256.
 QByteArray NegateText(const QByteArray &text);
@@ -19,6 +21,12 @@ QString DecodeStoredText(const QString &stored);
 // stored form that does not decode to valid UTF-8 shows as empty rather than
 // as replacement characters that a save would then store.
 QString DecodeStoredTextOrEmpty(const QString &stored);
+// DecodeStoredText on bytes, for the exports that write them: the stored
+// text given as its UTF-8 (well formed) back to the readable text's bytes
+// in `readable`, before the UTF-8 check that DecodeStoredText's reading of
+// them makes. Only for code page 1251 and stored characters of up to three
+// bytes; false otherwise (DecodeStoredText then does it).
+bool DecodeStoredUtf8(std::string_view stored, int codePage, std::string &readable);
 
 // Single-byte code page used by the stored-text encoding: every byte maps to
 // its own character and back (0x98 <-> U+0098). 1251 has a table of our own;

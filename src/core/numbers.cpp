@@ -72,26 +72,63 @@ QString FormatFixed(double value, int decimals)
     return QString::number(r, 'f', decimals);
 }
 
-QString FormatGrouped(double value, int decimals)
+size_t GroupedChars(double rounded, int decimals, char point, char *out)
 {
-    const double r = RoundTo(value, decimals);
-    if (r == 0.0 || !std::isfinite(r))
-        return {};
-    const QString s = QString::number(std::fabs(r), 'f', decimals);
-    const qsizetype dot = s.indexOf(u'.');
-    const qsizetype intLen = dot < 0 ? s.size() : dot;
-    QString grouped;
-    grouped.reserve(1 + s.size() + intLen / 3);
-    if (r < 0)
-        grouped += u'-';
-    for (qsizetype i = 0; i < intLen; ++i) {
+    if (rounded == 0.0 || !std::isfinite(rounded))
+        return 0;
+    // The digits of the magnitude, its decimals after a point.
+    char plain[kGroupedRoom];
+    size_t n = 0;
+    const double magnitude = std::fabs(rounded);
+    if (decimals >= 0 && decimals <= 4 && magnitude < 1e9) {
+        // Below a billion a rounded value is the nearest double to its
+        // scaled whole number (within far less than a unit of it), so that
+        // number is exact in an integer and the text is its digits.
+        long long scale = 1;
+        for (int i = 0; i < decimals; ++i)
+            scale *= 10;
+        const long long whole = std::llround(magnitude * double(scale));
+        const auto r = std::to_chars(plain, plain + sizeof plain, whole / scale);
+        n = size_t(r.ptr - plain);
+        if (decimals > 0) {
+            plain[n++] = '.';
+            long long fraction = whole % scale;
+            for (int i = decimals - 1; i >= 0; --i) {
+                plain[n + size_t(i)] = char('0' + fraction % 10);
+                fraction /= 10;
+            }
+            n += size_t(decimals);
+        }
+    } else {
+        const QByteArray text = QString::number(magnitude, 'f', decimals).toLatin1();
+        // 309 digits at most before the point: with their blanks within the room.
+        n = std::min(size_t(text.size()), size_t(360));
+        std::copy(text.constData(), text.constData() + n, plain);
+    }
+    const std::string_view s(plain, n);
+    const size_t dot = s.find('.');
+    const size_t intLen = dot == std::string_view::npos ? n : dot;
+    size_t t = 0;
+    if (rounded < 0)
+        out[t++] = '-';
+    for (size_t i = 0; i < intLen; ++i) {
         // A blank before every third digit from the right, not before the first.
         if (i > 0 && (intLen - i) % 3 == 0)
-            grouped += u' ';
-        grouped += s[i];
+            out[t++] = ' ';
+        out[t++] = plain[i];
     }
-    grouped += QStringView(s).mid(intLen);
-    return grouped;
+    if (dot != std::string_view::npos) {
+        out[t++] = point;
+        for (size_t i = dot + 1; i < n; ++i)
+            out[t++] = plain[i];
+    }
+    return t;
+}
+
+QString FormatGrouped(double value, int decimals)
+{
+    char text[kGroupedRoom];
+    return QString::fromLatin1(text, qsizetype(GroupedChars(RoundTo(value, decimals), decimals, '.', text)));
 }
 
 std::optional<double> ParseNumber(const QString &text)

@@ -2,6 +2,7 @@
 
 #include <QTextBoundaryFinder>
 #include <algorithm>
+#include <cstring>
 
 QString CutUtf8(const QString &text, int maxBytes)
 {
@@ -38,21 +39,30 @@ QString QuotedText(const QString &text, int maxChars)
     return text.left(end) + QChar(0x2026);
 }
 
+bool DateChars(const QDate &d, char *out)
+{
+    int year = 0, month = 0, day = 0;
+    d.getDate(&year, &month, &day);
+    if (!d.isValid() || year < 1000 || year > 9999)
+        return false;
+    const char text[10] = {char('0' + day / 10),   char('0' + day % 10),         '.',
+                           char('0' + month / 10), char('0' + month % 10),       '.',
+                           char('0' + year / 1000), char('0' + year / 100 % 10), char('0' + year / 10 % 10),
+                           char('0' + year % 10)};
+    std::memcpy(out, text, sizeof text);
+    return true;
+}
+
 QString DateText(const QDate &d)
 {
     if (!d.isValid())
         return {};
-    int year = 0, month = 0, day = 0;
-    d.getDate(&year, &month, &day);
-    if (year < 1000 || year > 9999)
-        return d.toString(QStringLiteral("dd.MM.yyyy")); // its own padding and sign
     // Every date a list or a report shows passes through here: no format
     // string to parse per call.
-    const char16_t text[10] = {char16_t(u'0' + day / 10),    char16_t(u'0' + day % 10),         u'.',
-                               char16_t(u'0' + month / 10),  char16_t(u'0' + month % 10),       u'.',
-                               char16_t(u'0' + year / 1000), char16_t(u'0' + year / 100 % 10),
-                               char16_t(u'0' + year / 10 % 10), char16_t(u'0' + year % 10)};
-    return QString(reinterpret_cast<const QChar *>(text), 10);
+    char text[10];
+    if (DateChars(d, text))
+        return QString::fromLatin1(text, 10);
+    return d.toString(QStringLiteral("dd.MM.yyyy")); // its own padding and sign
 }
 
 QDate DateFromText(const QString &text)

@@ -15,6 +15,9 @@ QString QuotedText(const QString &text, int maxChars = kQuotedChars);
 
 // Dates at the user-facing edge are "dd.MM.yyyy" whatever the locale says.
 QString DateText(const QDate &d);
+// DateText's ten characters ("dd.MM.yyyy") of a date of a four-digit year
+// into `out`; false for any other date, whose form DateText gives.
+bool DateChars(const QDate &d, char *out);
 QDate DateFromText(const QString &text);
 
 // EDITDATE: local date and time of the moment of writing.

@@ -212,39 +212,22 @@ THeadRows ReadHeadThroughDateWindow(Connection &conn, bool ours, const TDebtFilt
 
 } // namespace
 
-namespace {
-
-// The records of `n` keys in the keys' order, cut into batches of `batch`
-// rows, read by one statement.
-std::vector<std::vector<TDebtRecord>> ReadBatchesByKey(Connection &conn, bool ours, const qint32 *keys, int n,
-                                                       int batch)
+std::vector<TDebtRecord> ReadDebtRecordsByKey(Connection &conn, bool ours, const qint32 *keys, int n)
 {
-    batch = std::max(batch, 1);
-    std::vector<std::vector<TDebtRecord>> batches;
-    for (int from = 0; from < n; from += batch) {
-        batches.push_back(TakeBatchRoom(size_t(batch)));
-        batches.back().resize(size_t(std::min(batch, n - from)));
-    }
-    std::unordered_map<qint32, int> at;
+    std::vector<TDebtRecord> rows = TakeBatchRoom(size_t(n));
+    rows.resize(size_t(n));
+    std::unordered_map<qint32, size_t> at;
     for (int i = 0; i < n; ++i)
-        at.emplace(keys[i], i);
+        at.emplace(keys[i], size_t(i));
     TDebtRecordReader reader(conn, DebtListRowsOf(ours, std::vector<qint64>(keys, keys + n)), ours);
     TDebtRecord rec;
     while (reader.Next(rec)) {
         const auto it = at.find(qint32(rec.Row.ID));
         if (it != at.end())
-            batches[size_t(it->second / batch)][size_t(it->second % batch)] = std::move(rec);
+            rows[it->second] = std::move(rec);
         rec = TDebtRecord();
     }
-    return batches;
-}
-
-} // namespace
-
-std::vector<TDebtRecord> ReadDebtRecordsByKey(Connection &conn, bool ours, const qint32 *keys, int n)
-{
-    std::vector<std::vector<TDebtRecord>> batches = ReadBatchesByKey(conn, ours, keys, n, n);
-    return batches.empty() ? std::vector<TDebtRecord>() : std::move(batches.front());
+    return rows;
 }
 
 std::vector<qint32> ReadDebtOrder(Connection &conn, bool ours, const TDebtFilter &filter, const QString &sortField,
@@ -395,11 +378,8 @@ void TDebtModel::Load(Connection &conn, const TDebtFilter &filter, const QString
     bool complete = true;
     try {
         if (sortField == QLatin1String("DESCRIPTION")) {
-            // The readable text's order needs every key before the first;
-            // the first rows are then read by key, in one statement.
+            // The readable text's order needs every key before the first.
             ids = ReadDebtOrder(conn, m_ours, filter, sortField, sortOrder);
-            head.Rows = std::min(int(ids.size()), 2 * batch);
-            head.Batches = ReadBatchesByKey(conn, m_ours, ids.data(), head.Rows, batch);
         } else {
             // The first rows whole, as the plain statement gives them; the
             // rest of the order later.

@@ -172,34 +172,15 @@ void TListCells::AddAmount(double amount)
         AddBytes({});
         return;
     }
+    // Only an exact 0 stays empty; what rounds to zero shows 0,00, as
+    // ListAmountText writes it.
     const double r = RoundTo(amount, 2);
-    // Below a billion the rounded amount is the nearest double to its cents
-    // (or within far less than a cent of them), so its cents are exact in
-    // an integer and its text is theirs; larger ones, and what rounds to
-    // zero, take the text's own way.
-    if (r == 0 || !(std::fabs(r) < 1e9)) {
-        Add(ListAmountText(amount));
+    if (r == 0) {
+        AddBytes("0,00");
         return;
     }
-    const long long cents = std::llround(std::fabs(r) * 100);
-    char digits[24];
-    int n = 0;
-    for (long long whole = cents / 100; whole > 0 || n == 0; whole /= 10)
-        digits[n++] = char('0' + whole % 10);
-    char text[40];
-    int t = 0;
-    if (r < 0)
-        text[t++] = '-';
-    // A blank before every third digit from the right, not before the first.
-    for (int i = n - 1; i >= 0; --i) {
-        text[t++] = digits[i];
-        if (i > 0 && i % 3 == 0)
-            text[t++] = ' ';
-    }
-    text[t++] = ',';
-    text[t++] = char('0' + cents % 100 / 10);
-    text[t++] = char('0' + cents % 10);
-    AddBytes(std::string_view(text, size_t(t)));
+    char text[kGroupedRoom];
+    AddBytes(std::string_view(text, GroupedChars(r, 2, ',', text)));
 }
 
 void TListCells::Finish()

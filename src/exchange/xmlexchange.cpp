@@ -867,53 +867,6 @@ private:
     std::array<quint8, 256> m_size{};
 };
 
-// A stored description's readable UTF-8 (DecodeStoredText): the stored
-// characters back to the code page's bytes, negated. Only for code page
-// 1251 and for stored UTF-8 of one to three bytes a character; false
-// otherwise (the toolkit's conversion then does it).
-class StoredTextBytes {
-public:
-    StoredTextBytes()
-    {
-        for (int b = 0x80; b < 0x100; ++b) {
-            const QString c = DecodeCodePage(QByteArray(1, char(b)), 1251);
-            if (c.size() == 1 && c[0].unicode() < m_byteOf.size())
-                m_byteOf[c[0].unicode()] = static_cast<unsigned char>(b);
-        }
-    }
-    bool decode(std::string_view stored, std::string &readable) const
-    {
-        readable.clear();
-        const auto *p = reinterpret_cast<const unsigned char *>(stored.data());
-        const size_t n = stored.size();
-        for (size_t i = 0; i < n;) {
-            const unsigned char c = p[i];
-            unsigned u;
-            if (c < 0x80) {
-                u = c;
-                i += 1;
-            } else if (c < 0xE0) {
-                u = (c & 0x1Fu) << 6 | (p[i + 1] & 0x3Fu);
-                i += 2;
-            } else if (c < 0xF0) {
-                u = (c & 0x0Fu) << 12 | (p[i + 1] & 0x3Fu) << 6 | (p[i + 2] & 0x3Fu);
-                i += 3;
-            } else {
-                return false;
-            }
-            // A character the code page has no byte for is stored as "?".
-            const unsigned char b = u < 0x80 ? static_cast<unsigned char>(u)
-                                    : u < m_byteOf.size() && m_byteOf[u] ? m_byteOf[u]
-                                                                          : static_cast<unsigned char>('?');
-            readable.push_back(char((256 - b) & 0xFF));
-        }
-        return true;
-    }
-
-private:
-    std::array<unsigned char, 0x2200> m_byteOf{};
-};
-
 // Reads the export statement's rows and writes each record's values as
 // the file holds them, straight from the engine's row: numbers formatted
 // in place, dates as digits, texts from their UTF-8 through the widening
@@ -1011,9 +964,10 @@ public:
         }
         case Form::Description: {
             const std::string_view stored = row.textBytes(c);
-            if (m_codePage == 1251 &&
+            // Decoded before the check of the stored bytes: only that check
+            // makes what was decoded count.
+            if (DecodeStoredUtf8(stored, m_codePage, m_readable) &&
                 PlainUtf8(reinterpret_cast<const unsigned char *>(stored.data()), stored.size()) &&
-                m_stored.decode(stored, m_readable) &&
                 PlainUtf8(reinterpret_cast<const unsigned char *>(m_readable.data()), m_readable.size()))
                 m_widening.put(out, m_readable);
             else
@@ -1057,16 +1011,11 @@ private:
         if (julianDay == 0)
             return;
         const QDate d = QDate::fromJulianDay(julianDay);
-        int y = 0, m = 0, day = 0;
-        d.getDate(&y, &m, &day);
-        if (y < 1000 || y > 9999) {
+        char text[10];
+        if (DateChars(d, text))
+            out.put(text, 10);
+        else
             out.put(DateText(d));
-            return;
-        }
-        const char text[10] = {char('0' + day / 10), char('0' + day % 10), '.', char('0' + m / 10),
-                               char('0' + m % 10), '.', char('0' + y / 1000), char('0' + y / 100 % 10),
-                               char('0' + y / 10 % 10), char('0' + y % 10)};
-        out.put(text, 10);
     }
 
     Statement m_st;
@@ -1080,7 +1029,6 @@ private:
     int m_id = -1, m_type = -1, m_operId = -1, m_remainder = -1;
     int m_codePage;
     WideningTable m_widening;
-    StoredTextBytes m_stored;
     std::string m_readable;
     WidenedNames m_names;
 };

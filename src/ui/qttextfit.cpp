@@ -3,6 +3,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QHash>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QLayout>
@@ -78,6 +79,15 @@ bool HeaderTitleCut(const QHeaderView *header, int logicalIndex)
 
 int HeaderWidthFor(const QHeaderView *header, const QString &title, bool sortPicture)
 {
+    // Every fit asks again for each title of its grid; the style answers
+    // the same for the same font, text and picture.
+    static QHash<QString, int> widths;
+    const QString key = QString::number(quintptr(header->style())) + u'|' + header->font().key() + u'|' +
+                        (sortPicture ? u'1' : u'0') + title;
+    if (const auto it = widths.constFind(key); it != widths.cend())
+        return *it;
+    if (widths.size() >= 4096)
+        widths.clear();
     QString text = title.trimmed().isEmpty() ? QString() : title;
     // A title beyond the room is measured as the header shows it then: its
     // start ended by "…".
@@ -85,8 +95,41 @@ int HeaderWidthFor(const QHeaderView *header, const QString &title, bool sortPic
     const int room = HeaderTitleRoom(header);
     if (TextWidth(bold, text) > room)
         text = QFontMetrics(bold).elidedText(text, Qt::ElideRight, room);
-    return SectionWidth(header, text, sortPicture);
+    return *widths.insert(key, SectionWidth(header, text, sortPicture));
 }
+
+namespace {
+
+// The advances of the texts grids were fitted to, by font: a list loaded
+// again (a sort, a refresh, a filter, the other page) shows mostly the
+// same names, dates and amounts, and laying a text out costs far more than
+// finding it. The advance of a text in a font is always the same, so the
+// widths are those measured; a font's texts are forgotten past a bound.
+class AdvanceCache {
+public:
+    explicit AdvanceCache(const QFont &font) : m_metrics(font), m_texts(cache(font)) {}
+    double advance(const QString &text)
+    {
+        const auto it = m_texts.constFind(text);
+        if (it != m_texts.cend())
+            return *it;
+        if (m_texts.size() >= kTexts)
+            m_texts.clear();
+        return *m_texts.insert(text, m_metrics.horizontalAdvance(text));
+    }
+
+private:
+    static constexpr qsizetype kTexts = 1 << 15;
+    static QHash<QString, double> &cache(const QFont &font)
+    {
+        static QHash<QString, QHash<QString, double>> byFont;
+        return byFont[font.key()];
+    }
+    QFontMetricsF m_metrics;
+    QHash<QString, double> &m_texts;
+};
+
+} // namespace
 
 void GrowColumn(QTableView *view, int column, const TColumnFit &fit)
 {
@@ -101,24 +144,18 @@ void GrowColumn(QTableView *view, int column, const TColumnFit &fit)
             fit.Title ? model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString() : QString();
         need = HeaderWidthFor(header, title, fit.SortPicture);
     }
-    const QFontMetricsF fm(view->font());
+    AdvanceCache advances(view->font());
     double longest = 0;
     for (const QString &t : fit.Texts)
-        longest = std::max(longest, fm.horizontalAdvance(t));
+        longest = std::max(longest, advances.advance(t));
     if (fit.Contents) {
         const int rows = model->rowCount();
         const int first = rows > kMeasuredRows ? std::max(0, view->rowAt(0)) : 0;
         const int last = std::min(rows, first + kMeasuredRows);
-        // Columns repeat their texts (names, currencies, dates): laying a
-        // text out costs far more than hashing it.
-        QSet<QString> measured;
-        measured.reserve(last - first);
         for (int r = first; r < last; ++r) {
             const QString t = model->data(model->index(r, column), Qt::DisplayRole).toString();
-            if (!t.isEmpty() && !measured.contains(t)) {
-                measured.insert(t);
-                longest = std::max(longest, fm.horizontalAdvance(t));
-            }
+            if (!t.isEmpty())
+                longest = std::max(longest, advances.advance(t));
         }
     }
     if (longest > 0) {

@@ -2,6 +2,9 @@
 #include "textutil.h"
 
 #include <gtest/gtest.h>
+#include <cmath>
+#include <random>
+#include <vector>
 
 TEST(Numbers, RoundingGoesThroughDecimalText)
 {
@@ -35,6 +38,47 @@ TEST(Numbers, Formats)
     EXPECT_EQ(FormatGrouped(1234567.891), "1 234 567.89");
     EXPECT_EQ(FormatGrouped(-1000), "-1 000.00");
     EXPECT_EQ(FormatGrouped(100), "100.00");
+}
+
+// The grouped form from the toolkit's fixed text of the rounded value,
+// grouped by hand: what the digits of a scaled integer must equal.
+QString GroupedByToolkit(double value, int decimals)
+{
+    const double r = RoundTo(value, decimals);
+    if (r == 0.0 || !std::isfinite(r))
+        return {};
+    const QString s = QString::number(std::fabs(r), 'f', decimals);
+    const qsizetype dot = s.contains(u'.') ? s.indexOf(u'.') : s.size();
+    QString out = r < 0 ? QStringLiteral("-") : QString();
+    for (qsizetype i = 0; i < dot; ++i) {
+        if (i > 0 && (dot - i) % 3 == 0)
+            out += u' ';
+        out += s[i];
+    }
+    return out + s.mid(dot);
+}
+
+TEST(Numbers, GroupedTextOfEveryRangeIsTheToolkitsFixedText)
+{
+    std::vector<double> values = {0.004,        -0.004,        0.005,         0.125,        2.675,
+                                  999.995,      1000,          -1000,         99999.99,     123456789.125,
+                                  999999999.994, 999999999.995, 1e9,          -1e9,         1e9 + 0.125,
+                                  1234567890123.45, 9.007e15,  1e300,         -1e300,       0.1 + 0.2,
+                                  123.40000000000001, 1e-300,  std::nan(""),  INFINITY,     -INFINITY,
+                                  0.00005,      -0.00005,      12.34565,      8.5,          -0.5};
+    std::mt19937_64 random(11);
+    for (int i = 0; i < 20000; ++i) {
+        const int scale = int(random() % 14);
+        values.push_back((double(random() % 2000001) - 1000000.0) / 1000.0 * std::pow(10.0, scale - 4));
+        values.push_back(double(qint64(random() % 100000000000)) / 100.0 + double(random() % 1000) / 1e7);
+    }
+    for (const double v : values)
+        for (const int d : {0, 1, 2, 3, 4, 6}) {
+            ASSERT_EQ(FormatGrouped(v, d), GroupedByToolkit(v, d)) << v << " to " << d;
+            char text[kGroupedRoom];
+            const size_t n = GroupedChars(RoundTo(v, d), d, ',', text);
+            ASSERT_EQ(QString::fromLatin1(text, qsizetype(n)), GroupedByToolkit(v, d).replace(u'.', u',')) << v;
+        }
 }
 
 TEST(Numbers, ParsingTypedText)

@@ -189,7 +189,14 @@ public:
         }
     }
 
-    void EndWalk() override { m_walk.reset(); }
+    void EndWalk() override
+    {
+        // Nothing stands on a record once the walk is gone: the next
+        // record is read afresh.
+        m_row = nullptr;
+        m_on = false;
+        m_walk.reset();
+    }
 
 private:
     enum {

@@ -76,11 +76,6 @@ void AppendPdfNumber(std::string &s, double v, int decimals)
 
 namespace {
 
-void appendNum(std::string &s, double v, int decimals = 2)
-{
-    AppendPdfNumber(s, v, decimals);
-}
-
 void appendHex4(std::string &s, unsigned v)
 {
     static const char kHex[] = "0123456789ABCDEF";
@@ -388,9 +383,9 @@ void TPdfWriter::beginLater(int id)
 void TPdfWriter::appendPaper(std::string &s) const
 {
     s += "[0 0 ";
-    appendNum(s, m_paper.width());
+    AppendPdfNumber(s, m_paper.width());
     s += ' ';
-    appendNum(s, m_paper.height());
+    AppendPdfNumber(s, m_paper.height());
     s += ']';
 }
 
@@ -430,15 +425,15 @@ void TPdfWriter::fillWith(QRgb color)
         return;
     m_fill = color;
     if (qRed(color) == qGreen(color) && qGreen(color) == qBlue(color)) {
-        appendNum(m_content, qRed(color) / 255.0, 3);
+        AppendPdfNumber(m_content, qRed(color) / 255.0, 3);
         m_content += " g\n";
         return;
     }
-    appendNum(m_content, qRed(color) / 255.0, 3);
+    AppendPdfNumber(m_content, qRed(color) / 255.0, 3);
     m_content += ' ';
-    appendNum(m_content, qGreen(color) / 255.0, 3);
+    AppendPdfNumber(m_content, qGreen(color) / 255.0, 3);
     m_content += ' ';
-    appendNum(m_content, qBlue(color) / 255.0, 3);
+    AppendPdfNumber(m_content, qBlue(color) / 255.0, 3);
     m_content += " rg\n";
 }
 
@@ -457,7 +452,7 @@ void TPdfWriter::appendRect(const QRectF &r)
     char buf[4 * (kMostFixed + 1) + 4];
     char *p = buf;
     const auto number = [&p](double v, char after) {
-        p = putFixed(p, std::llround(v * 100.0), 2); // as appendNum() writes it
+        p = putFixed(p, std::llround(v * 100.0), 2); // as AppendPdfNumber() writes it
         *p++ = after;
     };
     number(r.x() * m_scale, ' ');
@@ -475,7 +470,7 @@ void TPdfWriter::strokeRect(const QRectF &r, double penWidth)
     const double width = std::round(penWidth * m_scale * 1000) / 1000;
     if (width != m_lineWidth) {
         endPath();
-        appendNum(m_content, width, 3);
+        AppendPdfNumber(m_content, width, 3);
         m_content += " w\n";
         m_lineWidth = width;
     }
@@ -541,7 +536,7 @@ void TPdfWriter::drawGlyphs(const QRawFont &raw, const quint32 *glyphs, const QP
         m_content += '/';
         m_content += f.Resource;
         m_content += ' ';
-        appendNum(m_content, size, 3);
+        AppendPdfNumber(m_content, size, 3);
         m_content += " Tf\n";
         m_font = slot;
         m_size = size;
@@ -838,7 +833,7 @@ void TPdfWriter::writeFont(Font &f)
         if (f.Used[g]) {
             appendInt(s, qint64(g));
             s += " [";
-            appendNum(s, f.Widths[g], 1);
+            AppendPdfNumber(s, f.Widths[g], 1);
             s += "] ";
         }
     s += "] >>\nendobj\n";

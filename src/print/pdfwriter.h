@@ -24,7 +24,7 @@ class QIODevice;
 
 // `v` with at most `decimals` (0 to 4) places, without trailing zeros, as
 // the file's numbers are written.
-void AppendPdfNumber(std::string &s, double v, int decimals);
+void AppendPdfNumber(std::string &s, double v, int decimals = 2);
 
 class TPdfWriter {
 public:

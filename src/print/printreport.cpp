@@ -659,12 +659,9 @@ public:
     // The shaped plain one-line text. Valid until the next call.
     const TShapedLine &line(int f, const QString &text)
     {
+        if (const TShapedLine *pairs = placed(f, text))
+            return *pairs;
         Slot &slot = *m_fonts[size_t(f)];
-        m_placed.Runs.resize(1);
-        if (slot.Pairs.shape(text, m_placed.Runs.front(), m_placed.Width)) {
-            m_placed.Height = slot.Pairs.height();
-            return m_placed;
-        }
         if (const auto *known = slot.Lines.find(text))
             return **known;
         const WrappedText shaped(text, slot.Font, &m_device, kUnboundedWidth, Qt::AlignLeft);

@@ -21,13 +21,19 @@
 #include <QTextLayout>
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <exception>
 #include <malloc.h>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
 #include <tuple>
 #include <unordered_map>
 
@@ -790,12 +796,109 @@ struct RowLayout {
     double TotalWeight = 0;
 };
 
+// The rows of the records read as laid out, handed from the thread that
+// reads them (the caller's: the program's data and the progress window
+// stay there) to the one that lays out and paints the pages, a batch at a
+// time, so that the two go on side by side. At most a few batches wait:
+// memory stays flat.
+class TRowFeed {
+public:
+    // ---- The reading side
+    // Hands a row on; false when the laying out has ended (it failed):
+    // nothing more is wanted.
+    bool put(size_t index, TPreparedRow row)
+    {
+        m_filling.push_back({index, std::move(row)});
+        return m_filling.size() < kBatch || hand(false);
+    }
+    // Every row was handed on (`whole`: the pages are to be finished), or
+    // the reading stopped or failed: the laying out stops too.
+    void close(bool whole)
+    {
+        if (whole)
+            hand(true);
+        const std::lock_guard lock(m_mutex);
+        m_state = whole ? kWhole : kStopped;
+        m_changed.notify_all();
+    }
+    bool abandoned() const { return m_state.load() == kAbandoned; }
+
+    // ---- The laying-out side
+    // The next row read, in the order read: its index among the body's
+    // rows and its texts. TPrintStopped once the reading stopped.
+    std::pair<size_t, TPreparedRow> take()
+    {
+        if (m_next == m_taking.size()) {
+            std::unique_lock lock(m_mutex);
+            m_changed.wait(lock, [this] { return !m_batches.empty() || m_state.load() != kReading; });
+            if (m_batches.empty() || m_state.load() == kStopped)
+                throw TPrintStopped();
+            m_taking = std::move(m_batches.front());
+            m_batches.pop_front();
+            m_next = 0;
+            m_changed.notify_all();
+        }
+        Fed &fed = m_taking[m_next++];
+        return {fed.Index, std::move(fed.Row)};
+    }
+    // Throws TPrintStopped when the reading stopped or failed; waits for
+    // the verdict when it goes on.
+    void goOn()
+    {
+        if (m_state.load() == kStopped)
+            throw TPrintStopped();
+    }
+    bool whole()
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_state.load() != kReading; });
+        return m_state.load() == kWhole;
+    }
+    // The laying out failed: the reading ends.
+    void abandon()
+    {
+        const std::lock_guard lock(m_mutex);
+        m_state = kAbandoned;
+        m_changed.notify_all();
+    }
+
+private:
+    struct Fed {
+        size_t Index = 0;
+        TPreparedRow Row;
+    };
+    bool hand(bool last)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_batches.size() < kWaiting || m_state.load() != kReading; });
+        if (m_state.load() != kReading)
+            return false;
+        if (!m_filling.empty())
+            m_batches.push_back(std::move(m_filling));
+        m_filling = {};
+        if (!last)
+            m_filling.reserve(kBatch);
+        m_changed.notify_all();
+        return true;
+    }
+    static constexpr size_t kBatch = 32, kWaiting = 4;
+    enum : int { kReading, kWhole, kStopped, kAbandoned };
+    std::atomic<int> m_state{kReading};
+    std::vector<Fed> m_filling; // the reading side's
+    std::deque<std::vector<Fed>> m_batches;
+    std::vector<Fed> m_taking; // the laying-out side's
+    size_t m_next = 0;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+};
+
 // The body's rows as the layout walks them: the records read as laid out
-// are asked for when they are reached, and only the last few are kept for
-// the look ahead and back of the page breaks (a row, the rows after a band).
+// are asked for when they are reached (or taken from the thread that reads
+// them, in the order read), and only the last few are kept for the look
+// ahead and back of the page breaks (a row, the rows after a band).
 class BodyRows {
 public:
-    explicit BodyRows(const TPreparedReport &rep) : m_rep(rep)
+    explicit BodyRows(const TPreparedReport &rep, TRowFeed *feed = nullptr) : m_rep(rep), m_feed(feed)
     {
         size_t n = 0;
         for (const TPreparedRow &r : rep.Body) {
@@ -820,6 +923,8 @@ public:
         for (Kept &k : m_kept)
             if (k.Index == i)
                 return k.Row;
+        if (m_feed)
+            return fed(i);
         Kept &k = m_kept[m_next];
         m_next = (m_next + 1) % m_kept.size();
         k.Index = size_t(-1); // until the texts are there
@@ -836,7 +941,8 @@ public:
     public:
         explicit Walk(BodyRows &rows) : m_rows(rows)
         {
-            if (m_rows.m_lazy && m_rows.m_rep.Records)
+            // Fed rows are read by a walk of the reading side's.
+            if (m_rows.m_lazy && m_rows.m_rep.Records && !m_rows.m_feed)
                 m_rows.m_walk = m_rows.m_rep.Records->beginWalk();
         }
         ~Walk()
@@ -862,13 +968,46 @@ public:
         return nullptr;
     }
 
+    // Whether body row `i` is a record read as laid out.
+    bool isRecord(size_t i) const
+    {
+        if (!m_lazy)
+            return false;
+        const size_t e = size_t(std::upper_bound(m_first.begin(), m_first.end(), i) - m_first.begin()) - 1;
+        return m_rep.Body[e].Type == TPreparedRow::Kind::TableRecords;
+    }
+
 private:
     struct Kept {
         size_t Index = size_t(-1);
         TPreparedRow Row;
         double Height = -1;
     };
+
+    // Record row `i` from the feed: the layout asks for them in order,
+    // looking a row or two ahead and back within what is kept.
+    const TPreparedRow &fed(size_t i)
+    {
+        if (m_taken != size_t(-1) && i <= m_taken)
+            throw std::logic_error("a record row asked for again after it was let go");
+        for (;;) {
+            auto [index, row] = m_feed->take();
+            Kept &k = m_kept[m_next];
+            m_next = (m_next + 1) % m_kept.size();
+            k.Index = index;
+            k.Row = std::move(row);
+            k.Height = -1;
+            m_taken = index;
+            if (index == i)
+                return k.Row;
+            if (index > i)
+                throw std::logic_error("a record row asked for out of order");
+        }
+    }
+
     const TPreparedReport &m_rep;
+    TRowFeed *m_feed = nullptr;
+    size_t m_taken = size_t(-1); // the last row taken from the feed
     std::vector<size_t> m_first; // the first row of each entry of the body
     size_t m_size = 0;
     bool m_lazy = false;
@@ -889,8 +1028,11 @@ struct PageStart {
 
 class TPageLayout {
 public:
-    TPageLayout(const TPreparedReport &rep, const QSizeF &paper, const QPaintDevice &device, const TProgressStep &going)
-        : m_rep(rep), m_tpl(rep.Template), m_paper(paper), m_device(device), m_rows(rep),
+    // With a feed, the records' rows are taken from it as another thread
+    // reads them.
+    TPageLayout(const TPreparedReport &rep, const QSizeF &paper, const QPaintDevice &device, const TProgressStep &going,
+                TRowFeed *feed = nullptr)
+        : m_rep(rep), m_tpl(rep.Template), m_paper(paper), m_device(device), m_rows(rep, feed),
           m_shapes(std::make_shared<TPrintShapes>(device)), m_going(going)
     {
         m_pxPerMm = device.logicalDpiY() / 25.4;
@@ -1689,7 +1831,69 @@ private:
 
 } // namespace
 
+namespace {
+
+// The pages of a prepared report written into a PDF writer on `file`,
+// each as the walk through the rows fills it; the texts that show the total
+// of pages are drawn at the end, each page naming them where they stand.
+// With a feed the records' rows come from it (another thread reads them)
+// and the pages are finished only when the reading says so; without one,
+// the walk reads them and `going` is asked. Refused: a write failed.
+// Whatever ends the walk, the writer is gone (and so is its packer) on
+// return.
+TPaintResult WritePages(const TPreparedReport &report, const QPrinter &measure, QIODevice &file, const TProgressStep &going,
+                TRowFeed *feed)
+{
+    TPageLayout layout(report, DevicePaperMm(measure), measure, going, feed);
+    TPrintShapes &shapes = *layout.shapes();
+    const double kx = measure.logicalDpiX() / 25.4, ky = measure.logicalDpiY() / 25.4;
+    TPdfWriter pdf(file, measure.logicalDpiX(), report.Template.Title, QStringLiteral("Tobrix Pro"));
+    TPdfCanvas canvas(pdf, shapes);
+    const QSizeF paperPt = measure.pageLayout().fullRectPoints().size();
+    TTotalTexts totals;
+    layout.stream([&](TPrintPage &page, int n) {
+        if (feed)
+            feed->goOn();
+        pdf.beginPage(paperPt);
+        const auto total = std::stable_partition(page.Items.begin(), page.Items.end(), [](const TPrintItem &i) {
+            return !i.Text.contains(kPagesMark);
+        });
+        std::vector<TPrintItem> later(std::make_move_iterator(total), std::make_move_iterator(page.Items.end()));
+        page.Items.erase(total, page.Items.end());
+        PaintPage(canvas, shapes, kx, ky, page);
+        // Drawn over the page's shades and borders, as the painter draws
+        // every text after them.
+        if (!later.empty())
+            totals.keep(std::move(later), n, pdf.later());
+        pdf.endPage();
+    });
+    const int count = layout.count();
+    totals.each(count, [&](int form, const TPrintPage &page) {
+        pdf.beginLater(form);
+        PaintPage(canvas, shapes, kx, ky, page);
+        pdf.endLater();
+    });
+    const bool go = feed ? feed->whole() : !going || going(layout.rowCount(), layout.rowCount());
+    if (!go)
+        return TPaintResult::Stopped;
+    return pdf.finish() ? TPaintResult::Done : TPaintResult::Refused;
+}
+
+// From this many body rows on, the rows are read on the caller's thread
+// while another lays out and paints the pages; below it the thread's own
+// start (its fonts loaded anew) costs more than it saves.
+constexpr size_t kRowsReadBeside = 2000;
+
+} // namespace
+
 bool WriteReportPdf(const TPreparedReport &report, const QString &path, const TProgressStep &going)
+{
+    return WriteReportPdf(report, path, going,
+                          BodyRows(report).size() >= kRowsReadBeside ? TPdfThreads::Two : TPdfThreads::One);
+}
+
+bool WriteReportPdf(const TPreparedReport &report, const QString &path, const TProgressStep &going,
+                    TPdfThreads threads)
 {
     // The new file beside the target, under a name of its own; it takes the
     // target's place only when every page is in it.
@@ -1719,48 +1923,61 @@ bool WriteReportPdf(const TPreparedReport &report, const QString &path, const TP
         return stopped();
     bool whole = false, halted = false;
     std::exception_ptr failed;
-    try {
-        // Each page is written as the walk through the rows fills it; the
-        // texts that show the total of pages are drawn at the end, each page
-        // naming them where they stand. Whatever ends the walk, the writer
-        // is gone (and so is its packer) before the file is given up.
-        TPageLayout layout(report, DevicePaperMm(measure), measure, going);
-        TPrintShapes &shapes = *layout.shapes();
-        const double kx = measure.logicalDpiX() / 25.4, ky = measure.logicalDpiY() / 25.4;
-        TPdfWriter pdf(file, measure.logicalDpiX(), report.Template.Title, QStringLiteral("Tobrix Pro"));
-        TPdfCanvas canvas(pdf, shapes);
-        const QSizeF paperPt = measure.pageLayout().fullRectPoints().size();
-        TTotalTexts totals;
-        layout.stream([&](TPrintPage &page, int n) {
-            pdf.beginPage(paperPt);
-            const auto total = std::stable_partition(page.Items.begin(), page.Items.end(), [](const TPrintItem &i) {
-                return !i.Text.contains(kPagesMark);
-            });
-            std::vector<TPrintItem> later(std::make_move_iterator(total), std::make_move_iterator(page.Items.end()));
-            page.Items.erase(total, page.Items.end());
-            PaintPage(canvas, shapes, kx, ky, page);
-            // Drawn over the page's shades and borders, as the painter draws
-            // every text after them.
-            if (!later.empty())
-                totals.keep(std::move(later), n, pdf.later());
-            pdf.endPage();
+    if (threads == TPdfThreads::One) {
+        try {
+            const TPaintResult written = WritePages(report, measure, file, going, nullptr);
+            halted = written == TPaintResult::Stopped;
+            whole = written == TPaintResult::Done;
+        } catch (const TPrintStopped &) {
+            halted = true;
+        } catch (...) {
+            // A record that cannot be read, or a writer that cannot start,
+            // ends the file too: no part of it stays beside the target.
+            failed = std::current_exception();
+        }
+    } else {
+        // The records are read here, in the walk's order, and handed to
+        // the thread that lays out and paints; fonts and glyphs are that
+        // thread's alone from the first measuring to the fonts written.
+        TRowFeed feed;
+        TPaintResult paged = TPaintResult::Stopped;
+        std::exception_ptr pagesFailed;
+        std::thread pages([&] {
+            try {
+                paged = WritePages(report, measure, file, {}, &feed);
+            } catch (const TPrintStopped &) {
+                paged = TPaintResult::Stopped;
+            } catch (...) {
+                pagesFailed = std::current_exception();
+            }
+            if (pagesFailed)
+                feed.abandon();
         });
-        const int count = layout.count();
-        totals.each(count, [&](int form, const TPrintPage &page) {
-            pdf.beginLater(form);
-            PaintPage(canvas, shapes, kx, ky, page);
-            pdf.endLater();
-        });
-        halted = going && !going(layout.rowCount(), layout.rowCount());
-        whole = !halted && pdf.finish();
-    } catch (const TPrintStopped &) {
-        halted = true;
-    } catch (...) {
-        // A record that cannot be read, or a writer that cannot start, ends
-        // the file too: no part of it stays beside the target.
-        failed = std::current_exception();
+        try {
+            BodyRows rows(report);
+            const BodyRows::Walk walk(rows);
+            const size_t count = rows.size();
+            for (size_t i = 0; i < count && !feed.abandoned(); ++i) {
+                if (going && !going(int(i), int(count))) {
+                    halted = true;
+                    break;
+                }
+                if (rows.isRecord(i) && !feed.put(i, rows.at(i)))
+                    break;
+            }
+            if (!halted && !feed.abandoned())
+                halted = going && !going(int(count), int(count));
+        } catch (...) {
+            failed = std::current_exception();
+        }
+        feed.close(!halted && !failed);
+        pages.join();
+        if (!failed && pagesFailed)
+            failed = pagesFailed;
+        halted = halted || (!failed && paged == TPaintResult::Stopped);
+        whole = paged == TPaintResult::Done;
     }
-    if (halted)
+    if (halted && !failed)
         return stopped();
     if (failed) {
         stopped();

@@ -28,6 +28,7 @@
 #include <cstdlib>
 #include <deque>
 #include <exception>
+#include <iterator>
 #include <malloc.h>
 #include <map>
 #include <memory>
@@ -36,6 +37,7 @@
 #include <thread>
 #include <tuple>
 #include <unordered_map>
+#include <utility>
 
 namespace {
 
@@ -43,6 +45,15 @@ namespace {
 // these marks in their place.
 const QChar kPageMark(0xE000);
 const QChar kPagesMark(0xE001);
+
+// Whether a text holds either mark, in one look at its characters.
+bool HasPageMarks(const QString &text)
+{
+    for (const QChar c : text)
+        if ((c.unicode() & 0xFFFE) == 0xE000)
+            return true;
+    return false;
+}
 
 // Inner space of table cells and of static lines, in mm.
 constexpr double kCellPadX = 1.0;
@@ -613,18 +624,24 @@ public:
 
     int font(const TPrintFont &f)
     {
+        // A page's cells come in runs of one font.
+        if (m_last >= 0 && m_fonts[size_t(m_last)]->Wanted == f)
+            return m_last;
         for (size_t i = 0; i < m_fonts.size(); ++i)
             if (m_fonts[i]->Wanted == f)
-                return int(i);
+                return m_last = int(i);
         const QFont q = PrintFont(f);
         m_fonts.push_back(std::make_unique<Slot>(f, q, QFontMetricsF(q, &m_device)));
         const Slot &slot = *m_fonts.back();
         m_fonts.back()->Pairs.setLineMetrics(slot.Metrics.leading(), slot.Metrics.minRightBearing());
         m_fonts.back()->Pairs.setRightBearing(u' ', slot.Metrics.rightBearing(u' '));
-        return int(m_fonts.size()) - 1;
+        return m_last = int(m_fonts.size()) - 1;
     }
     const QFont &qFont(int f) const { return m_fonts[size_t(f)]->Font; }
     const QFontMetricsF &metrics(int f) const { return m_fonts[size_t(f)]->Metrics; }
+    // The font's line height (device pixels): asked of its metrics once,
+    // which find their font engine anew on every call.
+    double lineHeight(int f) const { return m_fonts[size_t(f)]->LineHeight; }
     const QPaintDevice &device() const { return m_device; }
 
     // Width and height of a plain one-line text, in device pixels. Only the
@@ -751,7 +768,110 @@ public:
         return *slot.Wrapped.insert(key, std::make_shared<const WrappedText>(text, slot.Font, &m_device, width, align));
     }
 
+    // What the layout found of a text it measured for a page it lays out
+    // to paint: the glyphs of the text on one line, or its lines wrapped
+    // into a box, placed from pairs. The painter takes them instead of
+    // placing the text again. A cell's text is a copy of the row's, so the
+    // painter finds it by the address of its characters, which the copy
+    // kept here holds for it; the same characters, so the same glyphs.
+    struct Found {
+        QString Text;
+        int Font = -1;
+        bool Placed = false; // Line holds the text on one line
+        TShapedLine Line;
+        qint64 Box = -1; // the box Wrapped and Glyphs were wrapped into (1/64 pixel, cut); -1: none
+        TLineShaper::Wrapped Wrapped;
+        TLineShaper::Glyphs Glyphs;
+    };
+    // The text on one line placed from its pairs, kept for the painter;
+    // nothing when the pairs do not place it.
+    const TShapedLine *placedForPainting(int f, const QString &text)
+    {
+        Found &found = foundFor(f, text);
+        if (!found.Placed) {
+            const TShapedLine *line = placed(f, text);
+            if (!line)
+                return nullptr;
+            found.Line.Width = line->Width;
+            found.Line.Height = line->Height;
+            found.Line.Runs.resize(1);
+            TLineShaper::Glyphs &to = found.Line.Runs.front();
+            const TLineShaper::Glyphs &from = line->Runs.front();
+            to.Font = from.Font;
+            to.Ids.assign(from.Ids.begin(), from.Ids.end());
+            to.Positions.assign(from.Positions.begin(), from.Positions.end());
+            found.Placed = true;
+        }
+        return &found.Line;
+    }
+    // The height of the text wrapped into `width` pixels from its pairs,
+    // its lines and glyphs kept for the painter; false when the engine
+    // must tell.
+    bool wrappedForPainting(int f, const QString &text, double width, double &height)
+    {
+        Found &found = foundFor(f, text);
+        const qint64 box = WrapBox(width);
+        if (found.Box != box) {
+            found.Box = -1;
+            if (!wrappedLines(f, text, width, found.Wrapped, &found.Glyphs))
+                return false;
+            found.Box = box;
+        }
+        height = found.Wrapped.Height;
+        return true;
+    }
+    // What the layout found of this very text in this font, if it is still
+    // kept.
+    const Found *found(int f, const QString &text) const
+    {
+        const auto at = m_foundAt.constFind(FoundKey{text.constData(), f});
+        if (at == m_foundAt.constEnd())
+            return nullptr;
+        const Found &found = m_found[size_t(*at)];
+        return found.Text.constData() == text.constData() && found.Text.size() == text.size() ? &found : nullptr;
+    }
+    // The texts the found ones let go are kept until taken, to be let go
+    // by the thread that made them.
+    void keepLetGo() { m_keepLetGo = true; }
+    QStringList takeLetGo() { return std::exchange(m_letGo, {}); }
+    // The box a text is wrapped into, as the line shaper takes a width.
+    static qint64 WrapBox(double width) { return qint64(std::max(1.0, width) * 64); }
+
 private:
+    struct FoundKey {
+        const QChar *Chars;
+        int Font;
+        bool operator==(const FoundKey &o) const { return Chars == o.Chars && Font == o.Font; }
+        friend size_t qHash(const FoundKey &k, size_t seed = 0) { return qHashMulti(seed, quintptr(k.Chars), k.Font); }
+    };
+    // The entry of a text, a new one taking the place of the oldest.
+    Found &foundFor(int f, const QString &text)
+    {
+        const FoundKey key{text.constData(), f};
+        const auto at = m_foundAt.constFind(key);
+        if (at != m_foundAt.constEnd()) {
+            Found &known = m_found[size_t(*at)];
+            if (known.Text.constData() == text.constData() && known.Text.size() == text.size())
+                return known;
+        }
+        const int slot = m_nextFound;
+        m_nextFound = (m_nextFound + 1) % int(m_found.size());
+        Found &entry = m_found[size_t(slot)];
+        if (entry.Font >= 0) {
+            const auto old = m_foundAt.find(FoundKey{entry.Text.constData(), entry.Font});
+            if (old != m_foundAt.end() && *old == slot)
+                m_foundAt.erase(old);
+        }
+        if (m_keepLetGo)
+            m_letGo.append(std::move(entry.Text));
+        entry.Text = text;
+        entry.Font = f;
+        entry.Placed = false;
+        entry.Box = -1;
+        m_foundAt.insert(key, slot);
+        return entry;
+    }
+
     // Bounds: a long printout's distinct texts pass through and are not
     // kept; a page's stay from its layout to its painting.
     static constexpr qsizetype kSizes = 16384;
@@ -759,12 +879,13 @@ private:
     static constexpr qsizetype kWrapped = 256;
     struct Slot {
         Slot(const TPrintFont &wanted, const QFont &font, const QFontMetricsF &metrics)
-            : Wanted(wanted), Font(font), Metrics(metrics)
+            : Wanted(wanted), Font(font), Metrics(metrics), LineHeight(metrics.height())
         {
         }
         TPrintFont Wanted;
         QFont Font;
         QFontMetricsF Metrics;
+        double LineHeight;
         // Most texts placed from the glyphs and pairs the engine showed;
         // the caches below keep the rest.
         TLineShaper Pairs;
@@ -774,6 +895,13 @@ private:
     };
     const QPaintDevice &m_device;
     std::vector<std::unique_ptr<Slot>> m_fonts;
+    int m_last = -1; // the font asked for last
+    // A few pages' texts as the layout found them, the oldest let go first.
+    std::array<Found, 512> m_found;
+    QHash<FoundKey, int> m_foundAt;
+    int m_nextFound = 0;
+    bool m_keepLetGo = false;
+    QStringList m_letGo;
     TShapedLine m_placed; // the last line placed from its pairs
     TLineShaper::Wrapped m_wrapping; // the last text wrapped for its height
 };
@@ -854,6 +982,20 @@ public:
         m_changed.wait(lock, [this] { return m_state.load() != kReading; });
         return m_state.load() == kWhole;
     }
+    // Rows and texts the laying out is done with, handed back to be let go
+    // on the reading side, which made them: memory freed on the thread that
+    // took it goes back to that thread's own store, where it is found
+    // again at once for the next rows.
+    void giveBack(std::vector<TPreparedRow> &rows, QStringList &texts)
+    {
+        if (rows.empty() && texts.isEmpty())
+            return;
+        const std::lock_guard lock(m_mutex);
+        std::move(rows.begin(), rows.end(), std::back_inserter(m_backRows));
+        rows.clear();
+        m_backTexts.append(std::move(texts));
+        texts.clear();
+    }
     // The laying out failed: the reading ends.
     void abandon()
     {
@@ -869,6 +1011,8 @@ private:
     };
     bool hand(bool last)
     {
+        std::vector<TPreparedRow> rows;
+        QStringList texts;
         std::unique_lock lock(m_mutex);
         m_changed.wait(lock, [this] { return m_batches.size() < kWaiting || m_state.load() != kReading; });
         if (m_state.load() != kReading)
@@ -879,15 +1023,20 @@ private:
         if (!last)
             m_filling.reserve(kBatch);
         m_changed.notify_all();
-        return true;
+        rows.swap(m_backRows);
+        texts.swap(m_backTexts);
+        lock.unlock();
+        return true; // what was handed back is let go here, outside the lock
     }
-    static constexpr size_t kBatch = 32, kWaiting = 4;
+    static constexpr size_t kBatch = 64, kWaiting = 4;
     enum : int { kReading, kWhole, kStopped, kAbandoned };
     std::atomic<int> m_state{kReading};
     std::vector<Fed> m_filling; // the reading side's
     std::deque<std::vector<Fed>> m_batches;
     std::vector<Fed> m_taking; // the laying-out side's
     size_t m_next = 0;
+    std::vector<TPreparedRow> m_backRows; // handed back
+    QStringList m_backTexts;
     std::mutex m_mutex;
     std::condition_variable m_changed;
 };
@@ -968,6 +1117,14 @@ public:
         return nullptr;
     }
 
+    // A page is done: the fed rows let go since are handed back with
+    // `texts`.
+    void pageDone(QStringList texts)
+    {
+        if (m_feed)
+            m_feed->giveBack(m_spent, texts);
+    }
+
     // Whether body row `i` is a record read as laid out.
     bool isRecord(size_t i) const
     {
@@ -994,6 +1151,8 @@ private:
             auto [index, row] = m_feed->take();
             Kept &k = m_kept[m_next];
             m_next = (m_next + 1) % m_kept.size();
+            if (k.Index != size_t(-1))
+                m_spent.push_back(std::move(k.Row));
             k.Index = index;
             k.Row = std::move(row);
             k.Height = -1;
@@ -1008,6 +1167,7 @@ private:
     const TPreparedReport &m_rep;
     TRowFeed *m_feed = nullptr;
     size_t m_taken = size_t(-1); // the last row taken from the feed
+    std::vector<TPreparedRow> m_spent; // fed rows let go, to be handed back
     std::vector<size_t> m_first; // the first row of each entry of the body
     size_t m_size = 0;
     bool m_lazy = false;
@@ -1035,6 +1195,8 @@ public:
         : m_rep(rep), m_tpl(rep.Template), m_paper(paper), m_device(device), m_rows(rep, feed),
           m_shapes(std::make_shared<TPrintShapes>(device)), m_going(going)
     {
+        if (feed)
+            m_shapes->keepLetGo();
         m_pxPerMm = device.logicalDpiY() / 25.4;
         m_left = m_tpl.Margins.left();
         m_width = std::max(10.0, paper.width() - m_tpl.Margins.left() - m_tpl.Margins.right());
@@ -1102,7 +1264,7 @@ private:
         for (const TPreparedRow &r : m_rep.PageFooter)
             y += place(&page, r, y, rowHeight(r), QStringLiteral("pagefooter"));
         for (TPrintItem &i : page.Items) {
-            if (!totalKnown && i.Text.contains(kPagesMark))
+            if (!HasPageMarks(i.Text) || (!totalKnown && i.Text.contains(kPagesMark)))
                 continue;
             if (i.Text.contains(kPageMark))
                 i.Text.replace(kPageMark, QString::number(n + 1));
@@ -1148,30 +1310,40 @@ private:
     // A page being laid out keeps the shapes it measures for its painting.
     double textHeight(const QString &text, int font, double widthMm, bool wrap, Qt::Alignment align)
     {
-        const QFontMetricsF &fm = m_shapes->metrics(font);
+        const double lineHeight = m_shapes->lineHeight(font);
         if (!wrap || text.isEmpty())
-            return fm.height() / m_pxPerMm;
+            return lineHeight / m_pxPerMm;
         bool forPainting = m_page != nullptr;
         QString t = text;
-        if (t.contains(kPageMark) || t.contains(kPagesMark)) {
+        if (HasPageMarks(t)) {
             t.replace(kPageMark, QStringLiteral("999")).replace(kPagesMark, QStringLiteral("999"));
             forPainting = false; // painted with the numbers in
         }
         const double widthPx = widthMm * m_pxPerMm;
         if (plainLine(t)) {
-            const QSizeF line = m_shapes->lineSize(font, t, forPainting);
+            // Placed now for the painter, when the pairs place it.
+            const TShapedLine *placed = forPainting ? m_shapes->placedForPainting(font, t) : nullptr;
+            const QSizeF line = placed ? QSizeF(placed->Width, placed->Height) : m_shapes->lineSize(font, t, forPainting);
             if (line.width() <= widthPx - kFitSlack)
-                return std::max(fm.height(), line.height()) / m_pxPerMm;
+                return std::max(lineHeight, line.height()) / m_pxPerMm;
         }
-        return std::max(fm.height(), m_shapes->wrappedHeight(font, t, widthPx, align, forPainting)) / m_pxPerMm;
+        double wrapped = 0;
+        if (forPainting && m_shapes->wrappedForPainting(font, t, widthPx, wrapped))
+            return std::max(lineHeight, wrapped) / m_pxPerMm;
+        return std::max(lineHeight, m_shapes->wrappedHeight(font, t, widthPx, align, forPainting)) / m_pxPerMm;
     }
 
     const RowLayout &cellLayouts(const TPreparedRow &r)
     {
         const auto key = std::make_tuple(r.Block, int(r.Type), r.RowIndex);
+        // A table's rows come one after another.
+        if (m_lastLayout && m_lastLayout->first == key)
+            return m_lastLayout->second;
         const auto known = m_rowLayouts.find(key);
-        if (known != m_rowLayouts.end())
+        if (known != m_rowLayouts.end()) {
+            m_lastLayout = &*known;
             return known->second;
+        }
         RowLayout out;
         const TPrintFont band = bandFont(r);
         if (r.Type == TPreparedRow::Kind::Static) {
@@ -1196,7 +1368,8 @@ private:
             c.FontSlot = m_shapes->font(c.Font);
             out.TotalWeight += c.Weight;
         }
-        return m_rowLayouts.emplace(key, std::move(out)).first->second;
+        m_lastLayout = &*m_rowLayouts.emplace(key, std::move(out)).first;
+        return m_lastLayout->second;
     }
 
     double rowHeight(const TPreparedRow &r)
@@ -1299,6 +1472,9 @@ private:
             finish(*m_page, count() - 1, false);
             (*m_done)(*m_page, count() - 1);
             m_page->Items.clear();
+            // What the page held of the rows read on another thread is
+            // let go there.
+            m_rows.pageDone(m_shapes->takeLetGo());
             m_starts.push_back(PageStart{row, header, repeat});
             m_y = m_top;
             return true;
@@ -1398,6 +1574,7 @@ private:
     size_t m_itemsAPage = 0;
     std::shared_ptr<TPrintShapes> m_shapes;
     std::map<std::tuple<int, int, int>, RowLayout> m_rowLayouts;
+    const std::pair<const std::tuple<int, int, int>, RowLayout> *m_lastLayout = nullptr;
     std::unordered_map<const TPreparedRow *, double> m_heights; // of the prepared report's own rows
     TProgressStep m_going;
 };
@@ -1574,10 +1751,11 @@ public:
     TLineShaper::Wrapped &wrapping() { return m_wrapping; }
     TLineShaper::Glyphs &wrappedGlyphs() { return m_glyphs; }
     // Draws the lines placed there, each from the text's top-left corner.
-    void wrappedLines(const QPointF &topLeft)
+    void wrappedLines(const QPointF &topLeft) { wrappedLines(m_wrapping, m_glyphs, topLeft); }
+    void wrappedLines(const TLineShaper::Wrapped &wrapping, const TLineShaper::Glyphs &glyphs, const QPointF &topLeft)
     {
-        for (const TLineShaper::Line &line : m_wrapping.Lines)
-            m_pdf.drawGlyphs(m_glyphs.Font, m_glyphs.Ids.data() + line.First, m_glyphs.Positions.data() + line.First,
+        for (const TLineShaper::Line &line : wrapping.Lines)
+            m_pdf.drawGlyphs(glyphs.Font, glyphs.Ids.data() + line.First, glyphs.Positions.data() + line.First,
                              size_t(line.Length), topLeft);
     }
 
@@ -1675,8 +1853,9 @@ void PaintPage(Canvas &out, TPrintShapes &shapes, double kx, double ky, const TP
         // A plain text that fits its box shows on one line, the same in
         // every cell, wrapped or not: one shaping serves them all, and its
         // glyphs are drawn as they are.
+        const TPrintShapes::Found *found = shapes.found(f, i.Text);
         if (plainLine(i.Text)) {
-            const TShapedLine *line = shapes.placed(f, i.Text);
+            const TShapedLine *line = found && found->Placed ? &found->Line : shapes.placed(f, i.Text);
             if (!line && shapes.lineSize(f, i.Text, true).width() <= box.width() - kFitSlack)
                 line = &shapes.line(f, i.Text);
             if (line && line->Width <= box.width() - kFitSlack) {
@@ -1693,9 +1872,14 @@ void PaintPage(Canvas &out, TPrintShapes &shapes, double kx, double ky, const TP
             // layout's own reckoning of it could land on the other side.
             if constexpr (Canvas::kPlacesWrappedLines) {
                 const double w = box.width() * 64;
-                if (!(i.Align & (Qt::AlignRight | Qt::AlignHCenter | Qt::AlignJustify)) &&
-                    std::floor(w - kGridMargin) == std::floor(w + kGridMargin) &&
-                    shapes.wrappedLines(f, i.Text, box.width(), out.wrapping(), &out.wrappedGlyphs())) {
+                const bool placed = !(i.Align & (Qt::AlignRight | Qt::AlignHCenter | Qt::AlignJustify)) &&
+                                    std::floor(w - kGridMargin) == std::floor(w + kGridMargin);
+                if (placed && found && found->Box >= 0 && found->Box == TPrintShapes::WrapBox(box.width())) {
+                    const double top = middle ? box.top() + (box.height() - found->Wrapped.Height) / 2 : box.top();
+                    out.wrappedLines(found->Wrapped, found->Glyphs, QPointF(box.left(), top));
+                    continue;
+                }
+                if (placed && shapes.wrappedLines(f, i.Text, box.width(), out.wrapping(), &out.wrappedGlyphs())) {
                     const double top = middle ? box.top() + (box.height() - out.wrapping().Height) / 2 : box.top();
                     out.wrappedLines(QPointF(box.left(), top));
                     continue;
@@ -1881,7 +2065,8 @@ TPaintResult WritePages(const TPreparedReport &report, const QPrinter &measure, 
 
 // From this many body rows on, the rows are read on the caller's thread
 // while another lays out and paints the pages; below it the thread's own
-// start (its fonts loaded anew) costs more than it saves.
+// start (its fonts loaded anew, its memory taken fresh) costs more than it
+// saves.
 constexpr size_t kRowsReadBeside = 2000;
 
 } // namespace

@@ -2030,8 +2030,8 @@ namespace {
 // the walk reads them and `going` is asked. Refused: a write failed.
 // Whatever ends the walk, the writer is gone (and so is its packer) on
 // return.
-TPaintResult WritePages(const TPreparedReport &report, const QPrinter &measure, QIODevice &file, const TProgressStep &going,
-                TRowFeed *feed)
+TPaintResult WritePages(const TPreparedReport &report, const QPagedPaintDevice &measure, QIODevice &file,
+                        const TProgressStep &going, TRowFeed *feed)
 {
     TPageLayout layout(report, DevicePaperMm(measure), measure, going, feed);
     TPrintShapes &shapes = *layout.shapes();

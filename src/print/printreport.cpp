@@ -421,7 +421,9 @@ public:
         if (walked)
             t.Last = record;
         t.Reader->Read(record, walked);
-        m_preparer.stand(b.DataSet, record);
+        // Only the names left to the get-value event ask where the table stands.
+        if (t.Asks)
+            m_preparer.stand(b.DataSet, record);
         TPreparedRow row;
         row.Type = TPreparedRow::Kind::TableRow;
         row.Block = block;
@@ -436,9 +438,10 @@ public:
                 case Piece::Kind::Asked: out += m_preparer.asked(*p.Src, b.DataSet, b.Columns[c].Line); break;
                 }
             }
-            row.Cells << out;
+            row.Cells.append(std::move(out));
         }
-        m_preparer.stand(b.DataSet, -1);
+        if (t.Asks)
+            m_preparer.stand(b.DataSet, -1);
         return row;
     }
 
@@ -456,6 +459,7 @@ private:
         std::vector<std::vector<Piece>> Cells;
         int Walk = 0;  // the walk reading its records in order
         int Last = -1; // the record that walk read last
+        bool Asks = false; // a name is asked of the get-value event
     };
 
     Table &table(int block)
@@ -484,6 +488,7 @@ private:
                         p.Type = Piece::Kind::Column;
                     } else {
                         p.Type = Piece::Kind::Asked;
+                        t.Asks = true;
                     }
                 }
                 cell.push_back(std::move(p));
@@ -790,17 +795,11 @@ public:
     {
         Found &found = foundFor(f, text);
         if (!found.Placed) {
-            const TShapedLine *line = placed(f, text);
-            if (!line)
-                return nullptr;
-            found.Line.Width = line->Width;
-            found.Line.Height = line->Height;
+            Slot &slot = *m_fonts[size_t(f)];
             found.Line.Runs.resize(1);
-            TLineShaper::Glyphs &to = found.Line.Runs.front();
-            const TLineShaper::Glyphs &from = line->Runs.front();
-            to.Font = from.Font;
-            to.Ids.assign(from.Ids.begin(), from.Ids.end());
-            to.Positions.assign(from.Positions.begin(), from.Positions.end());
+            if (!slot.Pairs.shape(text, found.Line.Runs.front(), found.Line.Width))
+                return nullptr;
+            found.Line.Height = slot.Pairs.height();
             found.Placed = true;
         }
         return &found.Line;
@@ -2044,11 +2043,21 @@ TPaintResult WritePages(const TPreparedReport &report, const QPagedPaintDevice &
         if (feed)
             feed->goOn();
         pdf.beginPage(paperPt);
-        const auto total = std::stable_partition(page.Items.begin(), page.Items.end(), [](const TPrintItem &i) {
-            return !i.Text.contains(kPagesMark);
-        });
-        std::vector<TPrintItem> later(std::make_move_iterator(total), std::make_move_iterator(page.Items.end()));
-        page.Items.erase(total, page.Items.end());
+        // The texts that show the total are taken out in their order; they
+        // stand at the page's foot, so the others mostly stay where they are.
+        std::vector<TPrintItem> later;
+        size_t kept = 0;
+        for (size_t n = 0; n < page.Items.size(); ++n) {
+            TPrintItem &i = page.Items[n];
+            if (i.Text.contains(kPagesMark)) {
+                later.push_back(std::move(i));
+                continue;
+            }
+            if (kept != n)
+                page.Items[kept] = std::move(i);
+            ++kept;
+        }
+        page.Items.erase(page.Items.begin() + qsizetype(kept), page.Items.end());
         PaintPage(canvas, shapes, kx, ky, page);
         // Drawn over the page's shades and borders, as the painter draws
         // every text after them.

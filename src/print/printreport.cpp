@@ -830,6 +830,11 @@ public:
         const Found &found = m_found[size_t(*at)];
         return found.Text.constData() == text.constData() && found.Text.size() == text.size() ? &found : nullptr;
     }
+    // Whether the painter places wrapped lines from pairs (the PDF's does;
+    // a printer's draws them through the engine): only then are they kept
+    // for it.
+    void placeWrappedLines() { m_placesWrapped = true; }
+    bool placesWrappedLines() const { return m_placesWrapped; }
     // The texts the found ones let go are kept until taken, to be let go
     // by the thread that made them.
     void keepLetGo() { m_keepLetGo = true; }
@@ -902,6 +907,7 @@ private:
     int m_nextFound = 0;
     bool m_keepLetGo = false;
     QStringList m_letGo;
+    bool m_placesWrapped = false;
     TShapedLine m_placed; // the last line placed from its pairs
     TLineShaper::Wrapped m_wrapping; // the last text wrapped for its height
 };
@@ -1328,7 +1334,7 @@ private:
                 return std::max(lineHeight, line.height()) / m_pxPerMm;
         }
         double wrapped = 0;
-        if (forPainting && m_shapes->wrappedForPainting(font, t, widthPx, wrapped))
+        if (forPainting && m_shapes->placesWrappedLines() && m_shapes->wrappedForPainting(font, t, widthPx, wrapped))
             return std::max(lineHeight, wrapped) / m_pxPerMm;
         return std::max(lineHeight, m_shapes->wrappedHeight(font, t, widthPx, align, forPainting)) / m_pxPerMm;
     }
@@ -2034,6 +2040,8 @@ TPaintResult WritePages(const TPreparedReport &report, const QPagedPaintDevice &
 {
     TPageLayout layout(report, DevicePaperMm(measure), measure, going, feed);
     TPrintShapes &shapes = *layout.shapes();
+    if constexpr (TPdfCanvas::kPlacesWrappedLines)
+        shapes.placeWrappedLines();
     const double kx = measure.logicalDpiX() / 25.4, ky = measure.logicalDpiY() / 25.4;
     TPdfWriter pdf(file, measure.logicalDpiX(), report.Template.Title, QStringLiteral("Tobrix Pro"));
     TPdfCanvas canvas(pdf, shapes);

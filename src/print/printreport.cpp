@@ -824,11 +824,13 @@ public:
     // kept.
     const Found *found(int f, const QString &text) const
     {
-        const auto at = m_foundAt.constFind(FoundKey{text.constData(), f});
-        if (at == m_foundAt.constEnd())
-            return nullptr;
-        const Found &found = m_found[size_t(*at)];
-        return found.Text.constData() == text.constData() && found.Text.size() == text.size() ? &found : nullptr;
+        const size_t set = FoundSet(text.constData(), f);
+        for (size_t way = 0; way < 2; ++way) {
+            const Found &known = m_found[set * 2 + way];
+            if (known.Font == f && known.Text.constData() == text.constData() && known.Text.size() == text.size())
+                return &known;
+        }
+        return nullptr;
     }
     // Whether the painter places wrapped lines from pairs (the PDF's does;
     // a printer's draws them through the engine): only then are they kept
@@ -843,37 +845,32 @@ public:
     static qint64 WrapBox(double width) { return qint64(std::max(1.0, width) * 64); }
 
 private:
-    struct FoundKey {
-        const QChar *Chars;
-        int Font;
-        bool operator==(const FoundKey &o) const { return Chars == o.Chars && Font == o.Font; }
-        friend size_t qHash(const FoundKey &k, size_t seed = 0) { return qHashMulti(seed, quintptr(k.Chars), k.Font); }
-    };
-    // The entry of a text, a new one taking the place of the oldest.
+    // The texts found are kept in sets of two by the address of their
+    // characters and their font; a text takes the place of the older of
+    // its set. A text whose place was taken is placed again by the painter.
+    static constexpr size_t kFoundSets = 512;
+    static size_t FoundSet(const QChar *chars, int f)
+    {
+        return size_t(((quint64(quintptr(chars)) ^ quint64(f)) * 0x9E3779B97F4A7C15ull) >> 40) & (kFoundSets - 1);
+    }
+    // The entry of a text, a new one taking the place of the older of its
+    // set.
     Found &foundFor(int f, const QString &text)
     {
-        const FoundKey key{text.constData(), f};
-        const auto at = m_foundAt.constFind(key);
-        if (at != m_foundAt.constEnd()) {
-            Found &known = m_found[size_t(*at)];
-            if (known.Text.constData() == text.constData() && known.Text.size() == text.size())
+        const size_t set = FoundSet(text.constData(), f);
+        for (size_t way = 0; way < 2; ++way) {
+            Found &known = m_found[set * 2 + way];
+            if (known.Font == f && known.Text.constData() == text.constData() && known.Text.size() == text.size())
                 return known;
         }
-        const int slot = m_nextFound;
-        m_nextFound = (m_nextFound + 1) % int(m_found.size());
-        Found &entry = m_found[size_t(slot)];
-        if (entry.Font >= 0) {
-            const auto old = m_foundAt.find(FoundKey{entry.Text.constData(), entry.Font});
-            if (old != m_foundAt.end() && *old == slot)
-                m_foundAt.erase(old);
-        }
+        Found &entry = m_found[set * 2 + m_older[set]];
+        m_older[set] ^= 1;
         if (m_keepLetGo)
             m_letGo.append(std::move(entry.Text));
         entry.Text = text;
         entry.Font = f;
         entry.Placed = false;
         entry.Box = -1;
-        m_foundAt.insert(key, slot);
         return entry;
     }
 
@@ -901,10 +898,9 @@ private:
     const QPaintDevice &m_device;
     std::vector<std::unique_ptr<Slot>> m_fonts;
     int m_last = -1; // the font asked for last
-    // A few pages' texts as the layout found them, the oldest let go first.
-    std::array<Found, 512> m_found;
-    QHash<FoundKey, int> m_foundAt;
-    int m_nextFound = 0;
+    // A few pages' texts as the layout found them.
+    std::array<Found, kFoundSets * 2> m_found;
+    std::array<quint8, kFoundSets> m_older{};
     bool m_keepLetGo = false;
     QStringList m_letGo;
     bool m_placesWrapped = false;

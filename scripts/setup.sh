@@ -16,6 +16,7 @@ PACKAGES=(cmake ninja-build g++ ccache pkg-config
   libsqlite3-dev firebird-dev libfbclient2 # the database engines' own client libraries
   libgtest-dev libssl-dev
   zlib1g-dev # the PDF writer's compression
+  libfontconfig-dev # where the PDF writer finds the font files it embeds
   qt6-translations-l10n) # Qt's own dialogs and calendars in Russian
 if [[ "${TOBRIX_WITH_SERVER:-0}" == 1 ]]; then
   # The test command's extras: the server, and pdftotext / pdftoppm for the printout tests.

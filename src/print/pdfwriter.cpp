@@ -1,4 +1,5 @@
 #include "pdfwriter.h"
+#include "fontsubset.h"
 
 #include <QIODevice>
 #include <QRawFont>
@@ -141,42 +142,6 @@ std::string textString(const QString &t)
     return s + ">";
 }
 
-
-quint16 be16(const QByteArray &t, qsizetype at)
-{
-    if (at + 2 > t.size())
-        return 0;
-    return quint16((quint8(t[at]) << 8) | quint8(t[at + 1]));
-}
-
-quint32 be32(const QByteArray &t, qsizetype at)
-{
-    return (quint32(be16(t, at)) << 16) | be16(t, at + 2);
-}
-
-void putBe16(std::string &s, unsigned v)
-{
-    s += char((v >> 8) & 0xFF);
-    s += char(v & 0xFF);
-}
-
-void putBe32(std::string &s, quint32 v)
-{
-    putBe16(s, v >> 16);
-    putBe16(s, v & 0xFFFF);
-}
-
-quint32 tableChecksum(const std::string &t)
-{
-    quint32 sum = 0;
-    for (size_t i = 0; i < t.size(); i += 4) {
-        quint32 word = 0;
-        for (size_t k = 0; k < 4; ++k)
-            word = (word << 8) | (i + k < t.size() ? quint8(t[i + k]) : 0);
-        sum += word;
-    }
-    return sum;
-}
 
 } // namespace
 
@@ -719,12 +684,12 @@ TPdfWriter::Font &TPdfWriter::fontOf(const QRawFont &raw)
     f->Object = newObject();
     const QByteArray head = raw.fontTable("head"), hhea = raw.fontTable("hhea"), hmtx = raw.fontTable("hmtx"),
                      maxp = raw.fontTable("maxp");
-    f->UnitsPerEm = std::max(16, int(be16(head, 18)));
-    const int glyphs = be16(maxp, 4);
-    const int metrics = std::max(1, int(be16(hhea, 34)));
+    f->UnitsPerEm = std::max(16, int(FontU16(head, 18)));
+    const int glyphs = FontU16(maxp, 4);
+    const int metrics = std::max(1, int(FontU16(hhea, 34)));
     f->Widths.resize(size_t(glyphs));
     for (int g = 0; g < glyphs; ++g) {
-        const double advance = be16(hmtx, qsizetype(std::min(g, metrics - 1)) * 4);
+        const double advance = FontU16(hmtx, qsizetype(std::min(g, metrics - 1)) * 4);
         f->Widths[size_t(g)] = std::round(advance * 10000 / f->UnitsPerEm) / 10;
     }
     f->Used.assign(size_t(glyphs), false);
@@ -849,29 +814,6 @@ void TPdfWriter::endPage()
 }
 namespace {
 
-// The glyphs a composite glyph is made of.
-void componentsOf(const QByteArray &glyf, qsizetype start, qsizetype end, std::vector<quint32> &out)
-{
-    if (end - start < 10 || qint16(be16(glyf, start)) >= 0)
-        return;
-    qsizetype at = start + 10;
-    for (;;) {
-        if (at + 4 > end)
-            return;
-        const quint16 flags = be16(glyf, at);
-        out.push_back(be16(glyf, at + 2));
-        at += 4 + ((flags & 0x0001) ? 4 : 2);
-        if (flags & 0x0008)
-            at += 2;
-        else if (flags & 0x0040)
-            at += 4;
-        else if (flags & 0x0080)
-            at += 8;
-        if (!(flags & 0x0020))
-            return;
-    }
-}
-
 // Calls `take(character, glyph)` for every character of the Basic
 // Multilingual Plane the font's Unicode table maps, in the order of the
 // characters; false when the font has no such table in a form read here
@@ -879,13 +821,13 @@ void componentsOf(const QByteArray &glyf, qsizetype start, qsizetype end, std::v
 template <typename Take>
 bool eachMapped(const QByteArray &cmap, Take &&take)
 {
-    const int tables = be16(cmap, 2);
+    const int tables = FontU16(cmap, 2);
     qsizetype segments = -1, groups = -1;
     for (int i = 0; i < tables; ++i) {
         const qsizetype record = 4 + qsizetype(i) * 8;
-        const int platform = be16(cmap, record), encoding = be16(cmap, record + 2);
-        const qsizetype at = qsizetype(be32(cmap, record + 4));
-        const int format = be16(cmap, at);
+        const int platform = FontU16(cmap, record), encoding = FontU16(cmap, record + 2);
+        const qsizetype at = qsizetype(FontU32(cmap, record + 4));
+        const int format = FontU16(cmap, at);
         const bool unicode = platform == 0 || (platform == 3 && (encoding == 1 || encoding == 10));
         if (unicode && format == 12 && groups < 0)
             groups = at;
@@ -893,13 +835,13 @@ bool eachMapped(const QByteArray &cmap, Take &&take)
             segments = at;
     }
     if (groups >= 0) {
-        const quint32 count = be32(cmap, groups + 12);
+        const quint32 count = FontU32(cmap, groups + 12);
         if (groups + 16 + qsizetype(count) * 12 > cmap.size())
             return false;
         for (quint32 n = 0; n < count; ++n) {
             const qsizetype group = groups + 16 + qsizetype(n) * 12;
-            const quint32 first = be32(cmap, group), last = std::min<quint32>(be32(cmap, group + 4), 0xFFFF);
-            const quint32 glyph = be32(cmap, group + 8);
+            const quint32 first = FontU32(cmap, group), last = std::min<quint32>(FontU32(cmap, group + 4), 0xFFFF);
+            const quint32 glyph = FontU32(cmap, group + 8);
             for (quint32 c = first; c <= last; ++c)
                 take(c, glyph + (c - first));
         }
@@ -907,21 +849,21 @@ bool eachMapped(const QByteArray &cmap, Take &&take)
     }
     if (segments < 0)
         return false;
-    const qsizetype count = be16(cmap, segments + 6) / 2;
+    const qsizetype count = FontU16(cmap, segments + 6) / 2;
     const qsizetype ends = segments + 14, starts = ends + count * 2 + 2, deltas = starts + count * 2,
                     ranges = deltas + count * 2;
     if (ranges + count * 2 > cmap.size())
         return false;
     for (qsizetype i = 0; i < count; ++i) {
-        const unsigned first = be16(cmap, starts + i * 2), last = be16(cmap, ends + i * 2);
-        const unsigned delta = be16(cmap, deltas + i * 2), range = be16(cmap, ranges + i * 2);
+        const unsigned first = FontU16(cmap, starts + i * 2), last = FontU16(cmap, ends + i * 2);
+        const unsigned delta = FontU16(cmap, deltas + i * 2), range = FontU16(cmap, ranges + i * 2);
         for (unsigned c = first; c <= last && first <= last; ++c) {
             unsigned glyph = 0;
             if (range == 0) {
                 glyph = (c + delta) & 0xFFFF;
             } else {
                 const qsizetype at = ranges + i * 2 + range + qsizetype(c - first) * 2;
-                glyph = be16(cmap, at);
+                glyph = FontU16(cmap, at);
                 if (glyph != 0)
                     glyph = (glyph + delta) & 0xFFFF;
             }
@@ -929,95 +871,6 @@ bool eachMapped(const QByteArray &cmap, Take &&take)
         }
     }
     return true;
-}
-
-// The font file with only the used glyphs' outlines (and the glyphs they
-// are made of); every other glyph is left empty under its own id.
-std::string subsetFont(const QRawFont &raw, std::vector<bool> used)
-{
-    const QByteArray head = raw.fontTable("head"), loca = raw.fontTable("loca"), glyf = raw.fontTable("glyf");
-    const bool longLoca = be16(head, 50) == 1;
-    const size_t glyphs = used.size();
-    auto offset = [&](size_t g) -> qsizetype {
-        return longLoca ? qsizetype(be32(loca, qsizetype(g) * 4)) : qsizetype(be16(loca, qsizetype(g) * 2)) * 2;
-    };
-    if (glyphs > 0)
-        used[0] = true; // the glyph of a missing character
-    std::vector<quint32> pending;
-    for (size_t g = 0; g < glyphs; ++g)
-        if (used[g])
-            pending.push_back(quint32(g));
-    while (!pending.empty()) {
-        const quint32 g = pending.back();
-        pending.pop_back();
-        std::vector<quint32> parts;
-        componentsOf(glyf, offset(g), offset(g + 1), parts);
-        for (const quint32 p : parts)
-            if (p < glyphs && !used[p]) {
-                used[p] = true;
-                pending.push_back(p);
-            }
-    }
-    std::string newGlyf, newLoca;
-    for (size_t g = 0; g < glyphs; ++g) {
-        putBe32(newLoca, quint32(newGlyf.size()));
-        if (!used[g])
-            continue;
-        const qsizetype from = offset(g), to = std::min(offset(g + 1), glyf.size());
-        if (to > from)
-            newGlyf.append(glyf.constData() + from, size_t(to - from));
-        while (newGlyf.size() % 4)
-            newGlyf += '\0';
-    }
-    putBe32(newLoca, quint32(newGlyf.size()));
-    std::string newHead(head.constData(), size_t(head.size()));
-    if (newHead.size() >= 54) {
-        newHead[8] = newHead[9] = newHead[10] = newHead[11] = 0; // checkSumAdjustment
-        newHead[50] = 0;
-        newHead[51] = 1; // long offsets
-    }
-    std::vector<std::pair<std::string, std::string>> tables;
-    auto table = [&](const char *tag) {
-        const QByteArray t = raw.fontTable(tag);
-        if (!t.isEmpty())
-            tables.emplace_back(tag, std::string(t.constData(), size_t(t.size())));
-    };
-    // In the order of their tags, as the table directory wants them.
-    table("cvt ");
-    table("fpgm");
-    tables.emplace_back("glyf", std::move(newGlyf));
-    tables.emplace_back("head", std::move(newHead));
-    table("hhea");
-    table("hmtx");
-    tables.emplace_back("loca", std::move(newLoca));
-    table("maxp");
-    table("prep");
-    std::string out;
-    const unsigned count = unsigned(tables.size());
-    unsigned power = 1, log2 = 0;
-    while (power * 2 <= count) {
-        power *= 2;
-        ++log2;
-    }
-    putBe32(out, 0x00010000);
-    putBe16(out, count);
-    putBe16(out, power * 16);
-    putBe16(out, log2);
-    putBe16(out, count * 16 - power * 16);
-    quint32 at = 12 + 16 * count;
-    for (const auto &[tag, data] : tables) {
-        out += tag;
-        putBe32(out, tableChecksum(data));
-        putBe32(out, at);
-        putBe32(out, quint32(data.size()));
-        at += quint32((data.size() + 3) / 4 * 4);
-    }
-    for (const auto &[tag, data] : tables) {
-        out += data;
-        while (out.size() % 4)
-            out += '\0';
-    }
-    return out;
 }
 
 } // namespace
@@ -1060,7 +913,8 @@ void TPdfWriter::writeFont(Font &f)
     s += "] >>\nendobj\n";
     put(s);
 
-    const QByteArray head = f.Raw.fontTable("head"), hhea = f.Raw.fontTable("hhea");
+    const TFontTables tables(f.Raw);
+    const QByteArray head = tables.table("head"), hhea = tables.table("hhea");
     const double k = 1000 / f.UnitsPerEm;
     const auto scaled = [k](quint16 v) { return std::lround(qint16(v) * k); };
     startObject(descriptor);
@@ -1068,23 +922,23 @@ void TPdfWriter::writeFont(Font &f)
     appendInt(s, f.Italic ? 4 + 64 : 4);
     s += " /FontBBox [";
     for (int at : {36, 38, 40, 42}) {
-        appendInt(s, scaled(be16(head, at)));
+        appendInt(s, scaled(FontU16(head, at)));
         s += ' ';
     }
     s += "] /ItalicAngle ";
     appendInt(s, f.Italic ? -11 : 0);
     s += " /Ascent ";
-    appendInt(s, scaled(be16(hhea, 4)));
+    appendInt(s, scaled(FontU16(hhea, 4)));
     s += " /Descent ";
-    appendInt(s, scaled(be16(hhea, 6)));
+    appendInt(s, scaled(FontU16(hhea, 6)));
     s += " /CapHeight ";
-    appendInt(s, scaled(be16(hhea, 4)));
+    appendInt(s, scaled(FontU16(hhea, 4)));
     s += " /StemV 80 /FontFile2 ";
     appendInt(s, file);
     s += " 0 R >>\nendobj\n";
     put(s);
 
-    const std::string font = subsetFont(f.Raw, f.Used);
+    const std::string font = tables.subset(f.Used);
     std::string length1 = " /Length1 ";
     appendInt(length1, qint64(font.size()));
     writeStream(file, length1, font, true);
@@ -1097,7 +951,7 @@ void TPdfWriter::writeFont(Font &f)
             chars[glyph] == 0)
             chars[glyph] = char16_t(c);
     };
-    if (!eachMapped(f.Raw.fontTable("cmap"), take)) {
+    if (!eachMapped(tables.table("cmap"), take)) {
         // A table read otherwise: every character asked of the font.
         std::vector<QChar> all;
         all.reserve(0x10000);

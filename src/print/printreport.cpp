@@ -16,6 +16,7 @@
 #include <QPagedPaintDevice>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPrinter>
 #include <QHash>
 #include <QTextLayout>
@@ -1687,6 +1688,10 @@ private:
     std::vector<Page> m_pages;
 };
 
+// The resolution of a PDF printer made for high resolution, which the
+// PDF's pages have always been measured for.
+constexpr int kPdfDpi = 1200;
+
 } // namespace
 
 bool WriteReportPdf(const TPreparedReport &report, const QString &path, const TProgressStep &going)
@@ -1702,10 +1707,12 @@ bool WriteReportPdf(const TPreparedReport &report, const QString &path, const TP
         return TPrintError(TPrintError::Kind::Output, path, QStringLiteral("the file cannot be written"));
     };
     // The pages are measured as for a PDF printer: the same pages, breaks
-    // and texts as the preview's "Save as PDF" has always given.
-    QPrinter measure(QPrinter::HighResolution);
-    measure.setOutputFormat(QPrinter::PdfFormat);
-    measure.setFullPage(true);
+    // and texts as the preview's "Save as PDF" has always given. Its
+    // measures are the PDF engine's (its resolution, the paper), which a
+    // PDF device that is never painted on gives without a printer: making
+    // one asks the print system for its printers first.
+    QPdfWriter measure{QString()};
+    measure.setResolution(kPdfDpi);
     ApplyTemplatePage(report.Template, measure);
     QFile file(part);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))

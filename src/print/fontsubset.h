@@ -1,0 +1,48 @@
+#pragma once
+// A TrueType font's tables as a PDF embeds them, and the font cut down to
+// the glyphs a file uses.
+//
+// The tables are read from the file the text engine loaded the face from,
+// only the bytes asked for, when that file is found and holds this very
+// face; from the engine otherwise. The engine hands a table out whole: a
+// printout that uses two hundred of a face's six thousand outlines would
+// copy half a megabyte into fresh memory for each face, most of a small
+// printout's time.
+#include <QByteArray>
+#include <QRawFont>
+#include <memory>
+#include <string>
+#include <vector>
+
+// The big-endian numbers of a font's table; 0 past its end, as a short
+// table is read everywhere.
+quint16 FontU16(const QByteArray &table, qsizetype at);
+quint32 FontU32(const QByteArray &table, qsizetype at);
+
+class TFontTables {
+public:
+    explicit TFontTables(const QRawFont &raw);
+    ~TFontTables();
+    TFontTables(const TFontTables &) = delete;
+    TFontTables &operator=(const TFontTables &) = delete;
+
+    // Whether the tables come from the face's file.
+    bool fromFile() const { return m_file != nullptr; }
+    // The table as the engine gives it; empty when the font has none.
+    QByteArray table(const char *tag) const;
+    // The font file with only the `used` glyphs' outlines (and the glyphs
+    // they are made of); every other glyph is left empty under its own id,
+    // so that the ids the pages name stay the font's own.
+    std::string subset(std::vector<bool> used) const;
+
+private:
+    struct File;
+    // `length` bytes of the glyph outlines from `offset`, as many as the
+    // table holds.
+    QByteArray outlines(quint32 offset, quint32 length) const;
+
+    QRawFont m_raw;
+    std::unique_ptr<File> m_file;
+    mutable QByteArray m_glyf; // the engine's whole table, read once when there is no file
+    mutable bool m_glyfRead = false;
+};

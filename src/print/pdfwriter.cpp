@@ -272,38 +272,47 @@ struct TPdfWriter::Drawing {
 void TPdfWriter::Drawing::addGlyphs(Font *f, double size, const quint32 *glyphs, const QPointF *positions,
                                     size_t count, const QPointF &origin)
 {
-    bool wide = false, exactX = true, oneY = true;
-    const quint64 y0 = count ? std::bit_cast<quint64>(positions[0].y()) : 0;
-    for (size_t i = 0; i < count; ++i) {
-        wide |= glyphs[i] > 0xFFFF;
-        exactX &= double(float(positions[i].x())) == positions[i].x();
-        oneY &= std::bit_cast<quint64>(positions[i].y()) == y0;
-    }
     const quint32 n = quint32(count);
     char *p = make(1 + sizeof f + 3 * sizeof(double) + sizeof n + count * (4 + 8 + 8));
-    *p++ = char(Glyphs | (wide ? WideIds : 0) | (exactX ? ExactX : 0) | (oneY ? OneY : 0));
+    char *const kind = p++;
     p = store(p, f);
     p = store(p, size);
     p = store(p, origin.x());
     p = store(p, origin.y());
     p = store(p, n);
-    if (wide)
+    // Written in the short form while it is checked, and again in full
+    // where it does not hold.
+    char *const ids = p;
+    bool wide = false;
+    for (size_t i = 0; i < count; ++i) {
+        wide |= glyphs[i] > 0xFFFF;
+        p = store(p, quint16(glyphs[i]));
+    }
+    if (wide) {
+        p = ids;
         for (size_t i = 0; i < count; ++i)
             p = store(p, glyphs[i]);
-    else
-        for (size_t i = 0; i < count; ++i)
-            p = store(p, quint16(glyphs[i]));
-    if (exactX)
-        for (size_t i = 0; i < count; ++i)
-            p = store(p, float(positions[i].x()));
-    else
+    }
+    char *const xs = p;
+    bool exactX = true, oneY = true;
+    const quint64 y = count ? std::bit_cast<quint64>(positions[0].y()) : 0;
+    for (size_t i = 0; i < count; ++i) {
+        const float x = float(positions[i].x());
+        exactX &= double(x) == positions[i].x();
+        oneY &= std::bit_cast<quint64>(positions[i].y()) == y;
+        p = store(p, x);
+    }
+    if (!exactX) {
+        p = xs;
         for (size_t i = 0; i < count; ++i)
             p = store(p, positions[i].x());
+    }
     if (oneY && count)
         p = store(p, positions[0].y());
     else
         for (size_t i = 0; i < count; ++i)
             p = store(p, positions[i].y());
+    *kind = char(Glyphs | (wide ? WideIds : 0) | (exactX ? ExactX : 0) | (oneY ? OneY : 0));
     made(p);
 }
 

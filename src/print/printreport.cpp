@@ -22,15 +22,23 @@
 #include <QTextLayout>
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <exception>
+#include <iterator>
 #include <malloc.h>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
 #include <tuple>
 #include <unordered_map>
+#include <utility>
 
 namespace {
 
@@ -38,6 +46,15 @@ namespace {
 // these marks in their place.
 const QChar kPageMark(0xE000);
 const QChar kPagesMark(0xE001);
+
+// Whether a text holds either mark, in one look at its characters.
+bool HasPageMarks(const QString &text)
+{
+    for (const QChar c : text)
+        if ((c.unicode() & 0xFFFE) == 0xE000)
+            return true;
+    return false;
+}
 
 // Inner space of table cells and of static lines, in mm.
 constexpr double kCellPadX = 1.0;
@@ -608,18 +625,24 @@ public:
 
     int font(const TPrintFont &f)
     {
+        // A page's cells come in runs of one font.
+        if (m_last >= 0 && m_fonts[size_t(m_last)]->Wanted == f)
+            return m_last;
         for (size_t i = 0; i < m_fonts.size(); ++i)
             if (m_fonts[i]->Wanted == f)
-                return int(i);
+                return m_last = int(i);
         const QFont q = PrintFont(f);
         m_fonts.push_back(std::make_unique<Slot>(f, q, QFontMetricsF(q, &m_device)));
         const Slot &slot = *m_fonts.back();
         m_fonts.back()->Pairs.setLineMetrics(slot.Metrics.leading(), slot.Metrics.minRightBearing());
         m_fonts.back()->Pairs.setRightBearing(u' ', slot.Metrics.rightBearing(u' '));
-        return int(m_fonts.size()) - 1;
+        return m_last = int(m_fonts.size()) - 1;
     }
     const QFont &qFont(int f) const { return m_fonts[size_t(f)]->Font; }
     const QFontMetricsF &metrics(int f) const { return m_fonts[size_t(f)]->Metrics; }
+    // The font's line height (device pixels): asked of its metrics once,
+    // which find their font engine anew on every call.
+    double lineHeight(int f) const { return m_fonts[size_t(f)]->LineHeight; }
     const QPaintDevice &device() const { return m_device; }
 
     // Width and height of a plain one-line text, in device pixels. Only the
@@ -746,7 +769,110 @@ public:
         return *slot.Wrapped.insert(key, std::make_shared<const WrappedText>(text, slot.Font, &m_device, width, align));
     }
 
+    // What the layout found of a text it measured for a page it lays out
+    // to paint: the glyphs of the text on one line, or its lines wrapped
+    // into a box, placed from pairs. The painter takes them instead of
+    // placing the text again. A cell's text is a copy of the row's, so the
+    // painter finds it by the address of its characters, which the copy
+    // kept here holds for it; the same characters, so the same glyphs.
+    struct Found {
+        QString Text;
+        int Font = -1;
+        bool Placed = false; // Line holds the text on one line
+        TShapedLine Line;
+        qint64 Box = -1; // the box Wrapped and Glyphs were wrapped into (1/64 pixel, cut); -1: none
+        TLineShaper::Wrapped Wrapped;
+        TLineShaper::Glyphs Glyphs;
+    };
+    // The text on one line placed from its pairs, kept for the painter;
+    // nothing when the pairs do not place it.
+    const TShapedLine *placedForPainting(int f, const QString &text)
+    {
+        Found &found = foundFor(f, text);
+        if (!found.Placed) {
+            const TShapedLine *line = placed(f, text);
+            if (!line)
+                return nullptr;
+            found.Line.Width = line->Width;
+            found.Line.Height = line->Height;
+            found.Line.Runs.resize(1);
+            TLineShaper::Glyphs &to = found.Line.Runs.front();
+            const TLineShaper::Glyphs &from = line->Runs.front();
+            to.Font = from.Font;
+            to.Ids.assign(from.Ids.begin(), from.Ids.end());
+            to.Positions.assign(from.Positions.begin(), from.Positions.end());
+            found.Placed = true;
+        }
+        return &found.Line;
+    }
+    // The height of the text wrapped into `width` pixels from its pairs,
+    // its lines and glyphs kept for the painter; false when the engine
+    // must tell.
+    bool wrappedForPainting(int f, const QString &text, double width, double &height)
+    {
+        Found &found = foundFor(f, text);
+        const qint64 box = WrapBox(width);
+        if (found.Box != box) {
+            found.Box = -1;
+            if (!wrappedLines(f, text, width, found.Wrapped, &found.Glyphs))
+                return false;
+            found.Box = box;
+        }
+        height = found.Wrapped.Height;
+        return true;
+    }
+    // What the layout found of this very text in this font, if it is still
+    // kept.
+    const Found *found(int f, const QString &text) const
+    {
+        const auto at = m_foundAt.constFind(FoundKey{text.constData(), f});
+        if (at == m_foundAt.constEnd())
+            return nullptr;
+        const Found &found = m_found[size_t(*at)];
+        return found.Text.constData() == text.constData() && found.Text.size() == text.size() ? &found : nullptr;
+    }
+    // The texts the found ones let go are kept until taken, to be let go
+    // by the thread that made them.
+    void keepLetGo() { m_keepLetGo = true; }
+    QStringList takeLetGo() { return std::exchange(m_letGo, {}); }
+    // The box a text is wrapped into, as the line shaper takes a width.
+    static qint64 WrapBox(double width) { return qint64(std::max(1.0, width) * 64); }
+
 private:
+    struct FoundKey {
+        const QChar *Chars;
+        int Font;
+        bool operator==(const FoundKey &o) const { return Chars == o.Chars && Font == o.Font; }
+        friend size_t qHash(const FoundKey &k, size_t seed = 0) { return qHashMulti(seed, quintptr(k.Chars), k.Font); }
+    };
+    // The entry of a text, a new one taking the place of the oldest.
+    Found &foundFor(int f, const QString &text)
+    {
+        const FoundKey key{text.constData(), f};
+        const auto at = m_foundAt.constFind(key);
+        if (at != m_foundAt.constEnd()) {
+            Found &known = m_found[size_t(*at)];
+            if (known.Text.constData() == text.constData() && known.Text.size() == text.size())
+                return known;
+        }
+        const int slot = m_nextFound;
+        m_nextFound = (m_nextFound + 1) % int(m_found.size());
+        Found &entry = m_found[size_t(slot)];
+        if (entry.Font >= 0) {
+            const auto old = m_foundAt.find(FoundKey{entry.Text.constData(), entry.Font});
+            if (old != m_foundAt.end() && *old == slot)
+                m_foundAt.erase(old);
+        }
+        if (m_keepLetGo)
+            m_letGo.append(std::move(entry.Text));
+        entry.Text = text;
+        entry.Font = f;
+        entry.Placed = false;
+        entry.Box = -1;
+        m_foundAt.insert(key, slot);
+        return entry;
+    }
+
     // Bounds: a long printout's distinct texts pass through and are not
     // kept; a page's stay from its layout to its painting.
     static constexpr qsizetype kSizes = 16384;
@@ -754,12 +880,13 @@ private:
     static constexpr qsizetype kWrapped = 256;
     struct Slot {
         Slot(const TPrintFont &wanted, const QFont &font, const QFontMetricsF &metrics)
-            : Wanted(wanted), Font(font), Metrics(metrics)
+            : Wanted(wanted), Font(font), Metrics(metrics), LineHeight(metrics.height())
         {
         }
         TPrintFont Wanted;
         QFont Font;
         QFontMetricsF Metrics;
+        double LineHeight;
         // Most texts placed from the glyphs and pairs the engine showed;
         // the caches below keep the rest.
         TLineShaper Pairs;
@@ -769,6 +896,13 @@ private:
     };
     const QPaintDevice &m_device;
     std::vector<std::unique_ptr<Slot>> m_fonts;
+    int m_last = -1; // the font asked for last
+    // A few pages' texts as the layout found them, the oldest let go first.
+    std::array<Found, 512> m_found;
+    QHash<FoundKey, int> m_foundAt;
+    int m_nextFound = 0;
+    bool m_keepLetGo = false;
+    QStringList m_letGo;
     TShapedLine m_placed; // the last line placed from its pairs
     TLineShaper::Wrapped m_wrapping; // the last text wrapped for its height
 };
@@ -791,12 +925,130 @@ struct RowLayout {
     double TotalWeight = 0;
 };
 
+// The rows of the records read as laid out, handed from the thread that
+// reads them (the caller's: the program's data and the progress window
+// stay there) to the one that lays out and paints the pages, a batch at a
+// time, so that the two go on side by side. At most a few batches wait:
+// memory stays flat.
+class TRowFeed {
+public:
+    // ---- The reading side
+    // Hands a row on; false when the laying out has ended (it failed):
+    // nothing more is wanted.
+    bool put(size_t index, TPreparedRow row)
+    {
+        m_filling.push_back({index, std::move(row)});
+        return m_filling.size() < kBatch || hand(false);
+    }
+    // Every row was handed on (`whole`: the pages are to be finished), or
+    // the reading stopped or failed: the laying out stops too.
+    void close(bool whole)
+    {
+        if (whole)
+            hand(true);
+        const std::lock_guard lock(m_mutex);
+        m_state = whole ? kWhole : kStopped;
+        m_changed.notify_all();
+    }
+    bool abandoned() const { return m_state.load() == kAbandoned; }
+
+    // ---- The laying-out side
+    // The next row read, in the order read: its index among the body's
+    // rows and its texts. TPrintStopped once the reading stopped.
+    std::pair<size_t, TPreparedRow> take()
+    {
+        if (m_next == m_taking.size()) {
+            std::unique_lock lock(m_mutex);
+            m_changed.wait(lock, [this] { return !m_batches.empty() || m_state.load() != kReading; });
+            if (m_batches.empty() || m_state.load() == kStopped)
+                throw TPrintStopped();
+            m_taking = std::move(m_batches.front());
+            m_batches.pop_front();
+            m_next = 0;
+            m_changed.notify_all();
+        }
+        Fed &fed = m_taking[m_next++];
+        return {fed.Index, std::move(fed.Row)};
+    }
+    // Throws TPrintStopped when the reading stopped or failed; waits for
+    // the verdict when it goes on.
+    void goOn()
+    {
+        if (m_state.load() == kStopped)
+            throw TPrintStopped();
+    }
+    bool whole()
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_state.load() != kReading; });
+        return m_state.load() == kWhole;
+    }
+    // Rows and texts the laying out is done with, handed back to be let go
+    // on the reading side, which made them: memory freed on the thread that
+    // took it goes back to that thread's own store, where it is found
+    // again at once for the next rows.
+    void giveBack(std::vector<TPreparedRow> &rows, QStringList &texts)
+    {
+        if (rows.empty() && texts.isEmpty())
+            return;
+        const std::lock_guard lock(m_mutex);
+        std::move(rows.begin(), rows.end(), std::back_inserter(m_backRows));
+        rows.clear();
+        m_backTexts.append(std::move(texts));
+        texts.clear();
+    }
+    // The laying out failed: the reading ends.
+    void abandon()
+    {
+        const std::lock_guard lock(m_mutex);
+        m_state = kAbandoned;
+        m_changed.notify_all();
+    }
+
+private:
+    struct Fed {
+        size_t Index = 0;
+        TPreparedRow Row;
+    };
+    bool hand(bool last)
+    {
+        std::vector<TPreparedRow> rows;
+        QStringList texts;
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_batches.size() < kWaiting || m_state.load() != kReading; });
+        if (m_state.load() != kReading)
+            return false;
+        if (!m_filling.empty())
+            m_batches.push_back(std::move(m_filling));
+        m_filling = {};
+        if (!last)
+            m_filling.reserve(kBatch);
+        m_changed.notify_all();
+        rows.swap(m_backRows);
+        texts.swap(m_backTexts);
+        lock.unlock();
+        return true; // what was handed back is let go here, outside the lock
+    }
+    static constexpr size_t kBatch = 64, kWaiting = 4;
+    enum : int { kReading, kWhole, kStopped, kAbandoned };
+    std::atomic<int> m_state{kReading};
+    std::vector<Fed> m_filling; // the reading side's
+    std::deque<std::vector<Fed>> m_batches;
+    std::vector<Fed> m_taking; // the laying-out side's
+    size_t m_next = 0;
+    std::vector<TPreparedRow> m_backRows; // handed back
+    QStringList m_backTexts;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+};
+
 // The body's rows as the layout walks them: the records read as laid out
-// are asked for when they are reached, and only the last few are kept for
-// the look ahead and back of the page breaks (a row, the rows after a band).
+// are asked for when they are reached (or taken from the thread that reads
+// them, in the order read), and only the last few are kept for the look
+// ahead and back of the page breaks (a row, the rows after a band).
 class BodyRows {
 public:
-    explicit BodyRows(const TPreparedReport &rep) : m_rep(rep)
+    explicit BodyRows(const TPreparedReport &rep, TRowFeed *feed = nullptr) : m_rep(rep), m_feed(feed)
     {
         size_t n = 0;
         for (const TPreparedRow &r : rep.Body) {
@@ -821,6 +1073,8 @@ public:
         for (Kept &k : m_kept)
             if (k.Index == i)
                 return k.Row;
+        if (m_feed)
+            return fed(i);
         Kept &k = m_kept[m_next];
         m_next = (m_next + 1) % m_kept.size();
         k.Index = size_t(-1); // until the texts are there
@@ -837,7 +1091,8 @@ public:
     public:
         explicit Walk(BodyRows &rows) : m_rows(rows)
         {
-            if (m_rows.m_lazy && m_rows.m_rep.Records)
+            // Fed rows are read by a walk of the reading side's.
+            if (m_rows.m_lazy && m_rows.m_rep.Records && !m_rows.m_feed)
                 m_rows.m_walk = m_rows.m_rep.Records->beginWalk();
         }
         ~Walk()
@@ -863,13 +1118,57 @@ public:
         return nullptr;
     }
 
+    // A page is done: the fed rows let go since are handed back with
+    // `texts`.
+    void pageDone(QStringList texts)
+    {
+        if (m_feed)
+            m_feed->giveBack(m_spent, texts);
+    }
+
+    // Whether body row `i` is a record read as laid out.
+    bool isRecord(size_t i) const
+    {
+        if (!m_lazy)
+            return false;
+        const size_t e = size_t(std::upper_bound(m_first.begin(), m_first.end(), i) - m_first.begin()) - 1;
+        return m_rep.Body[e].Type == TPreparedRow::Kind::TableRecords;
+    }
+
 private:
     struct Kept {
         size_t Index = size_t(-1);
         TPreparedRow Row;
         double Height = -1;
     };
+
+    // Record row `i` from the feed: the layout asks for them in order,
+    // looking a row or two ahead and back within what is kept.
+    const TPreparedRow &fed(size_t i)
+    {
+        if (m_taken != size_t(-1) && i <= m_taken)
+            throw std::logic_error("a record row asked for again after it was let go");
+        for (;;) {
+            auto [index, row] = m_feed->take();
+            Kept &k = m_kept[m_next];
+            m_next = (m_next + 1) % m_kept.size();
+            if (k.Index != size_t(-1))
+                m_spent.push_back(std::move(k.Row));
+            k.Index = index;
+            k.Row = std::move(row);
+            k.Height = -1;
+            m_taken = index;
+            if (index == i)
+                return k.Row;
+            if (index > i)
+                throw std::logic_error("a record row asked for out of order");
+        }
+    }
+
     const TPreparedReport &m_rep;
+    TRowFeed *m_feed = nullptr;
+    size_t m_taken = size_t(-1); // the last row taken from the feed
+    std::vector<TPreparedRow> m_spent; // fed rows let go, to be handed back
     std::vector<size_t> m_first; // the first row of each entry of the body
     size_t m_size = 0;
     bool m_lazy = false;
@@ -890,10 +1189,15 @@ struct PageStart {
 
 class TPageLayout {
 public:
-    TPageLayout(const TPreparedReport &rep, const QSizeF &paper, const QPaintDevice &device, const TProgressStep &going)
-        : m_rep(rep), m_tpl(rep.Template), m_paper(paper), m_device(device), m_rows(rep),
+    // With a feed, the records' rows are taken from it as another thread
+    // reads them.
+    TPageLayout(const TPreparedReport &rep, const QSizeF &paper, const QPaintDevice &device, const TProgressStep &going,
+                TRowFeed *feed = nullptr)
+        : m_rep(rep), m_tpl(rep.Template), m_paper(paper), m_device(device), m_rows(rep, feed),
           m_shapes(std::make_shared<TPrintShapes>(device)), m_going(going)
     {
+        if (feed)
+            m_shapes->keepLetGo();
         m_pxPerMm = device.logicalDpiY() / 25.4;
         m_left = m_tpl.Margins.left();
         m_width = std::max(10.0, paper.width() - m_tpl.Margins.left() - m_tpl.Margins.right());
@@ -961,7 +1265,7 @@ private:
         for (const TPreparedRow &r : m_rep.PageFooter)
             y += place(&page, r, y, rowHeight(r), QStringLiteral("pagefooter"));
         for (TPrintItem &i : page.Items) {
-            if (!totalKnown && i.Text.contains(kPagesMark))
+            if (!HasPageMarks(i.Text) || (!totalKnown && i.Text.contains(kPagesMark)))
                 continue;
             if (i.Text.contains(kPageMark))
                 i.Text.replace(kPageMark, QString::number(n + 1));
@@ -1007,30 +1311,40 @@ private:
     // A page being laid out keeps the shapes it measures for its painting.
     double textHeight(const QString &text, int font, double widthMm, bool wrap, Qt::Alignment align)
     {
-        const QFontMetricsF &fm = m_shapes->metrics(font);
+        const double lineHeight = m_shapes->lineHeight(font);
         if (!wrap || text.isEmpty())
-            return fm.height() / m_pxPerMm;
+            return lineHeight / m_pxPerMm;
         bool forPainting = m_page != nullptr;
         QString t = text;
-        if (t.contains(kPageMark) || t.contains(kPagesMark)) {
+        if (HasPageMarks(t)) {
             t.replace(kPageMark, QStringLiteral("999")).replace(kPagesMark, QStringLiteral("999"));
             forPainting = false; // painted with the numbers in
         }
         const double widthPx = widthMm * m_pxPerMm;
         if (plainLine(t)) {
-            const QSizeF line = m_shapes->lineSize(font, t, forPainting);
+            // Placed now for the painter, when the pairs place it.
+            const TShapedLine *placed = forPainting ? m_shapes->placedForPainting(font, t) : nullptr;
+            const QSizeF line = placed ? QSizeF(placed->Width, placed->Height) : m_shapes->lineSize(font, t, forPainting);
             if (line.width() <= widthPx - kFitSlack)
-                return std::max(fm.height(), line.height()) / m_pxPerMm;
+                return std::max(lineHeight, line.height()) / m_pxPerMm;
         }
-        return std::max(fm.height(), m_shapes->wrappedHeight(font, t, widthPx, align, forPainting)) / m_pxPerMm;
+        double wrapped = 0;
+        if (forPainting && m_shapes->wrappedForPainting(font, t, widthPx, wrapped))
+            return std::max(lineHeight, wrapped) / m_pxPerMm;
+        return std::max(lineHeight, m_shapes->wrappedHeight(font, t, widthPx, align, forPainting)) / m_pxPerMm;
     }
 
     const RowLayout &cellLayouts(const TPreparedRow &r)
     {
         const auto key = std::make_tuple(r.Block, int(r.Type), r.RowIndex);
+        // A table's rows come one after another.
+        if (m_lastLayout && m_lastLayout->first == key)
+            return m_lastLayout->second;
         const auto known = m_rowLayouts.find(key);
-        if (known != m_rowLayouts.end())
+        if (known != m_rowLayouts.end()) {
+            m_lastLayout = &*known;
             return known->second;
+        }
         RowLayout out;
         const TPrintFont band = bandFont(r);
         if (r.Type == TPreparedRow::Kind::Static) {
@@ -1055,7 +1369,8 @@ private:
             c.FontSlot = m_shapes->font(c.Font);
             out.TotalWeight += c.Weight;
         }
-        return m_rowLayouts.emplace(key, std::move(out)).first->second;
+        m_lastLayout = &*m_rowLayouts.emplace(key, std::move(out)).first;
+        return m_lastLayout->second;
     }
 
     double rowHeight(const TPreparedRow &r)
@@ -1158,6 +1473,9 @@ private:
             finish(*m_page, count() - 1, false);
             (*m_done)(*m_page, count() - 1);
             m_page->Items.clear();
+            // What the page held of the rows read on another thread is
+            // let go there.
+            m_rows.pageDone(m_shapes->takeLetGo());
             m_starts.push_back(PageStart{row, header, repeat});
             m_y = m_top;
             return true;
@@ -1257,6 +1575,7 @@ private:
     size_t m_itemsAPage = 0;
     std::shared_ptr<TPrintShapes> m_shapes;
     std::map<std::tuple<int, int, int>, RowLayout> m_rowLayouts;
+    const std::pair<const std::tuple<int, int, int>, RowLayout> *m_lastLayout = nullptr;
     std::unordered_map<const TPreparedRow *, double> m_heights; // of the prepared report's own rows
     TProgressStep m_going;
 };
@@ -1433,10 +1752,11 @@ public:
     TLineShaper::Wrapped &wrapping() { return m_wrapping; }
     TLineShaper::Glyphs &wrappedGlyphs() { return m_glyphs; }
     // Draws the lines placed there, each from the text's top-left corner.
-    void wrappedLines(const QPointF &topLeft)
+    void wrappedLines(const QPointF &topLeft) { wrappedLines(m_wrapping, m_glyphs, topLeft); }
+    void wrappedLines(const TLineShaper::Wrapped &wrapping, const TLineShaper::Glyphs &glyphs, const QPointF &topLeft)
     {
-        for (const TLineShaper::Line &line : m_wrapping.Lines)
-            m_pdf.drawGlyphs(m_glyphs.Font, m_glyphs.Ids.data() + line.First, m_glyphs.Positions.data() + line.First,
+        for (const TLineShaper::Line &line : wrapping.Lines)
+            m_pdf.drawGlyphs(glyphs.Font, glyphs.Ids.data() + line.First, glyphs.Positions.data() + line.First,
                              size_t(line.Length), topLeft);
     }
 
@@ -1534,8 +1854,9 @@ void PaintPage(Canvas &out, TPrintShapes &shapes, double kx, double ky, const TP
         // A plain text that fits its box shows on one line, the same in
         // every cell, wrapped or not: one shaping serves them all, and its
         // glyphs are drawn as they are.
+        const TPrintShapes::Found *found = shapes.found(f, i.Text);
         if (plainLine(i.Text)) {
-            const TShapedLine *line = shapes.placed(f, i.Text);
+            const TShapedLine *line = found && found->Placed ? &found->Line : shapes.placed(f, i.Text);
             if (!line && shapes.lineSize(f, i.Text, true).width() <= box.width() - kFitSlack)
                 line = &shapes.line(f, i.Text);
             if (line && line->Width <= box.width() - kFitSlack) {
@@ -1552,9 +1873,14 @@ void PaintPage(Canvas &out, TPrintShapes &shapes, double kx, double ky, const TP
             // layout's own reckoning of it could land on the other side.
             if constexpr (Canvas::kPlacesWrappedLines) {
                 const double w = box.width() * 64;
-                if (!(i.Align & (Qt::AlignRight | Qt::AlignHCenter | Qt::AlignJustify)) &&
-                    std::floor(w - kGridMargin) == std::floor(w + kGridMargin) &&
-                    shapes.wrappedLines(f, i.Text, box.width(), out.wrapping(), &out.wrappedGlyphs())) {
+                const bool placed = !(i.Align & (Qt::AlignRight | Qt::AlignHCenter | Qt::AlignJustify)) &&
+                                    std::floor(w - kGridMargin) == std::floor(w + kGridMargin);
+                if (placed && found && found->Box >= 0 && found->Box == TPrintShapes::WrapBox(box.width())) {
+                    const double top = middle ? box.top() + (box.height() - found->Wrapped.Height) / 2 : box.top();
+                    out.wrappedLines(found->Wrapped, found->Glyphs, QPointF(box.left(), top));
+                    continue;
+                }
+                if (placed && shapes.wrappedLines(f, i.Text, box.width(), out.wrapping(), &out.wrappedGlyphs())) {
                     const double top = middle ? box.top() + (box.height() - out.wrapping().Height) / 2 : box.top();
                     out.wrappedLines(QPointF(box.left(), top));
                     continue;
@@ -1694,7 +2020,70 @@ constexpr int kPdfDpi = 1200;
 
 } // namespace
 
+namespace {
+
+// The pages of a prepared report written into a PDF writer on `file`,
+// each as the walk through the rows fills it; the texts that show the total
+// of pages are drawn at the end, each page naming them where they stand.
+// With a feed the records' rows come from it (another thread reads them)
+// and the pages are finished only when the reading says so; without one,
+// the walk reads them and `going` is asked. Refused: a write failed.
+// Whatever ends the walk, the writer is gone (and so is its packer) on
+// return.
+TPaintResult WritePages(const TPreparedReport &report, const QPagedPaintDevice &measure, QIODevice &file,
+                        const TProgressStep &going, TRowFeed *feed)
+{
+    TPageLayout layout(report, DevicePaperMm(measure), measure, going, feed);
+    TPrintShapes &shapes = *layout.shapes();
+    const double kx = measure.logicalDpiX() / 25.4, ky = measure.logicalDpiY() / 25.4;
+    TPdfWriter pdf(file, measure.logicalDpiX(), report.Template.Title, QStringLiteral("Tobrix Pro"));
+    TPdfCanvas canvas(pdf, shapes);
+    const QSizeF paperPt = measure.pageLayout().fullRectPoints().size();
+    TTotalTexts totals;
+    layout.stream([&](TPrintPage &page, int n) {
+        if (feed)
+            feed->goOn();
+        pdf.beginPage(paperPt);
+        const auto total = std::stable_partition(page.Items.begin(), page.Items.end(), [](const TPrintItem &i) {
+            return !i.Text.contains(kPagesMark);
+        });
+        std::vector<TPrintItem> later(std::make_move_iterator(total), std::make_move_iterator(page.Items.end()));
+        page.Items.erase(total, page.Items.end());
+        PaintPage(canvas, shapes, kx, ky, page);
+        // Drawn over the page's shades and borders, as the painter draws
+        // every text after them.
+        if (!later.empty())
+            totals.keep(std::move(later), n, pdf.later());
+        pdf.endPage();
+    });
+    const int count = layout.count();
+    totals.each(count, [&](int form, const TPrintPage &page) {
+        pdf.beginLater(form);
+        PaintPage(canvas, shapes, kx, ky, page);
+        pdf.endLater();
+    });
+    const bool go = feed ? feed->whole() : !going || going(layout.rowCount(), layout.rowCount());
+    if (!go)
+        return TPaintResult::Stopped;
+    return pdf.finish() ? TPaintResult::Done : TPaintResult::Refused;
+}
+
+// From this many body rows on, the rows are read on the caller's thread
+// while another lays out and paints the pages; below it the thread's own
+// start (its fonts loaded anew, its memory taken fresh) costs more than it
+// saves.
+constexpr size_t kRowsReadBeside = 2000;
+
+} // namespace
+
 bool WriteReportPdf(const TPreparedReport &report, const QString &path, const TProgressStep &going)
+{
+    return WriteReportPdf(report, path, going,
+                          BodyRows(report).size() >= kRowsReadBeside ? TPdfThreads::Two : TPdfThreads::One);
+}
+
+bool WriteReportPdf(const TPreparedReport &report, const QString &path, const TProgressStep &going,
+                    TPdfThreads threads)
 {
     // The new file beside the target, under a name of its own; it takes the
     // target's place only when every page is in it.
@@ -1726,48 +2115,61 @@ bool WriteReportPdf(const TPreparedReport &report, const QString &path, const TP
         return stopped();
     bool whole = false, halted = false;
     std::exception_ptr failed;
-    try {
-        // Each page is written as the walk through the rows fills it; the
-        // texts that show the total of pages are drawn at the end, each page
-        // naming them where they stand. Whatever ends the walk, the writer
-        // is gone (and so is its packer) before the file is given up.
-        TPageLayout layout(report, DevicePaperMm(measure), measure, going);
-        TPrintShapes &shapes = *layout.shapes();
-        const double kx = measure.logicalDpiX() / 25.4, ky = measure.logicalDpiY() / 25.4;
-        TPdfWriter pdf(file, measure.logicalDpiX(), report.Template.Title, QStringLiteral("Tobrix Pro"));
-        TPdfCanvas canvas(pdf, shapes);
-        const QSizeF paperPt = measure.pageLayout().fullRectPoints().size();
-        TTotalTexts totals;
-        layout.stream([&](TPrintPage &page, int n) {
-            pdf.beginPage(paperPt);
-            const auto total = std::stable_partition(page.Items.begin(), page.Items.end(), [](const TPrintItem &i) {
-                return !i.Text.contains(kPagesMark);
-            });
-            std::vector<TPrintItem> later(std::make_move_iterator(total), std::make_move_iterator(page.Items.end()));
-            page.Items.erase(total, page.Items.end());
-            PaintPage(canvas, shapes, kx, ky, page);
-            // Drawn over the page's shades and borders, as the painter draws
-            // every text after them.
-            if (!later.empty())
-                totals.keep(std::move(later), n, pdf.later());
-            pdf.endPage();
+    if (threads == TPdfThreads::One) {
+        try {
+            const TPaintResult written = WritePages(report, measure, file, going, nullptr);
+            halted = written == TPaintResult::Stopped;
+            whole = written == TPaintResult::Done;
+        } catch (const TPrintStopped &) {
+            halted = true;
+        } catch (...) {
+            // A record that cannot be read, or a writer that cannot start,
+            // ends the file too: no part of it stays beside the target.
+            failed = std::current_exception();
+        }
+    } else {
+        // The records are read here, in the walk's order, and handed to
+        // the thread that lays out and paints; fonts and glyphs are that
+        // thread's alone from the first measuring to the fonts written.
+        TRowFeed feed;
+        TPaintResult paged = TPaintResult::Stopped;
+        std::exception_ptr pagesFailed;
+        std::thread pages([&] {
+            try {
+                paged = WritePages(report, measure, file, {}, &feed);
+            } catch (const TPrintStopped &) {
+                paged = TPaintResult::Stopped;
+            } catch (...) {
+                pagesFailed = std::current_exception();
+            }
+            if (pagesFailed)
+                feed.abandon();
         });
-        const int count = layout.count();
-        totals.each(count, [&](int form, const TPrintPage &page) {
-            pdf.beginLater(form);
-            PaintPage(canvas, shapes, kx, ky, page);
-            pdf.endLater();
-        });
-        halted = going && !going(layout.rowCount(), layout.rowCount());
-        whole = !halted && pdf.finish();
-    } catch (const TPrintStopped &) {
-        halted = true;
-    } catch (...) {
-        // A record that cannot be read, or a writer that cannot start, ends
-        // the file too: no part of it stays beside the target.
-        failed = std::current_exception();
+        try {
+            BodyRows rows(report);
+            const BodyRows::Walk walk(rows);
+            const size_t count = rows.size();
+            for (size_t i = 0; i < count && !feed.abandoned(); ++i) {
+                if (going && !going(int(i), int(count))) {
+                    halted = true;
+                    break;
+                }
+                if (rows.isRecord(i) && !feed.put(i, rows.at(i)))
+                    break;
+            }
+            if (!halted && !feed.abandoned())
+                halted = going && !going(int(count), int(count));
+        } catch (...) {
+            failed = std::current_exception();
+        }
+        feed.close(!halted && !failed);
+        pages.join();
+        if (!failed && pagesFailed)
+            failed = pagesFailed;
+        halted = halted || (!failed && paged == TPaintResult::Stopped);
+        whole = paged == TPaintResult::Done;
     }
-    if (halted)
+    if (halted && !failed)
         return stopped();
     if (failed) {
         stopped();

@@ -238,6 +238,12 @@ TPaintResult PaintReport(TReportPages &pages, QPagedPaintDevice &device, const T
 // and a file that was there stays as it was. False when stopped; a file that
 // cannot be written throws TPrintError (Output).
 bool WriteReportPdf(const TPreparedReport &report, const QString &path, const TProgressStep &going);
+// The same, on one thread or with the records read on the caller's while
+// another lays out and paints (what the call above picks for a long
+// printout): the same file either way.
+enum class TPdfThreads { One, Two };
+bool WriteReportPdf(const TPreparedReport &report, const QString &path, const TProgressStep &going,
+                    TPdfThreads threads);
 
 // Formats one value as a placeholder of the given format shows it.
 QString FormatReportValue(const QVariant &value, const TTextPiece &piece);

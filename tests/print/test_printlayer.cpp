@@ -1180,6 +1180,119 @@ TEST(PrintPages, AStoppedPdfWritesNothingAndKeepsTheFileThatWasThere)
     EXPECT_EQ(kept.readAll(), QByteArray("old"));
 }
 
+// A long printout's records are read on the caller's thread while another
+// thread lays out and paints its pages: the file is byte for byte the one
+// written on one thread, and a record that cannot be read or a stop at any
+// step ends it as it ends there, nothing left behind.
+TEST(PrintPages, APdfWrittenBesideItsReadingIsTheOneWrittenOnOneThread)
+{
+    // Records read as laid out over many of the batches handed on, texts
+    // that wrap, are cut, show the total of pages, and a table after them
+    // whose rows are prepared.
+    const QString xml = report(
+        QStringLiteral("<title><text font-size=\"14\" bold=\"true\">Heading [Who]</text></title>"
+                       "<table dataset=\"rows\" header=\"every-page\">"
+                       "<column width=\"1\" align=\"right\" title=\"No\">[N]</column>"
+                       "<column width=\"4\" title=\"Text of the row\">[TEXT]</column>"
+                       "<column width=\"2\" wrap=\"false\" title=\"Ref\">[TEXT] of [PAGES]</column></table>"
+                       "<summary><text bold=\"true\">Sums</text></summary>"
+                       "<table dataset=\"sums\"><column title=\"Sum\">[S]</column></table>"),
+        QStringLiteral("size=\"A5\" font-size=\"8\""));
+    constexpr int kRows = 430;
+    const auto source = [](int failAt) {
+        TReportSource s = rowsSource(kRows, [failAt](int r) {
+            if (r == failAt)
+                throw std::runtime_error("the record cannot be read");
+            if (r % 7 == 0)
+                return QStringLiteral("Операция %1: a description long enough to take two lines of its column").arg(r);
+            return r % 3 ? QStringLiteral("row %1").arg(r) : QStringLiteral("Контрагент №%1").arg(r % 50);
+        });
+        s.DataSets[QStringLiteral("rows")].AsLaidOut = true;
+        s.DataSets[QStringLiteral("sums")] = TReportDataSet{[] { return 3; }, [](int r, const QString &f) -> std::optional<QVariant> {
+                                                                if (f == QLatin1String("S"))
+                                                                    return QVariant(QStringLiteral("%1.00").arg(r * 1000));
+                                                                return std::nullopt;
+                                                            }};
+        return s;
+    };
+    const auto bytes = [](const QString &path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QString dir = QDir(TestTempDir()).filePath(QStringLiteral("beside"));
+    QDir(dir).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(dir));
+    const auto folderOf = [&dir](TPdfThreads threads) {
+        const QString d = QDir(dir).filePath(threads == TPdfThreads::One ? QStringLiteral("one") : QStringLiteral("two"));
+        QDir(d).removeRecursively();
+        QDir().mkpath(d);
+        return d;
+    };
+
+    const TReportSource whole = source(-1);
+    const TPreparedReport rep = PrepareReport(parse(xml), whole);
+    const QString one = QDir(folderOf(TPdfThreads::One)).filePath(QStringLiteral("out.pdf"));
+    const QString two = QDir(folderOf(TPdfThreads::Two)).filePath(QStringLiteral("out.pdf"));
+    int calls[2] = {0, 0};
+    ASSERT_TRUE(WriteReportPdf(rep, one, [&](int, int) { return ++calls[0] > 0; }, TPdfThreads::One));
+    ASSERT_TRUE(WriteReportPdf(rep, two, [&](int, int) { return ++calls[1] > 0; }, TPdfThreads::Two));
+    const QByteArray written = bytes(one);
+    ASSERT_GT(written.size(), 10000);
+    EXPECT_TRUE(bytes(two) == written) << "the same file on two threads";
+    EXPECT_EQ(calls[1], calls[0]) << "the same steps";
+    EXPECT_GE(PdfPages(two).size(), 10);
+
+    // Stopped before the layout, on the first rows, in the middle, at the
+    // last row and when whole; every step counted as on one thread.
+    for (const int stopAt : {1, 2, 3, 40, 200, calls[0] - 1, calls[0]}) {
+        SCOPED_TRACE(testing::Message() << "stop at call " << stopAt);
+        int lastDone[2] = {-1, -1}, asked[2] = {0, 0};
+        for (const TPdfThreads threads : {TPdfThreads::One, TPdfThreads::Two}) {
+            const int t = threads == TPdfThreads::One ? 0 : 1;
+            const QString path = QDir(folderOf(threads)).filePath(QStringLiteral("out.pdf"));
+            EXPECT_FALSE(WriteReportPdf(rep, path,
+                                        [&](int done, int) {
+                                            lastDone[t] = done;
+                                            return ++asked[t] != stopAt;
+                                        },
+                                        threads));
+            EXPECT_EQ(QDir(QFileInfo(path).path()).entryList(QDir::Files | QDir::Hidden), QStringList{})
+                << "nothing written, no part left";
+        }
+        EXPECT_EQ(asked[1], asked[0]);
+        EXPECT_EQ(lastDone[1], lastDone[0]);
+    }
+
+    // A record that cannot be read: at the first, at either side of a batch
+    // handed on, further on and at the last.
+    for (const int failAt : {0, 31, 32, 33, 300, kRows - 1}) {
+        SCOPED_TRACE(testing::Message() << "record " << failAt << " cannot be read");
+        const TReportSource failing = source(failAt);
+        const TPreparedReport broken = failAt == 0 ? TPreparedReport{} : PrepareReport(parse(xml), failing);
+        if (failAt == 0) {
+            EXPECT_THROW(PrepareReport(parse(xml), failing), std::runtime_error) << "the first is read to prepare";
+            continue;
+        }
+        for (const TPdfThreads threads : {TPdfThreads::One, TPdfThreads::Two}) {
+            const QString path = QDir(folderOf(threads)).filePath(QStringLiteral("out.pdf"));
+            {
+                QFile old(path);
+                ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+                old.write("old");
+            }
+            try {
+                WriteReportPdf(broken, path, {}, threads);
+                ADD_FAILURE() << "written";
+            } catch (const std::runtime_error &e) {
+                EXPECT_STREQ(e.what(), "the record cannot be read");
+            }
+            EXPECT_EQ(QDir(QFileInfo(path).path()).entryList(QDir::Files | QDir::Hidden),
+                      QStringList{QStringLiteral("out.pdf")});
+            EXPECT_EQ(bytes(path), QByteArray("old"));
+        }
+    }
+}
+
 TEST(PrintPages, SaveAsPdfShowsItsProgressAndACancelWritesNothing)
 {
     FakeUi fake;

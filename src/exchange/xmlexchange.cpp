@@ -478,24 +478,6 @@ const QString kExportConditions = QStringLiteral(
     "AND (%2<=:DATETO) AND (%2>=:DATEFROM)%1 "
     "ORDER BY %2, OPERATION.ID");
 
-// Whether the desktop connection's page cache holds the journal's table:
-// its rows (the highest key) at some twenty-five a page of the generator's
-// journals (twenty-seven measured at 10^4 rows) against the cache's pages.
-bool JournalInPageCache()
-{
-    Statement st(conn(), QStringLiteral("SELECT (SELECT MAX(ID) FROM OPERATION) AS M, "
-                                        "(SELECT cache_size FROM pragma_cache_size) AS C, "
-                                        "(SELECT page_size FROM pragma_page_size) AS P"));
-    st.exec();
-    if (!st.next() || st.isNull(QStringLiteral("M")))
-        return true;
-    constexpr qint64 kRowsPerPage = 25;
-    const qint64 cache = st.toInt(QStringLiteral("C")), pageSize = st.toInt(QStringLiteral("P"));
-    // A negative cache size is in kibibytes, a positive one in pages.
-    const qint64 pages = cache < 0 ? -cache * 1024 / std::max<qint64>(pageSize, 512) : cache;
-    return st.toInt(QStringLiteral("M")) <= pages * kRowsPerPage;
-}
-
 // How the desktop reads the period: a period over much of the journal in
 // one pass over the table, sorted after (the order too is kept off the date
 // index), rather than through the date index with a row lookup per entry in
@@ -506,7 +488,7 @@ bool JournalInPageCache()
 // only the keys (ExportSql) and keeps its plan.
 JournalIndexes ExportIndexes(const QDate &from, const QDate &to)
 {
-    if (conn().dialect().choosesScanItself() || JournalInPageCache())
+    if (IndexesForWholeJournal(conn()) == JournalIndexes::Offered)
         return JournalIndexes::Offered;
     return IndexesForPeriod(from, to);
 }

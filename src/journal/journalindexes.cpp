@@ -1,4 +1,5 @@
 #include "journalindexes.h"
+#include "connection.h"
 #include "dmunit.h"
 #include "statement.h"
 
@@ -68,4 +69,24 @@ JournalIndexes IndexesForAccount(qint64 accountId)
     st.bindInt(QStringLiteral("ENOUGH"), threshold + 1);
     st.exec();
     return st.next() && st.toInt(QStringLiteral("N")) > threshold ? JournalIndexes::Kept : JournalIndexes::Offered;
+}
+
+JournalIndexes IndexesForWholeJournal(Connection &c)
+{
+    if (c.dialect().choosesScanItself())
+        return JournalIndexes::Offered;
+    // The table's pages stand for the highest key at some twenty-five rows a
+    // page of the generator's journals (twenty-seven measured at 10^4 rows),
+    // against the cache's pages.
+    Statement st(c, QStringLiteral("SELECT (SELECT MAX(ID) FROM OPERATION) AS M, "
+                                   "(SELECT cache_size FROM pragma_cache_size) AS C, "
+                                   "(SELECT page_size FROM pragma_page_size) AS P"));
+    st.exec();
+    if (!st.next() || st.isNull(QStringLiteral("M")))
+        return JournalIndexes::Offered;
+    constexpr qint64 kRowsPerPage = 25;
+    const qint64 cache = st.toInt(QStringLiteral("C")), pageSize = st.toInt(QStringLiteral("P"));
+    // A negative cache size is in kibibytes, a positive one in pages.
+    const qint64 pages = cache < 0 ? -cache * 1024 / std::max<qint64>(pageSize, 512) : cache;
+    return st.toInt(QStringLiteral("M")) <= pages * kRowsPerPage ? JournalIndexes::Offered : JournalIndexes::Kept;
 }

@@ -8,6 +8,8 @@
 #include <QDate>
 #include <QString>
 
+class Connection;
+
 enum class JournalIndexes { Offered, Kept };
 
 // A column written so that neither kind reads it through an index (a
@@ -26,3 +28,11 @@ JournalIndexes IndexesForPeriod(const QDate &from, const QDate &to);
 // past that part). The server keeps its plans: a count there visits every
 // row it counts.
 JournalIndexes IndexesForAccount(qint64 accountId);
+
+// For a read of the whole journal in an order one of its indexes gives (the
+// days, the kinds): offered on the desktop while the journal's table stays in
+// the connection's page cache, where each row looked up through the index is
+// a step in memory and no sort is needed; kept once it does not, where every
+// lookup may read a page from the file and one pass over the table sorted
+// after costs less. The server plans such reads itself: offered there.
+JournalIndexes IndexesForWholeJournal(Connection &c);

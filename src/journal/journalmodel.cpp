@@ -220,14 +220,20 @@ int TJournalModel::RowOfId(qint64 id) const
     return row >= 0 && row < m_count ? int(row) : -1;
 }
 
-qint32 TJournalModel::internName(std::string_view bytes) const
+qint32 TJournalModel::internName(std::string_view bytes, int slot) const
 {
+    // A number whose name has these bytes is theirs: the pool holds each
+    // name once (also across a load, which empties the pool).
+    qint32 &last = m_lastNames[slot];
+    if (last > 0 && size_t(last) < m_names.size() &&
+        m_names[size_t(last)] == QByteArrayView(bytes.data(), qsizetype(bytes.size())))
+        return last;
     if (const auto it = m_nameIndex.find(bytes); it != m_nameIndex.end())
-        return it->second;
+        return last = it->second;
     const qint32 index = qint32(m_names.size());
     m_nameIndex.emplace(std::string(bytes), index);
     m_names.emplace_back(bytes.data(), qsizetype(bytes.size()));
-    return index;
+    return last = index;
 }
 
 namespace {
@@ -302,7 +308,7 @@ void TJournalModel::readRow(const TRowReader &rd, const Columns &c, Row &r, QByt
     r.EditDate = text(c.Edit);
     for (int s = 0; s < sCount; ++s) {
         const std::string_view name = rd.TextBytes(c.Names[s]);
-        r.Names[s] = isNull(c.Names[s], name) ? 0 : internName(name);
+        r.Names[s] = isNull(c.Names[s], name) ? 0 : internName(name, s);
     }
 }
 
@@ -483,8 +489,8 @@ TJournalRowWalk::TJournalRowWalk(const TJournalModel &model, bool inOrder) : m_m
             return;
     }
     const TJournalModel::Loaded &l = *model.m_loaded;
-    const std::optional<TSqlText> q =
-        JournalRowsInOrder(model.m_conn->dialect(), l.Filter, l.AccountId, l.SortField, l.Ascending);
+    const std::optional<TSqlText> q = JournalRowsInOrder(model.m_conn->dialect(), l.Filter, l.AccountId, l.SortField,
+                                                         l.Ascending, IndexesForWholeJournal(*model.m_conn));
     if (!q)
         return;
     m_stream.emplace(*model.m_conn, *q);

@@ -163,7 +163,8 @@ private:
     const Batch &batchOf(int row) const;
     const Row &rowAt(int row) const;
     QString text(int row, const TextRef &r) const;
-    qint32 internName(std::string_view bytes) const;
+    // The pool's number of a name as read in `slot` of a row.
+    qint32 internName(std::string_view bytes, int slot) const;
     int nameSlot(const QString &field) const;
 
     Connection *m_conn = nullptr;
@@ -183,6 +184,9 @@ private:
         size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
     };
     mutable std::unordered_map<std::string, qint32, NameHash, std::equal_to<>> m_nameIndex;
+    // The name each slot read last: rows in a row mostly repeat it (one
+    // account, currency, user), and its bytes compare cheaper than a hash.
+    mutable qint32 m_lastNames[sCount] = {};
     QIcon m_icons[40];
     std::optional<Loaded> m_loaded;
 };
@@ -190,7 +194,9 @@ private:
 // Every row of a journal list in the grid's order, one after another from
 // the first, for the commands that walk them all (the export): where an
 // index gives the grid's order, one statement in that order instead of a
-// statement for every batch of keys (a round trip each on the server); a
+// statement for every batch of keys (a round trip each on the server), and
+// for the whole journal past the page cache one pass over the table sorted
+// in that order (IndexesForWholeJournal); a
 // row whose batch the grid holds is given as the grid holds it, so the walk
 // gives the rows the grid gives. Call the model's CompleteOrder first. The model must outlive the walk; the
 // grid may read its rows meanwhile (the row walked to is the walk's own

@@ -276,15 +276,24 @@ QString JournalBatchQuery(int batch)
 }
 
 std::optional<TSqlText> JournalRowsInOrder(const Dialect &dialect, const TJournalFilter &filter, qint64 accountId,
-                                           const QString &sortField, bool ascending)
+                                           const QString &sortField, bool ascending, JournalIndexes whole)
 {
     const TJournalIndexQuery keys = JournalIndexQuery(dialect, filter, accountId, sortField, ascending);
     if (!keys.Ordered)
         return std::nullopt;
     const TSqlText where = JournalConditions(dialect, filter, accountId);
+    QString orderBy = indexOrderBy(dialect, accountId, sortField, ascending);
+    // The whole journal with its index kept: the same order from one pass
+    // over the table and a sort. Every term is kept off the indexes, the
+    // key's too: SQLite would otherwise walk the account's index, looking
+    // each row up all the same. The key is the table's own order.
+    if (whole == JournalIndexes::Kept && accountId <= 0 && filter.ISINTERVAL != 1 && sortField != QLatin1String("ID")) {
+        const QString direction = ascending ? QStringLiteral(" ASC") : QStringLiteral(" DESC");
+        orderBy = QStringLiteral("ORDER BY ") + dialect.noIndexColumn(JournalSortExpression(sortField)) + direction +
+                  QStringLiteral(", ") + dialect.noIndexColumn(QStringLiteral("OPERATION.ID")) + direction;
+    }
     TSqlText q;
-    q.Sql = JournalSelectFrom() + where.Sql + u'\n' + indexOrderBy(dialect, accountId, sortField, ascending) +
-            dialect.firstRowsPlan();
+    q.Sql = JournalSelectFrom() + where.Sql + u'\n' + orderBy + dialect.firstRowsPlan();
     q.Binds = where.Binds;
     return q;
 }

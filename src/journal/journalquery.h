@@ -116,10 +116,13 @@ QString JournalBatchQuery(int batch);
 
 // The same columns of every row the filter keeps, in the grid's order, from
 // one statement: where an index gives that order (JournalIndexQuery's
-// Ordered), the plan that read the grid's keys. None where the keys are
-// sorted in memory. Throws DbError for a name outside the fixed sort list.
+// Ordered), the plan that read the grid's keys, or for the whole journal
+// (every account, every day) with `whole` kept (IndexesForWholeJournal), one
+// pass over the table sorted in that order. None where the keys are sorted
+// in memory. Throws DbError for a name outside the fixed sort list.
 std::optional<TSqlText> JournalRowsInOrder(const Dialect &dialect, const TJournalFilter &filter, qint64 accountId,
-                                           const QString &sortField, bool ascending);
+                                           const QString &sortField, bool ascending,
+                                           JournalIndexes whole = JournalIndexes::Offered);
 
 // A currency row of the journal's currency list (printout and export walk it).
 struct TCurrencyRow {

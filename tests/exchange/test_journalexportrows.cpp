@@ -8,6 +8,9 @@
 #include "journalexport.h"
 #include "journalmodel.h"
 #include "journalprint.h"
+#include "dbwatch.h"
+#include "journalindexes.h"
+#include "journalquery.h"
 #include "mainformfixture.h"
 #include "printpages.h"
 #include "xmltestutil.h"
@@ -382,6 +385,69 @@ TEST_P(JournalExportRows, AWalkWhoseStatementFailsGoesOnByKey)
             << r;
     }
     EXPECT_FALSE(walk.Next());
+}
+
+// A journal whose table the desktop's page cache no longer holds is walked
+// in one pass over the table sorted after, instead of through the index of
+// its order: the rows come in the grid's order all the same, ties (many
+// rows on one day, on one kind) by key in the order's direction, so the
+// walk's statement gives every row in its place and nothing is read by key.
+TEST_P(JournalExportRows, AWholeJournalWalkedPastThePageCacheComesInTheGridsOrder)
+{
+    Open(1, 1);
+    Statement(conn(), QStringLiteral("UPDATE OPERATION SET OPERDATE=:D WHERE ID - 3 * (ID / 3) = 1"))
+        .bindDate("D", QDate(2025, 5, 5))
+        .exec();
+    if (!server())
+        Statement(conn(), QStringLiteral("PRAGMA cache_size=0")).exec();
+    for (const auto &[field, order] : {std::pair{"OPERDATE", "ASC"}, std::pair{"OPERDATE", "DESC"},
+                                       std::pair{"OPERTYPE", "ASC"}, std::pair{"OPERTYPE", "DESC"}}) {
+        const std::string what = std::string(field) + ' ' + order;
+        TJournalModel m;
+        m.Load(conn(), TJournalFilter(), -1, QLatin1String(field), QLatin1String(order));
+        ASSERT_EQ(m.rowCount(), kRows) << what;
+        // The server walks the days' index alone (its plan), and sorts the
+        // kinds in memory.
+        const std::optional<TSqlText> q =
+            JournalRowsInOrder(conn().dialect(), TJournalFilter(), -1, QLatin1String(field),
+                               QLatin1String(order) == QLatin1String("ASC"), IndexesForWholeJournal(conn()));
+        ASSERT_TRUE(q || server()) << what;
+        if (!server()) {
+            const QString plan = PlanOf(q->Sql);
+            EXPECT_TRUE(plan.contains(QLatin1String("TEMP B-TREE FOR ORDER BY")) &&
+                        !plan.contains(QLatin1String("OPERATION USING")))
+                << what << ": " << plan.toStdString();
+        }
+        struct Walked {
+            qint32 ID, Date;
+            double SumTo;
+            QString Description, Article;
+        };
+        std::vector<Walked> walked;
+        const qint64 before = StatementsExecuted();
+        {
+            TJournalRowWalk walk(m);
+            while (walk.Next()) {
+                const TJournalModel::Row &r = walk.Fields();
+                const std::string_view d = walk.Text(r.Description), a = walk.Name(r.Names[TJournalModel::sArticle]);
+                walked.push_back({r.ID, r.OperDate, r.SumTo, QString::fromUtf8(d.data(), qsizetype(d.size())),
+                                  QString::fromUtf8(a.data(), qsizetype(a.size()))});
+            }
+        }
+        if (q) {
+            EXPECT_LE(StatementsExecuted() - before, 2) << what << ": rows were read by key, one came out of its place";
+        }
+        ASSERT_EQ(int(walked.size()), kRows) << what;
+        for (int r = 0; r < kRows; ++r) {
+            ASSERT_EQ(walked[size_t(r)].ID, m.IdAt(r)) << what << " row " << r;
+            EXPECT_EQ(walked[size_t(r)].Date, m.OperDate(r).toJulianDay()) << what << " row " << r;
+            EXPECT_EQ(walked[size_t(r)].SumTo, m.SumTo(r)) << what << " row " << r;
+            EXPECT_EQ(walked[size_t(r)].Description, m.StoredDescription(r)) << what << " row " << r;
+            EXPECT_EQ(walked[size_t(r)].Article, m.Name(r, QStringLiteral("ARTICLEDESC"))) << what << " row " << r;
+        }
+    }
+    if (!server())
+        Statement(conn(), QStringLiteral("PRAGMA cache_size=-2000")).exec();
 }
 
 TOBRIX_BOTH_KINDS(JournalExportRows);

@@ -3,7 +3,9 @@
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
+#include <string_view>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -26,26 +28,29 @@ quint32 tagOf(const char *tag)
     return be32(tag);
 }
 
-void putBe16(std::string &s, unsigned v)
+void putBe16(char *to, unsigned v)
 {
-    s += char((v >> 8) & 0xFF);
-    s += char(v & 0xFF);
+    to[0] = char((v >> 8) & 0xFF);
+    to[1] = char(v & 0xFF);
 }
 
-void putBe32(std::string &s, quint32 v)
+void putBe32(char *to, quint32 v)
 {
-    putBe16(s, v >> 16);
-    putBe16(s, v & 0xFFFF);
+    putBe16(to, v >> 16);
+    putBe16(to + 2, v & 0xFFFF);
 }
 
-quint32 tableChecksum(const std::string &t)
+// The sum of the table's big-endian words, the last one filled with zeros.
+quint32 tableChecksum(std::string_view t)
 {
     quint32 sum = 0;
-    for (size_t i = 0; i < t.size(); i += 4) {
-        quint32 word = 0;
-        for (size_t k = 0; k < 4; ++k)
-            word = (word << 8) | (i + k < t.size() ? quint8(t[i + k]) : 0);
-        sum += word;
+    size_t i = 0;
+    for (; i + 4 <= t.size(); i += 4)
+        sum += be32(t.data() + i);
+    if (i < t.size()) {
+        char last[4] = {};
+        std::memcpy(last, t.data() + i, t.size() - i);
+        sum += be32(last);
     }
     return sum;
 }
@@ -299,63 +304,74 @@ std::string TFontTables::subset(std::vector<bool> used) const
         }
         round = std::move(next);
     }
-    std::string newGlyf, newLoca;
+    // The font's new tables and those it keeps, in the order of their tags
+    // as the table directory wants them, written at once into a file of
+    // their total size.
+    const auto padded = [](size_t n) { return (n + 3) / 4 * 4; };
+    size_t glyfSize = 0;
+    for (size_t g = 0; g < glyphs; ++g)
+        if (used[g])
+            glyfSize += padded(size_t(outline[quint32(g)].size()));
+    std::string newGlyf(glyfSize, '\0'), newLoca((glyphs + 1) * 4, '\0');
+    size_t at = 0;
     for (size_t g = 0; g < glyphs; ++g) {
-        putBe32(newLoca, quint32(newGlyf.size()));
+        putBe32(newLoca.data() + g * 4, quint32(at));
         if (!used[g])
             continue;
         const QByteArray &bytes = outline[quint32(g)];
-        newGlyf.append(bytes.constData(), size_t(bytes.size()));
-        while (newGlyf.size() % 4)
-            newGlyf += '\0';
+        std::memcpy(newGlyf.data() + at, bytes.constData(), size_t(bytes.size()));
+        at += padded(size_t(bytes.size()));
     }
-    putBe32(newLoca, quint32(newGlyf.size()));
+    putBe32(newLoca.data() + glyphs * 4, quint32(at));
     std::string newHead(head.constData(), size_t(head.size()));
     if (newHead.size() >= 54) {
         newHead[8] = newHead[9] = newHead[10] = newHead[11] = 0; // checkSumAdjustment
         newHead[50] = 0;
         newHead[51] = 1; // long offsets
     }
-    std::vector<std::pair<std::string, std::string>> tables;
-    auto copied = [&](const char *tag) {
-        const QByteArray t = table(tag);
-        if (!t.isEmpty())
-            tables.emplace_back(tag, std::string(t.constData(), size_t(t.size())));
+    std::vector<QByteArray> kept;
+    kept.reserve(6);
+    std::vector<std::pair<const char *, std::string_view>> tables;
+    const auto copied = [&](const char *tag) {
+        kept.push_back(table(tag));
+        if (!kept.back().isEmpty())
+            tables.emplace_back(tag, std::string_view(kept.back().constData(), size_t(kept.back().size())));
     };
-    // In the order of their tags, as the table directory wants them.
     copied("cvt ");
     copied("fpgm");
-    tables.emplace_back("glyf", std::move(newGlyf));
-    tables.emplace_back("head", std::move(newHead));
+    tables.emplace_back("glyf", newGlyf);
+    tables.emplace_back("head", newHead);
     copied("hhea");
     copied("hmtx");
-    tables.emplace_back("loca", std::move(newLoca));
+    tables.emplace_back("loca", newLoca);
     copied("maxp");
     copied("prep");
-    std::string out;
     const unsigned count = unsigned(tables.size());
     unsigned power = 1, log2 = 0;
     while (power * 2 <= count) {
         power *= 2;
         ++log2;
     }
-    putBe32(out, 0x00010000);
-    putBe16(out, count);
-    putBe16(out, power * 16);
-    putBe16(out, log2);
-    putBe16(out, count * 16 - power * 16);
-    quint32 at = 12 + 16 * count;
+    size_t total = 12 + 16 * size_t(count);
+    for (const auto &[tag, data] : tables)
+        total += padded(data.size());
+    std::string out(total, '\0');
+    char *p = out.data();
+    putBe32(p, 0x00010000);
+    putBe16(p + 4, count);
+    putBe16(p + 6, power * 16);
+    putBe16(p + 8, log2);
+    putBe16(p + 10, count * 16 - power * 16);
+    char *entry = p + 12;
+    size_t where = 12 + 16 * size_t(count);
     for (const auto &[tag, data] : tables) {
-        out += tag;
-        putBe32(out, tableChecksum(data));
-        putBe32(out, at);
-        putBe32(out, quint32(data.size()));
-        at += quint32((data.size() + 3) / 4 * 4);
-    }
-    for (const auto &[tag, data] : tables) {
-        out += data;
-        while (out.size() % 4)
-            out += '\0';
+        std::memcpy(entry, tag, 4);
+        putBe32(entry + 4, tableChecksum(data));
+        putBe32(entry + 8, quint32(where));
+        putBe32(entry + 12, quint32(data.size()));
+        std::memcpy(p + where, data.data(), data.size());
+        entry += 16;
+        where += padded(data.size());
     }
     return out;
 }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -195,8 +196,158 @@ struct TPdfWriter::Font {
     }
 };
 
+// A page's drawing operations, kept as compactly as they can be read back
+// exactly: the main thread records them as fast as memory takes them, the
+// packer writes them out. Most of a page is its glyphs, and their ids fit
+// in two bytes and their positions on a line share the line's baseline and
+// are whole fractions of a pixel that a float holds: each glyph is then six
+// bytes instead of twenty.
+struct TPdfWriter::Drawing {
+    enum Kind : unsigned char {
+        Fill,   // QRectF, QRgb
+        Stroke, // QRectF, the pen's width
+        Glyphs, // the font, its size in points, the origin, the count, the ids, the x and the y
+        Later,
+        // Glyphs' forms, added to the kind
+        WideIds = 8,    // ids of four bytes
+        ExactX = 16,    // each x a float
+        OneY = 32,      // one y for every glyph
+    };
+    QSizeF Paper;
+    std::unique_ptr<char[]> Bytes; // not zeroed: only what is written is read
+    size_t Size = 0, Room = 0;
+
+    void clear(const QSizeF &paper)
+    {
+        Paper = paper;
+        Size = 0;
+    }
+    // Room for `n` more bytes at the end.
+    char *make(size_t n)
+    {
+        if (Size + n > Room) {
+            const size_t room = std::max(Size + n, Room * 2 + 4096);
+            std::unique_ptr<char[]> bytes(new char[room]);
+            if (Size)
+                std::memcpy(bytes.get(), Bytes.get(), Size);
+            Bytes = std::move(bytes);
+            Room = room;
+        }
+        return Bytes.get() + Size;
+    }
+    void made(char *end) { Size = size_t(end - Bytes.get()); }
+    void add(Kind what)
+    {
+        char *p = make(1);
+        *p++ = char(what);
+        made(p);
+    }
+    template <typename... T>
+    void add(Kind what, const T &...values)
+    {
+        char *p = make(1 + (sizeof(T) + ...));
+        *p++ = char(what);
+        ((p = store(p, values)), ...);
+        made(p);
+    }
+    void addGlyphs(Font *f, double size, const quint32 *glyphs, const QPointF *positions, size_t count,
+                   const QPointF &origin);
+
+    template <typename T>
+    static char *store(char *p, const T &v)
+    {
+        std::memcpy(p, &v, sizeof v);
+        return p + sizeof v;
+    }
+    template <typename T>
+    static T load(const char *&p)
+    {
+        T v;
+        std::memcpy(&v, p, sizeof v);
+        p += sizeof v;
+        return v;
+    }
+};
+
+void TPdfWriter::Drawing::addGlyphs(Font *f, double size, const quint32 *glyphs, const QPointF *positions,
+                                    size_t count, const QPointF &origin)
+{
+    const quint32 n = quint32(count);
+    char *p = make(1 + sizeof f + 3 * sizeof(double) + sizeof n + count * (4 + 8 + 8));
+    char *const kind = p++;
+    p = store(p, f);
+    p = store(p, size);
+    p = store(p, origin.x());
+    p = store(p, origin.y());
+    p = store(p, n);
+    // Written in the short form while it is checked, and again in full
+    // where it does not hold.
+    char *const ids = p;
+    bool wide = false;
+    for (size_t i = 0; i < count; ++i) {
+        wide |= glyphs[i] > 0xFFFF;
+        p = store(p, quint16(glyphs[i]));
+    }
+    if (wide) {
+        p = ids;
+        for (size_t i = 0; i < count; ++i)
+            p = store(p, glyphs[i]);
+    }
+    char *const xs = p;
+    bool exactX = true, oneY = true;
+    const quint64 y = count ? std::bit_cast<quint64>(positions[0].y()) : 0;
+    for (size_t i = 0; i < count; ++i) {
+        const float x = float(positions[i].x());
+        exactX &= double(x) == positions[i].x();
+        oneY &= std::bit_cast<quint64>(positions[i].y()) == y;
+        p = store(p, x);
+    }
+    if (!exactX) {
+        p = xs;
+        for (size_t i = 0; i < count; ++i)
+            p = store(p, positions[i].x());
+    }
+    if (oneY && count)
+        p = store(p, positions[0].y());
+    else
+        for (size_t i = 0; i < count; ++i)
+            p = store(p, positions[i].y());
+    *kind = char(Glyphs | (wide ? WideIds : 0) | (exactX ? ExactX : 0) | (oneY ? OneY : 0));
+    made(p);
+}
+
+// A page's content written from its drawing: what the pen, the fill and
+// the text are at each point, so that each is set only when it changes.
+struct TPdfWriter::Content {
+    double Scale; // points per device pixel
+    std::string Text;
+    QSizeF Paper;
+    bool InText = false;
+    bool Path = false; // rectangles are waiting to be stroked
+    QRgb Fill = 0;     // the fill colour
+    double LineWidth = -1;
+    long long LineX = 0, LineY = 0; // where the last text started, thousandths of a point
+    int FontSlot = -1;
+    double Size = 0;
+    std::vector<quint32> Ids; // a glyph run read back from a drawing
+    std::vector<QPointF> Positions;
+
+    explicit Content(double scale) : Scale(scale) {}
+    // Text then holds the content, kept (and its room) until the next.
+    void write(const Drawing &d);
+    void textMode(bool on);
+    void endPath();
+    void fillWith(QRgb color);
+    void appendRect(const QRectF &r);
+    void fillRect(const QRectF &r, QRgb color);
+    void strokeRect(const QRectF &r, double width);
+    void glyphs(Font &f, double size, const quint32 *glyphs, const QPointF *positions, size_t count,
+                const QPointF &origin);
+};
+
 TPdfWriter::TPdfWriter(QIODevice &out, double dpi, const QString &title, const QString &creator)
-    : m_out(out), m_scale(72.0 / dpi), m_title(title), m_creator(creator), m_deflater(std::make_unique<Deflater>())
+    : m_out(out), m_scale(72.0 / dpi), m_title(title), m_creator(creator), m_deflater(std::make_unique<Deflater>()),
+      m_content(std::make_unique<Content>(m_scale))
 {
     m_objects.resize(4); // the catalog, the page tree, the fonts, the information
     m_buf = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
@@ -215,8 +366,8 @@ TPdfWriter::~TPdfWriter()
     m_packer.join();
 }
 
-// Compresses and writes the streams handed over, in their order, while the
-// pages after them are laid out and painted.
+// Writes out, compresses and writes the pages handed over, in their order,
+// while the pages after them are laid out and drawn.
 void TPdfWriter::pack()
 {
     std::unique_lock lock(m_mutex);
@@ -230,7 +381,8 @@ void TPdfWriter::pack()
         lock.unlock();
         m_changed.notify_all();
         try {
-            writeStream(job.Stream, job.Dict, job.Data, kDeflateLevel > 0);
+            m_content->write(*job.Drawn);
+            writeStream(job.Stream, job.Dict, m_content->Text, kDeflateLevel > 0);
             if (job.After) {
                 startObject(job.After);
                 put(job.AfterText);
@@ -239,6 +391,7 @@ void TPdfWriter::pack()
             m_ok = false;
         }
         lock.lock();
+        m_spare.push_back(std::move(job.Drawn));
         m_packing = false;
         m_changed.notify_all();
     }
@@ -317,25 +470,25 @@ void TPdfWriter::writeStream(int id, const std::string &dict, const std::string 
 void TPdfWriter::beginPage(const QSizeF &paperPt)
 {
     m_paper = paperPt;
-    m_content.clear();
-    // The pages of a printout are much alike: room for one like the last
-    // spares the growing string its copies.
-    m_content.reserve(m_contentSize + m_contentSize / 8);
-    m_inText = false;
-    m_path = false;
-    m_fill = qRgb(0, 0, 0);
-    m_lineWidth = -1;
-    m_font = -1;
-    m_size = 0;
+    {
+        // The room of a page written out already: the pages of a printout
+        // are much alike, and so are their drawings' sizes.
+        const std::lock_guard lock(m_mutex);
+        if (!m_spare.empty()) {
+            m_drawing = std::move(m_spare.back());
+            m_spare.pop_back();
+        }
+    }
+    if (!m_drawing)
+        m_drawing = std::make_unique<Drawing>();
+    m_drawing->clear(paperPt);
     m_later = 0;
 }
 
 int TPdfWriter::later()
 {
-    textMode(false);
-    endPath();
     m_later = newObject();
-    m_content += "q 0 g /L Do Q\n"; // the fill colour its own, whatever the page's is then
+    m_drawing->add(Drawing::Later);
     return m_later;
 }
 
@@ -356,63 +509,139 @@ void TPdfWriter::appendPaper(std::string &s) const
 
 void TPdfWriter::endLater()
 {
-    textMode(false);
-    endPath();
     std::string dict = " /Type /XObject /Subtype /Form /BBox ";
     appendPaper(dict);
     dict += " /Resources << /Font 3 0 R >>";
-    handOver({m_later, std::move(dict), std::move(m_content), 0, {}});
-}
-
-// Text and paths do not mix: rectangles waiting for their stroke are
-// stroked before a text object starts.
-void TPdfWriter::textMode(bool on)
-{
-    if (on)
-        endPath();
-    if (on == m_inText)
-        return;
-    m_content += on ? "BT\n" : "ET\n";
-    m_inText = on;
-    m_lineX = m_lineY = 0; // a text object starts at the origin
-}
-
-void TPdfWriter::endPath()
-{
-    if (m_path)
-        m_content += "S\n";
-    m_path = false;
-}
-
-void TPdfWriter::fillWith(QRgb color)
-{
-    if (color == m_fill)
-        return;
-    m_fill = color;
-    if (qRed(color) == qGreen(color) && qGreen(color) == qBlue(color)) {
-        AppendPdfNumber(m_content, qRed(color) / 255.0, 3);
-        m_content += " g\n";
-        return;
-    }
-    AppendPdfNumber(m_content, qRed(color) / 255.0, 3);
-    m_content += ' ';
-    AppendPdfNumber(m_content, qGreen(color) / 255.0, 3);
-    m_content += ' ';
-    AppendPdfNumber(m_content, qBlue(color) / 255.0, 3);
-    m_content += " rg\n";
+    handOver({m_later, std::move(dict), std::move(m_drawing), 0, {}});
 }
 
 void TPdfWriter::fillRect(const QRectF &r, const QColor &color)
 {
+    m_drawing->add(Drawing::Fill, r, color.rgb());
+}
+
+void TPdfWriter::strokeRect(const QRectF &r, double penWidth)
+{
+    m_drawing->add(Drawing::Stroke, r, penWidth);
+}
+
+void TPdfWriter::Content::write(const Drawing &d)
+{
+    Text.clear();
+    Paper = d.Paper;
+    InText = false;
+    Path = false;
+    Fill = qRgb(0, 0, 0);
+    LineWidth = -1;
+    FontSlot = -1;
+    Size = 0;
+    using D = Drawing;
+    const char *p = d.Bytes.get();
+    const char *const end = p + d.Size;
+    while (p != end) {
+        const unsigned what = static_cast<unsigned char>(*p++);
+        switch (what & 7) {
+        case D::Fill: {
+            const auto r = D::load<QRectF>(p);
+            fillRect(r, D::load<QRgb>(p));
+            break;
+        }
+        case D::Stroke: {
+            const auto r = D::load<QRectF>(p);
+            strokeRect(r, D::load<double>(p));
+            break;
+        }
+        case D::Glyphs: {
+            Font *const f = D::load<Font *>(p);
+            const auto size = D::load<double>(p);
+            const auto x = D::load<double>(p);
+            const QPointF origin(x, D::load<double>(p));
+            const size_t count = D::load<quint32>(p);
+            Ids.resize(count);
+            Positions.resize(count);
+            if (what & D::WideIds)
+                for (quint32 &id : Ids)
+                    id = D::load<quint32>(p);
+            else
+                for (quint32 &id : Ids)
+                    id = D::load<quint16>(p);
+            if (what & D::ExactX)
+                for (QPointF &at : Positions)
+                    at.setX(D::load<float>(p));
+            else
+                for (QPointF &at : Positions)
+                    at.setX(D::load<double>(p));
+            if (!(what & D::OneY))
+                for (QPointF &at : Positions)
+                    at.setY(D::load<double>(p));
+            else if (count) {
+                const auto y = D::load<double>(p);
+                for (QPointF &at : Positions)
+                    at.setY(y);
+            }
+            glyphs(*f, size, Ids.data(), Positions.data(), count, origin);
+            break;
+        }
+        case D::Later:
+            textMode(false);
+            endPath();
+            Text += "q 0 g /L Do Q\n"; // the fill colour its own, whatever the page's is then
+            break;
+        }
+    }
     textMode(false);
     endPath();
-    fillWith(color.rgb());
+}
+
+// Text and paths do not mix: rectangles waiting for their stroke are
+// stroked before a text object starts.
+void TPdfWriter::Content::textMode(bool on)
+{
+    if (on)
+        endPath();
+    if (on == InText)
+        return;
+    Text += on ? "BT\n" : "ET\n";
+    InText = on;
+    LineX = LineY = 0; // a text object starts at the origin
+}
+
+void TPdfWriter::Content::endPath()
+{
+    if (Path)
+        Text += "S\n";
+    Path = false;
+}
+
+void TPdfWriter::Content::fillWith(QRgb color)
+{
+    if (color == Fill)
+        return;
+    Fill = color;
+    if (qRed(color) == qGreen(color) && qGreen(color) == qBlue(color)) {
+        AppendPdfNumber(Text, qRed(color) / 255.0, 3);
+        Text += " g\n";
+        return;
+    }
+    AppendPdfNumber(Text, qRed(color) / 255.0, 3);
+    Text += ' ';
+    AppendPdfNumber(Text, qGreen(color) / 255.0, 3);
+    Text += ' ';
+    AppendPdfNumber(Text, qBlue(color) / 255.0, 3);
+    Text += " rg\n";
+}
+
+void TPdfWriter::Content::fillRect(const QRectF &r, QRgb color)
+{
+    textMode(false);
+    endPath();
+    fillWith(color);
     appendRect(r);
-    m_content += " f\n";
+    Text += " f\n";
 }
 
 // Every cell's border is one: its four numbers made at once.
-void TPdfWriter::appendRect(const QRectF &r)
+void TPdfWriter::Content::appendRect(const QRectF &r)
 {
     char buf[4 * (kMostFixed + 1) + 4];
     char *p = buf;
@@ -420,30 +649,29 @@ void TPdfWriter::appendRect(const QRectF &r)
         p = putFixed(p, std::llround(v * 100.0), 2); // as AppendPdfNumber() writes it
         *p++ = after;
     };
-    number(r.x() * m_scale, ' ');
-    number(m_paper.height() - r.bottom() * m_scale, ' ');
-    number(r.width() * m_scale, ' ');
-    number(r.height() * m_scale, ' ');
+    number(r.x() * Scale, ' ');
+    number(Paper.height() - r.bottom() * Scale, ' ');
+    number(r.width() * Scale, ' ');
+    number(r.height() * Scale, ' ');
     p = putText(p, "re");
-    m_content.append(buf, p);
+    Text.append(buf, p);
 }
 
 // Rectangles drawn one after the other are one path, stroked once.
-void TPdfWriter::strokeRect(const QRectF &r, double penWidth)
+void TPdfWriter::Content::strokeRect(const QRectF &r, double penWidth)
 {
     textMode(false);
-    const double width = std::round(penWidth * m_scale * 1000) / 1000;
-    if (width != m_lineWidth) {
+    const double width = std::round(penWidth * Scale * 1000) / 1000;
+    if (width != LineWidth) {
         endPath();
-        AppendPdfNumber(m_content, width, 3);
-        m_content += " w\n";
-        m_lineWidth = width;
+        AppendPdfNumber(Text, width, 3);
+        Text += " w\n";
+        LineWidth = width;
     }
     appendRect(r);
-    m_content += '\n';
-    m_path = true;
+    Text += '\n';
+    Path = true;
 }
-
 TPdfWriter::Font &TPdfWriter::fontOf(const QRawFont &raw)
 {
     for (const auto &[from, font] : m_drawnFrom)
@@ -491,29 +719,35 @@ void TPdfWriter::drawGlyphs(const QRawFont &raw, const quint32 *glyphs, const QP
                             const QPointF &origin)
 {
     Font &f = fontOf(raw);
-    const int slot = f.Slot;
     const double size = raw.pixelSize() * m_scale;
     if (size <= 0)
         return;
+    m_drawing->addGlyphs(&f, size, glyphs, positions, count, origin);
+}
+
+void TPdfWriter::Content::glyphs(Font &f, double size, const quint32 *glyphs, const QPointF *positions, size_t count,
+                                 const QPointF &origin)
+{
+    const int slot = f.Slot;
     textMode(true);
     fillWith(qRgb(0, 0, 0));
-    if (slot != m_font || size != m_size) {
-        m_content += '/';
-        m_content += f.Resource;
-        m_content += ' ';
-        AppendPdfNumber(m_content, size, 3);
-        m_content += " Tf\n";
-        m_font = slot;
-        m_size = size;
+    if (slot != FontSlot || size != Size) {
+        Text += '/';
+        Text += f.Resource;
+        Text += ' ';
+        AppendPdfNumber(Text, size, 3);
+        Text += " Tf\n";
+        FontSlot = slot;
+        Size = size;
     }
     const double perUnit = size / 1000;
     // Written straight into room made for the most a glyph can take: a
     // text of its own (the one before closed, its move's two numbers, the
     // array's bracket) or a shift.
     constexpr size_t kMostPerGlyph = 6 + 2 * kMostFixed + 5 + 1 + 4 + 1;
-    const size_t start = m_content.size();
-    m_content.resize(start + count * kMostPerGlyph + 8);
-    char *const base = m_content.data();
+    const size_t start = Text.size();
+    Text.resize(start + count * kMostPerGlyph + 8);
+    char *const base = Text.data();
     char *p = base + start;
     bool open = false, shifted = false; // a text being written; with a shift inside
     size_t array = 0;                   // where its '[' goes once a shift makes it an array
@@ -524,8 +758,8 @@ void TPdfWriter::drawGlyphs(const QRawFont &raw, const quint32 *glyphs, const QP
         const quint32 g = glyphs[i];
         if (g < used.size())
             used[g] = true;
-        const double x = (origin.x() + positions[i].x()) * m_scale;
-        const double y = m_paper.height() - (origin.y() + positions[i].y()) * m_scale;
+        const double x = (origin.x() + positions[i].x()) * Scale;
+        const double y = Paper.height() - (origin.y() + positions[i].y()) * Scale;
         const double shift = (pen - x) / perUnit; // thousandths of the em, as TJ counts
         if (!open || std::fabs(y - baseline) > 0.001 || std::fabs(shift) > 5000) {
             if (open)
@@ -534,12 +768,12 @@ void TPdfWriter::drawGlyphs(const QRawFont &raw, const quint32 *glyphs, const QP
             // text starts to a thousandth of a point, without adding up
             // the rounding of the moves.
             const long long atX = std::llround(x * 1000), atY = std::llround(y * 1000);
-            p = putFixed(p, atX - m_lineX, 3);
+            p = putFixed(p, atX - LineX, 3);
             *p++ = ' ';
-            p = putFixed(p, atY - m_lineY, 3);
+            p = putFixed(p, atY - LineY, 3);
             p = putText(p, " Td ");
-            m_lineX = atX;
-            m_lineY = atY;
+            LineX = atX;
+            LineY = atY;
             array = size_t(p - base);
             *p++ = '(';
             open = true;
@@ -566,13 +800,11 @@ void TPdfWriter::drawGlyphs(const QRawFont &raw, const quint32 *glyphs, const QP
     }
     if (open)
         close();
-    m_content.resize(size_t(p - base));
+    Text.resize(size_t(p - base));
 }
 
 void TPdfWriter::endPage()
 {
-    textMode(false);
-    endPath();
     const int content = newObject();
     const int page = newObject();
     m_pages.push_back(page);
@@ -587,10 +819,8 @@ void TPdfWriter::endPage()
     s += " >> /Contents ";
     appendInt(s, content);
     s += " 0 R >>\nendobj\n";
-    m_contentSize = m_content.size();
-    handOver({content, {}, std::move(m_content), page, std::move(s)});
+    handOver({content, {}, std::move(m_drawing), page, std::move(s)});
 }
-
 namespace {
 
 // Calls `take(character, glyph)` for every character of the Basic

@@ -57,10 +57,6 @@ public:
 private:
     struct Font;
     Font &fontOf(const QRawFont &raw);
-    void textMode(bool on);
-    void endPath();
-    void fillWith(QRgb color);
-    void appendRect(const QRectF &r);
     void appendPaper(std::string &s) const;
     void put(const std::string &s);
     void flushOut();
@@ -79,11 +75,18 @@ private:
     std::vector<int> m_pages;      // page objects
     struct Deflater;
     std::unique_ptr<Deflater> m_deflater;
-    // A stream waiting to be compressed and written, and the object
-    // written after it (its page), if any.
+    // What a page (or a part drawn later) was drawn with, in the order it
+    // was drawn: the packer writes it out as the page's content.
+    struct Drawing;
+    // The page's content made from a drawing, on the packer's thread.
+    struct Content;
+    std::unique_ptr<Content> m_content;
+    // A page (or a part drawn later) to be written out, compressed and
+    // written, and the object written after it (its page), if any.
     struct Job {
         int Stream = 0;
-        std::string Dict, Data;
+        std::string Dict;
+        std::unique_ptr<Drawing> Drawn;
         int After = 0;
         std::string AfterText;
     };
@@ -91,27 +94,21 @@ private:
     void pack();
     void handOver(Job job);
     void drain();
-    // The output (m_buf, m_offset, m_ok, the device, the compressor) is the
-    // packer's while it runs, the caller's once drained; the object
-    // offsets are shared under the mutex.
+    // The output (m_buf, m_offset, m_ok, the device, the compressor, the
+    // content and the fonts' used glyphs) is the packer's while it runs,
+    // the caller's once drained; the object offsets and the drawings given
+    // back are shared under the mutex.
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::deque<Job> m_jobs;
+    std::vector<std::unique_ptr<Drawing>> m_spare; // written out, their room kept for the next pages
     bool m_packing = false, m_closing = false;
     std::thread m_packer;
     std::vector<std::unique_ptr<Font>> m_fonts;
     // The fonts by the text engine's font they were last drawn from.
     std::vector<std::pair<QRawFont, Font *>> m_drawnFrom;
-    // The page being written.
-    std::string m_content;
-    size_t m_contentSize = 0; // of the page written last
+    // The page being drawn.
+    std::unique_ptr<Drawing> m_drawing;
     QSizeF m_paper;
-    bool m_inText = false;
-    bool m_path = false; // rectangles are waiting to be stroked
-    QRgb m_fill = 0;     // the fill colour
-    double m_lineWidth = -1;
-    long long m_lineX = 0, m_lineY = 0; // where the last text started, thousandths of a point
-    int m_font = -1;
     int m_later = 0; // the part of the page drawn later, or of the part being drawn
-    double m_size = 0;
 };

@@ -1,0 +1,103 @@
+// A page's glyph runs are kept in a compact form between being drawn and
+// being written into the page: ids in two bytes, x as floats, one y for a
+// line, each only where it holds the run exactly. The runs that do not fit
+// it must come out where they were drawn all the same.
+#include "pdfwriter.h"
+
+#include <QBuffer>
+#include <QFont>
+#include <QRawFont>
+#include <QRegularExpression>
+#include <string>
+#include <vector>
+#include <zlib.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Placed {
+    quint32 Id;
+    QPointF At;
+};
+
+// Each page's content, inflated (the characters behind the font's glyphs
+// are a stream of the same form).
+std::vector<std::string> PageContents(const QByteArray &pdf)
+{
+    std::vector<std::string> pages;
+    static const QRegularExpression content(QStringLiteral("<< /Length (\\d+) /Filter /FlateDecode >>\nstream\n"));
+    for (auto it = content.globalMatch(QString::fromLatin1(pdf)); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const QByteArray packed = pdf.mid(m.capturedEnd(), m.captured(1).toLongLong());
+        std::string out(1 << 16, '\0');
+        uLongf size = uLongf(out.size());
+        if (uncompress(reinterpret_cast<Bytef *>(out.data()), &size, reinterpret_cast<const Bytef *>(packed.data()),
+                       uLong(packed.size())) != Z_OK)
+            return {};
+        out.resize(size);
+        if (!out.starts_with("/CIDInit"))
+            pages.push_back(out);
+    }
+    return pages;
+}
+
+std::string Glyph(unsigned id)
+{
+    return {char((id >> 8) & 0xFF), char(id & 0xFF)};
+}
+
+TEST(PdfWriter, GlyphRunsOutOfTheCompactFormAreWrittenWhereTheyWereDrawn)
+{
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(12);
+    const QRawFont raw = QRawFont::fromFont(font);
+    ASSERT_TRUE(raw.isValid());
+    // At 72 dots an inch a pixel is a point; y counts up from the foot of
+    // the page, 1000 points high.
+    const struct {
+        const char *What;
+        std::vector<Placed> Run;
+        std::string Want;
+    } cases[] = {
+        {"x a float holds", {{36, {10.5, 100}}}, "10.5 900 Td (" + Glyph(36) + ") Tj\n"},
+        {"x a float does not hold", {{36, {20000.3, 100}}}, "20000.3 900 Td (" + Glyph(36) + ") Tj\n"},
+        {"two baselines",
+         {{36, {10, 100}}, {37, {10, 120.25}}},
+         "10 900 Td (" + Glyph(36) + ") Tj\n0 -20.25 Td (" + Glyph(37) + ") Tj\n"},
+        {"two baselines, x a float does not hold",
+         {{36, {20000.3, 100}}, {37, {20000.3, 120}}},
+         "20000.3 900 Td (" + Glyph(36) + ") Tj\n0 -20 Td (" + Glyph(37) + ") Tj\n"},
+        {"an id beyond two bytes", {{0x10026, {10, 100}}}, "10 900 Td (" + Glyph(0x26) + ") Tj\n"},
+    };
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    {
+        TPdfWriter pdf(out, 72, QStringLiteral("t"), QStringLiteral("t"));
+        for (const auto &c : cases) {
+            std::vector<quint32> ids;
+            std::vector<QPointF> at;
+            for (const Placed &g : c.Run) {
+                ids.push_back(g.Id);
+                at.push_back(g.At);
+            }
+            pdf.beginPage(QSizeF(800, 1000));
+            pdf.drawGlyphs(raw, ids.data(), at.data(), ids.size(), QPointF(0, 0));
+            pdf.endPage();
+        }
+        ASSERT_TRUE(pdf.finish());
+    }
+    const std::vector<std::string> pages = PageContents(out.data());
+    ASSERT_EQ(pages.size(), std::size(cases));
+    for (size_t i = 0; i < pages.size(); ++i)
+        EXPECT_EQ(pages[i], "BT\n/F1 12 Tf\n" + cases[i].Want + "ET\n") << cases[i].What;
+    // The font's widths name the glyphs the pages used, and none that an id
+    // beyond two bytes only looks like.
+    const QRegularExpressionMatch widths =
+        QRegularExpression(QStringLiteral("/W \\[([^]]*\\] )*\\]")).match(QString::fromLatin1(out.data()));
+    ASSERT_TRUE(widths.hasMatch());
+    EXPECT_TRUE(widths.captured().contains(QStringLiteral(" 36 [")) ||
+                widths.captured().startsWith(QStringLiteral("/W [36 [")));
+    EXPECT_FALSE(widths.captured().contains(QStringLiteral("38 ["))) << widths.captured().toStdString();
+}
+
+} // namespace

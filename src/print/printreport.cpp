@@ -31,6 +31,7 @@
 #include <exception>
 #include <iterator>
 #include <malloc.h>
+#include <sched.h>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -2084,15 +2085,27 @@ TPaintResult WritePages(const TPreparedReport &report, const QPagedPaintDevice &
 // From this many body rows on, the rows are read on the caller's thread
 // while another lays out and paints the pages; below it the thread's own
 // start (its fonts loaded anew, its memory taken fresh) costs more than it
-// saves.
-constexpr size_t kRowsReadBeside = 2000;
+// saves (measured at 10 000 rows, on two cores and on four).
+constexpr size_t kRowsReadBeside = 50000;
+
+// The pages' thread is a third busy one beside the caller's and the
+// writer's packer: with fewer than three cores to run on, the three take
+// turns and the thread's own costs make the file slower, not faster.
+bool CoresForThreePdfThreads()
+{
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    if (sched_getaffinity(0, sizeof cpus, &cpus) == 0)
+        return CPU_COUNT(&cpus) >= 3;
+    return std::thread::hardware_concurrency() >= 3;
+}
 
 } // namespace
 
 bool WriteReportPdf(const TPreparedReport &report, const QString &path, const TProgressStep &going)
 {
-    return WriteReportPdf(report, path, going,
-                          BodyRows(report).size() >= kRowsReadBeside ? TPdfThreads::Two : TPdfThreads::One);
+    const bool beside = BodyRows(report).size() >= kRowsReadBeside && CoresForThreePdfThreads();
+    return WriteReportPdf(report, path, going, beside ? TPdfThreads::Two : TPdfThreads::One);
 }
 
 bool WriteReportPdf(const TPreparedReport &report, const QString &path, const TProgressStep &going,

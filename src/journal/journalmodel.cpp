@@ -490,7 +490,7 @@ TJournalRowWalk::TJournalRowWalk(const TJournalModel &model, bool inOrder) : m_m
     }
     const TJournalModel::Loaded &l = *model.m_loaded;
     const std::optional<TSqlText> q = JournalRowsInOrder(model.m_conn->dialect(), l.Filter, l.AccountId, l.SortField,
-                                                         l.Ascending, IndexesForWholeJournal(*model.m_conn));
+                                                         l.Ascending, [&model] { return IndexesForWholeJournal(*model.m_conn); });
     if (!q)
         return;
     m_stream.emplace(*model.m_conn, *q);

@@ -276,7 +276,8 @@ QString JournalBatchQuery(int batch)
 }
 
 std::optional<TSqlText> JournalRowsInOrder(const Dialect &dialect, const TJournalFilter &filter, qint64 accountId,
-                                           const QString &sortField, bool ascending, JournalIndexes whole)
+                                           const QString &sortField, bool ascending,
+                                           const std::function<JournalIndexes()> &whole)
 {
     const TJournalIndexQuery keys = JournalIndexQuery(dialect, filter, accountId, sortField, ascending);
     if (!keys.Ordered)
@@ -287,23 +288,24 @@ std::optional<TSqlText> JournalRowsInOrder(const Dialect &dialect, const TJourna
     // over the table and a sort. Every term is kept off the indexes, the
     // key's too: SQLite would otherwise walk the account's index, looking
     // each row up all the same. The key is the table's own order.
-    if (whole == JournalIndexes::Kept && accountId <= 0 && filter.ISINTERVAL != 1 && sortField != QLatin1String("ID")) {
-        const QString direction = ascending ? QStringLiteral(" ASC") : QStringLiteral(" DESC");
-        orderBy = QStringLiteral("ORDER BY ") + dialect.noIndexColumn(JournalSortExpression(sortField)) + direction +
-                  QStringLiteral(", ") + dialect.noIndexColumn(QStringLiteral("OPERATION.ID")) + direction;
-    }
+    if (accountId <= 0 && filter.ISINTERVAL != 1 && sortField != QLatin1String("ID") && whole &&
+        whole() == JournalIndexes::Kept)
+        orderBy = JournalOrderBy(sortField, ascending ? QStringLiteral("ASC") : QStringLiteral("DESC"), &dialect);
     TSqlText q;
     q.Sql = JournalSelectFrom() + where.Sql + u'\n' + orderBy + dialect.firstRowsPlan();
     q.Binds = where.Binds;
     return q;
 }
 
-QString JournalOrderBy(const QString &sortField, const QString &sortOrder)
+QString JournalOrderBy(const QString &sortField, const QString &sortOrder, const Dialect *offIndexes)
 {
+    const auto term = [offIndexes](const QString &column) {
+        return offIndexes ? offIndexes->noIndexColumn(column) : column;
+    };
     const QString dir = sortOrder == QLatin1String("ASC") ? QStringLiteral(" ASC") : QStringLiteral(" DESC");
-    QString sql = QStringLiteral("ORDER BY ") + JournalSortExpression(sortField) + dir;
+    QString sql = QStringLiteral("ORDER BY ") + term(JournalSortExpression(sortField)) + dir;
     if (sortField != QLatin1String("ID"))
-        sql += QStringLiteral(", OPERATION.ID") + dir;
+        sql += QStringLiteral(", ") + term(QStringLiteral("OPERATION.ID")) + dir;
     return sql;
 }
 

@@ -68,8 +68,9 @@ TSqlText JournalFilterLines(const Dialect &dialect, const TJournalFilter &filter
 QString JournalSortExpression(const QString &sortField);
 
 // ORDER BY for the same order in SQL (the key breaks ties in the same
-// direction), for readers that walk the journal's rows in the database.
-QString JournalOrderBy(const QString &sortField, const QString &sortOrder);
+// direction), for readers that walk the journal's rows in the database;
+// with `offIndexes`, every term written off the indexes in its dialect.
+QString JournalOrderBy(const QString &sortField, const QString &sortOrder, const Dialect *offIndexes = nullptr);
 
 
 // The journal's WHERE clause for an account (0 or less: all accounts) under
@@ -117,12 +118,13 @@ QString JournalBatchQuery(int batch);
 // The same columns of every row the filter keeps, in the grid's order, from
 // one statement: where an index gives that order (JournalIndexQuery's
 // Ordered), the plan that read the grid's keys, or for the whole journal
-// (every account, every day) with `whole` kept (IndexesForWholeJournal), one
-// pass over the table sorted in that order. None where the keys are sorted
-// in memory. Throws DbError for a name outside the fixed sort list.
+// (every account, every day) where `whole` says kept (IndexesForWholeJournal),
+// one pass over the table sorted in that order; `whole` is asked only for
+// the whole journal. None where the keys are sorted in memory. Throws
+// DbError for a name outside the fixed sort list.
 std::optional<TSqlText> JournalRowsInOrder(const Dialect &dialect, const TJournalFilter &filter, qint64 accountId,
                                            const QString &sortField, bool ascending,
-                                           JournalIndexes whole = JournalIndexes::Offered);
+                                           const std::function<JournalIndexes()> &whole = {});
 
 // A currency row of the journal's currency list (printout and export walk it).
 struct TCurrencyRow {

@@ -352,6 +352,10 @@ TPdfWriter::TPdfWriter(QIODevice &out, double dpi, const QString &title, const Q
     m_objects.resize(4); // the catalog, the page tree, the fonts, the information
     m_buf = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
     m_buf.reserve(kChunk + kChunk / 4);
+    // Every drawing in use is the one being drawn, a waiting one or the one
+    // being packed: the spares never outgrow this, so handing one back on
+    // the packer's thread never allocates (and never throws there).
+    m_spare.reserve(kPending + 2);
     m_packer = std::thread([this] { pack(); });
 }
 

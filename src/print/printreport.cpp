@@ -972,8 +972,8 @@ public:
         Fed &fed = m_taking[m_next++];
         return {fed.Index, std::move(fed.Row)};
     }
-    // Throws TPrintStopped when the reading stopped or failed; waits for
-    // the verdict when it goes on.
+    // Throws TPrintStopped when the reading stopped or failed; never waits
+    // (whole() waits for the verdict).
     void goOn()
     {
         if (m_state.load() == kStopped)
@@ -2160,36 +2160,45 @@ bool WriteReportPdf(const TPreparedReport &report, const QString &path, const TP
         TRowFeed feed;
         TPaintResult paged = TPaintResult::Stopped;
         std::exception_ptr pagesFailed;
-        std::thread pages([&] {
-            try {
-                paged = WritePages(report, measure, file, {}, &feed);
-            } catch (const TPrintStopped &) {
-                paged = TPaintResult::Stopped;
-            } catch (...) {
-                pagesFailed = std::current_exception();
-            }
-            if (pagesFailed)
-                feed.abandon();
-        });
+        // A thread that cannot be started ends the file as a failed read
+        // does: no part of it stays beside the target.
+        std::thread pages;
         try {
-            BodyRows rows(report);
-            const BodyRows::Walk walk(rows);
-            const size_t count = rows.size();
-            for (size_t i = 0; i < count && !feed.abandoned(); ++i) {
-                if (going && !going(int(i), int(count))) {
-                    halted = true;
-                    break;
+            pages = std::thread([&] {
+                try {
+                    paged = WritePages(report, measure, file, {}, &feed);
+                } catch (const TPrintStopped &) {
+                    paged = TPaintResult::Stopped;
+                } catch (...) {
+                    pagesFailed = std::current_exception();
                 }
-                if (rows.isRecord(i) && !feed.put(i, rows.at(i)))
-                    break;
-            }
-            if (!halted && !feed.abandoned())
-                halted = going && !going(int(count), int(count));
+                if (pagesFailed)
+                    feed.abandon();
+            });
         } catch (...) {
             failed = std::current_exception();
         }
-        feed.close(!halted && !failed);
-        pages.join();
+        if (pages.joinable()) {
+            try {
+                BodyRows rows(report);
+                const BodyRows::Walk walk(rows);
+                const size_t count = rows.size();
+                for (size_t i = 0; i < count && !feed.abandoned(); ++i) {
+                    if (going && !going(int(i), int(count))) {
+                        halted = true;
+                        break;
+                    }
+                    if (rows.isRecord(i) && !feed.put(i, rows.at(i)))
+                        break;
+                }
+                if (!halted && !feed.abandoned())
+                    halted = going && !going(int(count), int(count));
+            } catch (...) {
+                failed = std::current_exception();
+            }
+            feed.close(!halted && !failed);
+            pages.join();
+        }
         if (!failed && pagesFailed)
             failed = pagesFailed;
         halted = halted || (!failed && paged == TPaintResult::Stopped);

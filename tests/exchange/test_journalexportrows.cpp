@@ -410,7 +410,7 @@ TEST_P(JournalExportRows, AWholeJournalWalkedPastThePageCacheComesInTheGridsOrde
         // kinds in memory.
         const std::optional<TSqlText> q =
             JournalRowsInOrder(conn().dialect(), TJournalFilter(), -1, QLatin1String(field),
-                               QLatin1String(order) == QLatin1String("ASC"), IndexesForWholeJournal(conn()));
+                               QLatin1String(order) == QLatin1String("ASC"), [] { return IndexesForWholeJournal(conn()); });
         ASSERT_TRUE(q || server()) << what;
         if (!server()) {
             const QString plan = PlanOf(q->Sql);

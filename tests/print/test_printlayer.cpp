@@ -1264,8 +1264,8 @@ TEST(PrintPages, APdfWrittenBesideItsReadingIsTheOneWrittenOnOneThread)
     }
 
     // A record that cannot be read: at the first, at either side of a batch
-    // handed on, further on and at the last.
-    for (const int failAt : {0, 31, 32, 33, 300, kRows - 1}) {
+    // handed on (of 64 rows), further on and at the last.
+    for (const int failAt : {0, 31, 32, 33, 63, 64, 65, 300, kRows - 1}) {
         SCOPED_TRACE(testing::Message() << "record " << failAt << " cannot be read");
         const TReportSource failing = source(failAt);
         const TPreparedReport broken = failAt == 0 ? TPreparedReport{} : PrepareReport(parse(xml), failing);

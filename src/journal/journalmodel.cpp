@@ -92,6 +92,7 @@ void TJournalModel::Load(Connection &conn, const TJournalFilter &filter, qint64 
     m_batches.clear();
     m_names.assign(1, QByteArray());
     m_nameIndex.clear();
+    ++m_loads;
     m_loaded = {filter, accountId, sortField, ascending};
     endResetModel();
 }
@@ -257,10 +258,11 @@ Columns columnsOf(const TRowReader &rd)
     c.Desc = idx("DESCRIPTION");
     c.Number = idx("OPERNUMBER");
     c.Edit = idx("EDITDATE");
-    const char *names[] = {"ACCOUNTDESC", "TACCOUNTDESC", "CURRTODESC", "CURRFROMDESC", "ARTICLEDESC",
-                           "PROJECTDESC", "CONTRAGENTDESC", "OUSERDESC", "EDITOUSERDESC"};
-    for (int i = 0; i < TJournalModel::sCount; ++i)
-        c.Names[i] = idx(names[i]);
+    const std::vector<TJournalNameColumn> &names = JournalNameColumns();
+    for (int i = 0; i < TJournalModel::sCount; ++i) {
+        c.Names[i] = rd.ColumnOrNone(QLatin1String(names[size_t(i)].Name));
+        c.NameKeys[i] = c.Names[i] < 0 ? idx(names[size_t(i)].Key) : -1;
+    }
     return c;
 }
 
@@ -307,6 +309,10 @@ void TJournalModel::readRow(const TRowReader &rd, const Columns &c, Row &r, QByt
     r.OperNumber = text(c.Number);
     r.EditDate = text(c.Edit);
     for (int s = 0; s < sCount; ++s) {
+        if (c.Names[s] < 0) {
+            r.Names[s] = 0;
+            continue;
+        }
         const std::string_view name = rd.TextBytes(c.Names[s]);
         r.Names[s] = isNull(c.Names[s], name) ? 0 : internName(name, s);
     }
@@ -493,8 +499,57 @@ TJournalRowWalk::TJournalRowWalk(const TJournalModel &model, bool inOrder) : m_m
                                                          l.Ascending, [&model] { return IndexesForWholeJournal(*model.m_conn); });
     if (!q)
         return;
+    readNames();
     m_stream.emplace(*model.m_conn, *q);
     m_columns = columnsOf(*m_stream);
+}
+
+void TJournalRowWalk::readNames()
+{
+    m_tables.clear();
+    std::vector<const char *> read;
+    const std::vector<TJournalNameColumn> &names = JournalNameColumns();
+    for (int s = 0; s < TJournalModel::sCount; ++s) {
+        const char *table = names[size_t(s)].Table;
+        const auto known = std::find_if(read.begin(), read.end(), [table](const char *t) { return qstrcmp(t, table) == 0; });
+        m_tableOf[s] = int(known - read.begin());
+        if (known != read.end())
+            continue;
+        read.push_back(table);
+        NamesOfKeys &pool = m_tables.emplace_back();
+        TSqlText q;
+        q.Sql = QStringLiteral("SELECT ID, DESCRIPTION FROM ") + QLatin1String(table);
+        TRowReader rd(*m_model.m_conn, q);
+        while (rd.Next()) {
+            const std::string_view name = rd.TextBytes(1);
+            const qint32 number = name.data() == nullptr && rd.IsNull(1) ? 0 : m_model.internName(name, s);
+            const qint64 key = rd.Int(0);
+            // Keys numbered from 1 up, as the tables number them, are looked
+            // up by place; others (a table filled otherwise) by hash.
+            if (key > 0 && key < NamesOfKeys::kPlaces) {
+                if (pool.ByPlace.size() <= size_t(key))
+                    pool.ByPlace.resize(size_t(key) + 1, 0);
+                pool.ByPlace[size_t(key)] = number;
+            } else {
+                pool.ByHash.emplace(key, number);
+            }
+        }
+    }
+    m_namesOfLoad = m_model.m_loads;
+}
+
+qint32 TJournalRowWalk::nameOfKey(int slot) const
+{
+    // As the left join: no name for NULL or for a key without its row.
+    const int column = m_columns.NameKeys[slot];
+    const qint64 key = m_stream->Int(column);
+    if (key == 0 && m_stream->IsNull(column))
+        return 0;
+    const NamesOfKeys &pool = m_tables[size_t(m_tableOf[slot])];
+    if (key > 0 && key < NamesOfKeys::kPlaces)
+        return size_t(key) < pool.ByPlace.size() ? pool.ByPlace[size_t(key)] : 0;
+    const auto it = pool.ByHash.find(key);
+    return it == pool.ByHash.end() ? 0 : it->second;
 }
 
 TJournalRowWalk::~TJournalRowWalk() = default;
@@ -509,19 +564,24 @@ bool TJournalRowWalk::Next()
     if (m_stream) {
         m_texts.clear();
         try {
-            if (m_stream->Next()) {
-                m_streamed = TJournalModel::Row();
-                m_model.readRow(*m_stream, m_columns, m_streamed, m_texts);
-                if (m_streamed.ID == m_model.idOf(m_row)) {
-                    // A row the grid holds is given as the grid shows it.
-                    if (m_model.m_batches.count(m_row / TJournalModel::kBatch)) {
-                        copyHeld(m_row);
-                        return true;
-                    }
-                    m_current = &m_streamed;
-                    m_currentTexts = &m_texts;
+            if (m_stream->Next() && qint32(m_stream->Int(m_columns.ID)) == m_model.idOf(m_row)) {
+                // A row the grid holds is given as the grid shows it, the
+                // rest of the statement's row unread.
+                if (m_model.m_batches.count(m_row / TJournalModel::kBatch)) {
+                    copyHeld(m_row);
                     return true;
                 }
+                m_streamed = TJournalModel::Row();
+                m_model.readRow(*m_stream, m_columns, m_streamed, m_texts);
+                // A load meanwhile numbered the names afresh.
+                if (m_namesOfLoad != m_model.m_loads)
+                    readNames();
+                for (int s = 0; s < TJournalModel::sCount; ++s)
+                    if (m_columns.NameKeys[s] >= 0)
+                        m_streamed.Names[s] = nameOfKey(s);
+                m_current = &m_streamed;
+                m_currentTexts = &m_texts;
+                return true;
             }
         } catch (const DbError &) {
             // The statement stays open between the progress window's turns:

@@ -121,10 +121,12 @@ public:
         TextRef Description, OperNumber, EditDate;
         qint32 Names[sCount] = {}; // into the name pool; 0 is NULL
     };
-    // Where a row's columns are in a statement's result.
+    // Where a row's columns are in a statement's result: each name joined
+    // (Names), or else its key (NameKeys, -1 where the name is joined).
     struct Columns {
         int ID, OperID, Account, Date, SumTo, SumFrom, Type, Plan, State, Comm, Desc, Number, Edit;
         int Names[sCount];
+        int NameKeys[sCount];
     };
 
 private:
@@ -136,7 +138,8 @@ private:
         QString SortField;
         bool Ascending = true;
     };
-    // The row the reader stands on, its texts appended to `texts`.
+    // The row the reader stands on, its texts appended to `texts`; names
+    // read as keys are left 0.
     void readRow(const TRowReader &rd, const Columns &c, Row &r, QByteArray &texts) const;
     // The rows of one batch of the order, as read.
     struct Batch {
@@ -187,6 +190,8 @@ private:
     // The name each slot read last: rows in a row mostly repeat it (one
     // account, currency, user), and its bytes compare cheaper than a hash.
     mutable qint32 m_lastNames[sCount] = {};
+    // Counts the loads: each empties the pool and numbers its names afresh.
+    quint64 m_loads = 0;
     QIcon m_icons[40];
     std::optional<Loaded> m_loaded;
 };
@@ -196,7 +201,8 @@ private:
 // index gives the grid's order, one statement in that order instead of a
 // statement for every batch of keys (a round trip each on the server), and
 // for the whole journal past the page cache one pass over the table sorted
-// in that order (IndexesForWholeJournal); a
+// in that order (IndexesForWholeJournal), its names looked up by their keys
+// in the reference tables read once when the walk starts; a
 // row whose batch the grid holds is given as the grid holds it, so the walk
 // gives the rows the grid gives. Call the model's CompleteOrder first. The model must outlive the walk; the
 // grid may read its rows meanwhile (the row walked to is the walk's own
@@ -235,6 +241,19 @@ private:
     const QByteArray *m_currentTexts = nullptr;
     // A row read by key, copied out of its batch, which the grid may drop.
     void copyHeld(int row);
+    // The pool's numbers of the names of every row of the reference tables
+    // (a few hundred names): the statement reads their keys, not nine
+    // joins a row. Numbered for the model's load `m_namesOfLoad`.
+    void readNames();
+    qint32 nameOfKey(int slot) const;
+    struct NamesOfKeys {
+        static constexpr qint64 kPlaces = 1 << 16;
+        std::vector<qint32> ByPlace; // 0: no name
+        std::unordered_map<qint64, qint32> ByHash;
+    };
+    std::vector<NamesOfKeys> m_tables;
+    int m_tableOf[TJournalModel::sCount] = {};
+    quint64 m_namesOfLoad = 0;
     TJournalModel::Row m_held;
     QByteArray m_heldTexts;
 };

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QHash>
+#include <array>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -110,10 +111,8 @@ public:
     {
         static const QHash<QString, int> columns = [] {
             QHash<QString, int> h;
-            const char *names[] = {"ACCOUNTDESC", "TACCOUNTDESC", "CURRTODESC", "CURRFROMDESC", "ARTICLEDESC",
-                                   "PROJECTDESC", "CONTRAGENTDESC", "OUSERDESC", "EDITOUSERDESC"};
             for (int i = 0; i < TJournalModel::sCount; ++i)
-                h.insert(QLatin1String(names[i]), i);
+                h.insert(QLatin1String(JournalNameColumns()[size_t(i)].Name), i);
             h.insert(QStringLiteral("EDITDATE"), cEditDate);
             h.insert(QStringLiteral("OPERNUMBER"), cOperNumber);
             h.insert(QStringLiteral("ID"), cID);
@@ -164,29 +163,40 @@ public:
     {
         if (!m_on)
             return QVariant();
+        if (isText(column))
+            return QVariant(textOf(column));
         const TJournalModel::Row &r = m_row->Fields();
-        if (column < TJournalModel::sCount)
-            return QVariant(name(r.Names[column]));
         switch (column) {
-        case cEditDate: return QVariant(text(r.EditDate));
-        case cOperNumber: return QVariant(text(r.OperNumber));
         case cID: return QVariant(m_d->Rows->IdAt(m_record));
         case cOperID: return r.OperID > 0 ? QVariant(qint64(r.OperID)) : QVariant();
         case cOperType: return QVariant(int(r.OperType));
         case cOperDate: return QVariant(r.OperDate ? QDate::fromJulianDay(r.OperDate) : QDate());
-        case cDescription: return QVariant(text(r.Description));
         case cSumTo: return QVariant(r.SumTo);
         case cSumFrom: return QVariant(r.SumFrom);
         case cAccountID: return QVariant(qint64(r.AccountID));
         case cPlan: return r.Plan < 0 ? QVariant() : QVariant(int(r.Plan));
         case cDebtState: return r.DebtState > 0 ? QVariant(int(r.DebtState)) : QVariant();
         case cIsCommission: return QVariant(int(r.IsCommission));
-        case cOperDesc: return QVariant(WithoutLeadingBlanks(DecodeStoredText(text(r.Description))));
-        case cOperName: return QVariant(operName(r.OperType, m_d->TextLanguage));
-        case cSumToF: return QVariant(FormatGrouped(r.SumTo));
-        case cSumFromF: return QVariant(FormatGrouped(r.SumFrom));
         default: return QVariant();
         }
+    }
+
+    QString Text(int column, const TTextPiece &piece) override
+    {
+        if (!m_on)
+            return TReportRecords::Text(column, piece);
+        // A text placed without a format is itself.
+        if (piece.Fmt == TTextPiece::Format::Default && isText(column))
+            return textOf(column);
+        // The rows come by day: a day's text is made once for its rows.
+        if (column == cOperDate) {
+            const qint32 day = m_row->Fields().OperDate;
+            std::optional<DayText> &known = m_dayTexts[size_t(piece.Fmt)];
+            if (!known || known->Day != day || known->Decimals != piece.Decimals)
+                known = DayText{day, piece.Decimals, TReportRecords::Text(column, piece)};
+            return known->Text;
+        }
+        return TReportRecords::Text(column, piece);
     }
 
     void EndWalk() override
@@ -203,6 +213,38 @@ private:
         cEditDate = TJournalModel::sCount, cOperNumber, cID, cOperID, cOperType, cOperDate, cDescription, cSumTo,
         cSumFrom, cAccountID, cPlan, cDebtState, cIsCommission, cOperDesc, cOperName, cSumToF, cSumFromF
     };
+
+    static bool isText(int column)
+    {
+        switch (column) {
+        case cEditDate:
+        case cOperNumber:
+        case cDescription:
+        case cOperDesc:
+        case cOperName:
+        case cSumToF:
+        case cSumFromF: return true;
+        default: return column < TJournalModel::sCount;
+        }
+    }
+
+    // A text column's text on the record stood on.
+    QString textOf(int column)
+    {
+        const TJournalModel::Row &r = m_row->Fields();
+        if (column < TJournalModel::sCount)
+            return name(r.Names[column]);
+        switch (column) {
+        case cEditDate: return text(r.EditDate);
+        case cOperNumber: return text(r.OperNumber);
+        case cDescription: return text(r.Description);
+        case cOperDesc: return WithoutLeadingBlanks(DecodeStoredText(text(r.Description)));
+        case cOperName: return operName(r.OperType, m_d->TextLanguage);
+        case cSumToF: return FormatGrouped(r.SumTo);
+        case cSumFromF: return FormatGrouped(r.SumFrom);
+        default: return QString();
+        }
+    }
 
     QString text(const TJournalModel::TextRef &ref) const
     {
@@ -238,6 +280,13 @@ private:
         QString Text;
     };
     std::vector<Named> m_names;
+    // The day's text last made in each format.
+    struct DayText {
+        qint32 Day;
+        int Decimals;
+        QString Text;
+    };
+    std::array<std::optional<DayText>, size_t(TTextPiece::Format::Date) + 1> m_dayTexts;
 };
 
 } // namespace

@@ -164,13 +164,6 @@ TJournalIndexQuery JournalIndexQuery(const Dialect &dialect, const TJournalFilte
                                      bool whole)
 {
     using K = TJournalKeyKind;
-    // The joined names: the table and the key column of OPERATION.
-    static const std::vector<std::pair<QString, std::pair<QString, QString>>> names = {
-        {"ACCOUNTDESC", {"ACCOUNT", "ACCOUNTID"}},   {"TACCOUNTDESC", {"ACCOUNT", "TACCOUNTID"}},
-        {"CURRTODESC", {"OCURRENCY", "CURRTOID"}},   {"CURRFROMDESC", {"OCURRENCY", "CURRFROMID"}},
-        {"ARTICLEDESC", {"ARTICLE", "ARTICLEID"}},   {"PROJECTDESC", {"PROJECT", "PROJECTID"}},
-        {"CONTRAGENTDESC", {"CONTRAGENT", "CONTRAGENTID"}}, {"OUSERDESC", {"OUSER", "OUSERID"}},
-        {"EDITOUSERDESC", {"OUSER", "EDITOUSERID"}}};
     JournalSortExpression(sortField); // the fixed list guards what follows
     TJournalIndexQuery q;
     QString key, join;
@@ -183,11 +176,12 @@ TJournalIndexQuery JournalIndexQuery(const Dialect &dialect, const TJournalFilte
     else if (sortField == QLatin1String("SUMTO") || sortField == QLatin1String("SUMFROM") ||
              sortField == QLatin1String("OPERTYPE"))
         q.Kind = K::Number, key = QStringLiteral("OPERATION.") + sortField;
-    for (const auto &[name, link] : names)
-        if (name == sortField) {
+    for (const TJournalNameColumn &n : JournalNameColumns())
+        if (sortField == QLatin1String(n.Name)) {
             q.Kind = K::Name;
             key = QStringLiteral("N.DESCRIPTION");
-            join = QStringLiteral("\nLEFT OUTER JOIN %1 N ON (OPERATION.%2=N.ID)").arg(link.first, link.second);
+            join = QStringLiteral("\nLEFT OUTER JOIN %1 N ON (OPERATION.%2=N.ID)")
+                       .arg(QLatin1String(n.Table), QLatin1String(n.Key));
         }
     const TSqlText where = JournalConditions(dialect, filter, accountId);
     q.Query.Sql = QStringLiteral("SELECT OPERATION.ID") + (key.isEmpty() ? QString() : QStringLiteral(", ") + key +
@@ -244,27 +238,58 @@ TJournalIndexQuery JournalIndexQuery(const Dialect &dialect, const TJournalFilte
     return q;
 }
 
+const std::vector<TJournalNameColumn> &JournalNameColumns()
+{
+    static const std::vector<TJournalNameColumn> names = {
+        {"ACCOUNTDESC", "ACCOUNT", "ACCOUNTID"},     {"TACCOUNTDESC", "ACCOUNT", "TACCOUNTID"},
+        {"CURRTODESC", "OCURRENCY", "CURRTOID"},     {"CURRFROMDESC", "OCURRENCY", "CURRFROMID"},
+        {"ARTICLEDESC", "ARTICLE", "ARTICLEID"},     {"PROJECTDESC", "PROJECT", "PROJECTID"},
+        {"CONTRAGENTDESC", "CONTRAGENT", "CONTRAGENTID"}, {"OUSERDESC", "OUSER", "OUSERID"},
+        {"EDITOUSERDESC", "OUSER", "EDITOUSERID"}};
+    return names;
+}
+
+namespace {
+
+// The columns of OPERATION a listed row holds, without the joined names.
+QString journalOwnColumns()
+{
+    return QStringLiteral("SELECT OPERATION.ID, OPERATION.OPERID, OPERATION.ACCOUNTID, OPERATION.OPERDATE, OPERATION.SUMTO,\n"
+                          "OPERATION.SUMFROM, OPERATION.OPERTYPE, OPERATION.%1, OPERATION.DEBTSTATE, OPERATION.ISCOMMISSION,\n"
+                          "OPERATION.DESCRIPTION, OPERATION.OPERNUMBER, OPERATION.EDITDATE")
+        .arg(PlanColumn());
+}
+
+// The same columns with the names' keys in place of the names.
+QString journalSelectKeysFrom()
+{
+    QString sql = journalOwnColumns();
+    for (const TJournalNameColumn &n : JournalNameColumns())
+        if (qstrcmp(n.Key, "ACCOUNTID") != 0) // among the row's own columns already
+            sql += QStringLiteral(", OPERATION.") + QLatin1String(n.Key);
+    return sql + QStringLiteral("\nFROM OPERATION");
+}
+
+} // namespace
+
 QString JournalSelectFrom()
 {
-    return QStringLiteral(
-               "SELECT OPERATION.ID, OPERATION.OPERID, OPERATION.ACCOUNTID, OPERATION.OPERDATE, OPERATION.SUMTO,\n"
-               "OPERATION.SUMFROM, OPERATION.OPERTYPE, OPERATION.%1, OPERATION.DEBTSTATE, OPERATION.ISCOMMISSION,\n"
-               "OPERATION.DESCRIPTION, OPERATION.OPERNUMBER, OPERATION.EDITDATE,\n"
-               "ACC.DESCRIPTION AS ACCOUNTDESC, TACC.DESCRIPTION AS TACCOUNTDESC,\n"
-               "OC_1.DESCRIPTION AS CURRTODESC, OC_2.DESCRIPTION AS CURRFROMDESC,\n"
-               "ATD.DESCRIPTION AS ARTICLEDESC, PR.DESCRIPTION AS PROJECTDESC, CL.DESCRIPTION AS CONTRAGENTDESC,\n"
-               "OU_1.DESCRIPTION AS OUSERDESC, OU_2.DESCRIPTION AS EDITOUSERDESC\n"
-               "FROM OPERATION\n"
-               "LEFT OUTER JOIN ACCOUNT ACC ON (OPERATION.ACCOUNTID=ACC.ID)\n"
-               "LEFT OUTER JOIN ACCOUNT TACC ON (OPERATION.TACCOUNTID=TACC.ID)\n"
-               "LEFT OUTER JOIN OCURRENCY OC_1 ON (OPERATION.CURRTOID=OC_1.ID)\n"
-               "LEFT OUTER JOIN OCURRENCY OC_2 ON (OPERATION.CURRFROMID=OC_2.ID)\n"
-               "LEFT OUTER JOIN ARTICLE ATD ON (OPERATION.ARTICLEID=ATD.ID)\n"
-               "LEFT OUTER JOIN PROJECT PR ON (OPERATION.PROJECTID=PR.ID)\n"
-               "LEFT OUTER JOIN CONTRAGENT CL ON (OPERATION.CONTRAGENTID=CL.ID)\n"
-               "LEFT OUTER JOIN OUSER OU_1 ON (OPERATION.OUSERID=OU_1.ID)\n"
-               "LEFT OUTER JOIN OUSER OU_2 ON (OPERATION.EDITOUSERID=OU_2.ID)")
-        .arg(PlanColumn());
+    return journalOwnColumns() +
+           QStringLiteral(",\n"
+                          "ACC.DESCRIPTION AS ACCOUNTDESC, TACC.DESCRIPTION AS TACCOUNTDESC,\n"
+                          "OC_1.DESCRIPTION AS CURRTODESC, OC_2.DESCRIPTION AS CURRFROMDESC,\n"
+                          "ATD.DESCRIPTION AS ARTICLEDESC, PR.DESCRIPTION AS PROJECTDESC, CL.DESCRIPTION AS CONTRAGENTDESC,\n"
+                          "OU_1.DESCRIPTION AS OUSERDESC, OU_2.DESCRIPTION AS EDITOUSERDESC\n"
+                          "FROM OPERATION\n"
+                          "LEFT OUTER JOIN ACCOUNT ACC ON (OPERATION.ACCOUNTID=ACC.ID)\n"
+                          "LEFT OUTER JOIN ACCOUNT TACC ON (OPERATION.TACCOUNTID=TACC.ID)\n"
+                          "LEFT OUTER JOIN OCURRENCY OC_1 ON (OPERATION.CURRTOID=OC_1.ID)\n"
+                          "LEFT OUTER JOIN OCURRENCY OC_2 ON (OPERATION.CURRFROMID=OC_2.ID)\n"
+                          "LEFT OUTER JOIN ARTICLE ATD ON (OPERATION.ARTICLEID=ATD.ID)\n"
+                          "LEFT OUTER JOIN PROJECT PR ON (OPERATION.PROJECTID=PR.ID)\n"
+                          "LEFT OUTER JOIN CONTRAGENT CL ON (OPERATION.CONTRAGENTID=CL.ID)\n"
+                          "LEFT OUTER JOIN OUSER OU_1 ON (OPERATION.OUSERID=OU_1.ID)\n"
+                          "LEFT OUTER JOIN OUSER OU_2 ON (OPERATION.EDITOUSERID=OU_2.ID)");
 }
 
 QString JournalBatchQuery(int batch)
@@ -292,7 +317,7 @@ std::optional<TSqlText> JournalRowsInOrder(const Dialect &dialect, const TJourna
         whole() == JournalIndexes::Kept)
         orderBy = JournalOrderBy(sortField, ascending ? QStringLiteral("ASC") : QStringLiteral("DESC"), &dialect);
     TSqlText q;
-    q.Sql = JournalSelectFrom() + where.Sql + u'\n' + orderBy + dialect.firstRowsPlan();
+    q.Sql = journalSelectKeysFrom() + where.Sql + u'\n' + orderBy + dialect.firstRowsPlan();
     q.Binds = where.Binds;
     return q;
 }

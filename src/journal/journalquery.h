@@ -22,6 +22,16 @@
 // grid and the walks of every row read, and no more.
 QString JournalSelectFrom();
 
+// The names a listed row shows, in the order of TJournalModel's name slots:
+// the column the joined read gives each (ACCOUNTDESC, ...), the reference
+// table it is the DESCRIPTION of and OPERATION's column holding its key.
+struct TJournalNameColumn {
+    const char *Name;
+    const char *Table;
+    const char *Key;
+};
+const std::vector<TJournalNameColumn> &JournalNameColumns();
+
 // The day a side's amount moved. A debt row holds its principal on one side
 // and, once repaid, the repayment on the other, both on one row: the
 // principal moved on OPERDATE, the repayment on RETURNDATE (a debt owed to
@@ -115,8 +125,10 @@ TJournalIndexQuery JournalIndexQuery(const Dialect &dialect, const TJournalFilte
 // K1, ... (an unbound key is NULL and matches nothing).
 QString JournalBatchQuery(int batch);
 
-// The same columns of every row the filter keeps, in the grid's order, from
-// one statement: where an index gives that order (JournalIndexQuery's
+// The same columns of every row the filter keeps, the names' keys in place
+// of the names (TJournalNameColumn::Key: a walk looks the names up in the
+// reference tables it read, instead of joining nine of them to every row),
+// in the grid's order, from one statement: where an index gives that order (JournalIndexQuery's
 // Ordered), the plan that read the grid's keys, or for the whole journal
 // (every account, every day) where `whole` says kept (IndexesForWholeJournal),
 // one pass over the table sorted in that order; `whole` is asked only for

@@ -195,6 +195,11 @@ QString FormatReportValue(const QVariant &value, const TTextPiece &piece)
     }
 }
 
+QString TReportRecords::Text(int column, const TTextPiece &piece)
+{
+    return FormatReportValue(Value(column), piece);
+}
+
 // ---- Preparing -------------------------------------------------------------------------
 
 namespace {
@@ -435,7 +440,7 @@ public:
                 switch (p.Type) {
                 case Piece::Kind::Text: out += p.Src->Text; break;
                 case Piece::Kind::Fixed: out += p.Fixed; break;
-                case Piece::Kind::Column: out += FormatReportValue(t.Reader->Value(p.Column), *p.Src); break;
+                case Piece::Kind::Column: out += t.Reader->Text(p.Column, *p.Src); break;
                 case Piece::Kind::Asked: out += m_preparer.asked(*p.Src, b.DataSet, b.Columns[c].Line); break;
                 }
             }

@@ -42,6 +42,10 @@ public:
     virtual void Read(int record, bool walked) = 0;
     // A column's value on the record stood on.
     virtual QVariant Value(int column) = 0;
+    // Its text in a placeholder's format: what FormatReportValue makes of
+    // Value(). A reader may give it without the value in between (a text
+    // it holds, one it made for the same value on a record before).
+    virtual QString Text(int column, const TTextPiece &piece);
     // The walk is over (or stopped): what it kept open is let go.
     virtual void EndWalk() = 0;
 };

@@ -35,6 +35,8 @@
 #include <QFile>
 #include <functional>
 #include <gtest/gtest.h>
+#include <set>
+#include <string>
 
 namespace {
 
@@ -156,10 +158,15 @@ protected:
                             {"ISCOMMISSION", 0},
                             {"OUSERID", 1},
                             {"EDITOUSERID", 1}};
+            // Keys without their row (one gone, one never there) name nothing, as on the grid.
             if (i % 4 != 1)
                 row[QStringLiteral("ARTICLEID")] = i % 4 == 0 ? article : other;
+            else if (i % 8 == 5)
+                row[QStringLiteral("ARTICLEID")] = other + 1000;
             if (i % 5 == 2)
                 row[QStringLiteral("PROJECTID")] = project;
+            else if (i % 10 == 7)
+                row[QStringLiteral("PROJECTID")] = 0;
             if (i % 6 == 3)
                 row[QStringLiteral("CONTRAGENTID")] = contragent;
             if (type == 4 || type == 5)
@@ -435,7 +442,12 @@ TEST_P(JournalExportRows, AWholeJournalWalkedPastThePageCacheComesInTheGridsOrde
             }
         }
         if (q) {
-            EXPECT_LE(StatementsExecuted() - before, 2) << what << ": rows were read by key, one came out of its place";
+            // The test's statement, the walk's and a read of each table its names are the rows of.
+            std::set<std::string> tables;
+            for (const TJournalNameColumn &n : JournalNameColumns())
+                tables.insert(n.Table);
+            EXPECT_LE(StatementsExecuted() - before, qint64(2 + tables.size()))
+                << what << ": rows were read by key, one came out of its place";
         }
         ASSERT_EQ(int(walked.size()), kRows) << what;
         for (int r = 0; r < kRows; ++r) {

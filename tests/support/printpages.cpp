@@ -55,9 +55,13 @@ void ExpectReadRecordsAsAsked(const TReportSource &source, const QString &dataSe
             const QVariant got = reader->Value(columns[size_t(i)]);
             EXPECT_EQ(got.metaType(), want->metaType())
                 << what << ", " << how << " record " << r << " " << names[i].toStdString();
-            for (const TTextPiece &f : formats)
-                ASSERT_EQ(FormatReportValue(got, f), FormatReportValue(*want, f))
+            for (const TTextPiece &f : formats) {
+                const QString text = FormatReportValue(*want, f);
+                ASSERT_EQ(FormatReportValue(got, f), text)
                     << what << ", " << how << " record " << r << " " << names[i].toStdString();
+                ASSERT_EQ(reader->Text(columns[size_t(i)], f), text)
+                    << what << ", " << how << " record " << r << " " << names[i].toStdString() << " as text";
+            }
         }
     };
     const int n = set.Count();

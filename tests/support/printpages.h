@@ -23,7 +23,7 @@ std::vector<TPreparedRow> EveryBodyRow(const TPreparedReport &report);
 // every record read in order as one walk (the records `alone` read apart
 // from it when the walk reaches record `aloneAt`, and again after the walk);
 // each of `names` (all of them the reader's) gives, as its type and as its
-// text in every format, what the get-value event and else the data set's
-// Field give on that record.
+// text in every format (of its value and as the reader's text), what the
+// get-value event and else the data set's Field give on that record.
 void ExpectReadRecordsAsAsked(const TReportSource &source, const QString &dataSet, const QStringList &names,
                               int aloneAt, const std::vector<int> &alone, const std::string &what);

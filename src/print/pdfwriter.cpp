@@ -3,7 +3,7 @@
 
 #include <QIODevice>
 #include <QRawFont>
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <algorithm>
 #include <array>
@@ -15,10 +15,10 @@
 
 namespace {
 
-// Content streams are compressed as fast as zlib goes: a page of a long
-// printout is mostly the same few operators and glyph ids, which the
-// fastest level already packs to a fifth; the slower ones gain a few per
-// cent for several times the time.
+// Content streams are compressed at the fastest level: a page of a long
+// printout is mostly the same few operators and glyph ids, which it
+// already packs to a fifth; the slower ones gain a few per cent for
+// several times the time.
 constexpr int kDeflateLevel = 1;
 // Bytes gathered before they go to the file.
 constexpr size_t kChunk = size_t(1) << 20;
@@ -145,34 +145,38 @@ std::string textString(const QString &t)
 
 } // namespace
 
-// One compressor for every stream of the file, reset for each: setting one
-// up takes a quarter of a megabyte, which a page's content is a tenth of.
+// One compressor for every stream of the file, set up once. Each stream
+// is compressed whole, in one call, into room kept for the next.
 struct TPdfWriter::Deflater {
-    z_stream Stream{};
-    bool Ready = false;
-    std::string Out;
+    libdeflate_compressor *const Compressor = libdeflate_alloc_compressor(kDeflateLevel);
+    std::unique_ptr<char[]> Out; // not zeroed: only what was compressed is read
+    size_t Room = 0;
 
-    Deflater() { Ready = deflateInit(&Stream, kDeflateLevel) == Z_OK; }
+    Deflater() = default;
+    Deflater(const Deflater &) = delete;
+    Deflater &operator=(const Deflater &) = delete;
     ~Deflater()
     {
-        if (Ready)
-            deflateEnd(&Stream);
+        if (Compressor)
+            libdeflate_free_compressor(Compressor);
     }
 
-    // The data compressed, or nothing when zlib fails.
-    const std::string *pack(const std::string &data)
+    // The data compressed (in the zlib format a /FlateDecode stream is),
+    // or false when it cannot be.
+    bool pack(std::string_view data, std::string_view &packed)
     {
-        if (!Ready || deflateReset(&Stream) != Z_OK)
-            return nullptr;
-        Out.resize(size_t(deflateBound(&Stream, uLong(data.size()))));
-        Stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.data()));
-        Stream.avail_in = uInt(data.size());
-        Stream.next_out = reinterpret_cast<Bytef *>(Out.data());
-        Stream.avail_out = uInt(Out.size());
-        if (deflate(&Stream, Z_FINISH) != Z_STREAM_END)
-            return nullptr;
-        Out.resize(Out.size() - Stream.avail_out);
-        return &Out;
+        if (!Compressor)
+            return false;
+        const size_t bound = libdeflate_zlib_compress_bound(Compressor, data.size());
+        if (bound > Room) {
+            Out.reset(new char[bound]);
+            Room = bound;
+        }
+        const size_t size = libdeflate_zlib_compress(Compressor, data.data(), data.size(), Out.get(), Room);
+        if (size == 0)
+            return false;
+        packed = {Out.get(), size};
+        return true;
     }
 };
 
@@ -418,7 +422,7 @@ void TPdfWriter::drain()
     m_changed.wait(lock, [this] { return m_jobs.empty() && !m_packing; });
 }
 
-void TPdfWriter::put(const std::string &s)
+void TPdfWriter::put(std::string_view s)
 {
     m_buf += s;
     if (m_buf.size() >= kChunk)
@@ -454,12 +458,13 @@ void TPdfWriter::startObject(int id)
     put(s);
 }
 
-void TPdfWriter::writeStream(int id, const std::string &dict, const std::string &data, bool compress)
+void TPdfWriter::writeStream(int id, const std::string &dict, std::string_view data, bool compress)
 {
     startObject(id);
-    const std::string *packed = compress ? m_deflater->pack(data) : nullptr;
-    const bool packs = packed != nullptr;
-    const std::string &body = packs ? *packed : data;
+    // A stream that cannot be compressed is stored as it is.
+    std::string_view packed;
+    const bool packs = compress && m_deflater->pack(data, packed);
+    const std::string_view body = packs ? packed : data;
     std::string head = "<< /Length ";
     appendInt(head, qint64(body.size()));
     if (packs)

@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -58,11 +59,11 @@ private:
     struct Font;
     Font &fontOf(const QRawFont &raw);
     void appendPaper(std::string &s) const;
-    void put(const std::string &s);
+    void put(std::string_view s);
     void flushOut();
     int newObject();
     void startObject(int id);
-    void writeStream(int id, const std::string &dict, const std::string &data, bool compress);
+    void writeStream(int id, const std::string &dict, std::string_view data, bool compress);
     void writeFont(Font &f);
 
     QIODevice &m_out;

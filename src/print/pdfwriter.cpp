@@ -33,47 +33,62 @@ void appendInt(std::string &s, long long v)
 // The most bytes putFixed() writes.
 constexpr size_t kMostFixed = 24;
 
+// std::llround(v): half away from zero. The library's call is a good
+// part of writing a page out; the values a page has are done here, where
+// the fraction cut off is exact.
+long long roundHalfAway(double v)
+{
+    if (!(std::fabs(v) < 0x1p52))
+        return std::llround(v);
+    const long long whole = static_cast<long long>(v);
+    const double part = v - static_cast<double>(whole);
+    return part >= 0.5 ? whole + 1 : part <= -0.5 ? whole - 1 : whole;
+}
+
 // `m` counted in units of the last of `decimals` places, written at `to`:
-// the end of what was written. Made from the end of a small buffer: the
-// pages' numbers are most of what a page's content is made of.
+// the end of what was written. Written in place, from its end: the pages'
+// numbers are most of what a page's content is made of.
 char *putFixed(char *to, long long m, int decimals)
 {
     unsigned long long u = m < 0 ? 0ULL - static_cast<unsigned long long>(m) : static_cast<unsigned long long>(m);
-    char buf[32];
-    char *const end = buf + sizeof buf;
-    char *p = end;
-    bool fraction = false; // a digit of the fraction other than its trailing zeros
-    for (int d = 0; d < decimals; ++d, u /= 10) {
-        const unsigned digit = unsigned(u % 10);
-        if (fraction || digit != 0) {
-            *--p = char('0' + digit);
-            fraction = true;
-        }
+    // The fraction's trailing zeros are not written.
+    int fraction = decimals;
+    while (fraction > 0 && u % 10 == 0) {
+        u /= 10;
+        --fraction;
     }
+    int digits = 1;
+    for (unsigned long long rest = u; rest >= 10; rest /= 10)
+        ++digits;
+    digits = std::max(digits, fraction + 1); // "0.05"
+    if (m < 0)
+        *to++ = '-';
+    char *const end = to + digits + (fraction ? 1 : 0);
+    char *p = end;
+    for (int d = 0; d < fraction; ++d, u /= 10)
+        *--p = char('0' + u % 10);
     if (fraction)
         *--p = '.';
-    do {
+    while (p != to) {
         *--p = char('0' + u % 10);
         u /= 10;
-    } while (u != 0);
-    if (m < 0)
-        *--p = '-';
-    std::memcpy(to, p, size_t(end - p));
-    return to + (end - p);
+    }
+    return end;
 }
 
-void appendFixed(std::string &s, long long m, int decimals)
+// `v` as AppendPdfNumber() writes it, at `to`; the end of what was written.
+char *putNumber(char *to, double v, int decimals)
 {
-    char buf[kMostFixed];
-    s.append(buf, putFixed(buf, m, decimals));
+    static constexpr long long kScale[] = {1, 10, 100, 1000, 10000};
+    return putFixed(to, roundHalfAway(v * double(kScale[decimals])), decimals);
 }
 
 } // namespace
 
 void AppendPdfNumber(std::string &s, double v, int decimals)
 {
-    static constexpr long long kScale[] = {1, 10, 100, 1000, 10000};
-    appendFixed(s, std::llround(v * double(kScale[decimals])), decimals);
+    char buf[kMostFixed];
+    s.append(buf, putNumber(buf, v, decimals));
 }
 
 namespace {
@@ -132,6 +147,53 @@ char *putText(char *to, const char (&text)[N])
     std::memcpy(to, text, N - 1);
     return to + (N - 1);
 }
+
+// Bytes written straight into room made ahead for them. The room is kept
+// from one page to the next, grows by doubling and is never zeroed: only
+// what was written is read.
+class Tape {
+public:
+    // Room for `n` more bytes at the end; made() says how far it was used.
+    char *make(size_t n)
+    {
+        if (m_size + n > m_room)
+            grow(n);
+        return m_bytes.get() + m_size;
+    }
+    void made(const char *end) { m_size = size_t(end - m_bytes.get()); }
+    void clear() { m_size = 0; }
+    const char *data() const { return m_bytes.get(); }
+    size_t size() const { return m_size; }
+    std::string_view view() const { return {m_bytes.get(), m_size}; }
+
+    Tape &operator+=(std::string_view s)
+    {
+        std::memcpy(make(s.size()), s.data(), s.size());
+        m_size += s.size();
+        return *this;
+    }
+    Tape &operator+=(char c)
+    {
+        *make(1) = c;
+        ++m_size;
+        return *this;
+    }
+    void number(double v, int decimals) { made(putNumber(make(kMostFixed), v, decimals)); }
+
+private:
+    void grow(size_t n)
+    {
+        const size_t room = std::max(m_size + n, m_room * 2 + 4096);
+        std::unique_ptr<char[]> bytes(new char[room]);
+        if (m_size)
+            std::memcpy(bytes.get(), m_bytes.get(), m_size);
+        m_bytes = std::move(bytes);
+        m_room = room;
+    }
+
+    std::unique_ptr<char[]> m_bytes;
+    size_t m_size = 0, m_room = 0;
+};
 
 // A text string of the document's information: UTF-16 with its mark.
 std::string textString(const QString &t)
@@ -218,41 +280,21 @@ struct TPdfWriter::Drawing {
         OneY = 32,      // one y for every glyph
     };
     QSizeF Paper;
-    std::unique_ptr<char[]> Bytes; // not zeroed: only what is written is read
-    size_t Size = 0, Room = 0;
+    Tape Bytes;
 
     void clear(const QSizeF &paper)
     {
         Paper = paper;
-        Size = 0;
+        Bytes.clear();
     }
-    // Room for `n` more bytes at the end.
-    char *make(size_t n)
-    {
-        if (Size + n > Room) {
-            const size_t room = std::max(Size + n, Room * 2 + 4096);
-            std::unique_ptr<char[]> bytes(new char[room]);
-            if (Size)
-                std::memcpy(bytes.get(), Bytes.get(), Size);
-            Bytes = std::move(bytes);
-            Room = room;
-        }
-        return Bytes.get() + Size;
-    }
-    void made(char *end) { Size = size_t(end - Bytes.get()); }
-    void add(Kind what)
-    {
-        char *p = make(1);
-        *p++ = char(what);
-        made(p);
-    }
+    void add(Kind what) { Bytes += char(what); }
     template <typename... T>
     void add(Kind what, const T &...values)
     {
-        char *p = make(1 + (sizeof(T) + ...));
+        char *p = Bytes.make(1 + (sizeof(T) + ...));
         *p++ = char(what);
         ((p = store(p, values)), ...);
-        made(p);
+        Bytes.made(p);
     }
     void addGlyphs(Font *f, double size, const quint32 *glyphs, const QPointF *positions, size_t count,
                    const QPointF &origin);
@@ -271,13 +313,41 @@ struct TPdfWriter::Drawing {
         p += sizeof v;
         return v;
     }
+    template <typename T>
+    static T loadAt(const char *p)
+    {
+        T v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    }
+};
+
+// A glyph run of a drawing, read where it lies. Nearly every run has the
+// short form (`Short`), whose parts are then known without asking.
+template <bool Short>
+struct TPdfWriter::GlyphRun {
+    const char *Ids, *Xs, *Ys;
+    unsigned Form;
+
+    bool wideIds() const { return !Short && (Form & Drawing::WideIds); }
+    bool exactX() const { return Short || (Form & Drawing::ExactX); }
+    bool oneY() const { return Short || (Form & Drawing::OneY); }
+    quint32 id(size_t i) const
+    {
+        return wideIds() ? Drawing::loadAt<quint32>(Ids + 4 * i) : Drawing::loadAt<quint16>(Ids + 2 * i);
+    }
+    double x(size_t i) const
+    {
+        return exactX() ? Drawing::loadAt<float>(Xs + 4 * i) : Drawing::loadAt<double>(Xs + 8 * i);
+    }
+    double y(size_t i) const { return Drawing::loadAt<double>(Ys + (oneY() ? 0 : 8 * i)); }
 };
 
 void TPdfWriter::Drawing::addGlyphs(Font *f, double size, const quint32 *glyphs, const QPointF *positions,
                                     size_t count, const QPointF &origin)
 {
     const quint32 n = quint32(count);
-    char *p = make(1 + sizeof f + 3 * sizeof(double) + sizeof n + count * (4 + 8 + 8));
+    char *p = Bytes.make(1 + sizeof f + 3 * sizeof(double) + sizeof n + count * (4 + 8 + 8));
     char *const kind = p++;
     p = store(p, f);
     p = store(p, size);
@@ -317,14 +387,14 @@ void TPdfWriter::Drawing::addGlyphs(Font *f, double size, const quint32 *glyphs,
         for (size_t i = 0; i < count; ++i)
             p = store(p, positions[i].y());
     *kind = char(Glyphs | (wide ? WideIds : 0) | (exactX ? ExactX : 0) | (oneY ? OneY : 0));
-    made(p);
+    Bytes.made(p);
 }
 
 // A page's content written from its drawing: what the pen, the fill and
 // the text are at each point, so that each is set only when it changes.
 struct TPdfWriter::Content {
     double Scale; // points per device pixel
-    std::string Text;
+    Tape Text;
     QSizeF Paper;
     bool InText = false;
     bool Path = false; // rectangles are waiting to be stroked
@@ -333,8 +403,6 @@ struct TPdfWriter::Content {
     long long LineX = 0, LineY = 0; // where the last text started, thousandths of a point
     int FontSlot = -1;
     double Size = 0;
-    std::vector<quint32> Ids; // a glyph run read back from a drawing
-    std::vector<QPointF> Positions;
 
     explicit Content(double scale) : Scale(scale) {}
     // Text then holds the content, kept (and its room) until the next.
@@ -345,8 +413,8 @@ struct TPdfWriter::Content {
     void appendRect(const QRectF &r);
     void fillRect(const QRectF &r, QRgb color);
     void strokeRect(const QRectF &r, double width);
-    void glyphs(Font &f, double size, const quint32 *glyphs, const QPointF *positions, size_t count,
-                const QPointF &origin);
+    template <bool Short>
+    void glyphs(Font &f, double size, const GlyphRun<Short> &run, size_t count, const QPointF &origin);
 };
 
 TPdfWriter::TPdfWriter(QIODevice &out, double dpi, const QString &title, const QString &creator)
@@ -390,7 +458,7 @@ void TPdfWriter::pack()
         m_changed.notify_all();
         try {
             m_content->write(*job.Drawn);
-            writeStream(job.Stream, job.Dict, m_content->Text, kDeflateLevel > 0);
+            writeStream(job.Stream, job.Dict, m_content->Text.view(), kDeflateLevel > 0);
             if (job.After) {
                 startObject(job.After);
                 put(job.AfterText);
@@ -545,8 +613,8 @@ void TPdfWriter::Content::write(const Drawing &d)
     FontSlot = -1;
     Size = 0;
     using D = Drawing;
-    const char *p = d.Bytes.get();
-    const char *const end = p + d.Size;
+    const char *p = d.Bytes.data();
+    const char *const end = p + d.Bytes.size();
     while (p != end) {
         const unsigned what = static_cast<unsigned char>(*p++);
         switch (what & 7) {
@@ -566,29 +634,15 @@ void TPdfWriter::Content::write(const Drawing &d)
             const auto x = D::load<double>(p);
             const QPointF origin(x, D::load<double>(p));
             const size_t count = D::load<quint32>(p);
-            Ids.resize(count);
-            Positions.resize(count);
-            if (what & D::WideIds)
-                for (quint32 &id : Ids)
-                    id = D::load<quint32>(p);
+            const unsigned form = what & (D::WideIds | D::ExactX | D::OneY);
+            const char *const ids = p;
+            const char *const xs = ids + count * (form & D::WideIds ? 4 : 2);
+            const char *const ys = xs + count * (form & D::ExactX ? 4 : 8);
+            p = ys + (!count ? 0 : form & D::OneY ? 8 : count * 8);
+            if (form == (D::ExactX | D::OneY))
+                glyphs(*f, size, GlyphRun<true>{ids, xs, ys, form}, count, origin);
             else
-                for (quint32 &id : Ids)
-                    id = D::load<quint16>(p);
-            if (what & D::ExactX)
-                for (QPointF &at : Positions)
-                    at.setX(D::load<float>(p));
-            else
-                for (QPointF &at : Positions)
-                    at.setX(D::load<double>(p));
-            if (!(what & D::OneY))
-                for (QPointF &at : Positions)
-                    at.setY(D::load<double>(p));
-            else if (count) {
-                const auto y = D::load<double>(p);
-                for (QPointF &at : Positions)
-                    at.setY(y);
-            }
-            glyphs(*f, size, Ids.data(), Positions.data(), count, origin);
+                glyphs(*f, size, GlyphRun<false>{ids, xs, ys, form}, count, origin);
             break;
         }
         case D::Later:
@@ -628,15 +682,15 @@ void TPdfWriter::Content::fillWith(QRgb color)
         return;
     Fill = color;
     if (qRed(color) == qGreen(color) && qGreen(color) == qBlue(color)) {
-        AppendPdfNumber(Text, qRed(color) / 255.0, 3);
+        Text.number(qRed(color) / 255.0, 3);
         Text += " g\n";
         return;
     }
-    AppendPdfNumber(Text, qRed(color) / 255.0, 3);
+    Text.number(qRed(color) / 255.0, 3);
     Text += ' ';
-    AppendPdfNumber(Text, qGreen(color) / 255.0, 3);
+    Text.number(qGreen(color) / 255.0, 3);
     Text += ' ';
-    AppendPdfNumber(Text, qBlue(color) / 255.0, 3);
+    Text.number(qBlue(color) / 255.0, 3);
     Text += " rg\n";
 }
 
@@ -652,10 +706,9 @@ void TPdfWriter::Content::fillRect(const QRectF &r, QRgb color)
 // Every cell's border is one: its four numbers made at once.
 void TPdfWriter::Content::appendRect(const QRectF &r)
 {
-    char buf[4 * (kMostFixed + 1) + 4];
-    char *p = buf;
+    char *p = Text.make(4 * (kMostFixed + 1) + 4);
     const auto number = [&p](double v, char after) {
-        p = putFixed(p, std::llround(v * 100.0), 2); // as AppendPdfNumber() writes it
+        p = putNumber(p, v, 2);
         *p++ = after;
     };
     number(r.x() * Scale, ' ');
@@ -663,17 +716,17 @@ void TPdfWriter::Content::appendRect(const QRectF &r)
     number(r.width() * Scale, ' ');
     number(r.height() * Scale, ' ');
     p = putText(p, "re");
-    Text.append(buf, p);
+    Text.made(p);
 }
 
 // Rectangles drawn one after the other are one path, stroked once.
 void TPdfWriter::Content::strokeRect(const QRectF &r, double penWidth)
 {
     textMode(false);
-    const double width = std::round(penWidth * Scale * 1000) / 1000;
+    const double width = double(roundHalfAway(penWidth * Scale * 1000)) / 1000;
     if (width != LineWidth) {
         endPath();
-        AppendPdfNumber(Text, width, 3);
+        Text.number(width, 3);
         Text += " w\n";
         LineWidth = width;
     }
@@ -734,7 +787,8 @@ void TPdfWriter::drawGlyphs(const QRawFont &raw, const quint32 *glyphs, const QP
     m_drawing->addGlyphs(&f, size, glyphs, positions, count, origin);
 }
 
-void TPdfWriter::Content::glyphs(Font &f, double size, const quint32 *glyphs, const QPointF *positions, size_t count,
+template <bool Short>
+void TPdfWriter::Content::glyphs(Font &f, double size, const GlyphRun<Short> &run, size_t count,
                                  const QPointF &origin)
 {
     const int slot = f.Slot;
@@ -744,7 +798,7 @@ void TPdfWriter::Content::glyphs(Font &f, double size, const quint32 *glyphs, co
         Text += '/';
         Text += f.Resource;
         Text += ' ';
-        AppendPdfNumber(Text, size, 3);
+        Text.number(size, 3);
         Text += " Tf\n";
         FontSlot = slot;
         Size = size;
@@ -754,21 +808,26 @@ void TPdfWriter::Content::glyphs(Font &f, double size, const quint32 *glyphs, co
     // text of its own (the one before closed, its move's two numbers, the
     // array's bracket) or a shift.
     constexpr size_t kMostPerGlyph = 6 + 2 * kMostFixed + 5 + 1 + 4 + 1;
-    const size_t start = Text.size();
-    Text.resize(start + count * kMostPerGlyph + 8);
-    char *const base = Text.data();
-    char *p = base + start;
+    char *const base = Text.make(count * kMostPerGlyph + 8);
+    char *p = base;
     bool open = false, shifted = false; // a text being written; with a shift inside
     size_t array = 0;                   // where its '[' goes once a shift makes it an array
     double pen = 0, baseline = 0;
     const auto close = [&] { p = shifted ? putText(p, ")] TJ\n") : putText(p, ") Tj\n"); };
+    // Taken out of the loop: the bytes it writes could be any of them, as
+    // far as the compiler knows.
+    const double scale = Scale, height = Paper.height();
+    const bool oneY = run.oneY();
+    const double runY = count ? height - (origin.y() + run.y(0)) * scale : 0;
     std::vector<bool> &used = f.Used;
+    const size_t known = used.size();
+    long long fromX = LineX, fromY = LineY;
     for (size_t i = 0; i < count; ++i) {
-        const quint32 g = glyphs[i];
-        if (g < used.size())
+        const quint32 g = run.id(i);
+        if (g < known)
             used[g] = true;
-        const double x = (origin.x() + positions[i].x()) * Scale;
-        const double y = Paper.height() - (origin.y() + positions[i].y()) * Scale;
+        const double x = (origin.x() + run.x(i)) * scale;
+        const double y = oneY ? runY : height - (origin.y() + run.y(i)) * scale;
         const double shift = (pen - x) / perUnit; // thousandths of the em, as TJ counts
         if (!open || std::fabs(y - baseline) > 0.001 || std::fabs(shift) > 5000) {
             if (open)
@@ -776,13 +835,13 @@ void TPdfWriter::Content::glyphs(Font &f, double size, const quint32 *glyphs, co
             // From the start of the text before: the file says where each
             // text starts to a thousandth of a point, without adding up
             // the rounding of the moves.
-            const long long atX = std::llround(x * 1000), atY = std::llround(y * 1000);
-            p = putFixed(p, atX - LineX, 3);
+            const long long atX = roundHalfAway(x * 1000), atY = roundHalfAway(y * 1000);
+            p = putFixed(p, atX - fromX, 3);
             *p++ = ' ';
-            p = putFixed(p, atY - LineY, 3);
+            p = putFixed(p, atY - fromY, 3);
             p = putText(p, " Td ");
-            LineX = atX;
-            LineY = atY;
+            fromX = atX;
+            fromY = atY;
             array = size_t(p - base);
             *p++ = '(';
             open = true;
@@ -792,14 +851,14 @@ void TPdfWriter::Content::glyphs(Font &f, double size, const quint32 *glyphs, co
         } else if (std::fabs(shift) >= 0.5) {
             // The glyph stands apart from where the last one's width took
             // the pen: a kerning pair, the gap to the next cell.
-            const double written = std::round(shift * 10) / 10;
+            const double written = double(roundHalfAway(shift * 10)) / 10;
             if (!shifted) {
                 std::memmove(base + array + 1, base + array, size_t(p - (base + array)));
                 base[array] = '[';
                 ++p;
             }
             *p++ = ')';
-            p = putFixed(p, std::llround(written * 10), 1);
+            p = putFixed(p, roundHalfAway(written * 10), 1);
             *p++ = '(';
             shifted = true;
             pen -= written * perUnit;
@@ -809,7 +868,9 @@ void TPdfWriter::Content::glyphs(Font &f, double size, const quint32 *glyphs, co
     }
     if (open)
         close();
-    Text.resize(size_t(p - base));
+    LineX = fromX;
+    LineY = fromY;
+    Text.made(p);
 }
 
 void TPdfWriter::endPage()

@@ -79,6 +79,8 @@ private:
     // What a page (or a part drawn later) was drawn with, in the order it
     // was drawn: the packer writes it out as the page's content.
     struct Drawing;
+    template <bool Short>
+    struct GlyphRun;
     // The page's content made from a drawing, on the packer's thread.
     struct Content;
     std::unique_ptr<Content> m_content;

@@ -33,54 +33,50 @@ void appendInt(std::string &s, long long v)
 // The most bytes putFixed() writes.
 constexpr size_t kMostFixed = 24;
 
-// std::llround(v): half away from zero. The library's call is a good
-// part of writing a page out; the values a page has are done here, where
-// the fraction cut off is exact.
-long long roundHalfAway(double v)
+// The whole part by to_chars, then the `Decimals` places of the fraction
+// (the last of `u`'s digits) without their trailing zeros.
+template <int Decimals>
+char *putPlaces(char *to, unsigned long long u)
 {
-    if (!(std::fabs(v) < 0x1p52))
-        return std::llround(v);
-    const long long whole = static_cast<long long>(v);
-    const double part = v - static_cast<double>(whole);
-    return part >= 0.5 ? whole + 1 : part <= -0.5 ? whole - 1 : whole;
+    constexpr unsigned long long kScale = Decimals == 0 ? 1 : Decimals == 1 ? 10 : Decimals == 2 ? 100
+                                        : Decimals == 3 ? 1000 : 10000;
+    to = std::to_chars(to, to + 20, u / kScale).ptr;
+    if constexpr (Decimals > 0) {
+        unsigned fraction = unsigned(u % kScale);
+        if (fraction != 0) {
+            *to++ = '.';
+            for (int d = Decimals - 1; d >= 0; --d, fraction /= 10)
+                to[d] = char('0' + fraction % 10);
+            to += Decimals;
+            while (to[-1] == '0')
+                --to;
+        }
+    }
+    return to;
 }
 
-// `m` counted in units of the last of `decimals` places, written at `to`:
-// the end of what was written. Written in place, from its end: the pages'
-// numbers are most of what a page's content is made of.
+// `m` counted in units of the last of `decimals` places (0 to 4), written
+// at `to`: the end of what was written. The pages' numbers are most of
+// what a page's content is made of.
 char *putFixed(char *to, long long m, int decimals)
 {
-    unsigned long long u = m < 0 ? 0ULL - static_cast<unsigned long long>(m) : static_cast<unsigned long long>(m);
-    // The fraction's trailing zeros are not written.
-    int fraction = decimals;
-    while (fraction > 0 && u % 10 == 0) {
-        u /= 10;
-        --fraction;
-    }
-    int digits = 1;
-    for (unsigned long long rest = u; rest >= 10; rest /= 10)
-        ++digits;
-    digits = std::max(digits, fraction + 1); // "0.05"
+    const unsigned long long u = m < 0 ? 0ULL - static_cast<unsigned long long>(m) : static_cast<unsigned long long>(m);
     if (m < 0)
         *to++ = '-';
-    char *const end = to + digits + (fraction ? 1 : 0);
-    char *p = end;
-    for (int d = 0; d < fraction; ++d, u /= 10)
-        *--p = char('0' + u % 10);
-    if (fraction)
-        *--p = '.';
-    while (p != to) {
-        *--p = char('0' + u % 10);
-        u /= 10;
+    switch (decimals) {
+    case 0: return putPlaces<0>(to, u);
+    case 1: return putPlaces<1>(to, u);
+    case 2: return putPlaces<2>(to, u);
+    case 3: return putPlaces<3>(to, u);
+    default: return putPlaces<4>(to, u);
     }
-    return end;
 }
 
 // `v` as AppendPdfNumber() writes it, at `to`; the end of what was written.
 char *putNumber(char *to, double v, int decimals)
 {
     static constexpr long long kScale[] = {1, 10, 100, 1000, 10000};
-    return putFixed(to, roundHalfAway(v * double(kScale[decimals])), decimals);
+    return putFixed(to, std::llround(v * double(kScale[decimals])), decimals);
 }
 
 } // namespace
@@ -723,7 +719,7 @@ void TPdfWriter::Content::appendRect(const QRectF &r)
 void TPdfWriter::Content::strokeRect(const QRectF &r, double penWidth)
 {
     textMode(false);
-    const double width = double(roundHalfAway(penWidth * Scale * 1000)) / 1000;
+    const double width = std::round(penWidth * Scale * 1000) / 1000;
     if (width != LineWidth) {
         endPath();
         Text.number(width, 3);
@@ -835,7 +831,7 @@ void TPdfWriter::Content::glyphs(Font &f, double size, const GlyphRun<Short> &ru
             // From the start of the text before: the file says where each
             // text starts to a thousandth of a point, without adding up
             // the rounding of the moves.
-            const long long atX = roundHalfAway(x * 1000), atY = roundHalfAway(y * 1000);
+            const long long atX = std::llround(x * 1000), atY = std::llround(y * 1000);
             p = putFixed(p, atX - fromX, 3);
             *p++ = ' ';
             p = putFixed(p, atY - fromY, 3);
@@ -851,14 +847,14 @@ void TPdfWriter::Content::glyphs(Font &f, double size, const GlyphRun<Short> &ru
         } else if (std::fabs(shift) >= 0.5) {
             // The glyph stands apart from where the last one's width took
             // the pen: a kerning pair, the gap to the next cell.
-            const double written = double(roundHalfAway(shift * 10)) / 10;
+            const double written = std::round(shift * 10) / 10;
             if (!shifted) {
                 std::memmove(base + array + 1, base + array, size_t(p - (base + array)));
                 base[array] = '[';
                 ++p;
             }
             *p++ = ')';
-            p = putFixed(p, roundHalfAway(written * 10), 1);
+            p = putFixed(p, std::llround(written * 10), 1);
             *p++ = '(';
             shifted = true;
             pen -= written * perUnit;

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -439,7 +440,8 @@ TPdfWriter::~TPdfWriter()
 }
 
 // Writes out, compresses and writes the pages handed over, in their order,
-// while the pages after them are laid out and drawn.
+// while the pages after them are laid out and drawn; at the end, the
+// fonts' objects, while the next font is made.
 void TPdfWriter::pack()
 {
     std::unique_lock lock(m_mutex);
@@ -453,17 +455,21 @@ void TPdfWriter::pack()
         lock.unlock();
         m_changed.notify_all();
         try {
-            m_content->write(*job.Drawn);
-            writeStream(job.Stream, job.Dict, m_content->Text.view(), kDeflateLevel > 0);
-            if (job.After) {
-                startObject(job.After);
-                put(job.AfterText);
+            if (job.Drawn) {
+                m_content->write(*job.Drawn);
+                outputStream(job.Stream, job.Dict, m_content->Text.view());
+            } else if (job.Stream) {
+                outputStream(job.Stream, job.Dict, job.Data);
             }
+            if (job.After)
+                outputObject(job.After);
+            output(job.AfterText);
         } catch (...) {
             m_ok = false;
         }
         lock.lock();
-        m_spare.push_back(std::move(job.Drawn));
+        if (job.Drawn)
+            m_spare.push_back(std::move(job.Drawn));
         m_packing = false;
         m_changed.notify_all();
     }
@@ -488,6 +494,44 @@ void TPdfWriter::drain()
 
 void TPdfWriter::put(std::string_view s)
 {
+    if (m_handing)
+        m_handed.AfterText += s;
+    else
+        output(s);
+}
+
+void TPdfWriter::startObject(int id)
+{
+    if (!m_handing) {
+        outputObject(id);
+        return;
+    }
+    handOverText();
+    m_handed.After = id;
+}
+
+void TPdfWriter::writeStream(int id, const std::string &dict, std::string_view data)
+{
+    if (!m_handing) {
+        outputStream(id, dict, data);
+        return;
+    }
+    handOverText();
+    Job job;
+    job.Stream = id;
+    job.Dict = dict;
+    job.Data = data;
+    handOver(std::move(job));
+}
+
+void TPdfWriter::handOverText()
+{
+    if (m_handed.After || !m_handed.AfterText.empty())
+        handOver(std::exchange(m_handed, Job()));
+}
+
+void TPdfWriter::output(std::string_view s)
+{
     m_buf += s;
     if (m_buf.size() >= kChunk)
         flushOut();
@@ -510,7 +554,7 @@ int TPdfWriter::newObject()
     return int(m_objects.size());
 }
 
-void TPdfWriter::startObject(int id)
+void TPdfWriter::outputObject(int id)
 {
     {
         const std::lock_guard lock(m_mutex);
@@ -519,15 +563,15 @@ void TPdfWriter::startObject(int id)
     std::string s;
     appendInt(s, id);
     s += " 0 obj\n";
-    put(s);
+    output(s);
 }
 
-void TPdfWriter::writeStream(int id, const std::string &dict, std::string_view data, bool compress)
+void TPdfWriter::outputStream(int id, const std::string &dict, std::string_view data)
 {
-    startObject(id);
+    outputObject(id);
     // A stream that cannot be compressed is stored as it is.
     std::string_view packed;
-    const bool packs = compress && m_deflater->pack(data, packed);
+    const bool packs = m_deflater->pack(data, packed);
     const std::string_view body = packs ? packed : data;
     std::string head = "<< /Length ";
     appendInt(head, qint64(body.size()));
@@ -535,9 +579,9 @@ void TPdfWriter::writeStream(int id, const std::string &dict, std::string_view d
         head += " /Filter /FlateDecode";
     head += dict;
     head += " >>\nstream\n";
-    put(head);
-    put(body);
-    put("\nendstream\nendobj\n");
+    output(head);
+    output(body);
+    output("\nendstream\nendobj\n");
 }
 
 void TPdfWriter::beginPage(const QSizeF &paperPt)
@@ -585,7 +629,7 @@ void TPdfWriter::endLater()
     std::string dict = " /Type /XObject /Subtype /Form /BBox ";
     appendPaper(dict);
     dict += " /Resources << /Font 3 0 R >>";
-    handOver({m_later, std::move(dict), std::move(m_drawing), 0, {}});
+    handOver({m_later, std::move(dict), std::move(m_drawing), 0, {}, {}});
 }
 
 void TPdfWriter::fillRect(const QRectF &r, const QColor &color)
@@ -885,7 +929,7 @@ void TPdfWriter::endPage()
     s += " >> /Contents ";
     appendInt(s, content);
     s += " 0 R >>\nendobj\n";
-    handOver({content, {}, std::move(m_drawing), page, std::move(s)});
+    handOver({content, {}, std::move(m_drawing), page, std::move(s), {}});
 }
 namespace {
 
@@ -1016,7 +1060,7 @@ void TPdfWriter::writeFont(Font &f)
     const std::string font = tables.subset(f.Used);
     std::string length1 = " /Length1 ";
     appendInt(length1, qint64(font.size()));
-    writeStream(file, length1, font, true);
+    writeStream(file, length1, font);
 
     // The character behind each glyph, for copying and searching: the
     // lowest that the font's own table maps to it.
@@ -1061,14 +1105,21 @@ void TPdfWriter::writeFont(Font &f)
         map += "endbfchar\n";
     }
     map += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
-    writeStream(unicode, "", map, true);
+    writeStream(unicode, "", map);
 }
 
 bool TPdfWriter::finish()
 {
+    // The pages' glyphs are marked used as the packer writes them out.
     drain();
+    // A font's objects are written and compressed on the packer's thread
+    // while the next font's glyphs are picked out and mapped here.
+    m_handing = true;
     for (const auto &f : m_fonts)
         writeFont(*f);
+    handOverText();
+    drain();
+    m_handing = false;
     std::string s;
     startObject(3);
     s = "<<";

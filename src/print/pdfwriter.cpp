@@ -477,18 +477,26 @@ void TPdfWriter::pack()
 
 void TPdfWriter::handOver(Job job)
 {
+    bool wake = false;
     {
         std::unique_lock lock(m_mutex);
         // A few pages ahead at most, so that the memory stays that of a page.
         m_changed.wait(lock, [this] { return m_jobs.size() < kPending; });
         m_jobs.push_back(std::move(job));
+        // The packer sleeps only when it has nothing left, and waking it
+        // is a system call: it is woken for the second page waiting (or
+        // by drain()), not for each. Never for more than kPending, or the
+        // wait above would never end.
+        wake = m_jobs.size() >= kWake;
     }
-    m_changed.notify_all();
+    if (wake)
+        m_changed.notify_all();
 }
 
 void TPdfWriter::drain()
 {
     std::unique_lock lock(m_mutex);
+    m_changed.notify_all();
     m_changed.wait(lock, [this] { return m_jobs.empty() && !m_packing; });
 }
 

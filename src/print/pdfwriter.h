@@ -102,7 +102,8 @@ private:
         std::string AfterText;
         std::string Data; // of a stream not drawn
     };
-    static constexpr size_t kPending = 4;
+    static constexpr size_t kPending = 4, kWake = 2;
+    static_assert(kWake <= kPending);
     void pack();
     void handOver(Job job);
     void drain();

@@ -181,6 +181,7 @@ struct TPdfWriter::Deflater {
 // can be written before the font.
 struct TPdfWriter::Font {
     QRawFont Raw;
+    std::unique_ptr<TFontTables> Tables; // read when the font is first drawn, kept for its embedding
     QString Family, Style;
     std::string Resource; // "F1"
     int Slot = 0;
@@ -695,11 +696,13 @@ TPdfWriter::Font &TPdfWriter::fontOf(const QRawFont &raw)
     f->Slot = int(m_fonts.size());
     f->Resource = "F" + std::to_string(m_fonts.size() + 1);
     f->Object = newObject();
-    const QByteArray head = raw.fontTable("head"), hhea = raw.fontTable("hhea"), hmtx = raw.fontTable("hmtx"),
-                     maxp = raw.fontTable("maxp");
-    f->UnitsPerEm = std::max(16, int(FontU16(head, 18)));
-    const int glyphs = FontU16(maxp, 4);
-    const int metrics = std::max(1, int(FontU16(hhea, 34)));
+    f->Tables = std::make_unique<TFontTables>(raw);
+    const TFontTables &tables = *f->Tables;
+    f->UnitsPerEm = std::max(16, int(FontU16(tables.head(), 18)));
+    const int glyphs = FontU16(tables.maxp(), 4);
+    const int metrics = std::max(1, int(FontU16(tables.hhea(), 34)));
+    // Only the long entries hold advances: a glyph after them takes the last one's.
+    const QByteArray hmtx = tables.table("hmtx", quint32(metrics) * 4);
     f->Widths.resize(size_t(glyphs));
     for (int g = 0; g < glyphs; ++g) {
         const double advance = FontU16(hmtx, qsizetype(std::min(g, metrics - 1)) * 4);
@@ -926,8 +929,8 @@ void TPdfWriter::writeFont(Font &f)
     s += "] >>\nendobj\n";
     put(s);
 
-    const TFontTables tables(f.Raw);
-    const QByteArray head = tables.table("head"), hhea = tables.table("hhea");
+    const TFontTables &tables = *f.Tables;
+    const QByteArray &head = tables.head(), &hhea = tables.hhea();
     const double k = 1000 / f.UnitsPerEm;
     const auto scaled = [k](quint16 v) { return std::lround(qint16(v) * k); };
     startObject(descriptor);

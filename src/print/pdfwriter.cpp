@@ -187,13 +187,15 @@ struct TPdfWriter::Font {
     int Slot = 0;
     int Object = 0;       // the Type0 font the pages name
     double UnitsPerEm = 1000;
-    std::vector<double> Widths; // advance of each glyph, thousandths of the em as written in /W
+    // The advance of each glyph in tenths of a thousandth of the em: the
+    // width /W gives it, to a tenth.
+    std::vector<qint32> Tenths;
     std::vector<bool> Used;
     bool Italic = false;
 
     double width(quint32 glyph) const
     {
-        return glyph < Widths.size() ? Widths[glyph] : (Widths.empty() ? 0 : Widths.back());
+        return (glyph < Tenths.size() ? Tenths[glyph] : (Tenths.empty() ? 0 : Tenths.back())) / 10.0;
     }
 };
 
@@ -703,10 +705,13 @@ TPdfWriter::Font &TPdfWriter::fontOf(const QRawFont &raw)
     const int metrics = std::max(1, int(FontU16(tables.hhea(), 34)));
     // Only the long entries hold advances: a glyph after them takes the last one's.
     const QByteArray hmtx = tables.table("hmtx", quint32(metrics) * 4);
-    f->Widths.resize(size_t(glyphs));
+    // Rounded half up in whole numbers: the quotient is never within a
+    // double's error of a half without being one.
+    const qint64 perEm = qint64(f->UnitsPerEm);
+    f->Tenths.resize(size_t(glyphs));
     for (int g = 0; g < glyphs; ++g) {
-        const double advance = FontU16(hmtx, qsizetype(std::min(g, metrics - 1)) * 4);
-        f->Widths[size_t(g)] = std::round(advance * 10000 / f->UnitsPerEm) / 10;
+        const qint64 advance = FontU16(hmtx, qsizetype(std::min(g, metrics - 1)) * 4);
+        f->Tenths[size_t(g)] = qint32((advance * 20000 + perEm) / (2 * perEm));
     }
     f->Used.assign(size_t(glyphs), false);
     m_fonts.push_back(std::move(f));
@@ -923,7 +928,7 @@ void TPdfWriter::writeFont(Font &f)
         if (f.Used[g]) {
             appendInt(s, qint64(g));
             s += " [";
-            AppendPdfNumber(s, f.Widths[g], 1);
+            AppendPdfNumber(s, f.width(quint32(g)), 1);
             s += "] ";
         }
     s += "] >>\nendobj\n";

@@ -133,7 +133,7 @@ void TLineShaper::setRightBearing(QChar c, double rightBearing)
 // items where a letter of another script begins; the common characters
 // (digits, blanks, punctuation) stay in the item before them, and those
 // that begin the text join the first script after them.
-bool TLineShaper::keys(QStringView text, std::vector<quint32> &pairs) const
+bool TLineShaper::keys(QStringView text) const
 {
     const qsizetype n = text.size();
     // Beyond this the engine splits an item of one script too.
@@ -151,27 +151,30 @@ bool TLineShaper::keys(QStringView text, std::vector<quint32> &pairs) const
         if (first == kCommon)
             first = k;
     }
+    // One pass: a character's item is known once the one before it is,
+    // and whether the next begins another from its own class.
+    const char16_t *chars = text.utf16();
+    std::vector<quint32> &pairs = m_keys;
     pairs.resize(size_t(n));
     m_items.resize(size_t(n));
-    quint32 script = first, start = 0;
+    quint32 script = first, start = 0, lead = 1;
     for (qsizetype i = 0; i < n; ++i) {
-        const quint8 k = m_class[text[i].unicode()];
-        if (k != kCommon && k != script) {
-            script = k;
-            start = quint32(i);
+        const quint32 a = chars[i];
+        const quint8 k = m_class[a];
+        if (k != kCommon) {
+            lead = 0;
+            if (k != script) {
+                script = k;
+                start = quint32(i);
+            }
         }
         m_items[size_t(i)] = start;
-        pairs[size_t(i)] = script << 29;
-    }
-    quint32 lead = 1;
-    for (qsizetype i = 0; i < n; ++i) {
-        const quint32 a = text[i].unicode();
-        if (m_class[a] != kCommon)
-            lead = 0;
-        const quint32 b = i + 1 == n                                  ? kEnd
-                          : m_items[size_t(i) + 1] != m_items[size_t(i)] ? kItemEnd
-                                                                      : quint32(text[i + 1].unicode());
-        pairs[size_t(i)] |= lead << 28 | a << 14 | b;
+        quint32 b = kEnd;
+        if (i + 1 < n) {
+            const quint8 next = m_class[chars[i + 1]];
+            b = next != kCommon && next != script ? kItemEnd : quint32(chars[i + 1]);
+        }
+        pairs[size_t(i)] = script << 29 | lead << 28 | a << 14 | b;
     }
     return true;
 }
@@ -220,12 +223,12 @@ void TLineShaper::put(quint32 key, qint32 value)
 
 bool TLineShaper::learnable(QStringView text) const
 {
-    return keys(text, m_keys);
+    return keys(text);
 }
 
 bool TLineShaper::width(QStringView text, double &width) const
 {
-    if (!m_known || !keys(text, m_keys))
+    if (!m_known || !keys(text))
         return false;
     qint64 x = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -252,7 +255,7 @@ bool TLineShaper::shapeLine(QStringView text, qsizetype from, qsizetype length, 
 // text: the pairs are the whole text's, and the pen starts at `from`.
 bool TLineShaper::place(QStringView text, qsizetype from, qsizetype length, Glyphs &out, double *width) const
 {
-    if (!m_known || !keys(text, m_keys))
+    if (!m_known || !keys(text))
         return false;
     const size_t first = size_t(from), n = size_t(length);
     out.Ids.resize(n);
@@ -312,7 +315,7 @@ void TLineShaper::learnLine(QStringView text, qsizetype from, qsizetype length, 
 bool TLineShaper::teach(QStringView text, qsizetype from, qsizetype length, const QList<QGlyphRun> &runs,
                         const QPointF &start, const qint64 *end, const qint64 *advance)
 {
-    if (runs.size() != 1 || !keys(text, m_keys))
+    if (runs.size() != 1 || !keys(text))
         return false;
     const QGlyphRun &run = runs.front();
     const QList<quint32> ids = run.glyphIndexes();
@@ -474,7 +477,7 @@ bool TLineShaper::wrap(QStringView text, double width, Wrapped &out, Glyphs *gly
 {
     out.Lines.clear();
     out.Height = 0;
-    if (!m_known || !m_stacked || !keys(text, m_keys))
+    if (!m_known || !m_stacked || !keys(text))
         return false;
     const qsizetype n = text.size();
     m_advances.resize(size_t(n));

@@ -93,9 +93,10 @@ public:
 private:
     static constexpr char16_t kLimit = 0x2200;
     static constexpr quint32 kNone = 0xFFFFFFFF;
-    // The key of each pair of a text, its items split as the engine
-    // splits them by script; false when it is not a text of this kind.
-    bool keys(QStringView text, std::vector<quint32> &pairs) const;
+    // The key of each pair of a text (into m_keys, where each character's
+    // item starts into m_items), its items split as the engine splits
+    // them by script; false when it is not a text of this kind.
+    bool keys(QStringView text) const;
     // One line of a wrapped text from `from`, as the engine lays it out:
     // its length, the blanks after it, false when a value is not known.
     bool breakLine(QStringView text, qsizetype from, qint64 width, bool anywhere, qsizetype &length,

@@ -38,6 +38,7 @@
 #include <stdexcept>
 #include <thread>
 #include <tuple>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 
@@ -546,6 +547,42 @@ bool plainLine(const QString &text)
     return true;
 }
 
+// Whether a text is a plain line and whether it holds a page mark (which
+// no plain line does), in one look at its characters.
+struct TTextKind {
+    bool Plain = false;
+    bool Marks = false;
+};
+TTextKind KindOf(const QString &text)
+{
+    bool plain = !text.isEmpty();
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || (u >= 0x7F && u < 0xA0) || u >= 0x590) {
+            if ((u & 0xFFFE) == 0xE000)
+                return {false, true};
+            plain = false;
+        }
+    }
+    return {plain, false};
+}
+
+// Whether an item stands in a table's header, whose texts are centred
+// upright: told from the other bands without comparing their names.
+bool InHeaderBand(const TPrintItem &item)
+{
+    return item.Band.size() == 6 && item.Band.front() == u'h' && item.Band == QLatin1String("header");
+}
+
+// The same font, the family told by its characters' address first: the
+// cells of a template share their family's text.
+bool SameFont(const TPrintFont &a, const TPrintFont &b)
+{
+    return a.Size == b.Size && a.Bold == b.Bold && a.Italic == b.Italic &&
+           ((a.Family.constData() == b.Family.constData() && a.Family.size() == b.Family.size()) ||
+            a.Family == b.Family);
+}
+
 // Wider than any box on paper, within what the text engine's fixed-point
 // widths can hold.
 constexpr double kUnboundedWidth = 1e7;
@@ -632,7 +669,7 @@ public:
     int font(const TPrintFont &f)
     {
         // A page's cells come in runs of one font.
-        if (m_last >= 0 && m_fonts[size_t(m_last)]->Wanted == f)
+        if (m_last >= 0 && SameFont(m_fonts[size_t(m_last)]->Wanted, f))
             return m_last;
         for (size_t i = 0; i < m_fonts.size(); ++i)
             if (m_fonts[i]->Wanted == f)
@@ -676,15 +713,7 @@ public:
 
     // The one-line text placed from its pairs, when they are known. Valid
     // until the next call.
-    const TShapedLine *placed(int f, const QString &text)
-    {
-        Slot &slot = *m_fonts[size_t(f)];
-        m_placed.Runs.resize(1);
-        if (!slot.Pairs.shape(text, m_placed.Runs.front(), m_placed.Width))
-            return nullptr;
-        m_placed.Height = slot.Pairs.height();
-        return &m_placed;
-    }
+    const TShapedLine *placed(int f, const QString &text) { return place(f, text, m_placed) ? &m_placed : nullptr; }
 
     // The shaped plain one-line text. Valid until the next call.
     const TShapedLine &line(int f, const QString &text)
@@ -752,10 +781,12 @@ public:
 
     // The height of a text wrapped into a box of `width` pixels; painting
     // it soon (`forPainting`) keeps the engine's layout of a text whose
-    // lines are not placed from pairs.
-    double wrappedHeight(int f, const QString &text, double width, Qt::Alignment align, bool forPainting)
+    // lines are not placed from pairs. `pairsTried`: the pairs were just
+    // found not to wrap it into this box (what they lacked was learnt then).
+    double wrappedHeight(int f, const QString &text, double width, Qt::Alignment align, bool forPainting,
+                         bool pairsTried)
     {
-        if (wrappedLines(f, text, width, m_wrapping, nullptr))
+        if (!pairsTried && wrappedLines(f, text, width, m_wrapping, nullptr))
             return m_wrapping.Height;
         if (forPainting)
             return wrapped(f, text, width, align).height();
@@ -796,11 +827,8 @@ public:
     {
         Found &found = foundFor(f, text);
         if (!found.Placed) {
-            Slot &slot = *m_fonts[size_t(f)];
-            found.Line.Runs.resize(1);
-            if (!slot.Pairs.shape(text, found.Line.Runs.front(), found.Line.Width))
+            if (!place(f, text, found.Line))
                 return nullptr;
-            found.Line.Height = slot.Pairs.height();
             found.Placed = true;
         }
         return &found.Line;
@@ -823,16 +851,7 @@ public:
     }
     // What the layout found of this very text in this font, if it is still
     // kept.
-    const Found *found(int f, const QString &text) const
-    {
-        const size_t set = FoundSet(text.constData(), f);
-        for (size_t way = 0; way < 2; ++way) {
-            const Found &known = m_found[set * 2 + way];
-            if (known.Font == f && known.Text.constData() == text.constData() && known.Text.size() == text.size())
-                return &known;
-        }
-        return nullptr;
-    }
+    const Found *found(int f, const QString &text) const { return kept(*this, f, text); }
     // Whether the painter places wrapped lines from pairs (the PDF's does;
     // a printer's draws them through the engine): only then are they kept
     // for it.
@@ -849,23 +868,50 @@ private:
     // The texts found are kept in sets of two by the address of their
     // characters and their font; a text takes the place of the older of
     // its set. A text whose place was taken is placed again by the painter.
+    // They are made when the first text is measured for painting: the
+    // walk that finds a preview's pages keeps none.
     static constexpr size_t kFoundSets = 512;
     static size_t FoundSet(const QChar *chars, int f)
     {
         return size_t(((quint64(quintptr(chars)) ^ quint64(f)) * 0x9E3779B97F4A7C15ull) >> 40) & (kFoundSets - 1);
     }
+    // The one-line text placed from its pairs into `out`; false when they
+    // do not place it.
+    bool place(int f, const QString &text, TShapedLine &out)
+    {
+        const Slot &slot = *m_fonts[size_t(f)];
+        out.Runs.resize(1);
+        if (!slot.Pairs.shape(text, out.Runs.front(), out.Width))
+            return false;
+        out.Height = slot.Pairs.height();
+        return true;
+    }
+    // The entry of this very text in this font, if it is still kept.
+    template <typename Shapes, typename Entry = std::conditional_t<std::is_const_v<Shapes>, const Found, Found>>
+    static Entry *kept(Shapes &shapes, int f, const QString &text)
+    {
+        if (!shapes.m_found)
+            return nullptr;
+        const size_t set = FoundSet(text.constData(), f);
+        for (size_t way = 0; way < 2; ++way) {
+            Entry &known = shapes.m_found->Entries[set * 2 + way];
+            if (known.Font == f && known.Text.constData() == text.constData() && known.Text.size() == text.size())
+                return &known;
+        }
+        return nullptr;
+    }
     // The entry of a text, a new one taking the place of the older of its
     // set.
     Found &foundFor(int f, const QString &text)
     {
+        if (Found *known = kept(*this, f, text))
+            return *known;
+        if (!m_found)
+            m_found = std::make_unique<FoundSets>();
         const size_t set = FoundSet(text.constData(), f);
-        for (size_t way = 0; way < 2; ++way) {
-            Found &known = m_found[set * 2 + way];
-            if (known.Font == f && known.Text.constData() == text.constData() && known.Text.size() == text.size())
-                return known;
-        }
-        Found &entry = m_found[set * 2 + m_older[set]];
-        m_older[set] ^= 1;
+        quint8 &older = m_found->Older[set];
+        Found &entry = m_found->Entries[set * 2 + older];
+        older ^= 1;
         if (m_keepLetGo)
             m_letGo.append(std::move(entry.Text));
         entry.Text = text;
@@ -900,8 +946,11 @@ private:
     std::vector<std::unique_ptr<Slot>> m_fonts;
     int m_last = -1; // the font asked for last
     // A few pages' texts as the layout found them.
-    std::array<Found, kFoundSets * 2> m_found;
-    std::array<quint8, kFoundSets> m_older{};
+    struct FoundSets {
+        std::array<Found, kFoundSets * 2> Entries;
+        std::array<quint8, kFoundSets> Older{};
+    };
+    std::unique_ptr<FoundSets> m_found;
     bool m_keepLetGo = false;
     QStringList m_letGo;
     bool m_placesWrapped = false;
@@ -1317,13 +1366,16 @@ private:
         if (!wrap || text.isEmpty())
             return lineHeight / m_pxPerMm;
         bool forPainting = m_page != nullptr;
-        QString t = text;
-        if (HasPageMarks(t)) {
-            t.replace(kPageMark, QStringLiteral("999")).replace(kPagesMark, QStringLiteral("999"));
+        TTextKind kind = KindOf(text);
+        QString numbered;
+        if (kind.Marks) {
+            numbered = QString(text).replace(kPageMark, QStringLiteral("999")).replace(kPagesMark, QStringLiteral("999"));
+            kind = KindOf(numbered);
             forPainting = false; // painted with the numbers in
         }
+        const QString &t = numbered.isNull() ? text : numbered;
         const double widthPx = widthMm * m_pxPerMm;
-        if (plainLine(t)) {
+        if (kind.Plain) {
             // Placed now for the painter, when the pairs place it.
             const TShapedLine *placed = forPainting ? m_shapes->placedForPainting(font, t) : nullptr;
             const QSizeF line = placed ? QSizeF(placed->Width, placed->Height) : m_shapes->lineSize(font, t, forPainting);
@@ -1331,9 +1383,10 @@ private:
                 return std::max(lineHeight, line.height()) / m_pxPerMm;
         }
         double wrapped = 0;
-        if (forPainting && m_shapes->placesWrappedLines() && m_shapes->wrappedForPainting(font, t, widthPx, wrapped))
+        const bool keep = forPainting && m_shapes->placesWrappedLines();
+        if (keep && m_shapes->wrappedForPainting(font, t, widthPx, wrapped))
             return std::max(lineHeight, wrapped) / m_pxPerMm;
-        return std::max(lineHeight, m_shapes->wrappedHeight(font, t, widthPx, align, forPainting)) / m_pxPerMm;
+        return std::max(lineHeight, m_shapes->wrappedHeight(font, t, widthPx, align, forPainting, keep)) / m_pxPerMm;
     }
 
     const RowLayout &cellLayouts(const TPreparedRow &r)
@@ -1852,12 +1905,13 @@ void PaintPage(Canvas &out, TPrintShapes &shapes, double kx, double ky, const TP
             continue;
         const int f = shapes.font(i.Font);
         const QRectF box = px(i.TextRect);
-        const bool middle = i.Band == QLatin1String("header");
+        const bool middle = InHeaderBand(i);
         // A plain text that fits its box shows on one line, the same in
         // every cell, wrapped or not: one shaping serves them all, and its
         // glyphs are drawn as they are.
         const TPrintShapes::Found *found = shapes.found(f, i.Text);
-        if (plainLine(i.Text)) {
+        // A text the layout placed on one line is a plain one.
+        if ((found && found->Placed) || plainLine(i.Text)) {
             const TShapedLine *line = found && found->Placed ? &found->Line : shapes.placed(f, i.Text);
             if (!line && shapes.lineSize(f, i.Text, true).width() <= box.width() - kFitSlack)
                 line = &shapes.line(f, i.Text);

@@ -15,7 +15,8 @@ PACKAGES=(cmake ninja-build g++ ccache pkg-config
   qt6-base-private-dev # one private header of Qt's header view (src/ui/rowsections.cpp)
   libsqlite3-dev firebird-dev libfbclient2 # the database engines' own client libraries
   libgtest-dev libssl-dev
-  zlib1g-dev # the PDF writer's compression
+  libdeflate-dev # the PDF writer's compression
+  zlib1g-dev # the PDF tests inflate the pages with an inflater of their own
   libfontconfig-dev # where the PDF writer finds the font files it embeds
   qt6-translations-l10n) # Qt's own dialogs and calendars in Russian
 if [[ "${TOBRIX_WITH_SERVER:-0}" == 1 ]]; then

@@ -3,7 +3,7 @@
 
 #include <QIODevice>
 #include <QRawFont>
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <algorithm>
 #include <array>
@@ -12,13 +12,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace {
 
-// Content streams are compressed as fast as zlib goes: a page of a long
-// printout is mostly the same few operators and glyph ids, which the
-// fastest level already packs to a fifth; the slower ones gain a few per
-// cent for several times the time.
+// Content streams are compressed at the fastest level: a page of a long
+// printout is mostly the same few operators and glyph ids, which it
+// already packs to a fifth; the slower ones gain a few per cent for
+// several times the time.
 constexpr int kDeflateLevel = 1;
 // Bytes gathered before they go to the file.
 constexpr size_t kChunk = size_t(1) << 20;
@@ -33,47 +34,58 @@ void appendInt(std::string &s, long long v)
 // The most bytes putFixed() writes.
 constexpr size_t kMostFixed = 24;
 
-// `m` counted in units of the last of `decimals` places, written at `to`:
-// the end of what was written. Made from the end of a small buffer: the
-// pages' numbers are most of what a page's content is made of.
-char *putFixed(char *to, long long m, int decimals)
+// The whole part by to_chars, then the `Decimals` places of the fraction
+// (the last of `u`'s digits) without their trailing zeros.
+template <int Decimals>
+char *putPlaces(char *to, unsigned long long u)
 {
-    unsigned long long u = m < 0 ? 0ULL - static_cast<unsigned long long>(m) : static_cast<unsigned long long>(m);
-    char buf[32];
-    char *const end = buf + sizeof buf;
-    char *p = end;
-    bool fraction = false; // a digit of the fraction other than its trailing zeros
-    for (int d = 0; d < decimals; ++d, u /= 10) {
-        const unsigned digit = unsigned(u % 10);
-        if (fraction || digit != 0) {
-            *--p = char('0' + digit);
-            fraction = true;
+    constexpr unsigned long long kScale = Decimals == 0 ? 1 : Decimals == 1 ? 10 : Decimals == 2 ? 100
+                                        : Decimals == 3 ? 1000 : 10000;
+    to = std::to_chars(to, to + 20, u / kScale).ptr;
+    if constexpr (Decimals > 0) {
+        unsigned fraction = unsigned(u % kScale);
+        if (fraction != 0) {
+            *to++ = '.';
+            for (int d = Decimals - 1; d >= 0; --d, fraction /= 10)
+                to[d] = char('0' + fraction % 10);
+            to += Decimals;
+            while (to[-1] == '0')
+                --to;
         }
     }
-    if (fraction)
-        *--p = '.';
-    do {
-        *--p = char('0' + u % 10);
-        u /= 10;
-    } while (u != 0);
-    if (m < 0)
-        *--p = '-';
-    std::memcpy(to, p, size_t(end - p));
-    return to + (end - p);
+    return to;
 }
 
-void appendFixed(std::string &s, long long m, int decimals)
+// `m` counted in units of the last of `decimals` places (0 to 4), written
+// at `to`: the end of what was written. The pages' numbers are most of
+// what a page's content is made of.
+char *putFixed(char *to, long long m, int decimals)
 {
-    char buf[kMostFixed];
-    s.append(buf, putFixed(buf, m, decimals));
+    const unsigned long long u = m < 0 ? 0ULL - static_cast<unsigned long long>(m) : static_cast<unsigned long long>(m);
+    if (m < 0)
+        *to++ = '-';
+    switch (decimals) {
+    case 0: return putPlaces<0>(to, u);
+    case 1: return putPlaces<1>(to, u);
+    case 2: return putPlaces<2>(to, u);
+    case 3: return putPlaces<3>(to, u);
+    default: return putPlaces<4>(to, u);
+    }
+}
+
+// `v` as AppendPdfNumber() writes it, at `to`; the end of what was written.
+char *putNumber(char *to, double v, int decimals)
+{
+    static constexpr long long kScale[] = {1, 10, 100, 1000, 10000};
+    return putFixed(to, std::llround(v * double(kScale[decimals])), decimals);
 }
 
 } // namespace
 
 void AppendPdfNumber(std::string &s, double v, int decimals)
 {
-    static constexpr long long kScale[] = {1, 10, 100, 1000, 10000};
-    appendFixed(s, std::llround(v * double(kScale[decimals])), decimals);
+    char buf[kMostFixed];
+    s.append(buf, putNumber(buf, v, decimals));
 }
 
 namespace {
@@ -133,6 +145,53 @@ char *putText(char *to, const char (&text)[N])
     return to + (N - 1);
 }
 
+// Bytes written straight into room made ahead for them. The room is kept
+// from one page to the next, grows by doubling and is never zeroed: only
+// what was written is read.
+class Tape {
+public:
+    // Room for `n` more bytes at the end; made() says how far it was used.
+    char *make(size_t n)
+    {
+        if (m_size + n > m_room)
+            grow(n);
+        return m_bytes.get() + m_size;
+    }
+    void made(const char *end) { m_size = size_t(end - m_bytes.get()); }
+    void clear() { m_size = 0; }
+    const char *data() const { return m_bytes.get(); }
+    size_t size() const { return m_size; }
+    std::string_view view() const { return {m_bytes.get(), m_size}; }
+
+    Tape &operator+=(std::string_view s)
+    {
+        std::memcpy(make(s.size()), s.data(), s.size());
+        m_size += s.size();
+        return *this;
+    }
+    Tape &operator+=(char c)
+    {
+        *make(1) = c;
+        ++m_size;
+        return *this;
+    }
+    void number(double v, int decimals) { made(putNumber(make(kMostFixed), v, decimals)); }
+
+private:
+    void grow(size_t n)
+    {
+        const size_t room = std::max(m_size + n, m_room * 2 + 4096);
+        std::unique_ptr<char[]> bytes(new char[room]);
+        if (m_size)
+            std::memcpy(bytes.get(), m_bytes.get(), m_size);
+        m_bytes = std::move(bytes);
+        m_room = room;
+    }
+
+    std::unique_ptr<char[]> m_bytes;
+    size_t m_size = 0, m_room = 0;
+};
+
 // A text string of the document's information: UTF-16 with its mark.
 std::string textString(const QString &t)
 {
@@ -145,34 +204,38 @@ std::string textString(const QString &t)
 
 } // namespace
 
-// One compressor for every stream of the file, reset for each: setting one
-// up takes a quarter of a megabyte, which a page's content is a tenth of.
+// One compressor for every stream of the file, set up once. Each stream
+// is compressed whole, in one call, into room kept for the next.
 struct TPdfWriter::Deflater {
-    z_stream Stream{};
-    bool Ready = false;
-    std::string Out;
+    libdeflate_compressor *const Compressor = libdeflate_alloc_compressor(kDeflateLevel);
+    std::unique_ptr<char[]> Out; // not zeroed: only what was compressed is read
+    size_t Room = 0;
 
-    Deflater() { Ready = deflateInit(&Stream, kDeflateLevel) == Z_OK; }
+    Deflater() = default;
+    Deflater(const Deflater &) = delete;
+    Deflater &operator=(const Deflater &) = delete;
     ~Deflater()
     {
-        if (Ready)
-            deflateEnd(&Stream);
+        if (Compressor)
+            libdeflate_free_compressor(Compressor);
     }
 
-    // The data compressed, or nothing when zlib fails.
-    const std::string *pack(const std::string &data)
+    // The data compressed (in the zlib format a /FlateDecode stream is),
+    // or false when it cannot be.
+    bool pack(std::string_view data, std::string_view &packed)
     {
-        if (!Ready || deflateReset(&Stream) != Z_OK)
-            return nullptr;
-        Out.resize(size_t(deflateBound(&Stream, uLong(data.size()))));
-        Stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.data()));
-        Stream.avail_in = uInt(data.size());
-        Stream.next_out = reinterpret_cast<Bytef *>(Out.data());
-        Stream.avail_out = uInt(Out.size());
-        if (deflate(&Stream, Z_FINISH) != Z_STREAM_END)
-            return nullptr;
-        Out.resize(Out.size() - Stream.avail_out);
-        return &Out;
+        if (!Compressor)
+            return false;
+        const size_t bound = libdeflate_zlib_compress_bound(Compressor, data.size());
+        if (bound > Room) {
+            Out.reset(new char[bound]);
+            Room = bound;
+        }
+        const size_t size = libdeflate_zlib_compress(Compressor, data.data(), data.size(), Out.get(), Room);
+        if (size == 0)
+            return false;
+        packed = {Out.get(), size};
+        return true;
     }
 };
 
@@ -214,41 +277,21 @@ struct TPdfWriter::Drawing {
         OneY = 32,      // one y for every glyph
     };
     QSizeF Paper;
-    std::unique_ptr<char[]> Bytes; // not zeroed: only what is written is read
-    size_t Size = 0, Room = 0;
+    Tape Bytes;
 
     void clear(const QSizeF &paper)
     {
         Paper = paper;
-        Size = 0;
+        Bytes.clear();
     }
-    // Room for `n` more bytes at the end.
-    char *make(size_t n)
-    {
-        if (Size + n > Room) {
-            const size_t room = std::max(Size + n, Room * 2 + 4096);
-            std::unique_ptr<char[]> bytes(new char[room]);
-            if (Size)
-                std::memcpy(bytes.get(), Bytes.get(), Size);
-            Bytes = std::move(bytes);
-            Room = room;
-        }
-        return Bytes.get() + Size;
-    }
-    void made(char *end) { Size = size_t(end - Bytes.get()); }
-    void add(Kind what)
-    {
-        char *p = make(1);
-        *p++ = char(what);
-        made(p);
-    }
+    void add(Kind what) { Bytes += char(what); }
     template <typename... T>
     void add(Kind what, const T &...values)
     {
-        char *p = make(1 + (sizeof(T) + ...));
+        char *p = Bytes.make(1 + (sizeof(T) + ...));
         *p++ = char(what);
         ((p = store(p, values)), ...);
-        made(p);
+        Bytes.made(p);
     }
     void addGlyphs(Font *f, double size, const quint32 *glyphs, const QPointF *positions, size_t count,
                    const QPointF &origin);
@@ -267,13 +310,41 @@ struct TPdfWriter::Drawing {
         p += sizeof v;
         return v;
     }
+    template <typename T>
+    static T loadAt(const char *p)
+    {
+        T v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    }
+};
+
+// A glyph run of a drawing, read where it lies. Nearly every run has the
+// short form (`Short`), whose parts are then known without asking.
+template <bool Short>
+struct TPdfWriter::GlyphRun {
+    const char *Ids, *Xs, *Ys;
+    unsigned Form;
+
+    bool wideIds() const { return !Short && (Form & Drawing::WideIds); }
+    bool exactX() const { return Short || (Form & Drawing::ExactX); }
+    bool oneY() const { return Short || (Form & Drawing::OneY); }
+    quint32 id(size_t i) const
+    {
+        return wideIds() ? Drawing::loadAt<quint32>(Ids + 4 * i) : Drawing::loadAt<quint16>(Ids + 2 * i);
+    }
+    double x(size_t i) const
+    {
+        return exactX() ? Drawing::loadAt<float>(Xs + 4 * i) : Drawing::loadAt<double>(Xs + 8 * i);
+    }
+    double y(size_t i) const { return Drawing::loadAt<double>(Ys + (oneY() ? 0 : 8 * i)); }
 };
 
 void TPdfWriter::Drawing::addGlyphs(Font *f, double size, const quint32 *glyphs, const QPointF *positions,
                                     size_t count, const QPointF &origin)
 {
     const quint32 n = quint32(count);
-    char *p = make(1 + sizeof f + 3 * sizeof(double) + sizeof n + count * (4 + 8 + 8));
+    char *p = Bytes.make(1 + sizeof f + 3 * sizeof(double) + sizeof n + count * (4 + 8 + 8));
     char *const kind = p++;
     p = store(p, f);
     p = store(p, size);
@@ -313,14 +384,14 @@ void TPdfWriter::Drawing::addGlyphs(Font *f, double size, const quint32 *glyphs,
         for (size_t i = 0; i < count; ++i)
             p = store(p, positions[i].y());
     *kind = char(Glyphs | (wide ? WideIds : 0) | (exactX ? ExactX : 0) | (oneY ? OneY : 0));
-    made(p);
+    Bytes.made(p);
 }
 
 // A page's content written from its drawing: what the pen, the fill and
 // the text are at each point, so that each is set only when it changes.
 struct TPdfWriter::Content {
     double Scale; // points per device pixel
-    std::string Text;
+    Tape Text;
     QSizeF Paper;
     bool InText = false;
     bool Path = false; // rectangles are waiting to be stroked
@@ -329,8 +400,6 @@ struct TPdfWriter::Content {
     long long LineX = 0, LineY = 0; // where the last text started, thousandths of a point
     int FontSlot = -1;
     double Size = 0;
-    std::vector<quint32> Ids; // a glyph run read back from a drawing
-    std::vector<QPointF> Positions;
 
     explicit Content(double scale) : Scale(scale) {}
     // Text then holds the content, kept (and its room) until the next.
@@ -341,8 +410,8 @@ struct TPdfWriter::Content {
     void appendRect(const QRectF &r);
     void fillRect(const QRectF &r, QRgb color);
     void strokeRect(const QRectF &r, double width);
-    void glyphs(Font &f, double size, const quint32 *glyphs, const QPointF *positions, size_t count,
-                const QPointF &origin);
+    template <bool Short>
+    void glyphs(Font &f, double size, const GlyphRun<Short> &run, size_t count, const QPointF &origin);
 };
 
 TPdfWriter::TPdfWriter(QIODevice &out, double dpi, const QString &title, const QString &creator)
@@ -371,7 +440,8 @@ TPdfWriter::~TPdfWriter()
 }
 
 // Writes out, compresses and writes the pages handed over, in their order,
-// while the pages after them are laid out and drawn.
+// while the pages after them are laid out and drawn; at the end, the
+// fonts' objects, while the next font is made.
 void TPdfWriter::pack()
 {
     std::unique_lock lock(m_mutex);
@@ -385,17 +455,21 @@ void TPdfWriter::pack()
         lock.unlock();
         m_changed.notify_all();
         try {
-            m_content->write(*job.Drawn);
-            writeStream(job.Stream, job.Dict, m_content->Text, kDeflateLevel > 0);
-            if (job.After) {
-                startObject(job.After);
-                put(job.AfterText);
+            if (job.Drawn) {
+                m_content->write(*job.Drawn);
+                outputStream(job.Stream, job.Dict, m_content->Text.view());
+            } else if (job.Stream) {
+                outputStream(job.Stream, job.Dict, job.Data);
             }
+            if (job.After)
+                outputObject(job.After);
+            output(job.AfterText);
         } catch (...) {
             m_ok = false;
         }
         lock.lock();
-        m_spare.push_back(std::move(job.Drawn));
+        if (job.Drawn)
+            m_spare.push_back(std::move(job.Drawn));
         m_packing = false;
         m_changed.notify_all();
     }
@@ -403,22 +477,68 @@ void TPdfWriter::pack()
 
 void TPdfWriter::handOver(Job job)
 {
+    bool wake = false;
     {
         std::unique_lock lock(m_mutex);
         // A few pages ahead at most, so that the memory stays that of a page.
         m_changed.wait(lock, [this] { return m_jobs.size() < kPending; });
         m_jobs.push_back(std::move(job));
+        // The packer sleeps only when it has nothing left, and waking it
+        // is a system call: it is woken for the second page waiting (or
+        // by drain()), not for each. Never for more than kPending, or the
+        // wait above would never end.
+        wake = m_jobs.size() >= kWake;
     }
-    m_changed.notify_all();
+    if (wake)
+        m_changed.notify_all();
 }
 
 void TPdfWriter::drain()
 {
     std::unique_lock lock(m_mutex);
+    m_changed.notify_all();
     m_changed.wait(lock, [this] { return m_jobs.empty() && !m_packing; });
 }
 
-void TPdfWriter::put(const std::string &s)
+void TPdfWriter::put(std::string_view s)
+{
+    if (m_handing)
+        m_handed.AfterText += s;
+    else
+        output(s);
+}
+
+void TPdfWriter::startObject(int id)
+{
+    if (!m_handing) {
+        outputObject(id);
+        return;
+    }
+    handOverText();
+    m_handed.After = id;
+}
+
+void TPdfWriter::writeStream(int id, const std::string &dict, std::string_view data)
+{
+    if (!m_handing) {
+        outputStream(id, dict, data);
+        return;
+    }
+    handOverText();
+    Job job;
+    job.Stream = id;
+    job.Dict = dict;
+    job.Data = data;
+    handOver(std::move(job));
+}
+
+void TPdfWriter::handOverText()
+{
+    if (m_handed.After || !m_handed.AfterText.empty())
+        handOver(std::exchange(m_handed, Job()));
+}
+
+void TPdfWriter::output(std::string_view s)
 {
     m_buf += s;
     if (m_buf.size() >= kChunk)
@@ -442,7 +562,7 @@ int TPdfWriter::newObject()
     return int(m_objects.size());
 }
 
-void TPdfWriter::startObject(int id)
+void TPdfWriter::outputObject(int id)
 {
     {
         const std::lock_guard lock(m_mutex);
@@ -451,24 +571,25 @@ void TPdfWriter::startObject(int id)
     std::string s;
     appendInt(s, id);
     s += " 0 obj\n";
-    put(s);
+    output(s);
 }
 
-void TPdfWriter::writeStream(int id, const std::string &dict, const std::string &data, bool compress)
+void TPdfWriter::outputStream(int id, const std::string &dict, std::string_view data)
 {
-    startObject(id);
-    const std::string *packed = compress ? m_deflater->pack(data) : nullptr;
-    const bool packs = packed != nullptr;
-    const std::string &body = packs ? *packed : data;
+    outputObject(id);
+    // A stream that cannot be compressed is stored as it is.
+    std::string_view packed;
+    const bool packs = m_deflater->pack(data, packed);
+    const std::string_view body = packs ? packed : data;
     std::string head = "<< /Length ";
     appendInt(head, qint64(body.size()));
     if (packs)
         head += " /Filter /FlateDecode";
     head += dict;
     head += " >>\nstream\n";
-    put(head);
-    put(body);
-    put("\nendstream\nendobj\n");
+    output(head);
+    output(body);
+    output("\nendstream\nendobj\n");
 }
 
 void TPdfWriter::beginPage(const QSizeF &paperPt)
@@ -516,7 +637,7 @@ void TPdfWriter::endLater()
     std::string dict = " /Type /XObject /Subtype /Form /BBox ";
     appendPaper(dict);
     dict += " /Resources << /Font 3 0 R >>";
-    handOver({m_later, std::move(dict), std::move(m_drawing), 0, {}});
+    handOver({m_later, std::move(dict), std::move(m_drawing), 0, {}, {}});
 }
 
 void TPdfWriter::fillRect(const QRectF &r, const QColor &color)
@@ -540,8 +661,8 @@ void TPdfWriter::Content::write(const Drawing &d)
     FontSlot = -1;
     Size = 0;
     using D = Drawing;
-    const char *p = d.Bytes.get();
-    const char *const end = p + d.Size;
+    const char *p = d.Bytes.data();
+    const char *const end = p + d.Bytes.size();
     while (p != end) {
         const unsigned what = static_cast<unsigned char>(*p++);
         switch (what & 7) {
@@ -561,29 +682,15 @@ void TPdfWriter::Content::write(const Drawing &d)
             const auto x = D::load<double>(p);
             const QPointF origin(x, D::load<double>(p));
             const size_t count = D::load<quint32>(p);
-            Ids.resize(count);
-            Positions.resize(count);
-            if (what & D::WideIds)
-                for (quint32 &id : Ids)
-                    id = D::load<quint32>(p);
+            const unsigned form = what & (D::WideIds | D::ExactX | D::OneY);
+            const char *const ids = p;
+            const char *const xs = ids + count * (form & D::WideIds ? 4 : 2);
+            const char *const ys = xs + count * (form & D::ExactX ? 4 : 8);
+            p = ys + (!count ? 0 : form & D::OneY ? 8 : count * 8);
+            if (form == (D::ExactX | D::OneY))
+                glyphs(*f, size, GlyphRun<true>{ids, xs, ys, form}, count, origin);
             else
-                for (quint32 &id : Ids)
-                    id = D::load<quint16>(p);
-            if (what & D::ExactX)
-                for (QPointF &at : Positions)
-                    at.setX(D::load<float>(p));
-            else
-                for (QPointF &at : Positions)
-                    at.setX(D::load<double>(p));
-            if (!(what & D::OneY))
-                for (QPointF &at : Positions)
-                    at.setY(D::load<double>(p));
-            else if (count) {
-                const auto y = D::load<double>(p);
-                for (QPointF &at : Positions)
-                    at.setY(y);
-            }
-            glyphs(*f, size, Ids.data(), Positions.data(), count, origin);
+                glyphs(*f, size, GlyphRun<false>{ids, xs, ys, form}, count, origin);
             break;
         }
         case D::Later:
@@ -623,15 +730,15 @@ void TPdfWriter::Content::fillWith(QRgb color)
         return;
     Fill = color;
     if (qRed(color) == qGreen(color) && qGreen(color) == qBlue(color)) {
-        AppendPdfNumber(Text, qRed(color) / 255.0, 3);
+        Text.number(qRed(color) / 255.0, 3);
         Text += " g\n";
         return;
     }
-    AppendPdfNumber(Text, qRed(color) / 255.0, 3);
+    Text.number(qRed(color) / 255.0, 3);
     Text += ' ';
-    AppendPdfNumber(Text, qGreen(color) / 255.0, 3);
+    Text.number(qGreen(color) / 255.0, 3);
     Text += ' ';
-    AppendPdfNumber(Text, qBlue(color) / 255.0, 3);
+    Text.number(qBlue(color) / 255.0, 3);
     Text += " rg\n";
 }
 
@@ -647,10 +754,9 @@ void TPdfWriter::Content::fillRect(const QRectF &r, QRgb color)
 // Every cell's border is one: its four numbers made at once.
 void TPdfWriter::Content::appendRect(const QRectF &r)
 {
-    char buf[4 * (kMostFixed + 1) + 4];
-    char *p = buf;
+    char *p = Text.make(4 * (kMostFixed + 1) + 4);
     const auto number = [&p](double v, char after) {
-        p = putFixed(p, std::llround(v * 100.0), 2); // as AppendPdfNumber() writes it
+        p = putNumber(p, v, 2);
         *p++ = after;
     };
     number(r.x() * Scale, ' ');
@@ -658,7 +764,7 @@ void TPdfWriter::Content::appendRect(const QRectF &r)
     number(r.width() * Scale, ' ');
     number(r.height() * Scale, ' ');
     p = putText(p, "re");
-    Text.append(buf, p);
+    Text.made(p);
 }
 
 // Rectangles drawn one after the other are one path, stroked once.
@@ -668,7 +774,7 @@ void TPdfWriter::Content::strokeRect(const QRectF &r, double penWidth)
     const double width = std::round(penWidth * Scale * 1000) / 1000;
     if (width != LineWidth) {
         endPath();
-        AppendPdfNumber(Text, width, 3);
+        Text.number(width, 3);
         Text += " w\n";
         LineWidth = width;
     }
@@ -729,7 +835,8 @@ void TPdfWriter::drawGlyphs(const QRawFont &raw, const quint32 *glyphs, const QP
     m_drawing->addGlyphs(&f, size, glyphs, positions, count, origin);
 }
 
-void TPdfWriter::Content::glyphs(Font &f, double size, const quint32 *glyphs, const QPointF *positions, size_t count,
+template <bool Short>
+void TPdfWriter::Content::glyphs(Font &f, double size, const GlyphRun<Short> &run, size_t count,
                                  const QPointF &origin)
 {
     const int slot = f.Slot;
@@ -739,7 +846,7 @@ void TPdfWriter::Content::glyphs(Font &f, double size, const quint32 *glyphs, co
         Text += '/';
         Text += f.Resource;
         Text += ' ';
-        AppendPdfNumber(Text, size, 3);
+        Text.number(size, 3);
         Text += " Tf\n";
         FontSlot = slot;
         Size = size;
@@ -749,21 +856,26 @@ void TPdfWriter::Content::glyphs(Font &f, double size, const quint32 *glyphs, co
     // text of its own (the one before closed, its move's two numbers, the
     // array's bracket) or a shift.
     constexpr size_t kMostPerGlyph = 6 + 2 * kMostFixed + 5 + 1 + 4 + 1;
-    const size_t start = Text.size();
-    Text.resize(start + count * kMostPerGlyph + 8);
-    char *const base = Text.data();
-    char *p = base + start;
+    char *const base = Text.make(count * kMostPerGlyph + 8);
+    char *p = base;
     bool open = false, shifted = false; // a text being written; with a shift inside
     size_t array = 0;                   // where its '[' goes once a shift makes it an array
     double pen = 0, baseline = 0;
     const auto close = [&] { p = shifted ? putText(p, ")] TJ\n") : putText(p, ") Tj\n"); };
+    // Taken out of the loop: the bytes it writes could be any of them, as
+    // far as the compiler knows.
+    const double scale = Scale, height = Paper.height();
+    const bool oneY = run.oneY();
+    const double runY = count ? height - (origin.y() + run.y(0)) * scale : 0;
     std::vector<bool> &used = f.Used;
+    const size_t known = used.size();
+    long long fromX = LineX, fromY = LineY;
     for (size_t i = 0; i < count; ++i) {
-        const quint32 g = glyphs[i];
-        if (g < used.size())
+        const quint32 g = run.id(i);
+        if (g < known)
             used[g] = true;
-        const double x = (origin.x() + positions[i].x()) * Scale;
-        const double y = Paper.height() - (origin.y() + positions[i].y()) * Scale;
+        const double x = (origin.x() + run.x(i)) * scale;
+        const double y = oneY ? runY : height - (origin.y() + run.y(i)) * scale;
         const double shift = (pen - x) / perUnit; // thousandths of the em, as TJ counts
         if (!open || std::fabs(y - baseline) > 0.001 || std::fabs(shift) > 5000) {
             if (open)
@@ -772,12 +884,12 @@ void TPdfWriter::Content::glyphs(Font &f, double size, const quint32 *glyphs, co
             // text starts to a thousandth of a point, without adding up
             // the rounding of the moves.
             const long long atX = std::llround(x * 1000), atY = std::llround(y * 1000);
-            p = putFixed(p, atX - LineX, 3);
+            p = putFixed(p, atX - fromX, 3);
             *p++ = ' ';
-            p = putFixed(p, atY - LineY, 3);
+            p = putFixed(p, atY - fromY, 3);
             p = putText(p, " Td ");
-            LineX = atX;
-            LineY = atY;
+            fromX = atX;
+            fromY = atY;
             array = size_t(p - base);
             *p++ = '(';
             open = true;
@@ -804,7 +916,9 @@ void TPdfWriter::Content::glyphs(Font &f, double size, const quint32 *glyphs, co
     }
     if (open)
         close();
-    Text.resize(size_t(p - base));
+    LineX = fromX;
+    LineY = fromY;
+    Text.made(p);
 }
 
 void TPdfWriter::endPage()
@@ -823,7 +937,7 @@ void TPdfWriter::endPage()
     s += " >> /Contents ";
     appendInt(s, content);
     s += " 0 R >>\nendobj\n";
-    handOver({content, {}, std::move(m_drawing), page, std::move(s)});
+    handOver({content, {}, std::move(m_drawing), page, std::move(s), {}});
 }
 namespace {
 
@@ -954,7 +1068,7 @@ void TPdfWriter::writeFont(Font &f)
     const std::string font = tables.subset(f.Used);
     std::string length1 = " /Length1 ";
     appendInt(length1, qint64(font.size()));
-    writeStream(file, length1, font, true);
+    writeStream(file, length1, font);
 
     // The character behind each glyph, for copying and searching: the
     // lowest that the font's own table maps to it.
@@ -999,14 +1113,21 @@ void TPdfWriter::writeFont(Font &f)
         map += "endbfchar\n";
     }
     map += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
-    writeStream(unicode, "", map, true);
+    writeStream(unicode, "", map);
 }
 
 bool TPdfWriter::finish()
 {
+    // The pages' glyphs are marked used as the packer writes them out.
     drain();
+    // A font's objects are written and compressed on the packer's thread
+    // while the next font's glyphs are picked out and mapped here.
+    m_handing = true;
     for (const auto &f : m_fonts)
         writeFont(*f);
+    handOverText();
+    drain();
+    m_handing = false;
     std::string s;
     startObject(3);
     s = "<<";

@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -58,11 +59,18 @@ private:
     struct Font;
     Font &fontOf(const QRawFont &raw);
     void appendPaper(std::string &s) const;
-    void put(const std::string &s);
+    // Written to the file by the thread that owns the output...
+    void output(std::string_view s);
+    void outputObject(int id);
+    void outputStream(int id, const std::string &dict, std::string_view data);
     void flushOut();
     int newObject();
+    // ...or handed to the packer in their order while the fonts are
+    // written (m_handing).
+    void put(std::string_view s);
     void startObject(int id);
-    void writeStream(int id, const std::string &dict, const std::string &data, bool compress);
+    void writeStream(int id, const std::string &dict, std::string_view data);
+    void handOverText();
     void writeFont(Font &f);
 
     QIODevice &m_out;
@@ -78,19 +86,24 @@ private:
     // What a page (or a part drawn later) was drawn with, in the order it
     // was drawn: the packer writes it out as the page's content.
     struct Drawing;
+    template <bool Short>
+    struct GlyphRun;
     // The page's content made from a drawing, on the packer's thread.
     struct Content;
     std::unique_ptr<Content> m_content;
     // A page (or a part drawn later) to be written out, compressed and
-    // written, and the object written after it (its page), if any.
+    // written, or a stream's data to be compressed and written, and the
+    // object written after it (its page), if any, and text after that.
     struct Job {
         int Stream = 0;
         std::string Dict;
         std::unique_ptr<Drawing> Drawn;
         int After = 0;
         std::string AfterText;
+        std::string Data; // of a stream not drawn
     };
-    static constexpr size_t kPending = 4;
+    static constexpr size_t kPending = 4, kWake = 2;
+    static_assert(kWake <= kPending);
     void pack();
     void handOver(Job job);
     void drain();
@@ -103,6 +116,8 @@ private:
     std::deque<Job> m_jobs;
     std::vector<std::unique_ptr<Drawing>> m_spare; // written out, their room kept for the next pages
     bool m_packing = false, m_closing = false;
+    bool m_handing = false; // the fonts' objects go to the packer
+    Job m_handed;           // the objects written since the last one handed over
     std::thread m_packer;
     std::vector<std::unique_ptr<Font>> m_fonts;
     // The fonts by the text engine's font they were last drawn from.

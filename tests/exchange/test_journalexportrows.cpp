@@ -398,8 +398,7 @@ TEST_P(JournalExportRows, AWholeJournalWalkedPastThePageCacheComesInTheGridsOrde
     Statement(conn(), QStringLiteral("UPDATE OPERATION SET OPERDATE=:D WHERE ID - 3 * (ID / 3) = 1"))
         .bindDate("D", QDate(2025, 5, 5))
         .exec();
-    if (!server())
-        Statement(conn(), QStringLiteral("PRAGMA cache_size=0")).exec();
+    const PageCacheOff cacheOff;
     for (const auto &[field, order] : {std::pair{"OPERDATE", "ASC"}, std::pair{"OPERDATE", "DESC"},
                                        std::pair{"OPERTYPE", "ASC"}, std::pair{"OPERTYPE", "DESC"}}) {
         const std::string what = std::string(field) + ' ' + order;
@@ -446,8 +445,6 @@ TEST_P(JournalExportRows, AWholeJournalWalkedPastThePageCacheComesInTheGridsOrde
             EXPECT_EQ(walked[size_t(r)].Article, m.Name(r, QStringLiteral("ARTICLEDESC"))) << what << " row " << r;
         }
     }
-    if (!server())
-        Statement(conn(), QStringLiteral("PRAGMA cache_size=-2000")).exec();
 }
 
 TOBRIX_BOTH_KINDS(JournalExportRows);

@@ -4,6 +4,7 @@
 // column, against the rows kept for each kind: a faster import must store
 // the same rows. Set TOBRIX_WRITE_REFERENCE=1 to write the kept files anew
 // after a deliberate change of the format or of what is stored.
+#include "dbwatch.h"
 #include "dmunit.h"
 #include "encoding.h"
 #include "login.h"
@@ -168,9 +169,10 @@ TEST_P(XmlReference, VariedFixtureWritesTheKeptFile)
         // A journal the desktop connection's page cache cannot hold is read
         // in one pass and sorted, not walked through the date index: the
         // same bytes.
-        Statement(conn(), QStringLiteral("PRAGMA cache_size=0")).exec();
-        const QByteArray scanned = ExportFile(from, to, -1, ids);
-        Statement(conn(), QStringLiteral("PRAGMA cache_size=-2000")).exec();
+        const QByteArray scanned = [&] {
+            const PageCacheOff cacheOff;
+            return ExportFile(from, to, -1, ids);
+        }();
         EXPECT_EQ(scanned, kept);
     }
 

@@ -149,3 +149,20 @@ AfterEachStatement::AfterEachStatement(std::function<void()> f)
 }
 
 AfterEachStatement::~AfterEachStatement() = default;
+
+PageCacheOff::PageCacheOff()
+{
+    if (conn().dialect().isServer())
+        return;
+    Statement size(conn(), QStringLiteral("PRAGMA cache_size"));
+    size.exec();
+    if (size.next())
+        m_size = size.value(0).toLongLong();
+    Statement(conn(), QStringLiteral("PRAGMA cache_size=0")).exec();
+}
+
+PageCacheOff::~PageCacheOff()
+{
+    if (m_size)
+        Statement(conn(), QStringLiteral("PRAGMA cache_size=%1").arg(*m_size)).exec();
+}

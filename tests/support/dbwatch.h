@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class DbObserver;
 class Statement;
@@ -39,4 +40,18 @@ private:
 struct StatementsOfThisThread {
     int Count = 0;
     AfterEachStatement Watch{[this] { ++Count; }};
+};
+
+// While it lives, the desktop connection holds no pages in its cache, as a
+// journal far larger than the cache would find it; the size it had comes
+// back however the test ends. On the server kind it does nothing.
+class PageCacheOff {
+public:
+    PageCacheOff();
+    ~PageCacheOff();
+    PageCacheOff(const PageCacheOff &) = delete;
+    PageCacheOff &operator=(const PageCacheOff &) = delete;
+
+private:
+    std::optional<qint64> m_size;
 };

@@ -1,5 +1,7 @@
 #include "fontsubset.h"
 
+#include <QtEndian>
+
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
@@ -15,29 +17,17 @@ namespace {
 
 quint16 be16(const char *p)
 {
-    return quint16((quint8(p[0]) << 8) | quint8(p[1]));
+    return qFromBigEndian<quint16>(p);
 }
 
 quint32 be32(const char *p)
 {
-    return (quint32(be16(p)) << 16) | be16(p + 2);
+    return qFromBigEndian<quint32>(p);
 }
 
 quint32 tagOf(const char *tag)
 {
     return be32(tag);
-}
-
-void putBe16(char *to, unsigned v)
-{
-    to[0] = char((v >> 8) & 0xFF);
-    to[1] = char(v & 0xFF);
-}
-
-void putBe32(char *to, quint32 v)
-{
-    putBe16(to, v >> 16);
-    putBe16(to + 2, v & 0xFFFF);
 }
 
 // The sum of the table's big-endian words, the last one filled with zeros.
@@ -57,16 +47,17 @@ quint32 tableChecksum(std::string_view t)
 
 // The glyphs a composite glyph is made of: `outline` holds the glyph's
 // bytes as far as the table has them, `length` is what the index gives it.
-void componentsOf(const QByteArray &outline, qsizetype length, std::vector<quint32> &out)
+void componentsOf(std::string_view outline, quint32 length, std::vector<quint32> &out)
 {
-    if (length < 10 || qint16(FontU16(outline, 0)) >= 0)
+    const auto u16 = [&](size_t at) { return at + 2 <= outline.size() ? be16(outline.data() + at) : 0; };
+    if (length < 10 || qint16(u16(0)) >= 0)
         return;
-    qsizetype at = 10;
+    size_t at = 10;
     for (;;) {
         if (at + 4 > length)
             return;
-        const quint16 flags = FontU16(outline, at);
-        out.push_back(FontU16(outline, at + 2));
+        const quint16 flags = u16(at);
+        out.push_back(u16(at + 2));
         at += 4 + ((flags & 0x0001) ? 4 : 2);
         if (flags & 0x0008)
             at += 2;
@@ -119,14 +110,15 @@ struct TFontTables::File {
         return true;
     }
 
-    // The table whole; `ok` false when it could not be read.
-    QByteArray table(quint32 tag, bool &ok) const
+    // The table's first `length` bytes, or all of a shorter one; `ok`
+    // false when they could not be read.
+    QByteArray table(quint32 tag, quint32 length, bool &ok) const
     {
         ok = true;
         const auto t = Tables.find(tag);
         if (t == Tables.end())
             return {};
-        QByteArray bytes(qsizetype(t->second.Length), Qt::Uninitialized);
+        QByteArray bytes(qsizetype(std::min(length, t->second.Length)), Qt::Uninitialized);
         ok = read(t->second.Offset, bytes.data(), size_t(bytes.size()));
         return ok ? bytes : QByteArray();
     }
@@ -202,13 +194,13 @@ std::vector<std::pair<QByteArray, int>> candidateFiles(const QRawFont &raw)
 
 } // namespace
 
-TFontTables::TFontTables(const QRawFont &raw) : m_raw(raw)
+TFontTables::TFontTables(const QRawFont &raw)
+    : m_raw(raw), m_head(raw.fontTable("head")), m_hhea(raw.fontTable("hhea")), m_maxp(raw.fontTable("maxp"))
 {
     // The file is this face's when its header (with the checksum of the
     // whole file and its dates), its metrics' header and its glyph count
     // are the engine's, byte for byte, and it has outlines to read.
-    const QByteArray head = raw.fontTable("head"), hhea = raw.fontTable("hhea"), maxp = raw.fontTable("maxp");
-    if (head.isEmpty() || hhea.isEmpty() || maxp.isEmpty())
+    if (m_head.isEmpty() || m_hhea.isEmpty() || m_maxp.isEmpty())
         return;
     for (const auto &[path, index] : candidateFiles(raw)) {
         auto file = File::open(path.constData(), index);
@@ -216,9 +208,9 @@ TFontTables::TFontTables(const QRawFont &raw) : m_raw(raw)
             continue;
         bool ok = true;
         const auto same = [&](const char *tag, const QByteArray &engine) {
-            return ok && file->table(tagOf(tag), ok) == engine && ok;
+            return ok && file->table(tagOf(tag), kWhole, ok) == engine && ok;
         };
-        if (same("head", head) && same("hhea", hhea) && same("maxp", maxp)) {
+        if (same("head", m_head) && same("hhea", m_hhea) && same("maxp", m_maxp)) {
             m_file = std::move(file);
             return;
         }
@@ -227,15 +219,18 @@ TFontTables::TFontTables(const QRawFont &raw) : m_raw(raw)
 
 TFontTables::~TFontTables() = default;
 
-QByteArray TFontTables::table(const char *tag) const
+QByteArray TFontTables::table(const char *tag, quint32 length) const
 {
     if (m_file) {
         bool ok = true;
-        QByteArray t = m_file->table(tagOf(tag), ok);
+        QByteArray t = m_file->table(tagOf(tag), length, ok);
         if (ok)
             return t;
     }
-    return m_raw.fontTable(tag);
+    QByteArray t = m_raw.fontTable(tag);
+    if (quint32(t.size()) > length)
+        t.truncate(qsizetype(length));
+    return t;
 }
 
 QByteArray TFontTables::outlines(quint32 offset, quint32 length) const
@@ -257,25 +252,38 @@ QByteArray TFontTables::outlines(quint32 offset, quint32 length) const
 
 std::string TFontTables::subset(std::vector<bool> used) const
 {
-    const QByteArray head = table("head"), loca = table("loca");
-    const bool longLoca = FontU16(head, 50) == 1;
     const size_t glyphs = used.size();
-    auto offset = [&](size_t g) -> quint32 {
-        return longLoca ? FontU32(loca, qsizetype(g) * 4) : quint32(FontU16(loca, qsizetype(g) * 2)) * 2;
-    };
     if (glyphs > 0)
         used[0] = true; // the glyph of a missing character
+    // The index of the outlines, read as far as the glyphs asked for need it.
+    const bool longLoca = FontU16(m_head, 50) == 1;
+    const quint32 locaEntry = longLoca ? 4 : 2;
+    QByteArray loca;
+    const auto indexed = [&](quint32 highest) {
+        if (quint64(loca.size()) < (quint64(highest) + 2) * locaEntry)
+            loca = table("loca", (highest + 2) * locaEntry);
+    };
+    const auto offset = [&](quint32 g) -> quint32 {
+        return longLoca ? FontU32(loca, qsizetype(g) * 4) : quint32(FontU16(loca, qsizetype(g) * 2)) * 2;
+    };
     // The used glyphs' outlines, read a stretch of neighbours at a time (the
     // glyphs a printout uses are a few blocks of the font), then the
-    // outlines the composite ones among them are made of, and so on.
+    // outlines the composite ones among them are made of, and so on. Each
+    // glyph's bytes stay in the stretch they were read with.
     constexpr quint32 kGap = 4096; // bytes not needed read rather than a read more
-    std::map<quint32, QByteArray> outline;
+    struct Piece {
+        quint32 Glyph, Stretch, At, Length;
+    };
+    std::vector<QByteArray> stretches;
+    std::vector<Piece> pieces;
     std::vector<quint32> round;
     for (size_t g = 0; g < glyphs; ++g)
         if (used[g])
             round.push_back(quint32(g));
+    std::vector<quint32> parts;
     while (!round.empty()) {
         std::sort(round.begin(), round.end());
+        indexed(round.back());
         std::vector<quint32> next;
         for (size_t i = 0; i < round.size();) {
             const quint32 from = offset(round[i]);
@@ -287,14 +295,16 @@ std::string TFontTables::subset(std::vector<bool> used) const
                     break;
                 to = std::max(to, end);
             }
-            const QByteArray stretch = outlines(from, to - from);
+            const QByteArray &stretch = stretches.emplace_back(outlines(from, to - from));
             for (; i < j; ++i) {
                 const quint32 g = round[i], start = offset(g), end = offset(g + 1);
-                QByteArray &bytes = outline[g];
-                if (end > start && start - from < quint32(stretch.size()))
-                    bytes = stretch.mid(qsizetype(start - from), qsizetype(end - start));
-                std::vector<quint32> parts;
-                componentsOf(bytes, qsizetype(end) - qsizetype(start), parts);
+                const quint32 at = start - from;
+                const quint32 length = end > start && at < quint32(stretch.size())
+                                           ? std::min(end - start, quint32(stretch.size()) - at)
+                                           : 0;
+                pieces.push_back({g, quint32(stretches.size() - 1), at, length});
+                parts.clear();
+                componentsOf(std::string_view(stretch.constData() + at, length), end > start ? end - start : 0, parts);
                 for (const quint32 p : parts)
                     if (p < glyphs && !used[p]) {
                         used[p] = true;
@@ -304,33 +314,59 @@ std::string TFontTables::subset(std::vector<bool> used) const
         }
         round = std::move(next);
     }
-    // The font's new tables and those it keeps, in the order of their tags
-    // as the table directory wants them, written at once into a file of
-    // their total size.
+    std::sort(pieces.begin(), pieces.end(), [](const Piece &a, const Piece &b) { return a.Glyph < b.Glyph; });
+
+    // The font ends at the highest glyph kept: the pages name glyphs by the
+    // font's own ids, and the glyphs after the last one kept need neither
+    // an outline, an index entry nor metrics.
+    const quint32 count = pieces.empty() ? 0 : pieces.back().Glyph + 1;
     const auto padded = [](size_t n) { return (n + 3) / 4 * 4; };
     size_t glyfSize = 0;
-    for (size_t g = 0; g < glyphs; ++g)
-        if (used[g])
-            glyfSize += padded(size_t(outline[quint32(g)].size()));
-    std::string newGlyf(glyfSize, '\0'), newLoca((glyphs + 1) * 4, '\0');
+    for (const Piece &p : pieces)
+        glyfSize += padded(p.Length);
+    // Offsets of two bytes count words: they reach to 128 KB.
+    const bool shortLoca = glyfSize < 0x20000;
+    std::string newGlyf(glyfSize, '\0'), newLoca((size_t(count) + 1) * (shortLoca ? 2 : 4), '\0');
+    const auto putOffset = [&](quint32 g, size_t at) {
+        if (shortLoca)
+            qToBigEndian(quint16(at / 2), newLoca.data() + size_t(g) * 2);
+        else
+            qToBigEndian(quint32(at), newLoca.data() + size_t(g) * 4);
+    };
     size_t at = 0;
-    for (size_t g = 0; g < glyphs; ++g) {
-        putBe32(newLoca.data() + g * 4, quint32(at));
-        if (!used[g])
+    auto piece = pieces.begin();
+    for (quint32 g = 0; g < count; ++g) {
+        putOffset(g, at);
+        if (piece == pieces.end() || piece->Glyph != g)
             continue;
-        const QByteArray &bytes = outline[quint32(g)];
-        std::memcpy(newGlyf.data() + at, bytes.constData(), size_t(bytes.size()));
-        at += padded(size_t(bytes.size()));
+        std::memcpy(newGlyf.data() + at, stretches[piece->Stretch].constData() + piece->At, piece->Length);
+        at += padded(piece->Length);
+        ++piece;
     }
-    putBe32(newLoca.data() + glyphs * 4, quint32(at));
-    std::string newHead(head.constData(), size_t(head.size()));
+    putOffset(count, at);
+
+    std::string newHead(m_head.constData(), size_t(m_head.size()));
     if (newHead.size() >= 54) {
-        newHead[8] = newHead[9] = newHead[10] = newHead[11] = 0; // checkSumAdjustment
-        newHead[50] = 0;
-        newHead[51] = 1; // long offsets
+        qToBigEndian(quint32(0), newHead.data() + 8); // checkSumAdjustment, set when the file is whole
+        qToBigEndian(quint16(shortLoca ? 0 : 1), newHead.data() + 50);
     }
+    std::string newMaxp(m_maxp.constData(), size_t(m_maxp.size()));
+    if (newMaxp.size() >= 6)
+        qToBigEndian(quint16(count), newMaxp.data() + 4);
+    // The metrics: a glyph past the last long entry takes that entry's
+    // advance, so the entries up to the new end are the old ones.
+    const quint32 metrics = std::min<quint32>(FontU16(m_hhea, 34), count);
+    std::string newHhea(m_hhea.constData(), size_t(m_hhea.size()));
+    if (newHhea.size() >= 36)
+        qToBigEndian(quint16(metrics), newHhea.data() + 34);
+    std::string newHmtx(size_t(metrics) * 4 + size_t(count - metrics) * 2, '\0');
+    const QByteArray hmtx = table("hmtx", quint32(newHmtx.size()));
+    std::memcpy(newHmtx.data(), hmtx.constData(), std::min(newHmtx.size(), size_t(hmtx.size())));
+
+    // The font's tables, in the order of their tags as the table directory
+    // wants them, written at once into a file of their total size.
     std::vector<QByteArray> kept;
-    kept.reserve(6);
+    kept.reserve(3);
     std::vector<std::pair<const char *, std::string_view>> tables;
     const auto copied = [&](const char *tag) {
         kept.push_back(table(tag));
@@ -341,37 +377,46 @@ std::string TFontTables::subset(std::vector<bool> used) const
     copied("fpgm");
     tables.emplace_back("glyf", newGlyf);
     tables.emplace_back("head", newHead);
-    copied("hhea");
-    copied("hmtx");
+    tables.emplace_back("hhea", newHhea);
+    tables.emplace_back("hmtx", newHmtx);
     tables.emplace_back("loca", newLoca);
-    copied("maxp");
+    tables.emplace_back("maxp", newMaxp);
     copied("prep");
-    const unsigned count = unsigned(tables.size());
+    const unsigned n = unsigned(tables.size());
     unsigned power = 1, log2 = 0;
-    while (power * 2 <= count) {
+    while (power * 2 <= n) {
         power *= 2;
         ++log2;
     }
-    size_t total = 12 + 16 * size_t(count);
+    size_t total = 12 + 16 * size_t(n);
     for (const auto &[tag, data] : tables)
         total += padded(data.size());
     std::string out(total, '\0');
     char *p = out.data();
-    putBe32(p, 0x00010000);
-    putBe16(p + 4, count);
-    putBe16(p + 6, power * 16);
-    putBe16(p + 8, log2);
-    putBe16(p + 10, count * 16 - power * 16);
+    qToBigEndian(quint32(0x00010000), p);
+    qToBigEndian(quint16(n), p + 4);
+    qToBigEndian(quint16(power * 16), p + 6);
+    qToBigEndian(quint16(log2), p + 8);
+    qToBigEndian(quint16(n * 16 - power * 16), p + 10);
     char *entry = p + 12;
-    size_t where = 12 + 16 * size_t(count);
+    size_t where = 12 + 16 * size_t(n);
+    quint32 sum = 0; // of the whole file
+    size_t headAt = 0;
     for (const auto &[tag, data] : tables) {
+        const quint32 checksum = tableChecksum(data);
         std::memcpy(entry, tag, 4);
-        putBe32(entry + 4, tableChecksum(data));
-        putBe32(entry + 8, quint32(where));
-        putBe32(entry + 12, quint32(data.size()));
+        qToBigEndian(checksum, entry + 4);
+        qToBigEndian(quint32(where), entry + 8);
+        qToBigEndian(quint32(data.size()), entry + 12);
         std::memcpy(p + where, data.data(), data.size());
+        if (std::strcmp(tag, "head") == 0)
+            headAt = where;
+        sum += checksum;
         entry += 16;
         where += padded(data.size());
     }
+    sum += tableChecksum(std::string_view(p, 12 + 16 * size_t(n)));
+    if (headAt != 0 && newHead.size() >= 12)
+        qToBigEndian(quint32(0xB1B0AFBA - sum), p + headAt + 8);
     return out;
 }

@@ -26,13 +26,22 @@ public:
     TFontTables(const TFontTables &) = delete;
     TFontTables &operator=(const TFontTables &) = delete;
 
+    static constexpr quint32 kWhole = 0xFFFFFFFF;
+
     // Whether the tables come from the face's file.
     bool fromFile() const { return m_file != nullptr; }
-    // The table as the engine gives it; empty when the font has none.
-    QByteArray table(const char *tag) const;
+    // The table's first `length` bytes (all of a shorter one) as the engine
+    // gives them; empty when the font has no such table.
+    QByteArray table(const char *tag, quint32 length = kWhole) const;
+    // The headers, read once: the font's header, that of its metrics, and
+    // its glyph count's table.
+    const QByteArray &head() const { return m_head; }
+    const QByteArray &hhea() const { return m_hhea; }
+    const QByteArray &maxp() const { return m_maxp; }
     // The font file with only the `used` glyphs' outlines (and the glyphs
-    // they are made of); every other glyph is left empty under its own id,
-    // so that the ids the pages name stay the font's own.
+    // they are made of), each under its own id so that the ids the pages
+    // name stay the font's own: every other glyph is left empty, and the
+    // font ends at the highest glyph it keeps.
     std::string subset(std::vector<bool> used) const;
 
 private:
@@ -42,6 +51,7 @@ private:
     QByteArray outlines(quint32 offset, quint32 length) const;
 
     QRawFont m_raw;
+    QByteArray m_head, m_hhea, m_maxp;
     std::unique_ptr<File> m_file;
     mutable QByteArray m_glyf; // the engine's whole table, read once when there is no file
     mutable bool m_glyfRead = false;

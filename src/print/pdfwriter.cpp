@@ -244,18 +244,21 @@ struct TPdfWriter::Deflater {
 // can be written before the font.
 struct TPdfWriter::Font {
     QRawFont Raw;
+    std::unique_ptr<TFontTables> Tables; // read when the font is first drawn, kept for its embedding
     QString Family, Style;
     std::string Resource; // "F1"
     int Slot = 0;
     int Object = 0;       // the Type0 font the pages name
     double UnitsPerEm = 1000;
-    std::vector<double> Widths; // advance of each glyph, thousandths of the em as written in /W
+    // The advance of each glyph in tenths of a thousandth of the em: the
+    // width /W gives it, to a tenth.
+    std::vector<qint32> Tenths;
     std::vector<bool> Used;
     bool Italic = false;
 
     double width(quint32 glyph) const
     {
-        return glyph < Widths.size() ? Widths[glyph] : (Widths.empty() ? 0 : Widths.back());
+        return (glyph < Tenths.size() ? Tenths[glyph] : (Tenths.empty() ? 0 : Tenths.back())) / 10.0;
     }
 };
 
@@ -801,15 +804,20 @@ TPdfWriter::Font &TPdfWriter::fontOf(const QRawFont &raw)
     f->Slot = int(m_fonts.size());
     f->Resource = "F" + std::to_string(m_fonts.size() + 1);
     f->Object = newObject();
-    const QByteArray head = raw.fontTable("head"), hhea = raw.fontTable("hhea"), hmtx = raw.fontTable("hmtx"),
-                     maxp = raw.fontTable("maxp");
-    f->UnitsPerEm = std::max(16, int(FontU16(head, 18)));
-    const int glyphs = FontU16(maxp, 4);
-    const int metrics = std::max(1, int(FontU16(hhea, 34)));
-    f->Widths.resize(size_t(glyphs));
+    f->Tables = std::make_unique<TFontTables>(raw);
+    const TFontTables &tables = *f->Tables;
+    f->UnitsPerEm = std::max(16, int(FontU16(tables.head(), 18)));
+    const int glyphs = FontU16(tables.maxp(), 4);
+    const int metrics = std::max(1, int(FontU16(tables.hhea(), 34)));
+    // Only the long entries hold advances: a glyph after them takes the last one's.
+    const QByteArray hmtx = tables.table("hmtx", quint32(metrics) * 4);
+    // Rounded half up in whole numbers: the quotient is never within a
+    // double's error of a half without being one.
+    const qint64 perEm = qint64(f->UnitsPerEm);
+    f->Tenths.resize(size_t(glyphs));
     for (int g = 0; g < glyphs; ++g) {
-        const double advance = FontU16(hmtx, qsizetype(std::min(g, metrics - 1)) * 4);
-        f->Widths[size_t(g)] = std::round(advance * 10000 / f->UnitsPerEm) / 10;
+        const qint64 advance = FontU16(hmtx, qsizetype(std::min(g, metrics - 1)) * 4);
+        f->Tenths[size_t(g)] = qint32((advance * 20000 + perEm) / (2 * perEm));
     }
     f->Used.assign(size_t(glyphs), false);
     m_fonts.push_back(std::move(f));
@@ -1034,14 +1042,14 @@ void TPdfWriter::writeFont(Font &f)
         if (f.Used[g]) {
             appendInt(s, qint64(g));
             s += " [";
-            AppendPdfNumber(s, f.Widths[g], 1);
+            AppendPdfNumber(s, f.width(quint32(g)), 1);
             s += "] ";
         }
     s += "] >>\nendobj\n";
     put(s);
 
-    const TFontTables tables(f.Raw);
-    const QByteArray head = tables.table("head"), hhea = tables.table("hhea");
+    const TFontTables &tables = *f.Tables;
+    const QByteArray &head = tables.head(), &hhea = tables.hhea();
     const double k = 1000 / f.UnitsPerEm;
     const auto scaled = [k](quint16 v) { return std::lround(qint16(v) * k); };
     startObject(descriptor);

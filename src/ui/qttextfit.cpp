@@ -3,6 +3,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QEvent>
 #include <QHash>
 #include <QHeaderView>
 #include <QHelpEvent>
@@ -77,13 +78,43 @@ bool HeaderTitleCut(const QHeaderView *header, int logicalIndex)
     return !title.trimmed().isEmpty() && header->sectionSize(logicalIndex) < SectionWidth(header, title, false);
 }
 
+namespace {
+
+// The widths a header's titles were measured to, kept with the header:
+// every fit asks again for each title of its grid, and the style answers
+// the same for the same text and picture until the header's style, its
+// style sheet (its own, a parent's or the program's) or its font changes.
+// Each of those sends the header an event, which lets the widths go; a
+// header that is gone takes its widths with it.
+class HeaderWidths : public QObject {
+public:
+    static QHash<QString, int> &of(const QHeaderView *header)
+    {
+        for (QObject *child : header->children())
+            if (auto *kept = dynamic_cast<HeaderWidths *>(child))
+                return kept->m_widths;
+        return (new HeaderWidths(const_cast<QHeaderView *>(header)))->m_widths;
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange)
+            m_widths.clear();
+        return false;
+    }
+
+private:
+    explicit HeaderWidths(QHeaderView *header) : QObject(header) { header->installEventFilter(this); }
+    QHash<QString, int> m_widths;
+};
+
+} // namespace
+
 int HeaderWidthFor(const QHeaderView *header, const QString &title, bool sortPicture)
 {
-    // Every fit asks again for each title of its grid; the style answers
-    // the same for the same font, text and picture.
-    static QHash<QString, int> widths;
-    const QString key = QString::number(quintptr(header->style())) + u'|' + header->font().key() + u'|' +
-                        (sortPicture ? u'1' : u'0') + title;
+    QHash<QString, int> &widths = HeaderWidths::of(header);
+    const QString key = (sortPicture ? u'1' : u'0') + title;
     if (const auto it = widths.constFind(key); it != widths.cend())
         return *it;
     if (widths.size() >= 4096)

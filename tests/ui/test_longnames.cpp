@@ -3,16 +3,20 @@
 // does the same, a long tool tip wraps within the screen, and a window
 // larger than the screen is brought onto it.
 #include "qtelide.h"
+#include "qttextfit.h"
 #include "tooltips.h"
 #include "qtwindowrules.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QMainWindow>
 #include <QScreen>
+#include <QStandardItemModel>
+#include <QTableView>
 #include <QTextDocument>
 #include <QToolTip>
 #include <gtest/gtest.h>
@@ -52,6 +56,36 @@ TEST(LongNames, EveryListElidesAtTheEnd)
     list.setCurrentIndex(1);
     EXPECT_EQ(ShownText(&list), QStringLiteral("Касса"));
     EXPECT_TRUE(list.toolTip().isEmpty());
+}
+
+// A header's title width follows its style sheet and its font: a width
+// measured before a change is not taken for one after it. A header that
+// never had the width asked for is the reference.
+TEST(LongNames, HeaderTitleWidthFollowsTheStyleSheetAndTheFont)
+{
+    QStandardItemModel model(1, 1);
+    model.setHorizontalHeaderItem(0, new QStandardItem(QStringLiteral("Остаток")));
+    const auto widthOn = [&model](const QString &sheet, const QFont &font, QTableView *kept) {
+        QTableView fresh;
+        QTableView *view = kept ? kept : &fresh;
+        view->setModel(&model);
+        view->setStyleSheet(sheet);
+        view->horizontalHeader()->setFont(font);
+        return HeaderWidthFor(view->horizontalHeader(), QStringLiteral("Остаток"), true);
+    };
+    const QString narrow = QStringLiteral("QHeaderView::section { padding: 0 2px; }");
+    const QString wide = QStringLiteral("QHeaderView::section { padding: 0 40px; }");
+    QFont larger = QApplication::font();
+    larger.setPointSizeF(larger.pointSizeF() * 2);
+    QTableView view;
+    const int before = widthOn(narrow, QApplication::font(), &view);
+    EXPECT_EQ(before, widthOn(narrow, QApplication::font(), nullptr));
+    const int padded = widthOn(wide, QApplication::font(), &view);
+    EXPECT_EQ(padded, widthOn(wide, QApplication::font(), nullptr));
+    EXPECT_GT(padded, before);
+    const int enlarged = widthOn(wide, larger, &view);
+    EXPECT_EQ(enlarged, widthOn(wide, larger, nullptr));
+    EXPECT_GT(enlarged, padded);
 }
 
 // The status bar's user is a label of a fixed width.

@@ -380,10 +380,13 @@ QString TJournalModel::text(int row, const TextRef &r) const
 
 int TJournalModel::nameSlot(const QString &field) const
 {
-    static const QHash<QString, int> kSlots = {
-        {"ACCOUNTDESC", sAccount},   {"TACCOUNTDESC", sTAccount}, {"CURRTODESC", sCurrTo},
-        {"CURRFROMDESC", sCurrFrom}, {"ARTICLEDESC", sArticle},   {"PROJECTDESC", sProject},
-        {"CONTRAGENTDESC", sContragent}, {"OUSERDESC", sOUser},   {"EDITOUSERDESC", sEditOUser}};
+    // The slots are numbered as the name columns are listed.
+    static const QHash<QString, int> kSlots = [] {
+        QHash<QString, int> h;
+        for (int s = 0; s < sCount; ++s)
+            h.insert(QLatin1String(JournalNameColumns()[size_t(s)].Name), s);
+        return h;
+    }();
     return kSlots.value(field, -1);
 }
 

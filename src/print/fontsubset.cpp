@@ -304,7 +304,8 @@ std::string TFontTables::subset(std::vector<bool> used) const
                                            : 0;
                 pieces.push_back({g, quint32(stretches.size() - 1), at, length});
                 parts.clear();
-                componentsOf(std::string_view(stretch.constData() + at, length), end > start ? end - start : 0, parts);
+                componentsOf(length ? std::string_view(stretch.constData() + at, length) : std::string_view(),
+                             end > start ? end - start : 0, parts);
                 for (const quint32 p : parts)
                     if (p < glyphs && !used[p]) {
                         used[p] = true;

@@ -521,7 +521,7 @@ void TPdfWriter::startObject(int id)
     m_handed.After = id;
 }
 
-void TPdfWriter::writeStream(int id, const std::string &dict, std::string_view data)
+void TPdfWriter::writeStream(int id, const std::string &dict, std::string data)
 {
     if (!m_handing) {
         outputStream(id, dict, data);
@@ -531,7 +531,7 @@ void TPdfWriter::writeStream(int id, const std::string &dict, std::string_view d
     Job job;
     job.Stream = id;
     job.Dict = dict;
-    job.Data = data;
+    job.Data = std::move(data);
     handOver(std::move(job));
 }
 
@@ -1073,10 +1073,10 @@ void TPdfWriter::writeFont(Font &f)
     s += " 0 R >>\nendobj\n";
     put(s);
 
-    const std::string font = tables.subset(f.Used);
+    std::string font = tables.subset(f.Used);
     std::string length1 = " /Length1 ";
     appendInt(length1, qint64(font.size()));
-    writeStream(file, length1, font);
+    writeStream(file, length1, std::move(font));
 
     // The character behind each glyph, for copying and searching: the
     // lowest that the font's own table maps to it.
@@ -1121,7 +1121,7 @@ void TPdfWriter::writeFont(Font &f)
         map += "endbfchar\n";
     }
     map += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
-    writeStream(unicode, "", map);
+    writeStream(unicode, "", std::move(map));
 }
 
 bool TPdfWriter::finish()

@@ -69,7 +69,7 @@ private:
     // written (m_handing).
     void put(std::string_view s);
     void startObject(int id);
-    void writeStream(int id, const std::string &dict, std::string_view data);
+    void writeStream(int id, const std::string &dict, std::string data);
     void handOverText();
     void writeFont(Font &f);
 

@@ -572,22 +572,6 @@ TTextKind KindOf(const QString &text)
     return {plain, false};
 }
 
-// Whether an item stands in a table's header, whose texts are centred
-// upright: told from the other bands without comparing their names.
-bool InHeaderBand(const TPrintItem &item)
-{
-    return item.Band.size() == 6 && item.Band.front() == u'h' && item.Band == QLatin1String("header");
-}
-
-// The same font, the family told by its characters' address first: the
-// cells of a template share their family's text.
-bool SameFont(const TPrintFont &a, const TPrintFont &b)
-{
-    return a.Size == b.Size && a.Bold == b.Bold && a.Italic == b.Italic &&
-           ((a.Family.constData() == b.Family.constData() && a.Family.size() == b.Family.size()) ||
-            a.Family == b.Family);
-}
-
 // Wider than any box on paper, within what the text engine's fixed-point
 // widths can hold.
 constexpr double kUnboundedWidth = 1e7;
@@ -674,7 +658,7 @@ public:
     int font(const TPrintFont &f)
     {
         // A page's cells come in runs of one font.
-        if (m_last >= 0 && SameFont(m_fonts[size_t(m_last)]->Wanted, f))
+        if (m_last >= 0 && m_fonts[size_t(m_last)]->Wanted == f)
             return m_last;
         for (size_t i = 0; i < m_fonts.size(); ++i)
             if (m_fonts[i]->Wanted == f)
@@ -1016,8 +1000,13 @@ public:
         if (m_next == m_taking.size()) {
             std::unique_lock lock(m_mutex);
             m_changed.wait(lock, [this] { return !m_batches.empty() || m_state.load() != kReading; });
-            if (m_batches.empty() || m_state.load() == kStopped)
+            const int state = m_state.load();
+            if (state == kStopped || (m_batches.empty() && state != kWhole))
                 throw TPrintStopped();
+            // The reading ended whole: a record asked for after it means the
+            // layout and the reading disagree on which rows are records.
+            if (m_batches.empty())
+                throw std::logic_error("a record row asked for after the last one read");
             m_taking = std::move(m_batches.front());
             m_batches.pop_front();
             m_next = 0;
@@ -1910,7 +1899,7 @@ void PaintPage(Canvas &out, TPrintShapes &shapes, double kx, double ky, const TP
             continue;
         const int f = shapes.font(i.Font);
         const QRectF box = px(i.TextRect);
-        const bool middle = InHeaderBand(i);
+        const bool middle = i.Band == QLatin1String("header");
         // A plain text that fits its box shows on one line, the same in
         // every cell, wrapped or not: one shaping serves them all, and its
         // glyphs are drawn as they are.
@@ -2144,7 +2133,8 @@ TPaintResult WritePages(const TPreparedReport &report, const QPagedPaintDevice &
 // From this many body rows on, the rows are read on the caller's thread
 // while another lays out and paints the pages; below it the thread's own
 // start (its fonts loaded anew, its memory taken fresh) costs more than it
-// saves (measured at 10 000 rows, on two cores and on four).
+// saves (measured: slower at 10 000 rows on two cores and on four; at
+// 100 000 rows slower on two cores, about even to faster on four).
 constexpr size_t kRowsReadBeside = 50000;
 
 // The pages' thread is a third busy one beside the caller's and the

@@ -1,6 +1,7 @@
 #include "dbwatch.h"
 
 #include "dbbackend.h"
+#include "dberror.h"
 #include "dbobserver.h"
 #include "dmunit.h"
 #include "statement.h"
@@ -156,13 +157,20 @@ PageCacheOff::PageCacheOff()
         return;
     Statement size(conn(), QStringLiteral("PRAGMA cache_size"));
     size.exec();
-    if (size.next())
-        m_size = size.value(0).toLongLong();
+    if (!size.next())
+        return;
+    m_size = size.value(0).toLongLong();
     Statement(conn(), QStringLiteral("PRAGMA cache_size=0")).exec();
 }
 
 PageCacheOff::~PageCacheOff()
 {
-    if (m_size)
+    if (!m_size)
+        return;
+    // A connection lost meanwhile fails the test by itself; ending the
+    // whole run here would hide which.
+    try {
         Statement(conn(), QStringLiteral("PRAGMA cache_size=%1").arg(*m_size)).exec();
+    } catch (const DbError &) {
+    }
 }

@@ -8,6 +8,7 @@
 #include <QFont>
 #include <QRawFont>
 #include <QRegularExpression>
+#include <random>
 #include <string>
 #include <vector>
 #include <zlib.h>
@@ -98,6 +99,72 @@ TEST(PdfWriter, GlyphRunsOutOfTheCompactFormAreWrittenWhereTheyWereDrawn)
     EXPECT_TRUE(widths.captured().contains(QStringLiteral(" 36 [")) ||
                 widths.captured().startsWith(QStringLiteral("/W [36 [")));
     EXPECT_FALSE(widths.captured().contains(QStringLiteral("38 ["))) << widths.captured().toStdString();
+}
+
+// A device that takes so many bytes and refuses the rest, as a full disk does.
+class FillingDevice : public QIODevice {
+public:
+    explicit FillingDevice(qint64 room) : m_room(room) { open(QIODevice::WriteOnly); }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *, qint64 n) override
+    {
+        if (n > m_room)
+            return -1;
+        m_room -= n;
+        return n;
+    }
+
+private:
+    qint64 m_room;
+};
+
+// Pages of more than the writer gathers before it writes (so that the
+// first write happens while pages are still being drawn, on the packer's
+// thread) and a font, written into `out`.
+bool WriteLongDocument(QIODevice &out, const QRawFont &raw)
+{
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> at(0, 800);
+    TPdfWriter pdf(out, 72, QStringLiteral("t"), QStringLiteral("t"));
+    const quint32 ids[] = {36, 37, 38};
+    const QPointF places[] = {{10, 100}, {20, 100}, {30, 100}};
+    for (int page = 0; page < 500; ++page) {
+        pdf.beginPage(QSizeF(800, 1000));
+        for (int r = 0; r < 400; ++r)
+            pdf.fillRect(QRectF(at(random), at(random), at(random), at(random)), Qt::gray);
+        pdf.drawGlyphs(raw, ids, places, std::size(ids), QPointF(0, 0));
+        pdf.endPage();
+    }
+    return pdf.finish();
+}
+
+TEST(PdfWriter, AFileTheDeviceRefusesAnywhereIsNotWhole)
+{
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(12);
+    const QRawFont raw = QRawFont::fromFont(font);
+    ASSERT_TRUE(raw.isValid());
+    QBuffer whole;
+    whole.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(WriteLongDocument(whole, raw));
+    const qint64 size = whole.size();
+    ASSERT_GT(size, qint64(2) << 20) << "the first writes must come while pages are drawn";
+    const struct {
+        const char *What;
+        qint64 Room;
+        bool Whole;
+    } cases[] = {
+        {"no room: refused at the first write, on the packer's thread", 0, false},
+        {"room for a megabyte and a byte: refused while pages are drawn", (qint64(1) << 20) + 1, false},
+        {"room for all but one byte: refused at the last write, after the fonts", size - 1, false},
+        {"room for all of it", size, true},
+    };
+    for (const auto &c : cases) {
+        FillingDevice out(c.Room);
+        EXPECT_EQ(WriteLongDocument(out, raw), c.Whole) << c.What;
+    }
 }
 
 } // namespace

@@ -16,7 +16,9 @@
 #include <QEvent>
 #include <QHash>
 #include <algorithm>
+#include <bit>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -498,16 +500,20 @@ TJournalRowWalk::TJournalRowWalk(const TJournalModel &model, bool inOrder) : m_m
             return;
     }
     const TJournalModel::Loaded &l = *model.m_loaded;
-    const std::optional<TSqlText> q = JournalRowsInOrder(model.m_conn->dialect(), l.Filter, l.AccountId, l.SortField,
-                                                         l.Ascending, [&model] { return IndexesForWholeJournal(*model.m_conn); });
+    const auto whole = [&model] { return IndexesForWholeJournal(*model.m_conn); };
+    std::optional<TSqlText> q =
+        JournalRowsInOrder(model.m_conn->dialect(), l.Filter, l.AccountId, l.SortField, l.Ascending, whole);
     if (!q)
         return;
-    readNames();
+    readNames(true);
+    if (m_joined)
+        q = JournalRowsInOrder(model.m_conn->dialect(), l.Filter, l.AccountId, l.SortField, l.Ascending, whole,
+                               m_joined);
     m_stream.emplace(*model.m_conn, *q);
     m_columns = columnsOf(*m_stream);
 }
 
-void TJournalRowWalk::readNames()
+void TJournalRowWalk::readNames(bool choose)
 {
     m_tables.clear();
     std::vector<const char *> read;
@@ -520,10 +526,28 @@ void TJournalRowWalk::readNames()
             continue;
         read.push_back(table);
         NamesOfKeys &pool = m_tables.emplace_back();
+        unsigned ofTable = 0;
+        for (int t = s; t < TJournalModel::sCount; ++t)
+            if (qstrcmp(names[size_t(t)].Table, table) == 0)
+                ofTable |= 1u << t;
+        if (m_joined & ofTable)
+            continue;
+        // A table is read whole while that costs less than joining it to
+        // every row walked would (a lookup a row and slot against a name
+        // read, about as dear): a walk of a few hundred rows does not read
+        // ten thousand names.
+        const qint64 most = choose ? std::max<qint64>(kNamesReadWhole, 2ll * m_model.m_count * std::popcount(ofTable))
+                                   : std::numeric_limits<qint64>::max();
+        qint64 seen = 0;
         TSqlText q;
         q.Sql = QStringLiteral("SELECT ID, DESCRIPTION FROM ") + QLatin1String(table);
         TRowReader rd(*m_model.m_conn, q);
         while (rd.Next()) {
+            if (++seen > most) {
+                m_joined |= ofTable;
+                pool = NamesOfKeys();
+                break;
+            }
             const std::string_view name = rd.TextBytes(1);
             const qint32 number = name.data() == nullptr && rd.IsNull(1) ? 0 : m_model.internName(name, s);
             const qint64 key = rd.Int(0);

@@ -244,7 +244,9 @@ private:
     // The pool's numbers of the names of every row of the reference tables
     // (a few hundred names): the statement reads their keys, not nine
     // joins a row. Numbered for the model's load `m_namesOfLoad`.
-    void readNames();
+    // `choose`: a table far larger than the walk is left to the statement
+    // to join (its slots in m_joined), decided once for the walk.
+    void readNames(bool choose = false);
     qint32 nameOfKey(int slot) const;
     struct NamesOfKeys {
         static constexpr qint64 kPlaces = 1 << 16;
@@ -252,6 +254,8 @@ private:
         std::unordered_map<qint64, qint32> ByHash;
     };
     std::vector<NamesOfKeys> m_tables;
+    static constexpr qint64 kNamesReadWhole = 1024; // names always read whole, whatever the walk
+    unsigned m_joined = 0; // name slots the statement joins (bits by slot)
     int m_tableOf[TJournalModel::sCount] = {};
     quint64 m_namesOfLoad = 0;
     TJournalModel::Row m_held;

@@ -260,14 +260,25 @@ QString journalOwnColumns()
         .arg(PlanColumn());
 }
 
-// The same columns with the names' keys in place of the names.
-QString journalSelectKeysFrom()
+// The same columns with the names' keys in place of the names, but for
+// the slots in `joined` (bits in JournalNameColumns' order), whose names
+// are joined in.
+QString journalSelectKeysFrom(unsigned joined)
 {
-    QString sql = journalOwnColumns();
-    for (const TJournalNameColumn &n : JournalNameColumns())
-        if (qstrcmp(n.Key, "ACCOUNTID") != 0) // among the row's own columns already
+    QString sql = journalOwnColumns(), joins;
+    const std::vector<TJournalNameColumn> &names = JournalNameColumns();
+    for (size_t s = 0; s < names.size(); ++s) {
+        const TJournalNameColumn &n = names[s];
+        if (joined & (1u << s)) {
+            const QString alias = QStringLiteral("N") + QString::number(s);
+            sql += QStringLiteral(", %1.DESCRIPTION AS %2").arg(alias, QLatin1String(n.Name));
+            joins += QStringLiteral("\nLEFT OUTER JOIN %1 %2 ON (OPERATION.%3=%2.ID)")
+                         .arg(QLatin1String(n.Table), alias, QLatin1String(n.Key));
+        } else if (qstrcmp(n.Key, "ACCOUNTID") != 0) { // among the row's own columns already
             sql += QStringLiteral(", OPERATION.") + QLatin1String(n.Key);
-    return sql + QStringLiteral("\nFROM OPERATION");
+        }
+    }
+    return sql + QStringLiteral("\nFROM OPERATION") + joins;
 }
 
 } // namespace
@@ -302,7 +313,7 @@ QString JournalBatchQuery(int batch)
 
 std::optional<TSqlText> JournalRowsInOrder(const Dialect &dialect, const TJournalFilter &filter, qint64 accountId,
                                            const QString &sortField, bool ascending,
-                                           const std::function<JournalIndexes()> &whole)
+                                           const std::function<JournalIndexes()> &whole, unsigned joinedNames)
 {
     const TJournalIndexQuery keys = JournalIndexQuery(dialect, filter, accountId, sortField, ascending);
     if (!keys.Ordered)
@@ -317,7 +328,7 @@ std::optional<TSqlText> JournalRowsInOrder(const Dialect &dialect, const TJourna
         whole() == JournalIndexes::Kept)
         orderBy = JournalOrderBy(sortField, ascending ? QStringLiteral("ASC") : QStringLiteral("DESC"), &dialect);
     TSqlText q;
-    q.Sql = journalSelectKeysFrom() + where.Sql + u'\n' + orderBy + dialect.firstRowsPlan();
+    q.Sql = journalSelectKeysFrom(joinedNames) + where.Sql + u'\n' + orderBy + dialect.firstRowsPlan();
     q.Binds = where.Binds;
     return q;
 }

@@ -132,11 +132,15 @@ QString JournalBatchQuery(int batch);
 // Ordered), the plan that read the grid's keys, or for the whole journal
 // (every account, every day) where `whole` says kept (IndexesForWholeJournal),
 // one pass over the table sorted in that order; `whole` is asked only for
-// the whole journal. None where the keys are sorted in memory. Throws
-// DbError for a name outside the fixed sort list.
+// the whole journal. The name slots in `joinedNames` (bits in
+// JournalNameColumns' order) come as their names, joined in, instead of
+// their keys: a walk of few rows joins a reference table far larger than
+// itself rather than read it whole. None where the keys are sorted in
+// memory. Throws DbError for a name outside the fixed sort list.
 std::optional<TSqlText> JournalRowsInOrder(const Dialect &dialect, const TJournalFilter &filter, qint64 accountId,
                                            const QString &sortField, bool ascending,
-                                           const std::function<JournalIndexes()> &whole = {});
+                                           const std::function<JournalIndexes()> &whole = {},
+                                           unsigned joinedNames = 0);
 
 // A currency row of the journal's currency list (printout and export walk it).
 struct TCurrencyRow {

@@ -350,6 +350,34 @@ TEST_P(JournalExportRows, PrintoutRecordsOfRowsChangedSinceTheListWasReadAreTheR
     }
 }
 
+// Reference tables far larger than the list walked: a walk of a few
+// hundred rows joins their names to its rows instead of reading them whole,
+// and still reads the small ones whole, so one statement mixes names and
+// keys; the export and the printout give the grid's names either way, a
+// key without its row naming nothing.
+TEST_P(JournalExportRows, NamesOfReferenceTablesFarLargerThanTheListAreTheGridsNames)
+{
+    Open(1, 1);
+    {
+        Transaction tr(conn());
+        for (const char *table : {"ARTICLE", "CONTRAGENT"}) {
+            Statement st(conn(), QStringLiteral("INSERT INTO %1 (DESCRIPTION, OUSERID, EDITOUSERID) VALUES (:D, 1, 1)")
+                                     .arg(QLatin1String(table)));
+            for (int i = 0; i < 1500; ++i)
+                st.bindText("D", QStringLiteral("%1 %2").arg(QLatin1String(table)).arg(i)).exec();
+        }
+        Statement(conn(), QStringLiteral("UPDATE OPERATION SET ARTICLEID=999999 WHERE ID - 7 * (ID / 7) = 2")).exec();
+        tr.commit();
+    }
+    // Orders an index gives: the walks that read by one statement.
+    for (const size_t which : {size_t(0), size_t(7), size_t(8)}) {
+        const ListCase &c = ListCases()[which];
+        ShowCase(c);
+        ExpectPlainDocument(c.what);
+        ExpectPrintedRecordsAsByRecord(c.what);
+    }
+}
+
 // The walk's statement stays open while the progress window turns, and a
 // booking meanwhile may end its read: the rest is read by key, and the walk
 // still gives every row of the grid.

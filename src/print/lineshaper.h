@@ -74,6 +74,8 @@ public:
     QString unknownReaches(QStringView text) const;
     // The height of a line, once a text was learnt.
     double height() const { return m_height; }
+    // How many pairs it learnt: what it holds grows with them.
+    size_t pairCount() const { return m_used; }
     // Whether a text could be learnt: one that needs nothing but glyphs and
     // pairs, of one script.
     bool learnable(QStringView text) const;

@@ -20,6 +20,7 @@
 #include <QPrinter>
 #include <QHash>
 #include <QTextLayout>
+#include <QThread>
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -647,13 +648,177 @@ struct TShapedLine {
     std::vector<TLineShaper::Glyphs> Runs;
 };
 
+// What the layout found of a text it measured for a page it lays out to
+// paint: the glyphs of the text on one line, or its lines wrapped into a
+// box, placed from pairs. The painter takes them instead of placing the
+// text again. A cell's text is a copy of the row's, so the painter finds it
+// by the address of its characters, which the copy kept here holds for it;
+// the same characters, so the same glyphs.
+struct TFoundText {
+    QString Text;
+    int Font = -1;
+    bool Placed = false; // Line holds the text on one line
+    TShapedLine Line;
+    qint64 Box = -1; // the box Wrapped and Glyphs were wrapped into (1/64 pixel, cut); -1: none
+    TLineShaper::Wrapped Wrapped;
+    TLineShaper::Glyphs Glyphs;
+};
+
+// The texts found are kept in sets of two by the address of their
+// characters and their font; a text takes the place of the older of its
+// set. A text whose place was taken is placed again by the painter.
+struct TFoundSets {
+    static constexpr size_t kSets = 512;
+    std::array<TFoundText, kSets * 2> Entries;
+    std::array<quint8, kSets> Older{};
+
+    // Empty for the next printout, whose texts may come at the addresses
+    // of this one's: each text let go, so that no address finds it.
+    void forget()
+    {
+        for (TFoundText &e : Entries)
+            if (e.Font >= 0) // the others are empty already
+                e = TFoundText();
+        Older.fill(0);
+    }
+};
+
+// A font as a device measures it and what the text engine showed of it:
+// its glyphs, the pairs of its characters, how far glyphs reach and how
+// lines stack. All of it depends on the device only through its logical
+// resolution (pairs are in 1/64 device pixel).
+struct TFontShapes {
+    TFontShapes(const TPrintFont &wanted, const QPaintDevice &device)
+        : Wanted(wanted), DpiX(device.logicalDpiX()), DpiY(device.logicalDpiY()), Font(PrintFont(wanted)),
+          Metrics(Font, &device), LineHeight(Metrics.height())
+    {
+        Pairs.setLineMetrics(Metrics.leading(), Metrics.minRightBearing());
+        Pairs.setRightBearing(u' ', Metrics.rightBearing(u' '));
+    }
+    bool serves(const TPrintFont &wanted, const QPaintDevice &device) const
+    {
+        return Wanted == wanted && DpiX == device.logicalDpiX() && DpiY == device.logicalDpiY();
+    }
+    TPrintFont Wanted;
+    int DpiX, DpiY;
+    QFont Font;
+    QFontMetricsF Metrics;
+    double LineHeight; // asked of the metrics once: they find their font engine anew on every call
+    // Most texts placed from the glyphs and pairs the engine showed.
+    TLineShaper Pairs;
+};
+
+// What the fonts learnt, kept on the application's thread from one
+// printout to the next: a preview's pages, its "Save as PDF" and the next
+// print command measure the same fonts, and learning them again through the
+// text engine was much of a short printout's time. Between printouts the
+// program holds, per font and resolution used lately (at most kFonts): the
+// font, its metrics and its line shaper (a glyph and a reach per character,
+// ~70 KB, and the pairs seen, at most kMostPairs); and one room of found
+// texts, emptied (~200 KB): about 1 MB after a journal's printout. The
+// texts measured (sizes, shaped lines, wrapped
+// layouts) stay a printout's own: a long printout's thousands would stay
+// behind it. Printouts alive at once on the thread share a font's shapes:
+// the shaper only ever adds what the engine showed. Qt's font engines are
+// the thread's own, so another thread (a long printout's pages) learns
+// afresh; and all of it is let go with the application, before its fonts.
+class TKeptShapes {
+public:
+    // The thread's store; none on a thread other than the application's.
+    static TKeptShapes *ofThisThread()
+    {
+        const QCoreApplication *app = QCoreApplication::instance();
+        if (!app || QCoreApplication::closingDown() || QThread::currentThread() != app->thread())
+            return nullptr;
+        return &store();
+    }
+
+    std::shared_ptr<TFontShapes> font(const TPrintFont &wanted, const QPaintDevice &device)
+    {
+        const auto known = std::find_if(m_fonts.begin(), m_fonts.end(),
+                                        [&](const auto &f) { return f->serves(wanted, device); });
+        std::shared_ptr<TFontShapes> found;
+        if (known != m_fonts.end()) {
+            found = std::move(*known);
+            m_fonts.erase(known);
+        } else {
+            found = std::make_shared<TFontShapes>(wanted, device);
+        }
+        if (m_fonts.size() >= kFonts)
+            m_fonts.erase(m_fonts.begin()); // the one used longest ago
+        m_fonts.push_back(found);
+        keepUntilTheEnd();
+        return found;
+    }
+
+    // A room for found texts, empty: the one kept, or a new one.
+    std::unique_ptr<TFoundSets> takeFound()
+    {
+        return m_found ? std::move(m_found) : std::make_unique<TFoundSets>();
+    }
+    // A printout ends: its room for found texts comes back, emptied, kept
+    // for the next if none is. A font whose pairs grew past the bound (the
+    // pairs of texts seen once, free text and names, add up over long
+    // printouts) is not kept: the next printout learns it afresh.
+    void ended(std::unique_ptr<TFoundSets> found)
+    {
+        std::erase_if(m_fonts, [](const auto &f) { return f->Pairs.pairCount() > kMostPairs; });
+        if (m_found || !found)
+            return;
+        found->forget();
+        m_found = std::move(found);
+        keepUntilTheEnd();
+    }
+
+private:
+    static constexpr size_t kFonts = 16;
+    // A journal's or a debt list's font learns a few hundred pairs.
+    static constexpr size_t kMostPairs = size_t(1) << 14;
+
+    TKeptShapes() = default;
+    static TKeptShapes &store()
+    {
+        // Never destroyed: what it holds is let go with the application,
+        // and a process that ends without ending it leaves no font to be
+        // destroyed after Qt's own.
+        static TKeptShapes &kept = *new TKeptShapes;
+        return kept;
+    }
+    // Let go while the application's font engines still are, from its end.
+    void keepUntilTheEnd()
+    {
+        if (!m_registered) {
+            qAddPostRoutine(&TKeptShapes::letGo);
+            m_registered = true;
+        }
+    }
+    static void letGo()
+    {
+        TKeptShapes &kept = store();
+        kept.m_fonts.clear();
+        kept.m_found.reset();
+        kept.m_registered = false; // a new application registers anew
+    }
+
+    std::vector<std::shared_ptr<TFontShapes>> m_fonts; // the one used last at the back
+    std::unique_ptr<TFoundSets> m_found;
+    bool m_registered = false;
+};
+
 // Fonts of a printout and the shapes of its texts, for one device: the
 // layout measures a text and the painter draws the glyphs of that same
 // shaping. A journal repeats dates, accounts and currencies on every page:
 // each is shaped once instead of once per cell.
 class TPrintShapes {
 public:
-    explicit TPrintShapes(const QPaintDevice &device) : m_device(device) {}
+    explicit TPrintShapes(const QPaintDevice &device) : m_device(device), m_kept(TKeptShapes::ofThisThread()) {}
+    ~TPrintShapes()
+    {
+        if (m_kept && m_kept == TKeptShapes::ofThisThread())
+            m_kept->ended(std::move(m_found));
+    }
+    TPrintShapes(const TPrintShapes &) = delete;
+    TPrintShapes &operator=(const TPrintShapes &) = delete;
 
     int font(const TPrintFont &f)
     {
@@ -663,11 +828,8 @@ public:
         for (size_t i = 0; i < m_fonts.size(); ++i)
             if (m_fonts[i]->Wanted == f)
                 return m_last = int(i);
-        const QFont q = PrintFont(f);
-        m_fonts.push_back(std::make_unique<Slot>(f, q, QFontMetricsF(q, &m_device)));
-        const Slot &slot = *m_fonts.back();
-        m_fonts.back()->Pairs.setLineMetrics(slot.Metrics.leading(), slot.Metrics.minRightBearing());
-        m_fonts.back()->Pairs.setRightBearing(u' ', slot.Metrics.rightBearing(u' '));
+        m_fonts.push_back(std::make_unique<Slot>(m_kept ? m_kept->font(f, m_device)
+                                                        : std::make_shared<TFontShapes>(f, m_device)));
         return m_last = int(m_fonts.size()) - 1;
     }
     const QFont &qFont(int f) const { return m_fonts[size_t(f)]->Font; }
@@ -795,21 +957,7 @@ public:
         return *slot.Wrapped.insert(key, std::make_shared<const WrappedText>(text, slot.Font, &m_device, width, align));
     }
 
-    // What the layout found of a text it measured for a page it lays out
-    // to paint: the glyphs of the text on one line, or its lines wrapped
-    // into a box, placed from pairs. The painter takes them instead of
-    // placing the text again. A cell's text is a copy of the row's, so the
-    // painter finds it by the address of its characters, which the copy
-    // kept here holds for it; the same characters, so the same glyphs.
-    struct Found {
-        QString Text;
-        int Font = -1;
-        bool Placed = false; // Line holds the text on one line
-        TShapedLine Line;
-        qint64 Box = -1; // the box Wrapped and Glyphs were wrapped into (1/64 pixel, cut); -1: none
-        TLineShaper::Wrapped Wrapped;
-        TLineShaper::Glyphs Glyphs;
-    };
+    using Found = TFoundText;
     // The text on one line placed from its pairs, kept for the painter;
     // nothing when the pairs do not place it.
     const TShapedLine *placedForPainting(int f, const QString &text)
@@ -854,15 +1002,12 @@ public:
     static qint64 WrapBox(double width) { return qint64(std::max(1.0, width) * 64); }
 
 private:
-    // The texts found are kept in sets of two by the address of their
-    // characters and their font; a text takes the place of the older of
-    // its set. A text whose place was taken is placed again by the painter.
-    // They are made when the first text is measured for painting: the
-    // walk that finds a preview's pages keeps none.
-    static constexpr size_t kFoundSets = 512;
+    // The room for found texts is taken when the first text is measured
+    // for painting: the walk that finds a preview's pages needs none.
     static size_t FoundSet(const QChar *chars, int f)
     {
-        return size_t(((quint64(quintptr(chars)) ^ quint64(f)) * 0x9E3779B97F4A7C15ull) >> 40) & (kFoundSets - 1);
+        return size_t(((quint64(quintptr(chars)) ^ quint64(f)) * 0x9E3779B97F4A7C15ull) >> 40) &
+               (TFoundSets::kSets - 1);
     }
     // The one-line text placed from its pairs into `out`; false when they
     // do not place it.
@@ -896,7 +1041,7 @@ private:
         if (Found *known = kept(*this, f, text))
             return *known;
         if (!m_found)
-            m_found = std::make_unique<FoundSets>();
+            m_found = m_kept ? m_kept->takeFound() : std::make_unique<TFoundSets>();
         const size_t set = FoundSet(text.constData(), f);
         quint8 &older = m_found->Older[set];
         Found &entry = m_found->Entries[set * 2 + older];
@@ -915,31 +1060,31 @@ private:
     static constexpr qsizetype kSizes = 16384;
     static constexpr qsizetype kLines = 4096;
     static constexpr qsizetype kWrapped = 256;
+    // A font of this printout: its shapes, perhaps kept from printouts
+    // before, and the caches of what they do not place.
     struct Slot {
-        Slot(const TPrintFont &wanted, const QFont &font, const QFontMetricsF &metrics)
-            : Wanted(wanted), Font(font), Metrics(metrics), LineHeight(metrics.height())
+        explicit Slot(std::shared_ptr<TFontShapes> shapes)
+            : Shapes(std::move(shapes)), Wanted(Shapes->Wanted), Font(Shapes->Font), Metrics(Shapes->Metrics),
+              LineHeight(Shapes->LineHeight), Pairs(Shapes->Pairs)
         {
         }
-        TPrintFont Wanted;
-        QFont Font;
-        QFontMetricsF Metrics;
-        double LineHeight;
-        // Most texts placed from the glyphs and pairs the engine showed;
-        // the caches below keep the rest.
-        TLineShaper Pairs;
+        std::shared_ptr<TFontShapes> Shapes;
+        const TPrintFont &Wanted;
+        const QFont &Font;
+        const QFontMetricsF &Metrics;
+        const double LineHeight;
+        TLineShaper &Pairs;
+        // What the pairs do not place: this printout's alone.
         TRecentCache<QString, QSizeF> Sizes{kSizes};
         TRecentCache<QString, std::shared_ptr<const TShapedLine>> Lines{kLines};
         TRecentCache<WrapKey, std::shared_ptr<const WrappedText>> Wrapped{kWrapped};
     };
     const QPaintDevice &m_device;
+    TKeptShapes *m_kept; // none: this printout learns alone
     std::vector<std::unique_ptr<Slot>> m_fonts;
     int m_last = -1; // the font asked for last
     // A few pages' texts as the layout found them.
-    struct FoundSets {
-        std::array<Found, kFoundSets * 2> Entries;
-        std::array<quint8, kFoundSets> Older{};
-    };
-    std::unique_ptr<FoundSets> m_found;
+    std::unique_ptr<TFoundSets> m_found;
     bool m_keepLetGo = false;
     QStringList m_letGo;
     bool m_placesWrapped = false;

@@ -2,6 +2,7 @@
 // being written into the page: ids in two bytes, x as floats, one y for a
 // line, each only where it holds the run exactly. The runs that do not fit
 // it must come out where they were drawn all the same.
+#include "pdfcontents.h"
 #include "pdfwriter.h"
 
 #include <QBuffer>
@@ -11,7 +12,6 @@
 #include <random>
 #include <string>
 #include <vector>
-#include <zlib.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -20,27 +20,6 @@ struct Placed {
     quint32 Id;
     QPointF At;
 };
-
-// Each page's content, inflated (the characters behind the font's glyphs
-// are a stream of the same form).
-std::vector<std::string> PageContents(const QByteArray &pdf)
-{
-    std::vector<std::string> pages;
-    static const QRegularExpression content(QStringLiteral("<< /Length (\\d+) /Filter /FlateDecode >>\nstream\n"));
-    for (auto it = content.globalMatch(QString::fromLatin1(pdf)); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        const QByteArray packed = pdf.mid(m.capturedEnd(), m.captured(1).toLongLong());
-        std::string out(1 << 16, '\0');
-        uLongf size = uLongf(out.size());
-        if (uncompress(reinterpret_cast<Bytef *>(out.data()), &size, reinterpret_cast<const Bytef *>(packed.data()),
-                       uLong(packed.size())) != Z_OK)
-            return {};
-        out.resize(size);
-        if (!out.starts_with("/CIDInit"))
-            pages.push_back(out);
-    }
-    return pages;
-}
 
 std::string Glyph(unsigned id)
 {

@@ -219,17 +219,39 @@ TFontTables::TFontTables(const QRawFont &raw)
 
 TFontTables::~TFontTables() = default;
 
+void TFontTables::release()
+{
+    m_raw = QRawFont();
+    m_glyf = QByteArray();
+    m_glyfRead = false;
+}
+
+bool TFontTables::serve(const QRawFont &raw)
+{
+    if (raw.fontTable("head") != m_head || raw.fontTable("hhea") != m_hhea || raw.fontTable("maxp") != m_maxp)
+        return false;
+    m_raw = raw;
+    return true;
+}
+
 QByteArray TFontTables::table(const char *tag, quint32 length) const
 {
-    if (m_file) {
-        bool ok = true;
-        QByteArray t = m_file->table(tagOf(tag), length, ok);
-        if (ok)
-            return t;
+    const quint32 key = tagOf(tag);
+    if (length == kWhole)
+        for (const auto &[kept, t] : m_whole)
+            if (kept == key)
+                return t;
+    QByteArray t;
+    bool ok = false;
+    if (m_file)
+        t = m_file->table(key, length, ok);
+    if (!ok) {
+        t = m_raw.fontTable(tag);
+        if (quint32(t.size()) > length)
+            t.truncate(qsizetype(length));
     }
-    QByteArray t = m_raw.fontTable(tag);
-    if (quint32(t.size()) > length)
-        t.truncate(qsizetype(length));
+    if (length == kWhole)
+        m_whole.emplace_back(key, t);
     return t;
 }
 

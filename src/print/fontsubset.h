@@ -30,8 +30,18 @@ public:
 
     // Whether the tables come from the face's file.
     bool fromFile() const { return m_file != nullptr; }
+    // Kept for another file, perhaps drawn on another thread: a font
+    // belongs to the thread that loaded it, so the one read through is let
+    // go (with what was copied out of it) until serve() names the next.
+    void release();
+    // Reads through `raw` from now on, when it is the face these tables
+    // were read for: its headers are these, byte for byte (as the face's
+    // file was known by them). False, and nothing changed, otherwise.
+    bool serve(const QRawFont &raw);
     // The table's first `length` bytes (all of a shorter one) as the engine
-    // gives them; empty when the font has no such table.
+    // gives them; empty when the font has no such table. A whole table is
+    // read once and kept for the next ask (the fonts are kept from one
+    // file to the next, and so are the tables every file's font needs).
     QByteArray table(const char *tag, quint32 length = kWhole) const;
     // The headers, read once: the font's header, that of its metrics, and
     // its glyph count's table.
@@ -55,4 +65,5 @@ private:
     std::unique_ptr<File> m_file;
     mutable QByteArray m_glyf; // the engine's whole table, read once when there is no file
     mutable bool m_glyfRead = false;
+    mutable std::vector<std::pair<quint32, QByteArray>> m_whole; // the whole tables read, by tag
 };

@@ -23,6 +23,11 @@ namespace {
 constexpr int kDeflateLevel = 1;
 // Bytes gathered before they go to the file.
 constexpr size_t kChunk = size_t(1) << 20;
+constexpr size_t kBufRoom = kChunk + kChunk / 4;
+// The most room of one buffer kept for the next file, and the largest
+// file whose output buffer is kept (see Room).
+constexpr size_t kMostKept = size_t(4) << 20;
+constexpr qint64 kMostKeptFile = qint64(256) << 10;
 
 void appendInt(std::string &s, long long v)
 {
@@ -161,6 +166,7 @@ public:
     void clear() { m_size = 0; }
     const char *data() const { return m_bytes.get(); }
     size_t size() const { return m_size; }
+    size_t room() const { return m_room; }
     std::string_view view() const { return {m_bytes.get(), m_size}; }
 
     Tape &operator+=(std::string_view s)
@@ -417,17 +423,107 @@ struct TPdfWriter::Content {
     void glyphs(Font &f, double size, const GlyphRun<Short> &run, size_t count, const QPointF &origin);
 };
 
-TPdfWriter::TPdfWriter(QIODevice &out, double dpi, const QString &title, const QString &creator)
-    : m_out(out), m_scale(72.0 / dpi), m_title(title), m_creator(creator), m_deflater(std::make_unique<Deflater>()),
-      m_content(std::make_unique<Content>(m_scale))
+// The room a writer works in, kept from one file to the next. Each 4 KB a
+// file touches for the first time is a page fault, and once the memory was
+// given back to the system (a long session, another printout's peak) those
+// faults are most of what a short printout's file costs. Held between
+// files: the compressor (its hash tables) and the room it compresses into,
+// the room a page's content is written in, the drawings' tapes, at most as
+// many as one writer has in use, and the output buffer after a file of
+// at most kMostKeptFile (kBufRoom reserved, touched only as far as the
+// file filled it): a bigger one touched up to a chunk of it, and takes
+// so long that touching it afresh costs little beside it. A buffer that
+// one file made bigger than kMostKept is let go too: a page of a long
+// printout is no bigger than one of a short one, so what is held stays
+// that of a few pages. Also held: the last few fonts drawn (kKeptFonts),
+// with the tables read from their faces' files (and the files open) and
+// their widths, which a font's first page would otherwise read and work
+// out anew for every file. One room is kept: a writer alive beside
+// another makes its own, and whichever is given back last is kept.
+struct TPdfWriter::Room {
+    static constexpr size_t kKeptFonts = 4; // a family's four faces
+    std::unique_ptr<Deflater> Packer;
+    std::unique_ptr<Content> Pages;
+    std::string Buf;
+    std::vector<std::unique_ptr<Drawing>> Drawings;
+    std::vector<std::unique_ptr<Font>> Fonts; // the latest drawn first
+
+    static std::mutex &keptMutex()
+    {
+        static std::mutex mutex;
+        return mutex;
+    }
+    static std::unique_ptr<Room> &kept()
+    {
+        static std::unique_ptr<Room> room;
+        return room;
+    }
+};
+
+void TPdfWriter::takeRoom()
 {
-    m_objects.resize(4); // the catalog, the page tree, the fonts, the information
-    m_buf = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
-    m_buf.reserve(kChunk + kChunk / 4);
+    {
+        const std::lock_guard lock(Room::keptMutex());
+        m_room = std::move(Room::kept());
+    }
+    if (!m_room)
+        m_room = std::make_unique<Room>();
+    m_deflater = std::move(m_room->Packer);
+    m_content = std::move(m_room->Pages);
+    m_buf = std::move(m_room->Buf);
+    m_spare = std::move(m_room->Drawings);
+    if (!m_deflater)
+        m_deflater = std::make_unique<Deflater>();
+    if (!m_content)
+        m_content = std::make_unique<Content>(m_scale);
+    m_content->Scale = m_scale;
+    m_buf.clear();
+    m_buf.reserve(kBufRoom);
     // Every drawing in use is the one being drawn, a waiting one or the one
     // being packed: the spares never outgrow this, so handing one back on
     // the packer's thread never allocates (and never throws there).
     m_spare.reserve(kPending + 2);
+    m_room->Fonts.reserve(Room::kKeptFonts);
+}
+
+// Moves only, so that it never throws: the writer's end may be that of a
+// failed write.
+void TPdfWriter::giveBackRoom() noexcept
+{
+    if (m_drawing && m_spare.size() < m_spare.capacity())
+        m_spare.push_back(std::move(m_drawing));
+    std::erase_if(m_spare, [](const std::unique_ptr<Drawing> &d) { return d->Bytes.room() > kMostKept; });
+    if (m_deflater->Room > kMostKept) {
+        m_deflater->Out.reset();
+        m_deflater->Room = 0;
+    }
+    if (m_content->Text.room() > kMostKept)
+        m_content->Text = Tape();
+    if (m_offset + qint64(m_buf.size()) > kMostKeptFile || m_buf.capacity() > kMostKept)
+        std::string().swap(m_buf); // an assignment would keep the room
+    m_room->Packer = std::move(m_deflater);
+    m_room->Pages = std::move(m_content);
+    m_room->Buf = std::move(m_buf);
+    m_room->Drawings = std::move(m_spare);
+    // Within the room reserved: no font given back makes it grow.
+    auto &kept = m_room->Fonts;
+    for (auto f = m_fonts.rbegin(); f != m_fonts.rend(); ++f) {
+        (*f)->Raw = QRawFont();
+        (*f)->Tables->release();
+        if (kept.size() == Room::kKeptFonts)
+            kept.pop_back();
+        kept.insert(kept.begin(), std::move(*f));
+    }
+    const std::lock_guard lock(Room::keptMutex());
+    Room::kept() = std::move(m_room);
+}
+
+TPdfWriter::TPdfWriter(QIODevice &out, double dpi, const QString &title, const QString &creator)
+    : m_out(out), m_scale(72.0 / dpi), m_title(title), m_creator(creator)
+{
+    takeRoom();
+    m_objects.resize(4); // the catalog, the page tree, the fonts, the information
+    m_buf = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
     m_packer = std::thread([this] { pack(); });
 }
 
@@ -440,6 +536,7 @@ TPdfWriter::~TPdfWriter()
     }
     m_changed.notify_all();
     m_packer.join();
+    giveBackRoom();
 }
 
 // Writes out, compresses and writes the pages handed over, in their order,
@@ -796,30 +893,42 @@ TPdfWriter::Font &TPdfWriter::fontOf(const QRawFont &raw)
             m_drawnFrom.emplace_back(raw, f.get());
             return *f;
         }
-    auto f = std::make_unique<Font>();
+    std::unique_ptr<Font> f;
+    // The face as an earlier file read it: its tables and widths are the
+    // same, the rest is this file's.
+    auto &kept = m_room->Fonts;
+    for (auto k = kept.begin(); k != kept.end(); ++k)
+        if ((*k)->Family == family && (*k)->Style == style && (*k)->Tables->serve(raw)) {
+            f = std::move(*k);
+            kept.erase(k);
+            break;
+        }
+    if (!f) {
+        f = std::make_unique<Font>();
+        f->Family = family;
+        f->Style = style;
+        f->Tables = std::make_unique<TFontTables>(raw);
+        const TFontTables &tables = *f->Tables;
+        f->UnitsPerEm = std::max(16, int(FontU16(tables.head(), 18)));
+        const int glyphs = FontU16(tables.maxp(), 4);
+        const int metrics = std::max(1, int(FontU16(tables.hhea(), 34)));
+        // Only the long entries hold advances: a glyph after them takes the last one's.
+        const QByteArray hmtx = tables.table("hmtx", quint32(metrics) * 4);
+        // Rounded half up in whole numbers: the quotient is never within a
+        // double's error of a half without being one.
+        const qint64 perEm = qint64(f->UnitsPerEm);
+        f->Tenths.resize(size_t(glyphs));
+        for (int g = 0; g < glyphs; ++g) {
+            const qint64 advance = FontU16(hmtx, qsizetype(std::min(g, metrics - 1)) * 4);
+            f->Tenths[size_t(g)] = qint32((advance * 20000 + perEm) / (2 * perEm));
+        }
+    }
     f->Raw = raw;
-    f->Family = family;
-    f->Style = style;
     f->Italic = raw.style() != QFont::StyleNormal;
     f->Slot = int(m_fonts.size());
     f->Resource = "F" + std::to_string(m_fonts.size() + 1);
     f->Object = newObject();
-    f->Tables = std::make_unique<TFontTables>(raw);
-    const TFontTables &tables = *f->Tables;
-    f->UnitsPerEm = std::max(16, int(FontU16(tables.head(), 18)));
-    const int glyphs = FontU16(tables.maxp(), 4);
-    const int metrics = std::max(1, int(FontU16(tables.hhea(), 34)));
-    // Only the long entries hold advances: a glyph after them takes the last one's.
-    const QByteArray hmtx = tables.table("hmtx", quint32(metrics) * 4);
-    // Rounded half up in whole numbers: the quotient is never within a
-    // double's error of a half without being one.
-    const qint64 perEm = qint64(f->UnitsPerEm);
-    f->Tenths.resize(size_t(glyphs));
-    for (int g = 0; g < glyphs; ++g) {
-        const qint64 advance = FontU16(hmtx, qsizetype(std::min(g, metrics - 1)) * 4);
-        f->Tenths[size_t(g)] = qint32((advance * 20000 + perEm) / (2 * perEm));
-    }
-    f->Used.assign(size_t(glyphs), false);
+    f->Used.assign(f->Tenths.size(), false);
     m_fonts.push_back(std::move(f));
     m_drawnFrom.emplace_back(raw, m_fonts.back().get());
     return *m_fonts.back();

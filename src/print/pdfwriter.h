@@ -73,6 +73,13 @@ private:
     void handOverText();
     void writeFont(Font &f);
 
+    // The room the writer works in, taken from the files written before
+    // and given back for the next (see Room).
+    struct Room;
+    void takeRoom();
+    void giveBackRoom() noexcept;
+    std::unique_ptr<Room> m_room;
+
     QIODevice &m_out;
     double m_scale; // points per device pixel
     QString m_title, m_creator;

@@ -9,8 +9,11 @@
 #include <QFont>
 #include <QRawFont>
 #include <QRegularExpression>
+#include <memory>
 #include <random>
+#include <string_view>
 #include <string>
+#include <thread>
 #include <vector>
 #include <gtest/gtest.h>
 
@@ -143,6 +146,270 @@ TEST(PdfWriter, AFileTheDeviceRefusesAnywhereIsNotWhole)
     for (const auto &c : cases) {
         FillingDevice out(c.Room);
         EXPECT_EQ(WriteLongDocument(out, raw), c.Whole) << c.What;
+    }
+}
+
+// A font file made of `raw`'s tables, its header's modification date
+// changed: a face that bears the family and style of `raw` and is another.
+QByteArray OtherFaceOf(const QRawFont &raw)
+{
+    const char *const tags[] = {"OS/2", "cmap", "cvt ", "fpgm", "glyf", "head", "hhea",
+                                "hmtx", "loca", "maxp", "name", "post", "prep"};
+    std::vector<std::pair<const char *, QByteArray>> tables;
+    for (const char *tag : tags) {
+        QByteArray t = raw.fontTable(tag);
+        if (std::string_view(tag) == "head")
+            t[35] = char(t[35] ^ 1);
+        if (!t.isEmpty())
+            tables.emplace_back(tag, t);
+    }
+    const auto put32 = [](QByteArray &to, quint32 v) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            to += char((v >> shift) & 0xFF);
+    };
+    const auto put16 = [](QByteArray &to, unsigned v) {
+        to += char((v >> 8) & 0xFF);
+        to += char(v & 0xFF);
+    };
+    QByteArray file;
+    put32(file, 0x00010000);
+    put16(file, unsigned(tables.size()));
+    put16(file, 0), put16(file, 0), put16(file, 0);
+    quint32 at = quint32(12 + 16 * tables.size());
+    for (const auto &[tag, t] : tables) {
+        file += QByteArray(tag, 4);
+        put32(file, 0);
+        put32(file, at);
+        put32(file, quint32(t.size()));
+        at += quint32(t.size() + 3) / 4 * 4;
+    }
+    for (const auto &[tag, t] : tables)
+        file += t + QByteArray((4 - t.size() % 4) % 4, '\0');
+    return file;
+}
+
+QRawFont Face(const char *family, bool bold, bool italic, int pixels)
+{
+    QFont font(QString::fromLatin1(family));
+    font.setPixelSize(pixels);
+    font.setBold(bold);
+    font.setItalic(italic);
+    return QRawFont::fromFont(font);
+}
+
+// A document drawn alike into whichever writer, a page at a time: shades
+// in changing colours, borders of two widths and a line of glyphs in each
+// of its faces per page, and a part of its first page drawn at the end.
+struct Document {
+    int Pages;
+    int Rects; // shades and borders a page
+    std::vector<QRawFont> Faces;
+    quint32 FirstGlyph;
+    double Dpi;
+
+    void page(TPdfWriter &pdf, int n, int &later) const
+    {
+        std::mt19937 random(unsigned(n) * 31 + FirstGlyph);
+        std::uniform_real_distribution<double> at(0, 800);
+        pdf.beginPage(QSizeF(800, 1000));
+        for (int r = 0; r < Rects; ++r) {
+            const QRectF rect(at(random), at(random), at(random) / 4, at(random) / 8);
+            if (r % 3 == 0)
+                pdf.strokeRect(rect, r % 2 ? 1.0 : 2.5);
+            else
+                pdf.fillRect(rect, QColor::fromRgb(quint8(random()), quint8(random()), r % 5 ? 0 : 255));
+        }
+        for (size_t f = 0; f < Faces.size(); ++f) {
+            std::vector<quint32> ids;
+            std::vector<QPointF> places;
+            for (quint32 g = 0; g < 30; ++g) {
+                ids.push_back(FirstGlyph + (g * 7 + quint32(n) + quint32(f)) % 60);
+                places.emplace_back(10 + 9.5 * g, 20 + 14 * double(f));
+            }
+            pdf.drawGlyphs(Faces[f], ids.data(), places.data(), ids.size(), QPointF(0, 0));
+        }
+        if (n == 0)
+            later = pdf.later();
+        pdf.endPage();
+    }
+    void end(TPdfWriter &pdf, int later) const
+    {
+        pdf.beginLater(later);
+        const quint32 ids[] = {FirstGlyph + 1, FirstGlyph + 2};
+        const QPointF places[] = {{700, 980}, {708, 980}};
+        pdf.drawGlyphs(Faces.back(), ids, places, std::size(ids), QPointF(0, 0));
+        pdf.endLater();
+    }
+    bool write(QIODevice &out) const
+    {
+        TPdfWriter pdf(out, Dpi, QStringLiteral("t"), QStringLiteral("t"));
+        int later = 0;
+        for (int n = 0; n < Pages; ++n)
+            page(pdf, n, later);
+        end(pdf, later);
+        return pdf.finish();
+    }
+    QByteArray written() const
+    {
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        EXPECT_TRUE(write(out));
+        return out.data();
+    }
+};
+
+// Other glyphs of one of the big document's faces and of another face, a
+// face named as one of the big one's that is not that face, at another
+// resolution; its fonts loaded on the calling thread.
+Document SmallDocument()
+{
+    const QRawFont otherSans(OtherFaceOf(Face("DejaVu Sans", false, false, 12)), 12);
+    return {2, 5, {Face("DejaVu Sans", true, false, 12), Face("DejaVu Serif", false, true, 12), otherSans}, 70, 96};
+}
+
+// `d` as a writer that starts afresh writes it: one made while another is
+// alive finds no room kept, as the other took it.
+QByteArray WrittenAfresh(const Document &d)
+{
+    QBuffer elsewhere;
+    elsewhere.open(QIODevice::WriteOnly);
+    const TPdfWriter holding(elsewhere, 72, QStringLiteral("t"), QStringLiteral("t"));
+    return d.written();
+}
+
+// The documents of the tests below, and each as a writer that starts afresh
+// writes it.
+struct PdfFiles : ::testing::Test {
+    const QRawFont Sans = Face("DejaVu Sans", false, false, 12);
+    // More pages than the writer gathers before it writes and more faces
+    // than are kept; one face at two sizes.
+    const Document Big{150,
+                       900,
+                       {Sans, Face("DejaVu Sans", true, false, 12), Face("DejaVu Serif", false, false, 14),
+                        Face("DejaVu Sans Mono", false, false, 10), Face("DejaVu Serif", true, false, 11),
+                        Face("DejaVu Sans", false, false, 20)},
+                       36,
+                       72};
+    const Document Small = SmallDocument();
+    QByteArray BigFile, SmallFile;
+
+    void SetUp() override
+    {
+        for (const Document *d : {&Big, &Small})
+            for (const QRawFont &f : d->Faces)
+                ASSERT_TRUE(f.isValid());
+        const QRawFont &otherSans = Small.Faces.back();
+        ASSERT_EQ(otherSans.familyName(), Sans.familyName());
+        ASSERT_EQ(otherSans.styleName(), Sans.styleName());
+        ASSERT_NE(otherSans.fontTable("head"), Sans.fontTable("head"));
+        BigFile = WrittenAfresh(Big);
+        SmallFile = WrittenAfresh(Small);
+        ASSERT_GT(BigFile.size(), qint64(3) << 19) << "the big file is written while its pages are drawn";
+        ASSERT_TRUE(BigFile.endsWith("%%EOF\n"));
+        ASSERT_TRUE(SmallFile.endsWith("%%EOF\n"));
+        ASSERT_NE(BigFile, SmallFile);
+    }
+};
+
+// Each writer works in the room the one before it kept (its buffers, its
+// compressor, its spare drawings, its fonts): nothing of an earlier file
+// may show in the next.
+TEST_F(PdfFiles, FilesWrittenOneAfterAnotherAreTheFilesFreshWritersMake)
+{
+    const struct {
+        const char *What;
+        const Document &Doc;
+        const QByteArray &Want;
+    } steps[] = {
+        {"big after the small one written afresh", Big, BigFile},
+        {"small after big", Small, SmallFile},
+        {"big after small", Big, BigFile},
+        {"big after big", Big, BigFile},
+        {"small after big again", Small, SmallFile},
+    };
+    for (const auto &s : steps)
+        EXPECT_TRUE(s.Doc.written() == s.Want) << s.What;
+}
+
+TEST_F(PdfFiles, TwoWritersAliveAtOnceWriteTheirOwnFiles)
+{
+    Big.written(); // a room is kept
+    QBuffer big, small;
+    big.open(QIODevice::WriteOnly);
+    small.open(QIODevice::WriteOnly);
+    {
+        auto first = std::make_unique<TPdfWriter>(big, Big.Dpi, QStringLiteral("t"), QStringLiteral("t"));
+        auto second = std::make_unique<TPdfWriter>(small, Small.Dpi, QStringLiteral("t"), QStringLiteral("t"));
+        int bigLater = 0, smallLater = 0;
+        for (int n = 0; n < Big.Pages; ++n) {
+            Big.page(*first, n, bigLater);
+            if (n < Small.Pages)
+                Small.page(*second, n, smallLater);
+        }
+        Small.end(*second, smallLater);
+        EXPECT_TRUE(second->finish());
+        Big.end(*first, bigLater);
+        // The small one's room is given back while the big one is still
+        // written; the big one's, given back after, is kept.
+        second.reset();
+        EXPECT_TRUE(first->finish());
+    }
+    EXPECT_TRUE(big.data() == BigFile);
+    EXPECT_TRUE(small.data() == SmallFile);
+    EXPECT_TRUE(Small.written() == SmallFile);
+    EXPECT_TRUE(Big.written() == BigFile);
+}
+
+// The long printout writes on a thread of its own while the program may
+// write another file: each writer has a room of its own, and the fonts kept
+// are read through the thread's own font.
+TEST_F(PdfFiles, WritersOnTwoThreadsWriteTheirOwnFiles)
+{
+    std::vector<QByteArray> smalls;
+    std::thread other([&smalls] {
+        const Document small = SmallDocument();
+        for (int i = 0; i < 6; ++i)
+            smalls.push_back(small.written());
+    });
+    std::vector<QByteArray> bigs;
+    for (int i = 0; i < 3; ++i)
+        bigs.push_back(Big.written());
+    other.join();
+    for (const QByteArray &b : bigs)
+        EXPECT_TRUE(b == BigFile);
+    ASSERT_EQ(smalls.size(), 6u);
+    for (const QByteArray &s : smalls)
+        EXPECT_TRUE(s == SmallFile);
+}
+
+// A file that failed or was given up halfway gives its room back for the
+// next all the same.
+TEST_F(PdfFiles, AWriteThatFailedLeavesTheNextFilesWhole)
+{
+    const struct {
+        const char *What;
+        qint64 Room; // the device's; -1 the file given up after a few pages
+    } cases[] = {
+        {"refused at the first write", 0},
+        {"refused after a megabyte, while pages are drawn", (qint64(1) << 20) + 1},
+        {"refused at the last write", BigFile.size() - 1},
+        {"given up with pages waiting to be written", -1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        if (c.Room >= 0) {
+            FillingDevice out(c.Room);
+            EXPECT_FALSE(Big.write(out));
+        } else {
+            QBuffer out;
+            out.open(QIODevice::WriteOnly);
+            TPdfWriter pdf(out, Big.Dpi, QStringLiteral("t"), QStringLiteral("t"));
+            int later = 0;
+            for (int n = 0; n < 7; ++n)
+                Big.page(pdf, n, later);
+        }
+        EXPECT_TRUE(Small.written() == SmallFile);
+        EXPECT_TRUE(Big.written() == BigFile);
     }
 }
 

@@ -1,5 +1,6 @@
 // Times a list's printout on a generated database: preparing, finding the
-// pages, laying them out, writing the PDF and the preview, against the
+// pages, laying them out, writing the PDF (the first and the next print
+// command of the process) and the preview, against the
 // least SQL that reads the same rows (plain SQL written apart from the
 // program's, timed as planned and as a table scan, the faster counting, and
 // checked to read as many rows as the program lists), and for the PDF that
@@ -195,6 +196,15 @@ void printSteps(const QString &list, int rows, double read,
     whole.Before = steps[0].Before;
     whole.Peak = std::max(steps[0].Peak, write.Peak);
     steps.push_back(whole);
+    // The same command once more: a user's next printout, after the first
+    // left its fonts learnt and the writer's room made (the least is timed
+    // warm as well). The first stays the figure above.
+    Step again = Measured(QStringLiteral("print command to PDF, again"), [&] {
+        const TPreparedReport next = prepare();
+        WriteReportPdf(next, pdf, [](int, int) { return true; });
+    });
+    again.Least = read + bytes;
+    steps.push_back(again);
 
     // The preview as the print command shows it: the pages found for the
     // printer's paper, then the first and the last page in sight.

@@ -500,7 +500,13 @@ TJournalRowWalk::TJournalRowWalk(const TJournalModel &model, bool inOrder) : m_m
             return;
     }
     const TJournalModel::Loaded &l = *model.m_loaded;
-    const auto whole = [&model] { return IndexesForWholeJournal(*model.m_conn); };
+    // Asked once, though the statement may be made twice (names joined).
+    std::optional<JournalIndexes> indexes;
+    const auto whole = [&model, &indexes] {
+        if (!indexes)
+            indexes = IndexesForWholeJournal(*model.m_conn);
+        return *indexes;
+    };
     std::optional<TSqlText> q =
         JournalRowsInOrder(model.m_conn->dialect(), l.Filter, l.AccountId, l.SortField, l.Ascending, whole);
     if (!q)

@@ -166,21 +166,26 @@ void TListCells::AddBytes(std::string_view escaped)
     *m_out += "</td>\r\n";
 }
 
+namespace {
+
+// An amount cell's characters, in `text` (kGroupedRoom bytes) or a literal.
+// Only an exact 0 stays empty; what rounds to zero still shows 0,00.
+std::string_view AmountCellChars(double amount, char *text)
+{
+    if (amount == 0)
+        return {};
+    const double r = RoundTo(amount, 2);
+    if (r == 0)
+        return "0,00";
+    return {text, GroupedChars(r, 2, ',', text)};
+}
+
+} // namespace
+
 void TListCells::AddAmount(double amount)
 {
-    if (amount == 0) {
-        AddBytes({});
-        return;
-    }
-    // Only an exact 0 stays empty; what rounds to zero shows 0,00, as
-    // ListAmountText writes it.
-    const double r = RoundTo(amount, 2);
-    if (r == 0) {
-        AddBytes("0,00");
-        return;
-    }
     char text[kGroupedRoom];
-    AddBytes(std::string_view(text, GroupedChars(r, 2, ',', text)));
+    AddBytes(AmountCellChars(amount, text));
 }
 
 void TListCells::Finish()
@@ -287,12 +292,9 @@ QString SaveAndOpenListDocument(TListDocument &&doc, const QString &fileName, co
 
 QString ListAmountText(double amount)
 {
-    if (amount == 0)
-        return {};
-    // Only an exact 0 stays empty; what rounds to zero still shows 0,00.
-    QString t = RoundTo(amount, 2) == 0 ? QStringLiteral("0.00") : FormatGrouped(amount, 2);
-    t.replace(QLatin1Char('.'), QLatin1Char(','));
-    return t.trimmed();
+    char text[kGroupedRoom];
+    const std::string_view cell = AmountCellChars(amount, text);
+    return QString::fromLatin1(cell.data(), qsizetype(cell.size()));
 }
 
 QString ListTotalText(double amount)

@@ -285,22 +285,7 @@ QString journalSelectKeysFrom(unsigned joined)
 
 QString JournalSelectFrom()
 {
-    return journalOwnColumns() +
-           QStringLiteral(",\n"
-                          "ACC.DESCRIPTION AS ACCOUNTDESC, TACC.DESCRIPTION AS TACCOUNTDESC,\n"
-                          "OC_1.DESCRIPTION AS CURRTODESC, OC_2.DESCRIPTION AS CURRFROMDESC,\n"
-                          "ATD.DESCRIPTION AS ARTICLEDESC, PR.DESCRIPTION AS PROJECTDESC, CL.DESCRIPTION AS CONTRAGENTDESC,\n"
-                          "OU_1.DESCRIPTION AS OUSERDESC, OU_2.DESCRIPTION AS EDITOUSERDESC\n"
-                          "FROM OPERATION\n"
-                          "LEFT OUTER JOIN ACCOUNT ACC ON (OPERATION.ACCOUNTID=ACC.ID)\n"
-                          "LEFT OUTER JOIN ACCOUNT TACC ON (OPERATION.TACCOUNTID=TACC.ID)\n"
-                          "LEFT OUTER JOIN OCURRENCY OC_1 ON (OPERATION.CURRTOID=OC_1.ID)\n"
-                          "LEFT OUTER JOIN OCURRENCY OC_2 ON (OPERATION.CURRFROMID=OC_2.ID)\n"
-                          "LEFT OUTER JOIN ARTICLE ATD ON (OPERATION.ARTICLEID=ATD.ID)\n"
-                          "LEFT OUTER JOIN PROJECT PR ON (OPERATION.PROJECTID=PR.ID)\n"
-                          "LEFT OUTER JOIN CONTRAGENT CL ON (OPERATION.CONTRAGENTID=CL.ID)\n"
-                          "LEFT OUTER JOIN OUSER OU_1 ON (OPERATION.OUSERID=OU_1.ID)\n"
-                          "LEFT OUTER JOIN OUSER OU_2 ON (OPERATION.EDITOUSERID=OU_2.ID)");
+    return journalSelectKeysFrom((1u << JournalNameColumns().size()) - 1);
 }
 
 QString JournalBatchQuery(int batch)

@@ -43,7 +43,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#ifdef TOBRIX_HAVE_MALLOC_TRIM
 #include <malloc.h>
+#endif
 
 namespace {
 
@@ -146,7 +148,9 @@ Step Measured(const QString &what, F &&step)
 {
     Step s;
     s.What = what;
+#ifdef TOBRIX_HAVE_MALLOC_TRIM
     malloc_trim(0);
+#endif
     s.Before = BenchRssMb();
     BenchResetPeakRss();
     s.Ms = TimeMs(step);

@@ -22,6 +22,9 @@ PACKAGES=(cmake ninja-build g++ ccache pkg-config
 if [[ "${TOBRIX_WITH_SERVER:-0}" == 1 ]]; then
   # The test command's extras: the server, and pdftotext / pdftoppm for the printout tests.
   PACKAGES+=(firebird3.0-server firebird3.0-utils poppler-utils)
+  # Faces in the compact OpenType (.otf) and Type 1 (.t1) formats, which
+  # the printout tests embed beside TrueType ones.
+  PACKAGES+=(fonts-urw-base35)
 fi
 
 not_installed() {

@@ -9,8 +9,10 @@
 #include <QRawFont>
 #include <algorithm>
 #include <cstdlib>
-#include <malloc.h>
 #include <vector>
+#ifdef TOBRIX_HAVE_MALLOC_TRIM
+#include <malloc.h>
+#endif
 
 // ---- Paper and painting ----------------------------------------------------------------------
 
@@ -152,9 +154,11 @@ namespace {
 // freed (up to 32 MB) and keeps twice that of free heap top: one large
 // block freed before the pages raises both at once. Nothing of the
 // allocator is set, so its rules go on as they were; afterwards the free
-// heap is handed back.
+// heap is handed back. Both are glibc's alone: with another C library the
+// heap is left to its own rules.
 class TKeptHeap {
 public:
+#ifdef TOBRIX_HAVE_MALLOC_TRIM
     TKeptHeap()
     {
         if (s_depth++ == 0)
@@ -165,6 +169,9 @@ public:
         if (--s_depth == 0)
             malloc_trim(0);
     }
+#else
+    TKeptHeap() = default;
+#endif
     TKeptHeap(const TKeptHeap &) = delete;
     TKeptHeap &operator=(const TKeptHeap &) = delete;
 

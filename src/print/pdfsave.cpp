@@ -13,8 +13,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
-#include <sched.h>
 #include <thread>
+#ifdef TOBRIX_HAVE_SCHED_GETAFFINITY
+#include <sched.h>
+#endif
 #include <vector>
 
 namespace {
@@ -169,8 +171,8 @@ namespace {
 // the walk reads them and `going` is asked. Refused: a write failed.
 // Whatever ends the walk, the writer is gone (and so is its packer) on
 // return.
-TPaintResult WritePages(const TPreparedReport &report, const QPagedPaintDevice &measure, QIODevice &file,
-                        const TProgressStep &going, TRowFeed *feed)
+TPaintResult WritePagesOf(const TPreparedReport &report, const QPagedPaintDevice &measure, QIODevice &file,
+                          const TProgressStep &going, TRowFeed *feed)
 {
     TPageLayout layout(report, DevicePaperMm(measure), measure, going, feed);
     TPrintShapes &shapes = *layout.shapes();
@@ -219,6 +221,18 @@ TPaintResult WritePages(const TPreparedReport &report, const QPagedPaintDevice &
     return pdf.finish() ? TPaintResult::Done : TPaintResult::Refused;
 }
 
+// The same; a face that cannot be embedded is refused as the template's.
+TPaintResult WritePages(const TPreparedReport &report, const QPagedPaintDevice &measure, QIODevice &file,
+                        const TProgressStep &going, TRowFeed *feed)
+{
+    try {
+        return WritePagesOf(report, measure, file, going, feed);
+    } catch (const TPdfFontRefused &refused) {
+        throw TPrintError(TPrintError::Kind::Font, report.Template.File,
+                          QStringLiteral("\"%1\" (%2)").arg(refused.Font, refused.Why));
+    }
+}
+
 // From this many body rows on, the rows are read on the caller's thread
 // while another lays out and paints the pages; below it the thread's own
 // start (its fonts loaded anew, its memory taken fresh) costs more than it
@@ -231,10 +245,14 @@ constexpr size_t kRowsReadBeside = 50000;
 // turns and the thread's own costs make the file slower, not faster.
 bool CoresForThreePdfThreads()
 {
+#ifdef TOBRIX_HAVE_SCHED_GETAFFINITY
+    // The cores this process may run on, which a container or a taskset
+    // narrows below the machine's.
     cpu_set_t cpus;
     CPU_ZERO(&cpus);
     if (sched_getaffinity(0, sizeof cpus, &cpus) == 0)
         return CPU_COUNT(&cpus) >= 3;
+#endif
     return std::thread::hardware_concurrency() >= 3;
 }
 

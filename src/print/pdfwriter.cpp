@@ -1,7 +1,10 @@
 #include "pdfwriter.h"
+#include "cfffont.h"
 #include "fontsubset.h"
 
+#include <QFontDatabase>
 #include <QIODevice>
+#include <QTransform>
 #include <QRawFont>
 #include <libdeflate.h>
 
@@ -12,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -102,6 +106,25 @@ void appendHex4(std::string &s, unsigned v)
     s += kHex[(v >> 8) & 15];
     s += kHex[(v >> 4) & 15];
     s += kHex[v & 15];
+}
+
+// The text behind a glyph, in UTF-16 as a map of characters gives it: a
+// character past the Basic Multilingual Plane as its two surrogates, a
+// ligature of Latin letters (U+FB00..U+FB06, "ﬁ") as the letters it joins.
+void appendUtf16(std::string &s, char32_t c)
+{
+    static constexpr const char16_t *kLigatures[] = {u"ff", u"fi", u"fl", u"ffi", u"ffl", u"\u017Ft", u"st"};
+    if (c >= 0xFB00 && c <= 0xFB06) {
+        for (const char16_t *l = kLigatures[c - 0xFB00]; *l; ++l)
+            appendHex4(s, *l);
+        return;
+    }
+    if (c > 0xFFFF) {
+        appendHex4(s, unsigned(0xD800 + ((c - 0x10000) >> 10)));
+        appendHex4(s, unsigned(0xDC00 + ((c - 0x10000) & 0x3FF)));
+        return;
+    }
+    appendHex4(s, unsigned(c));
 }
 
 // A glyph id in a string of the page: its two bytes as they are, but for
@@ -261,6 +284,13 @@ struct TPdfWriter::Font {
     std::vector<qint32> Tenths;
     std::vector<bool> Used;
     bool Italic = false;
+    // Not TrueType (compact OpenType outlines, Type 1): embedded as a
+    // compact font made from the engine's outlines of the glyphs used.
+    bool Outlines = false;
+    // The face has no table of advances (Type 1): each glyph's is asked of
+    // the engine when the glyph is first drawn (kUnknownWidth until then).
+    bool AskedWidths = false;
+    static constexpr qint32 kUnknownWidth = std::numeric_limits<qint32>::min();
 
     double width(quint32 glyph) const
     {
@@ -882,6 +912,54 @@ void TPdfWriter::Content::strokeRect(const QRectF &r, double penWidth)
     Text += '\n';
     Path = true;
 }
+namespace {
+
+// A face's licence, in its OpenType tables, may forbid embedding it
+// (restricted) or allow only its bitmaps; a face that is not scalable has
+// no outlines to embed. Such a face is refused before anything is drawn
+// with it.
+QString unembeddable(const QRawFont &raw, const TFontTables &tables)
+{
+    const quint16 fsType = FontU16(tables.table("OS/2", 10), 8);
+    if ((fsType & 0x000F) == 0x0002)
+        return QStringLiteral("its licence forbids embedding it");
+    if (fsType & 0x0200)
+        return QStringLiteral("its licence allows embedding its bitmaps only");
+    if (!QFontDatabase::isScalable(raw.familyName(), raw.styleName()) &&
+        raw.pathForGlyph(raw.glyphIndexesForString(QStringLiteral("H")).value(0)).isEmpty())
+        return QStringLiteral("it has no outlines");
+    return {};
+}
+
+} // namespace
+
+void TPdfWriter::refuseUnembeddable(const QRawFont &raw, const TFontTables &tables)
+{
+    const QString why = unembeddable(raw, tables);
+    if (!why.isEmpty())
+        throw TPdfFontRefused{(raw.familyName() + QLatin1Char(' ') + raw.styleName()).trimmed(), why};
+}
+
+// In thousandths of the em, to a tenth, from the engine's advances as the
+// face designs them.
+void TPdfWriter::askWidths(Font &f, const quint32 *glyphs, size_t count)
+{
+    std::vector<quint32> unknown;
+    for (size_t i = 0; i < count; ++i)
+        if (glyphs[i] < f.Tenths.size() && f.Tenths[glyphs[i]] == Font::kUnknownWidth)
+            unknown.push_back(glyphs[i]);
+    if (unknown.empty())
+        return;
+    std::vector<QPointF> advances(unknown.size());
+    const double pixels = f.Raw.pixelSize();
+    if (pixels <= 0 ||
+        !f.Raw.advancesForGlyphIndexes(unknown.data(), advances.data(), int(unknown.size()),
+                                       QRawFont::SeparateAdvances | QRawFont::UseDesignMetrics))
+        advances.assign(unknown.size(), QPointF());
+    for (size_t i = 0; i < unknown.size(); ++i)
+        f.Tenths[unknown[i]] = pixels > 0 ? qint32(std::lround(advances[i].x() * 10000 / pixels)) : 0;
+}
+
 TPdfWriter::Font &TPdfWriter::fontOf(const QRawFont &raw)
 {
     for (const auto &[from, font] : m_drawnFrom)
@@ -909,18 +987,27 @@ TPdfWriter::Font &TPdfWriter::fontOf(const QRawFont &raw)
         f->Style = style;
         f->Tables = std::make_unique<TFontTables>(raw);
         const TFontTables &tables = *f->Tables;
+        refuseUnembeddable(raw, tables);
+        f->Outlines = tables.table("glyf", 4).isEmpty() || tables.table("loca", 4).isEmpty();
         f->UnitsPerEm = std::max(16, int(FontU16(tables.head(), 18)));
         const int glyphs = FontU16(tables.maxp(), 4);
         const int metrics = std::max(1, int(FontU16(tables.hhea(), 34)));
-        // Only the long entries hold advances: a glyph after them takes the last one's.
-        const QByteArray hmtx = tables.table("hmtx", quint32(metrics) * 4);
-        // Rounded half up in whole numbers: the quotient is never within a
-        // double's error of a half without being one.
-        const qint64 perEm = qint64(f->UnitsPerEm);
-        f->Tenths.resize(size_t(glyphs));
-        for (int g = 0; g < glyphs; ++g) {
-            const qint64 advance = FontU16(hmtx, qsizetype(std::min(g, metrics - 1)) * 4);
-            f->Tenths[size_t(g)] = qint32((advance * 20000 + perEm) / (2 * perEm));
+        if (glyphs == 0 || tables.hhea().isEmpty()) {
+            // No tables of glyphs and advances (a Type 1 face): any glyph
+            // id may come, its advance asked of the engine when it does.
+            f->AskedWidths = true;
+            f->Tenths.assign(size_t(0x10000), Font::kUnknownWidth);
+        } else {
+            // Only the long entries hold advances: a glyph after them takes the last one's.
+            const QByteArray hmtx = tables.table("hmtx", quint32(metrics) * 4);
+            // Rounded half up in whole numbers: the quotient is never within a
+            // double's error of a half without being one.
+            const qint64 perEm = qint64(f->UnitsPerEm);
+            f->Tenths.resize(size_t(glyphs));
+            for (int g = 0; g < glyphs; ++g) {
+                const qint64 advance = FontU16(hmtx, qsizetype(std::min(g, metrics - 1)) * 4);
+                f->Tenths[size_t(g)] = qint32((advance * 20000 + perEm) / (2 * perEm));
+            }
         }
     }
     f->Raw = raw;
@@ -949,6 +1036,8 @@ void TPdfWriter::drawGlyphs(const QRawFont &raw, const quint32 *glyphs, const QP
     const double size = raw.pixelSize() * m_scale;
     if (size <= 0)
         return;
+    if (f.AskedWidths)
+        askWidths(f, glyphs, count);
     m_drawing->addGlyphs(&f, size, glyphs, positions, count, origin);
 }
 
@@ -1058,10 +1147,9 @@ void TPdfWriter::endPage()
 }
 namespace {
 
-// Calls `take(character, glyph)` for every character of the Basic
-// Multilingual Plane the font's Unicode table maps, in the order of the
-// characters; false when the font has no such table in a form read here
-// (segments, format 4, or groups, format 12).
+// Calls `take(character, glyph)` for every character the font's Unicode
+// table maps, in the order of the characters; false when the font has no
+// such table in a form read here (segments, format 4, or groups, format 12).
 template <typename Take>
 bool eachMapped(const QByteArray &cmap, Take &&take)
 {
@@ -1084,10 +1172,10 @@ bool eachMapped(const QByteArray &cmap, Take &&take)
             return false;
         for (quint32 n = 0; n < count; ++n) {
             const qsizetype group = groups + 16 + qsizetype(n) * 12;
-            const quint32 first = FontU32(cmap, group), last = std::min<quint32>(FontU32(cmap, group + 4), 0xFFFF);
+            const quint32 first = FontU32(cmap, group), last = std::min<quint32>(FontU32(cmap, group + 4), 0x10FFFF);
             const quint32 glyph = FontU32(cmap, group + 8);
             for (quint32 c = first; c <= last; ++c)
-                take(c, glyph + (c - first));
+                take(char32_t(c), glyph + (c - first));
         }
         return true;
     }
@@ -1111,7 +1199,7 @@ bool eachMapped(const QByteArray &cmap, Take &&take)
                 if (glyph != 0)
                     glyph = (glyph + delta) & 0xFFFF;
             }
-            take(c, glyph);
+            take(char32_t(c), glyph);
         }
     }
     return true;
@@ -1142,11 +1230,30 @@ void TPdfWriter::writeFont(Font &f)
     s += " 0 R >>\nendobj\n";
     put(s);
 
+    // A face that is not TrueType: its used glyphs' outlines, in
+    // thousandths of the em, as the engine reads them from any format.
+    std::vector<QPainterPath> outlines;
+    QRectF box;
+    if (f.Outlines) {
+        QRawFont design = f.Raw;
+        design.setPixelSize(1000);
+        const QTransform up(1, 0, 0, -1, 0, 0);
+        size_t last = f.Used.size();
+        while (last > 0 && !f.Used[last - 1])
+            --last;
+        outlines.resize(last);
+        for (size_t g = 1; g < last; ++g)
+            if (f.Used[g]) {
+                outlines[g] = up.map(design.pathForGlyph(quint32(g)));
+                box |= outlines[g].boundingRect();
+            }
+    }
+
     startObject(cid);
-    s = "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /" + name +
-        " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor ";
+    s = std::string("<< /Type /Font /Subtype ") + (f.Outlines ? "/CIDFontType0" : "/CIDFontType2") + " /BaseFont /" +
+        name + " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor ";
     appendInt(s, descriptor);
-    s += " 0 R /CIDToGIDMap /Identity /DW 1000 /W [";
+    s += f.Outlines ? " 0 R /DW 1000 /W [" : " 0 R /CIDToGIDMap /Identity /DW 1000 /W [";
     for (size_t g = 0; g < f.Used.size(); ++g)
         if (f.Used[g]) {
             appendInt(s, qint64(g));
@@ -1165,38 +1272,52 @@ void TPdfWriter::writeFont(Font &f)
     s = "<< /Type /FontDescriptor /FontName /" + name + " /Flags ";
     appendInt(s, f.Italic ? 4 + 64 : 4);
     s += " /FontBBox [";
-    for (int at : {36, 38, 40, 42}) {
-        appendInt(s, scaled(FontU16(head, at)));
-        s += ' ';
+    if (f.Outlines) {
+        for (const double v : {box.left(), box.top(), box.right(), box.bottom()}) {
+            appendInt(s, std::lround(v));
+            s += ' ';
+        }
+    } else {
+        for (int at : {36, 38, 40, 42}) {
+            appendInt(s, scaled(FontU16(head, at)));
+            s += ' ';
+        }
     }
     s += "] /ItalicAngle ";
     appendInt(s, f.Italic ? -11 : 0);
+    const double pixels = f.Raw.pixelSize() > 0 ? f.Raw.pixelSize() : 1;
+    const long ascent = f.Outlines ? std::lround(f.Raw.ascent() * 1000 / pixels) : scaled(FontU16(hhea, 4));
     s += " /Ascent ";
-    appendInt(s, scaled(FontU16(hhea, 4)));
+    appendInt(s, ascent);
     s += " /Descent ";
-    appendInt(s, scaled(FontU16(hhea, 6)));
+    appendInt(s, f.Outlines ? -std::lround(f.Raw.descent() * 1000 / pixels) : scaled(FontU16(hhea, 6)));
     s += " /CapHeight ";
-    appendInt(s, scaled(FontU16(hhea, 4)));
-    s += " /StemV 80 /FontFile2 ";
+    appendInt(s, ascent);
+    s += f.Outlines ? " /StemV 80 /FontFile3 " : " /StemV 80 /FontFile2 ";
     appendInt(s, file);
     s += " 0 R >>\nendobj\n";
     put(s);
 
-    std::string font = tables.subset(f.Used);
-    std::string length1 = " /Length1 ";
-    appendInt(length1, qint64(font.size()));
-    writeStream(file, length1, std::move(font));
+    if (f.Outlines) {
+        writeStream(file, " /Subtype /CIDFontType0C", CidFontFromOutlines(name, outlines));
+    } else {
+        std::string font = tables.subset(f.Used);
+        std::string length1 = " /Length1 ";
+        appendInt(length1, qint64(font.size()));
+        writeStream(file, length1, std::move(font));
+    }
 
     // The character behind each glyph, for copying and searching: the
     // lowest that the font's own table maps to it.
-    std::vector<char16_t> chars(f.Used.size(), 0);
-    const auto take = [&](unsigned c, quint32 glyph) {
-        if (c >= 0x20 && (c < 0xD800 || c > 0xDFFF) && glyph != 0 && glyph < chars.size() && f.Used[glyph] &&
-            chars[glyph] == 0)
-            chars[glyph] = char16_t(c);
+    std::vector<char32_t> chars(f.Used.size(), 0);
+    const auto take = [&](char32_t c, quint32 glyph) {
+        if (c >= 0x20 && (c < 0xD800 || c > 0xDFFF) && c <= 0x10FFFF && glyph != 0 && glyph < chars.size() &&
+            f.Used[glyph] && chars[glyph] == 0)
+            chars[glyph] = c;
     };
     if (!eachMapped(tables.table("cmap"), take)) {
-        // A table read otherwise: every character asked of the font.
+        // A table read otherwise (a Type 1 face has none): every character
+        // of the Basic Multilingual Plane asked of the font.
         std::vector<QChar> all;
         all.reserve(0x10000);
         for (unsigned c = 0x20; c < 0x10000; ++c)
@@ -1224,7 +1345,7 @@ void TPdfWriter::writeFont(Font &f)
             map += '<';
             appendHex4(map, unsigned(mapped[i]));
             map += "> <";
-            appendHex4(map, chars[mapped[i]]);
+            appendUtf16(map, chars[mapped[i]]);
             map += ">\n";
         }
         map += "endbfchar\n";

@@ -1,6 +1,6 @@
 #pragma once
 // A PDF file written as its pages are painted: text as the glyphs the
-// layout shaped (TrueType fonts embedded once, subset, with their widths
+// layout shaped (fonts embedded once, subset, with their widths
 // and the characters behind the glyphs so that the text can be searched and
 // copied), borders and shades as paths. Each page's content goes to the
 // file when the page ends; only the fonts' used glyphs are kept until the
@@ -22,6 +22,14 @@
 #include <vector>
 
 class QIODevice;
+class TFontTables;
+
+// Thrown when a face cannot be embedded in the file (its licence forbids
+// it, or it has no outlines): the file is not to be kept.
+struct TPdfFontRefused {
+    QString Font; // family and style
+    QString Why;
+};
 
 // `v` with at most `decimals` (0 to 4) places, without trailing zeros, as
 // the file's numbers are written.
@@ -57,7 +65,11 @@ public:
 
 private:
     struct Font;
+    // The font of the face, made when the face is first drawn; throws
+    // TPdfFontRefused for a face that cannot be embedded.
     Font &fontOf(const QRawFont &raw);
+    static void refuseUnembeddable(const QRawFont &raw, const TFontTables &tables);
+    static void askWidths(Font &f, const quint32 *glyphs, size_t count);
     void appendPaper(std::string &s) const;
     // Written to the file by the thread that owns the output...
     void output(std::string_view s);

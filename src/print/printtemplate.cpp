@@ -39,6 +39,11 @@ QString PrintErrorText(const TPrintError &e)
         return UiText(QStringLiteral("Шаблон отчета \"%1\" запрашивает то, чего нет в этой печатной форме: %2"),
                       QStringLiteral("The report template \"%1\" asks for what this printout does not have: %2"))
             .arg(where, e.detail());
+    case TPrintError::Kind::Font:
+        return UiText(QStringLiteral("Шрифт шаблона отчета \"%1\" нельзя встроить в PDF-файл, файл не записан: %2"),
+                      QStringLiteral("A font of the report template \"%1\" cannot be embedded in a PDF file, "
+                                     "the file was not written: %2"))
+            .arg(where, e.detail());
     case TPrintError::Kind::Output:
         return UiText(QStringLiteral("Не удается записать отчет в \"%1\": %2"),
                       QStringLiteral("The report cannot be written to \"%1\": %2"))

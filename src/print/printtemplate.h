@@ -15,7 +15,9 @@
 // or faulty, a name nobody answers, an output that cannot be written.
 class TPrintError : public std::runtime_error {
 public:
-    enum class Kind { MissingFile, UnreadableFile, Syntax, UnknownName, UnknownDataSet, Output };
+    // Font: a font of the template cannot be embedded in a PDF file
+    // (`detail`: the font and why).
+    enum class Kind { MissingFile, UnreadableFile, Syntax, UnknownName, UnknownDataSet, Output, Font };
     TPrintError(Kind kind, const QString &file, const QString &detail, int line = 0, int column = 0);
 
     Kind kind() const { return m_kind; }

@@ -6,6 +6,10 @@
 #include "pdfwriter.h"
 
 #include <QBuffer>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QFont>
 #include <QRawFont>
 #include <QRegularExpression>
@@ -414,3 +418,67 @@ TEST_F(PdfFiles, AWriteThatFailedLeavesTheNextFilesWhole)
 }
 
 } // namespace
+
+namespace {
+
+// The text pdftotext gives back of a PDF file.
+QString TextOf(const QByteArray &pdf)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("t.pdf"));
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(pdf) != pdf.size())
+        return {};
+    f.close();
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput()).simplified();
+}
+
+} // namespace
+
+// The characters behind each glyph drawn: a ligature gives back the letters
+// it joins, a character past the Basic Multilingual Plane both halves of
+// its UTF-16 form.
+TEST(PdfWriter, TheTextBehindEachGlyphIsGivenBackWhole)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is missing";
+    const struct {
+        const char *Family;
+        bool Bold;
+        QString Drawn;  // each character drawn by its own glyph, as the face maps it
+        QString Given;  // what the file's text gives back
+    } cases[] = {
+        {"DejaVu Sans", false, QStringLiteral("of\uFB01ce \uFB02ow"), QStringLiteral("office flow")},
+        {"DejaVu Sans", false, QStringLiteral("a\U0001F600b"), QStringLiteral("a\U0001F600b")},
+        {"DejaVu Serif", true, QStringLiteral("x\U0001D400y"), QStringLiteral("x\U0001D400y")},
+        {"DejaVu Sans", false, QStringLiteral("Ёлка"), QStringLiteral("Ёлка")},
+    };
+    for (const auto &c : cases) {
+        QFont font(QLatin1String(c.Family));
+        font.setPixelSize(12);
+        font.setBold(c.Bold);
+        const QRawFont raw = QRawFont::fromFont(font);
+        ASSERT_TRUE(raw.isValid());
+        QList<quint32> ids = raw.glyphIndexesForString(c.Drawn);
+        ASSERT_FALSE(ids.contains(0u)) << c.Family << " lacks a character of " << c.Drawn.toStdString();
+        std::vector<QPointF> at;
+        double x = 0;
+        for (const QPointF &advance : raw.advancesForGlyphIndexes(ids)) {
+            at.emplace_back(x, 0);
+            x += advance.x();
+        }
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        {
+            TPdfWriter pdf(out, 72, QStringLiteral("t"), QStringLiteral("t"));
+            pdf.beginPage(QSizeF(400, 100));
+            pdf.drawGlyphs(raw, ids.constData(), at.data(), size_t(ids.size()), QPointF(10, 50));
+            pdf.endPage();
+            ASSERT_TRUE(pdf.finish());
+        }
+        EXPECT_EQ(TextOf(out.data()).toStdString(), c.Given.toStdString());
+    }
+}

@@ -26,7 +26,9 @@
 #include <functional>
 #include <stdexcept>
 #include <cstdlib>
+#ifdef __GLIBC__
 #include <malloc.h>
+#endif
 #include <gtest/gtest.h>
 
 namespace {
@@ -1582,6 +1584,7 @@ namespace {
 // block that is freed raises the size from which blocks are mapped, so the
 // same block asked again comes from the heap. Any mallopt of the mapping
 // or trimming sizes switches that off for good.
+#ifdef __GLIBC__
 bool FreedBlocksRaiseTheMappingSize()
 {
     static void *(*volatile allocate)(size_t) = std::malloc;
@@ -1594,12 +1597,16 @@ bool FreedBlocksRaiseTheMappingSize()
     release(again);
     return !mapped;
 }
+#endif
 
 } // namespace
 
 // Printing and writing a PDF leave the allocator as they found it.
 TEST(PrintPages, PrintingLeavesTheAllocatorsRulesAsTheyWere)
 {
+#ifndef __GLIBC__
+    GTEST_SKIP() << "the rules looked at are glibc's";
+#else
     ASSERT_TRUE(FreedBlocksRaiseTheMappingSize());
     const TPreparedReport rep = PrepareReport(parse(report(kTable)), rowsSource(120));
     const QString path = tempPdf();
@@ -1611,4 +1618,5 @@ TEST(PrintPages, PrintingLeavesTheAllocatorsRulesAsTheyWere)
         ShowReportPreview(nullptr, rep);
     }
     EXPECT_TRUE(FreedBlocksRaiseTheMappingSize()) << "after a preview";
+#endif
 }

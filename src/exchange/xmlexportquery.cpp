@@ -1,0 +1,160 @@
+#include "xmlexportquery.h"
+#include "xmlexchange.h"
+#include "xmlexportrecords.h"
+
+#include "dialect.h"
+#include "encoding.h"
+#include "statement.h"
+#include "textutil.h"
+
+namespace XmlExport {
+
+// Debt rows leave ISCOMMISSION empty: the commission test must hold for an
+// empty column too, or no debt would ever be offered.
+const QString kExportConditions = QStringLiteral(
+    "WHERE (OPERATION.OPERTYPE<>5) AND (COALESCE(OPERATION.ISCOMMISSION, 0)<>1) "
+    "AND (%2<=:DATETO) AND (%2>=:DATEFROM)%1 "
+    "ORDER BY %2, OPERATION.ID");
+
+// How the desktop reads the period: a period over much of the journal in
+// one pass over the table, sorted after (the order too is kept off the date
+// index), rather than through the date index with a row lookup per entry in
+// the order of the days (a quarter of the time at 10^6 rows), unless the
+// table's pages stay in the connection's cache: then the lookups are only
+// steps in memory and the walk saves the sort (a fifth of the export's time
+// at 10^4 rows; at twice that the scan already gains). The server sorts
+// only the keys (ExportSql) and keeps its plan.
+JournalIndexes ExportIndexes(const QDate &from, const QDate &to)
+{
+    if (IndexesForWholeJournal(conn()) == JournalIndexes::Offered)
+        return JournalIndexes::Offered;
+    return IndexesForPeriod(from, to);
+}
+
+QString Conditions(bool oneAccount, JournalIndexes indexes)
+{
+    return kExportConditions.arg(oneAccount ? QStringLiteral(" AND (OPERATION.ACCOUNTID=:ACCOUNTID)") : QString(),
+                                 JournalColumn(QStringLiteral("OPERATION.OPERDATE"), indexes));
+}
+
+QString ExportSql(bool oneAccount, JournalIndexes indexes)
+{
+    // The chosen operations, read in one pass. A transfer travels as its
+    // outgoing leg, which holds only the leaving side: the arriving
+    // currency, sum and rate come from its incoming leg (IL), so a transfer
+    // between currencies arrives whole. The names of the reference rows are
+    // not joined: each of those small tables is read once (ExportNames), as
+    // a join per name and row costs the server kind as much as the rest of
+    // the read.
+    const QString columns = QStringLiteral(
+        "SELECT OPERATION.*, "
+        "CASE WHEN IL.ID IS NULL THEN OPERATION.SUMTO ELSE IL.SUMTO END AS ARRIVINGSUM, "
+        "CASE WHEN IL.ID IS NULL THEN OPERATION.RATETO ELSE IL.RATETO END AS ARRIVINGRATE, "
+        "CASE WHEN IL.ID IS NULL THEN OPERATION.CURRTOID ELSE IL.CURRTOID END AS ARRIVINGCURRID ");
+    const QString incoming = QStringLiteral(
+        "LEFT OUTER JOIN OPERATION IL ON IL.ID = OPERATION.OPERID AND OPERATION.OPERTYPE = 4 "
+        "AND IL.OPERTYPE = 5 ");
+    if (!conn().dialect().sortsRowsAtDeclaredWidth())
+        return columns + QStringLiteral("FROM OPERATION ") + incoming + Conditions(oneAccount, indexes);
+    // The server sorts a row with every column it carries, each text at its
+    // declared length: 10^5 wide rows make a sort of gigabytes. The keys are
+    // sorted alone and the rows joined to them in that order (left joins
+    // keep the keys' order: they drive the join).
+    return columns + QStringLiteral("FROM (SELECT OPERATION.ID AS KEYID FROM OPERATION ") +
+           Conditions(oneAccount, indexes) +
+           QStringLiteral(") K LEFT OUTER JOIN OPERATION ON OPERATION.ID = K.KEYID ") + incoming;
+}
+
+ExportNames::ExportNames()
+{
+    const QString login = RawBytesColumn(QStringLiteral("LOGIN"));
+    const QString sql[tTables] = {
+        QStringLiteral("SELECT ID, DESCRIPTION FROM ACCOUNT"),
+        QStringLiteral("SELECT ID, DESCRIPTION, RATE, CURRUNIT FROM OCURRENCY"),
+        QStringLiteral("SELECT ID, DESCRIPTION FROM ARTICLE"),
+        QStringLiteral("SELECT ID, DESCRIPTION FROM PROJECT"),
+        QStringLiteral("SELECT ID, DESCRIPTION FROM CONTRAGENT"),
+        QStringLiteral("SELECT ID, DESCRIPTION, %1 AS LOGINRAW FROM OUSER").arg(login)};
+    for (int t = 0; t < tTables; ++t) {
+        Statement st(conn(), sql[t]);
+        st.exec();
+        const int fields = int(st.columnNames().size()) - 1;
+        while (st.next()) {
+            std::array<QVariant, 3> &row = m_rows[t][st.value(0).toLongLong()];
+            for (int f = 0; f < fields && f < 3; ++f)
+                row[size_t(f)] = st.value(f + 1);
+        }
+    }
+}
+
+// The candidate list needs the account's name alone; the conditions and
+// order are the export's own, so the list offers exactly what it writes.
+QString CandidatesSql(bool oneAccount, JournalIndexes indexes)
+{
+    return QStringLiteral("SELECT OPERATION.ID, OPERATION.OPERDATE, OPERATION.DESCRIPTION, "
+                          "A.DESCRIPTION AS ACCOUNTDESC FROM OPERATION "
+                          "LEFT OUTER JOIN ACCOUNT A ON A.ID = OPERATION.ACCOUNTID ")
+        + Conditions(oneAccount, indexes);
+}
+
+void RunExport(Statement &st, const QDate &from, const QDate &to, qint64 accountId)
+{
+    st.bindDate("DATEFROM", from).bindDate("DATETO", to);
+    if (accountId > 0)
+        st.bindInt("ACCOUNTID", accountId);
+    st.exec();
+}
+
+} // namespace XmlExport
+
+using namespace XmlExport;
+
+void TExportCandidates::clear()
+{
+    *this = TExportCandidates();
+}
+
+void TExportCandidates::read(const QDate &from, const QDate &to, qint64 accountId)
+{
+    clear();
+    Statement st(conn(), CandidatesSql(accountId > 0, ExportIndexes(from, to)));
+    RunExport(st, from, to, accountId);
+    DateTexts dates;
+    QHash<QString, quint32> dateIndex, accountIndex;
+    auto indexOf = [](QHash<QString, quint32> &index, QStringList &list, const QString &text) {
+        const auto it = index.constFind(text);
+        if (it != index.cend())
+            return *it;
+        const quint32 i = quint32(list.size());
+        index.insert(text, i);
+        list.append(text);
+        return i;
+    };
+    m_start.push_back(0);
+    while (st.next()) {
+        m_ids.push_back(st.value(0).toLongLong());
+        m_date.push_back(indexOf(dateIndex, m_dates, dates.text(st.value(1))));
+        m_pool += DecodeStoredText(TextValue(st.value(2))).toUtf8();
+        m_start.push_back(quint32(m_pool.size()));
+        m_account.push_back(indexOf(accountIndex, m_accounts, TextValue(st.value(3))));
+    }
+    m_ids.shrink_to_fit();
+    m_date.shrink_to_fit();
+    m_account.shrink_to_fit();
+    m_start.shrink_to_fit();
+    m_pool.squeeze();
+}
+
+QString TExportCandidates::text(size_t row) const
+{
+    static const QString prefix = QStringLiteral(", счет: ");
+    // Few allocations a row: the list asks for every row once.
+    const QString &date = m_dates[qsizetype(m_date[row])];
+    const QString &account = m_accounts[qsizetype(m_account[row])];
+    const qsizetype bytes = qsizetype(m_start[row + 1] - m_start[row]);
+    QString text;
+    text.reserve(date.size() + 1 + bytes + prefix.size() + account.size());
+    text.append(date).append(u' ').append(QString::fromUtf8(m_pool.constData() + m_start[row], bytes));
+    text.append(prefix).append(account);
+    return CutUtf8(text, 255);
+}

@@ -177,13 +177,13 @@ void ActionExportDebtExecute(TMainWindow &form, bool ours, const QDateTime &now)
     const QString sortOrder = model->SortOrder().isEmpty() ? QStringLiteral("ASC") : model->SortOrder();
     TDebtRowsInOrder rows(ours, filter, sortField, sortOrder);
     wait.release();
-    const std::unique_ptr<UiProgress> progress =
+    std::unique_ptr<UiProgress> progress =
         ui().progress(form.Widget(), UiText(QStringLiteral("Экспорт списка долгов…"), QStringLiteral("Exporting the debt list…")));
     const auto chainDate = [model](qint64 id) { return model->ChainIssueDate(id); };
     TDebtRecord record;
     // Each row is read, worked out and written, then let go: the file's
     // rows and bytes are never held whole.
-    SaveAndOpenListDocument(std::move(doc), QStringLiteral("debt.xls"), progress->steps(),
+    SaveAndOpenListDocument(std::move(doc), QStringLiteral("debt.xls"), progress,
                             [&](QStringList &cells) {
                                 if (!rows.Next(record)) {
                                     // The export walked the list to its end: the grid stands on the last row.

@@ -125,7 +125,7 @@ void ActionExportExecute(QWidget *window, qint64 account, TJournalModel &model, 
     TListDocument doc = JournalExportDocument(language, account, filter, {}, currencies,
                                               JournalTotalSums(state().CurrentUserID, account));
     wait.release();
-    const std::unique_ptr<UiProgress> progress =
+    std::unique_ptr<UiProgress> progress =
         ui().progress(window, UiText(QStringLiteral("Экспорт списка операций…"), QStringLiteral("Exporting the operations list…")));
     // The rows go from the journal's rows, read in the grid's order as they
     // are walked, straight into the file: at a million rows neither the
@@ -149,7 +149,7 @@ void ActionExportExecute(QWidget *window, qint64 account, TJournalModel &model, 
     for (int t = 0; t < 8; ++t)
         kinds[t] = ListCellBytes(JournalKindText(t, language));
     using R = TJournalModel;
-    SaveAndOpenListCells(std::move(doc), QStringLiteral("operlist.xls"), progress->steps(),
+    SaveAndOpenListCells(std::move(doc), QStringLiteral("operlist.xls"), progress,
                          [&](TListCells &cells) {
                              if (!walk.Next()) {
                                  walkedToEnd();

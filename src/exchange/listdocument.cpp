@@ -259,18 +259,55 @@ bool WriteListDocument(TListDocument &&doc, QByteArray &out, const std::function
 
 } // namespace
 
+namespace {
+
+// The file written whole, not yet opened: its path, empty when stopped.
+QString SaveListCells(TListDocument &&doc, const QString &fileName, const TProgressStep &going,
+                      const TListCellSource &more, int moreCount)
+{
+    const QString path = QDir(WorkingFolder()).filePath(fileName);
+    SafeFileWriter file(path);
+    if (!WriteListDocument(std::move(doc), file.buffer(), [&file] { file.flushIfFull(); }, going, more, moreCount))
+        return {};
+    file.commit();
+    return path;
+}
+
+TListCellSource CellsOfRows(const TListRowSource &more, QStringList &row)
+{
+    if (!more)
+        return {};
+    return [&more, &row](TListCells &out) {
+        if (!more(row))
+            return false;
+        for (const QString &cell : row)
+            out.Add(cell);
+        return true;
+    };
+}
+
+} // namespace
+
 QString SaveAndOpenListCells(TListDocument &&doc, const QString &fileName, const TProgressStep &going,
                              const TListCellSource &more, int moreCount)
 {
-    const QString path = QDir(WorkingFolder()).filePath(fileName);
+    const QString path = SaveListCells(std::move(doc), fileName, going, more, moreCount);
+    if (!path.isEmpty())
+        OpenDocument(path, OpenMode::Spreadsheet);
+    return path;
+}
+
+QString SaveAndOpenListCells(TListDocument &&doc, const QString &fileName, std::unique_ptr<UiProgress> &progress,
+                             const TListCellSource &more, int moreCount)
+{
+    QString path;
     {
-        SafeFileWriter file(path);
-        if (!WriteListDocument(std::move(doc), file.buffer(), [&file] { file.flushIfFull(); }, going, more,
-                               moreCount))
-            return {};
-        file.commit();
+        // Closed however the writing ends, a failure included.
+        const std::unique_ptr<UiProgress> window = std::move(progress);
+        path = SaveListCells(std::move(doc), fileName, window ? window->steps() : TProgressStep(), more, moreCount);
     }
-    OpenDocument(path, OpenMode::Spreadsheet);
+    if (!path.isEmpty())
+        OpenDocument(path, OpenMode::Spreadsheet);
     return path;
 }
 
@@ -278,16 +315,14 @@ QString SaveAndOpenListDocument(TListDocument &&doc, const QString &fileName, co
                                 const TListRowSource &more, int moreCount)
 {
     QStringList row;
-    TListCellSource cells;
-    if (more)
-        cells = [&](TListCells &out) {
-            if (!more(row))
-                return false;
-            for (const QString &cell : row)
-                out.Add(cell);
-            return true;
-        };
-    return SaveAndOpenListCells(std::move(doc), fileName, going, cells, moreCount);
+    return SaveAndOpenListCells(std::move(doc), fileName, going, CellsOfRows(more, row), moreCount);
+}
+
+QString SaveAndOpenListDocument(TListDocument &&doc, const QString &fileName, std::unique_ptr<UiProgress> &progress,
+                                const TListRowSource &more, int moreCount)
+{
+    QStringList row;
+    return SaveAndOpenListCells(std::move(doc), fileName, progress, CellsOfRows(more, row), moreCount);
 }
 
 QString ListAmountText(double amount)

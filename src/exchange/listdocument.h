@@ -98,6 +98,14 @@ QString SaveAndOpenListDocument(TListDocument &&doc, const QString &fileName, co
 // The same with the further rows given cell by cell.
 QString SaveAndOpenListCells(TListDocument &&doc, const QString &fileName, const TProgressStep &going,
                              const TListCellSource &more, int moreCount);
+// The same with the work's progress window stepped: it closes once the file
+// is whole (or the work stopped), before the program that opens the file
+// starts, so that it never stands over that program with a Cancel that
+// does nothing.
+QString SaveAndOpenListDocument(TListDocument &&doc, const QString &fileName, std::unique_ptr<UiProgress> &progress,
+                                const TListRowSource &more, int moreCount);
+QString SaveAndOpenListCells(TListDocument &&doc, const QString &fileName, std::unique_ptr<UiProgress> &progress,
+                             const TListCellSource &more, int moreCount);
 
 // The database-wait cursor of the list exports: shown while a document is
 // built, back to normal before it is written or when building fails.

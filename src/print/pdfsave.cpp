@@ -1,3 +1,4 @@
+#include "language.h"
 #include "pagelayout.h"
 #include "pagepaint.h"
 #include "pdfwriter.h"
@@ -228,8 +229,16 @@ TPaintResult WritePages(const TPreparedReport &report, const QPagedPaintDevice &
     try {
         return WritePagesOf(report, measure, file, going, feed);
     } catch (const TPdfFontRefused &refused) {
+        using R = TPdfFontRefused::Reason;
+        const QString why =
+            refused.Why == R::Forbidden     ? UiText(QStringLiteral("лицензия шрифта запрещает встраивать его"),
+                                                     QStringLiteral("the font's licence forbids embedding it"))
+            : refused.Why == R::BitmapsOnly ? UiText(QStringLiteral("лицензия шрифта позволяет встраивать только его растровые образы"),
+                                                     QStringLiteral("the font's licence allows embedding its bitmaps only"))
+                                            : UiText(QStringLiteral("у шрифта нет контуров"),
+                                                     QStringLiteral("the font has no outlines"));
         throw TPrintError(TPrintError::Kind::Font, report.Template.File,
-                          QStringLiteral("\"%1\" (%2)").arg(refused.Font, refused.Why));
+                          QStringLiteral("\"%1\" (%2)").arg(refused.Font, why));
     }
 }
 

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -918,26 +919,26 @@ namespace {
 // (restricted) or allow only its bitmaps; a face that is not scalable has
 // no outlines to embed. Such a face is refused before anything is drawn
 // with it.
-QString unembeddable(const QRawFont &raw, const TFontTables &tables)
+std::optional<TPdfFontRefused::Reason> unembeddable(const QRawFont &raw, const TFontTables &tables)
 {
+    using R = TPdfFontRefused::Reason;
     const quint16 fsType = FontU16(tables.table("OS/2", 10), 8);
     if ((fsType & 0x000F) == 0x0002)
-        return QStringLiteral("its licence forbids embedding it");
+        return R::Forbidden;
     if (fsType & 0x0200)
-        return QStringLiteral("its licence allows embedding its bitmaps only");
+        return R::BitmapsOnly;
     if (!QFontDatabase::isScalable(raw.familyName(), raw.styleName()) &&
         raw.pathForGlyph(raw.glyphIndexesForString(QStringLiteral("H")).value(0)).isEmpty())
-        return QStringLiteral("it has no outlines");
-    return {};
+        return R::NoOutlines;
+    return std::nullopt;
 }
 
 } // namespace
 
 void TPdfWriter::refuseUnembeddable(const QRawFont &raw, const TFontTables &tables)
 {
-    const QString why = unembeddable(raw, tables);
-    if (!why.isEmpty())
-        throw TPdfFontRefused{(raw.familyName() + QLatin1Char(' ') + raw.styleName()).trimmed(), why};
+    if (const auto why = unembeddable(raw, tables))
+        throw TPdfFontRefused{(raw.familyName() + QLatin1Char(' ') + raw.styleName()).trimmed(), *why};
 }
 
 // In thousandths of the em, to a tenth, from the engine's advances as the

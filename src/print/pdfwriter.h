@@ -27,8 +27,9 @@ class TFontTables;
 // Thrown when a face cannot be embedded in the file (its licence forbids
 // it, or it has no outlines): the file is not to be kept.
 struct TPdfFontRefused {
+    enum class Reason { Forbidden, BitmapsOnly, NoOutlines };
     QString Font; // family and style
-    QString Why;
+    Reason Why = Reason::Forbidden;
 };
 
 // `v` with at most `decimals` (0 to 4) places, without trailing zeros, as

@@ -182,6 +182,23 @@ TEST_P(CancelSteps, ListExportsStoppedAtEachStepLeaveThePreviousFile)
     }
 }
 
+TEST_P(CancelSteps, ListExportsCloseTheirProgressWindowBeforeTheFileIsOpened)
+{
+    TMainForm &f = Open(1, 1, QStringLiteral("Администратор"));
+    f.ActionNullAccountExecute();
+    for (const ListCase &c : {ListCase{"ActionExport", "operlist.xls"}, ListCase{"ActionExportDebt", "debt.xls"},
+                              ListCase{"ActionExportDebtTo", "debt.xls"}}) {
+        fake->openedUrls.clear();
+        fake->progressOpenAtUrl.clear();
+        fake->progressTexts.clear();
+        f.Execute(QLatin1String(c.command));
+        EXPECT_EQ(fake->progressTexts.size(), 1) << c.command;
+        ASSERT_EQ(fake->openedUrls.size(), 1u) << c.command;
+        EXPECT_EQ(fake->progressOpenAtUrl, std::vector<int>{0}) << c.command << ": a progress window was open";
+        EXPECT_EQ(fake->progressOpen, 0) << c.command;
+    }
+}
+
 TEST_P(CancelSteps, XmlExportAndImportStoppedAtEachStepChangeNothing)
 {
     Open(1, 1, QStringLiteral("Администратор"));

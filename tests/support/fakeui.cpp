@@ -60,6 +60,7 @@ QString FakeUi::folderName(QWidget *, const QString &, const QString &)
 bool FakeUi::openUrl(const QUrl &url)
 {
     openedUrls.push_back(url);
+    progressOpenAtUrl.push_back(progressOpen);
     return openUrlResult;
 }
 
@@ -93,7 +94,8 @@ int FakeUi::execDialog(QDialog *dialog)
 namespace {
 class FakeProgress : public UiProgress {
 public:
-    explicit FakeProgress(FakeUi &ui) : m_ui(ui) {}
+    explicit FakeProgress(FakeUi &ui) : m_ui(ui) { ++m_ui.progressOpen; }
+    ~FakeProgress() override { --m_ui.progressOpen; }
     bool step(int, int) override
     {
         if (m_cancelled)

@@ -47,6 +47,9 @@ public:
     int cancelAtStep = 0;
     // progressSteps when each progress window came, in order.
     std::vector<int> progressStarts;
+    int progressOpen = 0; // progress windows on screen now
+    // progressOpen when each openUrl call came, in order.
+    std::vector<int> progressOpenAtUrl;
     // Runs every dialog that has no script of its own (a walk over all
     // windows); without it such a dialog is a test failure.
     DialogScript anyDialog;

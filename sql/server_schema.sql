@@ -17,9 +17,9 @@
    * PLAN, and RIGHT in both rights tables, are reserved words here, so the
      columns are OPERATION.OPLAN, FORMRIGHT.FRIGHT and ACTIONRIGHT.ARIGHT.
    * Amounts are decimal(15,2). The operation rates and the commission
-     percents carry eight decimals, decimal(10,8), as the server upgrade
-     leaves them. Being stored in a 64-bit integer, decimal(10,8) still
-     holds values well above 100.
+     percents carry eight decimals within the same fifteen digits,
+     decimal(15,8), the figures the program checks every value against.
+     The server upgrade declares them so too.
    * Text columns are explicitly UTF8, whatever the default character set
      of the database. Lengths then count characters, which matters for
      descriptions in the stored-text encoding: 255 source bytes can turn
@@ -57,17 +57,17 @@ CREATE TABLE OPERATION (
   CONTRAGENTID integer,
   CURRFROMID integer,
   SUMFROM decimal(15,2),
-  RATEFROM decimal(10,8),
+  RATEFROM decimal(15,8),
   CURRTOID integer,
   SUMTO decimal(15,2),
-  RATETO decimal(10,8),
+  RATETO decimal(15,8),
   OPLAN integer,
   OPERID integer,
   ISCOMMISSION integer,
-  COMMISSION decimal(10,8),
+  COMMISSION decimal(15,8),
   COMMISSIONSUM decimal(15,2),
   ISSIGN integer,
-  COMMISSIONTO decimal(10,8),
+  COMMISSIONTO decimal(15,8),
   COMMISSIONSUMTO decimal(15,2),
   ISSIGNTO integer,
   ISDEBT integer,

@@ -41,7 +41,7 @@ TUserForm::TUserForm(QWidget *parent) : QDialog(parent)
     lblPwd = label("lblPwd", QStringLiteral("Пароль:"));
     edtPwd = edit("edtPwd");
     LimitTextBytes(edtDescription, StoredNameBytes());
-    LimitTextBytes(edtLogin, kLoginBytes);
+    LimitTextBytes(edtLogin, LoginBytes());
     LimitTextBytes(edtPwd, kPasswordBytes);
     edtPwd->setEchoMode(QLineEdit::Password);
     edtPwd->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));

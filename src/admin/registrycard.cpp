@@ -17,7 +17,7 @@ QLineEdit *MakeRegistryEdit(QWidget *parent, const char *name)
 {
     auto *e = new QLineEdit(parent);
     e->setObjectName(QString::fromLatin1(name));
-    LimitTextBytes(e, kRegistryTextBytes);
+    LimitTextBytes(e, RegistryTextBytes());
     return e;
 }
 

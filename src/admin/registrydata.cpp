@@ -7,9 +7,15 @@
 #include "storedtable.h"
 #include "textutil.h"
 
+int RegistryTextBytes()
+{
+    static const int bytes = FormTable().column(QStringLiteral("FORMNAME")).length;
+    return bytes;
+}
+
 QString RegistryText(const QString &typed)
 {
-    return CutUtf8(typed, kRegistryTextBytes);
+    return CutUtf8(typed, RegistryTextBytes());
 }
 
 ListQuery FormListQuery()

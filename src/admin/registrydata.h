@@ -1,14 +1,16 @@
 #pragma once
 // The registry of protected windows (FORM) and their commands (ACTION)
 // without windows: the lists, the writes of their dialogs, and the language
-// list. Registry texts are stored cut to 50 bytes, never inside a character.
+// list. Registry texts are stored cut to their columns' length, never inside
+// a character.
 #include "refbookdata.h"
 
 #include <QString>
 
 QString RegistryText(const QString &typed);
-// What a registry name or description keeps, in bytes of UTF-8.
-constexpr int kRegistryTextBytes = 50;
+// What a registry name or description keeps, in bytes of UTF-8: the
+// registry's four texts have one length (FormTable(), ActionTable()).
+int RegistryTextBytes();
 
 // The form list, by description.
 ListQuery FormListQuery();

@@ -92,9 +92,15 @@ const RefBookDef &UserBook()
     return b;
 }
 
+int LoginBytes()
+{
+    static const int bytes = UserTable().column(QStringLiteral("LOGIN")).length;
+    return bytes;
+}
+
 QString CutLogin(const QString &typed)
 {
-    return CutUtf8(typed, kLoginBytes);
+    return CutUtf8(typed, LoginBytes());
 }
 
 QString CutPassword(const QString &typed)

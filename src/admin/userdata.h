@@ -18,11 +18,12 @@
 const RefBookDef &UserBook();
 
 // Typed texts cut to their stored length in UTF-8 bytes, never inside a
-// character: name 255, login 45, password 10.
+// character: the name and the login as their columns hold them
+// (UserTable()), the password 10.
 QString CutLogin(const QString &typed);
 QString CutPassword(const QString &typed);
 // What the user card keeps of a typed login and password, in bytes of UTF-8.
-constexpr int kLoginBytes = 45;
+int LoginBytes();
 constexpr int kPasswordBytes = 10;
 
 // The stored form of a typed password: empty stays empty (no password, no

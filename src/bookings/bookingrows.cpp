@@ -23,14 +23,14 @@ QString StoredOperationDescription(const QString &readable)
     return EncodeStoredText(CutUtf8(readable, OperationDescriptionBytes()));
 }
 
-QString CutStoredDescription(const QString &stored)
+QString CutStoredDescription(const QString &stored, int width)
 {
-    if (stored.size() <= OperationDescriptionBytes())
+    if (stored.size() <= width)
         return stored;
     // One stored character per byte of the readable text: cut before the
     // byte that would leave a letter's start without its continuation.
     const QByteArray bytes = NegateText(EncodeCodePage(stored, programSettings().codePage));
-    qsizetype cut = OperationDescriptionBytes();
+    qsizetype cut = width;
     while (cut > 0 && (static_cast<unsigned char>(bytes[cut]) & 0xC0) == 0x80)
         --cut;
     return stored.left(cut);

@@ -116,9 +116,9 @@ int OperationNumberBytes();
 // also encoded).
 QString StoredOperationDescription(const QString &readable);
 QString StoredOperationNumber(const QString &number);
-// A description already in the stored form (a saved filter's) as the column
-// keeps it: at most its width, never a letter's bytes in part.
-QString CutStoredDescription(const QString &stored);
+// A description already in the stored form (a saved filter's) as a column of
+// `width` stored characters keeps it: never a letter's bytes in part.
+QString CutStoredDescription(const QString &stored, int width);
 // A stored description as the dialogs show it: decoded, leading blanks and
 // control characters removed.
 QString ReadableOperationDescription(const QString &stored);

@@ -9,6 +9,7 @@
 #include "language.h"
 #include "numbers.h"
 #include "programstate.h"
+#include "serveraccounts.h"
 #include "statement.h"
 #include "textutil.h"
 
@@ -25,9 +26,9 @@ namespace {
 // 64-bit integer holds each of them whole, and the exchange file has always
 // carried them so.
 constexpr int kNumberDigits = 15, kMoneyDecimals = 2, kRateDecimals = 8, kCurrencyRateDecimals = 4;
-constexpr int kEditDateLength = 50, kNameBytes = 255, kNoteBytes = 2048;
-// The server's account names are at most 31 characters (ASCII).
-constexpr int kServerAccountBytes = 31;
+constexpr int kEditDateLength = 50, kNameBytes = 255, kNoteBytes = 2048, kRegistryBytes = 50;
+// What the user card keeps of a typed login, scrambled byte for byte.
+constexpr int kLoginBytes = 45;
 
 StoredColumn Int(const char *name)
 {
@@ -320,10 +321,13 @@ StoredTable ReportItems(const char *table, const char *item, const char *flag)
 }
 
 // The registry's names: the one a window or command has in the code and
-// the one the rights editor shows.
+// the one the rights editor shows. Its dialogs keep the first 50 bytes of
+// each, in columns that every release's schema gave a name's room.
 StoredColumn RegistryName(const char *name)
 {
-    return Text(name, ColumnType::Text, kNameBytes, name, name);
+    StoredColumn c = Text(name, ColumnType::Text, kRegistryBytes, name, name);
+    c.room = kNameBytes;
+    return c;
 }
 
 } // namespace
@@ -333,9 +337,10 @@ const StoredTable &UserTable()
     static const StoredTable t = [] {
         StoredColumn login = Int("LOGIN"), pwd = Int("PWD");
         login.type = pwd.type = ColumnType::Bytes;
+        login.length = kLoginBytes;
         StoredTable s = Reference("OUSER", {login, pwd});
         // The server account the user logs in as (ServerAccountName).
-        s.columns.push_back(Text("SRVUSER", ColumnType::Text, kServerAccountBytes, "Учётная запись сервера",
+        s.columns.push_back(Text("SRVUSER", ColumnType::Text, kServerAccountNameLength, "Учётная запись сервера",
                                  "Server account"));
         return s;
     }();

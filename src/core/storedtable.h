@@ -7,7 +7,16 @@
 // computed sum, the exchange import and the other kind cannot disagree on
 // what fits. Neither engine keeps a money column's declared digits (SQLite
 // stores any double, Firebird's scaled integer takes up to about 9.2e16
-// without a word): the limits live here.
+// without a word): the limits live here, and every widget, cut and check of
+// a column reads them here.
+//
+// Where the two kinds' schemas differ: the server declares a number as
+// decimal(digits, decimals) and a text in UTF8, its length counting
+// characters (never fewer than the bytes described); the desktop declares a
+// number float, float(15,2) for amounts and percents, which SQLite keeps as
+// a double whatever the figures, and a text varchar(length), which it does
+// not enforce. Credentials' bytes are a binary blob on the server and a
+// varchar(255) on the desktop, which keeps bytes bound as such.
 #include "dberror.h"
 #include "sqldialect.h"
 
@@ -35,13 +44,20 @@ struct StoredColumn {
     ColumnType type = ColumnType::Integer;
     int digits = 0;
     int decimals = 0;
+    // What a text holds (Text: bytes of UTF-8, Stored: stored characters),
+    // and for credentials' bytes the bytes of the typed text they scramble.
     int length = 0;
+    // The length both kinds' schemas declare for a text whose column was
+    // given more room than the program fills (0: `length`).
+    int room = 0;
     QString labelRu, labelEn; // the field as the user knows it
     // The largest value a number column holds (9 999 999 999 999.99 for
     // money), and for an integer column the largest integer.
     double largest() const;
     // The largest value as the messages show it, grouped.
     QString largestText() const;
+    // The length a text column is declared with.
+    int declaredLength() const { return room > 0 ? room : length; }
 };
 
 struct StoredTable {

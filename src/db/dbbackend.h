@@ -126,12 +126,22 @@ void SetServerWaitLimit(int seconds);
 // already while the file is being opened (before interrupt() can reach the
 // session).
 std::unique_ptr<DbSession> OpenSqliteSession(const QString &path, const std::atomic<bool> *interrupted = nullptr);
+// What a failure of the desktop backend says about its file.
+enum class FileFailure {
+    Moved,       // the file opened is no longer at its place: moved, deleted or replaced
+    CannotOpen,  // the file (or its journal) cannot be opened
+    Full,        // no space left on the disk
+    Busy,        // another program holds the file locked
+    NotWritable, // no right to write the file
+    InputOutput, // the system fails to read or write it
+    Damaged,     // the engine cannot read it: garbled, or no database
+    Other,       // a failure that is not about the file
+};
 // How the desktop backend words a failure that is about its file, for the
 // user: the layer that knows the interface language registers the wording.
-// It returns an empty text for a code that is not about the file.
-using FileFailureWording = QString (*)(int sqliteCode, const QString &absolutePath);
+// It returns an empty text for a failure that is not about the file.
+using FileFailureWording = QString (*)(FileFailure failure, const QString &absolutePath);
 void SetFileFailureWording(FileFailureWording wording);
-QString FileFailureText(int sqliteCode, const QString &absolutePath);
 std::unique_ptr<DbSession> OpenFirebirdSession(const ServerParams &params);
 // How a write the server refused (AccessRefused) is told the user: the layer
 // that knows the user and the interface language registers the wording,

@@ -15,7 +15,7 @@ namespace {
 QString checkedName(const QString &account)
 {
     static const QString allowed = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_");
-    if (account.isEmpty() || account.size() > 31)
+    if (account.isEmpty() || account.size() > kServerAccountNameLength)
         throw DbError(QStringLiteral("Not a server account name of this program: %1").arg(account));
     for (const QChar c : account)
         if (!allowed.contains(c))

@@ -28,6 +28,10 @@ class Connection;
 extern const char *const kServerUserRole;  // "TOBRIX_USER"
 extern const char *const kServerAdminRole; // "RDB$ADMIN"
 
+// The longest account name the server takes (its identifiers' length): the
+// column that keeps a user's account is as long (UserTable(), SRVUSER).
+constexpr int kServerAccountNameLength = 31;
+
 QString ServerAccountName(const QString &database, const QString &login);
 
 // The roles a login tries, in order: the administrator's first.

@@ -3,8 +3,9 @@
 // from the connection (Connection::dialect()): the columns the server kind
 // names otherwise (PLAN and RIGHT are reserved words there), key generation,
 // one-row selects, the cast that reads raw bytes, exact text comparison, the
-// way to keep a column off its index, how a read is cut to its first rows
-// and what each engine's planner does with an ordered or a wide read.
+// way to keep a column off its index, how a read is cut to its first rows,
+// what the engine's page cache holds and what each engine's planner does
+// with an ordered or a wide read.
 // Nothing outside the data layer asks which kind it talks to: it asks the
 // dialect what to write.
 // Parameter names stay the same on both kinds (:PLAN, :RIGHT).
@@ -118,6 +119,24 @@ public:
     QString rowLimit(int rows) const
     {
         return (isServer() ? QStringLiteral("\nROWS %1") : QStringLiteral("\nLIMIT %1")).arg(rows < 1 ? 1 : rows);
+    }
+
+    // The same for a number of rows bound to :param, so that one text (and
+    // one plan) serves every number.
+    QString boundRowLimit(const QString &param) const
+    {
+        return (isServer() ? QStringLiteral("\nROWS :%1") : QStringLiteral("\nLIMIT :%1")).arg(param);
+    }
+
+    // The pages the connection's cache holds, as an expression of a select
+    // (a subquery): the desktop engine states its cache in pages, or in
+    // kibibytes when the figure is negative; the server in buffers of a page.
+    QString cachePagesExpression() const
+    {
+        if (isServer())
+            return QStringLiteral("(SELECT MON$PAGE_BUFFERS FROM MON$DATABASE)");
+        return QStringLiteral("(SELECT CASE WHEN C.cache_size < 0 THEN -C.cache_size * 1024 / MAX(P.page_size, 512) "
+                              "ELSE C.cache_size END FROM pragma_cache_size C, pragma_page_size P)");
     }
 
     // Whether the first rows of a read in date order are found sooner among

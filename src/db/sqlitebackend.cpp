@@ -22,6 +22,41 @@ QString errorText(sqlite3 *db)
     return QString::fromUtf8(sqlite3_errmsg(db));
 }
 
+
+FileFailureWording g_fileWording = nullptr;
+
+// What an engine's result code (extended or primary) says about the file.
+FileFailure failureOf(int code)
+{
+    if (code == SQLITE_READONLY_DBMOVED)
+        return FileFailure::Moved;
+    switch (code & 0xff) {
+    case SQLITE_CANTOPEN:
+        return FileFailure::CannotOpen;
+    case SQLITE_FULL:
+        return FileFailure::Full;
+    case SQLITE_BUSY:
+        return FileFailure::Busy;
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+        return FileFailure::NotWritable;
+    case SQLITE_IOERR:
+        return FileFailure::InputOutput;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return FileFailure::Damaged;
+    default:
+        return FileFailure::Other;
+    }
+}
+
+// The registered wording of a failure about the file at absolutePath; empty
+// for one that is not about it, or without a wording.
+QString FileFailureText(int code, const QString &absolutePath)
+{
+    return g_fileWording ? g_fileWording(failureOf(code), absolutePath) : QString();
+}
+
 // The failure the engine just reported on db, thrown. One that is about the
 // file (no space, another program's lock, no right to write, the file gone
 // or damaged) is told naming the file, in the interface language; the
@@ -39,8 +74,6 @@ QString errorText(sqlite3 *db)
 {
     throwFailure(db, sql, errorText(db), sqlite3_extended_errcode(db));
 }
-
-FileFailureWording g_fileWording = nullptr;
 
 class SqliteSession;
 
@@ -468,11 +501,6 @@ SqliteStatement::~SqliteStatement()
 void SetFileFailureWording(FileFailureWording wording)
 {
     g_fileWording = wording;
-}
-
-QString FileFailureText(int sqliteCode, const QString &absolutePath)
-{
-    return g_fileWording ? g_fileWording(sqliteCode, absolutePath) : QString();
 }
 
 std::unique_ptr<DbSession> OpenSqliteSession(const QString &path, const std::atomic<bool> *interrupted)

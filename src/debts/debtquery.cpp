@@ -241,9 +241,9 @@ TSqlText DebtHeadQuery(Connection &conn, bool ours, const TDebtFilter &filter, c
         // bound, not written: it follows the journal (one text, one plan);
         // only the desktop kind comes here (above).
         const QString dir = sortOrder == QLatin1String("ASC") ? QStringLiteral("ASC") : QStringLiteral("DESC");
-        keys += QStringLiteral("\nAND %1 IN (SELECT W.ID FROM OPERATION W ORDER BY W.OPERDATE %2, W.ID %2 LIMIT "
-                               ":DAYWINDOW)")
-                    .arg(dialect.noIndexColumn(QStringLiteral("OPERATION.ID")), dir);
+        keys += QStringLiteral("\nAND %1 IN (SELECT W.ID FROM OPERATION W ORDER BY W.OPERDATE %2, W.ID %2%3)")
+                    .arg(dialect.noIndexColumn(QStringLiteral("OPERATION.ID")), dir,
+                         dialect.boundRowLimit(QStringLiteral("DAYWINDOW")));
         t.Binds.emplace_back(QStringLiteral("DAYWINDOW"), QVariant(dayWindow));
     }
     // The number written out: a planner that sees a small limit walks an

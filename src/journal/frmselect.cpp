@@ -75,7 +75,7 @@ void TFilterDialog::MakeSharedInputs()
     edtOperDesc = new QLineEdit(this);
     edtOperDesc->setObjectName(QStringLiteral("edtOperDesc"));
     // The filter stores what it searches for in OPERDESC.
-    LimitTextBytes(edtOperDesc, UserParamTable().column(QStringLiteral("OPERDESC")).length);
+    LimitTextBytes(edtOperDesc, SavedDescriptionWidth());
     ElideAtEnd(edtOperDesc);
     cmbArticles = MakeList("cmbArticles");
     cmbProjects = MakeList("cmbProjects");

@@ -64,7 +64,8 @@ JournalIndexes IndexesForAccount(qint64 accountId)
     // does. Only the account's index entries are read.
     const qint64 threshold = highest / kIndexedPart;
     Statement st(conn(), QStringLiteral("SELECT COUNT(*) AS N FROM (SELECT 1 AS X FROM OPERATION "
-                                        "WHERE ACCOUNTID=:ACCOUNTID LIMIT :ENOUGH) AS E"));
+                                        "WHERE ACCOUNTID=:ACCOUNTID%1) AS E")
+                             .arg(conn().dialect().boundRowLimit(QStringLiteral("ENOUGH"))));
     st.bindInt(QStringLiteral("ACCOUNTID"), accountId);
     st.bindInt(QStringLiteral("ENOUGH"), threshold + 1);
     st.exec();
@@ -78,15 +79,13 @@ JournalIndexes IndexesForWholeJournal(Connection &c)
     // The table's pages stand for the highest key at some twenty-five rows a
     // page of the generator's journals (twenty-seven measured at 10^4 rows),
     // against the cache's pages.
-    Statement st(c, QStringLiteral("SELECT (SELECT MAX(ID) FROM OPERATION) AS M, "
-                                   "(SELECT cache_size FROM pragma_cache_size) AS C, "
-                                   "(SELECT page_size FROM pragma_page_size) AS P"));
+    Statement st(c, QStringLiteral("SELECT (SELECT MAX(ID) FROM OPERATION) AS M, %1 AS C")
+                        .arg(c.dialect().cachePagesExpression()) +
+                        c.dialect().oneRowFrom());
     st.exec();
     if (!st.next() || st.isNull(QStringLiteral("M")))
         return JournalIndexes::Offered;
     constexpr qint64 kRowsPerPage = 25;
-    const qint64 cache = st.toInt(QStringLiteral("C")), pageSize = st.toInt(QStringLiteral("P"));
-    // A negative cache size is in kibibytes, a positive one in pages.
-    const qint64 pages = cache < 0 ? -cache * 1024 / std::max<qint64>(pageSize, 512) : cache;
+    const qint64 pages = st.toInt(QStringLiteral("C"));
     return st.toInt(QStringLiteral("M")) <= pages * kRowsPerPage ? JournalIndexes::Offered : JournalIndexes::Kept;
 }

@@ -37,6 +37,12 @@ void ReadSavedFilter(const StoredRowRead &row, const QString &intervalColumn, TS
     f.CONTRAGENTID = row.integer(QStringLiteral("CONTRAGENTID"));
 }
 
+int SavedDescriptionWidth()
+{
+    static const int width = UserParamTable().column(QStringLiteral("OPERDESC")).length;
+    return width;
+}
+
 void SetSavedFilter(StoredRow &row, const QString &intervalColumn, const TSavedFilter &f)
 {
     const QDate from = StoredFilterDate(f.DATEFROM), to = StoredFilterDate(f.DATETO);
@@ -44,7 +50,7 @@ void SetSavedFilter(StoredRow &row, const QString &intervalColumn, const TSavedF
         .setDate("DATEFROM", from)
         .setDate("DATETO", to)
         .setInt("ISDESCRIPTION", f.ISDESCRIPTION)
-        .setText("OPERDESC", CutStoredDescription(f.OPERDESC))
+        .setText("OPERDESC", CutStoredDescription(f.OPERDESC, SavedDescriptionWidth()))
         .setInt("ISARTICLE", f.ISARTICLE)
         .setInt("ARTICLEID", f.ARTICLEID)
         .setInt("ISPROJECT", f.ISPROJECT)

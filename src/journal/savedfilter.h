@@ -37,6 +37,10 @@ struct TSavedFilter {
 // The shared part from a saved row; `intervalColumn` names the period's
 // switch in its table.
 void ReadSavedFilter(const StoredRowRead &row, const QString &intervalColumn, TSavedFilter &filter);
+// What a saved filter keeps of the description it looks for, in stored
+// characters: the journal's filters and the debt pages' have one column for
+// it (OPERDESC).
+int SavedDescriptionWidth();
 // The shared part into a row to write, every value whatever its switch; a
 // date text that is no date throws DbError before anything is set.
 void SetSavedFilter(StoredRow &row, const QString &intervalColumn, const TSavedFilter &filter);

@@ -1,5 +1,6 @@
 #include "databasefile.h"
 #include "dbbackend.h"
+#include "desktopfile.h"
 #include "dmunit.h"
 #include "language.h"
 #include "programstate.h"
@@ -9,46 +10,22 @@
 #include <QStringList>
 #include <cerrno>
 #include <fcntl.h>
-#include <sqlite3.h>
 #include <unistd.h>
 
 namespace {
 
-bool isLockCode(int code)
-{
-    return (code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED;
-}
-
 // The tables every version of this program's database has had.
 const char *const kOwnTables[] = {"OPERATION", "ACCOUNT", "OCURRENCY", "OUSER"};
 
-// The first column of every row of `sql`, as text; false (with *code) when
-// the engine refuses.
-bool column(sqlite3 *db, const char *sql, QStringList *out, int *code)
-{
-    sqlite3_stmt *st = nullptr;
-    int rc = sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
-    while (rc == SQLITE_OK && (rc = sqlite3_step(st)) == SQLITE_ROW) {
-        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(st, 0));
-        *out << QString::fromUtf8(text ? text : "");
-        rc = SQLITE_OK;
-    }
-    sqlite3_finalize(st);
-    *code = rc;
-    return rc == SQLITE_DONE;
-}
-
 // What a refused first read says about the file.
-DatabaseFileState stateOfRefusal(int code)
+DatabaseFileState stateOfRefusal(FileAnswer answer)
 {
-    if (code == SQLITE_READONLY_ROLLBACK)
+    switch (answer) {
+    case FileAnswer::Unrecoverable:
         return DatabaseFileState::Unrecoverable;
-    switch (code & 0xff) {
-    case SQLITE_NOTADB:
+    case FileAnswer::NotDatabase:
         return DatabaseFileState::Foreign;
-    case SQLITE_CANTOPEN:
-    case SQLITE_PERM:
-    case SQLITE_AUTH:
+    case FileAnswer::NotReadable:
         return DatabaseFileState::Unreadable;
     default:
         // Cut short, garbled, or failing as it is read.
@@ -56,14 +33,14 @@ DatabaseFileState stateOfRefusal(int code)
     }
 }
 
-DatabaseFileCheck look(sqlite3 *db)
+DatabaseFileCheck look(DesktopFileLook &file)
 {
     DatabaseFileCheck r;
     QStringList tables;
-    int code = SQLITE_OK;
-    if (!column(db, "SELECT UPPER(name) FROM sqlite_master WHERE type = 'table'", &tables, &code)) {
-        if (!isLockCode(code))
-            r.state = stateOfRefusal(code);
+    const FileAnswer answer = file.tableNames(&tables);
+    if (answer != FileAnswer::Done) {
+        if (answer != FileAnswer::Locked)
+            r.state = stateOfRefusal(answer);
         return r;
     }
     for (const char *t : kOwnTables) {
@@ -73,12 +50,13 @@ DatabaseFileCheck look(sqlite3 *db)
         }
     }
     QStringList values;
-    if (tables.contains(QLatin1String("VERSION")) && column(db, "SELECT MAX(INFO) FROM VERSION", &values, &code) &&
-        !values.isEmpty())
+    if (tables.contains(QLatin1String("VERSION")) &&
+        file.firstColumn("SELECT MAX(INFO) FROM VERSION", &values) == FileAnswer::Done && !values.isEmpty())
         r.version = values.first().toInt();
     values.clear();
     if (tables.contains(QLatin1String("OLANGUAGE")) &&
-        column(db, "SELECT ID FROM OLANGUAGE WHERE ISMAIN = 1 ORDER BY ID", &values, &code) && !values.isEmpty()) {
+        file.firstColumn("SELECT ID FROM OLANGUAGE WHERE ISMAIN = 1 ORDER BY ID", &values) == FileAnswer::Done &&
+        !values.isEmpty()) {
         const int id = values.first().toInt();
         r.language = LanguageOfId(id);
     }
@@ -108,10 +86,7 @@ void rollBackInterruptedCommit(const QByteArray &name)
     const QFileInfo journal(QFile::decodeName(name) + QStringLiteral("-journal"));
     if (!journal.exists() || journal.size() == 0)
         return;
-    sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK)
-        sqlite3_exec(db, "SELECT COUNT(*) FROM sqlite_master", nullptr, nullptr, nullptr);
-    sqlite3_close_v2(db);
+    DesktopFileLook(name, DesktopFileLook::Access::ReadWrite).readSchema();
 }
 
 } // namespace
@@ -143,15 +118,11 @@ DatabaseFileCheck CheckDatabaseFile(const QString &path)
     {
         // Read-only and without waiting: the check must never change the
         // file nor stand behind another program's lock.
-        sqlite3 *db = nullptr;
-        const int rc = sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-        if (rc == SQLITE_OK) {
-            sqlite3_extended_result_codes(db, 1);
-            r = look(db);
-        } else {
-            r.state = stateOfRefusal(rc);
-        }
-        sqlite3_close_v2(db);
+        DesktopFileLook file(name, DesktopFileLook::Access::ReadOnly);
+        if (file.opened() == FileAnswer::Done)
+            r = look(file);
+        else
+            r.state = stateOfRefusal(file.opened());
     }
     if (r.state == DatabaseFileState::Usable && !DatabaseFileWritable(path))
         r.state = DatabaseFileState::ReadOnly;
@@ -245,16 +216,16 @@ namespace {
 [[maybe_unused]] const bool g_wordingRegistered = (SetFileFailureWording(&DatabaseFileFailureText), true);
 } // namespace
 
-QString DatabaseFileFailureText(int code, const QString &absolutePath)
+QString DatabaseFileFailureText(FileFailure failure, const QString &absolutePath)
 {
     const Language language = state().language();
     const auto say = [&](const QString &ru, const QString &en) {
         return TextIn(language, ru.arg(absolutePath), en.arg(absolutePath));
     };
     const bool gone = !QFileInfo::exists(absolutePath);
-    // SQLite tells a file that is no longer the one it opened: moved away,
-    // deleted, or another file put in its place.
-    if (code == SQLITE_READONLY_DBMOVED && !gone)
+    // The engine tells a file that is no longer the one it opened: moved
+    // away, deleted, or another file put in its place.
+    if (failure == FileFailure::Moved && !gone)
         return say(QStringLiteral("Файл базы данных %1 заменён другим файлом, пока программа работала: на его "
                                   "месте теперь не тот файл, который она открыла.\n"
                                   "Команда не выполнена. Верните прежний файл на место или, если замена сделана "
@@ -263,34 +234,32 @@ QString DatabaseFileFailureText(int code, const QString &absolutePath)
                                   "file now there is not the one it opened.\n"
                                   "The command was not carried out. Put the earlier file back or, if the file was "
                                   "replaced on purpose, start the program again."));
-    if (code == SQLITE_READONLY_DBMOVED || ((code & 0xff) == SQLITE_CANTOPEN && gone))
+    if (failure == FileFailure::Moved || (failure == FileFailure::CannotOpen && gone))
         return say(QStringLiteral("Файл базы данных %1 не найден: он удалён или перемещён.\n"
                                   "Команда не выполнена. Верните файл на место и запустите программу снова."),
                    QStringLiteral("The database file %1 is not there: it was deleted or moved.\n"
                                   "The command was not carried out. Put the file back and start the program again."));
-    switch (code & 0xff) {
-    case SQLITE_FULL:
+    switch (failure) {
+    case FileFailure::Full:
         return say(QStringLiteral("На диске не осталось места для файла базы данных %1: изменение не сохранено."),
                    QStringLiteral("No space is left on the disk for the database file %1: the change was not saved."));
-    case SQLITE_BUSY:
+    case FileFailure::Busy:
         return say(QStringLiteral("Файл базы данных %1 занят другой программой: команда не выполнена.\n"
                                   "Повторите её, когда та программа освободит файл."),
                    QStringLiteral("Another program is using the database file %1: the command was not carried out.\n"
                                   "Repeat it when that program lets go of the file."));
-    case SQLITE_READONLY:
-    case SQLITE_PERM:
-    case SQLITE_CANTOPEN:
+    case FileFailure::NotWritable:
+    case FileFailure::CannotOpen:
         return say(QStringLiteral("Программа не может записать файл базы данных %1 или создать рядом с ним "
                                   "файл журнала: нет права на запись. Изменение не сохранено."),
                    QStringLiteral("The program cannot write the database file %1 or create its journal beside it: "
                                   "no right to write. The change was not saved."));
-    case SQLITE_IOERR:
+    case FileFailure::InputOutput:
         return say(QStringLiteral("Файл базы данных %1 не удаётся прочесть или записать: ошибка ввода-вывода. "
                                   "Команда не выполнена."),
                    QStringLiteral("The database file %1 cannot be read or written: an input/output error. "
                                   "The command was not carried out."));
-    case SQLITE_CORRUPT:
-    case SQLITE_NOTADB:
+    case FileFailure::Damaged:
         return say(QStringLiteral("Файл базы данных %1 повреждён: программа не может его прочесть. "
                                   "Команда не выполнена; восстановите файл из резервной копии."),
                    QStringLiteral("The database file %1 is damaged: the program cannot read it. "

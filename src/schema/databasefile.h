@@ -6,6 +6,7 @@
 // engine error, and nothing is written to it. Only a commit that a crash cut
 // short is finished first: SQLite rolls its journal back, as it would on the
 // program's own first read.
+#include "dbbackend.h"
 #include "dberror.h"
 #include "language.h"
 
@@ -51,8 +52,8 @@ QString ReadOnlyWriteRefusal(const QString &absolutePath, Language language);
 // refused to the user (the right the program or the server found missing).
 QString FailureTextOr(const std::exception &failure, const QString &fixedText);
 
-// The text for an SQLite result code (extended or primary) that is about the
-// file at absolutePath; empty for any other code. In the interface language,
-// both before it is known. The desktop backend tells its file failures with
-// it (registered with the data layer by this file).
-QString DatabaseFileFailureText(int sqliteCode, const QString &absolutePath);
+// The text for a failure about the file at absolutePath; empty for one that
+// is not about it. In the interface language, both before it is known. The
+// desktop backend tells its file failures with it (registered with the data
+// layer by this file).
+QString DatabaseFileFailureText(FileFailure failure, const QString &absolutePath);

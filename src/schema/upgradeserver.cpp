@@ -434,6 +434,54 @@ void nameIndexes()
     }
 }
 
+// The described column a server column is, when it is a number of a
+// described table; null for any other.
+const StoredColumn *describedNumber(const QString &table, const QString &name)
+{
+    const Dialect &dialect = conn().dialect();
+    for (const StoredTable *t : StoredTables()) {
+        if (t->name != table)
+            continue;
+        for (const StoredColumn &c : t->columns)
+            if (c.type == ColumnType::Number && t->columnOn(c.name, dialect) == name)
+                return &c;
+    }
+    return nullptr;
+}
+
+// Every number column of a described table declared with the digits its
+// description gives: the upgrade above declares the rates and percents
+// decimal(10,8), which the server keeps in the same 64-bit integers as
+// decimal(15,8), so such a column is declared anew in place, its values as
+// they were. Run at every administrator's login, as the name indexes are;
+// a column declared so already is left alone. One with fewer decimals than
+// described (the arriving commission percent of versions 3 and 4,
+// decimal(15,2)) could only be built anew, which the rights triggers that
+// read it prevent: it keeps two decimals.
+void describedNumbers()
+{
+    QStringList alters;
+    {
+        Statement st(conn(), QStringLiteral("SELECT TRIM(RF.RDB$RELATION_NAME) AS T, TRIM(RF.RDB$FIELD_NAME) AS C, "
+                                            "F.RDB$FIELD_PRECISION AS FPREC, F.RDB$FIELD_SCALE AS FSCALE "
+                                            "FROM RDB$RELATION_FIELDS RF "
+                                            "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
+                                            "WHERE F.RDB$FIELD_SCALE < 0"));
+        st.exec();
+        while (st.next()) {
+            const QString table = st.toText("T"), name = st.toText("C");
+            const StoredColumn *c = describedNumber(table, name);
+            if (c && -st.toInt("FSCALE") == c->decimals && st.toInt("FPREC") < c->digits)
+                alters << QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 TYPE decimal(%3,%4)")
+                              .arg(table, name)
+                              .arg(c->digits)
+                              .arg(c->decimals);
+        }
+    }
+    for (const QString &sql : alters)
+        run(sql);
+}
+
 } // namespace
 
 void UpgradeFirebirdDatabase()
@@ -474,11 +522,13 @@ void UpgradeFirebirdDatabase()
         case 9:
             ensureServerRights();
             nameIndexes();
+            describedNumbers();
             return; // current: nothing to tell
         default:
             return; // 2, 1 and 0 (an empty table) are left alone
         }
         nameIndexes();
+        describedNumbers();
     } catch (const DbError &e) {
         if (e.sql().isEmpty())
             throw;

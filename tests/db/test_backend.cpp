@@ -298,6 +298,57 @@ TEST_P(Backend, TextBytesOfARowStayValidWhileTheRowIsRead)
     EXPECT_EQ(QString::fromUtf8(d.data(), qsizetype(d.size())).toDouble(), 12345.0);
 }
 
+// A read cut to its first rows, by a number written or bound, gives those
+// rows on either engine, in its order.
+TEST_P(Backend, TheDialectsRowLimitsCutAReadOnItsEngine)
+{
+    for (int id = 1; id <= 5; ++id)
+        insert(id);
+    const Dialect &dialect = db().dialect();
+    const QString read = QStringLiteral("SELECT ID FROM TB_ROWS ORDER BY ID DESC");
+    const struct {
+        int limit;
+        qint64 rows, last;
+    } cases[] = {{1, 1, 5}, {3, 3, 3}, {9, 5, 1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.limit);
+        for (const bool bound : {false, true}) {
+            Statement st(db(), read + (bound ? dialect.boundRowLimit(QStringLiteral("N")) : dialect.rowLimit(c.limit)));
+            if (bound)
+                st.bindInt("N", c.limit);
+            st.exec();
+            qint64 rows = 0, last = 0;
+            while (st.next()) {
+                ++rows;
+                last = st.toInt("ID");
+            }
+            EXPECT_EQ(rows, c.rows) << (bound ? "bound" : "written");
+            EXPECT_EQ(last, c.last) << (bound ? "bound" : "written");
+        }
+    }
+}
+
+// The pages the connection's cache holds, as the dialect reads them: the
+// desktop engine's figure is pages, or kibibytes when it is negative.
+TEST_P(Backend, TheDialectReadsTheCachesPages)
+{
+    const Dialect &dialect = db().dialect();
+    const QString read = QStringLiteral("SELECT %1 AS C").arg(dialect.cachePagesExpression()) + dialect.oneRowFrom();
+    if (dialect.isServer()) {
+        EXPECT_GT(Scalar(db(), read), 0);
+        return;
+    }
+    const qint64 pageSize = Scalar(db(), QStringLiteral("PRAGMA page_size"));
+    const struct {
+        int setting;
+        qint64 pages;
+    } cases[] = {{300, 300}, {-4096, 4096 * 1024 / pageSize}, {-1, 1024 / pageSize}};
+    for (const auto &c : cases) {
+        Exec(db(), QStringLiteral("PRAGMA cache_size=%1").arg(c.setting));
+        EXPECT_EQ(Scalar(db(), read), c.pages) << c.setting;
+    }
+}
+
 TOBRIX_BOTH_KINDS(Backend);
 
 class ServerBackend : public Backend {};

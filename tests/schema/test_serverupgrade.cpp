@@ -11,11 +11,13 @@
 #include "programsettings.h"
 #include "programstate.h"
 #include "schemainfo.h"
+#include "scriptrunner.h"
 #include "statement.h"
 #include "testdb.h"
 #include "upgrade.h"
 #include "upgradeserver.h"
 
+#include <QFile>
 #include <QRegularExpression>
 #include <QStringList>
 #include <cmath>
@@ -120,8 +122,8 @@ void expectCurrentVersion(int layout)
     EXPECT_EQ(actual.size(), expected.size()) << "no table beyond the schema's";
 
     for (const char *c : {"RATETO", "RATEFROM", "COMMISSION"})
-        EXPECT_EQ(declared("OPERATION", c), "decimal(10,8)") << c;
-    EXPECT_EQ(declared("OPERATION", "COMMISSIONTO"), layout == 5 ? "decimal(10,8)" : "decimal(15,2)");
+        EXPECT_EQ(declared("OPERATION", c), "decimal(15,8)") << c;
+    EXPECT_EQ(declared("OPERATION", "COMMISSIONTO"), layout == 5 ? "decimal(15,8)" : "decimal(15,2)");
     EXPECT_EQ(declared("OPERATION", "DESCRIPTION"), "varchar(255) UTF8");
     // The names the exchange import looks up are indexed.
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME IN ('IX_ACCOUNT_DESCRIPTION', "
@@ -282,6 +284,60 @@ TEST_F(ServerUpgrade, MissingVersionTableEndsWithTheStatementsError)
     }
     EXPECT_TRUE(fake.messages.isEmpty()) << "no success message";
     EXPECT_EQ(DumpServerDatabase(), before);
+}
+
+// A database the previous release brought to the current version keeps its
+// rates and percents as decimal(10,8): the administrator's next login
+// declares them with the digits the program checks, each value as it was,
+// without a word, and the login after finds nothing to do.
+TEST_F(ServerUpgrade, CurrentVersionGetsTheDescribedDigitsOfItsRates)
+{
+    QString why;
+    const QString path = FreshServerDatabase(&why);
+    REQUIRE_DATABASE(path, why);
+    open(path);
+    Statement(conn(), "INSERT INTO OPERATION (ID, OPERTYPE, RATETO, RATEFROM) VALUES (1, 1, 1234567.12345678, 0.00000001)")
+        .exec();
+    // As the earlier upgrade declared them, through a copy of the values;
+    // the rights trigger that reads them is set aside meanwhile and comes
+    // back with the rights script.
+    Statement(conn(), "CREATE OR ALTER TRIGGER TBX_OPERATION_RIGHTS FOR OPERATION ACTIVE BEFORE INSERT OR UPDATE OR DELETE "
+                      "POSITION 10 AS BEGIN END")
+        .exec();
+    for (const char *c : {"RATETO", "RATEFROM"}) {
+        for (const QString &sql : {QStringLiteral("ALTER TABLE OPERATION ADD NEWCOL decimal(10,8)"),
+                                   QStringLiteral("UPDATE OPERATION SET NEWCOL = %1"),
+                                   QStringLiteral("ALTER TABLE OPERATION DROP %1"),
+                                   QStringLiteral("ALTER TABLE OPERATION ADD %1 decimal(10,8)"),
+                                   QStringLiteral("UPDATE OPERATION SET %1 = NEWCOL"),
+                                   QStringLiteral("ALTER TABLE OPERATION DROP NEWCOL")})
+            Statement(conn(), sql.contains(u'%') ? sql.arg(QLatin1String(c)) : sql).exec();
+        ASSERT_EQ(declared("OPERATION", c), "decimal(10,8)") << c;
+    }
+    QFile rights(QStringLiteral(TOBRIX_SOURCE_DIR "/sql/server_rights.sql"));
+    ASSERT_TRUE(rights.open(QIODevice::ReadOnly));
+    RunSqlScript(conn(), QString::fromUtf8(rights.readAll()), {}, false);
+    FreeDataModule();
+    open(path);
+    FakeUi fake;
+    UpgradeFirebirdDatabase();
+    EXPECT_TRUE(fake.messages.isEmpty());
+    EXPECT_EQ(version(), kServerSchemaVersion);
+    for (const char *c : {"RATETO", "RATEFROM"})
+        EXPECT_EQ(declared("OPERATION", c), "decimal(15,8)") << c;
+    const QStringList disagreeing = ColumnSizesDisagreeing();
+    EXPECT_TRUE(disagreeing.isEmpty()) << disagreeing.join(u'\n').toStdString();
+    Statement st(conn(), "SELECT RATETO, RATEFROM FROM OPERATION WHERE ID = 1");
+    st.exec();
+    ASSERT_TRUE(st.next());
+    EXPECT_EQ(round8(st.toDouble("RATETO")), round8(1234567.12345678));
+    EXPECT_EQ(round8(st.toDouble("RATEFROM")), 1);
+    st.finish();
+
+    const QString after = DumpServerDatabase();
+    UpgradeFirebirdDatabase();
+    EXPECT_TRUE(fake.messages.isEmpty());
+    EXPECT_EQ(DumpServerDatabase(), after);
 }
 
 class ServerUpgradeFrom : public ServerUpgrade, public ::testing::WithParamInterface<int> {};

@@ -156,6 +156,7 @@ namespace {
 struct DeclaredSize {
     int length = 0;   // characters of a text column; 0 for others
     int decimals = 0; // of a scaled number (server kind)
+    int digits = 0;   // of a scaled number (server kind)
     ColumnType kind = ColumnType::Integer; // what the declaration holds
     bool known = false; // the declaration is one of the kinds below
 };
@@ -236,13 +237,14 @@ std::map<QString, DeclaredSize> DeclaredSizes(const QString &table)
     if (conn().dialect().isServer()) {
         Statement st(conn(), QStringLiteral(
                                  "SELECT TRIM(RF.RDB$FIELD_NAME) AS C, F.RDB$CHARACTER_LENGTH AS L, "
-                                 "F.RDB$FIELD_SCALE AS S, F.RDB$FIELD_TYPE AS T FROM RDB$RELATION_FIELDS RF "
+                                 "F.RDB$FIELD_SCALE AS S, F.RDB$FIELD_PRECISION AS P, F.RDB$FIELD_TYPE AS T "
+                                 "FROM RDB$RELATION_FIELDS RF "
                                  "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
                                  "WHERE RF.RDB$RELATION_NAME = :T"));
         st.bindText("T", table);
         st.exec();
         while (st.next()) {
-            DeclaredSize d{int(st.toInt("L")), -int(st.toInt("S"))};
+            DeclaredSize d{int(st.toInt("L")), -int(st.toInt("S")), int(st.toInt("P"))};
             ServerKind(d, int(st.toInt("T")), int(st.toInt("S")));
             sizes[st.toText("C").toUpper()] = d;
         }
@@ -288,10 +290,12 @@ QStringList ColumnSizesDisagreeing()
                 out << where + QStringLiteral("described as %1, declared otherwise").arg(KindName(c.type));
                 continue;
             }
-            if ((c.type == ColumnType::Text || c.type == ColumnType::Stored) && d->second.length != c.length)
-                out << where + QStringLiteral("described %1 characters, declared %2").arg(c.length).arg(d->second.length);
+            if ((c.type == ColumnType::Text || c.type == ColumnType::Stored) && d->second.length != c.declaredLength())
+                out << where + QStringLiteral("described %1 characters, declared %2").arg(c.declaredLength()).arg(d->second.length);
             if (c.type == ColumnType::Number && dialect.isServer() && d->second.decimals != c.decimals)
                 out << where + QStringLiteral("described %1 decimals, declared %2").arg(c.decimals).arg(d->second.decimals);
+            if (c.type == ColumnType::Number && dialect.isServer() && d->second.digits != c.digits)
+                out << where + QStringLiteral("described %1 digits, declared %2").arg(c.digits).arg(d->second.digits);
         }
     }
     return out;

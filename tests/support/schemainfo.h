@@ -20,9 +20,9 @@ SchemaColumns ActualSchemaColumns();
 // Every column of a described table (storedtable.h) whose declaration in
 // the database dm is on disagrees with the description, as "TABLE.COLUMN:
 // described ..., declared ...": on both kinds what the declaration holds
-// (an integer, a number, a date, a text, bytes) and a text's length, and a
-// number's decimals on the server (the desktop's REAL keeps none). Empty
-// when they all agree.
+// (an integer, a number, a date, a text, bytes) and a text's declared
+// length, and a number's digits and decimals on the server (the desktop's
+// REAL keeps neither). Empty when they all agree.
 QStringList ColumnSizesDisagreeing();
 
 // Every schema object and every row of every table of the desktop database

@@ -18,6 +18,10 @@
 #include <sqlite3.h>
 #include <cstdlib>
 #include <ctime>
+#include <fcntl.h>
+#include <unistd.h>
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -215,30 +219,62 @@ void BenchResetPeakRss()
         f.write("5");
 }
 
+double StreamSameBytes(const QString &written, int repeats)
+{
+    const QByteArray from = QFile::encodeName(written);
+    const QByteArray temp = from + ".least.tmp", target = from + ".least";
+    std::vector<char> chunk(size_t(1) << 20);
+    double best = 1e300;
+    for (int repeat = 0; repeat < repeats; ++repeat) {
+        const int in = ::open(from.constData(), O_RDONLY);
+        if (in < 0)
+            return 0;
+        QElapsedTimer t;
+        qint64 ns = 0;
+        t.start();
+        const int out = ::open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ns += t.nsecsElapsed();
+        bool ok = out >= 0;
+        for (;;) {
+            const ssize_t n = ::read(in, chunk.data(), chunk.size());
+            if (n <= 0 || !ok)
+                break;
+            t.restart();
+            for (ssize_t done = 0; done < n && ok;) {
+                const ssize_t w = ::write(out, chunk.data() + done, size_t(n - done));
+                ok = w > 0;
+                done += w;
+            }
+            ns += t.nsecsElapsed();
+        }
+        ::close(in);
+        t.restart();
+        ok = ok && ::fsync(out) == 0;
+        ok = ::close(out) == 0 && ok;
+        ok = ok && ::rename(temp.constData(), target.constData()) == 0;
+        ns += t.nsecsElapsed();
+        ::unlink(temp.constData());
+        ::unlink(target.constData());
+        if (!ok) {
+            std::fprintf(stderr, "cannot write %s\n", target.constData());
+            return 0;
+        }
+        best = std::min(best, double(ns) / 1e6);
+    }
+    return best;
+}
+
 QString PlainJournalSql()
 {
     return QStringLiteral(
-        "SELECT o.*, a.DESCRIPTION, ta.DESCRIPTION, ct.DESCRIPTION, cf.DESCRIPTION, ar.DESCRIPTION, "
-        "pr.DESCRIPTION, co.DESCRIPTION, u.DESCRIPTION, eu.DESCRIPTION FROM OPERATION o "
+        "SELECT o.ID, o.OPERTYPE, o.PLAN, o.DEBTSTATE, o.OPERDATE, o.OPERNUMBER, o.DESCRIPTION, o.SUMTO, "
+        "ct.DESCRIPTION, o.SUMFROM, cf.DESCRIPTION, ar.DESCRIPTION, pr.DESCRIPTION, co.DESCRIPTION, a.DESCRIPTION, "
+        "ta.DESCRIPTION, u.DESCRIPTION, eu.DESCRIPTION, o.EDITDATE FROM OPERATION o "
         "LEFT JOIN ACCOUNT a ON a.ID = o.ACCOUNTID LEFT JOIN ACCOUNT ta ON ta.ID = o.TACCOUNTID "
         "LEFT JOIN OCURRENCY ct ON ct.ID = o.CURRTOID LEFT JOIN OCURRENCY cf ON cf.ID = o.CURRFROMID "
         "LEFT JOIN ARTICLE ar ON ar.ID = o.ARTICLEID LEFT JOIN PROJECT pr ON pr.ID = o.PROJECTID "
         "LEFT JOIN CONTRAGENT co ON co.ID = o.CONTRAGENTID LEFT JOIN OUSER u ON u.ID = o.OUSERID "
         "LEFT JOIN OUSER eu ON eu.ID = o.EDITOUSERID ORDER BY o.OPERDATE, o.ID");
-}
-
-QString PlainDebtSql(bool ours)
-{
-    // A debt owed to us is an outgoing operation (its currency the one it
-    // leaves in), our debt an incoming one.
-    return QStringLiteral(
-               "SELECT o.*, a.DESCRIPTION, ar.DESCRIPTION, pr.DESCRIPTION, co.DESCRIPTION, c.DESCRIPTION, "
-               "u.DESCRIPTION, eu.DESCRIPTION FROM OPERATION o "
-               "LEFT JOIN ACCOUNT a ON a.ID = o.ACCOUNTID LEFT JOIN ARTICLE ar ON ar.ID = o.ARTICLEID "
-               "LEFT JOIN PROJECT pr ON pr.ID = o.PROJECTID LEFT JOIN CONTRAGENT co ON co.ID = o.CONTRAGENTID "
-               "LEFT JOIN OCURRENCY c ON c.ID = o.%1 LEFT JOIN OUSER u ON u.ID = o.OUSERID "
-               "LEFT JOIN OUSER eu ON eu.ID = o.EDITOUSERID WHERE o.OPERTYPE = %2 ORDER BY o.OPERDATE, o.ID")
-        .arg(ours ? QStringLiteral("CURRTOID") : QStringLiteral("CURRFROMID"), ours ? QStringLiteral("7") : QStringLiteral("6"));
 }
 
 QString ScannedSql(const QString &sql, bool server)

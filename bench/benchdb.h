@@ -48,9 +48,12 @@ bool StartBenchProgram(const BenchDb &b);
 // for the least SQL (rawdb.h). Exits after printing why when it cannot open.
 std::unique_ptr<RawDb> RawBenchConnection(const BenchDb &b);
 
-// The journal's rows with the names the list shows, every account, in the
-// order of their days: the plain SQL an engineer would write for it, apart
-// from the program's statements, for the benchmarks' least SQL.
+// The journal's rows with the columns its grid shows (the key, the kind's
+// picture's type, plan and state, date, number, description, sums with
+// their currencies, the names, the editor and the time of the change),
+// every account, in the order of their days: the plain SQL an engineer
+// would write for it, apart from the program's statements, for the
+// benchmarks' least SQL.
 QString PlainJournalSql();
 
 // The same text read as a plain table scan: SQLite's NOT INDEXED on the
@@ -59,11 +62,6 @@ QString PlainJournalSql();
 // reads faster cannot hide a slow plan of the program. Texts that do not
 // read "FROM OPERATION o " are returned as they are.
 QString ScannedSql(const QString &sql, bool server);
-
-// The debt rows of a debt page (`ours`: our debts, otherwise those owed to
-// us) with the names the list shows, in the order of their days: plain SQL
-// written apart from the program's statements.
-QString PlainDebtSql(bool ours);
 
 // The program's statements and the plan each kind gives them, printed
 // after a step ran between BenchCaptureSql(true) and (false): on the desktop
@@ -94,6 +92,14 @@ long BenchRssMb();
 // (so that the least SQL's own memory is not counted as the program's).
 long BenchPeakRssMb();
 void BenchResetPeakRss();
+
+// The least of writing a file the program wrote: the same bytes streamed
+// into a new file beside it by a plain writer (1 MB chunks with write(2),
+// one fsync, then renamed into place, as the program's writer does), the
+// best of `repeats`. Only the writing is timed: the chunks come from the
+// program's file, read between the writes, so no copy of the whole file is
+// ever in memory.
+double StreamSameBytes(const QString &written, int repeats = 3);
 
 // Milliseconds of processor time this process has used so far.
 double ProcessCpuMs();

@@ -165,8 +165,10 @@ void FilterRows(const BenchDb &b, TMainForm &form, int repeats)
         StoreJournalFilter(user, -1, f, GetUserParamCount(user, -1) > 0);
         // The list read and its last rows with their names and readable
         // descriptions, as the least SQL reads them (painting apart).
+        // The whole order is in before the step ends, as the least reads it whole.
         auto load = [&form] {
             form.ActionNullAccountExecute();
+            form.JournalModel()->CompleteOrder();
             const TJournalModel *m = form.JournalModel();
             for (int r = std::max(0, m->rowCount() - 256); r < m->rowCount(); ++r) {
                 m->Description(r);
@@ -393,15 +395,21 @@ int main(int argc, char **argv)
     }
     form->JournalPage->LocateLast();
     {
-        // The least SQL of that list, written apart from the program's, on
-        // the database's own client library, every value read (the second
-        // run, warm).
+        // The least SQL of what the first rows are, written apart from the
+        // program's, on the database's own client library, every value read
+        // (the second run, warm): the screen the list opens on, its last 256
+        // rows with the columns the grid shows. The whole order is timed
+        // against a whole read by the filter steps below and by rowsbench.
         const std::unique_ptr<RawDb> raw = RawBenchConnection(b);
-        const QString sql = PlainJournalSql();
+        QString sql = PlainJournalSql();
+        sql.replace(QStringLiteral("ORDER BY o.OPERDATE, o.ID"),
+                    QStringLiteral("ORDER BY o.OPERDATE DESC, o.ID DESC") +
+                        (b.Server ? QStringLiteral(" ROWS 256") : QStringLiteral(" LIMIT 256")));
         long rows = 0;
         RawReadAll(*raw, sql);
-        const double least = timed("least SQL: all accounts, by date", [&] { rows = RawReadAll(*raw, sql); });
-        std::printf("  rows: %ld, program/least %.2fx\n", rows, least > 0 ? all / least : 0.0);
+        const double least = timed("least SQL: the last 256 rows of all accounts, by date",
+                                   [&] { rows = RawReadAll(*raw, sql); });
+        std::printf("  rows: %ld, first rows against it %.2fx\n", rows, least > 0 ? first / least : 0.0);
     }
     timed("paint the grid", [&] { form->DBGrid->grab(); });
     FilterRows(b, *form, repeats);

@@ -1,10 +1,12 @@
 // Times a list's printout on a generated database: preparing, finding the
 // pages, laying them out, writing the PDF (the first and the next print
 // command of the process) and the preview, against the
-// least SQL that reads the same rows (plain SQL written apart from the
-// program's, timed as planned and as a table scan, the faster counting, and
-// checked to read as many rows as the program lists), and for the PDF that
-// read plus writing the same bytes. Each step prints the process's peak
+// least SQL that reads the printed columns of the same rows (plain SQL
+// written apart from the program's, timed as planned and as a table scan,
+// the faster counting, and checked to read as many rows as the program
+// lists), and for the PDF that read plus the same bytes streamed by a plain
+// writer (StreamSameBytes); the journal's PDF is also shown in its parts:
+// the program's read of the printed rows, laying out and painting, writing. Each step prints the process's peak
 // memory through it (VmHWM, reset before the step) and what was resident
 // before. What Qt's PDF writer costs by itself is shown apart: the same
 // pages with nothing but their page header and footer written as a PDF, and
@@ -36,12 +38,10 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QPrinter>
-#include <QSaveFile>
 #include <climits>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 #ifdef TOBRIX_HAVE_MALLOC_TRIM
 #include <malloc.h>
@@ -96,10 +96,10 @@ private:
     mutable NullEngine m_engine;
 };
 
-// The least SQL: plain SQL for the list's rows, written apart from the
-// program's statements, read on the database's own client with every value
-// (warm), as planned and as a table scan; the faster counts. It must give
-// the rows the program lists, or the bench stops.
+// The least SQL: plain SQL for the list's printed columns, read on the
+// database's own client with every value (warm), as planned and as a table
+// scan; the faster counts. It must give the rows the program lists, or the
+// bench stops.
 double LeastRead(RawDb &raw, const QString &sql, int programRows)
 {
     const QString scanned = ScannedSql(sql, raw.server());
@@ -114,24 +114,49 @@ double LeastRead(RawDb &raw, const QString &sql, int programRows)
     return std::min(planned, scan);
 }
 
-// The least of writing the file: its bytes, read into fresh memory, saved
-// whole beside it (as the program replaces its file only when whole).
-double WriteSameBytes(const QString &written)
+// The printed columns of the list's rows, by plain SQL written apart from
+// the program's statements: for the journal its date, number, kind,
+// description, income and outlay with their currencies, article, project,
+// contragent and account; for a debt page its date, description (with the
+// chain it continues), state, principal and currency, rate and period,
+// fine, paid, due and return dates and contragent.
+QString PrintedJournalSql()
 {
-    QFile in(written);
-    if (!in.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray bytes = in.readAll();
-    const QString copy = written + QStringLiteral(".least");
-    const double ms = TimeMs([&] {
-        QByteArray document(bytes.size(), Qt::Uninitialized);
-        std::memcpy(document.data(), bytes.constData(), size_t(bytes.size()));
-        QSaveFile f(copy);
-        if (!f.open(QIODevice::WriteOnly) || f.write(document) != document.size() || !f.commit())
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(copy));
+    return QStringLiteral(
+        "SELECT o.OPERDATE, o.OPERNUMBER, o.OPERTYPE, o.DESCRIPTION, o.SUMTO, ct.DESCRIPTION, o.SUMFROM, "
+        "cf.DESCRIPTION, ar.DESCRIPTION, pr.DESCRIPTION, co.DESCRIPTION, a.DESCRIPTION FROM OPERATION o "
+        "LEFT JOIN OCURRENCY ct ON ct.ID = o.CURRTOID LEFT JOIN OCURRENCY cf ON cf.ID = o.CURRFROMID "
+        "LEFT JOIN ARTICLE ar ON ar.ID = o.ARTICLEID LEFT JOIN PROJECT pr ON pr.ID = o.PROJECTID "
+        "LEFT JOIN CONTRAGENT co ON co.ID = o.CONTRAGENTID LEFT JOIN ACCOUNT a ON a.ID = o.ACCOUNTID "
+        "ORDER BY o.OPERDATE, o.ID");
+}
+
+// The same columns with the names' keys, the reference tables read once
+// beside, as a plain reader that looks names up in memory does.
+QString PrintedJournalKeyedSql()
+{
+    return QStringLiteral(
+        "SELECT o.OPERDATE, o.OPERNUMBER, o.OPERTYPE, o.DESCRIPTION, o.SUMTO, o.CURRTOID, o.SUMFROM, o.CURRFROMID, "
+        "o.ARTICLEID, o.PROJECTID, o.CONTRAGENTID, o.ACCOUNTID FROM OPERATION o ORDER BY o.OPERDATE, o.ID");
+}
+
+double NameTablesMs(RawDb &raw)
+{
+    return TimeMs([&] {
+        for (const char *table : {"OCURRENCY", "ARTICLE", "PROJECT", "CONTRAGENT", "ACCOUNT"})
+            RawReadAll(raw, QStringLiteral("SELECT ID, DESCRIPTION FROM %1").arg(QLatin1String(table)));
     });
-    QFile::remove(copy);
-    return ms;
+}
+
+QString PrintedDebtSql(bool ours)
+{
+    return QStringLiteral(
+               "SELECT o.OPERDATE, o.DESCRIPTION, o.OPERID, o.DEBTSTATE, o.%1, c.DESCRIPTION, o.PERCENTDEBT, "
+               "o.INPERIOD, o.FINESUM, o.PAYSUM, o.DATETO, o.RETURNDATE, co.DESCRIPTION FROM OPERATION o "
+               "LEFT JOIN OCURRENCY c ON c.ID = o.%2 LEFT JOIN CONTRAGENT co ON co.ID = o.CONTRAGENTID "
+               "WHERE o.OPERTYPE = %3 ORDER BY o.OPERDATE, o.ID")
+        .arg(ours ? QStringLiteral("SUMTO") : QStringLiteral("SUMFROM"),
+             ours ? QStringLiteral("CURRTOID") : QStringLiteral("CURRFROMID"), ours ? QStringLiteral("7") : QStringLiteral("6"));
 }
 
 struct Step {
@@ -163,8 +188,23 @@ Step Measured(const QString &what, F &&step)
 void printTable(const QString &list, int rows, int pages, qint64 pdfBytes, double read, double bytes,
                 const std::vector<Step> &steps);
 
+// The PDF's time in its parts, against the least's: the program's read of
+// the printed rows (its walk alone) against the least SQL; the laying out
+// (every page laid out one at a time, less the walk that finds the pages;
+// no least: plain SQL lays nothing out); and what is left of the PDF's
+// time, painting and writing, against the same bytes streamed.
+void printPdfParts(double pdfMs, double leastRead, double leastBytes, double programRead, double found, double laid)
+{
+    const double layout = laid - found, writing = pdfMs - programRead - layout;
+    std::printf("PDF parts: whole %.1f ms against %.1f ms, %.2fx; read %.1f ms against %.1f ms, %.2fx; "
+                "layout %.1f ms; painting and writing %.1f ms against %.1f ms streamed, %.2fx\n",
+                pdfMs, leastRead + leastBytes, pdfMs / (leastRead + leastBytes), programRead, leastRead,
+                programRead / leastRead, layout, writing, leastBytes, leastBytes > 0 ? writing / leastBytes : 0.0);
+}
+
 void printSteps(const QString &list, int rows, double read,
-                const std::function<TPreparedReport()> &prepare, const QString &pdf, bool apart)
+                const std::function<TPreparedReport()> &prepare, const QString &pdf, bool apart,
+                const std::function<double()> &programRead = {})
 {
     std::vector<Step> steps;
     TPreparedReport report;
@@ -191,7 +231,7 @@ void printSteps(const QString &list, int rows, double read,
     Step write = Measured(QStringLiteral("write the PDF (find, lay out, paint)"),
                           [&] { WriteReportPdf(report, pdf, [](int, int) { return true; }); });
     const qint64 pdfBytes = QFile(pdf).size();
-    const double bytes = WriteSameBytes(pdf);
+    const double bytes = StreamSameBytes(pdf);
     write.Least = read + bytes;
     steps.push_back(write);
     Step whole = write;
@@ -227,6 +267,12 @@ void printSteps(const QString &list, int rows, double read,
         view->viewport()->grab();
     }));
 
+    if (programRead) {
+        double walk = 1e300;
+        for (int i = 0; i < 3; ++i)
+            walk = std::min(walk, programRead());
+        printPdfParts(write.Ms, read, bytes, walk, steps[1].Ms, steps[2].Ms);
+    }
     if (!apart) {
         printTable(list, rows, pages, pdfBytes, read, bytes, steps);
         return;
@@ -280,7 +326,7 @@ void printTable(const QString &list, int rows, int pages, qint64 pdfBytes, doubl
         std::printf("| %-46s | %9.1f | %9.1f | %6.2fx | %8.1f | %6ld | %7ld |\n", qPrintable(s.What), s.Ms, least,
                     least > 0 ? s.Ms / least : 0.0, s.Ms > 0 ? pages * 1000.0 / s.Ms : 0.0, s.Before, s.Peak);
     }
-    std::printf("(least: the list's rows by the plain SQL; for the PDF also writing its bytes)\n");
+    std::printf("(least: the printed columns by the plain SQL; for the PDF also its bytes streamed)\n");
     std::fflush(stdout);
 }
 
@@ -315,7 +361,7 @@ int main(int argc, char **argv)
         model.Load(conn(), filter, QStringLiteral("OPERDATE"), QStringLiteral("ASC"));
         if (!model.CompleteOrder())
             return 1;
-        const double read = LeastRead(*raw, PlainDebtSql(ours), model.rowCount());
+        const double read = LeastRead(*raw, PrintedDebtSql(ours), model.rowCount());
         TDebtPrintData data;
         data.Rows = &model;
         data.Ours = ours;
@@ -342,9 +388,31 @@ int main(int argc, char **argv)
     data.TextLanguage = Language::Russian;
     data.Sum = JournalTotalSums(data.UserID, data.AccountID);
 
-    const double read = LeastRead(*raw, PlainJournalSql(), form->JournalRowCount());
+    const double joined = LeastRead(*raw, PrintedJournalSql(), form->JournalRowCount());
+    NameTablesMs(*raw);
+    const double keyed = LeastRead(*raw, PrintedJournalKeyedSql(), form->JournalRowCount()) + NameTablesMs(*raw);
+    std::printf("least SQL with the names joined %.1f ms, with their keys and the names read apart %.1f ms\n", joined,
+                keyed);
+    const double read = std::min(joined, keyed);
+    // The program's read of the printed rows alone: the walk a printout
+    // makes through the list, every printed value taken.
+    auto walk = [form] {
+        return TimeMs([&] {
+            TJournalRowWalk w(*form->JournalModel());
+            size_t bytes = 0;
+            while (w.Next()) {
+                const TJournalModel::Row &r = w.Fields();
+                bytes += w.Text(r.Description).size() + w.Text(r.OperNumber).size();
+                for (const auto slot : {TJournalModel::sCurrTo, TJournalModel::sCurrFrom, TJournalModel::sArticle,
+                                        TJournalModel::sProject, TJournalModel::sContragent, TJournalModel::sAccount})
+                    bytes += w.Name(r.Names[slot]).size();
+            }
+            if (bytes == 0)
+                std::fprintf(stderr, "the walk read nothing\n");
+        });
+    };
     printSteps(QStringLiteral("journal"), form->JournalRowCount(), read, [&data] { return PrepareJournalReport(data); },
-               pdf, apart);
+               pdf, apart, walk);
     delete form;
     FreeDataModule();
     return 0;

@@ -2,8 +2,12 @@
 // same rows, in one process on the same data: start-up to the login window
 // and the first lists after the login, the two debt pages (load, sort,
 // refresh), the journal (load, sort, refresh, filter) and the journal and
-// debt exports (least SQL plus writing a file of the same size). Prints one
-// table with ratios and the statements each step ran.
+// debt exports. The least SQL is written here apart from the program's
+// statements and reads only the columns the result shows; a list step
+// counts until its whole order is in, against a whole read; an export's
+// least is its rows read plainly and the file's bytes streamed by a plain
+// writer (StreamSameBytes). Prints one table with ratios and the
+// statements each step ran.
 //
 //   rowsbench [--rows N] [--kind sqlite|firebird] [--db FILE] [--reuse]
 //
@@ -19,7 +23,6 @@
 #include "frmmain.h"
 #include "gridexport.h"
 #include "journalmodel.h"
-#include "journalsql.h"
 #include "journalquery.h"
 #include "programstate.h"
 #include "statement.h"
@@ -34,10 +37,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
-#include <QSaveFile>
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
 namespace {
@@ -98,25 +99,30 @@ double RawSelect(RawDb &db, const TSqlText &q, long *rows = nullptr, int repeats
 }
 
 // The least SQL of a debt page, written apart from the program's: the
-// rows of the page's type with the names it shows, in the order asked.
+// rows of the page's type with the columns the page and its document show
+// (state, dates, description with its chain's first day, principal and
+// currency, rate and period, fine, paid, article, project, contragent,
+// account), in the order asked.
 TSqlText PlainDebtSql(bool ours, const QString &field, const QString &order, bool scanned)
 {
     static const std::vector<std::pair<QString, QString>> columns = {
-        {"OPERDATE", "o.OPERDATE"}, {"DESCRIPTION", "o.DESCRIPTION"}, {"CONTRAGENTDESC", "cl.DESCRIPTION"},
+        {"OPERDATE", "o.OPERDATE"}, {"DESCRIPTION", "o.DESCRIPTION"}, {"CONTRAGENTDESC", "co.DESCRIPTION"},
         {"SUMTO", "o.SUMTO"},       {"SUMFROM", "o.SUMFROM"},        {"RETURNDATE", "o.RETURNDATE"}};
     QString column = QStringLiteral("o.OPERDATE");
     for (const auto &[name, c] : columns)
         if (name == field)
             column = c;
     const QString dir = order == QLatin1String("ASC") ? QStringLiteral(" ASC") : QStringLiteral(" DESC");
-    return {QStringLiteral("SELECT o.*, ac.DESCRIPTION, ar.DESCRIPTION, pr.DESCRIPTION, cl.DESCRIPTION, oc.DESCRIPTION, "
-                           "u.DESCRIPTION, eu.DESCRIPTION FROM OPERATION o%1 "
-                           "LEFT JOIN ACCOUNT ac ON ac.ID = o.ACCOUNTID LEFT JOIN ARTICLE ar ON ar.ID = o.ARTICLEID "
-                           "LEFT JOIN PROJECT pr ON pr.ID = o.PROJECTID LEFT JOIN CONTRAGENT cl ON cl.ID = o.CONTRAGENTID "
-                           "LEFT JOIN OCURRENCY oc ON oc.ID = %2 LEFT JOIN OUSER u ON u.ID = o.OUSERID "
-                           "LEFT JOIN OUSER eu ON eu.ID = o.EDITOUSERID WHERE o.OPERTYPE = %3 ORDER BY %4%5, o.ID%5")
-                .arg(scanned ? QStringLiteral(" NOT INDEXED") : QString(),
-                     ours ? QStringLiteral("o.CURRTOID") : QStringLiteral("o.CURRFROMID"),
+    return {QStringLiteral("SELECT o.DEBTSTATE, o.OPERDATE, o.DESCRIPTION, o.OPERID, ch.OPERDATE, o.%1, c.DESCRIPTION, "
+                           "o.PERCENTDEBT, o.INPERIOD, o.FINESUM, o.PAYSUM, o.DATETO, o.RETURNDATE, ar.DESCRIPTION, "
+                           "pr.DESCRIPTION, co.DESCRIPTION, a.DESCRIPTION FROM OPERATION o%2 "
+                           "LEFT JOIN OPERATION ch ON ch.ID = o.OPERID "
+                           "LEFT JOIN OCURRENCY c ON c.ID = o.%3 LEFT JOIN ARTICLE ar ON ar.ID = o.ARTICLEID "
+                           "LEFT JOIN PROJECT pr ON pr.ID = o.PROJECTID LEFT JOIN CONTRAGENT co ON co.ID = o.CONTRAGENTID "
+                           "LEFT JOIN ACCOUNT a ON a.ID = o.ACCOUNTID WHERE o.OPERTYPE = %4 ORDER BY %5%6, o.ID%6")
+                .arg(ours ? QStringLiteral("SUMTO") : QStringLiteral("SUMFROM"),
+                     scanned ? QStringLiteral(" NOT INDEXED") : QString(),
+                     ours ? QStringLiteral("CURRTOID") : QStringLiteral("CURRFROMID"),
                      ours ? QStringLiteral("7") : QStringLiteral("6"), column, dir),
             {}};
 }
@@ -130,34 +136,109 @@ double RawDebtPage(RawDb &db, bool ours, const QString &field, const QString &or
     return ms;
 }
 
-TSqlText Ordered(TSqlText q, const QString &orderBy)
+// The least SQL of a journal list, written apart from the program's
+// statements. A list holds the keys of every row its filter keeps, in its
+// order, and reads the columns it shows for the rows in sight: the least is
+// those keys read whole in that order (with the sort's column, joined
+// where it is a name; as planned and as a table scan sorted after), and one
+// screen of rows at the end the list opens on with the columns the grid
+// shows.
+struct PlainJournalList {
+    qint64 Account = -1;
+    QString Field = QStringLiteral("OPERDATE");
+    bool Ascending = true;
+    // The filter a step stores: a period and an article, or nothing.
+    QDate From, To;
+    qint64 Article = 0;
+};
+
+TSqlText PlainJournalListSql(const PlainJournalList &l, bool server, bool scanned)
 {
-    q.Sql += u'\n' + orderBy;
+    static const std::vector<std::pair<QString, QString>> sorts = {
+        {"OPERDATE", "o.OPERDATE"}, {"DESCRIPTION", "o.DESCRIPTION"}, {"SUMTO", "o.SUMTO"},
+        {"SUMFROM", "o.SUMFROM"},   {"ARTICLEDESC", "ar.DESCRIPTION"}};
+    QString sort = QStringLiteral("o.OPERDATE");
+    for (const auto &[name, c] : sorts)
+        if (name == l.Field)
+            sort = c;
+    const bool up = l.Ascending;
+    const QString dir = up ? QStringLiteral(" ASC") : QStringLiteral(" DESC");
+    const QString key = QStringLiteral("o.ID");
+    const bool offIndex = scanned && server;
+    TSqlText q;
+    QStringList where;
+    if (l.Account > 0) {
+        where << QStringLiteral("o.ACCOUNTID = :A");
+        q.Binds.emplace_back(QStringLiteral("A"), QVariant(l.Account));
+    }
+    if (l.From.isValid()) {
+        where << QStringLiteral("o.OPERDATE >= :F AND o.OPERDATE <= :T");
+        q.Binds.emplace_back(QStringLiteral("F"), QVariant(l.From));
+        q.Binds.emplace_back(QStringLiteral("T"), QVariant(l.To));
+    }
+    if (l.Article > 0) {
+        where << QStringLiteral("o.ARTICLEID = :R");
+        q.Binds.emplace_back(QStringLiteral("R"), QVariant(l.Article));
+    }
+    const QString columns = QStringLiteral("o.ID, ") + sort;
+    const QString joins =
+        sort.startsWith(QLatin1String("ar.")) ? QStringLiteral("LEFT JOIN ARTICLE ar ON ar.ID = o.ARTICLEID ") : QString();
+    q.Sql = QStringLiteral("SELECT %1 FROM OPERATION o%2 %3%4 ORDER BY %5%6, %7%6")
+                .arg(columns, scanned && !server ? QStringLiteral(" NOT INDEXED") : QString(), joins,
+                     where.isEmpty() ? QString() : QStringLiteral("WHERE ") + where.join(QStringLiteral(" AND ")),
+                     offIndex ? sort + QStringLiteral(" || ''") : sort, dir, offIndex ? key + QStringLiteral(" + 0") : key);
+    if (offIndex && sort != QLatin1String("ar.DESCRIPTION") && sort != QLatin1String("o.DESCRIPTION"))
+        q.Sql.replace(sort + QStringLiteral(" || ''"), sort + QStringLiteral(" + 0"));
     return q;
 }
 
-// The document of an export is built in memory and written at once,
-// replacing the file whole or not at all: the least of that is the file's
-// bytes put into fresh memory and written so.
-double WriteSameFile(const QString &written)
+// The keys whole (the faster of planned and scanned), then one screen of
+// rows by key, the last the list opens on.
+double PlainJournalListMs(RawDb &db, const PlainJournalList &l, long *rows, int repeats)
 {
-    QFile in(written);
-    if (!in.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray bytes = in.readAll();
-    const QString copy = written + QStringLiteral(".least");
-    double ms = 1e300;
-    for (int repeat = 0; repeat < kRepeats; ++repeat) ms = std::min(ms, TimeMs([&] {
-        QByteArray document(bytes.size(), Qt::Uninitialized);
-        std::memcpy(document.data(), bytes.constData(), size_t(bytes.size()));
-        QSaveFile out(copy);
-        if (out.open(QIODevice::WriteOnly)) {
-            out.write(document);
-            out.commit();
-        }
-    }));
-    QFile::remove(copy);
-    return ms;
+    constexpr int kScreen = 64;
+    QString inList;
+    for (int i = 0; i < kScreen; ++i)
+        inList += i ? QStringLiteral(",?") : QStringLiteral("?");
+    const QString byKey =
+        QStringLiteral("SELECT o.ID, o.OPERDATE, o.OPERNUMBER, o.OPERTYPE, o.PLAN, o.DEBTSTATE, o.DESCRIPTION, o.SUMTO, "
+                       "ct.DESCRIPTION, o.SUMFROM, cf.DESCRIPTION, ar.DESCRIPTION, pr.DESCRIPTION, co.DESCRIPTION, "
+                       "a.DESCRIPTION, ta.DESCRIPTION, u.DESCRIPTION, eu.DESCRIPTION, o.EDITDATE FROM OPERATION o "
+                       "LEFT JOIN OCURRENCY ct ON ct.ID = o.CURRTOID LEFT JOIN OCURRENCY cf ON cf.ID = o.CURRFROMID "
+                       "LEFT JOIN ARTICLE ar ON ar.ID = o.ARTICLEID LEFT JOIN PROJECT pr ON pr.ID = o.PROJECTID "
+                       "LEFT JOIN CONTRAGENT co ON co.ID = o.CONTRAGENTID LEFT JOIN ACCOUNT a ON a.ID = o.ACCOUNTID "
+                       "LEFT JOIN ACCOUNT ta ON ta.ID = o.TACCOUNTID LEFT JOIN OUSER u ON u.ID = o.OUSERID "
+                       "LEFT JOIN OUSER eu ON eu.ID = o.EDITOUSERID WHERE o.ID IN (") +
+        inList + u')';
+    double best = 1e300;
+    for (const bool scanned : {false, true}) {
+        const TSqlText keys = PlainJournalListSql(l, db.server(), scanned);
+        for (int repeat = 0; repeat < repeats; ++repeat) best = std::min(best, TimeMs([&] {
+            try {
+                RawQuery &q = db.query(keys.Sql);
+                for (const auto &[name, value] : keys.Binds)
+                    q.bind(name, value);
+                q.exec();
+                std::vector<qint64> ids;
+                while (q.next()) {
+                    ids.push_back(q.toInt(0));
+                    q.value(1);
+                }
+                if (rows)
+                    *rows = long(ids.size());
+                RawQuery &screen = db.query(byKey);
+                for (int i = 0; i < kScreen; ++i)
+                    screen.bind(i, ids.empty() ? qint64(0) : ids[size_t(std::max<long>(0, long(ids.size()) - kScreen + i))]);
+                screen.exec();
+                while (screen.next())
+                    for (int c = 0; c < screen.columns(); ++c)
+                        screen.value(c);
+            } catch (const std::exception &e) {
+                std::fprintf(stderr, "raw: %s\n", e.what());
+            }
+        }));
+    }
+    return best;
 }
 
 // The journal export's least SQL, written from what the document shows
@@ -167,7 +248,10 @@ double WriteSameFile(const QString &written)
 // date and key. Timed as planned and as a table scan sorted after (SQLite's
 // NOT INDEXED; on the server an order on expressions, which no index gives),
 // the faster counting.
-TSqlText PlainJournalExportSql(qint64 account, bool server, bool scanned)
+// With `keyed`, the names' keys instead of the joins: the reference tables
+// are then read once beside (PlainNameTables), as a plain writer that
+// looks names up in memory does.
+TSqlText PlainJournalExportSql(qint64 account, bool server, bool scanned, bool keyed = false)
 {
     TSqlText q;
     q.Sql = QStringLiteral(
@@ -176,13 +260,26 @@ TSqlText PlainJournalExportSql(qint64 account, bool server, bool scanned)
         "LEFT JOIN OCURRENCY ct ON ct.ID = o.CURRTOID LEFT JOIN OCURRENCY cf ON cf.ID = o.CURRFROMID "
         "LEFT JOIN ARTICLE ar ON ar.ID = o.ARTICLEID LEFT JOIN PROJECT pr ON pr.ID = o.PROJECTID "
         "LEFT JOIN CONTRAGENT co ON co.ID = o.CONTRAGENTID LEFT JOIN ACCOUNT ac ON ac.ID = o.ACCOUNTID "
-        "LEFT JOIN ACCOUNT ta ON ta.ID = o.TACCOUNTID%2 ORDER BY %3")
-                .arg(scanned && !server ? QStringLiteral(" NOT INDEXED") : QString(),
+        "LEFT JOIN ACCOUNT ta ON ta.ID = o.TACCOUNTID%2 ORDER BY %3");
+    if (keyed)
+        q.Sql = QStringLiteral("SELECT o.OPERTYPE, o.OPERDATE, o.DESCRIPTION, o.SUMTO, o.CURRTOID, o.SUMFROM, "
+                               "o.CURRFROMID, o.ARTICLEID, o.PROJECTID, o.CONTRAGENTID, o.ACCOUNTID, o.TACCOUNTID "
+                               "FROM OPERATION o%1%2 ORDER BY %3");
+    q.Sql = q.Sql.arg(scanned && !server ? QStringLiteral(" NOT INDEXED") : QString(),
                      account > 0 ? QStringLiteral(" WHERE o.ACCOUNTID = :A") : QString(),
                      scanned && server ? QStringLiteral("o.OPERDATE + 0, o.ID + 0") : QStringLiteral("o.OPERDATE, o.ID"));
     if (account > 0)
         q.Binds.emplace_back(QStringLiteral("A"), QVariant(account));
     return q;
+}
+
+// The names a keyed read looks up, each table read once.
+double PlainNameTables(RawDb &db)
+{
+    double ms = 0;
+    for (const char *table : {"OCURRENCY", "ARTICLE", "PROJECT", "CONTRAGENT", "ACCOUNT"})
+        ms += RawSelect(db, {QStringLiteral("SELECT ID, DESCRIPTION FROM %1").arg(QLatin1String(table)), {}});
+    return ms;
 }
 
 // The closing block's totals: one grouped sum per side.
@@ -352,6 +449,7 @@ int main(int argc, char **argv)
             // Program and least SQL in turns, so that the machine's load
             // falls on both alike.
             for (int round = 0; round < kRepeats; ++round) {
+                // Until the whole order is in: the least reads it whole.
                 const auto [m, s] = Step([&] {
                     if (refresh)
                         ours ? form->ActionRefreshDebtToExecute() : form->ActionRefreshDebtExecute();
@@ -359,16 +457,14 @@ int main(int argc, char **argv)
                         form->GetDebtToRecords(p->CurrentID(), field, order);
                     else
                         form->GetDebtRecords(p->CurrentID(), field, order);
+                    if (auto *debts = qobject_cast<TDebtModel *>(p->Model()))
+                        debts->CompleteOrder();
                 }, 1);
                 ms = std::min(ms, m);
                 st = s;
                 least = std::min(least, RawDebtPage(raw, ours, field, order, &rows, 1));
             }
             Report(page + u' ' + what, ms, least, st, rows);
-            // The page shows its first rows before its whole order is in:
-            // count what it holds once the order is complete, outside the timing.
-            if (auto *debts = qobject_cast<TDebtModel *>(p->Model()))
-                debts->CompleteOrder();
             if (rows != p->Model()->rowCount())
                 std::printf("  ROW COUNT DIFFERS: %d in the page\n", p->Model()->rowCount());
         };
@@ -396,7 +492,7 @@ int main(int argc, char **argv)
         const long peak = BenchPeakRssMb();
         long rows = 0;
         const double least = RawDebtPage(raw, ours, QStringLiteral("OPERDATE"), QStringLiteral("ASC"), &rows, kRepeats) +
-                             WriteSameFile(file);
+                             StreamSameBytes(file, kRepeats);
         CheckSameRows(page + QStringLiteral(" export"), DocumentRows(file), rows);
         Report(page + QStringLiteral(" export (debt.xls, %1 MB; memory %2 MB before, peak %3 MB)")
                           .arg(QFileInfo(file).size() >> 20).arg(before).arg(peak),
@@ -404,19 +500,25 @@ int main(int argc, char **argv)
     }
 
     // ---- Journal ---------------------------------------------------------
-    auto journal = [&](const QString &what, qint64 account, const QString &field, const QString &order,
-                       const std::function<void()> &step) {
-        const TJournalFilter filter = ReadJournalFilter(1, account);
+    // A list step counts until its whole order is in (the list shows its
+    // last rows first and reads the rest on a thread): a whole read against
+    // the least's whole read.
+    auto journal = [&](const QString &what, const PlainJournalList &plain, const std::function<void()> &step) {
         double ms = 1e300, least = 1e300;
         qint64 st = 0;
         long rows = 0;
         for (int round = 0; round < kRepeats; ++round) {
-            const auto [m, s] = Step(step, 1);
+            const auto [m, s] = Step([&] {
+                step();
+                form->JournalModel()->CompleteOrder();
+            }, 1);
             ms = std::min(ms, m);
             st = s;
-            least = std::min(least, RawSelect(raw, Ordered(JournalQuery(filter, account), JournalOrderBy(field, order)),
-                                              &rows, 1));
+            least = std::min(least, PlainJournalListMs(raw, plain, &rows, 1));
         }
+        if (rows != form->JournalRowCount())
+            std::printf("!! journal %s: the list holds %d rows, the least SQL read %ld\n", qPrintable(what),
+                        form->JournalRowCount(), rows);
         Report(QStringLiteral("journal ") + what, ms, least, st, rows);
     };
     auto sorted = [&](qint64 account, const QString &field, const QString &order) {
@@ -426,8 +528,15 @@ int main(int argc, char **argv)
             form->GetRecords(0, account, field, order);
         };
     };
+    auto plainList = [](qint64 account, const QString &field, const QString &order) {
+        PlainJournalList l;
+        l.Account = account;
+        l.Field = field;
+        l.Ascending = order == QLatin1String("ASC");
+        return l;
+    };
     const QString date = QStringLiteral("OPERDATE"), asc = QStringLiteral("ASC");
-    journal(QStringLiteral("load, account 1"), 1, date, asc, sorted(1, date, asc));
+    journal(QStringLiteral("load, account 1"), plainList(1, date, asc), sorted(1, date, asc));
 
     auto journalExport = [&](const QString &what, qint64 account) {
         const QString file = QDir(docs).filePath(QStringLiteral("operlist.xls"));
@@ -438,9 +547,15 @@ int main(int argc, char **argv)
         long rows = 0, scannedRows = 0;
         const double planned = RawSelect(raw, PlainJournalExportSql(account, b.Server, false), &rows);
         const double scanned = RawSelect(raw, PlainJournalExportSql(account, b.Server, true), &scannedRows);
-        std::printf("  journal export's rows: planned %.1f ms, scanned %.1f ms\n", planned, scanned);
+        const double names = PlainNameTables(raw);
+        const double keyed = names + std::min(RawSelect(raw, PlainJournalExportSql(account, b.Server, false, true)),
+                                              RawSelect(raw, PlainJournalExportSql(account, b.Server, true, true)));
+        const double totals = PlainJournalTotals(raw, account), bytes = StreamSameBytes(file, kRepeats);
+        std::printf("  journal export's rows: joined planned %.1f ms, scanned %.1f ms; keyed with the names "
+                    "apart %.1f ms; totals %.1f ms; the bytes streamed %.1f ms\n",
+                    planned, scanned, keyed, totals, bytes);
         CheckSameRows(QStringLiteral("journal export"), DocumentRows(file), rows);
-        const double least = std::min(planned, scanned) + PlainJournalTotals(raw, account) + WriteSameFile(file);
+        const double least = std::min({planned, scanned, keyed}) + totals + bytes;
         Report(QStringLiteral("journal export (operlist.xls, %1, %2 MB; memory %3 MB before, peak %4 MB)")
                    .arg(what)
                    .arg(QFileInfo(file).size() >> 20)
@@ -457,26 +572,29 @@ int main(int argc, char **argv)
     const QString which = whole ? QStringLiteral(", all accounts") : QStringLiteral(", account 1");
     if (whole) {
         form->cmbAccounts->setCurrentIndex(-1);
-        journal(QStringLiteral("load, all accounts"), -1, date, asc, sorted(-1, date, asc));
+        journal(QStringLiteral("load, all accounts"), plainList(-1, date, asc), sorted(-1, date, asc));
     }
     // The whole journal as a document: 1.5 GB at a million rows, written as
     // it is read (--export-all 0 leaves it out).
     if (exportAll) {
         form->cmbAccounts->setCurrentIndex(-1);
         form->GetRecords(0, -1, date, asc);
+        // The command starts from the list a person sees, its order in.
+        form->JournalModel()->CompleteOrder();
         journalExport(QStringLiteral("all accounts"), -1);
         if (!whole) {
             form->FillAccounts(1);
             form->GetRecords(0, 1, date, asc);
         }
     }
-    journal(QStringLiteral("sort by article") + which, acc, QStringLiteral("ARTICLEDESC"), asc,
+    journal(QStringLiteral("sort by article") + which, plainList(acc, QStringLiteral("ARTICLEDESC"), asc),
             sorted(acc, QStringLiteral("ARTICLEDESC"), asc));
-    journal(QStringLiteral("sort by description") + which, acc, QStringLiteral("DESCRIPTION"), asc,
+    journal(QStringLiteral("sort by description") + which, plainList(acc, QStringLiteral("DESCRIPTION"), asc),
             sorted(acc, QStringLiteral("DESCRIPTION"), asc));
-    journal(QStringLiteral("sort by income, descending") + which, acc, QStringLiteral("SUMTO"), QStringLiteral("DESC"),
+    journal(QStringLiteral("sort by income, descending") + which,
+            plainList(acc, QStringLiteral("SUMTO"), QStringLiteral("DESC")),
             sorted(acc, QStringLiteral("SUMTO"), QStringLiteral("DESC")));
-    journal(QStringLiteral("refresh") + which, acc, QStringLiteral("SUMTO"), QStringLiteral("DESC"),
+    journal(QStringLiteral("refresh") + which, plainList(acc, QStringLiteral("SUMTO"), QStringLiteral("DESC")),
             [&] { form->ActionRefreshExecute(); });
     {
         TJournalFilter f;
@@ -488,7 +606,11 @@ int main(int argc, char **argv)
         bool found = false;
         ReadJournalFilter(1, acc, &found);
         StoreJournalFilter(1, acc, f, found);
-        journal(QStringLiteral("filter: two years, one article") + which, acc, date, asc, sorted(acc, date, asc));
+        PlainJournalList plain = plainList(acc, date, asc);
+        plain.From = QDate(2020, 1, 1);
+        plain.To = QDate(2021, 12, 31);
+        plain.Article = 3;
+        journal(QStringLiteral("filter: two years, one article") + which, plain, sorted(acc, date, asc));
         StoreJournalFilter(1, acc, TJournalFilter{}, true);
     }
 

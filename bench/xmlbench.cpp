@@ -24,6 +24,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QListView>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -123,28 +124,36 @@ QString PlanName(bool server)
     return server ? QStringLiteral("OPLAN") : QStringLiteral("PLAN");
 }
 
-// The least SQL for the candidate list: the same rows with the account's
-// name, every value read once.
+// The least SQL for the candidate list: the keys of the same rows in the
+// list's order (the list holds its keys; the text of a row is read when it
+// is shown), as planned and as a table scan sorted after, the faster
+// counting.
 double RawCandidates(RawDb &raw, qint64 &rows)
 {
-    return Fastest([&] {
-        Raw([&] {
-            RawQuery &q = raw.query(QStringLiteral(
-                "SELECT O.ID, O.OPERDATE, O.DESCRIPTION, A.DESCRIPTION FROM OPERATION O "
-                "LEFT OUTER JOIN ACCOUNT A ON A.ID = O.ACCOUNTID "
-                "WHERE (O.OPERTYPE<>5) AND (COALESCE(O.ISCOMMISSION, 0)<>1) AND (O.OPERDATE<=:T) "
-                "AND (O.OPERDATE>=:F) ORDER BY O.OPERDATE, O.ID"));
-            q.bind(QStringLiteral("T"), kTo);
-            q.bind(QStringLiteral("F"), kFrom);
-            q.exec();
-            rows = 0;
-            while (q.next()) {
-                for (int i = 0; i < 4; ++i)
-                    q.value(i);
-                ++rows;
-            }
-        });
-    });
+    double best = 1e300;
+    for (const bool scanned : {false, true}) {
+        const QString sql =
+            QStringLiteral("SELECT O.ID FROM OPERATION O%1 "
+                           "WHERE (O.OPERTYPE<>5) AND (COALESCE(O.ISCOMMISSION, 0)<>1) AND (O.OPERDATE<=:T) "
+                           "AND (O.OPERDATE>=:F) ORDER BY %2")
+                .arg(scanned && !raw.server() ? QStringLiteral(" NOT INDEXED") : QString(),
+                     scanned && raw.server() ? QStringLiteral("O.OPERDATE + 0, O.ID + 0")
+                                             : QStringLiteral("O.OPERDATE, O.ID"));
+        best = std::min(best, Fastest([&] {
+            Raw([&] {
+                RawQuery &q = raw.query(sql);
+                q.bind(QStringLiteral("T"), kTo);
+                q.bind(QStringLiteral("F"), kFrom);
+                q.exec();
+                rows = 0;
+                while (q.next()) {
+                    q.toInt(0);
+                    ++rows;
+                }
+            });
+        }));
+    }
+    return best;
 }
 
 // The least SQL for the file: every column the records need, each value
@@ -375,17 +384,6 @@ Counted RawReadAndWrite(RawDb &raw, bool server, const QString &path, qint64 &by
     return best;
 }
 
-// The export replaces its file only once the whole document is on the
-// disk; the least of that is the same bytes saved so (synced, then renamed).
-double WriteBytes(const QString &path, const QByteArray &bytes)
-{
-    return Fastest([&] {
-        QSaveFile f(path);
-        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-    });
-}
-
 // The columns an import writes.
 const QStringList kInsertColumns = {"TACCOUNTID", "ACCOUNTID", "ARTICLEID", "PROJECTID", "CONTRAGENTID",
                                     "DESCRIPTION", "OPERTYPE", "OPERDATE", "OUSERID", "EDITOUSERID", "CURRTOID",
@@ -516,9 +514,10 @@ int main(int argc, char **argv)
     RawCandidates(raw, rawRows);
 
     // The window as a person uses it on every operation: fill, tick all,
-    // export. Its list is held compactly, the ticks one byte a row. It runs
-    // first, so that memory the other steps freed but the allocator kept
-    // cannot hide what the window takes.
+    // export, shown and its list painted at the top and at the bottom. Its
+    // list holds the keys alone, the ticks as the rows that differ from all
+    // ticked. It runs first, so that memory the other steps freed but the
+    // allocator kept cannot hide what the window takes.
     {
         const long windowIdleMb = StatusMb("VmRSS:");
         ResetPeakRss();
@@ -530,9 +529,14 @@ int main(int argc, char **argv)
             form.edtDateTo->setText(DateText(kTo));
             form.btnNullClick();
             form.edtPath->setText(folder);
+            form.show();
+            QCoreApplication::processEvents();
             fillMs = TimeMs([&] { form.FillOperations(); });
             listed = form.OperationCount();
             form.btnCheckAllClick();
+            form.CheckListBoxOperations->grab();
+            form.CheckListBoxOperations->scrollToBottom();
+            form.CheckListBoxOperations->grab();
             exportMs = TimeMs([&] { form.btnExportClick(); });
         }
         std::printf("  export window: %d rows listed in %.1f ms, exported in %.1f ms; resident before %ld MB, "
@@ -545,7 +549,7 @@ int main(int argc, char **argv)
     const double leastCandidates = RawCandidates(raw, rawRows);
     if (qint64(list.size()) != rawRows)
         std::fprintf(stderr, "candidate count %zu differs from the raw %lld\n", list.size(), rawRows);
-    Row("export: candidate list", qint64(list.size()), candidates, leastCandidates, "raw SELECT");
+    Row("export: candidate list", qint64(list.size()), candidates, leastCandidates, "raw SELECT of the keys");
 
     // The chosen keys as the export window hands them over: in ascending order.
     std::vector<qint64> ids;
@@ -594,7 +598,7 @@ int main(int argc, char **argv)
     }
     std::printf("  the program's statements:\n");
     PrintProgramPlans(raw);
-    const double leastWrite = WriteBytes(QDir(folder).filePath(QStringLiteral("raw.xml")), bytes);
+    const double leastWrite = StreamSameBytes(path, g_repeats);
     Row("export: records and file", qint64(ids.size()), exported, leastRecords + leastWrite,
         "raw SELECT + writing the bytes");
     // The bytes above are the program's own text: the least SQL neither

@@ -26,6 +26,8 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <unordered_set>
 
 namespace {
 
@@ -61,7 +63,9 @@ QPushButton *RowButton(const QString &name, const QString &text, QWidget *parent
 
 } // namespace
 
-// The export window's list: the candidates and one tick per row.
+// The export window's list: the candidates' keys, and the ticks as the
+// rows that differ from one state for all (after "Check all", none do), so
+// that ticking a million rows holds nothing per row.
 class TExportCandidateModel : public QAbstractListModel {
 public:
     using QAbstractListModel::QAbstractListModel;
@@ -69,7 +73,7 @@ public:
     void fill(const QDate &from, const QDate &to, qint64 accountId)
     {
         beginResetModel();
-        m_ticks.clear();
+        resetTicks(false);
         try {
             m_list.read(from, to, accountId);
         } catch (...) {
@@ -77,38 +81,48 @@ public:
             endResetModel();
             throw;
         }
-        m_ticks.assign(m_list.size(), 0);
         endResetModel();
     }
     void clear()
     {
         beginResetModel();
         m_list.clear();
-        m_ticks.clear();
-        m_ticks.shrink_to_fit();
+        resetTicks(false);
         endResetModel();
     }
     void tickAll(bool ticked)
     {
-        std::fill(m_ticks.begin(), m_ticks.end(), char(ticked));
-        if (!m_ticks.empty())
-            emit dataChanged(index(0), index(int(m_ticks.size()) - 1), {Qt::CheckStateRole});
+        resetTicks(ticked);
+        if (m_list.size() > 0)
+            emit dataChanged(index(0), index(rowCount() - 1), {Qt::CheckStateRole});
     }
     void tick(int row, bool ticked)
     {
-        m_ticks.at(size_t(row)) = char(ticked);
+        if (ticked != m_allTicked)
+            m_differing.insert(row);
+        else
+            m_differing.erase(row);
         emit dataChanged(index(row), index(row), {Qt::CheckStateRole});
     }
-    // In list order.
-    QList<qint64> ticked() const
+    bool isTicked(int row) const { return m_allTicked != (m_differing.count(row) > 0); }
+    // The keys of the ticked rows, ascending.
+    std::vector<qint32> tickedKeys() const
     {
-        QList<qint64> ids;
-        for (size_t i = 0; i < m_ticks.size(); ++i)
-            if (m_ticks[i])
-                ids.append(m_list.id(i));
-        return ids;
+        std::vector<qint32> keys;
+        if (m_allTicked) {
+            keys.reserve(m_list.size() - m_differing.size());
+            for (size_t i = 0; i < m_list.size(); ++i)
+                if (!m_differing.count(int(i)))
+                    keys.push_back(qint32(m_list.id(i)));
+        } else {
+            keys.reserve(m_differing.size());
+            for (const int row : m_differing)
+                keys.push_back(qint32(m_list.id(size_t(row))));
+        }
+        std::sort(keys.begin(), keys.end());
+        return keys;
     }
-    QString text(int row) const { return m_list.text(size_t(row)); }
+    bool anyTicked() const { return m_allTicked ? m_differing.size() < m_list.size() : !m_differing.empty(); }
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override
     {
@@ -121,7 +135,7 @@ public:
         if (role == Qt::DisplayRole)
             return m_list.text(size_t(index.row()));
         if (role == Qt::CheckStateRole)
-            return m_ticks[size_t(index.row())] ? Qt::Checked : Qt::Unchecked;
+            return isTicked(index.row()) ? Qt::Checked : Qt::Unchecked;
         if (role == Qt::UserRole)
             return m_list.id(size_t(index.row()));
         return {};
@@ -139,8 +153,15 @@ public:
     }
 
 private:
+    void resetTicks(bool ticked)
+    {
+        m_allTicked = ticked;
+        std::unordered_set<int>().swap(m_differing);
+    }
+
     TExportCandidates m_list;
-    std::vector<char> m_ticks;
+    bool m_allTicked = false;
+    std::unordered_set<int> m_differing; // rows
 };
 
 TExportForm::TExportForm(QWidget *parent) : QDialog(parent)
@@ -343,10 +364,6 @@ void TExportForm::btnRefClick()
         edtPath->setText(QDir::toNativeSeparators(dir));
 }
 
-QList<qint64> TExportForm::TickedIds() const
-{
-    return m_operations->ticked();
-}
 
 void TExportForm::btnExportClick()
 {
@@ -360,8 +377,7 @@ void TExportForm::btnExportClick()
                                   QStringLiteral("Fill the list of operations !!!")));
         return;
     }
-    const QList<qint64> ticked = TickedIds();
-    if (ticked.isEmpty()) {
+    if (!m_operations->anyTicked()) {
         ui().message(this, UiText(QStringLiteral("Необходимо выбрать оперции для экспорта !!!"),
                                   QStringLiteral("Choose the operations to export !!!")));
         return;
@@ -370,8 +386,7 @@ void TExportForm::btnExportClick()
     const bool written = RunBusy([&] {
         QDate from, to;
         ReadPeriod(from, to);
-        std::vector<qint64> ids(ticked.begin(), ticked.end());
-        std::sort(ids.begin(), ids.end());
+        const std::vector<qint32> ids = m_operations->tickedKeys();
         const std::unique_ptr<UiProgress> progress =
             ui().progress(this, UiText(QStringLiteral("Экспорт операций в XML…"), QStringLiteral("Exporting the operations to XML…")));
         path = WriteExchangeFile(QDir::fromNativeSeparators(edtPath->text()), from, to, ChosenAccount(), ids,

@@ -35,7 +35,7 @@ public:
     QComboBox *cmbAccounts;
     QToolButton *btnRef1, *btnNull, *btnRef;
     QLineEdit *edtPath;
-    // A view over the candidates held compactly: a million rows fit.
+    // A view over the candidates' keys; a row's text is read when it is shown.
     QListView *CheckListBoxOperations;
     int OperationCount() const;
     QAction *ActionFillOperationList;
@@ -45,7 +45,6 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    QList<qint64> TickedIds() const;
     TExportCandidateModel *m_operations = nullptr;
     bool ReadPeriod(QDate &from, QDate &to) const;
     bool m_filling = false;

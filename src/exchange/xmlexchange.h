@@ -104,15 +104,26 @@ public:
     void clear();
     size_t size() const { return m_ids.size(); }
     qint64 id(size_t row) const { return m_ids[row]; }
-    QString text(size_t row) const; // "dd.MM.yyyy description, счет: account", at most 255 bytes
+    // "dd.MM.yyyy description, счет: account", at most 255 bytes; empty for
+    // a row deleted since the read.
+    QString text(size_t row) const;
+
+    // Rows whose texts are read together, by key.
+    static constexpr size_t kBatch = 128;
 
 private:
-    std::vector<qint64> m_ids;
-    std::vector<quint32> m_date, m_account, m_start; // m_start: pool offsets, one more than rows
-    QByteArray m_pool;
-    QStringList m_dates, m_accounts;
-};
+    struct Batch {
+        std::vector<QString> Texts;
+        quint64 Used = 0;
+    };
+    const Batch &batchOf(size_t row) const;
 
+    // The keys alone, in the file's order: 4 bytes a row. The texts of the
+    // rows in sight are read by key, a few batches kept.
+    std::vector<qint32> m_ids;
+    mutable std::vector<std::pair<size_t, Batch>> m_batches;
+    mutable quint64 m_clock = 0;
+};
 
 // Writes the records of the chosen operations among the candidates into
 // the day's file of the folder (replacing it), each record as it is read.
@@ -123,6 +134,10 @@ private:
 // old file stays as it was, and the path is empty.
 QString WriteExchangeFile(const QString &folder, const QDate &from, const QDate &to, qint64 accountId,
                           const std::vector<qint64> &sortedIds, const QDate &day = QDate::currentDate(),
+                          const TProgressStep &going = {});
+// The same with the keys as the export window holds them.
+QString WriteExchangeFile(const QString &folder, const QDate &from, const QDate &to, qint64 accountId,
+                          const std::vector<qint32> &sortedIds, const QDate &day = QDate::currentDate(),
                           const TProgressStep &going = {});
 
 // ---- import ---------------------------------------------------------------

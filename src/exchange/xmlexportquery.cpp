@@ -6,6 +6,7 @@
 #include "encoding.h"
 #include "statement.h"
 #include "textutil.h"
+#include <algorithm>
 
 namespace XmlExport {
 
@@ -89,12 +90,11 @@ ExportNames::ExportNames()
 
 // The candidate list needs the account's name alone; the conditions and
 // order are the export's own, so the list offers exactly what it writes.
-QString CandidatesSql(bool oneAccount, JournalIndexes indexes)
+QString CandidatesSelect()
 {
     return QStringLiteral("SELECT OPERATION.ID, OPERATION.OPERDATE, OPERATION.DESCRIPTION, "
                           "A.DESCRIPTION AS ACCOUNTDESC FROM OPERATION "
-                          "LEFT OUTER JOIN ACCOUNT A ON A.ID = OPERATION.ACCOUNTID ")
-        + Conditions(oneAccount, indexes);
+                          "LEFT OUTER JOIN ACCOUNT A ON A.ID = OPERATION.ACCOUNTID ");
 }
 
 void RunExport(Statement &st, const QDate &from, const QDate &to, qint64 accountId)
@@ -117,44 +117,67 @@ void TExportCandidates::clear()
 void TExportCandidates::read(const QDate &from, const QDate &to, qint64 accountId)
 {
     clear();
-    Statement st(conn(), CandidatesSql(accountId > 0, ExportIndexes(from, to)));
+    Statement st(conn(), QStringLiteral("SELECT OPERATION.ID FROM OPERATION ") +
+                             Conditions(accountId > 0, ExportIndexes(from, to)));
     RunExport(st, from, to, accountId);
-    DateTexts dates;
-    QHash<QString, quint32> dateIndex, accountIndex;
-    auto indexOf = [](QHash<QString, quint32> &index, QStringList &list, const QString &text) {
-        const auto it = index.constFind(text);
-        if (it != index.cend())
-            return *it;
-        const quint32 i = quint32(list.size());
-        index.insert(text, i);
-        list.append(text);
-        return i;
-    };
-    m_start.push_back(0);
-    while (st.next()) {
-        m_ids.push_back(st.value(0).toLongLong());
-        m_date.push_back(indexOf(dateIndex, m_dates, dates.text(st.value(1))));
-        m_pool += DecodeStoredText(TextValue(st.value(2))).toUtf8();
-        m_start.push_back(quint32(m_pool.size()));
-        m_account.push_back(indexOf(accountIndex, m_accounts, TextValue(st.value(3))));
-    }
+    while (st.next())
+        m_ids.push_back(qint32(st.row().toInt(0)));
     m_ids.shrink_to_fit();
-    m_date.shrink_to_fit();
-    m_account.shrink_to_fit();
-    m_start.shrink_to_fit();
-    m_pool.squeeze();
+}
+
+const TExportCandidates::Batch &TExportCandidates::batchOf(size_t row) const
+{
+    const size_t first = row - row % kBatch;
+    for (auto &[at, batch] : m_batches)
+        if (at == first) {
+            batch.Used = ++m_clock;
+            return batch;
+        }
+    static const QString keys = [] {
+        QString k;
+        for (size_t i = 0; i < kBatch; ++i)
+            k += (i ? QStringLiteral(", :K") : QStringLiteral(":K")) + QString::number(i);
+        return k;
+    }();
+    const size_t count = std::min(kBatch, m_ids.size() - first);
+    Statement st(conn(), CandidatesSelect() + QStringLiteral("WHERE OPERATION.ID IN (") + keys + u')');
+    // Where each key goes: the batch's keys sorted with their places; the
+    // places a short batch leaves repeat its last key.
+    std::vector<std::pair<qint32, size_t>> place;
+    place.reserve(count);
+    for (size_t i = 0; i < kBatch; ++i) {
+        const qint32 id = m_ids[first + std::min(i, count - 1)];
+        if (i < count)
+            place.emplace_back(id, i);
+        st.bindInt(QStringLiteral("K%1").arg(i), id);
+    }
+    std::sort(place.begin(), place.end());
+    st.exec();
+    Batch batch;
+    batch.Texts.resize(count);
+    DateTexts dates;
+    static const QString prefix = QStringLiteral(", счет: ");
+    while (st.next()) {
+        const qint32 id = qint32(st.row().toInt(0));
+        const auto at = std::lower_bound(place.begin(), place.end(), std::pair<qint32, size_t>(id, 0));
+        if (at == place.end() || at->first != id)
+            continue;
+        const QString text = dates.text(st.value(1)) + u' ' + DecodeStoredText(TextValue(st.value(2))) + prefix +
+                             TextValue(st.value(3));
+        batch.Texts[at->second] = CutUtf8(text, 255);
+    }
+    // The rows shown stay bounded: the batch least recently asked for goes.
+    constexpr size_t kKept = 8;
+    if (m_batches.size() >= kKept)
+        m_batches.erase(std::min_element(m_batches.begin(), m_batches.end(), [](const auto &a, const auto &b) {
+            return a.second.Used < b.second.Used;
+        }));
+    batch.Used = ++m_clock;
+    m_batches.emplace_back(first, std::move(batch));
+    return m_batches.back().second;
 }
 
 QString TExportCandidates::text(size_t row) const
 {
-    static const QString prefix = QStringLiteral(", счет: ");
-    // Few allocations a row: the list asks for every row once.
-    const QString &date = m_dates[qsizetype(m_date[row])];
-    const QString &account = m_accounts[qsizetype(m_account[row])];
-    const qsizetype bytes = qsizetype(m_start[row + 1] - m_start[row]);
-    QString text;
-    text.reserve(date.size() + 1 + bytes + prefix.size() + account.size());
-    text.append(date).append(u' ').append(QString::fromUtf8(m_pool.constData() + m_start[row], bytes));
-    text.append(prefix).append(account);
-    return CutUtf8(text, 255);
+    return batchOf(row).Texts[row % kBatch];
 }

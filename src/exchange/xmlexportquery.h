@@ -15,7 +15,7 @@ namespace XmlExport {
 
 JournalIndexes ExportIndexes(const QDate &from, const QDate &to);
 QString ExportSql(bool oneAccount, JournalIndexes indexes);
-QString CandidatesSql(bool oneAccount, JournalIndexes indexes);
+QString CandidatesSelect();
 void RunExport(Statement &st, const QDate &from, const QDate &to, qint64 accountId);
 
 // The reference tables whose names, rates, units and logins the records

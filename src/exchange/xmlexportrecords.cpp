@@ -504,3 +504,13 @@ QString WriteExchangeFile(const QString &folder, const QDate &from, const QDate 
                        [&sortedIds](qint64 id) { return std::binary_search(sortedIds.begin(), sortedIds.end(), id); },
                        day, going, int(sortedIds.size()));
 }
+
+QString WriteExchangeFile(const QString &folder, const QDate &from, const QDate &to, qint64 accountId,
+                          const std::vector<qint32> &sortedIds, const QDate &day, const TProgressStep &going)
+{
+    return WriteChosen(folder, from, to, accountId,
+                       [&sortedIds](qint64 id) {
+                           return id == qint32(id) && std::binary_search(sortedIds.begin(), sortedIds.end(), qint32(id));
+                       },
+                       day, going, int(sortedIds.size()));
+}

@@ -17,6 +17,7 @@
 #include "statement.h"
 #include "testdb.h"
 #include "textutil.h"
+#include "transaction.h"
 #include "xmlexchange.h"
 #include "xmltestutil.h"
 
@@ -147,6 +148,63 @@ TEST_F(ExportWindow, ChecksThenWritesTheTickedOperations)
     EXPECT_EQ(AnsiNarrow(records[1].value("DESCRIPTION")), QStringLiteral("Вторая"));
     // The window stays as it was.
     EXPECT_EQ(w.OperationCount(), 3);
+}
+
+// A list longer than the rows read together: each row shows its own
+// operation wherever it stands, and the ticks after "Check all" and single
+// changes decide alone what is written.
+TEST_F(ExportWindow, LongListShowsEachRowAndExportsTheTicksAfterCheckAll)
+{
+    FakeUi fake;
+    const int n = 300;
+    const QDate first(2026, 2, 1);
+    std::vector<qint64> ids;
+    {
+        Transaction tr(conn());
+        for (int i = 0; i < n; ++i)
+            ids.push_back(AddOperation(1, first.addDays(i / 20), 1, QStringLiteral("Строка %1").arg(i)));
+        tr.commit();
+    }
+    TExportForm w;
+    w.edtDateFrom->setText(DateText(first));
+    w.edtDateTo->setText(DateText(first.addDays(n / 20)));
+    w.FillOperations();
+    ASSERT_EQ(w.OperationCount(), n);
+    QAbstractItemModel *list = w.CheckListBoxOperations->model();
+    for (const int row : {0, 127, 128, 255, 299, 5})
+        EXPECT_EQ(list->index(row, 0).data().toString(),
+                  QStringLiteral("%1 Строка %2, счет: Основной счет").arg(DateText(first.addDays(row / 20))).arg(row))
+            << row;
+    EXPECT_EQ(list->index(299, 0).data(Qt::UserRole).toLongLong(), ids[299]);
+
+    w.btnCheckAllClick();
+    ASSERT_TRUE(list->setData(list->index(0, 0), Qt::Unchecked, Qt::CheckStateRole));
+    ASSERT_TRUE(list->setData(list->index(200, 0), Qt::Unchecked, Qt::CheckStateRole));
+    ASSERT_TRUE(list->setData(list->index(200, 0), Qt::Checked, Qt::CheckStateRole));
+    ASSERT_TRUE(list->setData(list->index(299, 0), Qt::Unchecked, Qt::CheckStateRole));
+    QList<qint64> expected;
+    for (int i = 1; i < n - 1; ++i)
+        expected.append(ids[size_t(i)]);
+    EXPECT_EQ(TickedItemIds(*list), expected);
+
+    const QString dir = NewDir("xmllong");
+    w.edtPath->setText(dir);
+    w.btnExportClick();
+    ASSERT_EQ(fake.messages.last(), QStringLiteral("Экспорт операций успешно завершен !!!"));
+    QFile f(ExchangeFileName(dir, QDate::currentDate()));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const auto records = ParseExchangeDocument(f.readAll());
+    ASSERT_EQ(records.size(), size_t(n - 2));
+    EXPECT_EQ(AnsiNarrow(records.front().value("DESCRIPTION")), QStringLiteral("Строка 1"));
+    EXPECT_EQ(AnsiNarrow(records.back().value("DESCRIPTION")), QStringLiteral("Строка 298"));
+
+    // "Clear check" then one tick: that row alone.
+    w.btnUnCheckAllClick();
+    ASSERT_TRUE(list->setData(list->index(150, 0), Qt::Checked, Qt::CheckStateRole));
+    EXPECT_EQ(TickedItemIds(*list), QList<qint64>{ids[150]});
+    // A new fill starts with nothing ticked.
+    w.FillOperations();
+    EXPECT_TRUE(TickedItemIds(*list).isEmpty());
 }
 
 TEST_F(ExportWindow, BadDateShowsTheErrorAndLeavesTheListEmpty)

@@ -4,19 +4,31 @@
 #   firebird-test-server.sh start          set the SYSDBA password and start a
 #                                          private server on 127.0.0.1:3050
 #   firebird-test-server.sh createdb PATH  create a database at PATH (a path on
-#                                          this machine) and load our schema
-#                                          and the role's grants
-#   firebird-test-server.sh dropdb PATH    drop the database at PATH and the
-#                                          server accounts of its users
+#                                          this machine) as its own security
+#                                          database, and load our schema and
+#                                          the role's grants
+#   firebird-test-server.sh dropdb PATH    drop the database at PATH (and with
+#                                          it the accounts of its users)
+#   firebird-test-server.sh movedb PATH NEW
+#                                          move a database createdb made to
+#                                          NEW, as the server's operator would
+#   firebird-test-server.sh aliasof PATH   the databases.conf alias that
+#                                          createdb gives the database at PATH
 #   firebird-test-server.sh stop           stop the server that start started
 #
 # Meant for Debian 12 with firebird3.0-server installed non-interactively:
 # such an install starts no server in a container and leaves the SYSDBA
 # password of /etc/firebird/3.0/SYSDBA.password out of the security database.
-# start and stop need root, createdb and dropdb do not. Every subcommand may
-# be repeated: start on a running server and stop on a stopped one do nothing,
-# createdb on an existing database replaces it, dropdb on a missing one does
-# nothing.
+# Every subcommand needs root: createdb and dropdb change the server's
+# databases.conf. Every subcommand may be repeated: start on a running server
+# and stop on a stopped one do nothing, createdb on an existing database
+# replaces it, dropdb on a missing one does nothing.
+#
+# A database createdb makes is set up as the README tells the server's
+# operator to set up a firm's database: a databases.conf entry makes it its
+# own security database, so the accounts of its users live in it alone, and
+# its own SYSDBA gets the test server's SYSDBA password (the tests' server
+# administrator of the first set-up).
 #
 # Environment:
 #   TOBRIX_FB_PASSWORD  SYSDBA password (default masterkey)
@@ -35,6 +47,9 @@ FB_USER=firebird
 FBGUARD=/usr/sbin/fbguard
 ISQL=/usr/bin/isql-fb
 CONF=/etc/firebird/3.0/firebird.conf
+DATABASES_CONF=/etc/firebird/3.0/databases.conf
+# Test programs side by side change databases.conf: one at a time.
+DATABASES_CONF_LOCK=/tmp/tobrix-fb-databases-conf.lock
 SECURITY_DB=/var/lib/firebird/3.0/system/security3.fdb
 RUN_DIR=/run/firebird3.0
 LOCK_DIR=/tmp/firebird
@@ -210,13 +225,81 @@ run_isql() {
     "$ISQL" -q -bail -i "$script"
 }
 
-# Drops the database TARGET (host:path) through the server, writing the
-# isql script to SCRIPT. The server accounts of its users (OUSER.SRVUSER,
-# the program's names alone) go first: they belong to this database only.
-drop_database() {
-    local target=$1 script=$2
+# The databases.conf alias of a test database: one per path, the same for
+# createdb and dropdb of that path.
+alias_of() {
+    printf 'tbx_t%s' "$(printf '%s' "$1" | sha256sum | cut -c1-20)"
+}
+
+# The line that opens a test database's entry, so that dropdb removes
+# exactly the lines createdb wrote.
+entry_mark() {
+    printf "# Tobrix Pro firm database %s" "$1"
+}
+
+# Rewrites databases.conf without the entry of ALIAS, while holding the lock.
+# A renamed new file rather than a rewrite in place: the server reads the
+# file at each attachment and must never see half of it.
+remove_entry_locked() {
+    local alias=$1 mark tmp
+    mark=$(entry_mark "$alias")
+    grep -qxF -- "$mark" "$DATABASES_CONF" || return 0
+    tmp=$(mktemp "$DATABASES_CONF.XXXXXX")
+    awk -v mark="$mark" '
+        $0 == mark { skip = 1; next }
+        skip && $0 == "}" { skip = 0; next }
+        !skip { print }' "$DATABASES_CONF" >"$tmp"
+    chmod 0644 "$tmp"
+    mv -f -- "$tmp" "$DATABASES_CONF"
+}
+
+add_entry() {
+    local alias=$1 path=$2 tmp
     {
-        echo "CONNECT '$target' USER 'SYSDBA' PASSWORD '$(sql_quote "$PASSWORD")';"
+        flock 8
+        remove_entry_locked "$alias"
+        tmp=$(mktemp "$DATABASES_CONF.XXXXXX")
+        cat -- "$DATABASES_CONF" >"$tmp"
+        printf '%s\n%s = %s\n{\n\tSecurityDatabase = %s\n}\n' "$(entry_mark "$alias")" "$alias" "$path" "$alias" >>"$tmp"
+        chmod 0644 "$tmp"
+        mv -f -- "$tmp" "$DATABASES_CONF"
+    } 8>>"$DATABASES_CONF_LOCK"
+}
+
+remove_entry() {
+    {
+        flock 8
+        remove_entry_locked "$1"
+    } 8>>"$DATABASES_CONF_LOCK"
+}
+
+has_entry() {
+    grep -qxF -- "$(entry_mark "$1")" "$DATABASES_CONF"
+}
+
+# Drops the database at PATH through the server, writing the isql script to
+# SCRIPT. A database that is its own security database goes as its own
+# SYSDBA, once the attachments left on it are ended: the server's own
+# attachment to it as a security database would hold the drop. The
+# accounts of its users go with the file.
+drop_own_security_database() {
+    local path=$1 script=$2
+    {
+        echo "CONNECT 'localhost:$path' USER 'SYSDBA' PASSWORD '$(sql_quote "$PASSWORD")';"
+        echo "DELETE FROM MON\$ATTACHMENTS WHERE MON\$ATTACHMENT_ID <> CURRENT_CONNECTION AND MON\$SYSTEM_FLAG = 0;"
+        echo "COMMIT;"
+        echo "DROP DATABASE;"
+    } >"$script"
+    run_isql "$script"
+}
+
+# A database whose users' accounts live in the server's security database
+# (made as an earlier release's README said): those accounts (OUSER.SRVUSER,
+# the program's names alone) go first.
+drop_shared_security_database() {
+    local path=$1 script=$2
+    {
+        echo "CONNECT 'localhost:$path' USER 'SYSDBA' PASSWORD '$(sql_quote "$PASSWORD")';"
         echo "SET TERM ^ ;"
         echo "EXECUTE BLOCK AS"
         echo "  DECLARE N VARCHAR(31);"
@@ -240,7 +323,22 @@ drop_database() {
     } 9>>"${TMPDIR:-/tmp}/tobrix-fb-accounts.lock"
 }
 
+# Drops the database at PATH, whichever way it was made.
+drop_database() {
+    local path=$1 script=$2 alias
+    alias=$(alias_of "$path")
+    if has_entry "$alias"; then
+        if [[ -e $path ]]; then
+            drop_own_security_database "$path" "$script" || return 1
+        fi
+        remove_entry "$alias"
+    else
+        drop_shared_security_database "$path" "$script"
+    fi
+}
+
 cmd_createdb() {
+    need_root createdb
     local path=${1:-}
     [[ -n $path ]] || die "usage: $0 createdb PATH"
     [[ -r $SCHEMA ]] || die "cannot read $SCHEMA"
@@ -255,43 +353,62 @@ cmd_createdb() {
         mkdir -p -- "$dir"
         chmod 1777 -- "$dir"
     fi
-    if [[ $(id -u) -eq 0 ]] && ! runuser -u "$FB_USER" -- test -w "$dir" -a -x "$dir"; then
+    if ! runuser -u "$FB_USER" -- test -w "$dir" -a -x "$dir"; then
         die "$dir is not writable by the $FB_USER user"
     fi
 
     WORK=$(mktemp -d)
     trap 'rm -rf -- "$WORK"' EXIT
-    local work=$WORK target pw
-    target="localhost:$path"
+    chmod 0755 "$WORK"
+    local work=$WORK alias pw
+    alias=$(alias_of "$path")
     pw=$(sql_quote "$PASSWORD")
 
     # Dropping through the server rather than deleting the file makes sure
     # that only a Firebird database we can log into is ever replaced.
     if [[ -e $path ]]; then
-        drop_database "$target" "$work/drop.sql" || die "cannot replace $path"
+        drop_database "$path" "$work/drop.sql" || die "cannot replace $path"
     fi
 
-    # UTF8 both as the connection character set, so the Cyrillic literals
-    # of the schema arrive as written, and as the default of the database.
+    add_entry "$alias" "$path"
+    # The file and its own SYSDBA are made by the engine itself (no server in
+    # between), as the server's user so that the server can open the file
+    # and share the lock files: nobody can log in over the network before
+    # the database holds its SYSDBA. The schema then goes through the server
+    # as that SYSDBA. UTF8 both as the default of the database and as the
+    # connection character set, so the Cyrillic literals of the schema
+    # arrive as written.
+    {
+        echo "CREATE DATABASE '$alias' USER 'SYSDBA' DEFAULT CHARACTER SET UTF8;"
+        echo "CREATE USER SYSDBA PASSWORD '$pw' USING PLUGIN Srp;"
+        # The account the program asks first whether the server opens the
+        # database as one of its own: no privilege, a password known to all.
+        echo "CREATE USER TOBRIX_PROBE PASSWORD 'tobrix-probe' USING PLUGIN Srp;"
+        echo "COMMIT;"
+    } >"$work/file.sql"
     {
         echo "SET NAMES UTF8;"
-        echo "CREATE DATABASE '$target' USER 'SYSDBA' PASSWORD '$pw' DEFAULT CHARACTER SET UTF8;"
+        echo "CONNECT 'localhost:$path' USER 'SYSDBA' PASSWORD '$pw';"
         cat -- "$SCHEMA"
         if [[ -z ${TOBRIX_FB_SCHEMA:-} && -r $RIGHTS ]]; then
             cat -- "$RIGHTS"
         fi
     } >"$work/create.sql"
-    if ! run_isql "$work/create.sql"; then
+    chmod 0644 "$work/file.sql"
+    if ! (cd / && runuser -u "$FB_USER" -- "$ISQL" -q -bail -i "$work/file.sql") ||
+        ! run_isql "$work/create.sql"; then
         # A half-loaded database must not pass for a good one later.
         if [[ -e $path ]]; then
-            drop_database "$target" "$work/drop.sql" >/dev/null 2>&1 || true
+            drop_database "$path" "$work/drop.sql" >/dev/null 2>&1 || rm -f -- "$path"
         fi
+        remove_entry "$alias"
         die "cannot create $path"
     fi
     note "created $path"
 }
 
 cmd_dropdb() {
+    need_root dropdb
     local path=${1:-}
     [[ -n $path ]] || die "usage: $0 dropdb PATH"
     path=$(realpath -m -- "$path")
@@ -299,8 +416,33 @@ cmd_dropdb() {
     [[ -e $path ]] || return 0
     WORK=$(mktemp -d)
     trap 'rm -rf -- "$WORK"' EXIT
-    drop_database "localhost:$path" "$WORK/drop.sql" || die "cannot drop $path"
+    drop_database "$path" "$WORK/drop.sql" || die "cannot drop $path"
     note "dropped $path"
+}
+
+cmd_movedb() {
+    need_root movedb
+    local from=${1:-} to=${2:-}
+    [[ -n $from && -n $to ]] || die "usage: $0 movedb PATH NEW"
+    from=$(realpath -m -- "$from")
+    to=$(realpath -m -- "$to")
+    [[ $to != *"'"* ]] || die "a database path may not hold a quote"
+    has_entry "$(alias_of "$from")" || die "$from was not made by createdb"
+    [[ ! -e $to ]] || die "$to exists"
+    WORK=$(mktemp -d)
+    trap 'rm -rf -- "$WORK"' EXIT
+    # Nobody may be attached while the file moves; the server's own
+    # attachment to it as its security database is ended too.
+    {
+        echo "CONNECT 'localhost:$from' USER 'SYSDBA' PASSWORD '$(sql_quote "$PASSWORD")';"
+        echo "DELETE FROM MON\$ATTACHMENTS WHERE MON\$ATTACHMENT_ID <> CURRENT_CONNECTION AND MON\$SYSTEM_FLAG = 0;"
+        echo "COMMIT;"
+    } >"$WORK/end.sql"
+    run_isql "$WORK/end.sql" || die "cannot end the attachments to $from"
+    remove_entry "$(alias_of "$from")"
+    mv -- "$from" "$to" || die "cannot move $from"
+    add_entry "$(alias_of "$to")" "$to"
+    note "moved $from to $to"
 }
 
 case "${1:-}" in
@@ -314,8 +456,16 @@ dropdb)
     shift
     cmd_dropdb "$@"
     ;;
+movedb)
+    shift
+    cmd_movedb "$@"
+    ;;
+aliasof)
+    alias_of "$(realpath -m -- "${2:?usage: $0 aliasof PATH}")"
+    echo
+    ;;
 *)
-    echo "usage: $0 start | createdb PATH | dropdb PATH | stop" >&2
+    echo "usage: $0 start | createdb PATH | dropdb PATH | movedb PATH NEW | aliasof PATH | stop" >&2
     exit 2
     ;;
 esac

@@ -38,7 +38,7 @@ QString accountOf(const QString &login, const QString &password)
     const QString cut = CutLogin(login);
     if (cut.isEmpty() || CutPassword(password).isEmpty())
         return {};
-    return ServerAccountName(conn().database(), cut);
+    return ServerAccountName(cut);
 }
 
 // Two users of one login would share one account.
@@ -179,9 +179,9 @@ void UpdateUser(qint64 id, const UserFields &old, const UserFields &typed)
         if (writeLogin && !writePassword && !oldAccount.isEmpty() && !CutLogin(typed.login).isEmpty())
             throw DbError(UiText(QStringLiteral("Новому логину нужен новый пароль: введите его."),
                                  QStringLiteral("A new login needs a new password: type it.")));
-        const QString account = writeLogin || oldAccount.isEmpty()
-                                    ? accountOf(writeLogin ? typed.login : old.login, typed.password)
-                                    : oldAccount;
+        // Named from the login alone: an account that an earlier release
+        // named otherwise gives way to it with the next password.
+        const QString account = accountOf(writeLogin ? typed.login : old.login, typed.password);
         if (account != oldAccount && !oldAccount.isEmpty())
             DropServerAccount(conn(), oldAccount);
         if (!account.isEmpty()) {

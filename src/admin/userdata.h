@@ -19,15 +19,16 @@ const RefBookDef &UserBook();
 
 // Typed texts cut to their stored length in UTF-8 bytes, never inside a
 // character: the name and the login as their columns hold them
-// (UserTable()), the password 10.
+// (UserTable()), the password 256 (64 characters of any kind; a password of
+// an earlier release, at most 10 bytes, is kept whole and hashes as it did).
 QString CutLogin(const QString &typed);
 QString CutPassword(const QString &typed);
 // What the user card keeps of a typed login and password, in bytes of UTF-8.
 int LoginBytes();
-constexpr int kPasswordBytes = 10;
+constexpr int kPasswordBytes = 256;
 
 // The stored form of a typed password: empty stays empty (no password, no
-// login possible), anything else becomes a hash of its first 10 bytes.
+// login possible), anything else becomes a hash of its first 256 bytes.
 QByteArray StoredPassword(const QString &typed);
 
 // What the user dialog holds. On an edit the password is what was typed:

@@ -126,7 +126,7 @@ LoginOutcome serverLogIn(const QString &login, const QString &password, bool *se
 {
     Connection &c = conn();
     try {
-        c.logInAs(ServerAccountName(c.database(), login), password, ServerLoginRoles());
+        c.logInAs(ServerAccountName(login), ServerAccountPassword(password), ServerLoginRoles());
     } catch (const ServerOpenError &e) {
         if (e.why() == ServerOpenFailure::Login)
             return LoginOutcome::Refused;

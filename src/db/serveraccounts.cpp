@@ -7,6 +7,8 @@
 
 const char *const kServerUserRole = "TOBRIX_USER";
 const char *const kServerAdminRole = "RDB$ADMIN";
+const char *const kServerProbeAccount = "TOBRIX_PROBE";
+const char *const kServerProbePassword = "tobrix-probe";
 
 namespace {
 
@@ -38,11 +40,26 @@ void run(Connection &conn, const QString &sql)
 
 } // namespace
 
-QString ServerAccountName(const QString &database, const QString &login)
+QString ServerAccountName(const QString &login)
 {
-    const QByteArray digest =
-        QCryptographicHash::hash((database + u'\n' + login).toUtf8(), QCryptographicHash::Sha256).toHex().toUpper();
+    const QByteArray digest = QCryptographicHash::hash(login.toUtf8(), QCryptographicHash::Sha256).toHex().toUpper();
     return QStringLiteral("TBX_") + QString::fromLatin1(digest.left(26));
+}
+
+QString ServerAccountPassword(const QString &typed)
+{
+    const QByteArray bytes = typed.toUtf8();
+    if (bytes.size() <= kServerPasswordBytes)
+        return typed;
+    return QStringLiteral("tbx-sha256:") +
+           QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toBase64());
+}
+
+bool DatabaseKeepsOwnAccounts(Connection &conn)
+{
+    Statement st(conn, QStringLiteral("SELECT TRIM(MON$SEC_DATABASE) AS SEC FROM MON$DATABASE"));
+    st.exec();
+    return st.next() && st.toText("SEC") == QLatin1String("Self");
 }
 
 QStringList ServerLoginRoles()
@@ -63,8 +80,9 @@ void SetServerAccount(Connection &conn, const QString &account, const QString &p
     const bool admin = kind == ServerAccountKind::Administrator;
     const QString verb = ServerAccountExists(conn, name) ? QStringLiteral("ALTER") : QStringLiteral("CREATE");
     const QString tail = admin ? QStringLiteral(" GRANT ADMIN ROLE USING PLUGIN Srp") : QStringLiteral(" USING PLUGIN Srp");
-    conn.runSecretStatement(QStringLiteral("%1 USER %2 PASSWORD %3%4").arg(verb, name, literal(password), tail),
-                            QStringLiteral("%1 USER %2 PASSWORD '...'%3").arg(verb, name, tail));
+    conn.runSecretStatement(
+        QStringLiteral("%1 USER %2 PASSWORD %3%4").arg(verb, name, literal(ServerAccountPassword(password)), tail),
+        QStringLiteral("%1 USER %2 PASSWORD '...'%3").arg(verb, name, tail));
     run(conn, QStringLiteral("GRANT %1 TO %2").arg(QString::fromLatin1(admin ? kServerAdminRole : kServerUserRole), name));
 }
 

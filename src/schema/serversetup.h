@@ -4,8 +4,10 @@
 // A database fresh from its script, or made by an earlier release, has no
 // program account for its administrator (user 1), so nobody can log in yet.
 // Once, the administrator types the server administrator's name and
-// password (never stored, never written anywhere): with them the program
-// brings the schema up to date, creates the administrator's own account
+// password (never stored, never written anywhere): the database's own
+// SYSDBA, since the set-up goes on only on a database that is its own
+// security database (serveraccounts.h). With them the program brings the
+// schema up to date, creates the administrator's own account
 // (the server's administrator role, RDB$ADMIN in the database, SRVUSER of
 // user 1) with the login and password typed in the login window, and then
 // logs in as it. The server administrator's connection ends there.
@@ -25,9 +27,27 @@ enum class ServerSetupOutcome {
     Unavailable,         // the server or the database could not be reached (told)
 };
 
+// What the server says of the database before anyone logs in (the probe
+// account of serveraccounts.h, on a connection of its own).
+enum class ServerDatabaseState {
+    Unreachable, // the server does not answer
+    CannotOpen,  // the server cannot open it as a database of this program
+    NotSetUp,    // it opens, and its administrator's first set-up is still to come
+    SetUp,       // it opens, and its administrator has an account
+};
+ServerDatabaseState ProbeServerDatabase();
+
+// The texts told at a refused login by that state, in both languages
+// unless the interface language is known.
+QString CannotOpenDatabaseMessage();
+QString DatabaseNotSetUpMessage();
+
 ServerSetupOutcome SetUpServerAdministrator(const QString &login, const QString &password, const QString &serverUser,
                                             const QString &serverPassword);
 
 // The refusal of a login that is not the administrator's, in the interface
 // language (both before the database told it).
 QString NotTheAdministratorMessage();
+// The refusal of a database that keeps its accounts in the server's shared
+// security database (the set-up then writes nothing), in the same way.
+QString NotItsOwnSecurityDatabaseMessage();

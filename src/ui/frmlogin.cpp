@@ -198,7 +198,7 @@ bool TLoginForm::serverLogin(const QString &login, const QString &pwd)
         loggedIn = true;
         break;
     case LoginOutcome::Refused:
-        loggedIn = offerFirstSetUp(login, pwd);
+        loggedIn = refusedByServer(login, pwd);
         break;
     case LoginOutcome::Failed:
         if (serverFailure) {
@@ -211,6 +211,31 @@ bool TLoginForm::serverLogin(const QString &login, const QString &pwd)
     if (loggedIn)
         SetCurrentLanguage(GetMainLanguageID());
     return loggedIn;
+}
+
+bool TLoginForm::refusedByServer(const QString &login, const QString &pwd)
+{
+    // The server refuses a login to a database it cannot open, and to one
+    // not set up yet, as it refuses a wrong password: what it says of the
+    // database comes first, before any set-up or server password is asked.
+    switch (ProbeServerDatabase()) {
+    case ServerDatabaseState::Unreachable:
+        ui().message(this, ServerOpenMessage(ServerOpenFailure::Unreachable, state().language(), state().HostName,
+                                             state().DatabaseName),
+                     UiSeam::Icon::Error);
+        QDialog::done(BackToConnection);
+        return false;
+    case ServerDatabaseState::CannotOpen:
+        ui().message(this, CannotOpenDatabaseMessage(), UiSeam::Icon::Error);
+        QDialog::done(BackToConnection);
+        return false;
+    case ServerDatabaseState::NotSetUp:
+        ui().message(this, DatabaseNotSetUpMessage(), UiSeam::Icon::Information);
+        break;
+    case ServerDatabaseState::SetUp:
+        break;
+    }
+    return offerFirstSetUp(login, pwd);
 }
 
 bool TLoginForm::offerFirstSetUp(const QString &login, const QString &pwd)

@@ -47,6 +47,10 @@ private:
     // The server kind: the login opens the connection as the user's account.
     // Returns whether the dialog may close with OK.
     bool serverLogin(const QString &login, const QString &pwd);
+    // A login the server refused: what the database's state tells, then
+    // the first set-up offered. Returns whether the administrator is
+    // logged in.
+    bool refusedByServer(const QString &login, const QString &pwd);
     // A login the server refused may be the administrator's first on this
     // database: with the server administrator's name and password the
     // account is made. Returns whether the administrator is logged in.

@@ -1,6 +1,7 @@
 // Users without windows: how a user is stored, what an edit writes, and the
 // users list's query, on both database kinds.
 #include "admintest.h"
+#include "frmuser.h"
 #include "userdata.h"
 
 #include "encoding.h"
@@ -8,6 +9,8 @@
 #include "programsettings.h"
 #include "testdb.h"
 
+#include <QLineEdit>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -39,10 +42,10 @@ TEST_P(UserData, NewUserIsStoredCutScrambledAndHashed)
     const QString cyr = repeat(QStringLiteral("Ж"), 200);
     const Case cases[] = {
         {"Иванов", "ivan", "secret", "Иванов", "ivan", "secret"},
-        {repeat("a", 300), repeat("l", 50), "123456789012", repeat("a", 255), repeat("l", 45), "1234567890"},
+        {repeat("a", 300), repeat("l", 50), repeat("p", 300), repeat("a", 255), repeat("l", 45), repeat("p", 256)},
         // A cut never ends inside a character: 127 letters of 2 bytes fit in 255.
-        {cyr, repeat(QStringLiteral("л"), 30), QStringLiteral("пароль1"), cyr.left(127),
-         repeat(QStringLiteral("л"), 22), QStringLiteral("пароль1").left(5)},
+        {cyr, repeat(QStringLiteral("л"), 30), repeat(QStringLiteral("п"), 150), cyr.left(127),
+         repeat(QStringLiteral("л"), 22), repeat(QStringLiteral("п"), 128)},
         {" blanks ", " lo ", " pw ", " blanks ", " lo ", " pw "},
     };
     for (const Case &c : cases) {
@@ -64,9 +67,9 @@ TEST_P(UserData, NewUserIsStoredCutScrambledAndHashed)
         EXPECT_EQ(TextOf("OUSER", id, "EDITOUSERID"), "1");
         EXPECT_FALSE(TextOf("OUSER", id, "EDITDATE").isEmpty());
     }
-    // Logging in needs the stored 10 characters, not the 12 typed.
-    EXPECT_TRUE(CheckLogin(repeat("l", 45), "1234567890"));
-    EXPECT_FALSE(CheckLogin(repeat("l", 45), "123456789012"));
+    // Logging in needs the stored 256 bytes, not the 300 typed.
+    EXPECT_TRUE(CheckLogin(repeat("l", 45), repeat("p", 256)));
+    EXPECT_FALSE(CheckLogin(repeat("l", 45), repeat("p", 300)));
     EXPECT_TRUE(fake.messages.isEmpty());
 }
 
@@ -195,6 +198,54 @@ TEST_P(UserData, TheListSortsByEveryColumnAndFetchesNoPassword)
     EXPECT_EQ(byDate.id(2), b);
     EXPECT_EQ(byDate.text(2, "EDITOUSERDESC"), "Анна");
     EXPECT_EQ(byDate.text(2, "OUSERDESC"), "Администратор");
+}
+
+// Passwords of 64 characters of every kind go whole through the users
+// window's field and log in; one character less or more is refused.
+TEST_P(UserData, APasswordOf64CharactersOfAnyKindLogsIn)
+{
+    FakeUi fake;
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x94\x91"); // 4 bytes, two UTF-16 units
+    const struct {
+        const char *login;
+        QString password;
+    } cases[] = {
+        {"latin", repeat("Aa1-", 16)},
+        {"cyrillic", repeat(QStringLiteral("Пароль№"), 9) + QStringLiteral("П")},
+        {"emoji", repeat(emoji, 64)},
+        {"quotes", repeat(QStringLiteral("'\";"), 21) + QStringLiteral("ж")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.login);
+        ASSERT_EQ(c.password.toUcs4().size(), 64);
+        TUserForm form;
+        // Typed one character at a time, as a keyboard sends it.
+        for (const char32_t u : c.password.toUcs4())
+            QTest::sendKeyEvent(QTest::Click, form.edtPwd, Qt::Key_A, QString::fromUcs4(&u, 1), Qt::NoModifier);
+        EXPECT_EQ(form.edtPwd->text(), c.password) << "the field took every character";
+        InsertUser({QString::fromLatin1(c.login), QString::fromLatin1(c.login), form.edtPwd->text()});
+        EXPECT_TRUE(CheckLogin(QString::fromLatin1(c.login), c.password));
+        EXPECT_FALSE(CheckLogin(QString::fromLatin1(c.login), c.password.chopped(c.password.endsWith(emoji) ? 2 : 1)));
+        EXPECT_FALSE(CheckLogin(QString::fromLatin1(c.login), c.password + u'x'));
+        // The server kind's login opened the connection as the user.
+        ActAsAdministratorAgain();
+    }
+    EXPECT_TRUE(fake.messages.isEmpty()) << fake.messages.join('\n').toStdString();
+}
+
+// A password an earlier release stored (at most 10 bytes, hashed whole)
+// still logs in: the hash of such a password is the same as before.
+// (The server kind keeps its passwords in the server's accounts.)
+TEST_F(DesktopDb, APasswordHashedByAnEarlierReleaseStillLogsIn)
+{
+    // PBKDF2-HMAC-SHA256 of "pw-1234567" (10 bytes), salt "tobrix-salt-0001",
+    // 1000 rounds, as the users window stored it.
+    const QByteArray stored = QByteArrayLiteral("pbkdf2-sha256$1000$dG9icml4LXNhbHQtMDAwMQ==$"
+                                                "5D53Nzh4tEI7jLgYDfygGdahysw1Pytp99Ci9sPYdoA=");
+    EXPECT_TRUE(VerifyPasswordHash("pw-1234567", stored));
+    InsertUserRow("Старый", ScrambledLogin("old"), stored);
+    EXPECT_TRUE(CheckLogin("old", "pw-1234567"));
+    EXPECT_FALSE(CheckLogin("old", "pw-123456"));
 }
 
 TOBRIX_BOTH_KINDS(UserData);

@@ -132,7 +132,7 @@ TEST_F(UserList, InsertAddsAUserAndPositionsOnIt)
         const qint64 id = f.currentId();
         EXPECT_EQ(f.rows().text(f.currentRow(), "DESCRIPTION"), QString(255, u'a'));
         EXPECT_EQ(ReadUserLogin(id), "newlogin");
-        EXPECT_TRUE(CheckLogin("newlogin", "1234567890"));
+        EXPECT_TRUE(CheckLogin("newlogin", "123456789012")) << "the password typed whole";
         state().CurrentUserID = 1;
 
         nextDialog(shown, UserFields{"Отменённый", "x", "y"}, false);

@@ -241,7 +241,8 @@ TEST_F(ServerStartup, NoSetUpPathLeavesAServerPasswordInAnyFile)
         EXPECT_EQ(fake.dialogsShown, (QStringList{"ConnectToDBForm", "LoginForm", "ServerAdminForm"}));
         ASSERT_EQ(fake.confirmations.size(), 1) << "the first set-up is offered once the server refuses the login";
         EXPECT_TRUE(fake.confirmations[0].contains("first time")) << fake.confirmations[0].toStdString();
-        EXPECT_TRUE(fake.messages.isEmpty()) << fake.messages.join('\n').toStdString();
+        ASSERT_EQ(fake.messages.size(), 1);
+        EXPECT_TRUE(fake.messages[0].contains("not set up for this release")) << fake.messages[0].toStdString();
         EXPECT_TRUE(mainWindowSeen);
         EXPECT_TRUE(mainWindowTitle.endsWith(" N)")) << mainWindowTitle.toStdString();
         EXPECT_EQ(state().CurrentUserID, 1);
@@ -268,13 +269,13 @@ TEST_F(ServerStartup, NoSetUpPathLeavesAServerPasswordInAnyFile)
         EXPECT_EQ(filesHolding(secret), QStringList()) << secret.toStdString();
 
     // The administrator's account is the server's, in its role.
-    CreateServerDataModule("localhost", path, ServerAccountName(path, "admin"), "secret");
-    conn().logInAs(ServerAccountName(path, "admin"), "secret", {QString::fromLatin1(kServerAdminRole)});
+    CreateServerDataModule("localhost", path, ServerAccountName("admin"), "secret");
+    conn().logInAs(ServerAccountName("admin"), "secret", {QString::fromLatin1(kServerAdminRole)});
     Statement st(conn(), "SELECT CURRENT_ROLE AS R, (SELECT SRVUSER FROM OUSER WHERE ID = 1) AS S FROM RDB$DATABASE");
     st.exec();
     ASSERT_TRUE(st.next());
     EXPECT_EQ(st.toText("R").trimmed(), "RDB$ADMIN");
-    EXPECT_EQ(st.toText("S"), ServerAccountName(path, "admin"));
+    EXPECT_EQ(st.toText("S"), ServerAccountName("admin"));
 }
 
 // A database of an earlier release: its administrator brings it over with
@@ -287,14 +288,23 @@ TEST_F(ServerStartup, TheAdministratorBringsAnOlderDatabaseOver)
     REQUIRE_DATABASE(path, why);
     writeOldIni(path);
     {
+        // The old release's clerk has no account yet: told, in both
+        // languages, to ask the administrator, before any set-up is offered.
         FakeUi fake;
         scriptConnect(fake);
-        // The old release's clerk has no account yet.
         scriptLogin(fake, "kassir", "12345");
+        qsizetype questionsBefore = -1;
+        fake.onMessage = [&](const QString &) { questionsBefore = fake.confirmations.size(); };
         fake.confirmAnswers = {false};
         EXPECT_EQ(start(), 0);
         EXPECT_FALSE(mainWindowSeen);
+        ASSERT_EQ(fake.messages.size(), 1);
+        const QString m = fake.messages[0];
+        EXPECT_TRUE(m.contains(QStringLiteral("Обратитесь к администратору программы"))) << m.toStdString();
+        EXPECT_TRUE(m.contains("Ask the program's administrator")) << m.toStdString();
+        EXPECT_EQ(questionsBefore, 0) << "told before the set-up was offered";
         EXPECT_EQ(fake.confirmations.size(), 1);
+        EXPECT_FALSE(fake.dialogsShown.contains("ServerAdminForm"));
     }
     {
         // Another login than the administrator's is refused for the set-up.
@@ -304,8 +314,9 @@ TEST_F(ServerStartup, TheAdministratorBringsAnOlderDatabaseOver)
         scriptServerAdmin(fake);
         EXPECT_EQ(start(), 0);
         EXPECT_FALSE(mainWindowSeen);
-        ASSERT_EQ(fake.messages.size(), 1);
-        EXPECT_TRUE(fake.messages[0].contains("not the login of the program's administrator")) << fake.messages[0].toStdString();
+        ASSERT_EQ(fake.messages.size(), 2);
+        EXPECT_TRUE(fake.messages[0].contains("not set up for this release")) << fake.messages[0].toStdString();
+        EXPECT_TRUE(fake.messages[1].contains("not the login of the program's administrator")) << fake.messages[1].toStdString();
     }
     {
         FakeUi fake;
@@ -315,7 +326,9 @@ TEST_F(ServerStartup, TheAdministratorBringsAnOlderDatabaseOver)
         const int created = mainWindowsCreated;
         EXPECT_EQ(start(), 0);
         EXPECT_EQ(mainWindowsCreated, created + 1);
-        EXPECT_EQ(fake.messages, QStringList{QString::fromUtf8(kUpgradeDoneMessage)});
+        ASSERT_EQ(fake.messages.size(), 2);
+        EXPECT_TRUE(fake.messages[0].contains("not set up for this release")) << fake.messages[0].toStdString();
+        EXPECT_EQ(fake.messages[1], QString::fromUtf8(kUpgradeDoneMessage));
         EXPECT_EQ(state().CurrentUserID, 1);
     }
     // Looked at as the server administrator: the program's administrator
@@ -399,7 +412,7 @@ TEST_F(ServerStartup, AnOrdinaryUserLogsInAsTheirOwnAccountInTheUsersRole)
     EXPECT_EQ(start(), 0);
     EXPECT_TRUE(mainWindowSeen);
     EXPECT_EQ(state().CurrentUserID, clerk);
-    EXPECT_EQ(user, ServerAccountName(path, "clerk"));
+    EXPECT_EQ(user, ServerAccountName("clerk"));
     EXPECT_EQ(role, "TOBRIX_USER");
     EXPECT_TRUE(fake.messages.isEmpty()) << fake.messages.join('\n').toStdString();
 }
@@ -477,7 +490,7 @@ TEST_F(ServerStartup, AServerThatCannotServeTheLoginReturnsToTheDialog)
         QStringList says;
     } cases[] = {
         {"no such database", QStringLiteral("[General]\nDatabaseName=%1.none\nIsLocalServer=0\n").arg(path),
-         {"не может открыть файл базы данных", "cannot open the database file", path + ".none"}},
+         {"не может открыть", "cannot open", path + ".none"}},
         {"no server there", QStringLiteral("[General]\nHostName=127.0.0.1/9\nDatabaseName=%1\nIsLocalServer=1\n").arg(path),
          {"недоступен", "cannot be reached", "127.0.0.1/9"}},
     };
@@ -498,11 +511,8 @@ TEST_F(ServerStartup, AServerThatCannotServeTheLoginReturnsToTheDialog)
             return PressButton(d, "btnOK");
         });
         // A database the server does not have has no accounts either: the
-        // login is refused as a wrong password would be, and the first
-        // set-up, run as the server administrator, finds the database
-        // missing.
-        if (c.ini.contains(QLatin1String(".none")))
-            scriptServerAdmin(fake);
+        // login is refused as a wrong password would be, and the database
+        // is told missing before any set-up or server password is asked.
         fake.onDialog("ConnectToDBForm", [&](QDialog *dlg) {
             ++shown;
             EXPECT_EQ(dm, nullptr) << "nothing stays open after the refusal";
@@ -513,6 +523,8 @@ TEST_F(ServerStartup, AServerThatCannotServeTheLoginReturnsToTheDialog)
         mainWindowsCreated = 0;
         EXPECT_EQ(start(), 0) << "Cancel in the dialog that came back";
         EXPECT_EQ(shown, 2);
+        EXPECT_TRUE(fake.confirmations.isEmpty()) << fake.confirmations.join('\n').toStdString();
+        EXPECT_FALSE(fake.dialogsShown.contains("ServerAdminForm"));
         ASSERT_EQ(fake.messages.size(), 1);
         const QString &m = fake.messages[0];
         for (const QString &part : c.says)

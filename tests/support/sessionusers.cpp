@@ -18,7 +18,7 @@ qint64 AddLoginUser(const QString &name, const QString &login, const QString &pa
 {
     // The server kind: the user's own account, as the users window makes it.
     if (conn().dialect().usersAreServerAccounts()) {
-        const QString account = ServerAccountName(conn().database(), login);
+        const QString account = ServerAccountName(login);
         qint64 id = 0;
         ChangeServerAccounts([&] {
             Transaction tr(conn());
@@ -38,7 +38,7 @@ qint64 AddLoginUser(const QString &name, const QString &login, const QString &pa
 void ActAsAdministratorAgain()
 {
     if (conn().dialect().usersAreServerAccounts())
-        conn().logInAs(ServerAccountName(conn().database(), TestAdminLogin()), TestAdminPassword(),
+        conn().logInAs(ServerAccountName(TestAdminLogin()), TestAdminPassword(),
                        {QString::fromLatin1(kServerAdminRole)});
     EndUserSession();
     state().CurrentUserID = 1;

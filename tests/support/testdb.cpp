@@ -65,8 +65,8 @@ namespace {
 std::mutex createdMutex;
 QStringList createdServerDatabases;
 
-// Runs a subcommand of the test server's script on a database path.
-bool RunServerScript(const QString &command, const QString &path, const QString &schemaScript, QString *output)
+// Runs a subcommand of the test server's script on database paths.
+bool RunServerScript(const QString &command, const QStringList &paths, const QString &schemaScript, QString *output)
 {
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
@@ -75,7 +75,8 @@ bool RunServerScript(const QString &command, const QString &path, const QString 
         env.insert(QStringLiteral("TOBRIX_FB_SCHEMA"), schemaScript);
         p.setProcessEnvironment(env);
     }
-    p.start(QStringLiteral("bash"), {QStringLiteral(TOBRIX_SOURCE_DIR "/scripts/firebird-test-server.sh"), command, path});
+    p.start(QStringLiteral("bash"),
+            QStringList{QStringLiteral(TOBRIX_SOURCE_DIR "/scripts/firebird-test-server.sh"), command} + paths);
     const bool ok = p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
     if (output)
         *output = QString::fromUtf8(p.readAll());
@@ -95,7 +96,7 @@ QString FreshServerDatabase(QString *why, const QString &schemaScript)
         createdServerDatabases.append(path);
     }
     QString output;
-    if (!RunServerScript(QStringLiteral("createdb"), path, schemaScript, &output)) {
+    if (!RunServerScript(QStringLiteral("createdb"), {path}, schemaScript, &output)) {
         if (why)
             *why = QStringLiteral("cannot create a server database: ") + output;
         return {};
@@ -112,9 +113,34 @@ void DropServerDatabases()
     }
     for (const QString &path : paths) {
         QString output;
-        if (!RunServerScript(QStringLiteral("dropdb"), path, {}, &output))
+        if (!RunServerScript(QStringLiteral("dropdb"), {path}, {}, &output))
             std::fprintf(stderr, "cannot drop the test database %s: %s\n", qPrintable(path), qPrintable(output));
     }
+}
+
+QString ServerDatabaseAlias(const QString &path)
+{
+    QString output;
+    if (!RunServerScript(QStringLiteral("aliasof"), {path}, {}, &output))
+        return {};
+    return output.trimmed();
+}
+
+void DropServerDatabaseAtEnd(const QString &path)
+{
+    std::lock_guard lock(createdMutex);
+    createdServerDatabases.append(path);
+}
+
+bool MoveServerDatabase(const QString &from, const QString &to)
+{
+    DropServerDatabaseAtEnd(to);
+    QString output;
+    if (!RunServerScript(QStringLiteral("movedb"), {from, to}, {}, &output)) {
+        ADD_FAILURE() << "cannot move " << from.toStdString() << ": " << output.toStdString();
+        return false;
+    }
+    return true;
 }
 
 QString TestServerPassword()
@@ -168,15 +194,15 @@ void UseTestAdministrator(Connection &c, const QString &path)
     c.setKind(DbKind::FireBird);
     c.setHostName(QStringLiteral("localhost"));
     c.setDatabase(path);
-    c.logInAs(ServerAccountName(path, TestAdminLogin()), TestAdminPassword(),
+    c.logInAs(ServerAccountName(TestAdminLogin()), TestAdminPassword(),
               {QString::fromLatin1(kServerAdminRole)});
 }
 
 void CreateTestAdministratorDataModule(const QString &path)
 {
-    CreateServerDataModule(QStringLiteral("localhost"), path, ServerAccountName(path, TestAdminLogin()),
+    CreateServerDataModule(QStringLiteral("localhost"), path, ServerAccountName(TestAdminLogin()),
                            TestAdminPassword());
-    conn().logInAs(ServerAccountName(path, TestAdminLogin()), TestAdminPassword(),
+    conn().logInAs(ServerAccountName(TestAdminLogin()), TestAdminPassword(),
                    {QString::fromLatin1(kServerAdminRole)});
 }
 

@@ -29,6 +29,16 @@ QString FreshDesktopCopy();
 // its path, or an empty text with the reason in *why when the server cannot
 // be reached.
 QString FreshServerDatabase(QString *why, const QString &schemaScript = {});
+// The databases.conf alias that reaches a fresh server test database.
+QString ServerDatabaseAlias(const QString &path);
+// Moves a fresh server test database to `to` as the server's operator moves
+// a firm's database (the file, and its databases.conf entry); `to` is
+// dropped at the end as the databases made here are. False (after failing
+// the test) when impossible.
+bool MoveServerDatabase(const QString &from, const QString &to);
+// A server database a test made otherwise, dropped at the end as the fresh
+// ones are (whether or not it became its own security database).
+void DropServerDatabaseAtEnd(const QString &path);
 // Drops every server database this process created; the test entry calls it
 // once all tests have run and closed their connections.
 void DropServerDatabases();

@@ -7,7 +7,13 @@
 // Built by the normal build, never run by the tests.
 //
 //   concurrencybench [--rows N] [--kind firebird|sqlite] [--db FILE] [--reuse]
-//                    [--clients 8] [--seconds 60]
+//                    [--clients 8] [--seconds 60] [--as administrator|user]
+//
+// --as user (server kind): the clients book as one program user with the
+// rights Income and Transfer, an account of their own in the users' role,
+// so that every row passes the server's rights triggers and shape checks;
+// the administrator (by default) passes them unchecked. The two runs side by
+// side give what the checks cost.
 //
 // The database is modified: by default it is its own file, generated anew
 // unless --reuse is given.
@@ -15,6 +21,8 @@
 #include "tablekeys.h"
 #include "dberror.h"
 #include "dmunit.h"
+#include "serveraccounts.h"
+#include "transaction.h"
 #include "operationbookings.h"
 #include "programstate.h"
 #include "statement.h"
@@ -39,7 +47,30 @@ struct Options {
     int Seconds = 60;
     int Client = -1;    // >= 0 in a client process
     qint64 StartAt = 0; // epoch ms at which the clients begin together
+    bool AsUser = false;
+    QString Account;    // the program user's account, in a client
+    qint64 UserId = 0;
 };
+
+const QString kBenchUserPassword = QStringLiteral("bench-user-1");
+
+// The program user the clients book as: an account in the users' role, a
+// user row naming it and the two rights the bookings need. Returns the
+// user's key.
+qint64 addBenchUser(const QString &account)
+{
+    Transaction tr(conn());
+    SetServerAccount(conn(), account, kBenchUserPassword, ServerAccountKind::User);
+    Statement user(conn(), QStringLiteral("INSERT INTO OUSER (DESCRIPTION, SRVUSER, OUSERID, EDITOUSERID) "
+                                          "VALUES (:NAME, :NAME, 1, 1)"));
+    const qint64 id = user.bindText("NAME", account).execInsert(QStringLiteral("OUSER"));
+    Statement rights(conn(), QStringLiteral("INSERT INTO ACTIONRIGHT (OUSERID, ACTIONID, ARIGHT) SELECT :U, A.ID, 1 "
+                                            "FROM ACTION A JOIN FORM F ON F.ID = A.FORMID WHERE F.FORMNAME = "
+                                            "'MainForm' AND A.ACTIONNAME IN ('Income', 'Transfer')"));
+    rights.bindInt("U", id).exec();
+    tr.commit();
+    return id;
+}
 
 Options takeOptions(BenchDb &b)
 {
@@ -52,6 +83,12 @@ Options takeOptions(BenchDb &b)
         o.Client = v->toInt();
     if (const auto v = TakeBenchOption(b, QStringLiteral("--start-at")))
         o.StartAt = v->toLongLong();
+    if (const auto v = TakeBenchOption(b, QStringLiteral("--as")))
+        o.AsUser = *v == QLatin1String("user");
+    if (const auto v = TakeBenchOption(b, QStringLiteral("--account")))
+        o.Account = *v;
+    if (const auto v = TakeBenchOption(b, QStringLiteral("--user-id")))
+        o.UserId = v->toLongLong();
     return o;
 }
 
@@ -64,6 +101,10 @@ int runClient(const BenchDb &b, const Options &o)
         return 1;
     state().CurrentLanguageID = 1;
     state().CurrentUserID = 1;
+    if (!o.Account.isEmpty()) {
+        conn().logInAs(o.Account, kBenchUserPassword, {QString::fromLatin1(kServerUserRole)});
+        state().CurrentUserID = int(o.UserId);
+    }
     const qint64 accounts = 20;
     while (QDateTime::currentMSecsSinceEpoch() < o.StartAt)
         QThread::msleep(5);
@@ -231,7 +272,8 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     BenchDb b = ParseBenchArgs(argc, argv);
     const Options o = takeOptions(b);
-    if (BenchUsageWanted(b, "concurrencybench", "[--clients 8] [--seconds 60]", o.Clients < 1 || o.Seconds < 1))
+    if (BenchUsageWanted(b, "concurrencybench", "[--clients 8] [--seconds 60] [--as administrator|user]",
+                         o.Clients < 1 || o.Seconds < 1 || (o.AsUser && !b.Server)))
         return 2;
     InstallConsoleUi();
     if (o.Client >= 0)
@@ -250,6 +292,9 @@ int main(int argc, char **argv)
         st.exec();
         lastId = st.next() ? st.toInt("M") : 0;
     }
+    const QString account =
+        o.AsUser ? QStringLiteral("TBXBENCH_%1").arg(QCoreApplication::applicationPid()) : QString();
+    const qint64 userId = o.AsUser ? addBenchUser(account) : 0;
     conn().close();
 
     const qint64 startAt = QDateTime::currentMSecsSinceEpoch() + 3000;
@@ -257,10 +302,12 @@ int main(int argc, char **argv)
     for (int c = 0; c < o.Clients; ++c) {
         auto p = std::make_unique<QProcess>();
         p->setProcessChannelMode(QProcess::SeparateChannels);
-        p->start(QCoreApplication::applicationFilePath(),
-                 {"--kind", b.Server ? "firebird" : "sqlite", "--db", b.Path, "--reuse", "--rows",
-                  QString::number(b.Rows), "--client", QString::number(c), "--start-at", QString::number(startAt),
-                  "--seconds", QString::number(o.Seconds)});
+        QStringList args{"--kind", b.Server ? "firebird" : "sqlite", "--db", b.Path, "--reuse", "--rows",
+                         QString::number(b.Rows), "--client", QString::number(c), "--start-at",
+                         QString::number(startAt), "--seconds", QString::number(o.Seconds)};
+        if (o.AsUser)
+            args << "--account" << account << "--user-id" << QString::number(userId);
+        p->start(QCoreApplication::applicationFilePath(), args);
         clients.push_back(std::move(p));
     }
     std::vector<Booking> bookings;
@@ -311,7 +358,8 @@ int main(int argc, char **argv)
         return v.empty() ? 0.0 : std::accumulate(v.begin(), v.end(), 0.0) / double(v.size());
     };
     const int n = int(bookings.size());
-    std::printf("\nclients                         %d\n", o.Clients);
+    std::printf("\nclients                         %d, as %s\n", o.Clients,
+                o.AsUser ? "a program user (rights checked by the server)" : "the server's administrator");
     std::printf("seconds                         %d\n", o.Seconds);
     std::printf("bookings                        %d (%zu incomes with a commission, %zu transfers with two)\n", n,
                 incomeMs.size(), transferMs.size());
@@ -327,6 +375,11 @@ int main(int argc, char **argv)
                 bookedByClients ? double(transactions) / bookedByClients : 0.0);
     std::printf("errors shown to a user          %d\n", errors);
     std::printf("rows checked                    %lld, faults %d\n", rowsChecked, faults);
+    if (o.AsUser) {
+        Transaction tr(conn());
+        DropServerAccount(conn(), account);
+        tr.commit();
+    }
     FreeDataModule();
     return faults == 0 && errors == 0 ? 0 : 1;
 }

@@ -174,8 +174,10 @@ void UpdateUser(qint64 id, const UserFields &old, const UserFields &typed)
     // The server kind: the account follows the login and the password in
     // the same commit. The server cannot rename an account, so a new login
     // is a new account, which needs its password typed.
+    QString endedAccount;
     if (serverAccounts() && (writeLogin || writePassword)) {
         const QString oldAccount = readAccount(id);
+        endedAccount = oldAccount;
         if (writeLogin && !writePassword && !oldAccount.isEmpty() && !CutLogin(typed.login).isEmpty())
             throw DbError(UiText(QStringLiteral("Новому логину нужен новый пароль: введите его."),
                                  QStringLiteral("A new login needs a new password: type it.")));
@@ -193,6 +195,9 @@ void UpdateUser(qint64 id, const UserFields &old, const UserFields &typed)
     }
     row.update(id);
     tr.commit();
+    // The sessions opened with the old login or password end with them.
+    if (!endedAccount.isEmpty())
+        EndServerAccountSessions(conn(), endedAccount);
 }
 
 void DeleteUser(qint64 id)
@@ -203,4 +208,7 @@ void DeleteUser(qint64 id)
     if (!account.isEmpty())
         DropServerAccount(conn(), account);
     tr.commit();
+    // A removed user's open sessions stop reading now.
+    if (!account.isEmpty())
+        EndServerAccountSessions(conn(), account);
 }

@@ -80,9 +80,12 @@ qint64 InsertCommissionRow(const CommissionRow &row)
     const bool income = row.rowType == OperIncome;
     // A new number carries the row's own key: taken here, inside the
     // booking's transaction, and given to the insert, so that concurrent
-    // bookings can never share it.
-    const qint64 key = row.number.fresh ? ReserveNextKey(QStringLiteral("OPERATION")) : 0;
-    const QString number = row.number.fresh ? CommissionNumber(row.number.number, key) : row.number.number;
+    // bookings can never share it. Where only the insert draws a key, the
+    // row takes its number right after it, in the same transaction.
+    const bool numberAfter = row.number.fresh && conn().dialect().keyKnownAfterInsert();
+    const qint64 key = row.number.fresh && !numberAfter ? ReserveNextKey(QStringLiteral("OPERATION")) : 0;
+    const QString number =
+        row.number.fresh && !numberAfter ? CommissionNumber(row.number.number, key) : row.number.number;
     StoredRow r(OperationTable());
     if (key > 0)
         r.setInt("ID", key);
@@ -104,7 +107,12 @@ qint64 InsertCommissionRow(const CommissionRow &row)
     r.setInt("ARTICLEID", row.articleId);
     r.setInt("PROJECTID", row.projectId);
     r.setInt("CONTRAGENTID", row.contragentId);
-    return r.insert();
+    const qint64 id = r.insert();
+    if (numberAfter)
+        StoredRow(OperationTable())
+            .setText("OPERNUMBER", StoredOperationNumber(CommissionNumber(row.number.number, id)))
+            .update(id);
+    return id;
 }
 
 CommissionNumbering NewCommissionNumber(const QString &parentNumber)

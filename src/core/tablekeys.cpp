@@ -19,7 +19,18 @@ qint64 ReadKey(const QString &table, const QString &sql)
 
 qint64 LastKeyEverGiven(const QString &table)
 {
-    return ReadKey(table, conn().dialect().lastKeySql(CheckedTable(table)));
+    const QString checked = CheckedTable(table);
+    const Dialect &dialect = conn().dialect();
+    try {
+        return ReadKey(table, dialect.lastKeySql(checked));
+    } catch (const DbError &e) {
+        // Before the administrator's upgrade brings the rights script, only
+        // the administrator works in the database, and reads the generator.
+        const QString direct = dialect.generatorKeySql(checked);
+        if (direct.isEmpty() || e.connectionLost())
+            throw;
+        return ReadKey(table, direct);
+    }
 }
 
 qint64 ReserveNextKey(const QString &table)

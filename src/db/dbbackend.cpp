@@ -194,3 +194,18 @@ QString AccessRefusalText(const AccessRefused &refusal)
     const AccessRefusalWording wording = g_refusalWording.load();
     return wording ? wording(refusal.form(), refusal.action()) : refusal.text();
 }
+
+namespace {
+std::atomic<KeyClashWording> g_keyClashWording{nullptr};
+} // namespace
+
+void SetKeyClashWording(KeyClashWording wording)
+{
+    g_keyClashWording.store(wording);
+}
+
+QString KeyClashText(const KeyClash &clash)
+{
+    const KeyClashWording wording = g_keyClashWording.load();
+    return wording ? wording() : clash.text();
+}

@@ -151,6 +151,11 @@ using AccessRefusalWording = QString (*)(const QString &form, const QString &act
 void SetAccessRefusalWording(AccessRefusalWording wording);
 // The registered wording's text; the server's own text without one.
 QString AccessRefusalText(const AccessRefused &refusal);
+// How a key clash (KeyClash) is told the user, registered in the same way.
+using KeyClashWording = QString (*)();
+void SetKeyClashWording(KeyClashWording wording);
+// The registered wording's text; the server's own text without one.
+QString KeyClashText(const KeyClash &clash);
 
 // Named values (":NAME", the same name possibly twice) turned into '?'
 // placeholders, outside string literals, quoted names and comments. The

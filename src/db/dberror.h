@@ -49,6 +49,14 @@ public:
     using DbError::DbError;
 };
 
+// A new row whose key another row already holds (a key clash): told the
+// user in the program's own words (SetKeyClashWording), never in the
+// server's.
+class KeyClash : public DbError {
+public:
+    using DbError::DbError;
+};
+
 // A write the server refused to the account the connection logs in as: the
 // command right of the registry it lacks (form and command name, as
 // "MainForm", "Edit"), or none when the refusal names none (a table only the

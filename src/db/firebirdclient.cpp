@@ -83,6 +83,9 @@ bool isLost(const IStatus *status)
         fb_sqlstate(state, v);
         if (std::strncmp(state, "28000", 5) == 0)
             throw AccessRefused(why, sql);
+        for (const intptr_t *p = v; p && *p != isc_arg_end; p += p[0] == isc_arg_cstring ? 3 : 2)
+            if (p[0] == isc_arg_gds && (p[1] == isc_unique_key_violation || p[1] == isc_no_dup))
+                throw KeyClash(why, sql);
     }
     throw DbError(why, sql, lost);
 }

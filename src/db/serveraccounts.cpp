@@ -86,6 +86,13 @@ void SetServerAccount(Connection &conn, const QString &account, const QString &p
     run(conn, QStringLiteral("GRANT %1 TO %2").arg(QString::fromLatin1(admin ? kServerAdminRole : kServerUserRole), name));
 }
 
+void EndServerAccountSessions(Connection &conn, const QString &account)
+{
+    Statement st(conn, QStringLiteral("DELETE FROM MON$ATTACHMENTS WHERE MON$USER = :NAME "
+                                      "AND MON$ATTACHMENT_ID <> CURRENT_CONNECTION"));
+    st.bindText("NAME", checkedName(account)).exec();
+}
+
 void DropServerAccount(Connection &conn, const QString &account)
 {
     const QString name = checkedName(account);

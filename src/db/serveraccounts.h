@@ -70,3 +70,9 @@ void SetServerAccount(Connection &conn, const QString &account, const QString &p
 // Removes the account and its role; an account that is not there is no
 // failure (a user of a database made by an earlier release has none).
 void DropServerAccount(Connection &conn, const QString &account);
+// Ends every open connection of the account but the caller's own, after a
+// commit that removed the account or changed it: an open session would go
+// on reading (and a SNAPSHOT one on seeing the rights of its start) until
+// it ends by itself. Needs RDB$ADMIN; the ended sessions' next statement
+// fails as a lost connection.
+void EndServerAccountSessions(Connection &conn, const QString &account);

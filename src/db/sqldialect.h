@@ -58,17 +58,32 @@ public:
     // The highest key a table has ever given, deleted rows included, as
     // column K (a table name checked by the caller; :T is bound to it). On
     // the server the table's key generator, read without moving it: what
-    // every writer has taken so far, committed or not. On the desktop the
-    // AUTOINCREMENT mark, or MAX(ID) for a table without one, whose mark
-    // sqlite_sequence does not keep; both lookups are single index reads.
+    // every writer has taken so far, committed or not. Program users hold
+    // no generator, so the server's function reads it for them. On the
+    // desktop the AUTOINCREMENT mark, or MAX(ID) for a table without one,
+    // whose mark sqlite_sequence does not keep; both lookups are single
+    // index reads.
     QString lastKeySql(const QString &table) const
     {
         if (isServer())
-            return QStringLiteral("SELECT GEN_ID(GEN_%1_ID, 0) AS K FROM RDB$DATABASE").arg(table);
+            return QStringLiteral("SELECT TBX_LAST_KEY(CAST(:T AS VARCHAR(31))) AS K FROM RDB$DATABASE");
         return QStringLiteral("SELECT COALESCE(MAX(K), 0) AS K FROM (SELECT seq AS K FROM sqlite_sequence "
                               "WHERE name = :T UNION ALL SELECT MAX(ID) AS K FROM %1)")
             .arg(table);
     }
+    // The same read straight from the server's generator, which only the
+    // administrator may use: for a database the rights script has not
+    // reached yet, which has no function to ask. Empty on the desktop.
+    QString generatorKeySql(const QString &table) const
+    {
+        if (!isServer())
+            return {};
+        return QStringLiteral("SELECT GEN_ID(GEN_%1_ID, 0) AS K FROM RDB$DATABASE").arg(table);
+    }
+    // Whether a row that must carry its own key in another column learns
+    // the key from its insert: program users cannot take a key from the
+    // server's generator beforehand (only the insert's trigger draws one).
+    bool keyKnownAfterInsert() const { return isServer(); }
     // The key the table's next insert takes, as column K (:T as above). The
     // server's generator moves on, so no other writer gets it; the desktop
     // file admits one writer, whose transaction the caller holds.

@@ -98,6 +98,11 @@ void Statement::failed(DbError &e)
         told.noteWork(refused->work());
         throw told;
     }
+    if (const auto *clash = dynamic_cast<const KeyClash *>(&e)) {
+        KeyClash told(KeyClashText(*clash), clash->sql());
+        told.noteWork(clash->work());
+        throw told;
+    }
     throw; // as it was raised: a failure of the file itself stays one
 }
 

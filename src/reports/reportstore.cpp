@@ -246,9 +246,11 @@ qint64 SaveReportDefinition(const TReportDefinition &def, const TReportExclusion
 void DeleteReportDefinition(qint64 id)
 {
     Transaction tr(conn());
+    // The report goes first: the server lets its items go under Delete once
+    // it is gone, as it lets those of a kept report go under Edit only.
+    DeleteStoredRows(ReportDefinitionTable(), {{QStringLiteral("ID"), id}});
     for (TReportItemKind kind : AllReportItemKinds)
         DeleteReportParamsOf(kind, id);
-    DeleteStoredRows(ReportDefinitionTable(), {{QStringLiteral("ID"), id}});
     tr.commit();
 }
 

@@ -105,11 +105,13 @@ void RunServerRightsScript()
 }
 
 // A database of the current version made from the schema script alone (by
-// hand, without the rights script) gets the rights at the administrator's
-// first login.
+// hand, without the rights script), or given the rights of an earlier
+// release, gets this release's rights at the administrator's next login.
 void ensureServerRights()
 {
-    if (!hasRow(QStringLiteral("SELECT 1 FROM RDB$FUNCTIONS WHERE RDB$FUNCTION_NAME = 'TBX_PASSES'")))
+    // The newest object of the script: a database made by an earlier
+    // release gets this release's checks too.
+    if (!hasRow(QStringLiteral("SELECT 1 FROM RDB$FUNCTIONS WHERE RDB$FUNCTION_NAME = 'TBX_MOVE_FITS'")))
         RunServerRightsScript();
 }
 

@@ -6,10 +6,12 @@
 #include "dmunit.h"
 #include "programstate.h"
 #include "rawfirebird.h"
+#include "serveraccounts.h"
 #include "statement.h"
 #include "transaction.h"
 #include "testdb.h"
 
+#include <QDate>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -173,7 +175,8 @@ TEST_F(ServerRights, EachWriteNeedsItsOwnRight)
             .value_or(0);
     };
     const auto conversion = [](ServerRights &t) {
-        return t.addRow(kIncomeColumns, QStringLiteral("3, 0, 1, '2025-03-01', 10, 1, 1, 'seed'"));
+        return t.addRow(kIncomeColumns + QStringLiteral(", COMMISSIONSUMTO"),
+                        QStringLiteral("3, 0, 1, '2025-03-01', 10, 1, 1, 'seed', 1"));
     };
     const auto none = [](ServerRights &) { return qint64(0); };
     const auto rowsWith = [](const char *table, const char *where) {
@@ -204,15 +207,16 @@ TEST_F(ServerRights, EachWriteNeedsItsOwnRight)
         {"booking deleted", income,
          [](qint64 k, qint64) { return QStringLiteral("DELETE FROM OPERATION WHERE ID = %1").arg(k); },
          rowsWith("OPERATION", "ID = %1"), "MainForm", "Delete"},
-        {"commission row of a conversion", conversion,
+        // A stored booking gets commission rows anew only by an edit.
+        {"commission row of a stored conversion", conversion,
          [](qint64 k, qint64 u) {
              return QStringLiteral("INSERT INTO OPERATION (OPERTYPE, ISCOMMISSION, OPERID, ACCOUNTID, OPERDATE, "
-                                   "SUMFROM, CURRFROMID, OUSERID, DESCRIPTION) "
-                                   "VALUES (2, 1, %1, 1, '2025-03-01', 1, 1, %2, 'fee')")
+                                   "SUMTO, CURRTOID, SUMFROM, OUSERID, DESCRIPTION) "
+                                   "VALUES (1, 1, %1, 1, '2025-03-01', 1, 1, 0, %2, 'fee')")
                  .arg(k)
                  .arg(u);
          },
-         rowsWith("OPERATION", "OPERID = %1 AND ISCOMMISSION = 1"), "MainForm", "Convert", "Edit"},
+         rowsWith("OPERATION", "OPERID = %1 AND ISCOMMISSION = 1"), "MainForm", "Edit"},
         {"debt owed to us given", none,
          [](qint64, qint64 u) {
              return QStringLiteral("INSERT INTO OPERATION (OPERTYPE, ISCOMMISSION, ISDEBT, DEBTSTATE, ACCOUNTID, "
@@ -235,7 +239,7 @@ TEST_F(ServerRights, EachWriteNeedsItsOwnRight)
         {"debt repaid in full", debt(6),
          [](qint64 k, qint64) {
              return QStringLiteral("UPDATE OPERATION SET DEBTSTATE = 2, RETURNDATE = '2025-04-01', PAYSUM = 100, "
-                                   "SUMTO = 100 WHERE ID = %1")
+                                   "SUMTO = 100, CURRTOID = 1 WHERE ID = %1")
                  .arg(k);
          },
          rowsWith("OPERATION", "ID = %1 AND DEBTSTATE = 2"), "MainForm2", "Liquidate", "Edit"},
@@ -333,9 +337,10 @@ TEST_F(ServerRights, RepaymentRightsChangeOnlyTheRepayment)
                                                 .arg(debt)),
                               "MainForm2", "Edit"));
     // A partial repayment: the row's state and its remainder, a new row of
-    // the chain.
+    // the chain, in one transaction.
+    user->begin();
     EXPECT_EQ(user->tryExec(QStringLiteral("UPDATE OPERATION SET DEBTSTATE = 3, PAYSUM = 40, SUMTO = 100, "
-                                           "RETURNDATE = '2025-04-01' WHERE ID = %1")
+                                           "CURRTOID = 1, RETURNDATE = '2025-04-01' WHERE ID = %1")
                                 .arg(debt)),
               std::nullopt);
     EXPECT_EQ(user->tryExec(QStringLiteral("INSERT INTO OPERATION (OPERTYPE, ISCOMMISSION, ISDEBT, DEBTSTATE, "
@@ -344,6 +349,7 @@ TEST_F(ServerRights, RepaymentRightsChangeOnlyTheRepayment)
                                 .arg(debt)
                                 .arg(clerk)),
               std::nullopt);
+    EXPECT_EQ(user->commit(), std::nullopt);
     // A debt of its own is no remainder: that needs the page's Add.
     EXPECT_TRUE(RefusedNaming(user->tryExec(QStringLiteral("INSERT INTO OPERATION (OPERTYPE, ISCOMMISSION, ISDEBT, "
                                                            "DEBTSTATE, ACCOUNTID, OPERDATE, SUMFROM, CURRFROMID, "
@@ -361,6 +367,8 @@ TEST_F(ServerRights, ANewTransferLinksItsLegsWithoutTheEditRight)
     const QString leg = QStringLiteral("INSERT INTO OPERATION (OPERTYPE, ISCOMMISSION, ACCOUNTID, TACCOUNTID, "
                                        "OPERDATE, SUMFROM, SUMTO, CURRFROMID, CURRTOID, OUSERID%1) "
                                        "VALUES (%2, 0, 1, 1, '2025-03-01', 5, 5, 1, 1, %3%4) RETURNING ID");
+    // A booking's statements share one transaction, as the program sends them.
+    user->begin();
     const qint64 first = user->value(leg.arg(QString()).arg(4).arg(clerk).arg(QString())).value_or(0);
     const qint64 second =
         user->value(leg.arg(QStringLiteral(", OPERID")).arg(5).arg(clerk).arg(QStringLiteral(", %1").arg(first)))
@@ -375,6 +383,8 @@ TEST_F(ServerRights, ANewTransferLinksItsLegsWithoutTheEditRight)
         user->tryExec(QStringLiteral("UPDATE OPERATION SET OPERID = %1 WHERE ID = %2").arg(first).arg(first)),
         "MainForm", "Edit"))
         << "a link once set is changed only by an edit";
+    EXPECT_EQ(user->commit(), std::nullopt);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM OPERATION WHERE ID = %1 AND OPERID = %2").arg(first).arg(second)), 1);
 }
 
 // Saved journal filters: each user writes their own.
@@ -561,4 +571,394 @@ TEST_F(ServerRights, TheProgramTellsTheServersRefusalAsItsOwn)
     }
     FreeDataModule();
     SetProgramDefaults();
+}
+
+namespace {
+
+// An income of the clerk with a commission of 0.30 on its own side, as the
+// booking writes it: the main row, then its commission row (the sign makes
+// it an outcome of the income's currency) and the row's number.
+const QString kOwnIncome = QStringLiteral(
+    "INSERT INTO OPERATION (OPERTYPE, ISCOMMISSION, ACCOUNTID, OPERDATE, SUMTO, CURRTOID, SUMFROM, COMMISSION, "
+    "COMMISSIONSUM, ISSIGN, OUSERID, EDITOUSERID, DESCRIPTION) "
+    "VALUES (1, 0, 1, '2025-03-02', 3, 1, 0, 10, 0.30, 1, %1, %1, 'mine')");
+const QString kOwnIncomeKey = QStringLiteral("(SELECT MAX(ID) FROM OPERATION WHERE DESCRIPTION = 'mine')");
+
+QString CommissionOf(const QString &parent, int type, int account, const char *amount, qint64 user)
+{
+    const bool arriving = type == 1;
+    return QStringLiteral("INSERT INTO OPERATION (OPERTYPE, ISCOMMISSION, OPERID, ACCOUNTID, OPERDATE, %1, %2, %3, "
+                          "OUSERID, EDITOUSERID, DESCRIPTION) VALUES (%4, 1, %5, %6, '2025-03-02', %7, 1, 0, %8, %8, "
+                          "'fee')")
+        .arg(arriving ? "SUMTO" : "SUMFROM", arriving ? "CURRTOID" : "CURRFROMID", arriving ? "SUMFROM" : "SUMTO")
+        .arg(type)
+        .arg(parent)
+        .arg(account)
+        .arg(QLatin1String(amount))
+        .arg(user);
+}
+
+} // namespace
+
+// A commission row is only ever the one its parent names, on the parent's
+// account and money side, written with the parent or by an edit: no other
+// booking passes as one.
+TEST_F(ServerRights, ACommissionRowIsOnlyItsParentsOwnCommission)
+{
+    connectClerk();
+    grant(clerk, "MainForm", "Income");
+    const qint64 boss = addRow(kIncomeColumns + QStringLiteral(", COMMISSIONSUM, ISSIGN"),
+                               QStringLiteral("1, 0, 1, '2025-03-01', 500, 1, 1, 'seed', 5, 1"));
+    const QString bossKey = QString::number(boss);
+    const QString fees = QStringLiteral("SELECT COUNT(*) FROM OPERATION WHERE ISCOMMISSION = 1");
+    const struct {
+        const char *name;
+        QString sql;
+    } refused[] = {
+        {"an outcome of another account on a stored income", CommissionOf(bossKey, 2, 2, "1000000", clerk)},
+        {"the income's own commission, not written with it", CommissionOf(bossKey, 2, 1, "5", clerk)},
+        {"a transfer as a commission row",
+         QStringLiteral("INSERT INTO OPERATION (OPERTYPE, ISCOMMISSION, OPERID, ACCOUNTID, TACCOUNTID, OPERDATE, "
+                        "SUMFROM, CURRFROMID, OUSERID, EDITOUSERID) VALUES (4, 1, %1, 1, 2, '2025-03-02', 777, 1, %2, "
+                        "%2)")
+             .arg(boss)
+             .arg(clerk)},
+    };
+    for (const auto &r : refused) {
+        SCOPED_TRACE(r.name);
+        EXPECT_NE(user->tryExec(r.sql), std::nullopt);
+        EXPECT_EQ(count(fees), 0) << "nothing changed";
+    }
+    // With its own parent, in one transaction: another account, another
+    // side or another sum is refused, the parent's own commission goes in.
+    for (const QString &wrong : {CommissionOf(kOwnIncomeKey, 2, 2, "0.30", clerk),
+                                 CommissionOf(kOwnIncomeKey, 1, 1, "0.30", clerk),
+                                 CommissionOf(kOwnIncomeKey, 2, 1, "1000000", clerk)}) {
+        SCOPED_TRACE(wrong.toStdString());
+        user->begin();
+        ASSERT_EQ(user->tryExec(kOwnIncome.arg(clerk)), std::nullopt);
+        EXPECT_NE(user->tryExec(wrong), std::nullopt);
+        user->rollback();
+    }
+    EXPECT_EQ(count(fees), 0);
+    user->begin();
+    ASSERT_EQ(user->tryExec(kOwnIncome.arg(clerk)), std::nullopt);
+    EXPECT_EQ(user->tryExec(CommissionOf(kOwnIncomeKey, 2, 1, "0.30", clerk)), std::nullopt);
+    EXPECT_EQ(user->tryExec(QStringLiteral("UPDATE OPERATION SET OPERNUMBER = '7/' || ID WHERE ISCOMMISSION = 1")),
+              std::nullopt)
+        << "the row takes its number once it has its key";
+    EXPECT_EQ(user->commit(), std::nullopt);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM OPERATION C JOIN OPERATION P ON P.ID = C.OPERID "
+                                   "WHERE C.ISCOMMISSION = 1 AND P.DESCRIPTION = 'mine' AND C.SUMFROM = 0.30 "
+                                   "AND C.OPERNUMBER = '7/' || C.ID")),
+              1);
+    // Once stored, only an edit writes it anew.
+    EXPECT_TRUE(RefusedNaming(user->tryExec(CommissionOf(kOwnIncomeKey, 2, 1, "0.30", clerk)), "MainForm", "Edit"));
+}
+
+// The repayment right books a repayment of a real debt, with what the
+// repayment window would book, and nothing else: no debt of its own, no
+// move of a remainder that is not this repayment's, no sum beyond the debt.
+TEST_F(ServerRights, ARepaymentRightBooksOnlyTheRepayment)
+{
+    connectClerk();
+    grant(clerk, "MainForm2", "PartialLiquidate");
+    grant(clerk, "MainForm2", "Liquidate");
+    const QString debtColumns = QStringLiteral("OPERTYPE, ISCOMMISSION, ISDEBT, DEBTSTATE, ACCOUNTID, OPERDATE, SUMFROM, "
+                                               "CURRFROMID, SUMTO, OUSERID, DESCRIPTION%1");
+    const qint64 debt = addRow(debtColumns.arg(QString()), QStringLiteral("6, 0, 1, 1, 1, '2025-03-01', 100, 1, 0, 1, 'seed'"));
+    const qint64 oldRest = addRow(debtColumns.arg(QStringLiteral(", OPERID")),
+                                  QStringLiteral("6, 0, 1, 1, 2, '2025-02-01', 50, 1, 0, 1, 'older', %1").arg(debt));
+    const QString remainder = QStringLiteral(
+        "INSERT INTO OPERATION (OPERTYPE, ISCOMMISSION, ISDEBT, DEBTSTATE, ACCOUNTID, OPERDATE, SUMFROM, CURRFROMID, "
+        "SUMTO, OPERID, OUSERID, EDITOUSERID, DESCRIPTION) VALUES (6, 0, 1, 1, 2, '2025-04-01', %1, 1, 0, %2, %3, %3, "
+        "'rest')");
+    const QString partial = QStringLiteral("UPDATE OPERATION SET DEBTSTATE = 3, PAYSUM = 40, SUMTO = 100, CURRTOID = 1, "
+                                           "RATETO = 1, RETURNDATE = '2025-04-01', EDITOUSERID = %1 WHERE ID = %2")
+                                .arg(clerk)
+                                .arg(debt);
+    const QString leg = QStringLiteral(
+        "INSERT INTO OPERATION (OPERTYPE, ISCOMMISSION, ACCOUNTID, TACCOUNTID, OPERDATE, %1, %2, %3, REMAINDERID, "
+        "OUSERID, EDITOUSERID, DESCRIPTION%4) VALUES (%5, 0, %6, %7, '2025-04-01', %8, 1, 0, %9, %10, %10, 'move'%11)");
+    const QString restKey = QStringLiteral("(SELECT ID FROM OPERATION WHERE DESCRIPTION = 'rest')");
+    const QString outKey = QStringLiteral("(SELECT ID FROM OPERATION WHERE DESCRIPTION = 'move' AND OPERTYPE = 4)");
+    const auto outgoing = [&](const QString &sum, const QString &rest) {
+        return leg.arg("SUMFROM", "CURRFROMID", "SUMTO", QString()).arg(4).arg(1).arg(2).arg(sum, rest).arg(clerk).arg(QString());
+    };
+    const auto incoming = [&](const QString &sum, const QString &rest) {
+        return leg.arg("SUMTO", "CURRTOID", "SUMFROM", QStringLiteral(", OPERID"))
+            .arg(5)
+            .arg(2)
+            .arg(1)
+            .arg(sum, rest)
+            .arg(clerk)
+            .arg(QStringLiteral(", ") + outKey);
+    };
+    const auto state = [&] { return count(QStringLiteral("SELECT COUNT(*) * 1000000 + SUM(COALESCE(SUMFROM, 0) + "
+                                                         "COALESCE(SUMTO, 0) + COALESCE(PAYSUM, 0) + COALESCE(DEBTSTATE, 0)) "
+                                                         "FROM OPERATION")); };
+    const qint64 before = state();
+    const struct {
+        const char *name;
+        QStringList statements;
+    } refused[] = {
+        {"a remainder without its repayment", {remainder.arg(100000).arg(debt).arg(clerk)}},
+        {"a remainder of a row that does not exist", {remainder.arg(60).arg(999999).arg(clerk)}},
+        {"a remainder beyond the rest", {partial, remainder.arg(100000).arg(debt).arg(clerk)}},
+        {"a move of another remainder", {outgoing(QStringLiteral("55555"), QString::number(oldRest))}},
+        {"a move beyond the remainder",
+         {partial, remainder.arg(60).arg(debt).arg(clerk), outgoing(QStringLiteral("55555"), restKey)}},
+        {"a repayment beyond the debt",
+         {QStringLiteral("UPDATE OPERATION SET DEBTSTATE = 2, PAYSUM = 9000000000, SUMTO = 9000000000, CURRTOID = 1, "
+                         "RETURNDATE = '2025-04-01' WHERE ID = %1")
+              .arg(debt)}},
+        {"a repayment in another currency",
+         {QStringLiteral("UPDATE OPERATION SET DEBTSTATE = 2, PAYSUM = 100, SUMTO = 100, CURRTOID = 2, "
+                         "RETURNDATE = '2025-04-01' WHERE ID = %1")
+              .arg(debt)}},
+    };
+    for (const auto &r : refused) {
+        SCOPED_TRACE(r.name);
+        user->begin();
+        std::optional<QString> why;
+        for (const QString &sql : r.statements)
+            if (!why)
+                why = user->tryExec(sql);
+        EXPECT_NE(why, std::nullopt);
+        user->rollback();
+        EXPECT_EQ(state(), before) << "nothing changed";
+    }
+    // The partial repayment as the program books it, its remainder on
+    // another account and the move that takes the rest there.
+    user->begin();
+    for (const QString &sql : {partial, remainder.arg(60).arg(debt).arg(clerk), outgoing(QStringLiteral("60"), restKey),
+                               incoming(QStringLiteral("60"), restKey),
+                               QStringLiteral("UPDATE OPERATION SET OPERID = (SELECT ID FROM OPERATION WHERE "
+                                              "DESCRIPTION = 'move' AND OPERTYPE = 5) WHERE ID = ") +
+                                   outKey}) {
+        SCOPED_TRACE(sql.toStdString());
+        EXPECT_EQ(user->tryExec(sql), std::nullopt);
+    }
+    EXPECT_EQ(user->commit(), std::nullopt);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM OPERATION WHERE DESCRIPTION = 'move' AND OPERID > 0 "
+                                   "AND REMAINDERID = %1")
+                        .arg(restKey)),
+              2);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM OPERATION WHERE ID = %1 AND DEBTSTATE = 3").arg(debt)), 1);
+}
+
+// A link hangs a row under another, which then goes with it: set only with
+// the row it links, or by an edit of both.
+TEST_F(ServerRights, ALinkIsSetOnlyWithTheRowItLinks)
+{
+    connectClerk();
+    grant(clerk, "MainForm", "Income");
+    grant(clerk, "MainForm", "Transfer");
+    const qint64 boss = addRow(kIncomeColumns, QStringLiteral("1, 0, 1, '2025-03-01', 500, 1, 1, 'seed'"));
+    const qint64 bossLeg = addRow(QStringLiteral("OPERTYPE, ISCOMMISSION, ACCOUNTID, TACCOUNTID, OPERDATE, SUMFROM, "
+                                                 "CURRFROMID, OUSERID"),
+                                  QStringLiteral("4, 0, 1, 2, '2025-03-01', 70, 1, 1"));
+    ASSERT_EQ(user->tryExec(kOwnIncome.arg(clerk)), std::nullopt);
+    const QString mine = kOwnIncomeKey;
+    for (const QString &sql :
+         {QStringLiteral("UPDATE OPERATION SET OPERID = %1 WHERE ID = %2").arg(mine).arg(boss),
+          QStringLiteral("UPDATE OPERATION SET OPERID = %1 WHERE ID = %2").arg(boss).arg(mine),
+          QStringLiteral("UPDATE OPERATION SET REMAINDERID = %1 WHERE ID = %2").arg(mine).arg(bossLeg),
+          QStringLiteral("INSERT INTO OPERATION (OPERTYPE, ISCOMMISSION, ACCOUNTID, TACCOUNTID, OPERDATE, SUMTO, "
+                         "CURRTOID, OPERID, OUSERID, EDITOUSERID) VALUES (5, 0, 2, 1, '2025-03-01', 70, 1, %1, %2, %2)")
+              .arg(bossLeg)
+              .arg(clerk)}) {
+        SCOPED_TRACE(sql.toStdString());
+        EXPECT_NE(user->tryExec(sql), std::nullopt);
+    }
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM OPERATION WHERE OPERID IS NOT NULL OR REMAINDERID IS NOT NULL")),
+              0)
+        << "nothing changed";
+}
+
+// Rights and the user's row count at the next statement: a transaction
+// that reads them as they were at its start writes nothing, and the
+// sessions of a removed account end.
+TEST_F(ServerRights, RightsCountAtTheNextStatementWhateverTheIsolation)
+{
+    connectClerk();
+    grant(clerk, "MainForm", "Income");
+    const QString income = QStringLiteral("INSERT INTO OPERATION (%1) VALUES (1, 0, 1, '2025-03-02', 5, 1, %2, 'new')")
+                               .arg(kIncomeColumns)
+                               .arg(clerk);
+    const QString news = QStringLiteral("SELECT COUNT(*) FROM OPERATION WHERE DESCRIPTION = 'new'");
+    EXPECT_EQ(user->tryExec(income), std::nullopt) << "the right allows it";
+    for (const bool snapshot : {true, false}) {
+        SCOPED_TRACE(snapshot ? "snapshot" : "read committed");
+        grant(clerk, "MainForm", "Income");
+        user->begin(snapshot);
+        ASSERT_NE(user->value(QStringLiteral("SELECT COUNT(*) FROM ACTIONRIGHT")), std::nullopt);
+        sysdba->exec(QStringLiteral("DELETE FROM ACTIONRIGHT WHERE OUSERID = %1").arg(clerk));
+        EXPECT_NE(user->tryExec(income), std::nullopt);
+        user->rollback();
+        EXPECT_EQ(count(news), 1);
+    }
+    // A removed user: the row goes, then every open session of the account.
+    sysdba->exec(QStringLiteral("DELETE FROM OUSER WHERE ID = %1").arg(clerk));
+    EXPECT_NE(user->tryExec(income), std::nullopt);
+    const QString read = QStringLiteral("UPDATE OUSERPARAM SET ISINTERVAL = 0 WHERE 1 = 0");
+    EXPECT_EQ(user->tryExec(read), std::nullopt) << "reads until its sessions end";
+    SetProgramDefaults();
+    CreateServerDataModule(QStringLiteral("localhost"), path, QStringLiteral("SYSDBA"), TestServerPassword());
+    EndServerAccountSessions(conn(), accounts.last());
+    EXPECT_NE(user->tryExec(read), std::nullopt)
+        << "the removed user's session reads no more";
+    EXPECT_EQ(count(news), 1);
+}
+
+// Keys come from the triggers alone: no user moves a generator or takes a
+// key ahead of it, and a key clash is told in the program's words.
+TEST_F(ServerRights, NoUserMovesAGenerator)
+{
+    connectClerk();
+    grant(clerk, "MainForm", "Income");
+    grant(clerk, "ArticleListForm", "Add");
+    const QString last = QStringLiteral("SELECT GEN_ID(GEN_OPERATION_ID, 0) FROM RDB$DATABASE");
+    const qint64 key = count(last);
+    for (const QString &sql : {QStringLiteral("SELECT GEN_ID(GEN_OPERATION_ID, -5) FROM RDB$DATABASE"),
+                               QStringLiteral("SELECT NEXT VALUE FOR GEN_OPERATION_ID FROM RDB$DATABASE"),
+                               QStringLiteral("SELECT GEN_ID(GEN_ARTICLE_ID, 1000) FROM RDB$DATABASE"),
+                               QStringLiteral("ALTER SEQUENCE GEN_OPERATION_ID RESTART WITH 1"),
+                               QStringLiteral("INSERT INTO OPERATION (ID, %1) VALUES (%2, 1, 0, 1, '2025-03-02', 5, 1, "
+                                              "%3, 'new')")
+                                   .arg(kIncomeColumns)
+                                   .arg(key + 10)
+                                   .arg(clerk)}) {
+        SCOPED_TRACE(sql.toStdString());
+        EXPECT_NE(user->tryExec(sql), std::nullopt);
+    }
+    EXPECT_EQ(count(last), key) << "nothing moved";
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM OPERATION WHERE DESCRIPTION = 'new'")), 0);
+    // The insert still gets its key, and the entry windows' number.
+    EXPECT_EQ(user->value(QStringLiteral("INSERT INTO OPERATION (%1) VALUES (1, 0, 1, '2025-03-02', 5, 1, %2, 'new') "
+                                         "RETURNING ID")
+                              .arg(kIncomeColumns)
+                              .arg(clerk)),
+              key + 1);
+    EXPECT_EQ(user->value(QStringLiteral("SELECT TBX_LAST_KEY('OPERATION') FROM RDB$DATABASE")), key + 1);
+
+    // The administrator puts the generator back: the program's next booking
+    // meets a key in use, and says so in its own words.
+    sysdba->exec(QStringLiteral("ALTER SEQUENCE GEN_OPERATION_ID RESTART WITH %1").arg(key));
+    SetProgramDefaults();
+    CreateServerDataModule(QStringLiteral("localhost"), path, accounts.last(), kPassword);
+    conn().logInAs(accounts.last(), kPassword, {QStringLiteral("TOBRIX_USER")});
+    state().CurrentUserID = int(clerk);
+    for (const auto &[language, start] : {std::pair{2, "Nothing was written: the key"},
+                                          std::pair{1, "Запись не сохранена: ключ"}}) {
+        state().CurrentLanguageID = language;
+        try {
+            Statement(conn(), QStringLiteral("INSERT INTO OPERATION (%1) VALUES (1, 0, 1, '2025-03-02', 5, 1, :U, "
+                                             "'again')")
+                                  .arg(kIncomeColumns))
+                .bindInt("U", clerk)
+                .exec();
+            ADD_FAILURE() << "no clash";
+        } catch (const KeyClash &e) {
+            EXPECT_TRUE(e.text().startsWith(QString::fromUtf8(start))) << e.text().toStdString();
+            EXPECT_FALSE(e.text().contains(QStringLiteral("PRIMARY")));
+        }
+        sysdba->exec(QStringLiteral("ALTER SEQUENCE GEN_OPERATION_ID RESTART WITH %1").arg(key));
+    }
+    FreeDataModule();
+    SetProgramDefaults();
+}
+
+// The author and editor of a row are who writes it.
+TEST_F(ServerRights, TheAuthorIsTheWritingUser)
+{
+    connectClerk();
+    grant(clerk, "MainForm", "Income");
+    grant(clerk, "MainForm", "Edit");
+    grant(clerk, "ArticleListForm", "Add");
+    const qint64 boss = addRow(kIncomeColumns, QStringLiteral("1, 0, 1, '2025-03-01', 500, 1, 1, 'seed'"));
+    const QString columns = QStringLiteral("OPERTYPE, ISCOMMISSION, ACCOUNTID, OPERDATE, SUMTO, CURRTOID, OUSERID, "
+                                           "EDITOUSERID, EDITDATE, DESCRIPTION");
+    for (const QString &sql :
+         {QStringLiteral("INSERT INTO OPERATION (%1) VALUES (1, 0, 1, '2025-03-02', 5, 1, 1, 1, '01.01.2020', 'new')")
+              .arg(columns),
+          QStringLiteral("INSERT INTO OPERATION (%1) VALUES (1, 0, 1, '2025-03-02', 5, 1, %2, 1, '01.01.2020', 'new')")
+              .arg(columns)
+              .arg(clerk),
+          QStringLiteral("INSERT INTO ARTICLE (DESCRIPTION, OUSERID, EDITOUSERID) VALUES ('new', 1, 1)"),
+          QStringLiteral("UPDATE OPERATION SET OUSERID = %1 WHERE ID = %2").arg(clerk).arg(boss),
+          QStringLiteral("UPDATE OPERATION SET EDITOUSERID = 1, SUMTO = 6 WHERE ID = %1").arg(boss)}) {
+        SCOPED_TRACE(sql.toStdString());
+        EXPECT_TRUE(RefusedNaming(user->tryExec(sql), "-", "-"));
+    }
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM OPERATION WHERE DESCRIPTION = 'new' OR OUSERID <> 1 "
+                                   "OR SUMTO = 6")),
+              0)
+        << "nothing changed";
+    // As the program writes it, with the server's own time whatever the
+    // client said.
+    EXPECT_EQ(user->tryExec(QStringLiteral("INSERT INTO OPERATION (%1) VALUES (1, 0, 1, '2025-03-02', 5, 1, %2, %2, "
+                                           "'01.01.2020 10:00:00', 'new')")
+                                .arg(columns)
+                                .arg(clerk)),
+              std::nullopt);
+    const QString today = QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM OPERATION WHERE DESCRIPTION = 'new' AND OUSERID = %1 "
+                                   "AND EDITDATE STARTING WITH '%2' AND CHAR_LENGTH(EDITDATE) = 19")
+                        .arg(clerk)
+                        .arg(today)),
+              1);
+}
+
+// Report items follow their report's rights, and the main language mark
+// stays on one row.
+TEST_F(ServerRights, ReportItemsFollowTheirReportAndOneLanguageIsMain)
+{
+    connectClerk();
+    grant(clerk, "MainForm1", "Add");
+    const qint64 report = sysdba->value(QStringLiteral("INSERT INTO REPORT (DESCRIPTION, OUSERID, EDITOUSERID) "
+                                                       "VALUES ('seed', 1, 1) RETURNING ID"))
+                              .value_or(0);
+    EXPECT_TRUE(RefusedNaming(
+        user->tryExec(QStringLiteral("INSERT INTO ARTICLEPARAM (REPORTID, ARTICLEID, ARTICLEFLAG) VALUES (%1, 1, 1)")
+                          .arg(report)),
+        "MainForm1", "Edit"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ARTICLEPARAM")), 0);
+    // A new report with its items, in one transaction.
+    user->begin();
+    EXPECT_EQ(user->tryExec(QStringLiteral("INSERT INTO REPORT (DESCRIPTION, OUSERID, EDITOUSERID) VALUES ('mine', "
+                                           "%1, %1)")
+                                .arg(clerk)),
+              std::nullopt);
+    EXPECT_EQ(user->tryExec(QStringLiteral("INSERT INTO ARTICLEPARAM (REPORTID, ARTICLEID, ARTICLEFLAG) SELECT ID, 1, "
+                                           "1 FROM REPORT WHERE DESCRIPTION = 'mine'")),
+              std::nullopt);
+    EXPECT_EQ(user->commit(), std::nullopt);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ARTICLEPARAM")), 1);
+
+    const qint64 mainId = count(QStringLiteral("SELECT ID FROM OLANGUAGE WHERE ISMAIN = 1"));
+    const qint64 otherId = count(QStringLiteral("SELECT MIN(ID) FROM OLANGUAGE WHERE ISMAIN = 0"));
+    const QString mark = QStringLiteral("UPDATE OLANGUAGE SET ISMAIN = %1 WHERE ID = %2");
+    for (const QStringList &statements : {QStringList{mark.arg(7).arg(mainId)}, QStringList{mark.arg(1).arg(otherId)},
+                                          QStringList{mark.arg(0).arg(mainId)}}) {
+        SCOPED_TRACE(statements.join(u';').toStdString());
+        user->begin();
+        std::optional<QString> why;
+        for (const QString &sql : statements)
+            if (!why)
+                why = user->tryExec(sql);
+        if (!why)
+            why = user->commit();
+        else
+            user->rollback();
+        EXPECT_NE(why, std::nullopt);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM OLANGUAGE WHERE ISMAIN = 1 AND ID = %1").arg(mainId)), 1);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM OLANGUAGE WHERE ISMAIN <> 0")), 1);
+    }
+    // The language list's move of the mark.
+    user->begin();
+    EXPECT_EQ(user->tryExec(mark.arg(1).arg(otherId)), std::nullopt);
+    EXPECT_EQ(user->tryExec(mark.arg(0).arg(mainId)), std::nullopt);
+    EXPECT_EQ(user->commit(), std::nullopt);
+    EXPECT_EQ(count(QStringLiteral("SELECT ID FROM OLANGUAGE WHERE ISMAIN = 1")), otherId);
 }

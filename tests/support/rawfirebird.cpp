@@ -9,6 +9,7 @@
 #include <firebird/Interface.h>
 #include <gtest/gtest.h>
 #include <stdexcept>
+#include <vector>
 
 using namespace Firebird;
 
@@ -36,22 +37,35 @@ struct Status {
 
 } // namespace
 
+// A transaction block: READ COMMITTED, as the program writes, or SNAPSHOT.
+std::vector<unsigned char> TransactionBlock(bool snapshot)
+{
+    if (snapshot)
+        return {isc_tpb_version3, isc_tpb_write, isc_tpb_concurrency, isc_tpb_wait};
+    return {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed, isc_tpb_rec_version, isc_tpb_wait};
+}
+
 struct RawFirebird::Impl {
     IProvider *provider = nullptr;
     IAttachment *att = nullptr;
+    // The transaction begin() opened, which statements share until it ends.
+    ITransaction *open = nullptr;
 
-    // Runs the text in a transaction of its own; with out, the first column
-    // of its first row is read as a 64-bit integer.
+    // Runs the text in a transaction of its own (or the open one); with
+    // out, the first column of its first row is read as a 64-bit integer.
     std::optional<QString> run(const QString &sql, std::optional<qint64> *out)
     {
         Status st;
-        ITransaction *tra = nullptr;
+        ITransaction *tra = open;
         IStatement *stmt = nullptr;
         IResultSet *rs = nullptr;
         IMessageMetadata *meta = nullptr;
         const QByteArray text = sql.toUtf8();
         try {
-            tra = att->startTransaction(&st.wrapper, 0, nullptr);
+            if (!tra) {
+                const std::vector<unsigned char> tpb = TransactionBlock(false);
+                tra = att->startTransaction(&st.wrapper, unsigned(tpb.size()), tpb.data());
+            }
             if (!out) {
                 att->execute(&st.wrapper, tra, 0, text.constData(), SQL_DIALECT_V6, nullptr, nullptr, nullptr,
                              nullptr);
@@ -91,7 +105,8 @@ struct RawFirebird::Impl {
                 stmt->free(&st.wrapper);
                 stmt = nullptr;
             }
-            tra->commit(&st.wrapper);
+            if (tra != open)
+                tra->commit(&st.wrapper);
             return std::nullopt;
         } catch (const FbException &e) {
             const QString why = statusText(e.getStatus());
@@ -101,7 +116,8 @@ struct RawFirebird::Impl {
                 meta->release();
             if (stmt)
                 stmt->release();
-            if (tra) {
+            // A failed statement leaves an open transaction as it was.
+            if (tra && tra != open) {
                 try {
                     Status rb;
                     tra->rollback(&rb.wrapper);
@@ -144,6 +160,14 @@ RawFirebird::RawFirebird(const QString &path, const QString &user, const QString
 
 RawFirebird::~RawFirebird()
 {
+    if (d->open) {
+        try {
+            Status st;
+            d->open->rollback(&st.wrapper);
+        } catch (const FbException &) {
+            d->open->release();
+        }
+    }
     if (d->att) {
         try {
             Status st;
@@ -165,6 +189,45 @@ void RawFirebird::exec(const QString &sql)
 {
     if (const auto why = d->run(sql, nullptr))
         ADD_FAILURE() << sql.toStdString() << "\n" << why->toStdString();
+}
+
+void RawFirebird::begin(bool snapshot)
+{
+    Status st;
+    const std::vector<unsigned char> tpb = TransactionBlock(snapshot);
+    d->open = d->att->startTransaction(&st.wrapper, unsigned(tpb.size()), tpb.data());
+}
+
+std::optional<QString> RawFirebird::commit()
+{
+    ITransaction *tra = d->open;
+    d->open = nullptr;
+    try {
+        Status st;
+        tra->commit(&st.wrapper);
+        return std::nullopt;
+    } catch (const FbException &e) {
+        const QString why = statusText(e.getStatus());
+        try {
+            Status rb;
+            tra->rollback(&rb.wrapper);
+        } catch (const FbException &) {
+            tra->release();
+        }
+        return why;
+    }
+}
+
+void RawFirebird::rollback()
+{
+    ITransaction *tra = d->open;
+    d->open = nullptr;
+    try {
+        Status st;
+        tra->rollback(&st.wrapper);
+    } catch (const FbException &) {
+        tra->release();
+    }
 }
 
 std::optional<qint64> RawFirebird::value(const QString &sql)

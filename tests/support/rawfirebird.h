@@ -18,6 +18,14 @@ public:
     RawFirebird(const RawFirebird &) = delete;
     RawFirebird &operator=(const RawFirebird &) = delete;
 
+    // Statements run each in a READ COMMITTED transaction of its own, as
+    // the program writes, unless begin() opened one they share (SNAPSHOT
+    // when asked) until commit() ends it: the server's text of a failed
+    // commit (rolled back then), nothing when it was stored.
+    void begin(bool snapshot = false);
+    std::optional<QString> commit();
+    void rollback();
+
     // The server's text of the failure, nothing when the statement ran.
     std::optional<QString> tryExec(const QString &sql);
     // Runs it; a failure fails the test with the statement and the text.

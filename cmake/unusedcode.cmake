@@ -16,10 +16,13 @@ foreach(sub IN ITEMS db core schema ui refbooks print admin bookings journal she
   get_target_property(sub_sources tobrix_${sub} SOURCES)
   list(APPEND unused_sources ${sub_sources})
   list(APPEND unused_includes ${CMAKE_CURRENT_SOURCE_DIR}/${sub})
+  # The libraries' own checks (what the C library has) decide what compiles.
+  list(APPEND unused_definitions "$<TARGET_PROPERTY:tobrix_${sub},COMPILE_DEFINITIONS>")
 endforeach()
 
 add_executable(tobrix_unusedcheck ${unused_sources})
 target_include_directories(tobrix_unusedcheck PRIVATE ${unused_includes})
+target_compile_definitions(tobrix_unusedcheck PRIVATE ${unused_definitions})
 target_link_libraries(tobrix_unusedcheck PRIVATE Qt6::Core Qt6::Gui Qt6::Network Qt6::Widgets Qt6::WidgetsPrivate Qt6::PrintSupport
   Qt6::Charts Qt6::Xml SQLite::SQLite3 ${FBCLIENT_LIBRARY} OpenSSL::Crypto PkgConfig::LIBDEFLATE Fontconfig::Fontconfig)
 target_compile_options(tobrix_unusedcheck PRIVATE -O0 -g0 -ffunction-sections)

@@ -188,14 +188,14 @@ Step Measured(const QString &what, F &&step)
 void printTable(const QString &list, int rows, int pages, qint64 pdfBytes, double read, double bytes,
                 const std::vector<Step> &steps);
 
-// The PDF's time in its parts, against the least's: the program's read of
-// the printed rows (its walk alone) against the least SQL; the laying out
-// (every page laid out one at a time, less the walk that finds the pages;
-// no least: plain SQL lays nothing out); and what is left of the PDF's
-// time, painting and writing, against the same bytes streamed.
-void printPdfParts(double pdfMs, double leastRead, double leastBytes, double programRead, double found, double laid)
+// The PDF's time (made again, warm) in its parts, against the least's: the program's read of
+// the printed rows (its walk alone) against the least SQL; the layout (the
+// walk that finds the pages, measuring every row, less the read; no least:
+// plain SQL lays nothing out); and what is left of the PDF's time, painting
+// and writing, against the same bytes streamed.
+void printPdfParts(double pdfMs, double leastRead, double leastBytes, double programRead, double found)
 {
-    const double layout = laid - found, writing = pdfMs - programRead - layout;
+    const double layout = found - programRead, writing = pdfMs - found;
     std::printf("PDF parts: whole %.1f ms against %.1f ms, %.2fx; read %.1f ms against %.1f ms, %.2fx; "
                 "layout %.1f ms; painting and writing %.1f ms against %.1f ms streamed, %.2fx\n",
                 pdfMs, leastRead + leastBytes, pdfMs / (leastRead + leastBytes), programRead, leastRead,
@@ -268,10 +268,14 @@ void printSteps(const QString &list, int rows, double read,
     }));
 
     if (programRead) {
-        double walk = 1e300;
-        for (int i = 0; i < 3; ++i)
+        // Warm, as the next printout runs: the fonts learnt by the steps
+        // above, so that the parts add up to the PDF made again.
+        double walk = 1e300, found = 1e300;
+        for (int i = 0; i < 3; ++i) {
             walk = std::min(walk, programRead());
-        printPdfParts(write.Ms, read, bytes, walk, steps[1].Ms, steps[2].Ms);
+            found = std::min(found, TimeMs([&] { TReportPages pagesFound(report, DevicePaperMm(printer), printer); }));
+        }
+        printPdfParts(again.Ms, read, bytes, walk, found);
     }
     if (!apart) {
         printTable(list, rows, pages, pdfBytes, read, bytes, steps);

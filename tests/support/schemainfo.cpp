@@ -38,9 +38,12 @@ SchemaColumns ExpectedSchemaColumns(bool server)
 QStringList UserTables()
 {
     QStringList out;
+    // The rights triggers' transaction-level temporary table holds no data
+    // of the program's.
     const QString sql = conn().isServer()
                             ? QStringLiteral("SELECT TRIM(RDB$RELATION_NAME) AS N FROM RDB$RELATIONS "
-                                             "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$VIEW_BLR IS NULL ORDER BY 1")
+                                             "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$VIEW_BLR IS NULL "
+                                             "AND COALESCE(RDB$RELATION_TYPE, 0) NOT IN (4, 5) ORDER BY 1")
                             : QStringLiteral("SELECT name AS N FROM sqlite_master WHERE type = 'table' "
                                              "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY 1");
     Statement st(conn(), sql);

@@ -59,7 +59,7 @@ const QList<LimitCase> &LimitCases()
         {"report definition", [] { return new TReportForm; }, "edtDescription", 255},
         {"user card", [] { return new TUserForm; }, "edtDescription", 255},
         {"user card", [] { return new TUserForm; }, "edtLogin", 45},
-        {"user card", [] { return new TUserForm; }, "edtPwd", 10},
+        {"user card", [] { return new TUserForm; }, "edtPwd", 256},
         {"form card", [] { return new TFormForm; }, "edtFormName", 50},
         {"action card", [] { return new TActionForm; }, "edtDescription", 50},
     };

@@ -548,9 +548,11 @@ TEST_F(ServerStartup, FailingUpgradeShowsTheStatementAndLetsNobodyIn)
     scriptLogin(fake, "admin", "adminpw");
     scriptServerAdmin(fake);
     EXPECT_EQ(start(), 0);
-    ASSERT_EQ(fake.messages.size(), 1);
-    EXPECT_TRUE(fake.messages[0].contains("ALTER TABLE operation DROP description")) << fake.messages[0].toStdString();
-    EXPECT_FALSE(fake.messages[0].contains(TestServerPassword()));
+    // Told first that the database is not set up yet, then the failure.
+    ASSERT_EQ(fake.messages.size(), 2);
+    EXPECT_TRUE(fake.messages[0].contains("not set up for this release")) << fake.messages[0].toStdString();
+    EXPECT_TRUE(fake.messages[1].contains("ALTER TABLE operation DROP description")) << fake.messages[1].toStdString();
+    EXPECT_FALSE(fake.messages[1].contains(TestServerPassword()));
     EXPECT_EQ(mainWindowsCreated, 0);
     EXPECT_FALSE(mainWindowSeen);
     EXPECT_EQ(dm, nullptr);

@@ -35,6 +35,8 @@ SchemaColumns ExpectedSchemaColumns(bool server)
     return expected;
 }
 
+// The server's PLG$ tables hold the accounts of a database that is its own
+// security database: the engine's, not the program's schema.
 QStringList UserTables()
 {
     QStringList out;
@@ -43,7 +45,8 @@ QStringList UserTables()
     const QString sql = conn().isServer()
                             ? QStringLiteral("SELECT TRIM(RDB$RELATION_NAME) AS N FROM RDB$RELATIONS "
                                              "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$VIEW_BLR IS NULL "
-                                             "AND COALESCE(RDB$RELATION_TYPE, 0) NOT IN (4, 5) ORDER BY 1")
+                                             "AND COALESCE(RDB$RELATION_TYPE, 0) NOT IN (4, 5) "
+                                             "AND RDB$RELATION_NAME NOT STARTING WITH 'PLG$' ORDER BY 1")
                             : QStringLiteral("SELECT name AS N FROM sqlite_master WHERE type = 'table' "
                                              "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY 1");
     Statement st(conn(), sql);
@@ -126,7 +129,8 @@ QStringList ServerIndexes()
     return RowTexts("SELECT TRIM(I.RDB$RELATION_NAME), TRIM(I.RDB$INDEX_NAME), COALESCE(I.RDB$INDEX_TYPE, 0), "
                     "COALESCE(I.RDB$UNIQUE_FLAG, 0), TRIM(S.RDB$FIELD_NAME) FROM RDB$INDICES I "
                     "JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME = I.RDB$INDEX_NAME "
-                    "WHERE COALESCE(I.RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1, 2, S.RDB$FIELD_POSITION");
+                    "WHERE COALESCE(I.RDB$SYSTEM_FLAG, 0) = 0 AND I.RDB$RELATION_NAME NOT STARTING WITH 'PLG$' "
+                    "ORDER BY 1, 2, S.RDB$FIELD_POSITION");
 }
 
 QString DumpServerDatabase()
@@ -136,7 +140,7 @@ QString DumpServerDatabase()
                 "F.RDB$FIELD_PRECISION, F.RDB$FIELD_SCALE, F.RDB$CHARACTER_LENGTH, F.RDB$CHARACTER_SET_ID "
                 "FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
                 "JOIN RDB$RELATIONS R ON R.RDB$RELATION_NAME = RF.RDB$RELATION_NAME "
-                "WHERE COALESCE(R.RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1, 2");
+                "WHERE COALESCE(R.RDB$SYSTEM_FLAG, 0) = 0 AND R.RDB$RELATION_NAME NOT STARTING WITH 'PLG$' ORDER BY 1, 2");
     const QStringList generators = RowTexts("SELECT TRIM(RDB$GENERATOR_NAME) FROM RDB$GENERATORS "
                                         "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1");
     for (const QString &g : generators)
@@ -144,7 +148,8 @@ QString DumpServerDatabase()
     out << RowTexts("SELECT TRIM(RDB$TRIGGER_NAME) FROM RDB$TRIGGERS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1");
     out << ServerIndexes();
     const QStringList tables = RowTexts("SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS "
-                                    "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$VIEW_BLR IS NULL ORDER BY 1");
+                                    "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$VIEW_BLR IS NULL "
+                                    "AND RDB$RELATION_NAME NOT STARTING WITH 'PLG$' ORDER BY 1");
     for (const QString &t : tables) {
         QStringList all = RowTexts("SELECT * FROM " + t);
         all.sort();

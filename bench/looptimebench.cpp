@@ -2,16 +2,25 @@
 // completes its order after opening on its last rows, with a key pressed
 // every 10 ms (Up and Down by turns, from another thread, as a person's keys
 // arrive): the longest turn, the thread's own processor time in it, and the
-// longest a key waited until the grid had it. Built by the normal build,
-// never run by the tests.
+// longest a key waited until the grid had it. Then, the order in, the
+// moves a user makes over the whole list (Ctrl+Home, Ctrl+End, Page Down and
+// Up, the scroll bar dragged), each timed as the turn it takes. With
+// --sizes, the same run for each number of operations in a process of its
+// own (its database made once, then reused), side by side with the memory
+// each takes. Built by the normal build, never run by the tests.
 //
 //   looptimebench [--rows N] [--kind sqlite|firebird] [--db FILE] [--reuse] [--repeat R] [--shot FILE]
+//   looptimebench --sizes N1,N2,... [--kind K] [--db FILE] [--repeat R]   (databases beside FILE)
 #include "benchdb.h"
 #include "frmmain.h"
 #include "journalmodel.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QScrollBar>
 #include <QInputDevice>
 #include <QKeyEvent>
 #include <QTableView>
@@ -22,6 +31,7 @@
 #include <cstdio>
 #include <ctime>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -75,9 +85,96 @@ struct Run {
     long Rows = 0;
     int Turns = 0;
     double LoadMs = 0, CompleteMs = 0, FirstPaintMs = 0, LongestTurnMs = 0, LongestTurnCpuMs = 0, LongestKeyWaitMs = 0;
+    double LongestMoveMs = 0; // a move over the whole list once the order is in, with its repaint
+    QString LongestMove;
     int Keys = 0;
     long RssMb = 0, PeakRssMb = 0; // once the order is in; the peak since the load began
 };
+
+void press(QTableView *grid, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QKeyEvent e(QEvent::KeyPress, key, modifiers);
+    QCoreApplication::sendEvent(grid, &e);
+}
+
+// Each move as a turn: the key or the bar, then the repaint it posted.
+void timeMoves(QTableView *grid, Run &r)
+{
+    struct Move {
+        const char *what;
+        std::function<void()> run;
+    };
+    QScrollBar *bar = grid->verticalScrollBar();
+    const std::vector<Move> moves = {
+        {"Ctrl+Home", [grid] { press(grid, Qt::Key_Home, Qt::ControlModifier); }},
+        {"Page Down", [grid] { press(grid, Qt::Key_PageDown); }},
+        {"Down", [grid] { press(grid, Qt::Key_Down); }},
+        {"Ctrl+End", [grid] { press(grid, Qt::Key_End, Qt::ControlModifier); }},
+        {"Page Up", [grid] { press(grid, Qt::Key_PageUp); }},
+        {"Up", [grid] { press(grid, Qt::Key_Up); }},
+        {"Home", [grid] { press(grid, Qt::Key_Home); }},
+        {"End", [grid] { press(grid, Qt::Key_End); }},
+        {"bar to the middle", [bar] { bar->setValue(bar->maximum() / 2); }},
+        {"bar a page down", [bar] { bar->triggerAction(QAbstractSlider::SliderPageStepAdd); }},
+        {"bar to the top", [bar] { bar->triggerAction(QAbstractSlider::SliderToMinimum); }},
+        {"bar to the end", [bar] { bar->triggerAction(QAbstractSlider::SliderToMaximum); }},
+    };
+    for (int round = 0; round < 5; ++round)
+        for (const Move &m : moves) {
+            const Clock::time_point t = Clock::now();
+            m.run();
+            QCoreApplication::processEvents();
+            const double ms = msSince(t);
+            if (ms > r.LongestMoveMs) {
+                r.LongestMoveMs = ms;
+                r.LongestMove = QString::fromLatin1(m.what);
+            }
+        }
+}
+
+// One process a size: its figures from the line it ends with.
+int runSizes(const QString &sizes, const BenchDb &b, int repeats)
+{
+    struct Size {
+        QString Rows;
+        QStringList Figures; // longest turn, key wait, move, RSS, peak RSS
+    };
+    std::vector<Size> done;
+    for (const QString &n : sizes.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QStringList args = {QStringLiteral("--rows"), n, QStringLiteral("--reuse"), QStringLiteral("--repeat"),
+                            QString::number(repeats)};
+        if (b.Server)
+            args << QStringLiteral("--kind") << QStringLiteral("firebird");
+        // Beside the file --db names (or the default one): a database a size.
+        const QFileInfo path(b.Path);
+        args << QStringLiteral("--db")
+             << path.dir().filePath(QStringLiteral("looptime-%1.%2").arg(n, path.suffix()));
+        p.start(QCoreApplication::applicationFilePath(), args);
+        if (!p.waitForFinished(-1) || p.exitCode() != 0) {
+            std::printf("looptimebench --rows %s failed\n", qPrintable(n));
+            return 1;
+        }
+        const QString out = QString::fromLocal8Bit(p.readAllStandardOutput());
+        std::printf("%s", qPrintable(out));
+        for (const QString &line : out.split(QLatin1Char('\n')))
+            if (line.startsWith(QLatin1String("FIGURES ")))
+                done.push_back({n, line.mid(8).split(QLatin1Char(' '))});
+        std::fflush(stdout);
+    }
+    if (done.empty())
+        return 1;
+    std::printf("\n| operations | longest turn ms | longest key wait ms | longest move ms | RSS MB | peak RSS MB | "
+                "RSS / RSS at %s |\n|---|---|---|---|---|---|---|\n",
+                qPrintable(done.front().Rows));
+    const double first = done.front().Figures.value(3).toDouble();
+    for (const Size &s : done)
+        std::printf("| %s | %s | %s | %s | %s | %s | %.2f |\n", qPrintable(s.Rows), qPrintable(s.Figures.value(0)),
+                    qPrintable(s.Figures.value(1)), qPrintable(s.Figures.value(2)), qPrintable(s.Figures.value(3)),
+                    qPrintable(s.Figures.value(4)), first > 0 ? s.Figures.value(3).toDouble() / first : 0.0);
+    return 0;
+}
 
 // `shot`: a picture of the window (PNG) once it holds every row and their
 // keys are still being read; empty: none.
@@ -152,6 +249,7 @@ Run runOnce(TMainForm &form, const QString &shot)
     }
     form.DBGrid->removeEventFilter(&keys);
     r.LongestKeyWaitMs = keys.LongestWaitMs;
+    timeMoves(grid, r);
     r.Keys = keys.Had;
     r.Rows = long(form.JournalRowCount());
     return r;
@@ -166,9 +264,12 @@ int main(int argc, char **argv)
     BenchDb b = ParseBenchArgs(argc, argv);
     const int repeats = std::max(1, TakeBenchOption(b, QStringLiteral("--repeat")).value_or(QStringLiteral("3")).toInt());
     const QString shot = TakeBenchOption(b, QStringLiteral("--shot")).value_or(QString());
-    if (BenchUsageWanted(b, "looptimebench", "[--repeat R] [--shot FILE]"))
+    const QString sizes = TakeBenchOption(b, QStringLiteral("--sizes")).value_or(QString());
+    if (BenchUsageWanted(b, "looptimebench", "[--repeat R] [--shot FILE] [--sizes N1,N2,...]"))
         return 2;
     QApplication app(argc, argv);
+    if (!sizes.isEmpty())
+        return runSizes(sizes, b, repeats);
     if (!StartBenchProgram(b))
         return 1;
     auto *form = new TMainForm;
@@ -178,13 +279,15 @@ int main(int argc, char **argv)
     QCoreApplication::processEvents();
 
     std::printf("| kind | rows | run | load ms | first turn ms | order completes ms | turns | longest turn ms | its CPU ms "
-                "| longest key wait ms | keys | RSS MB | peak RSS MB |\n|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+                "| longest key wait ms | keys | longest move ms | RSS MB | peak RSS MB |\n"
+                "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
     Run worst;
     for (int i = 1; i <= repeats; ++i) {
         const Run r = runOnce(*form, i == 1 ? shot : QString());
-        std::printf("| %s | %ld | %d | %.1f | %.1f | %.0f | %d | %.1f | %.1f | %.1f | %d | %ld | %ld |\n",
+        std::printf("| %s | %ld | %d | %.1f | %.1f | %.0f | %d | %.1f | %.1f | %.1f | %d | %.1f (%s) | %ld | %ld |\n",
                     b.Server ? "server" : "desktop", r.Rows, i, r.LoadMs, r.FirstPaintMs, r.CompleteMs, r.Turns,
-                    r.LongestTurnMs, r.LongestTurnCpuMs, r.LongestKeyWaitMs, r.Keys, r.RssMb, r.PeakRssMb);
+                    r.LongestTurnMs, r.LongestTurnCpuMs, r.LongestKeyWaitMs, r.Keys, r.LongestMoveMs,
+                    qPrintable(r.LongestMove), r.RssMb, r.PeakRssMb);
         std::fflush(stdout);
         // What the dearest turns did (the thread's own time, the wall time
         // also waits for a processor on a loaded machine).
@@ -202,10 +305,15 @@ int main(int argc, char **argv)
                         dear[k].RowsAfter);
         worst.LongestTurnMs = std::max(worst.LongestTurnMs, r.LongestTurnMs);
         worst.LongestKeyWaitMs = std::max(worst.LongestKeyWaitMs, r.LongestKeyWaitMs);
+        worst.LongestMoveMs = std::max(worst.LongestMoveMs, r.LongestMoveMs);
+        worst.RssMb = std::max(worst.RssMb, r.RssMb);
+        worst.PeakRssMb = std::max(worst.PeakRssMb, r.PeakRssMb);
         worst.Rows = r.Rows;
     }
     std::printf("WORST of %d runs at %ld operations (%s): longest turn %.1f ms, longest key wait %.1f ms\n", repeats,
                 worst.Rows, b.Server ? "server" : "desktop", worst.LongestTurnMs, worst.LongestKeyWaitMs);
+    std::printf("FIGURES %.1f %.1f %.1f %ld %ld\n", worst.LongestTurnMs, worst.LongestKeyWaitMs, worst.LongestMoveMs,
+                worst.RssMb, worst.PeakRssMb);
     delete form;
     return 0;
 }

@@ -23,7 +23,7 @@ endforeach()
 add_executable(tobrix_unusedcheck ${unused_sources})
 target_include_directories(tobrix_unusedcheck PRIVATE ${unused_includes})
 target_compile_definitions(tobrix_unusedcheck PRIVATE ${unused_definitions})
-target_link_libraries(tobrix_unusedcheck PRIVATE Qt6::Core Qt6::Gui Qt6::Network Qt6::Widgets Qt6::WidgetsPrivate Qt6::PrintSupport
+target_link_libraries(tobrix_unusedcheck PRIVATE Qt6::Core Qt6::Gui Qt6::Network Qt6::Widgets Qt6::PrintSupport
   Qt6::Charts Qt6::Xml SQLite::SQLite3 ${FBCLIENT_LIBRARY} OpenSSL::Crypto PkgConfig::LIBDEFLATE Fontconfig::Fontconfig)
 target_compile_options(tobrix_unusedcheck PRIVATE -O0 -g0 -ffunction-sections)
 target_link_options(tobrix_unusedcheck PRIVATE -Wl,--gc-sections -Wl,--print-gc-sections)

@@ -12,7 +12,6 @@ BUILD="${TOBRIX_BUILD_DIR:-$ROOT/build}"
 # it again.
 PACKAGES=(cmake ninja-build g++ ccache pkg-config
   qt6-base-dev qt6-charts-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins
-  qt6-base-private-dev # one private header of Qt's header view (src/ui/rowsections.cpp)
   libsqlite3-dev firebird-dev libfbclient2 # the database engines' own client libraries
   libgtest-dev libssl-dev
   libdeflate-dev # the PDF writer's compression

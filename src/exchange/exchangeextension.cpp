@@ -48,8 +48,8 @@ void RegisterExchangeExtension()
                 return;
             // The export walked the list to its end: the grid stands on the last row.
             ActionExportExecute(form.Widget(), form.GetAccountID(), *model, [page, model] {
-                if (page->Grid && model->rowCount() > 0)
-                    page->Grid->selectRow(model->rowCount() - 1);
+                if (model->rowCount() > 0)
+                    page->LocateRow(model->rowCount() - 1);
             });
         });
         // One moment for every row of the export.

@@ -141,10 +141,7 @@ void TJournalModel::DropCounted()
 void TJournalModel::insertUnknownRows(int rows)
 {
     // The new rows go in after the rows already waiting for their keys,
-    // just before the rows shown, not at the top: the view keeps a section
-    // a row in one array, and an insert at its start moves every section
-    // into fresh memory (page by page, at millions of rows a turn of a
-    // second), while one near its end grows it in place.
+    // just before the rows shown.
     const int at = int(unknownRows());
     beginInsertRows({}, at, at + rows - 1);
     m_count += rows;

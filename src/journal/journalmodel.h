@@ -97,7 +97,7 @@ public:
     // Rows read by one statement, and how many batches are kept.
     static constexpr int kBatch = 128;
     // Rows that go in above the rows shown in one turn while the order is
-    // read: the view's work for an insert grows with its rows.
+    // read.
     static constexpr long kInsertStep = TListSteps().InsertRows;
     static constexpr int kKeptBatches = 48;
 

@@ -7,6 +7,10 @@
 #include <QEvent>
 #include <QPointer>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <chrono>
 
@@ -200,6 +204,18 @@ void TPendingOrder::growStep()
     m_list.InsertCounted(rows);
 }
 
+namespace {
+// The read's working memory (its keys, sorted, in the thread's own arena)
+// goes back to the system once the order is in: glibc keeps what a thread
+// freed mapped otherwise, some 10 bytes a row of the order.
+void giveBackReadMemory()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+} // namespace
+
 void TPendingOrder::takeKeys()
 {
     if (m_failed || !m_found || m_target < 0 || m_list.RowsHeld() < m_target)
@@ -207,6 +223,7 @@ void TPendingOrder::takeKeys()
     std::vector<qint32> keys = std::move(*m_found);
     m_found.reset();
     m_list.OrderRead(std::move(keys)); // this order ends there: nothing of it is used after
+    giveBackReadMemory();
 }
 
 bool TPendingOrder::Complete()
@@ -226,5 +243,6 @@ bool TPendingOrder::Complete()
     }
     std::vector<qint32> keys = std::move(*m_found);
     m_list.OrderRead(std::move(keys)); // this order ends there: nothing of it is used after
+    giveBackReadMemory();
     return true;
 }

@@ -65,9 +65,7 @@ private:
 };
 
 // How a list of many rows reads and grows: the rows one statement reads by
-// key, and the rows that go in a turn while the rest of its order arrives
-// (the view's work for an insert grows with its rows, and an insert of
-// millions would hold the message loop for a long turn).
+// key, and the rows that go in a turn while the rest of its order arrives.
 struct TListSteps {
     int BatchRows = 128;
     long InsertRows = 1L << 17;

@@ -148,7 +148,7 @@ public:
     QCheckBox *CheckBoxShowAccountColumn = nullptr;
     QSpinBox *edtGridFontSize = nullptr;
     QToolBar *ToolBar = nullptr, *ToolBarDebtOut = nullptr, *ToolBarDebtOut1 = nullptr, *ToolBar1 = nullptr;
-    QTableView *DBGrid = nullptr, *DBGridDebtOut = nullptr, *DBGridDebtTo = nullptr, *DBGridReport = nullptr;
+    TGridView *DBGrid = nullptr, *DBGridDebtOut = nullptr, *DBGridDebtTo = nullptr, *DBGridReport = nullptr;
     QMenu *PopupMenuList = nullptr, *PopupMenuDebtFrom = nullptr, *PopupMenuDebtTo = nullptr,
           *PopupMenuListReport = nullptr;
     QMenu *itmRef = nullptr, *itmDocs = nullptr, *itmAnalysis = nullptr, *itmService = nullptr,
@@ -165,7 +165,7 @@ private:
     void BuildLayout();
     void BuildMenus();
     QToolBar *BuildToolBar(QWidget *page, const QString &name, const QList<QPair<QString, QString>> &buttons);
-    QTableView *BuildGrid(QWidget *page, const QString &name);
+    TGridView *BuildGrid(QWidget *page, const QString &name);
     QMenu *BuildPopup(QTableView *grid, const QString &name, const QStringList &commands);
     void BuildPages();
     void BindOwnHandlers();

@@ -201,9 +201,9 @@ QToolBar *TMainForm::BuildToolBar(QWidget *page, const QString &name,
     return bar;
 }
 
-QTableView *TMainForm::BuildGrid(QWidget *page, const QString &name)
+TGridView *TMainForm::BuildGrid(QWidget *page, const QString &name)
 {
-    auto *g = new QTableView(page);
+    auto *g = new TGridView(page);
     g->setObjectName(name);
     g->setEditTriggers(QAbstractItemView::NoEditTriggers);
     g->setSelectionBehavior(QAbstractItemView::SelectRows);

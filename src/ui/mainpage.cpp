@@ -2,14 +2,12 @@
 #include "dmunit.h"
 #include "numbers.h"
 #include "qttextfit.h"
-#include "rowsections.h"
 
 #include <QEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
-#include <QTableView>
 #include <cmath>
 #include <exception>
 
@@ -71,11 +69,23 @@ int TEmptyGridModel::rowCount(const QModelIndex &) const
 void TGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                           const QModelIndex &index) const
 {
-    const auto *model = qobject_cast<const TGridModel *>(index.model());
-    TMainPage *page = model ? model->Page() : nullptr;
+    const auto *window = qobject_cast<const TGridWindow *>(index.model());
+    TMainPage *page = window && window->Rows() ? window->Rows()->Page() : nullptr;
+    // The view alternates the colours by the rows of its window, which
+    // moves a row at a time: the list's own rows alternate them here.
+    QStyleOptionViewItem opt(option);
+    const auto *view = qobject_cast<const QAbstractItemView *>(option.widget);
+    if (window && view && view->alternatingRowColors()) {
+        const bool odd = (window->Top() + index.row()) % 2 != 0;
+        if (odd != opt.features.testFlag(QStyleOptionViewItem::Alternate)) {
+            opt.features.setFlag(QStyleOptionViewItem::Alternate, odd);
+            if (!(opt.state & QStyle::State_Selected))
+                painter->fillRect(opt.rect, opt.palette.brush(odd ? QPalette::AlternateBase : QPalette::Base));
+        }
+    }
     if (!page || index.column() >= int(page->Columns.size()) ||
         !page->Columns[size_t(index.column())].IconColumn) {
-        TAmountDelegate::paint(painter, option, index);
+        TAmountDelegate::paint(painter, opt, index);
         return;
     }
     painter->fillRect(option.rect, Qt::white);
@@ -88,7 +98,7 @@ void TGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
     }
 }
 
-TMainPage::TMainPage(const QString &formName, QTableView *grid, QToolBar *toolBar, QMenu *popup,
+TMainPage::TMainPage(const QString &formName, TGridView *grid, QToolBar *toolBar, QMenu *popup,
                      std::vector<TGridColumn> columns, TSortState &sort, QObject *parent)
     : QObject(parent), FormName(formName), Grid(grid), ToolBar(toolBar), Popup(popup),
       Columns(std::move(columns)), Sort(sort)
@@ -132,7 +142,7 @@ void TMainPage::SetModel(TGridModel *model)
     model->setParent(this);
     model->SetPage(this);
     m_model = model;
-    Grid->setModel(model);
+    Grid->SetRows(model);
     for (int i = 0; i < int(Columns.size()); ++i) {
         Grid->horizontalHeader()->resizeSection(i, i < widths.size() ? widths[i] : Columns[size_t(i)].Width);
         Grid->setColumnHidden(i, i < hidden.size() && hidden[i]);
@@ -142,24 +152,6 @@ void TMainPage::SetModel(TGridModel *model)
     // New rows or titles (a reload, a translation) may need wider columns.
     connect(model, &QAbstractItemModel::modelReset, this, &TMainPage::FitColumns);
     connect(model, &QAbstractItemModel::headerDataChanged, this, &TMainPage::FitColumns);
-    MakeRoomForComingRows(*Grid, *model);
-    // Rows that arrive above the ones in sight (the rest of an order read
-    // after its last rows, at the top or after the rows still to come)
-    // leave the same rows in sight.
-    connect(model, &QAbstractItemModel::rowsAboutToBeInserted, this, [this](const QModelIndex &, int first, int) {
-        const int top = Grid->rowAt(0);
-        m_topBeforeInsert = top >= 0 && first <= top && (first == 0 || m_model->RowsToComeAbove()) ? top : -1;
-    });
-    connect(model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &, int first, int last) {
-        if (m_topBeforeInsert < 0)
-            return;
-        Grid->doItemsLayout(); // the scroll range for the new rows
-        const int column = Grid->columnAt(0) >= 0 ? Grid->columnAt(0) : 0;
-        Grid->scrollTo(m_model->index(m_topBeforeInsert + (last - first + 1), column),
-                       QAbstractItemView::PositionAtTop);
-        m_topBeforeInsert = -1;
-        keepCurrentWhole();
-    });
     FitColumns();
 }
 
@@ -204,7 +196,7 @@ void TMainPage::readAboveBefore(const QKeyEvent *key)
 {
     if (!m_model || !m_model->RowsToComeAbove())
         return;
-    const int row = Grid->currentIndex().isValid() ? Grid->currentIndex().row() : 0;
+    const int row = std::max(0, Grid->CurrentRow());
     const int rowHeight = std::max(1, Grid->verticalHeader()->defaultSectionSize());
     bool up = false;
     switch (key->key()) {
@@ -304,8 +296,7 @@ void TMainPage::runLoad(qint64 id, const QString &sortField, const QString &sort
 int TMainPage::CurrentRow() const
 {
     settle();
-    const QModelIndex i = Grid->currentIndex();
-    return i.isValid() ? i.row() : -1;
+    return Grid->CurrentRow();
 }
 
 qint64 TMainPage::CurrentID() const
@@ -323,15 +314,14 @@ void TMainPage::LocateRow(int row)
 {
     settle();
     if (!m_model || row < 0 || row >= m_model->rowCount()) {
-        Grid->setCurrentIndex({});
+        Grid->SetCurrentRow(-1);
         return;
     }
-    int col = Grid->currentIndex().isValid() ? Grid->currentIndex().column() : 0;
+    int col = std::max(0, Grid->CurrentColumn());
     while (col < int(Columns.size()) - 1 && Grid->isColumnHidden(col))
         ++col;
-    const QModelIndex idx = m_model->index(row, col);
-    Grid->setCurrentIndex(idx);
-    Grid->scrollTo(idx);
+    Grid->SetCurrentRow(row, col);
+    Grid->scrollTo(Grid->CellOf(row, col));
 }
 
 void TMainPage::Locate(qint64 id)

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include "gridview.h"
 #include "qttextfit.h"
 #include <functional>
 #include <optional>
@@ -15,7 +16,6 @@
 
 class QKeyEvent;
 class QMenu;
-class QTableView;
 class QToolBar;
 class TMainPage;
 
@@ -87,7 +87,7 @@ public:
 
 signals:
     // The list will hold this many rows (the rest of its order counted,
-    // going in over the next turns): its grid makes room for them once.
+    // going in over the next turns).
     void RowsComing(int rows);
 
 protected:
@@ -118,12 +118,12 @@ class TMainPage : public QObject {
     Q_OBJECT
 public:
     // The sort state is the main window's own field, shared with the page.
-    TMainPage(const QString &formName, QTableView *grid, QToolBar *toolBar, QMenu *popup,
+    TMainPage(const QString &formName, TGridView *grid, QToolBar *toolBar, QMenu *popup,
               std::vector<TGridColumn> columns, TSortState &sort, QObject *parent = nullptr);
 
     // The registry name of the page ("MainForm", "MainForm1", ...).
     const QString FormName;
-    QTableView *const Grid;
+    TGridView *const Grid;
     QToolBar *const ToolBar;
     QMenu *const Popup;
     std::vector<TGridColumn> Columns;
@@ -225,6 +225,5 @@ private:
 
     TGridModel *m_model = nullptr;
     int m_fitsHeld = 0;
-    int m_topBeforeInsert = -1; // the first row in sight while rows go in above it
     bool m_fitWanted = false;
 };

@@ -39,7 +39,7 @@ bool Shown(TMainForm &f, qint64 id)
 
 QImage IconOf(TMainForm &f, qint64 id)
 {
-    const QModelIndex i = f.DBGrid->model()->index(f.JournalModel()->RowOfId(id), 0);
+    const QModelIndex i = f.JournalModel()->index(f.JournalModel()->RowOfId(id), 0);
     return Picture(i.data(Qt::DecorationRole).value<QIcon>());
 }
 

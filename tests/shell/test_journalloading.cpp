@@ -39,19 +39,19 @@
 
 namespace {
 
-void press(QTableView *grid, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+void press(TGridView *grid, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
     QKeyEvent e(QEvent::KeyPress, key, modifiers);
     QCoreApplication::sendEvent(grid, &e);
 }
 
 // The key pressed until the current row stays where it is.
-void pressToTheTop(QTableView *grid, int key)
+void pressToTheTop(TGridView *grid, int key)
 {
     for (int i = 0; i < 2000; ++i) {
-        const int before = grid->currentIndex().row();
+        const int before = grid->CurrentRow();
         press(grid, key);
-        if (grid->currentIndex().row() == before)
+        if (grid->CurrentRow() == before)
             return;
     }
 }
@@ -117,15 +117,15 @@ TEST_P(JournalLoading, MovesToTheTopLandOnTheFirstOperationOfTheWholeOrder)
     struct Move {
         const char *what;
         bool selects; // a key selects the row; the scroll bar only shows it
-        std::function<void(QTableView *)> run;
+        std::function<void(TGridView *)> run;
     };
     const Move moves[] = {
-        {"Ctrl+Home", true, [](QTableView *g) { press(g, Qt::Key_Home, Qt::ControlModifier); }},
-        {"Home", true, [](QTableView *g) { press(g, Qt::Key_Home); }},
-        {"Page Up to the top", true, [](QTableView *g) { pressToTheTop(g, Qt::Key_PageUp); }},
-        {"Up to the top", true, [](QTableView *g) { pressToTheTop(g, Qt::Key_Up); }},
+        {"Ctrl+Home", true, [](TGridView *g) { press(g, Qt::Key_Home, Qt::ControlModifier); }},
+        {"Home", true, [](TGridView *g) { press(g, Qt::Key_Home); }},
+        {"Page Up to the top", true, [](TGridView *g) { pressToTheTop(g, Qt::Key_PageUp); }},
+        {"Up to the top", true, [](TGridView *g) { pressToTheTop(g, Qt::Key_Up); }},
         {"scroll bar to its top", false,
-         [](QTableView *g) { g->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum); }},
+         [](TGridView *g) { g->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum); }},
     };
     for (const Move &move : moves) {
         // Pressed before the read begins, and while the keys of the rows
@@ -142,7 +142,7 @@ TEST_P(JournalLoading, MovesToTheTopLandOnTheFirstOperationOfTheWholeOrder)
                 move.run(f.DBGrid);
                 EXPECT_TRUE(m->OrderComplete());
                 EXPECT_EQ(f.JournalRowCount(), all);
-                EXPECT_EQ(m->IdAt(f.DBGrid->rowAt(0)), first) << "the first rows in sight";
+                EXPECT_EQ(m->IdAt(f.DBGrid->TopRow()), first) << "the first rows in sight";
                 EXPECT_EQ(f.DBGrid->verticalScrollBar()->value(), 0);
                 EXPECT_EQ(f.CurrentJournalID(), move.selects ? first : current);
                 if (move.selects) {
@@ -200,11 +200,11 @@ TEST_P(JournalLoading, TheWindowRepaintsWhenTheReadTheScrollBarWaitedForIsIn)
             changedFirst = changedLast = -1;
             f.DBGrid->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
             ASSERT_TRUE(m->OrderComplete());
-            const QTableView *g = f.DBGrid;
+            const TGridView *g = f.DBGrid;
             const int lastInSight = g->rowAt(g->viewport()->height() - 1) >= 0
-                                        ? g->rowAt(g->viewport()->height() - 1)
+                                        ? g->TopRow() + g->rowAt(g->viewport()->height() - 1)
                                         : m->rowCount() - 1;
-            EXPECT_EQ(g->rowAt(0), 0);
+            EXPECT_EQ(g->TopRow(), 0);
             EXPECT_LE(changedFirst, 0) << "rows in sight not announced";
             EXPECT_GE(changedLast, lastInSight) << "rows in sight not announced";
             for (int i = 0; i < 3; ++i)
@@ -216,7 +216,7 @@ TEST_P(JournalLoading, TheWindowRepaintsWhenTheReadTheScrollBarWaitedForIsIn)
             whileKeysAreRead(m, toTheTop);
         else
             toTheTop();
-        EXPECT_EQ(m->IdAt(f.DBGrid->rowAt(0)), firstByDay());
+        EXPECT_EQ(m->IdAt(f.DBGrid->TopRow()), firstByDay());
         EXPECT_EQ(f.StatusPanel1->text(), QStringLiteral("Количество операций: %1").arg(all));
         QObject::disconnect(changed);
         f.DBGrid->viewport()->removeEventFilter(&grid);
@@ -605,7 +605,7 @@ TEST_F(MainFormTest, ALongCurrencyNameKeepsTheOtherColumnsInSight)
     // (800 x 600) brings it down to its width.
     f.resize(1075, f.height());
     ProcessEvents();
-    QTableView *g = f.DBGrid;
+    TGridView *g = f.DBGrid;
     const int column = f.JournalPage->ColumnOfField(QStringLiteral("CURRTODESC"));
     const int bound = int(std::ceil(QFontMetricsF(g->font()).averageCharWidth() * kNameColumnChars));
     EXPECT_LE(g->columnWidth(column), bound);
@@ -614,7 +614,8 @@ TEST_F(MainFormTest, ALongCurrencyNameKeepsTheOtherColumnsInSight)
               g->viewport()->width())
         << "the article column stays on the screen";
 
-    const QModelIndex cell = g->model()->index(f.JournalPage->CurrentRow(), column);
+    g->ScrollToRow(f.JournalPage->CurrentRow());
+    const QModelIndex cell = g->CellOf(f.JournalPage->CurrentRow(), column);
     g->scrollTo(cell);
     const QRect r = g->visualRect(cell);
     QHelpEvent tip(QEvent::ToolTip, r.center(), g->viewport()->mapToGlobal(r.center()));

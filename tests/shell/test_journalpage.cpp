@@ -81,11 +81,11 @@ TEST_F(JournalPageTest, OpensOnTheLastRowAndCountsRows)
     EXPECT_EQ(f.JournalPage->CurrentRow(), 0) << "an id the list does not hold: the first row";
 
     // The descriptions the grid shows are decoded.
-    const QModelIndex desc = f.DBGrid->model()->index(f.JournalModel()->RowOfId(j.income), 3);
+    const QModelIndex desc = f.JournalModel()->index(f.JournalModel()->RowOfId(j.income), 3);
     EXPECT_EQ(desc.data().toString(), "Сбербанк зарплата");
-    const QModelIndex income = f.DBGrid->model()->index(f.JournalModel()->RowOfId(j.income), 4);
+    const QModelIndex income = f.JournalModel()->index(f.JournalModel()->RowOfId(j.income), 4);
     EXPECT_EQ(income.data().toString(), "1 000.00");
-    EXPECT_EQ(f.DBGrid->model()->index(f.JournalModel()->RowOfId(j.income), 6).data().toString(), "");
+    EXPECT_EQ(f.JournalModel()->index(f.JournalModel()->RowOfId(j.income), 6).data().toString(), "");
 
     f.ActionNullAccountExecute();
     EXPECT_EQ(f.JournalRowCount(), 11);
@@ -140,15 +140,15 @@ TEST_P(JournalPageKinds, AllAccountsOpenOnTheLastRowsAndTheRestFollows)
     EXPECT_EQ(f.JournalPage->CurrentRow(), shown - 1);
     const qint64 current = f.CurrentJournalID();
     EXPECT_GT(current, 0);
-    f.DBGrid->scrollTo(f.DBGrid->model()->index(shown - 30, 1), QAbstractItemView::PositionAtTop);
-    const qint64 top = m->IdAt(f.DBGrid->rowAt(0));
+    f.DBGrid->ScrollToRow(shown - 30, QAbstractItemView::PositionAtTop);
+    const qint64 top = m->IdAt(f.DBGrid->TopRow());
 
     EXPECT_TRUE(QTest::qWaitFor([m] { return m->OrderComplete(); }, 20000));
     ASSERT_EQ(f.JournalRowCount(), all);
     EXPECT_EQ(f.StatusPanel1->text(), QStringLiteral("Количество операций: %1").arg(all));
     EXPECT_EQ(f.CurrentJournalID(), current);
     EXPECT_EQ(f.JournalPage->CurrentRow(), all - 1);
-    EXPECT_EQ(m->IdAt(f.DBGrid->rowAt(0)), top) << "the same rows in sight";
+    EXPECT_EQ(m->IdAt(f.DBGrid->TopRow()), top) << "the same rows in sight";
     EXPECT_GE(steps, (all - shown) / 50) << "a step a turn";
 
     // Reopened: a walk of every row reads the rest at once.

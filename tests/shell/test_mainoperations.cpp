@@ -50,13 +50,13 @@ QImage Picture(const QIcon &icon)
 // The type icon the journal shows on the row of the operation.
 QImage IconOf(TMainForm &f, qint64 id)
 {
-    const QModelIndex i = f.DBGrid->model()->index(f.JournalModel()->RowOfId(id), 0);
+    const QModelIndex i = f.JournalModel()->index(f.JournalModel()->RowOfId(id), 0);
     return Picture(i.data(Qt::DecorationRole).value<QIcon>());
 }
 
 QString CellOf(TMainForm &f, qint64 id, int column)
 {
-    return f.DBGrid->model()->index(f.JournalModel()->RowOfId(id), column).data().toString();
+    return f.JournalModel()->index(f.JournalModel()->RowOfId(id), column).data().toString();
 }
 
 void ClickButton(TMainForm &f, const char *name)
@@ -73,7 +73,7 @@ void Key(TMainForm &f, int key)
 
 void DoubleClickCurrentRow(TMainForm &f)
 {
-    const QModelIndex i = f.DBGrid->model()->index(f.JournalPage->CurrentRow(), 3);
+    const QModelIndex i = f.DBGrid->CellOf(f.JournalPage->CurrentRow(), 3);
     const QPoint at = f.DBGrid->visualRect(i).center();
     // The double click event alone has no press before it: the view opens
     // nothing for an index it did not see pressed.

@@ -12,6 +12,7 @@
 #include "textutil.h"
 #include "transaction.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -85,6 +86,19 @@ double RoundRate(double rate)
 QString FormatRate(double rate)
 {
     return FormatFixed(RoundRate(rate), RateDecimalsInUse());
+}
+
+QString StoredRateText(double rate)
+{
+    static const int kept = OperationTable().column(QStringLiteral("RATEFROM")).decimals;
+    const int shown = RateDecimalsInUse();
+    QString t = FormatFixed(rate, std::max(kept, shown));
+    // The decimals beyond those shown go only where they are zeros.
+    const qsizetype dot = t.indexOf(u'.');
+    if (dot >= 0)
+        while (t.size() - dot - 1 > shown && t.endsWith(u'0'))
+            t.chop(1);
+    return t;
 }
 
 RatesFromSumsResult RatesFromSums(qint64 c1, qint64 c2, double s, double t, double rate, double rateTo)

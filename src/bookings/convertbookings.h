@@ -45,6 +45,10 @@ int RateDecimalsInUse();
 // RateDecimalsInUse() decimals, so the stored value equals the shown one.
 double RoundRate(double rate);
 QString FormatRate(double rate);
+// A stored rate (a currency's, or a booked row's) as a window proposes it:
+// whole, as its column holds it, with RateDecimalsInUse() decimals or the
+// more it has, so that a rate booked unchanged is the rate that was stored.
+QString StoredRateText(double rate);
 // Amounts, percents, commission percents and fines: 2 decimals.
 inline double StoredAmount(double amount) { return RoundTo(amount, 2); }
 

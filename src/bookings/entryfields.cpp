@@ -19,6 +19,9 @@
 namespace {
 
 const char *kWantedId = "tobrixWantedId";
+const char *kExact = "tobrixExactFigure";
+const char *kExactText = "tobrixExactText";
+const char *kExactWatched = "tobrixExactWatched";
 void MakeBlue(QWidget *w)
 {
     QPalette p = w->palette();
@@ -111,8 +114,10 @@ QLineEdit *MakeNumberField(QWidget *parent, const char *name, const char *column
 {
     auto *e = new QLineEdit(parent);
     e->setObjectName(QString::fromLatin1(name));
-    e->setFixedWidth(120);
-    LimitNumberField(e, LimitsOf(OperationTable().column(QLatin1String(column))));
+    const StoredColumn &stored = OperationTable().column(QLatin1String(column));
+    LimitNumberField(e, LimitsOf(stored));
+    // The largest figure the column holds shows whole, its first digit too.
+    e->setFixedWidth(std::max(120, NumberFieldWidth(e, stored.largest(), stored.decimals)));
     return e;
 }
 
@@ -213,6 +218,30 @@ bool TypesCharacter(const QKeyEvent *key)
     return !key->text().isEmpty() && key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab;
 }
 
+void ShowWorkedOut(QLineEdit *field, double exact, const QString &text)
+{
+    if (!field->property(kExactWatched).toBool()) {
+        field->setProperty(kExactWatched, true);
+        // Whatever the user types is the figure from then on, even a text
+        // equal to the one shown.
+        QObject::connect(field, &QLineEdit::textEdited, field, [field] {
+            field->setProperty(kExact, QVariant());
+            field->setProperty(kExactText, QVariant());
+        });
+    }
+    field->setText(text);
+    field->setProperty(kExact, QVariant(exact));
+    field->setProperty(kExactText, QVariant(field->text()));
+}
+
+std::optional<double> FigureOf(const QLineEdit *field)
+{
+    const QVariant exact = field->property(kExact);
+    if (exact.isValid() && field->property(kExactText).toString() == field->text())
+        return exact.toDouble();
+    return NumberOf(field);
+}
+
 // ---- the commission pair ----------------------------------------------------------
 
 void CommissionSumFromPercent(const QLineEdit *sum, const QLineEdit *percent, QLineEdit *commissionSum)
@@ -244,14 +273,20 @@ void CommissionPercentFromSum(QLineEdit *commissionSum, const QLineEdit *sum, QL
 
 std::optional<QString> ColumnFieldRefusal(const QLineEdit *field, const QLabel *label, const QString &column)
 {
-    const auto v = AmountOf(field->text());
-    if (!v)
-        return std::nullopt;
     // The field as the user sees it named: its label without the colon.
     QString name = label ? label->text() : QString();
     name.remove(u'&');
     while (name.endsWith(u':') || name.endsWith(u' '))
         name.chop(1);
-    const auto refusal = ColumnRefusal(OperationTable().column(column), QVariant(*v), name, name);
+    return ColumnFieldRefusal(field, name, name, column);
+}
+
+std::optional<QString> ColumnFieldRefusal(const QLineEdit *field, const QString &nameRu, const QString &nameEn,
+                                          const QString &column)
+{
+    const auto v = AmountOf(field->text());
+    if (!v)
+        return std::nullopt;
+    const auto refusal = ColumnRefusal(OperationTable().column(column), QVariant(*v), nameRu, nameEn);
     return refusal ? std::optional<QString>(refusal->text()) : std::nullopt;
 }

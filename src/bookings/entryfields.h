@@ -96,6 +96,14 @@ void NormaliseAmount(QLineEdit *field, int decimals);
 // numeric filter then lets it in.
 bool TypesCharacter(const QKeyEvent *key);
 
+// A figure the window worked out: the field shows `text` (rounded), and the
+// window goes on computing with `exact` for as long as the field shows that
+// text and the user has not typed in it.
+void ShowWorkedOut(QLineEdit *field, double exact, const QString &text);
+// What the window computes with: the figure it worked out while the field
+// still shows it, else the number of the text (as NumberOf).
+std::optional<double> FigureOf(const QLineEdit *field);
+
 // ---- the commission pair ----------------------------------------------------------
 
 // The commission sum from the sum and the percent, when both are complete
@@ -114,3 +122,7 @@ void CommissionPercentFromSum(QLineEdit *commissionSum, const QLineEdit *sum, QL
 // holds, in the interface language; nothing when it fits or is no number
 // (refused apart).
 std::optional<QString> ColumnFieldRefusal(const QLineEdit *field, const QLabel *label, const QString &column);
+// The same naming the field by the given names (a field whose label another
+// field shares is named by its place as well).
+std::optional<QString> ColumnFieldRefusal(const QLineEdit *field, const QString &nameRu, const QString &nameEn,
+                                          const QString &column);

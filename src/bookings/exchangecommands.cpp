@@ -72,8 +72,8 @@ void SumsAndRates(TConvertForm &dlg, const ExchangeValues &v)
 {
     dlg.edtSum->setText(FormatFixed(v.sumFrom, 2));
     dlg.edtSumTo->setText(FormatFixed(v.sumTo, 2));
-    dlg.edtRate->setText(FormatRate(v.rateFrom));
-    dlg.edtRateTo->setText(FormatRate(v.rateTo));
+    dlg.edtRate->setText(StoredRateText(v.rateFrom));
+    dlg.edtRateTo->setText(StoredRateText(v.rateTo));
 }
 
 void Boxes(TConvertForm &dlg, const ExchangeValues &v)
@@ -255,8 +255,8 @@ JournalNext CopyConvert(const JournalContext &ctx, const JournalRow &row)
             Commissions(dlg, v);
             dlg.edtSum->setText(FormatFixed(v.sumFrom, 2));
             dlg.edtSumTo->setText(FormatFixed(v.sumTo, 2));
-            dlg.edtRate->setText(FormatRate(v.rateFrom));
-            dlg.edtRateTo->setText(FormatRate(v.rateTo));
+            dlg.edtRate->setText(StoredRateText(v.rateFrom));
+            dlg.edtRateTo->setText(StoredRateText(v.rateTo));
             Boxes(dlg, v);
             dlg.edtOperNumber->setText(ProposedOperationNumber());
             Labels(dlg, v);

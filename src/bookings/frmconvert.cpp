@@ -179,10 +179,10 @@ void TConvertForm::FormCreate()
     FillCurrency(1);
     FillCurrencyTo(2);
     lblCurrency->setText(GetCurrencyUnit(2));
-    edtRate->setText(FormatRate(GetCurrencyRate(2)));
+    edtRate->setText(StoredRateText(GetCurrencyRate(2)));
     edtSum->setText(FormatFixed(0, 2));
     lblCurrencyTo->setText(GetCurrencyUnit(2));
-    edtRateTo->setText(FormatRate(GetCurrencyRate(2)));
+    edtRateTo->setText(StoredRateText(GetCurrencyRate(2)));
     for (QLineEdit *e : {edtSumTo, edtCommission, edtCommissionSum, edtCommissionTo, edtCommissionSumTo})
         e->setText(FormatFixed(0, 2));
     CommissionSumTyped = false;
@@ -201,36 +201,53 @@ void TConvertForm::FillCurrencyTo(qint64 id)
 
 // ---- arithmetic ------------------------------------------------------------
 
+void TConvertForm::CopyRate(const QLineEdit *from, QLineEdit *to)
+{
+    // One number on both sides: the other side shows the very text, so
+    // both store the same figure and the largest rate fits both columns.
+    const auto figure = FigureOf(from);
+    const auto shown = NumberOf(from);
+    if (!figure || !shown)
+        return;
+    ShowWorkedOut(to, *figure, LeftNumberText(from->text(), *shown, RateDecimalsInUse()));
+}
+
+void TConvertForm::ShowSums(double s, double t)
+{
+    ShowWorkedOut(edtSum, s, FormatFixed(s, 2));
+    ShowWorkedOut(edtSumTo, t, FormatFixed(t, 2));
+}
+
 void TConvertForm::CalculateSum()
 {
     // Texts that are no complete number yet (a lone separator) are skipped.
-    const auto s = NumberOf(edtSum);
-    const auto r1 = NumberOf(edtRate);
+    // The figures worked out before count unrounded; the texts are rounded.
+    const auto s = FigureOf(edtSum);
+    const auto r1 = FigureOf(edtRate);
     if (!s || !r1)
         return;
     const qint64 c1 = ChosenListId(cmbCurrency);
     const qint64 c2 = ChosenListId(cmbCurrencyTo);
     double r2 = *r1;
     if (RatesLinked(c1, c2)) {
-        edtRateTo->setText(FormatRate(*r1));
+        CopyRate(edtRate, edtRateTo);
     } else {
-        const auto rt = NumberOf(edtRateTo);
+        const auto rt = FigureOf(edtRateTo);
         if (!rt)
             return;
         r2 = *rt;
     }
     // ConvertAmount reports a zero divisor itself and then gives 0.
     const double t = ConvertAmount(c1, c2, *s, *r1, r2);
-    edtSum->setText(FormatFixed(*s, 2));
-    edtSumTo->setText(FormatFixed(t, 2));
+    ShowSums(*s, t);
 }
 
 void TConvertForm::CalculateRate()
 {
-    const auto s = NumberOf(edtSum);
-    const auto t = NumberOf(edtSumTo);
-    const auto rate = NumberOf(edtRate);
-    const auto rateTo = NumberOf(edtRateTo);
+    const auto s = FigureOf(edtSum);
+    const auto t = FigureOf(edtSumTo);
+    const auto rate = FigureOf(edtRate);
+    const auto rateTo = FigureOf(edtRateTo);
     if (!s || !t || !rate || !rateTo)
         return;
     const qint64 c1 = ChosenListId(cmbCurrency);
@@ -242,14 +259,17 @@ void TConvertForm::CalculateRate()
         ShowErrorMessage(e);
         return;
     }
-    if (r.setRate)
-        edtRate->setText(FormatRate(r.rate));
-    if (r.setRateTo)
-        edtRateTo->setText(FormatRate(r.rateTo));
+    if (c1 == c2) {
+        CopyRate(edtRateTo, edtRate);
+    } else {
+        if (r.setRate)
+            ShowWorkedOut(edtRate, r.rate, FormatRate(r.rate));
+        if (r.setRateTo)
+            ShowWorkedOut(edtRateTo, r.rateTo, FormatRate(r.rateTo));
+    }
     // With the unrounded rates just computed.
     const double converted = ConvertAmount(c1, c2, *s, r.rate, r.rateTo);
-    edtSum->setText(FormatFixed(*s, 2));
-    edtSumTo->setText(FormatFixed(converted, 2));
+    ShowSums(*s, converted);
 }
 
 void TConvertForm::CalculateCommissionSum()
@@ -298,7 +318,7 @@ void TConvertForm::ApplyCurrency(bool paying)
     const qint64 id = ChosenListId(list);
     (paying ? LastCurrencyID : LastCurrencyToID) = id;
     (paying ? lblCurrency : lblCurrencyTo)->setText(GetCurrencyUnit(RateCurrencyOf(id)));
-    (paying ? edtRate : edtRateTo)->setText(FormatRate(GetCurrencyRate(RateCurrencyOf(id))));
+    (paying ? edtRate : edtRateTo)->setText(StoredRateText(GetCurrencyRate(RateCurrencyOf(id))));
     CalculateSum();
 }
 
@@ -320,19 +340,37 @@ void TConvertForm::cmbCurrencyToChange()
 
 // ---- leaving a number field ------------------------------------------------
 
+namespace {
+
+// Whether the user changed the field since it was last left or set; asking
+// ends it. A figure the window worked out or preset computes nothing when
+// the focus merely passes through it: a received sum worked out and rounded
+// would give back other rates than those typed, and a stored row opened and
+// left as it was keeps its figures.
+bool Typed(QLineEdit *field)
+{
+    const bool typed = field->isModified();
+    field->setModified(false);
+    return typed;
+}
+
+} // namespace
+
 void TConvertForm::edtSumEditingDone()
 {
+    const bool typed = Typed(edtSum);
     NormaliseAmount(edtSum, 2);
     const auto s = AmountOf(edtSum->text());
-    if (s && *s != 0.0)
+    if (typed && s && *s != 0.0)
         CalculateSum();
 }
 
 void TConvertForm::edtSumToEditingDone()
 {
+    const bool typed = Typed(edtSumTo);
     NormaliseAmount(edtSumTo, 2);
     const auto t = AmountOf(edtSumTo->text());
-    if (t && *t != 0.0)
+    if (typed && t && *t != 0.0)
         CalculateRate();
 }
 
@@ -358,12 +396,13 @@ void TConvertForm::edtCommissionSumToEditingDone()
 
 void TConvertForm::LeaveRate(QLineEdit *field)
 {
+    const bool typed = Typed(field);
     if (!AmountOf(field->text()))
         return; // refused on OK
     // A rate left at 0 stays 0 and OK refuses it: taking another rate in
     // its place would book a figure the user never saw typed.
     NormaliseAmount(field, RateDecimalsInUse());
-    if (*AmountOf(field->text()) != 0.0)
+    if (typed && *AmountOf(field->text()) != 0.0)
         CalculateSum();
 }
 
@@ -469,18 +508,25 @@ bool TConvertForm::FormClose()
         if (!AmountOf(f->text()))
             return refuse(s.msgInputSum, f);
     // Nothing beyond its column is booked, the computed other side included.
-    const std::tuple<QLineEdit *, QLabel *, QString> limited[] = {
-        {edtSum, lbSum, QStringLiteral("SUMFROM")},
-        {edtCommission, lblCommission, QStringLiteral("COMMISSION")},
-        {edtCommissionSum, lblCommissionSum, QStringLiteral("COMMISSIONSUM")},
-        {edtRate, lbRate, QStringLiteral("RATEFROM")},
-        {edtSumTo, lbSumTo, QStringLiteral("SUMTO")},
-        {edtCommissionTo, lblCommission1, QStringLiteral("COMMISSIONTO")},
-        {edtCommissionSumTo, lblCommissionSum1, QStringLiteral("COMMISSIONSUMTO")},
-        {edtRateTo, lbRateTo, QStringLiteral("RATETO")}};
-    for (const auto &[field, label, column] : limited)
-        if (const auto refusal = ColumnFieldRefusal(field, label, column))
-            return refuse(*refusal, field);
+    // Both sides have a commission, a commission sum and a rate: each is
+    // named with its side.
+    struct Limited {
+        QLineEdit *field;
+        const char *ru, *en, *column;
+    };
+    const Limited limited[] = {
+        {edtSum, "Сумма", "Sum", "SUMFROM"},
+        {edtCommission, "Комиссия (оплачено)", "Commission (paid)", "COMMISSION"},
+        {edtCommissionSum, "Сумма комиссии (оплачено)", "Commission sum (paid)", "COMMISSIONSUM"},
+        {edtRate, "Курс (оплачено)", "Rate (paid)", "RATEFROM"},
+        {edtSumTo, "Получено", "Received", "SUMTO"},
+        {edtCommissionTo, "Комиссия (получено)", "Commission (received)", "COMMISSIONTO"},
+        {edtCommissionSumTo, "Сумма комиссии (получено)", "Commission sum (received)", "COMMISSIONSUMTO"},
+        {edtRateTo, "Курс (получено)", "Rate (received)", "RATETO"}};
+    for (const Limited &l : limited)
+        if (const auto refusal = ColumnFieldRefusal(l.field, QString::fromUtf8(l.ru), QString::fromUtf8(l.en),
+                                                    QString::fromLatin1(l.column)))
+            return refuse(*refusal, l.field);
     return true;
 }
 

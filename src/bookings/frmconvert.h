@@ -95,6 +95,10 @@ private:
     void ApplyCurrency(bool paying);
     void AfterCurrencyPicked(bool paying, qint64 picked);
     void LeaveRate(QLineEdit *field);
+    // The rate of one side shown and kept on the other (linked rates).
+    void CopyRate(const QLineEdit *from, QLineEdit *to);
+    // Both sums, worked out: shown with 2 decimals, kept whole.
+    void ShowSums(double s, double t);
 
     qint64 LastCurrencyID = 0;
     qint64 LastCurrencyToID = 0;

@@ -162,8 +162,7 @@ void ActionExportDebtExecute(TMainWindow &form, bool ours, const QDateTime &now)
     TDebtModel *model = DebtListModel(form, ours);
     if (!model)
         return;
-    // The page's order read whole first: the progress counts its rows and
-    // the grid goes to its last row afterwards.
+    // The page's order read whole first: the progress counts its rows.
     if (!model->CompleteOrder())
         return;
     TWaitCursor wait;
@@ -185,13 +184,9 @@ void ActionExportDebtExecute(TMainWindow &form, bool ours, const QDateTime &now)
     // rows and bytes are never held whole.
     SaveAndOpenListDocument(std::move(doc), QStringLiteral("debt.xls"), progress,
                             [&](QStringList &cells) {
-                                if (!rows.Next(record)) {
-                                    // The export walked the list to its end: the grid stands on the last row.
-                                    if (TMainPage *page = ours ? form.DebtToPage : form.DebtPage;
-                                        page && model->rowCount() > 0)
-                                        page->LocateLast();
+                                // The current row stays where the user left it.
+                                if (!rows.Next(record))
                                     return false;
-                                }
                                 cells = DebtExportCells(record, language, now, chainDate);
                                 return true;
                             },

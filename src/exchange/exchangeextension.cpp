@@ -11,7 +11,6 @@
 #include "uiseam.h"
 
 #include <QAction>
-#include <QTableView>
 
 void ShowImportForm(TMainWindow &form)
 {
@@ -46,11 +45,9 @@ void RegisterExchangeExtension()
             auto *model = page ? static_cast<TJournalModel *>(page->Model()) : nullptr;
             if (!model)
                 return;
-            // The export walked the list to its end: the grid stands on the last row.
-            ActionExportExecute(form.Widget(), form.GetAccountID(), *model, [page, model] {
-                if (model->rowCount() > 0)
-                    page->LocateRow(model->rowCount() - 1);
-            });
+            // The file is written from the rows, never through the grid: the
+            // current row stays where the user left it.
+            ActionExportExecute(form.Widget(), form.GetAccountID(), *model);
         });
         // One moment for every row of the export.
         form.SetHandler(QStringLiteral("ActionExportDebt"),

@@ -111,7 +111,7 @@ QStringList JournalExportCells(const TJournalExportRow &r, Language language)
             r.TAccountDesc};
 }
 
-void ActionExportExecute(QWidget *window, qint64 account, TJournalModel &model, const std::function<void()> &walkedToEnd)
+void ActionExportExecute(QWidget *window, qint64 account, TJournalModel &model)
 {
     TWaitCursor wait;
     const TJournalFilter filter = ReadJournalFilter(state().CurrentUserID, account);
@@ -151,10 +151,8 @@ void ActionExportExecute(QWidget *window, qint64 account, TJournalModel &model, 
     using R = TJournalModel;
     SaveAndOpenListCells(std::move(doc), QStringLiteral("operlist.xls"), progress,
                          [&](TListCells &cells) {
-                             if (!walk.Next()) {
-                                 walkedToEnd();
+                             if (!walk.Next())
                                  return false;
-                             }
                              const R::Row &r = walk.Fields();
                              const QByteArray &kind = r.OperType >= 0 && r.OperType < 8 ? kinds[r.OperType] : kinds[0];
                              cells.AddBytes(std::string_view(kind.constData(), size_t(kind.size())));

@@ -42,8 +42,6 @@ QStringList JournalExportCells(const TJournalExportRow &row, Language language);
 // "operlist.xls" and opens it, showing over `window` how far it is; the
 // person may stop it, and the file that was there stays as it was. Each row
 // is read from the journal's rows as it is written, so memory stays the
-// same whatever their number. `walkedToEnd` runs once every row is in the
-// document, before the file takes the old one's place. Errors reach the
-// caller.
-void ActionExportExecute(QWidget *window, qint64 accountId, TJournalModel &model,
-                         const std::function<void()> &walkedToEnd);
+// same whatever their number; the grid's current row stays. Errors reach
+// the caller.
+void ActionExportExecute(QWidget *window, qint64 accountId, TJournalModel &model);

@@ -94,7 +94,8 @@ QString TRefCardForm::duplicateText() const
 bool TRefCardForm::FormCloseQuery()
 {
     const QString name = edtDescription->text();
-    if (name.isEmpty()) {
+    // A name of blanks alone would be stored empty.
+    if (StoredName(name).isEmpty()) {
         ui().message(this, emptyNameText());
         return false;
     }
@@ -112,8 +113,9 @@ bool TRefCardForm::FormCloseQuery()
     }
     if (!extraCheck())
         return false;
-    // Only a real change of the name is tested, and the name exactly as typed.
-    if (name.trimmed() != OriginalDescription.trimmed() && DescriptionExists(TableName, name)) {
+    // Only a real change of the name is tested, and the name as it will be
+    // stored (without the blanks at its end).
+    if (name.trimmed() != OriginalDescription.trimmed() && DescriptionExists(TableName, StoredName(name))) {
         ui().message(this, duplicateText());
         edtDescription->setText(OriginalDescription);
         return false;

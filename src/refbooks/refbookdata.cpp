@@ -289,9 +289,22 @@ int StoredNameBytes()
     return bytes;
 }
 
+namespace {
+
+QString WithoutTrailingBlanks(QString t)
+{
+    while (!t.isEmpty() && t.back().isSpace())
+        t.chop(1);
+    return t;
+}
+
+} // namespace
+
 QString StoredName(const QString &typed)
 {
-    return CutUtf8(typed, StoredNameBytes());
+    // Blanks at the end show nothing and make two names that read alike
+    // differ: none is stored (nor left at the end by the cut).
+    return WithoutTrailingBlanks(CutUtf8(WithoutTrailingBlanks(typed), StoredNameBytes()));
 }
 
 bool NameChanged(const QString &oldName, const QString &typedName)
@@ -383,7 +396,8 @@ bool ProjectChanged(const QString &oldName, double oldCommission, const QString 
 
 QString CurrencyUnitLabel(const QString &baseName, const QString &name)
 {
-    return baseName + u'/' + name;
+    // Made of the name as it is stored.
+    return baseName + u'/' + WithoutTrailingBlanks(name);
 }
 
 qint64 InsertCurrency(const QString &name, double rate, const QString &unitLabel)

@@ -19,6 +19,11 @@
 #include "uiseam.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QMenuBar>
+#include <QShortcut>
+#include <QStyle>
+#include <QTabWidget>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -55,6 +60,8 @@ TMainForm::TMainForm(QWidget *parent, TFirstLists firstLists, long journalInsert
     BindOperationHandlers();
     InstallJournalPage(journalInsertRows);
     InstallExtensions();
+
+    BuildKeyboardNavigation();
 
     connect(cmbAccounts, &QComboBox::activated, this, [this](int) { RunGuarded([this] { cmbAccountsChange(); }); });
     connect(CheckBoxShowAccountColumn, &QCheckBox::toggled, this,
@@ -114,7 +121,7 @@ void TMainForm::Execute(const QString &name)
         return;
     const THandler handler = *it;
     // A lost server connection met anywhere inside is told with this name.
-    const CurrentCommand command(a ? a->text() : QString());
+    const CurrentCommand command(a ? CaptionWithoutMnemonic(a->text()) : QString());
     RunGuarded([&] {
         // The right is read again now and before each write the command
         // makes: another program may have taken it since the window showed.
@@ -264,11 +271,131 @@ bool TMainForm::GridKeyDown(TMainPage *page, QKeyEvent *event)
 bool TMainForm::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress) {
-        if (TMainPage *p = PageOfGrid(watched))
-            if (GridKeyDown(p, static_cast<QKeyEvent *>(event)))
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (TMainPage *p = PageOfGrid(watched)) {
+            // Tab leaves the grid for the next control, Shift+Tab for the one
+            // before; the grid's own walk is the arrow keys'.
+            const bool plain = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+            if (plain && (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)) {
+                focusNextPrevChild(key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier));
                 return true;
+            }
+            if (GridKeyDown(p, key))
+                return true;
+        }
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+// ---- Keyboard navigation -------------------------------------------------------
+
+QString CaptionWithoutMnemonic(QString caption)
+{
+    // "&&" is a shown ampersand, a lone "&" marks the letter.
+    caption.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+    caption.remove(u'&');
+    caption.replace(QStringLiteral("\x01"), QStringLiteral("&"));
+    return caption;
+}
+
+void TMainForm::BuildKeyboardNavigation()
+{
+    // The platform's own ways round a window, which no command owns: the
+    // menus open with F10 or Alt alone, and Ctrl+Tab / Ctrl+PgDn go to the
+    // next page, Ctrl+Shift+Tab / Ctrl+PgUp to the one before, whatever
+    // control of the window has the focus.
+    auto shortcut = [this](const QKeySequence &keys, const std::function<void()> &run) {
+        auto *s = new QShortcut(keys, this);
+        s->setContext(Qt::WindowShortcut);
+        connect(s, &QShortcut::activated, this, run);
+    };
+    shortcut(QKeySequence(Qt::Key_F10), [this] { OpenMainMenu(); });
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Tab), [this] { ShowNextPage(true); });
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_PageDown), [this] { ShowNextPage(true); });
+    shortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), [this] { ShowNextPage(false); });
+    shortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), [this] { ShowNextPage(false); });
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_PageUp), [this] { ShowNextPage(false); });
+    qApp->installEventFilter(new TAltAloneWatcher(this));
+}
+
+TAltAloneWatcher::TAltAloneWatcher(TMainForm *form) : QObject(form), m_form(form) {}
+
+bool TAltAloneWatcher::eventFilter(QObject *watched, QEvent *event)
+{
+    // Every event of the program passes here: the cheap tests come first.
+    switch (event->type()) {
+    case QEvent::KeyPress: {
+        // Alt pressed alone arms; any other key pressed with it (a
+        // mnemonic, Alt+Tab) disarms. A key comes here once for each
+        // widget it passes on its way up: arming again does no harm.
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Alt && key->isAutoRepeat())
+            break;
+        // Alt that leaves the menus (they were active) opens nothing.
+        m_armed = key->key() == Qt::Key_Alt && !(key->modifiers() & ~Qt::AltModifier) && InForm(watched) &&
+                  !MenusActive();
+        break;
+    }
+    case QEvent::KeyRelease: {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() != Qt::Key_Alt || !m_armed)
+            break;
+        m_armed = false;
+        // Once the menu bar has seen the key too: a menu a mnemonic opened
+        // is left as it is; a style that only marks the first title on Alt
+        // has it opened, as F10 does.
+        QTimer::singleShot(0, m_form, [this] {
+            if (!QApplication::activePopupWidget())
+                m_form->OpenMainMenu();
+        });
+        break;
+    }
+    case QEvent::MouseButtonPress:
+    case QEvent::WindowDeactivate:
+        m_armed = false;
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+bool TAltAloneWatcher::MenusActive() const
+{
+    return QApplication::activePopupWidget() || m_form->menuBar()->activeAction();
+}
+
+bool TAltAloneWatcher::InForm(const QObject *watched) const
+{
+    const auto *w = qobject_cast<const QWidget *>(watched);
+    return w && w->window() == m_form;
+}
+
+void TMainForm::OpenMainMenu()
+{
+    for (QAction *a : menuBar()->actions())
+        if (a->menu() && a->isVisible() && a->isEnabled()) {
+            menuBar()->setActiveAction(a);
+            return;
+        }
+}
+
+void TMainForm::ShowNextPage(bool forward)
+{
+    const int n = MainPageControl->count();
+    if (n == 0)
+        return;
+    int i = MainPageControl->currentIndex();
+    for (int step = 0; step < n; ++step) {
+        i = (i + (forward ? 1 : -1) + n) % n;
+        if (MainPageControl->isTabVisible(i) && MainPageControl->isTabEnabled(i))
+            break;
+    }
+    MainPageControl->setCurrentIndex(i);
+    // The keyboard goes on in the page's list.
+    for (TMainPage *p : Pages())
+        if (MainPageControl->widget(i)->isAncestorOf(p->Grid))
+            p->Grid->setFocus(Qt::TabFocusReason);
 }
 
 // ---- Create, show, close ----------------------------------------------------

@@ -24,6 +24,7 @@
 
 class QAction;
 class QCheckBox;
+class QKeyEvent;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -137,6 +138,12 @@ public:
     bool GridKeyDown(TMainPage *page, QKeyEvent *event);
     bool JournalKeyDown(QKeyEvent *event);
 
+    // The menu bar's first menu opened (F10, or Alt pressed and let go
+    // alone), and the next or the previous page shown with the focus in
+    // its list (Ctrl+Tab, Ctrl+PgDn; Ctrl+Shift+Tab, Ctrl+PgUp).
+    void OpenMainMenu();
+    void ShowNextPage(bool forward);
+
     // ---- Widgets under their names --------------------------------------
     QTabWidget *MainPageControl = nullptr;
     QWidget *TabSheetOperations = nullptr, *TabSheetDebt1 = nullptr, *TabSheetDebt2 = nullptr,
@@ -181,6 +188,8 @@ private:
     JournalRow CurrentOperationRow() const;
     JournalListView JournalListShown() const;
     void ApplyJournalNext(const JournalNext &next);
+    // The keyboard's ways round the window (frmmain.cpp).
+    void BuildKeyboardNavigation();
 
     QHash<QString, QAction *> m_actionByName;
     QHash<QString, THandler> m_handlers;
@@ -189,6 +198,25 @@ private:
     qint64 m_journalAccount = 1; // the account the journal was last opened for
     int m_filterIcon = 22;
 };
+
+// Opens the main menu when Alt is pressed and let go alone in the window,
+// as the platforms whose style does not do it themselves lack.
+class TAltAloneWatcher : public QObject {
+public:
+    explicit TAltAloneWatcher(TMainForm *form);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    bool InForm(const QObject *watched) const;
+    bool MenusActive() const;
+    TMainForm *m_form;
+    bool m_armed = false; // Alt is down and nothing else was pressed with it
+};
+
+// A menu caption as the user reads it: without the marks of its mnemonic.
+QString CaptionWithoutMnemonic(QString caption);
 
 // The print command: prepares the report and shows it in the preview; a
 // missing or faulty template is reported in a message box.

@@ -2,24 +2,26 @@
 
 #include <cstring>
 
+// The commands of the main menu carry the letter that picks them in their
+// menu ("&"), one letter per menu, in each language.
 const std::vector<TCommandDef> &MainCommandDefs()
 {
     static const std::vector<TCommandDef> defs = {
-        {"ActionShowAccounts", "Счета", 10, "Справочник счета"},
-        {"ActionShowArticles", "Статьи", 28, "Справочник статьи"},
-        {"ActionShowProjects", "Проекты", 29, "Справочник проекты"},
-        {"ActionShowContragents", "Контрагенты", 7, "Справочник контрагенты"},
-        {"ActionShowUsers", "Пользователи", 6, ""},
-        {"ActionShowCurrency", "Валюты", 14, "Справочник Валюты"},
-        {"ActionShowOperations", "Операци", -1, ""},
-        {"ActionShowAccountsState", "Остатки по счетам на дату", 32, "Показать остатки по счетам на дату"},
-        {"ActionShowDynamic", "Динамика счета за период", 32, "Отчет динамики счета за период"},
-        {"ActionShowUserRights", "Права доступа", 30, ""},
-        {"ActionSetLanguage", "Язык", 30, "Установить язык"},
-        {"ActionSaveToXML", "Экспорт операций", 30, "Экспорт операций в XML файл"},
-        {"ActionLoadFromXML", "Импорт операций", 30, "Импорт операций из XML файла"},
-        {"ActionLoadFromBank", "Загрузить выписку из интернет-банка", 30, "Загрузить выписку из интернет-банка"},
-        {"ActionShowAbout", "О программе...", 11, ""},
+        {"ActionShowAccounts", "&Счета", 10, "Справочник счета"},
+        {"ActionShowArticles", "С&татьи", 28, "Справочник статьи"},
+        {"ActionShowProjects", "&Проекты", 29, "Справочник проекты"},
+        {"ActionShowContragents", "&Контрагенты", 7, "Справочник контрагенты"},
+        {"ActionShowUsers", "П&ользователи", 6, ""},
+        {"ActionShowCurrency", "&Валюты", 14, "Справочник Валюты"},
+        {"ActionShowOperations", "&Операци", -1, ""},
+        {"ActionShowAccountsState", "&Остатки по счетам на дату", 32, "Показать остатки по счетам на дату"},
+        {"ActionShowDynamic", "&Динамика счета за период", 32, "Отчет динамики счета за период"},
+        {"ActionShowUserRights", "&Права доступа", 30, ""},
+        {"ActionSetLanguage", "&Язык", 30, "Установить язык"},
+        {"ActionSaveToXML", "&Экспорт операций", 30, "Экспорт операций в XML файл"},
+        {"ActionLoadFromXML", "&Импорт операций", 30, "Импорт операций из XML файла"},
+        {"ActionLoadFromBank", "&Загрузить выписку из интернет-банка", 30, "Загрузить выписку из интернет-банка"},
+        {"ActionShowAbout", "&О программе...", 11, ""},
         {"ActionShowForms", "Формы", -1, "Список форм приложения"},
         {"ActionShowActions", "Действия форм", -1, "Действия форм приложения"},
         {"ActionSelectAccount", "...", -1, "Выбрать счет"},

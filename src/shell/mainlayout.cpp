@@ -194,9 +194,18 @@ QToolBar *TMainForm::BuildToolBar(QWidget *page, const QString &name,
         }
         QAction *a = Action(command);
         bar->addAction(a);
-        if (QWidget *w = bar->widgetForAction(a))
+        if (QWidget *w = bar->widgetForAction(a)) {
             w->setObjectName(button);
+            // Reached with Tab (Space runs it), not taken by a click: the
+            // keyboard reaches every command of a page, and a click leaves
+            // the focus in the list.
+            w->setFocusPolicy(Qt::TabFocus);
+        }
     }
+    // Commands that do not fit go to the bar's extension menu: its button is
+    // reached with Tab too.
+    if (auto *more = bar->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button")))
+        more->setFocusPolicy(Qt::TabFocus);
     page->layout()->addWidget(bar);
     return bar;
 }
@@ -401,22 +410,22 @@ void TMainForm::BuildMenus()
         m->menuAction()->setObjectName(QString::fromLatin1(name) + QStringLiteral("Item"));
         return m;
     };
-    itmRef = menu("itmRef", "Справочники");
+    itmRef = menu("itmRef", "&Справочники");
     for (const char *c : {"ActionShowAccounts", "ActionShowArticles", "ActionShowProjects", "ActionShowContragents"})
         itmRef->addAction(Action(QString::fromLatin1(c)));
     itmRef->addSeparator();
     itmRef->addAction(Action(QStringLiteral("ActionShowUsers")));
     itmRef->addAction(Action(QStringLiteral("ActionShowCurrency")));
 
-    itmDocs = menu("itmDocs", "Документы");
+    itmDocs = menu("itmDocs", "&Документы");
     itmDocs->addAction(Action(QStringLiteral("ActionShowOperations")));
     itmDocs->menuAction()->setVisible(false);
 
-    itmAnalysis = menu("itmAnalysis", "Анализ");
+    itmAnalysis = menu("itmAnalysis", "&Анализ");
     itmAnalysis->addAction(Action(QStringLiteral("ActionShowAccountsState")));
     itmAnalysis->addAction(Action(QStringLiteral("ActionShowDynamic")));
 
-    itmService = menu("itmService", "Сервис");
+    itmService = menu("itmService", "С&ервис");
     itmService->addAction(Action(QStringLiteral("ActionShowUserRights")));
     itmService->addAction(Action(QStringLiteral("ActionSetLanguage")));
     itmService->addSeparator()->setObjectName(QStringLiteral("itmSepService"));
@@ -433,7 +442,7 @@ void TMainForm::BuildMenus()
     connect(itmLoadFromBank, &QAction::triggered, bank, &QAction::trigger);
     itmService->addAction(itmLoadFromBank);
 
-    itmHelp = menu("itmHelp", "Справка");
+    itmHelp = menu("itmHelp", "Спра&вка");
     itmHelp->addAction(Action(QStringLiteral("ActionShowAbout")));
 }
 

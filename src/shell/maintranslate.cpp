@@ -12,6 +12,8 @@
 
 namespace {
 
+// The menus' captions carry the letter that picks them ("&"), one letter
+// per menu, in each language; the texts are otherwise the window's own.
 struct CommandText {
     const char *Name;
     const char *RuCaption; // nullptr: not set by the step
@@ -60,20 +62,20 @@ const CommandText kCommands[] = {
     {"ActionRefreshDebt", "Обновить", "Обновить данные", "Refresh", "Refresh data"},
     {"ActionRefreshDebtTo", "Обновить", "Обновить данные", "Refresh", "Refresh data"},
     {"ActionRefreshReport", "Обновить", "Обновить данные", "Refresh", "Refresh data"},
-    {"ActionSaveToXML", "Экспорт операций", "Экспорт операций в XML файл", "Export operations",
+    {"ActionSaveToXML", "&Экспорт операций", "Экспорт операций в XML файл", "&Export operations",
      "Export operations to XML file"},
-    {"ActionLoadFromXML", "Импорт операций", "Импорт операций из XML файла", "Import operations",
+    {"ActionLoadFromXML", "&Импорт операций", "Импорт операций из XML файла", "&Import operations",
      "Import operations from XML file"},
-    {"ActionShowAccounts", "Счета", nullptr, "Accounts", nullptr},
-    {"ActionShowArticles", "Статьи", nullptr, "Items", nullptr},
-    {"ActionShowProjects", "Проекты", nullptr, "Projects", nullptr},
-    {"ActionShowContragents", "Контрагенты", nullptr, "Contractors", nullptr},
-    {"ActionShowUsers", "Пользователи", nullptr, "Users", nullptr},
-    {"ActionShowCurrency", "Валюты", nullptr, "Currencies", nullptr},
-    {"ActionShowUserRights", "Права доступа", nullptr, "Access permissions", nullptr},
-    {"ActionSetLanguage", "Язык", nullptr, "Language", nullptr},
-    {"ActionShowAccountsState", "Остатки по счетам на дату", nullptr, "Accounts state on date", nullptr},
-    {"ActionShowDynamic", "Динамика счета за период", nullptr, "Accounts dynamic for period", nullptr},
+    {"ActionShowAccounts", "&Счета", nullptr, "&Accounts", nullptr},
+    {"ActionShowArticles", "С&татьи", nullptr, "&Items", nullptr},
+    {"ActionShowProjects", "&Проекты", nullptr, "&Projects", nullptr},
+    {"ActionShowContragents", "&Контрагенты", nullptr, "C&ontractors", nullptr},
+    {"ActionShowUsers", "П&ользователи", nullptr, "&Users", nullptr},
+    {"ActionShowCurrency", "&Валюты", nullptr, "&Currencies", nullptr},
+    {"ActionShowUserRights", "&Права доступа", nullptr, "&Access permissions", nullptr},
+    {"ActionSetLanguage", "&Язык", nullptr, "&Language", nullptr},
+    {"ActionShowAccountsState", "&Остатки по счетам на дату", nullptr, "Accounts &state on date", nullptr},
+    {"ActionShowDynamic", "&Динамика счета за период", nullptr, "Accounts &dynamic for period", nullptr},
 };
 
 struct TitleText {
@@ -164,9 +166,9 @@ void TMainForm::SetTranslate()
     }
     QAction *about = Action(QStringLiteral("ActionShowAbout"));
     if (!en)
-        about->setText(QStringLiteral("О программе..."));
+        about->setText(QStringLiteral("&О программе..."));
     else
-        about->setText(QStringLiteral("About ") + conn().dialect().editionName() + QStringLiteral("..."));
+        about->setText(QStringLiteral("&About ") + conn().dialect().editionName() + QStringLiteral("..."));
 
     lblAccount->setText(TextIn(language, QStringLiteral("Счет:"), QStringLiteral("Account:")));
     CheckBoxShowAccountColumn->setText(TextIn(language, QStringLiteral("показывать счет в списке операций"),
@@ -181,10 +183,10 @@ void TMainForm::SetTranslate()
                                 TextIn(language, QStringLiteral("Мы должны"), QStringLiteral("Drawing up")));
     MainPageControl->setTabText(MainPageControl->indexOf(TabSheetReports),
                                 TextIn(language, QStringLiteral("Отчеты"), QStringLiteral("Reports")));
-    itmRef->setTitle(TextIn(language, QStringLiteral("Справочники"), QStringLiteral("Reference books")));
-    itmAnalysis->setTitle(TextIn(language, QStringLiteral("Анализ"), QStringLiteral("Analysis")));
-    itmService->setTitle(TextIn(language, QStringLiteral("Сервис"), QStringLiteral("Tools")));
-    itmHelp->setTitle(TextIn(language, QStringLiteral("Справка"), QStringLiteral("Help")));
+    itmRef->setTitle(TextIn(language, QStringLiteral("&Справочники"), QStringLiteral("&Reference books")));
+    itmAnalysis->setTitle(TextIn(language, QStringLiteral("&Анализ"), QStringLiteral("&Analysis")));
+    itmService->setTitle(TextIn(language, QStringLiteral("С&ервис"), QStringLiteral("&Tools")));
+    itmHelp->setTitle(TextIn(language, QStringLiteral("Спра&вка"), QStringLiteral("&Help")));
 
     applyTitles(JournalPage, kJournalTitles, language);
     applyTitles(DebtPage, kDebtTitles, language);

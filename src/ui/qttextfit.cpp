@@ -256,11 +256,15 @@ void GrowToLayout(QWidget *window)
 
 int MoneyFieldWidth(const QLineEdit *field)
 {
-    constexpr double kLargest = 9999999999999.99;
-    QStringList texts{QString::number(-kLargest, 'f', 2)};
+    return NumberFieldWidth(field, -9999999999999.99, 2);
+}
+
+int NumberFieldWidth(const QLineEdit *field, double largest, int decimals)
+{
+    QStringList texts{QString::number(largest, 'f', decimals)};
     for (const QLocale &l : {QLocale(QLocale::Russian, QLocale::Russia), QLocale(QLocale::English, QLocale::UnitedStates),
                              QLocale::system()})
-        texts << l.toString(-kLargest, 'f', 2);
+        texts << l.toString(largest, 'f', decimals);
     int need = 0;
     for (const QString &t : texts)
         need = std::max(need, TextWidth(field->font(), t));

@@ -67,6 +67,9 @@ void GrowToLayout(QWidget *window);
 // (decimal 15,2) holds: 15 digits with the sign and the group separators,
 // as either interface language writes it, in the field's own font.
 int MoneyFieldWidth(const QLineEdit *field);
+// The same for a number as large as `largest` (negative for a field that
+// takes a minus) with the given decimals.
+int NumberFieldWidth(const QLineEdit *field, double largest, int decimals);
 
 // Width a push button needs to show its text and picture whole.
 int ButtonWidthFor(const QWidget *button);

@@ -1,8 +1,13 @@
 #include "qttextlimit.h"
+#include "language.h"
 #include "sqltext.h"
 #include "textutil.h"
+#include "uiseam.h"
 
+#include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
+#include <QTimer>
 #include <QValidator>
 #include <algorithm>
 
@@ -11,22 +16,41 @@ namespace {
 // QLineEdit's own default and largest useful length.
 constexpr int kNoCharacterLimit = 32767;
 
-// The longest start of the text within maxBytes of UTF-8 and, unless
-// maxChars is below 0, within maxChars characters; never inside a character.
-QString Fit(const QString &text, int maxBytes, int maxChars)
+// The field as its label names it, without the colon and the mnemonic.
+QString FieldCaption(const QLineEdit *field)
 {
-    QString t = text;
-    if (maxChars >= 0 && ColumnCharacters(t) > maxChars) {
-        qsizetype i = 0;
-        for (int n = 0; n < maxChars && i < t.size(); ++n)
-            i += (t[i].isHighSurrogate() && i + 1 < t.size() && t[i + 1].isLowSurrogate()) ? 2 : 1;
-        t.truncate(i);
-    }
-    return CutUtf8(t, maxBytes);
+    for (const QLabel *l : field->window()->findChildren<QLabel *>())
+        if (l->buddy() == field) {
+            QString t = l->text();
+            t.remove(u'&');
+            while (t.endsWith(u':') || t.endsWith(u' '))
+                t.chop(1);
+            return t;
+        }
+    return {};
 }
 
-// A validator may shorten what it is given: what would pass the limit is
-// cut at the last whole character that fits, and the cursor stays inside.
+// Why a pasted text was not taken: the field and what it holds.
+QString PasteRefusal(const QLineEdit *field, int maxBytes, int maxChars)
+{
+    const QString name = FieldCaption(field);
+    const QString holds =
+        maxChars > 0
+            ? UiText(QStringLiteral("в нём не более %1 знаков").arg(maxChars),
+                     QStringLiteral("it holds at most %1 characters").arg(maxChars))
+            : UiText(QStringLiteral("в нём не более %1 байт (буква кириллицы занимает 2)").arg(maxBytes),
+                     QStringLiteral("it holds at most %1 bytes (a Cyrillic letter takes 2)").arg(maxBytes));
+    if (name.isEmpty())
+        return UiText(QStringLiteral("Вставленный текст не помещается в поле: %1. Текст не вставлен.").arg(holds),
+                      QStringLiteral("The pasted text does not fit the field: %1. Nothing was pasted.").arg(holds));
+    return UiText(QStringLiteral("Вставленный текст не помещается в поле «%1»: %2. Текст не вставлен.").arg(name, holds),
+                  QStringLiteral("The pasted text does not fit the field \"%1\": %2. Nothing was pasted.").arg(name, holds));
+}
+
+// What would pass the limit is refused whole, never cut: a typed character
+// does not get in (as a full field takes no more), and a pasted or dropped
+// text is not taken and the user is told why, after the field has finished
+// its change.
 // Only the user's typing is held to the limit: a text the program sets (a
 // stored value, perhaps longer than the field lets anyone type) is shown
 // whole, and the user may edit it within its own length (its column held
@@ -34,7 +58,7 @@ QString Fit(const QString &text, int maxBytes, int maxChars)
 class Utf8LimitValidator : public QValidator {
 public:
     Utf8LimitValidator(int maxBytes, int maxChars, QLineEdit *field)
-        : QValidator(field), m_field(field), m_max(maxBytes), m_maxChars(maxChars)
+        : QValidator(field), m_field(field), m_max(maxBytes), m_maxChars(maxChars), m_taken(field->text())
     {
     }
 
@@ -48,27 +72,28 @@ public:
         if (!m_field->isModified()) {
             m_givenBytes = bytes;
             m_givenChars = chars;
+            m_taken = input;
             return Acceptable;
         }
         const int limit = std::max(m_max, m_givenBytes);
         const int charLimit = m_maxChars > 0 ? std::max(m_maxChars, m_givenChars) : -1;
-        if (bytes <= limit && (charLimit < 0 || chars <= charLimit))
-            return Acceptable;
-        // Keep the text around the cursor's insertion: cut what was just
-        // typed or pasted (the part before the cursor), not the text after it.
-        const QString before = input.left(pos);
-        const QString after = input.mid(pos);
-        const int room = limit - int(after.toUtf8().size());
-        const int charRoom = charLimit < 0 ? -1 : charLimit - int(ColumnCharacters(after));
-        if (room < 0 || (charLimit >= 0 && charRoom < 0)) {
-            input = Fit(input, limit, charLimit);
-            pos = std::min(pos, int(input.size()));
+        if (bytes <= limit && (charLimit < 0 || chars <= charLimit)) {
+            m_taken = input;
             return Acceptable;
         }
-        const QString kept = Fit(before, room, charRoom);
-        input = kept + after;
-        pos = int(kept.size());
-        return Acceptable;
+        // More than one character at once is a paste or a drop (a key types
+        // one): told, so that nothing goes missing unseen. (The field
+        // already holds the new text while it is asked.)
+        if (chars > ColumnCharacters(m_taken) + 1) {
+            QPointer<const QLineEdit> field(m_field);
+            const QString why = PasteRefusal(m_field, limit, charLimit);
+            QTimer::singleShot(0, m_field, [field, why] {
+                if (field)
+                    ui().message(field->window(), why);
+            });
+        }
+        Q_UNUSED(pos);
+        return Invalid;
     }
 
 private:
@@ -76,6 +101,8 @@ private:
     int m_max, m_maxChars;
     // What the last text the program set holds.
     mutable int m_givenBytes = 0, m_givenChars = 0;
+    // The text the field held before the change asked about.
+    mutable QString m_taken;
 };
 
 } // namespace

@@ -1,9 +1,10 @@
 #pragma once
 // Text fields hold no more than their column stores. The limit counts what
 // is stored: bytes of UTF-8 (a description in the stored-text encoding takes
-// one stored character per byte), and a cut never splits a character. The
-// field refuses what would pass the limit while the user types or pastes, so
-// nothing is cut in silence when the row is written.
+// one stored character per byte). The field refuses what would pass the
+// limit while the user types, and a longer pasted or dropped text is not
+// taken (never cut) and the user is told so, through the UI seam, naming the
+// field and its limit: nothing goes missing in silence.
 class QLineEdit;
 
 // Keeps what the user types within maxBytes of UTF-8. Replaces a validator

@@ -23,6 +23,7 @@
 #include "frmtransfer.h"
 #include "frmuser.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -129,8 +130,8 @@ TEST_F(DialogInput, NoTextFieldTakesMoreThanItsColumnStores)
 
 // A text set from code (a stored value, perhaps longer than anyone may
 // type) is shown whole, so OK without an edit gives it back unchanged; the
-// user may edit it within its own length. A paste is cut at a character
-// boundary as typing is.
+// user may edit it within its own length. A paste longer than the room is
+// not cut: it is refused, with a word naming the limit.
 TEST_F(DialogInput, TextSetFromCodeIsShownWholeAndEditedWithinItsLength)
 {
     TOperationForm d;
@@ -149,7 +150,12 @@ TEST_F(DialogInput, TextSetFromCodeIsShownWholeAndEditedWithinItsLength)
     EXPECT_EQ(field->text(), stored + u'c') << "the program may set another stored value";
     field->setText(QString());
     field->insert(QString(200, QChar(0x20AC))); // €, three bytes
-    EXPECT_EQ(field->text(), QString(85, QChar(0x20AC)));
+    EXPECT_EQ(field->text(), QString());
+    QApplication::processEvents();
+    ASSERT_EQ(fake.messages.size(), 1);
+    EXPECT_TRUE(fake.messages.first().contains(QStringLiteral("255"))) << fake.messages.first().toStdString();
+    field->insert(QString(85, QChar(0x20AC)));
+    EXPECT_EQ(field->text(), QString(85, QChar(0x20AC))) << "a paste that fits goes in whole";
 }
 
 struct DateCase {

@@ -403,6 +403,31 @@ INSTANTIATE_TEST_SUITE_P(Commands, StoppedExports, ::testing::ValuesIn(kStoppedE
                              return QStringLiteral("%1_%2").arg(QLatin1String(info.param.command)).arg(info.param.language).toStdString();
                          });
 
+// An export leaves the list's current row where it was, at the top, inside
+// and at the end of the list: a command given next acts on the same row.
+TEST_F(ExportFiles, ExportLeavesTheCurrentRowWhereItWas)
+{
+    TMainForm &f = Open(1, 1);
+    FixDebtMoment();
+    f.ActionNullAccountExecute();
+    const std::pair<const char *, TMainPage *> pages[] = {
+        {"ActionExport", f.JournalPage}, {"ActionExportDebt", f.DebtPage}, {"ActionExportDebtTo", f.DebtToPage}};
+    for (const auto &[command, page] : pages) {
+        SCOPED_TRACE(command);
+        const int rows = page->Model()->rowCount();
+        ASSERT_GE(rows, 2);
+        for (int row : {0, rows / 2, rows - 1}) {
+            page->LocateRow(row);
+            const qint64 id = page->CurrentID();
+            f.Execute(QString::fromLatin1(command));
+            EXPECT_TRUE(fake->messages.isEmpty()) << fake->messages.join(u'\n').toStdString();
+            EXPECT_EQ(page->CurrentRow(), row);
+            EXPECT_EQ(page->CurrentID(), id);
+            EXPECT_EQ(page->Grid->currentIndex().row(), row);
+        }
+    }
+}
+
 // The XML exchange file stopped the same way: the day's file stays as it was.
 TEST_F(ExportFiles, StoppedXmlExportLeavesThePreviousFileByteForByte)
 {

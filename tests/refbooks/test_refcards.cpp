@@ -10,7 +10,9 @@
 #include "fakeui.h"
 #include "testdb.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -57,7 +59,10 @@ TEST_F(Cards, NameChecksOfOk)
         {"another row's name, new", 0, {QStringLiteral("Аренда"), false, dup, ""}, ""},
         {"another row's name, edit", b, {QStringLiteral("Аренда"), false, dup, QStringLiteral("Б")}, QStringLiteral("Б")},
         {"with a leading blank it is another name", 0, {QStringLiteral(" Аренда"), true, {}, {}}, QStringLiteral(" Аренда")},
-        {"blanks only pass", 0, {QStringLiteral("   "), true, {}, {}}, QStringLiteral("   ")},
+        // Stored without its trailing blanks, a name of blanks is none.
+        {"blanks only are no name", 0, {QStringLiteral("   "), false, empty, QStringLiteral("   ")}, ""},
+        {"trailing blanks are not stored", 0, {QStringLiteral("Very  "), true, {}, {}}, QStringLiteral("Very")},
+        {"a trailing blank makes no other name", 0, {QStringLiteral("Аренда "), false, dup, ""}, ""},
         {"own name with blanks skips the test", rent, {QStringLiteral("Аренда "), true, {}, {}}, QStringLiteral("Аренда")},
         {"300 Latin letters", 0, {QString(300, u'z'), true, {}, {}}, QString(255, u'z')},
         {"long Cyrillic", 0, {QString(200, QChar(0x0416)), true, {}, {}}, QString(127, QChar(0x0416))},
@@ -214,6 +219,49 @@ TEST_F(Cards, CurrencyCardRateAndUnit)
     EXPECT_EQ(TextOf("OCURRENCY", id), QStringLiteral("EUROP"));
     EXPECT_DOUBLE_EQ(TextOf("OCURRENCY", id, "RATE").toDouble(), 1.2346);
     EXPECT_EQ(TextOf("OCURRENCY", id, "CURRUNIT"), QStringLiteral("RUB/EUROP"));
+}
+
+// A name pasted into the currency card's name field, which takes 5
+// characters, is not cut: the paste is refused with a word naming the field
+// and its limit, in the interface language; a name that fits is stored
+// without its trailing blank, its unit label too.
+TEST_F(Cards, ALongerPastedNameIsRefusedNotCut)
+{
+    Exec("UPDATE OCURRENCY SET DESCRIPTION = 'RUB' WHERE ID = 1");
+    for (int language : {1, 2}) {
+        SCOPED_TRACE(language);
+        SetMessageTexts(language);
+        fake.messages.clear();
+        TCurrencyForm card;
+        card.show();
+        QApplication::clipboard()->setText(QStringLiteral("Very long"));
+        card.edtDescription->setFocus();
+        QTest::keySequence(card.edtDescription, QKeySequence::Paste);
+        QApplication::processEvents();
+        EXPECT_EQ(card.edtDescription->text(), QString());
+        ASSERT_EQ(fake.messages.size(), 1);
+        const QString m = fake.messages.first();
+        EXPECT_TRUE(m.contains(language == 1 ? QStringLiteral("«Наименование»") : QStringLiteral("\"Name\"")))
+            << m.toStdString();
+        EXPECT_TRUE(m.contains(u'5')) << m.toStdString();
+    }
+    SetMessageTexts(1);
+
+    TCurrencyListForm list;
+    fake.messages.clear();
+    fake.onDialog("CurrencyForm", [](QDialog *d) {
+        auto *card = static_cast<TCurrencyForm *>(d);
+        QApplication::clipboard()->setText(QStringLiteral("Very "));
+        QTest::keySequence(card->edtDescription, QKeySequence::Paste);
+        EXPECT_EQ(card->edtDescription->text(), QStringLiteral("Very "));
+        card->edtRate->setText(QStringLiteral("2"));
+        return PressButton(d, "btnOK");
+    });
+    list.ActionNewExecute();
+    QApplication::processEvents();
+    EXPECT_TRUE(fake.messages.isEmpty()) << fake.messages.join(u'|').toStdString();
+    EXPECT_EQ(TextOf("OCURRENCY", list.currentId()), QStringLiteral("Very"));
+    EXPECT_EQ(TextOf("OCURRENCY", list.currentId(), "CURRUNIT"), QStringLiteral("RUB/Very"));
 }
 
 TEST_F(Cards, CurrencyChecksComeInOrder)

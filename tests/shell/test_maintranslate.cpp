@@ -45,9 +45,10 @@ std::map<QString, QString> snapshot(TMainForm &f)
     return s;
 }
 
+// The caption as read: the menus' captions also mark their letter.
 QString caption(TMainForm &f, const char *a)
 {
-    return f.Action(QString::fromLatin1(a))->text();
+    return CaptionWithoutMnemonic(f.Action(QString::fromLatin1(a))->text());
 }
 QString hint(TMainForm &f, const char *a)
 {
@@ -108,9 +109,9 @@ TEST_F(MainFormTest, EnglishAndBackRestoresEveryText)
             {f.MainPageControl->tabText(1), "Нам должны", "Give credit"},
             {f.MainPageControl->tabText(2), "Мы должны", "Drawing up"},
             {f.MainPageControl->tabText(3), "Отчеты", "Reports"},
-            {f.itmRef->title(), "Справочники", "Reference books"},
-            {f.itmService->title(), "Сервис", "Tools"},
-            {f.itmDocs->title(), "Документы", "Документы"},
+            {CaptionWithoutMnemonic(f.itmRef->title()), "Справочники", "Reference books"},
+            {CaptionWithoutMnemonic(f.itmService->title()), "Сервис", "Tools"},
+            {CaptionWithoutMnemonic(f.itmDocs->title()), "Документы", "Документы"},
             {title(f.DBGrid, 2), "№", "№"},
             {title(f.DBGrid, 5), "", ""},
             {title(f.DBGrid, 10), "Контрагент", "Contra\xd1\x81tor"},

@@ -56,8 +56,6 @@ struct StoredColumn {
     double largest() const;
     // The largest value as the messages show it, grouped.
     QString largestText() const;
-    // The length a text column is declared with.
-    int declaredLength() const { return room > 0 ? room : length; }
 };
 
 struct StoredTable {

@@ -298,8 +298,9 @@ QStringList ColumnSizesDisagreeing()
                 out << where + QStringLiteral("described as %1, declared otherwise").arg(KindName(c.type));
                 continue;
             }
-            if ((c.type == ColumnType::Text || c.type == ColumnType::Stored) && d->second.length != c.declaredLength())
-                out << where + QStringLiteral("described %1 characters, declared %2").arg(c.declaredLength()).arg(d->second.length);
+            const int length = c.room > 0 ? c.room : c.length; // as the schemas declare it
+            if ((c.type == ColumnType::Text || c.type == ColumnType::Stored) && d->second.length != length)
+                out << where + QStringLiteral("described %1 characters, declared %2").arg(length).arg(d->second.length);
             if (c.type == ColumnType::Number && dialect.isServer() && d->second.decimals != c.decimals)
                 out << where + QStringLiteral("described %1 decimals, declared %2").arg(c.decimals).arg(d->second.decimals);
             if (c.type == ColumnType::Number && dialect.isServer() && d->second.digits != c.digits)

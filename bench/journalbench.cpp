@@ -20,7 +20,7 @@
 #include "journalmodel.h"
 #include "journalquery.h"
 #include "programstate.h"
-#include "rowsections.h"
+#include "gridview.h"
 #include "userparam.h"
 
 #include <QApplication>
@@ -316,15 +316,13 @@ TurnFigures TurnUntilComplete(const char *what, QWidget *grid, const std::functi
 // a grid of the page's kind, its last rows read as the rest goes in).
 void DebtPageTurns(QSize size, long insertRows)
 {
-    QTableView grid;
+    TGridView grid;
     grid.verticalHeader()->setVisible(false);
     grid.setSelectionBehavior(QAbstractItemView::SelectRows);
     grid.resize(size);
     TDebtModel model(false, TListSteps{kDebtListSteps.BatchRows, insertRows});
     std::printf("debt page's counted rows go in %ld a turn\n", insertRows);
-    grid.setModel(&model);
-    // As the page's grid does.
-    MakeRoomForComingRows(grid, model);
+    grid.SetRows(&model);
     grid.show();
     const double load = timed("debts owed to us, by date (first rows)", [&] {
         model.Load(conn(), TDebtFilter(), QStringLiteral("OPERDATE"), QStringLiteral("ASC"));

@@ -420,13 +420,13 @@ int main(int argc, char **argv)
         // The current row in the middle too: focus would scroll back to it.
         const int middle = form->JournalRowCount() / 2;
         form->JournalPage->LocateRow(middle);
-        form->DBGrid->scrollTo(form->DBGrid->model()->index(middle, 1), QAbstractItemView::PositionAtCenter);
+        form->DBGrid->ScrollToRow(middle, QAbstractItemView::PositionAtCenter);
         for (int i = 0; i < 20; ++i) {
             QCoreApplication::processEvents();
             QThread::msleep(50);
         }
         form->grab().save(shot);
-        std::printf("  screenshot: %s (row %d of %d at the top)\n", qPrintable(shot), form->DBGrid->rowAt(0),
+        std::printf("  screenshot: %s (row %d of %d at the top)\n", qPrintable(shot), form->DBGrid->TopRow(),
                     form->JournalRowCount());
     }
     timed("scroll to the end and paint", [&] {

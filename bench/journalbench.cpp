@@ -20,7 +20,7 @@
 #include "journalmodel.h"
 #include "journalquery.h"
 #include "programstate.h"
-#include "rowsections.h"
+#include "gridview.h"
 #include "userparam.h"
 
 #include <QApplication>
@@ -318,15 +318,13 @@ TurnFigures TurnUntilComplete(const char *what, QWidget *grid, const std::functi
 // a grid of the page's kind, its last rows read as the rest goes in).
 void DebtPageTurns(QSize size, long insertRows)
 {
-    QTableView grid;
+    TGridView grid;
     grid.verticalHeader()->setVisible(false);
     grid.setSelectionBehavior(QAbstractItemView::SelectRows);
     grid.resize(size);
     TDebtModel model(false, TListSteps{kDebtListSteps.BatchRows, insertRows});
     std::printf("debt page's counted rows go in %ld a turn\n", insertRows);
-    grid.setModel(&model);
-    // As the page's grid does.
-    MakeRoomForComingRows(grid, model);
+    grid.SetRows(&model);
     grid.show();
     const double load = timed("debts owed to us, by date (first rows)", [&] {
         model.Load(conn(), TDebtFilter(), QStringLiteral("OPERDATE"), QStringLiteral("ASC"));
@@ -430,13 +428,13 @@ int main(int argc, char **argv)
         // The current row in the middle too: focus would scroll back to it.
         const int middle = form->JournalRowCount() / 2;
         form->JournalPage->LocateRow(middle);
-        form->DBGrid->scrollTo(form->DBGrid->model()->index(middle, 1), QAbstractItemView::PositionAtCenter);
+        form->DBGrid->ScrollToRow(middle, QAbstractItemView::PositionAtCenter);
         for (int i = 0; i < 20; ++i) {
             QCoreApplication::processEvents();
             QThread::msleep(50);
         }
         form->grab().save(shot);
-        std::printf("  screenshot: %s (row %d of %d at the top)\n", qPrintable(shot), form->DBGrid->rowAt(0),
+        std::printf("  screenshot: %s (row %d of %d at the top)\n", qPrintable(shot), form->DBGrid->TopRow(),
                     form->JournalRowCount());
     }
     timed("scroll to the end and paint", [&] {

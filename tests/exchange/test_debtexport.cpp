@@ -420,7 +420,9 @@ TEST_F(DebtExportCommand, EachPageWritesItsOwnRowsInItsOrderAndStandsOnTheLast)
     EXPECT_LT(first, second) << "the page's order, newest first";
     EXPECT_FALSE(owed.contains(QStringLiteral("наш долг")));
     EXPECT_EQ(f.DebtPage->CurrentRow(), 1);
-    EXPECT_EQ(f.DBGridDebtOut->currentIndex().row(), 1);
+    const QModelIndex shown = f.DBGridDebtOut->currentIndex();
+    ASSERT_TRUE(shown.isValid());
+    EXPECT_EQ(shown, f.DBGridDebtOut->CellOf(1, shown.column())) << "the grid's current cell on the last row";
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 
     // The other page replaces the document.

@@ -402,7 +402,7 @@ protected:
     QString folder;
 };
 
-TEST_F(DebtExportCommand, EachPageWritesItsOwnRowsInItsOrderAndStandsOnTheLast)
+TEST_F(DebtExportCommand, EachPageWritesItsOwnRowsInItsOrderAndKeepsItsCurrentRow)
 {
     TMainForm &f = Open();
     f.GetDebtRecords(0, QStringLiteral("OPERDATE"), QStringLiteral("DESC"));
@@ -419,10 +419,10 @@ TEST_F(DebtExportCommand, EachPageWritesItsOwnRowsInItsOrderAndStandsOnTheLast)
     ASSERT_GE(second, 0);
     EXPECT_LT(first, second) << "the page's order, newest first";
     EXPECT_FALSE(owed.contains(QStringLiteral("наш долг")));
-    EXPECT_EQ(f.DebtPage->CurrentRow(), 1);
+    EXPECT_EQ(f.DebtPage->CurrentRow(), 0);
     const QModelIndex shown = f.DBGridDebtOut->currentIndex();
     ASSERT_TRUE(shown.isValid());
-    EXPECT_EQ(shown, f.DBGridDebtOut->CellOf(1, shown.column())) << "the grid's current cell on the last row";
+    EXPECT_EQ(shown, f.DBGridDebtOut->CellOf(0, shown.column())) << "the grid's current cell where it was";
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 
     // The other page replaces the document.

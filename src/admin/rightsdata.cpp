@@ -5,6 +5,7 @@
 #include "dmunit.h"
 #include "rights.h"
 #include "statement.h"
+#include "storedread.h"
 #include "transaction.h"
 
 
@@ -48,8 +49,8 @@ QHash<qint64, int> readRights(Statement &st)
 
 std::vector<std::pair<qint64, QString>> UserChoices()
 {
-    Statement st(conn(), QStringLiteral("SELECT OUSER.ID, OUSER.DESCRIPTION FROM OUSER ORDER BY DESCRIPTION"));
-    st.exec();
+    StoredSelect st(UserTable(), {QStringLiteral("ID"), QStringLiteral("DESCRIPTION")}, {},
+                    {QStringLiteral("DESCRIPTION")});
     std::vector<std::pair<qint64, QString>> users;
     while (st.next())
         users.emplace_back(st.toInt(QStringLiteral("ID")), st.toText(QStringLiteral("DESCRIPTION")));

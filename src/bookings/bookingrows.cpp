@@ -5,6 +5,7 @@
 #include "dmunit.h"
 #include "encoding.h"
 #include "programsettings.h"
+#include "storedread.h"
 
 int OperationDescriptionBytes()
 {
@@ -130,8 +131,6 @@ QString CommissionNumber(const QString &parentNumber, qint64 commissionKey)
 
 QString CommissionNumberOf(qint64 parentId)
 {
-    Statement st(conn(), QStringLiteral("SELECT OPERNUMBER FROM OPERATION WHERE OPERID=:ID"));
-    st.bindInt("ID", parentId);
-    st.exec();
+    StoredSelect st(OperationTable(), {QStringLiteral("OPERNUMBER")}, {{QStringLiteral("OPERID"), parentId}});
     return st.next() ? st.toText("OPERNUMBER") : QString();
 }

@@ -9,6 +9,7 @@
 #include "numbers.h"
 #include "programstate.h"
 #include "statement.h"
+#include "storedread.h"
 #include "textutil.h"
 #include "transaction.h"
 
@@ -209,9 +210,8 @@ qint64 InsertConversion(qint64 accountId, const ExchangeValues &v)
 
 QPair<QString, QString> FirstAndLastNumberBelongingTo(qint64 id)
 {
-    Statement st(conn(), QStringLiteral("SELECT OPERNUMBER FROM OPERATION WHERE OPERID=:ID ORDER BY OPERATION.ID"));
-    st.bindInt("ID", id);
-    st.exec();
+    StoredSelect st(OperationTable(), {QStringLiteral("OPERNUMBER")}, {{QStringLiteral("OPERID"), id}},
+                    {QStringLiteral("ID")});
     QPair<QString, QString> r;
     bool first = true;
     while (st.next()) {

@@ -9,6 +9,7 @@
 #include "numbers.h"
 #include "programstate.h"
 #include "statement.h"
+#include "storedread.h"
 #include "textutil.h"
 #include "transaction.h"
 
@@ -67,9 +68,7 @@ bool WriteIncomeOutcomeCommission(int operType, qint64 parentId, qint64 accountI
 double GetProjectCommission(qint64 projectId)
 {
     try {
-        Statement st(conn(), QStringLiteral("SELECT COMMISSION FROM PROJECT WHERE PROJECT.ID = :ID"));
-        st.bindInt("ID", projectId);
-        st.exec();
+        StoredSelect st(ProjectTable(), {QStringLiteral("COMMISSION")}, {{QStringLiteral("ID"), projectId}});
         return st.next() ? st.toDouble("COMMISSION") : 0.0;
     } catch (const std::exception &e) {
         ShowErrorMessage(e);

@@ -13,6 +13,7 @@
 #include "debteditroutines.h"
 #include "programstate.h"
 #include "statement.h"
+#include "storedread.h"
 #include "storedtable.h"
 #include "textutil.h"
 #include "transaction.h"
@@ -396,35 +397,26 @@ JournalNext ActionCopyOperationExecute(const JournalContext &ctx, const JournalR
 QList<qint64> RowsBelongingTo(qint64 id)
 {
     QList<qint64> ids;
-    Statement head(conn(), QStringLiteral("SELECT OPERTYPE, OPERID FROM OPERATION WHERE OPERATION.ID = :ID"));
-    head.bindInt("ID", id);
-    head.exec();
+    StoredSelect head(OperationTable(), {QStringLiteral("OPERTYPE"), QStringLiteral("OPERID")},
+                      {{QStringLiteral("ID"), id}});
     if (!head.next())
         return ids;
     const int type = int(head.toInt("OPERTYPE"));
     const qint64 operId = head.toInt("OPERID");
     head.finish();
-    auto collect = [&ids](Statement &st) {
-        st.exec();
+    auto collect = [&ids](const StoredKeys &keys) {
+        StoredSelect st(OperationTable(), {QStringLiteral("ID")}, keys);
         while (st.next())
             ids << st.toInt("ID");
     };
     if (type == OperTransferFrom || type == OperTransferTo) {
-        if (operId > 0) {
-            // The other leg's commission rows.
-            Statement st(conn(), QStringLiteral("SELECT ID FROM OPERATION WHERE (OPERATION.OPERID = :OPERID) AND "
-                                                "(ISCOMMISSION=1)"));
-            st.bindInt("OPERID", operId);
-            collect(st);
-        }
+        // The other leg's commission rows.
+        if (operId > 0)
+            collect({{QStringLiteral("OPERID"), operId}, {QStringLiteral("ISCOMMISSION"), 1}});
         // The other leg and this leg's own commission rows.
-        Statement st(conn(), QStringLiteral("SELECT ID FROM OPERATION WHERE (OPERATION.OPERID = :OPERID)"));
-        st.bindInt("OPERID", id);
-        collect(st);
+        collect({{QStringLiteral("OPERID"), id}});
     } else if (type == OperIncome || type == OperOutcome || type == OperConvert) {
-        Statement st(conn(), QStringLiteral("SELECT ID FROM OPERATION WHERE OPERATION.OPERID = :OPERID"));
-        st.bindInt("OPERID", id);
-        collect(st);
+        collect({{QStringLiteral("OPERID"), id}});
     }
     ids.removeAll(id);
     return ids;
@@ -464,9 +456,7 @@ JournalNext ActionDeleteOperationExecute(const JournalContext &ctx, const Journa
         return JournalNext::Nothing();
     QString description;
     try {
-        Statement st(conn(), QStringLiteral("SELECT DESCRIPTION FROM OPERATION WHERE OPERATION.ID = :ID"));
-        st.bindInt("ID", row.id);
-        st.exec();
+        StoredSelect st(OperationTable(), {QStringLiteral("DESCRIPTION")}, {{QStringLiteral("ID"), row.id}});
         if (st.next()) {
             description = DecodeStoredText(st.toText("DESCRIPTION"));
             qsizetype i = 0;

@@ -7,6 +7,7 @@
 #include "numbers.h"
 #include "programstate.h"
 #include "statement.h"
+#include "storedread.h"
 #include "storedtable.h"
 #include "textutil.h"
 #include "transaction.h"
@@ -74,10 +75,8 @@ void DeleteCommissionRowsOf(qint64 legId)
 // The number of the leg's first commission row; empty when it has none.
 QString CommissionNumberOfLeg(qint64 legId)
 {
-    Statement st(conn(), QStringLiteral("SELECT OPERNUMBER FROM OPERATION WHERE (OPERID=:ID) AND (ISCOMMISSION=1) "
-                                        "ORDER BY OPERATION.ID"));
-    st.bindInt("ID", legId);
-    st.exec();
+    StoredSelect st(OperationTable(), {QStringLiteral("OPERNUMBER")},
+                    {{QStringLiteral("OPERID"), legId}, {QStringLiteral("ISCOMMISSION"), 1}}, {QStringLiteral("ID")});
     return st.next() ? st.toText("OPERNUMBER") : QString();
 }
 

@@ -32,10 +32,8 @@ bool DescriptionExists(const QString &table, const QString &name)
 void GetDescriptionByID(const QString &table, qint64 id, QString &description)
 {
     try {
-        Statement st(conn(), QStringLiteral("SELECT DESCRIPTION FROM ") + CheckedTable(table) +
-                                 QStringLiteral(" WHERE ID = :ID"));
-        st.bindInt("ID", id);
-        st.exec();
+        StoredSelect st(StoredTableNamed(CheckedTable(table)), {QStringLiteral("DESCRIPTION")},
+                        {{QStringLiteral("ID"), id}});
         description = st.next() ? st.toText("DESCRIPTION") : QString();
     } catch (const std::exception &e) {
         ShowErrorMessage(e);
@@ -64,9 +62,7 @@ QString GetOperationField(const QString &column, qint64 id)
 QString GetCurrencyUnit(qint64 currencyId)
 {
     try {
-        Statement st(conn(), QStringLiteral("SELECT CURRUNIT FROM OCURRENCY WHERE OCURRENCY.ID = :ID"));
-        st.bindInt("ID", currencyId);
-        st.exec();
+        StoredSelect st(CurrencyTable(), {QStringLiteral("CURRUNIT")}, {{QStringLiteral("ID"), currencyId}});
         return st.next() ? st.toText("CURRUNIT") : QString();
     } catch (const std::exception &e) {
         ShowErrorMessage(e);
@@ -77,9 +73,7 @@ QString GetCurrencyUnit(qint64 currencyId)
 double GetCurrencyRate(qint64 currencyId)
 {
     try {
-        Statement st(conn(), QStringLiteral("SELECT RATE FROM OCURRENCY WHERE OCURRENCY.ID = :ID"));
-        st.bindInt("ID", currencyId);
-        st.exec();
+        StoredSelect st(CurrencyTable(), {QStringLiteral("RATE")}, {{QStringLiteral("ID"), currencyId}});
         return st.next() ? st.toDouble("RATE") : 0.0;
     } catch (const std::exception &e) {
         ShowErrorMessage(e);

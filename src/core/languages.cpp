@@ -4,6 +4,7 @@
 #include "dmunit.h"
 #include "programstate.h"
 #include "statement.h"
+#include "storedread.h"
 #include "storedtable.h"
 #include "transaction.h"
 
@@ -16,8 +17,7 @@
 int GetMainLanguageID()
 {
     try {
-        Statement st(conn(), QStringLiteral("SELECT ID FROM OLANGUAGE WHERE OLANGUAGE.ISMAIN = 1"));
-        st.exec();
+        StoredSelect st(LanguageTable(), {QStringLiteral("ID")}, {{QStringLiteral("ISMAIN"), 1}});
         return st.next() ? int(st.toInt("ID")) : 0;
     } catch (const std::exception &e) {
         ShowErrorMessage(e);

@@ -2,6 +2,8 @@
 // A row of a described table read by its description: the columns by their
 // names in the description, on the connection's kind, and each column as
 // text by its type, one rule for every caller.
+#include "sqltext.h"
+#include "statement.h"
 #include "storedtable.h"
 
 #include <QString>
@@ -44,3 +46,23 @@ private:
 // name in any case), empty when there is no such row. A database error or a
 // column the table does not describe is shown and gives the empty text.
 QString StoredColumnText(const StoredTable &table, const QString &column, const StoredKeys &keys);
+
+// A read of a described table made from its description, as the writes
+// are: the columns named (by their names in the description) as the
+// connection's kind names them, of the rows the keys pick out (every row
+// without keys), in the order of the columns `order` names; the keys'
+// values come bound. A column the table does not describe, or one the
+// kind's table lacks, throws (DbError) before anything is prepared.
+TSqlText StoredSelectSql(const StoredTable &table, const QStringList &columns, const StoredKeys &keys = {},
+                         const QStringList &order = {});
+
+// Such a read prepared on the program's connection and run; its rows are
+// read as any statement's.
+class StoredSelect : public Statement {
+public:
+    StoredSelect(const StoredTable &table, const QStringList &columns, const StoredKeys &keys = {},
+                 const QStringList &order = {});
+
+private:
+    explicit StoredSelect(const TSqlText &read);
+};

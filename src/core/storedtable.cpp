@@ -713,11 +713,18 @@ public:
         m_sql = where.join(QStringLiteral(" AND "));
     }
     const QString &sql() const { return m_sql; }
-    void bind(Statement &st) const
+    TBindList binds() const
     {
+        TBindList b;
         for (const StoredKey &k : m_keys)
             for (size_t i = 0; i < k.values.size(); ++i)
-                st.bindInt(param(k, i).mid(1), k.values[i]);
+                b.emplace_back(param(k, i).mid(1), QVariant(k.values[i]));
+        return b;
+    }
+    void bind(Statement &st) const
+    {
+        for (const auto &[name, value] : binds())
+            st.bind(name, value);
     }
 
 private:
@@ -749,6 +756,41 @@ void StoredRow::updateWhere(const StoredKeys &keys) const
     bindTo(st);
     where.bind(st);
     st.exec();
+}
+
+TSqlText StoredSelectSql(const StoredTable &table, const QStringList &columns, const StoredKeys &keys,
+                         const QStringList &order)
+{
+    const Dialect &dialect = conn().dialect();
+    const auto named = [&](const QStringList &names) {
+        QStringList out;
+        for (const QString &n : names)
+            out << ColumnToWrite(table, table.column(n), dialect);
+        return out.join(QStringLiteral(", "));
+    };
+    TSqlText read;
+    read.Sql = QStringLiteral("SELECT %1 FROM %2").arg(named(columns), table.name);
+    if (!keys.empty()) {
+        const KeyCondition where(table, keys);
+        read.Sql += QStringLiteral(" WHERE ") + where.sql();
+        read.Binds = where.binds();
+    }
+    if (!order.isEmpty())
+        read.Sql += QStringLiteral(" ORDER BY ") + named(order);
+    return read;
+}
+
+StoredSelect::StoredSelect(const StoredTable &table, const QStringList &columns, const StoredKeys &keys,
+                           const QStringList &order)
+    : StoredSelect(StoredSelectSql(table, columns, keys, order))
+{
+}
+
+StoredSelect::StoredSelect(const TSqlText &read) : Statement(conn(), read.Sql)
+{
+    for (const auto &[name, value] : read.Binds)
+        bind(name, value);
+    exec();
 }
 
 QString StoredDateText(const QVariant &stored)

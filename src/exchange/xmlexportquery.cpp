@@ -5,6 +5,7 @@
 #include "dialect.h"
 #include "encoding.h"
 #include "statement.h"
+#include "storedread.h"
 #include "textutil.h"
 #include <algorithm>
 
@@ -69,12 +70,13 @@ QString ExportSql(bool oneAccount, JournalIndexes indexes)
 ExportNames::ExportNames()
 {
     const QString login = RawBytesColumn(QStringLiteral("LOGIN"));
+    const QStringList names = {QStringLiteral("ID"), QStringLiteral("DESCRIPTION")};
     const QString sql[tTables] = {
-        QStringLiteral("SELECT ID, DESCRIPTION FROM ACCOUNT"),
-        QStringLiteral("SELECT ID, DESCRIPTION, RATE, CURRUNIT FROM OCURRENCY"),
-        QStringLiteral("SELECT ID, DESCRIPTION FROM ARTICLE"),
-        QStringLiteral("SELECT ID, DESCRIPTION FROM PROJECT"),
-        QStringLiteral("SELECT ID, DESCRIPTION FROM CONTRAGENT"),
+        StoredSelectSql(AccountTable(), names).Sql,
+        StoredSelectSql(CurrencyTable(), names + QStringList{"RATE", "CURRUNIT"}).Sql,
+        StoredSelectSql(ArticleTable(), names).Sql,
+        StoredSelectSql(ProjectTable(), names).Sql,
+        StoredSelectSql(ContragentTable(), names).Sql,
         QStringLiteral("SELECT ID, DESCRIPTION, %1 AS LOGINRAW FROM OUSER").arg(login)};
     for (int t = 0; t < tTables; ++t) {
         Statement st(conn(), sql[t]);

@@ -8,6 +8,7 @@
 #include "numbers.h"
 #include "programstate.h"
 #include "statement.h"
+#include "storedread.h"
 #include "storedtable.h"
 #include "textutil.h"
 #include "transaction.h"
@@ -331,10 +332,10 @@ void UpdateNamedRow(const QString &table, qint64 id, const QString &name, const 
 {
     // A name the user left as it was is not written: the cut to what may be
     // typed would change a longer stored one.
-    Statement old(conn(), QStringLiteral("SELECT DESCRIPTION FROM %1 WHERE %1.ID = :ID").arg(CheckedTable(table)));
-    old.bindInt("ID", id).exec();
+    const StoredTable &stored = StoredTableNamed(CheckedTable(table));
+    StoredSelect old(stored, {QStringLiteral("DESCRIPTION")}, {{QStringLiteral("ID"), id}});
     const bool writeName = !old.next() || NameChanged(old.toText("DESCRIPTION"), name);
-    StoredRow row(StoredTableNamed(CheckedTable(table)));
+    StoredRow row(stored);
     if (writeName)
         row.setText("DESCRIPTION", StoredName(name));
     row.stampEdited(editDate);

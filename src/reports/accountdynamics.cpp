@@ -7,6 +7,7 @@
 #include "operationsums.h"
 #include "rowreader.h"
 #include "statement.h"
+#include "storedread.h"
 #include "textutil.h"
 #include "transaction.h"
 
@@ -143,7 +144,8 @@ std::vector<TDynamicPoint> ComputeDynamics(qint64 accountId, qint64 toCurrencyId
     std::vector<qint64> currencies;
     std::map<qint64, double> rates;
     {
-        TRowReader r(conn(), {QStringLiteral("SELECT ID, RATE FROM OCURRENCY ORDER BY DESCRIPTION"), {}});
+        TRowReader r(conn(), StoredSelectSql(CurrencyTable(), {QStringLiteral("ID"), QStringLiteral("RATE")}, {},
+                                             {QStringLiteral("DESCRIPTION")}));
         while (r.Next()) {
             currencies.push_back(r.Int(0));
             rates[currencies.back()] = r.Double(1);

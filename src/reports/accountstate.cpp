@@ -4,6 +4,7 @@
 #include "numbers.h"
 #include "operationsums.h"
 #include "statement.h"
+#include "storedread.h"
 #include "textutil.h"
 #include "transaction.h"
 
@@ -87,8 +88,8 @@ TAccountsState ReadAccountsState(const QString &dateText)
     ReadSnapshot snapshot(conn());
     TAccountsState s;
     s.Currencies = ReadStateCurrencies();
-    Statement st(conn(), QStringLiteral("SELECT ID, DESCRIPTION FROM ACCOUNT ORDER BY DESCRIPTION"));
-    st.exec();
+    StoredSelect st(AccountTable(), {QStringLiteral("ID"), QStringLiteral("DESCRIPTION")}, {},
+                    {QStringLiteral("DESCRIPTION")});
     while (st.next()) {
         TAccountsStateRow row;
         row.AccountID = st.toInt(QStringLiteral("ID"));

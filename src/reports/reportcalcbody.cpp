@@ -12,6 +12,7 @@
 #include "reportcalcsql.h"
 #include "rowreader.h"
 #include "statement.h"
+#include "storedread.h"
 #include "textutil.h"
 #include "transaction.h"
 
@@ -65,8 +66,8 @@ std::vector<std::pair<qint64, QString>> ReadNames(const ReportFilters &filters, 
                                                   const QString &table)
 {
     std::vector<std::pair<qint64, QString>> list;
-    // Table comes from the fixed calls below.
-    TRowReader r(conn(), {QStringLiteral("SELECT ID, DESCRIPTION FROM %1 ORDER BY DESCRIPTION").arg(table), {}});
+    TRowReader r(conn(), StoredSelectSql(StoredTableNamed(table), {QStringLiteral("ID"), QStringLiteral("DESCRIPTION")},
+                                         {}, {QStringLiteral("DESCRIPTION")}));
     while (r.Next()) {
         const qint64 id = r.Int(0);
         if (filters.includes(kind, id))
@@ -156,7 +157,9 @@ void Calculation::readItems()
 {
     // Every currency once: the included ones are the columns, the rates and
     // the report currency's code serve the conversions.
-    TRowReader r(conn(), {QStringLiteral("SELECT ID, DESCRIPTION, RATE FROM OCURRENCY ORDER BY ID"), {}});
+    TRowReader r(conn(), StoredSelectSql(CurrencyTable(),
+                                         {QStringLiteral("ID"), QStringLiteral("DESCRIPTION"), QStringLiteral("RATE")},
+                                         {}, {QStringLiteral("ID")}));
     while (r.Next()) {
         const qint64 id = r.Int(0);
         const QString code = r.Text(1);
@@ -225,8 +228,7 @@ void Calculation::readOperations()
     if (ReportMatchesNothing(filters))
         return;
     {
-        Statement st(conn(), QStringLiteral("SELECT ID, DESCRIPTION FROM CONTRAGENT"));
-        st.exec();
+        StoredSelect st(ContragentTable(), {QStringLiteral("ID"), QStringLiteral("DESCRIPTION")});
         while (st.next())
             contragents[st.toInt(QStringLiteral("ID"))] = st.toText(QStringLiteral("DESCRIPTION"));
     }

@@ -4,6 +4,7 @@
 #include "dmunit.h"
 #include "programstate.h"
 #include "statement.h"
+#include "storedread.h"
 #include "storedtable.h"
 #include "textutil.h"
 #include "transaction.h"
@@ -206,8 +207,7 @@ qint64 SaveReportDefinition(const TReportDefinition &def, const TReportExclusion
     // stored name the user left as it was stays whole.
     bool writeName = true;
     if (!isNew) {
-        Statement old(conn(), QStringLiteral("SELECT DESCRIPTION FROM REPORT WHERE REPORT.ID = :ID"));
-        old.bindInt("ID", def.ID).exec();
+        StoredSelect old(ReportDefinitionTable(), {QStringLiteral("DESCRIPTION")}, {{QStringLiteral("ID"), def.ID}});
         writeName = !old.next() || old.toText("DESCRIPTION") != def.Description;
     }
     if (writeName)
@@ -256,16 +256,22 @@ void DeleteReportDefinition(qint64 id)
 
 std::vector<TReportItemChoice> ReportItemChoices(TReportItemKind kind, qint64 reportId)
 {
-    static const QString sql[ReportItemKindCount] = {
-        "SELECT ID, DESCRIPTION FROM ARTICLE ORDER BY DESCRIPTION",
-        "SELECT ID, DESCRIPTION FROM PROJECT ORDER BY DESCRIPTION",
-        "SELECT ID, DESCRIPTION FROM CONTRAGENT WHERE ISGROUP=0 ORDER BY DESCRIPTION",
-        "SELECT ID, DESCRIPTION FROM OCURRENCY ORDER BY ID",
-        "SELECT ID, DESCRIPTION FROM ACCOUNT ORDER BY ID"};
+    // Each kind's book, with its order; contragents without their groups.
+    struct Book {
+        const StoredTable &table;
+        const char *order;
+        StoredKeys keys;
+    };
+    const Book books[ReportItemKindCount] = {{ArticleTable(), "DESCRIPTION", {}},
+                                             {ProjectTable(), "DESCRIPTION", {}},
+                                             {ContragentTable(), "DESCRIPTION", {{QStringLiteral("ISGROUP"), 0}}},
+                                             {CurrencyTable(), "ID", {}},
+                                             {AccountTable(), "ID", {}}};
+    const Book &book = books[static_cast<int>(kind)];
     const std::vector<qint64> excluded = ExcludedIds(kind, reportId);
     const QSet<qint64> out(excluded.begin(), excluded.end());
-    Statement st(conn(), sql[static_cast<int>(kind)]);
-    st.exec();
+    StoredSelect st(book.table, {QStringLiteral("ID"), QStringLiteral("DESCRIPTION")}, book.keys,
+                    {QString::fromLatin1(book.order)});
     std::vector<TReportItemChoice> rows;
     while (st.next()) {
         TReportItemChoice c;

@@ -315,6 +315,56 @@ TEST_P(StoredTableKinds, AColumnReadsAsTextByItsType)
     EXPECT_EQ(fake.messages.size(), 1);
 }
 
+// A read made from the description holds the rows its keys pick out, in
+// the order asked, with each column under the kind's own name for it; a
+// name the description or the kind's table lacks is refused before any
+// statement runs.
+TEST_P(StoredTableKinds, AReadFromTheDescriptionHoldsTheRowsItsKeysPickOut)
+{
+    state().CurrentUserID = 1;
+    const auto add = [](qint64 operId, qint64 commission, const char *number, qint64 plan) {
+        return StoredRow(OperationTable())
+            .setInt("OPERTYPE", 1)
+            .setInt("OPERID", operId)
+            .setInt("ISCOMMISSION", commission)
+            .setText("OPERNUMBER", QString::fromLatin1(number))
+            .setInt("PLAN", plan)
+            .insert();
+    };
+    const qint64 a = add(7, 1, "c", 1);
+    const qint64 b = add(7, 0, "a", 0);
+    const qint64 c = add(8, 1, "b", 1);
+    add(9, 1, "d", 0);
+    const struct {
+        StoredKeys keys;
+        QStringList order;
+        std::vector<qint64> ids;
+    } cases[] = {
+        {{StoredKey("OPERID", 7)}, {"ID"}, {a, b}},
+        {{StoredKey("OPERID", 7)}, {"OPERNUMBER"}, {b, a}},
+        {{StoredKey("OPERID", 7), StoredKey("ISCOMMISSION", 1)}, {}, {a}},
+        {{StoredKey("OPERID", {7, 8}), StoredKey("ISCOMMISSION", 1)}, {"OPERNUMBER"}, {c, a}},
+        {{StoredKey("OPERID", 10)}, {"ID"}, {}},
+    };
+    const QString plan = conn().dialect().planColumn();
+    for (const auto &k : cases) {
+        StoredSelect st(OperationTable(), {"ID", "OPERNUMBER", "PLAN"}, k.keys, k.order);
+        ASSERT_EQ(st.columnNames(), QStringList({"ID", "OPERNUMBER", plan}));
+        std::vector<qint64> ids;
+        while (st.next()) {
+            ids.push_back(st.toInt("ID"));
+            EXPECT_EQ(st.toInt(plan), ids.back() == b ? 0 : 1);
+        }
+        EXPECT_EQ(ids, k.ids) << st.sql().toStdString();
+    }
+    EXPECT_THROW(StoredSelectSql(OperationTable(), {"OPLAN"}), DbError);
+    EXPECT_THROW(StoredSelectSql(OperationTable(), {"ID"}, {StoredKey("NOSUCH", 1)}), DbError);
+    EXPECT_THROW(StoredSelectSql(OperationTable(), {"ID"}, {}, {"NOSUCH"}), DbError);
+    if (!conn().dialect().hasColumn("OUSER", "SRVUSER")) {
+        EXPECT_THROW(StoredSelectSql(UserTable(), {"SRVUSER"}), DbError);
+    }
+}
+
 TOBRIX_BOTH_KINDS(StoredTableKinds);
 
 // The column's digits decide, counted as the column holds the value: a

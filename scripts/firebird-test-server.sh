@@ -413,7 +413,11 @@ cmd_dropdb() {
     [[ -n $path ]] || die "usage: $0 dropdb PATH"
     path=$(realpath -m -- "$path")
     [[ $path != *"'"* ]] || die "a database path may not hold a quote"
-    [[ -e $path ]] || return 0
+    if [[ ! -e $path ]]; then
+        # An entry whose file is gone (a createdb cut short) goes too.
+        remove_entry "$(alias_of "$path")"
+        return 0
+    fi
     WORK=$(mktemp -d)
     trap 'rm -rf -- "$WORK"' EXIT
     drop_database "$path" "$WORK/drop.sql" || die "cannot drop $path"

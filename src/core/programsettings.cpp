@@ -47,4 +47,10 @@ void LoadProgramSettings(const QString &folder)
     if (ok && wait >= 0)
         s.serverWaitLimit = wait;
     SetServerWaitLimit(s.serverWaitLimit);
+    const QString probe = ini.value(QStringLiteral("ServerProbeAccount")).toString();
+    if (!probe.isEmpty())
+        s.serverProbeAccount = probe;
+    const QString probePassword = ini.value(QStringLiteral("ServerProbePassword")).toString();
+    if (!probePassword.isEmpty())
+        s.serverProbePassword = probePassword;
 }

@@ -16,6 +16,12 @@ struct ProgramSettings {
     // Seconds a statement, fetch or commit on the server may go without an
     // answer before it is given up as a lost connection (0: no limit).
     int serverWaitLimit = 30;
+    // The account that tells, before anyone logs in, whether the server opens
+    // a database as one of this program's. The operator makes it with no
+    // privilege at all, so its password guards nothing; it is still the
+    // deployment's to choose, never a constant of the program.
+    QString serverProbeAccount = QStringLiteral("TOBRIX_PROBE");
+    QString serverProbePassword = QStringLiteral("tobrix-probe");
 
     // The notice in the interface language (English, otherwise Russian).
     const QString &makerNotice(Language language) const

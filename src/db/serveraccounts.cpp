@@ -7,8 +7,6 @@
 
 const char *const kServerUserRole = "TOBRIX_USER";
 const char *const kServerAdminRole = "RDB$ADMIN";
-const char *const kServerProbeAccount = "TOBRIX_PROBE";
-const char *const kServerProbePassword = "tobrix-probe";
 
 namespace {
 

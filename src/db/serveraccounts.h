@@ -34,14 +34,6 @@ extern const char *const kServerAdminRole; // "RDB$ADMIN"
 // column that keeps a user's account is as long (UserTable(), SRVUSER).
 constexpr int kServerAccountNameLength = 31;
 
-// The account that tells, before anyone logs in, whether the server opens
-// a database as one of this program's and whether its first set-up was
-// done. The server's operator makes it in every firm's database (README).
-// It holds no privilege at all, so its password is no secret: it reads
-// only what the server shows every account (its own system tables).
-extern const char *const kServerProbeAccount;  // "TOBRIX_PROBE"
-extern const char *const kServerProbePassword; // "tobrix-probe"
-
 QString ServerAccountName(const QString &login);
 
 // The server's own password of an account for the password a user types.

@@ -4,6 +4,7 @@
 #include "dmunit.h"
 #include "errormessage.h"
 #include "login.h"
+#include "programsettings.h"
 #include "programstate.h"
 #include "serveraccounts.h"
 #include "statement.h"
@@ -50,7 +51,7 @@ ServerDatabaseState ProbeServerDatabase()
 {
     std::unique_ptr<Connection> probe = conn().twin(QStringLiteral("probe"));
     try {
-        probe->logInAs(QString::fromLatin1(kServerProbeAccount), QString::fromLatin1(kServerProbePassword),
+        probe->logInAs(programSettings().serverProbeAccount, programSettings().serverProbePassword,
                        {QString()});
         // The set-up grants the administrator's account RDB$ADMIN.
         Statement st(*probe, QStringLiteral("SELECT 1 FROM RDB$DATABASE WHERE EXISTS (SELECT 1 FROM "

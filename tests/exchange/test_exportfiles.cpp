@@ -20,6 +20,7 @@
 #include "testdb.h"
 
 #include <QDir>
+#include <QTableView>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>

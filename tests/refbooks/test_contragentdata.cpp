@@ -142,7 +142,7 @@ TEST_P(ContragentData, ContragentWritesCutNameAndNote)
     EXPECT_EQ(TextOf("CONTRAGENT", id, "ISGROUP").toInt(), 0);
     EXPECT_EQ(TextOf("CONTRAGENT", id, "PARENTID").toLongLong(), g1);
     UpdateContragent(id, " Новое ", "заметка", g2);
-    EXPECT_EQ(TextOf("CONTRAGENT", id), QStringLiteral(" Новое "));
+    EXPECT_EQ(TextOf("CONTRAGENT", id), QStringLiteral(" Новое")) << "no blank at the end";
     EXPECT_EQ(TextOf("CONTRAGENT", id, "NOTE"), QStringLiteral("заметка"));
     EXPECT_EQ(TextOf("CONTRAGENT", id, "PARENTID").toLongLong(), g2);
 }

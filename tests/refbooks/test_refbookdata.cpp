@@ -163,7 +163,8 @@ TEST_P(RefBookData, NamesAreCutToWholeCharactersOf255Bytes)
         {"Cyrillic", cyr, QString(127, QChar(0x044F))},
         {"odd prefix fills 255", u'a' + cyr, u'a' + QString(127, QChar(0x044F))},
         {"even prefix stops at 254", QStringLiteral("ab") + cyr, QStringLiteral("ab") + QString(126, QChar(0x044F))},
-        {"short name untouched, blanks kept", QStringLiteral("  x  "), QStringLiteral("  x  ")},
+        {"short name: leading blanks kept, trailing ones not stored", QStringLiteral("  x  "), QStringLiteral("  x")},
+        {"no blank left at the end by the cut", QString(254, u'a') + QStringLiteral(" b"), QString(254, u'a')},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

@@ -402,7 +402,7 @@ protected:
     QString folder;
 };
 
-TEST_F(DebtExportCommand, EachPageWritesItsOwnRowsInItsOrderAndStandsOnTheLast)
+TEST_F(DebtExportCommand, EachPageWritesItsOwnRowsInItsOrderAndKeepsTheCurrentRow)
 {
     TMainForm &f = Open();
     f.GetDebtRecords(0, QStringLiteral("OPERDATE"), QStringLiteral("DESC"));
@@ -419,8 +419,8 @@ TEST_F(DebtExportCommand, EachPageWritesItsOwnRowsInItsOrderAndStandsOnTheLast)
     ASSERT_GE(second, 0);
     EXPECT_LT(first, second) << "the page's order, newest first";
     EXPECT_FALSE(owed.contains(QStringLiteral("наш долг")));
-    EXPECT_EQ(f.DebtPage->CurrentRow(), 1);
-    EXPECT_EQ(f.DBGridDebtOut->currentIndex().row(), 1);
+    EXPECT_EQ(f.DebtPage->CurrentRow(), 0) << "the export keeps the current row";
+    EXPECT_EQ(f.DBGridDebtOut->currentIndex().row(), 0);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 
     // The other page replaces the document.

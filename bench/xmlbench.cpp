@@ -552,10 +552,10 @@ int main(int argc, char **argv)
     Row("export: candidate list", qint64(list.size()), candidates, leastCandidates, "raw SELECT of the keys");
 
     // The chosen keys as the export window hands them over: in ascending order.
-    std::vector<qint64> ids;
+    std::vector<qint32> ids;
     ids.reserve(list.size());
     for (size_t i = 0; i < list.size(); ++i)
-        ids.push_back(list.id(i));
+        ids.push_back(qint32(list.id(i)));
     std::sort(ids.begin(), ids.end());
     list.clear();
     QString path;

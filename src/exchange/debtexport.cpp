@@ -182,7 +182,7 @@ void ActionExportDebtExecute(TMainWindow &form, bool ours, const QDateTime &now)
     TDebtRecord record;
     // Each row is read, worked out and written, then let go: the file's
     // rows and bytes are never held whole.
-    SaveAndOpenListDocument(std::move(doc), QStringLiteral("debt.xls"), progress,
+    SaveAndOpenListDocument(std::move(doc), QStringLiteral("debt.xls"), std::move(progress),
                             [&](QStringList &cells) {
                                 // The current row stays where the user left it.
                                 if (!rows.Next(record))

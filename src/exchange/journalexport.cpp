@@ -149,7 +149,7 @@ void ActionExportExecute(QWidget *window, qint64 account, TJournalModel &model)
     for (int t = 0; t < 8; ++t)
         kinds[t] = ListCellBytes(JournalKindText(t, language));
     using R = TJournalModel;
-    SaveAndOpenListCells(std::move(doc), QStringLiteral("operlist.xls"), progress,
+    SaveAndOpenListCells(std::move(doc), QStringLiteral("operlist.xls"), std::move(progress),
                          [&](TListCells &cells) {
                              if (!walk.Next())
                                  return false;

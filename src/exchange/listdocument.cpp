@@ -288,16 +288,7 @@ TListCellSource CellsOfRows(const TListRowSource &more, QStringList &row)
 
 } // namespace
 
-QString SaveAndOpenListCells(TListDocument &&doc, const QString &fileName, const TProgressStep &going,
-                             const TListCellSource &more, int moreCount)
-{
-    const QString path = SaveListCells(std::move(doc), fileName, going, more, moreCount);
-    if (!path.isEmpty())
-        OpenDocument(path, OpenMode::Spreadsheet);
-    return path;
-}
-
-QString SaveAndOpenListCells(TListDocument &&doc, const QString &fileName, std::unique_ptr<UiProgress> &progress,
+QString SaveAndOpenListCells(TListDocument &&doc, const QString &fileName, std::unique_ptr<UiProgress> progress,
                              const TListCellSource &more, int moreCount)
 {
     QString path;
@@ -311,18 +302,11 @@ QString SaveAndOpenListCells(TListDocument &&doc, const QString &fileName, std::
     return path;
 }
 
-QString SaveAndOpenListDocument(TListDocument &&doc, const QString &fileName, const TProgressStep &going,
+QString SaveAndOpenListDocument(TListDocument &&doc, const QString &fileName, std::unique_ptr<UiProgress> progress,
                                 const TListRowSource &more, int moreCount)
 {
     QStringList row;
-    return SaveAndOpenListCells(std::move(doc), fileName, going, CellsOfRows(more, row), moreCount);
-}
-
-QString SaveAndOpenListDocument(TListDocument &&doc, const QString &fileName, std::unique_ptr<UiProgress> &progress,
-                                const TListRowSource &more, int moreCount)
-{
-    QStringList row;
-    return SaveAndOpenListCells(std::move(doc), fileName, progress, CellsOfRows(more, row), moreCount);
+    return SaveAndOpenListCells(std::move(doc), fileName, std::move(progress), CellsOfRows(more, row), moreCount);
 }
 
 QString ListAmountText(double amount)

@@ -93,18 +93,15 @@ using TListCellSource = std::function<bool(TListCells &cells)>;
 // markup; the spreadsheet shows them as typed, less the characters no export
 // writes (XmlCharsOnly, textutil.h). Closing lines are markup of the
 // caller's and go in unchanged.
-QString SaveAndOpenListDocument(TListDocument &&doc, const QString &fileName, const TProgressStep &going = {},
-                                const TListRowSource &more = {}, int moreCount = 0);
+// The work's progress window, when there is one, is stepped and closes once
+// the file is whole (or the work stopped), before the program that opens
+// the file starts, so that it never stands over that program with a Cancel
+// that does nothing.
+QString SaveAndOpenListDocument(TListDocument &&doc, const QString &fileName,
+                                std::unique_ptr<UiProgress> progress = {}, const TListRowSource &more = {},
+                                int moreCount = 0);
 // The same with the further rows given cell by cell.
-QString SaveAndOpenListCells(TListDocument &&doc, const QString &fileName, const TProgressStep &going,
-                             const TListCellSource &more, int moreCount);
-// The same with the work's progress window stepped: it closes once the file
-// is whole (or the work stopped), before the program that opens the file
-// starts, so that it never stands over that program with a Cancel that
-// does nothing.
-QString SaveAndOpenListDocument(TListDocument &&doc, const QString &fileName, std::unique_ptr<UiProgress> &progress,
-                                const TListRowSource &more, int moreCount);
-QString SaveAndOpenListCells(TListDocument &&doc, const QString &fileName, std::unique_ptr<UiProgress> &progress,
+QString SaveAndOpenListCells(TListDocument &&doc, const QString &fileName, std::unique_ptr<UiProgress> progress,
                              const TListCellSource &more, int moreCount);
 
 // The database-wait cursor of the list exports: shown while a document is

@@ -131,11 +131,8 @@ private:
 // this way). Returns the path; a file that cannot be written throws
 // FileError and leaves the old file as it was. Each record written is a step
 // of `going` (of the chosen keys' count); stopped, nothing is written, the
-// old file stays as it was, and the path is empty.
-QString WriteExchangeFile(const QString &folder, const QDate &from, const QDate &to, qint64 accountId,
-                          const std::vector<qint64> &sortedIds, const QDate &day = QDate::currentDate(),
-                          const TProgressStep &going = {});
-// The same with the keys as the export window holds them.
+// old file stays as it was, and the path is empty. The keys are held as the
+// export window holds them, 4 bytes each.
 QString WriteExchangeFile(const QString &folder, const QDate &from, const QDate &to, qint64 accountId,
                           const std::vector<qint32> &sortedIds, const QDate &day = QDate::currentDate(),
                           const TProgressStep &going = {});

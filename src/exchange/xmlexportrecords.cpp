@@ -498,14 +498,6 @@ QString WriteChosen(const QString &folder, const QDate &from, const QDate &to, q
 } // namespace
 
 QString WriteExchangeFile(const QString &folder, const QDate &from, const QDate &to, qint64 accountId,
-                          const std::vector<qint64> &sortedIds, const QDate &day, const TProgressStep &going)
-{
-    return WriteChosen(folder, from, to, accountId,
-                       [&sortedIds](qint64 id) { return std::binary_search(sortedIds.begin(), sortedIds.end(), id); },
-                       day, going, int(sortedIds.size()));
-}
-
-QString WriteExchangeFile(const QString &folder, const QDate &from, const QDate &to, qint64 accountId,
                           const std::vector<qint32> &sortedIds, const QDate &day, const TProgressStep &going)
 {
     return WriteChosen(folder, from, to, accountId,

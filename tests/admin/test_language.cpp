@@ -113,7 +113,7 @@ TEST_F(LanguageWindow, SwitchingRetranslatesTheMainWindowAtOnce)
     EXPECT_EQ(mainMarks(), "1:0 2:1");
     EXPECT_EQ(state().CurrentLanguageID, 2);
     EXPECT_TRUE(m.windowTitle().startsWith("Tobrix Pro - multicurrency")) << m.windowTitle().toStdString();
-    EXPECT_EQ(m.Action("ActionSetLanguage")->text(), "Language");
+    EXPECT_EQ(m.Action("ActionSetLanguage")->text(), "&Language");
     EXPECT_EQ(state().msgNoAccess, "No access !") << "the shared texts follow";
 
     // The next window opened is English.

@@ -46,7 +46,7 @@ TEST_P(UserData, NewUserIsStoredCutScrambledAndHashed)
         // A cut never ends inside a character: 127 letters of 2 bytes fit in 255.
         {cyr, repeat(QStringLiteral("л"), 30), repeat(QStringLiteral("п"), 150), cyr.left(127),
          repeat(QStringLiteral("л"), 22), repeat(QStringLiteral("п"), 128)},
-        {" blanks ", " lo ", " pw ", " blanks ", " lo ", " pw "},
+        {" blanks ", " lo ", " pw ", " blanks", " lo ", " pw "},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name.left(10).toStdString());
@@ -126,7 +126,7 @@ TEST_P(UserData, AnEditKeepsWhatWasNotTyped)
 
     state().CurrentUserID = 7;
     UpdateUser(id, {"Old", "login", ""}, {"New ", "login", ""});
-    EXPECT_EQ(TextOf("OUSER", id), "New ") << "the name is stored untrimmed";
+    EXPECT_EQ(TextOf("OUSER", id), "New") << "a name is stored without trailing blanks";
     EXPECT_EQ(RawColumn(id, "PWD"), hash) << "an empty password field keeps the stored hash";
     EXPECT_EQ(RawColumn(id, "LOGIN"), login);
     EXPECT_EQ(TextOf("OUSER", id, "EDITOUSERID"), "7");

@@ -22,6 +22,7 @@
 #include "reportcalc.h"
 #include "reportdefinition.h"
 #include "reportstore.h"
+#include "schemainfo.h"
 #include "statement.h"
 #include "testdb.h"
 #include "textutil.h"
@@ -1130,10 +1131,7 @@ void AsBookedByAnOlderRelease(bool server)
     // That release had none of the server's rights checks, which read the
     // column; the upgrade makes them again.
     if (server)
-        for (const char *sql : {"DROP TRIGGER TBX_OPERATION_RIGHTS",
-                                "CREATE OR ALTER PROCEDURE TBX_CHECK_NEW_OPERATION (OPERTYPE INTEGER, ISCOMMISSION "
-                                "INTEGER, OPERID INTEGER, REMAINDERID INTEGER) AS BEGIN END"})
-            Statement(conn(), QString::fromLatin1(sql)).exec();
+        DropServerRightsChecks();
     for (const char *sql : {"DROP INDEX IX_OPERATION_REMAINDERID", "ALTER TABLE OPERATION DROP REMAINDERID"})
         Statement(conn(), QString::fromLatin1(sql)).exec();
     Statement version(conn(), QStringLiteral("UPDATE VERSION SET INFO = :V"));

@@ -8,6 +8,7 @@
 #include "printtemplate.h"
 #include "printtestutil.h"
 
+#include <QRegularExpression>
 #include <QDate>
 #include <QDir>
 #include <QImage>
@@ -244,7 +245,24 @@ TEST_P(PdfOfTemplate, ShowsOnEveryPageWhatThePainterPaintsThere)
         TReportPages pages(rep, DevicePaperMm(printer), printer);
         ASSERT_EQ(PaintReport(pages, printer, {}), TPaintResult::Done);
     }
-    const QStringList texts = PdfPages(ours), expected = PdfPages(painted);
+    // Qt's writer gives a ligature back as its one presentation form; ours
+    // gives its letters, as a search or a copy needs them.
+    QStringList expected = PdfPages(painted);
+    static const std::pair<char16_t, const char *> ligatures[] = {
+        {u'\uFB00', "ff"}, {u'\uFB01', "fi"}, {u'\uFB02', "fl"}, {u'\uFB03', "ffi"},
+        {u'\uFB04', "ffl"}, {u'\uFB05', "st"}, {u'\uFB06', "st"}};
+    // pdftotext keeps columns by blanks, one fewer after a ligature's
+    // letters: runs of blanks are compared as one (the pixels below compare
+    // the places).
+    static const QRegularExpression blanks(QStringLiteral(" +"));
+    QStringList texts;
+    for (QString page : PdfPages(ours))
+        texts << page.replace(blanks, QStringLiteral(" "));
+    for (QString &page : expected) {
+        for (const auto &[one, letters] : ligatures)
+            page.replace(QChar(one), QLatin1String(letters));
+        page.replace(blanks, QStringLiteral(" "));
+    }
     ASSERT_GT(expected.size(), 1) << "a printout of several pages";
     ASSERT_EQ(texts.size(), expected.size());
     for (qsizetype n = 0; n < texts.size(); ++n)

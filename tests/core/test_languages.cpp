@@ -2,6 +2,7 @@
 #include "fakeui.h"
 #include "languages.h"
 #include "programstate.h"
+#include "schemainfo.h"
 #include "statement.h"
 #include "testdb.h"
 
@@ -43,6 +44,8 @@ TEST_P(Languages, ErrorsAreShownAndChangeNothing)
 {
     FakeUi fake;
     state().CurrentLanguageID = 1;
+    if (conn().isServer())
+        DropServerRightsChecks(); // they read the table
     Statement(conn(), "DROP TABLE OLANGUAGE").exec();
     EXPECT_EQ(GetMainLanguageID(), 0);
     EXPECT_FALSE(SetMainLanguage(1, 2));

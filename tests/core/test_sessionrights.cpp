@@ -31,7 +31,11 @@ qint64 Count(Connection &c, const QString &table)
 void WriteArticle(const QString &name)
 {
     Transaction tr(conn());
-    Statement(conn(), QStringLiteral("INSERT INTO ARTICLE (DESCRIPTION) VALUES (:D)")).bindText("D", name).exec();
+    // As the program writes a row: its author is the user writing it.
+    Statement(conn(), QStringLiteral("INSERT INTO ARTICLE (DESCRIPTION, OUSERID, EDITOUSERID) VALUES (:D, :U, :U)"))
+        .bindText("D", name)
+        .bindInt("U", state().CurrentUserID)
+        .exec();
     tr.commit();
 }
 
@@ -176,8 +180,9 @@ TEST_P(SessionRights_, WithoutALoginNothingIsAskedAndALoginAsksOneStatementPerWr
         AfterEachStatement count([&] { ++statements; });
         Transaction tr(conn());
         for (int i = 0; i < 5; ++i)
-            Statement(conn(), QStringLiteral("INSERT INTO ARTICLE (DESCRIPTION) VALUES (:D)"))
+            Statement(conn(), QStringLiteral("INSERT INTO ARTICLE (DESCRIPTION, OUSERID, EDITOUSERID) VALUES (:D, :U, :U)"))
                 .bindText("D", QStringLiteral("row %1").arg(i))
+                .bindInt("U", state().CurrentUserID)
                 .exec();
         tr.commit();
     }

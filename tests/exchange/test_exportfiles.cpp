@@ -424,7 +424,7 @@ TEST_F(ExportFiles, ExportLeavesTheCurrentRowWhereItWas)
             EXPECT_TRUE(fake->messages.isEmpty()) << fake->messages.join(u'\n').toStdString();
             EXPECT_EQ(page->CurrentRow(), row);
             EXPECT_EQ(page->CurrentID(), id);
-            EXPECT_EQ(page->Grid->currentIndex().row(), row);
+            EXPECT_EQ(page->Grid->CurrentRow(), row) << "the grid shows the same row current";
         }
     }
 }
@@ -436,7 +436,7 @@ TEST_F(ExportFiles, StoppedXmlExportLeavesThePreviousFileByteForByte)
     const QString path = ExchangeFileName(folder, day);
     TExportCandidates candidates;
     candidates.read(QDate(2000, 1, 1), QDate(2030, 1, 1), -1);
-    std::vector<qint64> ids;
+    std::vector<qint32> ids;
     for (size_t i = 0; i < candidates.size(); ++i)
         ids.push_back(candidates.id(i));
     std::sort(ids.begin(), ids.end());

@@ -69,9 +69,11 @@ std::vector<TExchangeRecord> ParseExchangeDocument(const QByteArray &xml)
     return records;
 }
 
-std::vector<qint64> SortedIds(const QSet<qint64> &ids)
+std::vector<qint32> SortedIds(const QSet<qint64> &ids)
 {
-    std::vector<qint64> sorted(ids.cbegin(), ids.cend());
+    std::vector<qint32> sorted;
+    for (const qint64 id : ids)
+        sorted.push_back(qint32(id));
     std::sort(sorted.begin(), sorted.end());
     return sorted;
 }

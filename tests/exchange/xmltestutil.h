@@ -57,7 +57,7 @@ inline QString AnsiNarrow(const QString &chars)
 QStringList WrittenListLines(TListDocument &&doc);
 
 // The keys in ascending order, as the export takes the chosen ones.
-std::vector<qint64> SortedIds(const QSet<qint64> &ids);
+std::vector<qint32> SortedIds(const QSet<qint64> &ids);
 
 // The file the export writes of the chosen operations (WriteExchangeFile,
 // into a scratch folder).

@@ -1,12 +1,14 @@
 #include "schemainfo.h"
 #include "dmunit.h"
 #include "statement.h"
+#include "dberror.h"
 #include "storedtable.h"
 
 #include <QFile>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QTextStream>
+#include <utility>
 
 SchemaColumns ExpectedSchemaColumns(bool server)
 {
@@ -308,4 +310,36 @@ QStringList ColumnSizesDisagreeing()
         }
     }
     return out;
+}
+
+void DropServerRightsChecks()
+{
+    const auto names = [](const char *sql) {
+        QStringList out;
+        Statement st(conn(), QString::fromLatin1(sql));
+        st.exec();
+        while (st.next())
+            out << st.toText("N");
+        return out;
+    };
+    for (const QString &t : names("SELECT TRIM(RDB$TRIGGER_NAME) AS N FROM RDB$TRIGGERS "
+                                  "WHERE RDB$TRIGGER_NAME STARTING WITH 'TBX_' AND COALESCE(RDB$SYSTEM_FLAG, 0) = 0"))
+        Statement(conn(), QStringLiteral("DROP TRIGGER ") + t).exec();
+    // The routines call each other: drop what nothing uses until none is left.
+    for (bool dropped = true; dropped;) {
+        dropped = false;
+        const QStringList procedures = names("SELECT TRIM(RDB$PROCEDURE_NAME) AS N FROM RDB$PROCEDURES "
+                                             "WHERE RDB$PROCEDURE_NAME STARTING WITH 'TBX_'");
+        const QStringList functions = names("SELECT TRIM(RDB$FUNCTION_NAME) AS N FROM RDB$FUNCTIONS "
+                                            "WHERE RDB$FUNCTION_NAME STARTING WITH 'TBX_'");
+        for (const auto &[kind, list] : {std::pair{QStringLiteral("PROCEDURE "), procedures},
+                                         std::pair{QStringLiteral("FUNCTION "), functions}})
+            for (const QString &name : list)
+                try {
+                    Statement(conn(), QStringLiteral("DROP ") + kind + name).exec();
+                    dropped = true;
+                } catch (const DbError &) {
+                    // Still used by another routine: its turn comes later.
+                }
+    }
 }

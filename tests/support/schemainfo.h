@@ -42,3 +42,9 @@ QString DumpServerDatabase();
 // Every index of the server database dm is on, a line per column in its
 // order: "table|index|direction (1 descending)|unique|column".
 QStringList ServerIndexes();
+
+// Server kind: drops the rights checks (every TBX_ trigger, procedure and
+// function) so that a test can take away the columns they read, as an older
+// release's database lacked them; the administrator's next login makes them
+// again.
+void DropServerRightsChecks();

@@ -7,7 +7,7 @@
 #include <QEvent>
 #include <QPointer>
 
-#ifdef __GLIBC__
+#ifdef TOBRIX_HAVE_MALLOC_TRIM
 #include <malloc.h>
 #endif
 
@@ -210,7 +210,7 @@ namespace {
 // freed mapped otherwise, some 10 bytes a row of the order.
 void giveBackReadMemory()
 {
-#ifdef __GLIBC__
+#ifdef TOBRIX_HAVE_MALLOC_TRIM
     malloc_trim(0);
 #endif
 }

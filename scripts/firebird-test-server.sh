@@ -237,6 +237,20 @@ entry_mark() {
     printf "# Tobrix Pro firm database %s" "$1"
 }
 
+# Puts TMP in the place of databases.conf, while holding the lock. The
+# server rereads the file only when its time of change, in whole seconds,
+# differs from the one it read: two changes within a second would leave it
+# with the first, so each new file is stamped at least a second later.
+install_conf() {
+    local tmp=$1 before now
+    before=$(stat -c %Y -- "$DATABASES_CONF")
+    now=$(date +%s)
+    ((now > before)) || now=$((before + 1))
+    touch -d "@$now" -- "$tmp"
+    chmod 0644 "$tmp"
+    mv -f -- "$tmp" "$DATABASES_CONF"
+}
+
 # Rewrites databases.conf without the entry of ALIAS, while holding the lock.
 # A renamed new file rather than a rewrite in place: the server reads the
 # file at each attachment and must never see half of it.
@@ -249,8 +263,7 @@ remove_entry_locked() {
         $0 == mark { skip = 1; next }
         skip && $0 == "}" { skip = 0; next }
         !skip { print }' "$DATABASES_CONF" >"$tmp"
-    chmod 0644 "$tmp"
-    mv -f -- "$tmp" "$DATABASES_CONF"
+    install_conf "$tmp"
 }
 
 add_entry() {
@@ -261,8 +274,7 @@ add_entry() {
         tmp=$(mktemp "$DATABASES_CONF.XXXXXX")
         cat -- "$DATABASES_CONF" >"$tmp"
         printf '%s\n%s = %s\n{\n\tSecurityDatabase = %s\n}\n' "$(entry_mark "$alias")" "$alias" "$path" "$alias" >>"$tmp"
-        chmod 0644 "$tmp"
-        mv -f -- "$tmp" "$DATABASES_CONF"
+        install_conf "$tmp"
     } 8>>"$DATABASES_CONF_LOCK"
 }
 
@@ -424,6 +436,23 @@ cmd_dropdb() {
     note "dropped $path"
 }
 
+# Waits up to SECONDS until no server process holds the file at PATH open.
+wait_closed_by_server() {
+    local path=$1 seconds=$2 i pid held
+    for ((i = 0; i < seconds * 10; i++)); do
+        held=0
+        for pid in $(pgrep -x firebird); do
+            if find "/proc/$pid/fd" -lname "$path" 2>/dev/null | grep -q .; then
+                held=1
+                break
+            fi
+        done
+        ((held)) || return 0
+        sleep 0.1
+    done
+    return 1
+}
+
 cmd_movedb() {
     need_root movedb
     local from=${1:-} to=${2:-}
@@ -443,6 +472,11 @@ cmd_movedb() {
         echo "COMMIT;"
     } >"$WORK/end.sql"
     run_isql "$WORK/end.sql" || die "cannot end the attachments to $from"
+    # The server keeps a database it checks logins against open for a while
+    # after the last detach, with the entry it was opened by: a login by the
+    # new path would reach that open file and look for the old entry's
+    # security database. The file moves once the server has let it go.
+    wait_closed_by_server "$from" 60 || die "the server still holds $from open"
     remove_entry "$(alias_of "$from")"
     mv -- "$from" "$to" || die "cannot move $from"
     add_entry "$(alias_of "$to")" "$to"

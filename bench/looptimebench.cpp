@@ -80,8 +80,24 @@ struct Turn {
     int RowsBefore = 0, RowsAfter = 0;
 };
 
+// What a run keeps of its turns: the dearest few and the counts over a
+// frame and over 50 ms, never a record a turn (at 10^7 rows the turns would
+// weigh in the memory measured).
 struct Run {
-    std::vector<Turn> Turns_;
+    std::vector<Turn> Dear;   // by their own processor time, dearest first
+    long Over16 = 0, Over50 = 0, OverCpu50 = 0; // turns after the first
+    void note(const Turn &t, bool first)
+    {
+        if (!first) {
+            Over16 += t.Ms > 16;
+            Over50 += t.Ms > 50;
+            OverCpu50 += t.CpuMs > 50;
+        }
+        const auto at = std::find_if(Dear.begin(), Dear.end(), [&t](const Turn &d) { return t.CpuMs > d.CpuMs; });
+        Dear.insert(at, t);
+        if (Dear.size() > 3)
+            Dear.pop_back();
+    }
     long Rows = 0;
     int Turns = 0;
     double LoadMs = 0, CompleteMs = 0, FirstPaintMs = 0, LongestTurnMs = 0, LongestTurnCpuMs = 0, LongestKeyWaitMs = 0;
@@ -223,7 +239,7 @@ Run runOnce(TMainForm &form, const QString &shot)
         turn.RowsAfter = m->rowCount();
         if (!shot.isEmpty() && m->OrderReading() && turn.RowsAfter > turn.RowsBefore)
             form.grab().save(shot);
-        r.Turns_.push_back(turn);
+        r.note(turn, r.Turns == 0);
         if (r.Turns == 0)
             r.FirstPaintMs = ms;
         if (ms > r.LongestTurnMs) {
@@ -291,15 +307,11 @@ int main(int argc, char **argv)
         std::fflush(stdout);
         // What the dearest turns did (the thread's own time, the wall time
         // also waits for a processor on a loaded machine).
-        std::vector<Turn> dear = r.Turns_;
-        std::sort(dear.begin(), dear.end(), [](const Turn &a, const Turn &b) { return a.CpuMs > b.CpuMs; });
-        const auto over = std::count_if(r.Turns_.begin() + (r.Turns_.empty() ? 0 : 1), r.Turns_.end(),
-                                        [](const Turn &t) { return t.Ms > 50; });
-        const auto overCpu = std::count_if(r.Turns_.begin() + (r.Turns_.empty() ? 0 : 1), r.Turns_.end(),
-                                           [](const Turn &t) { return t.CpuMs > 50; });
-        std::printf("|  | | | | turns after the first over 50 ms: %ld (of their own CPU time: %ld) | | | | | | | | |\n",
-                    long(over), long(overCpu));
-        for (size_t k = 0; k < std::min<size_t>(3, dear.size()); ++k)
+        const std::vector<Turn> &dear = r.Dear;
+        std::printf("|  | | | | turns after the first over 16 ms: %ld, over 50 ms: %ld (of their own CPU time: %ld) "
+                    "| | | | | | | | |\n",
+                    r.Over16, r.Over50, r.OverCpu50);
+        for (size_t k = 0; k < dear.size(); ++k)
             std::printf("|  | | | | dear turn: %.1f ms, CPU %.1f ms, %s, rows %d -> %d | | | | | | | | |\n", dear[k].Ms,
                         dear[k].CpuMs, dear[k].Reading ? "order being read" : "order in", dear[k].RowsBefore,
                         dear[k].RowsAfter);

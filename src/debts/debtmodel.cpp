@@ -231,17 +231,19 @@ std::vector<TDebtRecord> ReadDebtRecordsByKey(Connection &conn, bool ours, const
 }
 
 std::vector<qint32> ReadDebtOrder(Connection &conn, bool ours, const TDebtFilter &filter, const QString &sortField,
-                                  const QString &sortOrder, const std::atomic<bool> *stop)
+                                  const QString &sortOrder, const std::atomic<bool> *stop, long expectRows)
 {
     TRowReader r(conn, DebtKeysQuery(conn.dialect(), ours, filter, sortField, sortOrder));
     const int cId = r.Column(QStringLiteral("ID"));
     std::vector<qint32> ids;
     if (sortField != QLatin1String("DESCRIPTION")) {
+        ReserveOrderKeys(ids, expectRows);
         while (r.Next()) {
             if ((ids.size() & 4095) == 0 && stop && *stop)
                 throw OrderReadStopped();
             ids.push_back(qint32(r.Int(cId)));
         }
+        FitOrderKeys(ids);
         return ids;
     }
     // Decoded once per row, compared as UTF-8 bytes like the other texts.
@@ -418,8 +420,8 @@ void TDebtModel::Load(Connection &conn, const TDebtFilter &filter, const QString
         m_pending = std::make_unique<TPendingOrder>(
             static_cast<TOrderedList &>(*this), conn, QStringLiteral("debt-order"),
             [ours, filter](Connection &c) { return CountDebtRows(c, ours, filter); },
-            [ours, filter, sortField, sortOrder](Connection &c, const std::atomic<bool> *stop) {
-                return ReadDebtOrder(c, ours, filter, sortField, sortOrder, stop);
+            [ours, filter, sortField, sortOrder](Connection &c, const std::atomic<bool> *stop, long expect) {
+                return ReadDebtOrder(c, ours, filter, sortField, sortOrder, stop, expect);
             },
             m_steps.InsertRows);
     }

@@ -73,7 +73,8 @@ std::vector<TDebtRecord> ReadDebtRecordsByKey(Connection &conn, bool ours, const
 // they are sorted). A read given `stop` throws
 // OrderReadStopped soon after it is set (from another thread).
 std::vector<qint32> ReadDebtOrder(Connection &conn, bool ours, const TDebtFilter &filter, const QString &sortField,
-                                  const QString &sortOrder, const std::atomic<bool> *stop = nullptr);
+                                  const QString &sortOrder, const std::atomic<bool> *stop = nullptr,
+                                  long expectRows = -1);
 // How many rows the list holds under the filter.
 long CountDebtRows(Connection &conn, bool ours, const TDebtFilter &filter);
 
@@ -169,7 +170,6 @@ private:
     };
     QDateTime CurrentNow() const;
     long RowsHeld() const override;
-    void Counted(long rows) override { emit RowsComing(int(rows)); }
     void InsertCounted(long rows) override;
     void DropCounted() override;
     void OrderFailed() override;

@@ -87,8 +87,8 @@ void TJournalModel::Load(Connection &conn, const TJournalFilter &filter, qint64 
         m_pending = std::make_unique<TPendingOrder>(
             static_cast<TOrderedList &>(*this), conn, QStringLiteral("journal-order"),
             [filter, accountId](Connection &c) { return CountJournalRows(c, filter, accountId); },
-            [filter, accountId, sortField, ascending](Connection &c, const std::atomic<bool> *stop) {
-                return ReadJournalOrder(c, filter, accountId, sortField, ascending, stop);
+            [filter, accountId, sortField, ascending](Connection &c, const std::atomic<bool> *stop, long expect) {
+                return ReadJournalOrder(c, filter, accountId, sortField, ascending, stop, expect);
             },
             m_insertRows);
     m_batches.clear();

@@ -154,7 +154,6 @@ private:
     long unknownRows() const { return long(m_count) - long(m_ids.size()); }
     qint32 idOf(int row) const;
     long RowsHeld() const override;
-    void Counted(long rows) override { emit RowsComing(int(rows)); }
     void InsertCounted(long rows) override;
     void DropCounted() override;
     void OrderFailed() override;

@@ -224,7 +224,8 @@ std::optional<TJournalTail> ReadJournalTail(Connection &conn, const TJournalFilt
 }
 
 std::vector<qint32> ReadJournalOrder(Connection &conn, const TJournalFilter &filter, qint64 accountId,
-                                     const QString &sortField, bool ascending, const std::atomic<bool> *stop)
+                                     const QString &sortField, bool ascending, const std::atomic<bool> *stop,
+                                     long expectRows)
 {
     using K = TJournalKeyKind;
     const TJournalIndexQuery iq = JournalIndexQuery(conn.dialect(), filter, accountId, sortField, ascending, {}, true);
@@ -233,11 +234,16 @@ std::vector<qint32> ReadJournalOrder(Connection &conn, const TJournalFilter &fil
     const KeyOrder before{ascending, textual ? &texts : nullptr};
     if (iq.Ordered && !textual && iq.Kind != K::Name) {
         std::vector<qint32> ids;
+        ReserveOrderKeys(ids, expectRows);
         if (JournalOrderSlices(filter, accountId, sortField, ascending).read(conn, ids, -1, stop) ==
-            JournalOrderSlices::Done)
+            JournalOrderSlices::Done) {
+            FitOrderKeys(ids);
             return ids;
+        }
     }
     std::vector<OrderKey> keys;
+    if (expectRows > 0)
+        keys.reserve(size_t(expectRows) + size_t(expectRows) / 256 + 64);
     std::vector<QByteArray> names{QByteArray()}; // joined names, [0] NULL
     {
         std::unordered_map<std::string, qint32> nameIndex;

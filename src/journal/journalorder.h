@@ -24,9 +24,10 @@ using JournalOrderStopped = OrderReadStopped;
 
 // The keys the filter keeps in the grid's order. A read given `stop`
 // throws JournalOrderStopped soon after it is set (from another thread).
+// `expectRows`: the rows counted before, when known.
 std::vector<qint32> ReadJournalOrder(Connection &conn, const TJournalFilter &filter, qint64 accountId,
                                      const QString &sortField, bool ascending,
-                                     const std::atomic<bool> *stop = nullptr);
+                                     const std::atomic<bool> *stop = nullptr, long expectRows = -1);
 
 // The keys of the last `rows` rows in the grid's order, read from the far
 // end of the index that gives it, without counting the rows before them.

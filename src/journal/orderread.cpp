@@ -14,6 +14,18 @@
 #include <algorithm>
 #include <chrono>
 
+void ReserveOrderKeys(std::vector<qint32> &keys, long expectRows)
+{
+    if (expectRows > 0)
+        keys.reserve(size_t(expectRows) + size_t(expectRows) / 256 + 64);
+}
+
+void FitOrderKeys(std::vector<qint32> &keys)
+{
+    if (keys.capacity() - keys.size() > keys.size() / 16 + 1024)
+        keys.shrink_to_fit();
+}
+
 TOrderRead::TOrderRead(std::unique_ptr<Connection> conn, CountStep count, KeysStep keys, std::function<void()> stepped)
     : m_conn(std::move(conn)), m_stepped(std::move(stepped))
 {
@@ -57,7 +69,7 @@ void TOrderRead::run(CountStep count, KeysStep keys)
         if (m_stop)
             throw OrderReadStopped();
         found([n](Found &f) { f.Count = n; });
-        std::vector<qint32> ids = keys(conn, &m_stop);
+        std::vector<qint32> ids = keys(conn, &m_stop, n);
         conn.close(); // ended in the thread that used it
         found([&ids](Found &f) {
             f.Keys = std::move(ids);
@@ -179,7 +191,6 @@ void TPendingOrder::takeNews()
     if (m_target < 0 && found.Count >= 0) {
         m_target = found.Count;
         m_growing = true;
-        m_list.Counted(m_target);
         growStep();
     } else if (!m_growing) {
         takeKeys();
@@ -233,7 +244,7 @@ bool TPendingOrder::Complete()
     m_read.reset();
     if (!m_found) {
         try {
-            m_found = m_keys(m_conn, nullptr);
+            m_found = m_keys(m_conn, nullptr, m_target);
         } catch (const std::exception &e) {
             m_failed = true;
             m_list.DropCounted();

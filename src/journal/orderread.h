@@ -19,14 +19,23 @@
 class Connection;
 class DbError;
 
+// An order's keys are held for the list's life, millions of them: read with
+// the count known, they get room for it (and a few rows written since)
+// instead of doubling their room, and holding the old room beside the new,
+// as they grow; what is left over goes back once they are read.
+void ReserveOrderKeys(std::vector<qint32> &keys, long expectRows);
+void FitOrderKeys(std::vector<qint32> &keys);
+
 // Thrown by a read of an order told to stop.
 struct OrderReadStopped {};
 
 class TOrderRead {
 public:
     using CountStep = std::function<long(Connection &)>;
-    // Throws OrderReadStopped soon after `stop` is set.
-    using KeysStep = std::function<std::vector<qint32>(Connection &, const std::atomic<bool> *stop)>;
+    // Throws OrderReadStopped soon after `stop` is set. `expectRows`: the
+    // count read before (-1: not known).
+    using KeysStep =
+        std::function<std::vector<qint32>(Connection &, const std::atomic<bool> *stop, long expectRows)>;
 
     // After each step `stepped` is called on the reading thread; it hands
     // the news to the thread that waits for them. Destroyed, it stops the
@@ -77,9 +86,6 @@ class TOrderedList {
 public:
     // The rows the list holds, counted rows included.
     virtual long RowsHeld() const = 0;
-    // The order's count is known: the list will hold this many rows once
-    // every counted row is in.
-    virtual void Counted(long rows) = 0;
     // Counted rows go in, empty until their keys come, where the list keeps
     // the rows in sight where they are.
     virtual void InsertCounted(long rows) = 0;

@@ -85,11 +85,6 @@ public:
     // Lets views repaint titles after a sort or translation change.
     void HeaderChanged();
 
-signals:
-    // The list will hold this many rows (the rest of its order counted,
-    // going in over the next turns).
-    void RowsComing(int rows);
-
 protected:
     TMainPage *m_page = nullptr;
 };

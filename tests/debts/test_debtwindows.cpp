@@ -181,10 +181,6 @@ TEST_P(DebtWindowsTest, TheLoadReadsTheFirstRowsAndTheRestComesBetweenEvents)
         QObject::connect(&m, &QAbstractItemModel::rowsInserted, [&](const QModelIndex &, int first, int last) {
             inserts.push_back({turn, first, last - first + 1, m.OrderComplete()});
         });
-        // The rows the list will hold, told once, before the last step (the
-        // grid makes room for them).
-        std::vector<std::pair<int, size_t>> coming; // rows, inserts before
-        QObject::connect(&m, &TGridModel::RowsComing, [&](int rows) { coming.emplace_back(rows, inserts.size()); });
         m.Load(conn(), {}, field, "DESC");
         // Each batch of rows read by key is one statement of this thread.
         StatementsOfThisThread batches;
@@ -209,9 +205,6 @@ TEST_P(DebtWindowsTest, TheLoadReadsTheFirstRowsAndTheRestComesBetweenEvents)
         // The seven rows after the first ones in steps of three, a turn
         // each, after the rows already in; the keys once all are in.
         ASSERT_EQ(inserts.size(), 3u);
-        ASSERT_EQ(coming.size(), 1u);
-        EXPECT_EQ(coming[0].first, 11);
-        EXPECT_LT(coming[0].second, inserts.size());
         int at = 4;
         for (size_t i = 0; i < inserts.size(); ++i) {
             EXPECT_EQ(inserts[i].First, at) << "insert " << i;

@@ -548,11 +548,8 @@ TEST_P(JournalWindowTest, LastRowsFirstSettleOnTheWholeOrder)
         const qint64 lastId = m.IdAt(shown - 1);
         const qint64 early = row(QDate(2020, 1, 1));
         QSignalSpy inserted(&m, &QAbstractItemModel::rowsInserted);
-        QSignalSpy coming(&m, &TGridModel::RowsComing); // the grid makes room for them
         EXPECT_TRUE(process(m)) << "read once the message loop runs";
         ASSERT_EQ(inserted.count(), 1);
-        ASSERT_EQ(coming.count(), 1);
-        EXPECT_EQ(coming.at(0).at(0).toInt(), n + 1) << "every row the list holds once all are in";
         EXPECT_EQ(inserted.at(0).at(1).toInt(), 0) << "added before the rows shown";
         ASSERT_EQ(m.rowCount(), n + 1);
         std::vector<RefRow> ref = fullRead(TJournalFilter(), -1);

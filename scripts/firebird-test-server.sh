@@ -14,6 +14,9 @@
 #                                          NEW, as the server's operator would
 #   firebird-test-server.sh aliasof PATH   the databases.conf alias that
 #                                          createdb gives the database at PATH
+#   firebird-test-server.sh alone COMMAND...
+#                                          run COMMAND while no other
+#                                          subcommand changes databases.conf
 #   firebird-test-server.sh stop           stop the server that start started
 #
 # Meant for Debian 12 with firebird3.0-server installed non-interactively:
@@ -239,8 +242,9 @@ entry_mark() {
 
 # Puts TMP in the place of databases.conf, while holding the lock. The
 # server rereads the file only when its time of change, in whole seconds,
-# differs from the one it read: two changes within a second would leave it
-# with the first, so each new file is stamped at least a second later.
+# differs from the one it read last: two changes within a second would
+# leave it with the first, so each new file is stamped a second past the
+# one it replaces when the clock has not passed that yet.
 install_conf() {
     local tmp=$1 before now
     before=$(stat -c %Y -- "$DATABASES_CONF")
@@ -255,26 +259,49 @@ install_conf() {
 # A renamed new file rather than a rewrite in place: the server reads the
 # file at each attachment and must never see half of it.
 remove_entry_locked() {
-    local alias=$1 mark tmp
-    mark=$(entry_mark "$alias")
-    grep -qxF -- "$mark" "$DATABASES_CONF" || return 0
+    local alias=$1 tmp
+    has_entry "$alias" || return 0
     tmp=$(mktemp "$DATABASES_CONF.XXXXXX")
-    awk -v mark="$mark" '
-        $0 == mark { skip = 1; next }
-        skip && $0 == "}" { skip = 0; next }
-        !skip { print }' "$DATABASES_CONF" >"$tmp"
+    without_entry "$alias" >"$tmp"
     install_conf "$tmp"
 }
 
+# databases.conf without the entry of ALIAS, on standard output.
+without_entry() {
+    awk -v mark="$(entry_mark "$1")" '
+        $0 == mark { skip = 1; next }
+        skip && $0 == "}" { skip = 0; next }
+        !skip { print }' "$DATABASES_CONF"
+}
+
+# The entry replaced in one change: every change makes the server read the
+# file again.
 add_entry() {
     local alias=$1 path=$2 tmp
     {
         flock 8
-        remove_entry_locked "$alias"
         tmp=$(mktemp "$DATABASES_CONF.XXXXXX")
-        cat -- "$DATABASES_CONF" >"$tmp"
+        without_entry "$alias" >"$tmp"
         printf '%s\n%s = %s\n{\n\tSecurityDatabase = %s\n}\n' "$(entry_mark "$alias")" "$alias" "$path" "$alias" >>"$tmp"
         install_conf "$tmp"
+    } 8>>"$DATABASES_CONF_LOCK"
+}
+
+# Runs a command as the server's operator would, alone with databases.conf:
+# under the lock of the changes above, once the clock has passed the stamp
+# of the last one, so that a change the command makes in place is stamped
+# apart from every earlier one.
+cmd_alone() {
+    need_root alone
+    (($# > 0)) || die "usage: $0 alone COMMAND [ARG...]"
+    {
+        flock 8
+        local i
+        for ((i = 0; i < 600; i++)); do
+            (($(date +%s) > $(stat -c %Y -- "$DATABASES_CONF"))) && break
+            sleep 0.1
+        done
+        "$@"
     } 8>>"$DATABASES_CONF_LOCK"
 }
 
@@ -498,12 +525,16 @@ movedb)
     shift
     cmd_movedb "$@"
     ;;
+alone)
+    shift
+    cmd_alone "$@"
+    ;;
 aliasof)
     alias_of "$(realpath -m -- "${2:?usage: $0 aliasof PATH}")"
     echo
     ;;
 *)
-    echo "usage: $0 start | createdb PATH | dropdb PATH | movedb PATH NEW | aliasof PATH | stop" >&2
+    echo "usage: $0 start | createdb PATH | dropdb PATH | movedb PATH NEW | aliasof PATH | alone COMMAND... | stop" >&2
     exit 2
     ;;
 esac

@@ -59,7 +59,11 @@ std::optional<QString> runSteps(const QString &block, const QMap<QString, QStrin
     for (auto it = values.begin(); it != values.end(); ++it)
         env.insert(it.key(), it.value());
     p.setProcessEnvironment(env);
-    p.start(QStringLiteral("bash"), {QStringLiteral("-e"), script.fileName()});
+    // Alone with databases.conf, as an operator is: the test programs
+    // beside this one change it too, by a new file put in its place.
+    p.start(QStringLiteral("bash"), {QStringLiteral(TOBRIX_SOURCE_DIR "/scripts/firebird-test-server.sh"),
+                                     QStringLiteral("alone"), QStringLiteral("bash"), QStringLiteral("-e"),
+                                     script.fileName()});
     if (!p.waitForFinished(300000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         return QString::fromUtf8(p.readAll());
     return std::nullopt;

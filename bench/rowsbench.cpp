@@ -18,6 +18,7 @@
 #include "debtmodel.h"
 #include "debtquery.h"
 #include "dmunit.h"
+#include "encoding.h"
 #include "extensions.h"
 #include "frmlogin.h"
 #include "frmmain.h"
@@ -98,8 +99,8 @@ double RawSelect(RawDb &db, const TSqlText &q, long *rows = nullptr, int repeats
     return ms;
 }
 
-// The least SQL of a debt page, written apart from the program's: the
-// rows of the page's type with the columns the page and its document show
+// The least SQL of a debt page's document, written apart from the
+// program's: the rows of the page's type with the columns the document shows
 // (state, dates, description with its chain's first day, principal and
 // currency, rate and period, fine, paid, article, project, contragent,
 // account), in the order asked.
@@ -134,6 +135,105 @@ double RawDebtPage(RawDb &db, bool ours, const QString &field, const QString &or
     if (!db.server())
         ms = std::min(ms, RawSelect(db, PlainDebtSql(ours, field, order, true), rows, repeats));
     return ms;
+}
+
+// The rows of a screen, read by key after a list's order: what a list
+// shows of the rows it has ordered.
+constexpr int kScreen = 64;
+
+QString KeyList(int n)
+{
+    QString in;
+    for (int i = 0; i < n; ++i)
+        in += i ? QStringLiteral(",?") : QStringLiteral("?");
+    return in;
+}
+
+// The least of a debt page's load, sort or refresh, like the journal list's:
+// a page holds the keys of its rows in its order and reads the columns it
+// shows for the rows in sight. So: the page's keys in the order asked read
+// whole (with the sort's column, the contragent's name joined where it sorts
+// by it; as planned and as a table scan sorted after, the faster), then the
+// first screen of rows by key with the page's columns and names. The
+// readable description's order is no SQL order: its keys come with the
+// stored texts, decoded and sorted here, the plainest way.
+double PlainDebtListMs(RawDb &db, bool ours, const QString &field, const QString &order, long *rows, int repeats)
+{
+    const bool descending = order != QLatin1String("ASC");
+    const bool readable = field == QLatin1String("DESCRIPTION");
+    QString column = QStringLiteral("o.") + field;
+    if (field == QLatin1String("CONTRAGENTDESC"))
+        column = QStringLiteral("co.DESCRIPTION");
+    const QString dir = descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC");
+    const QString screenSql =
+        QStringLiteral("SELECT o.ID, o.DEBTSTATE, o.OPERDATE, o.DESCRIPTION, ch.OPERDATE, o.%1, c.DESCRIPTION, "
+                       "o.PERCENTDEBT, o.INPERIOD, o.FINESUM, o.PAYSUM, o.DATETO, o.RETURNDATE, ar.DESCRIPTION, "
+                       "pr.DESCRIPTION, co.DESCRIPTION, u.DESCRIPTION, eu.DESCRIPTION, o.EDITDATE FROM OPERATION o "
+                       "LEFT JOIN OPERATION ch ON ch.ID = o.OPERID LEFT JOIN OCURRENCY c ON c.ID = o.%2 "
+                       "LEFT JOIN ARTICLE ar ON ar.ID = o.ARTICLEID LEFT JOIN PROJECT pr ON pr.ID = o.PROJECTID "
+                       "LEFT JOIN CONTRAGENT co ON co.ID = o.CONTRAGENTID LEFT JOIN OUSER u ON u.ID = o.OUSERID "
+                       "LEFT JOIN OUSER eu ON eu.ID = o.EDITOUSERID WHERE o.ID IN (%3)")
+            .arg(ours ? QStringLiteral("SUMTO") : QStringLiteral("SUMFROM"),
+                 ours ? QStringLiteral("CURRTOID") : QStringLiteral("CURRFROMID"), KeyList(kScreen));
+    double best = 1e300;
+    for (const bool scanned : {false, true}) {
+        if (scanned && db.server() && readable)
+            continue; // no order to keep off an index
+        const bool offIndex = scanned && db.server();
+        QString keys = QStringLiteral("SELECT o.ID, %1 FROM OPERATION o%2%3 WHERE o.OPERTYPE%4 = %5")
+                           .arg(readable ? QStringLiteral("o.DESCRIPTION") : column,
+                                scanned && !db.server() ? QStringLiteral(" NOT INDEXED") : QString(),
+                                column.startsWith(QLatin1String("co."))
+                                    ? QStringLiteral(" LEFT JOIN CONTRAGENT co ON co.ID = o.CONTRAGENTID")
+                                    : QString(),
+                                offIndex ? QStringLiteral(" + 0") : QString(), ours ? QStringLiteral("7") : QStringLiteral("6"));
+        if (!readable)
+            keys += QStringLiteral(" ORDER BY %1%2, o.ID%3%2")
+                        .arg(offIndex && !column.startsWith(QLatin1String("co.")) && field != QLatin1String("RETURNDATE")
+                                 ? column + QStringLiteral(" + 0")
+                                 : column,
+                             dir, offIndex ? QStringLiteral(" + 0") : QString());
+        for (int repeat = 0; repeat < repeats; ++repeat) best = std::min(best, TimeMs([&] {
+            try {
+                RawQuery &q = db.query(keys);
+                q.exec();
+                std::vector<qint64> ids;
+                if (readable) {
+                    std::vector<std::pair<QString, qint64>> texts;
+                    while (q.next()) {
+                        QString text = DecodeStoredText(q.value(1).toString());
+                        qsizetype lead = 0;
+                        while (lead < text.size() && text.at(lead) <= QLatin1Char(' '))
+                            ++lead;
+                        texts.emplace_back(text.mid(lead), q.toInt(0));
+                    }
+                    std::sort(texts.begin(), texts.end(), [descending](const auto &x, const auto &y) {
+                        const int c = x.first.compare(y.first);
+                        return descending ? (c ? c > 0 : x.second > y.second) : (c ? c < 0 : x.second < y.second);
+                    });
+                    for (const auto &t : texts)
+                        ids.push_back(t.second);
+                } else {
+                    while (q.next()) {
+                        ids.push_back(q.toInt(0));
+                        q.value(1);
+                    }
+                }
+                if (rows)
+                    *rows = long(ids.size());
+                RawQuery &screen = db.query(screenSql);
+                for (int i = 0; i < kScreen; ++i)
+                    screen.bind(i, i < int(ids.size()) ? ids[size_t(i)] : qint64(0));
+                screen.exec();
+                while (screen.next())
+                    for (int c = 0; c < screen.columns(); ++c)
+                        screen.value(c);
+            } catch (const std::exception &e) {
+                std::fprintf(stderr, "raw: %s\n", e.what());
+            }
+        }));
+    }
+    return best;
 }
 
 // The least SQL of a journal list, written apart from the program's
@@ -196,10 +296,7 @@ TSqlText PlainJournalListSql(const PlainJournalList &l, bool server, bool scanne
 // rows by key, the last the list opens on.
 double PlainJournalListMs(RawDb &db, const PlainJournalList &l, long *rows, int repeats)
 {
-    constexpr int kScreen = 64;
-    QString inList;
-    for (int i = 0; i < kScreen; ++i)
-        inList += i ? QStringLiteral(",?") : QStringLiteral("?");
+    const QString inList = KeyList(kScreen);
     const QString byKey =
         QStringLiteral("SELECT o.ID, o.OPERDATE, o.OPERNUMBER, o.OPERTYPE, o.PLAN, o.DEBTSTATE, o.DESCRIPTION, o.SUMTO, "
                        "ct.DESCRIPTION, o.SUMFROM, cf.DESCRIPTION, ar.DESCRIPTION, pr.DESCRIPTION, co.DESCRIPTION, "
@@ -462,7 +559,7 @@ int main(int argc, char **argv)
                 }, 1);
                 ms = std::min(ms, m);
                 st = s;
-                least = std::min(least, RawDebtPage(raw, ours, field, order, &rows, 1));
+                least = std::min(least, PlainDebtListMs(raw, ours, field, order, &rows, 1));
             }
             Report(page + u' ' + what, ms, least, st, rows);
             if (rows != p->Model()->rowCount())

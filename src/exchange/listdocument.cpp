@@ -201,6 +201,14 @@ QByteArray ListCellBytes(const QString &text)
     return out;
 }
 
+std::string_view TListCellBytesCache::operator()(const QString &text)
+{
+    auto it = m_bytes.constFind(text);
+    if (it == m_bytes.constEnd())
+        it = m_bytes.insert(text, ListCellBytes(text));
+    return std::string_view(it->constData(), size_t(it->size()));
+}
+
 namespace {
 
 // Writes the document's lines (each ending with CR LF) into `out`, calling

@@ -6,6 +6,7 @@
 // workbook. The journal and debt exports describe their list (caption,
 // filter lines, columns, rows, closing block) and get the document's lines.
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -75,6 +76,17 @@ private:
 };
 // The bytes a cell of `text` holds in the file.
 QByteArray ListCellBytes(const QString &text);
+
+// ListCellBytes of texts that many rows of a long list repeat (names,
+// currencies, states), each turned into bytes once and kept for the list's
+// life: the view stays valid as long as the cache.
+class TListCellBytesCache {
+public:
+    std::string_view operator()(const QString &text);
+
+private:
+    QHash<QString, QByteArray> m_bytes;
+};
 // The next row of a long list given cell by cell; false, and no cell, once
 // there is none.
 using TListCellSource = std::function<bool(TListCells &cells)>;

@@ -4,12 +4,13 @@
 // refresh), the journal (load, sort, refresh, filter) and the journal and
 // debt exports. The least SQL is written here apart from the program's
 // statements and reads only the columns the result shows; a list step
-// counts until its whole order is in, against a whole read; an export's
+// counts until its whole order is in, against its keys read whole in that
+// order and one screen of its rows by key; an export's
 // least is its rows read plainly and the file's bytes streamed by a plain
 // writer (StreamSameBytes). Prints one table with ratios and the
 // statements each step ran.
 //
-//   rowsbench [--rows N] [--kind sqlite|firebird] [--db FILE] [--reuse]
+//   rowsbench [--rows N] [--kind sqlite|firebird] [--db FILE] [--reuse] [--export-all 0] [--lists 0]
 //
 // The bench changes saved filters, so it works on a copy of its own
 // (/tmp/rows-bench-N.db3 or /tmp/tobrix-bench/rows-bench-N.fdb by default).
@@ -379,17 +380,29 @@ double PlainNameTables(RawDb &db)
     return ms;
 }
 
-// The closing block's totals: one grouped sum per side.
+// The closing block's totals: one grouped sum per side, each timed as
+// planned and as a table scan (an account's index walked with a lookup per
+// row is slower than the scan where the account holds much of the journal),
+// the faster counting.
 double PlainJournalTotals(RawDb &db, qint64 account)
 {
     double ms = 0;
     for (const char *side : {"CURRTOID, SUM(SUMTO)", "CURRFROMID, SUM(SUMFROM)"}) {
-        TSqlText q;
-        q.Sql = QStringLiteral("SELECT %1 FROM OPERATION%2 GROUP BY 1")
-                    .arg(QLatin1String(side), account > 0 ? QStringLiteral(" WHERE ACCOUNTID = :A") : QString());
-        if (account > 0)
-            q.Binds.emplace_back(QStringLiteral("A"), QVariant(account));
-        ms += RawSelect(db, q);
+        double best = 1e300;
+        for (const bool scanned : {false, true}) {
+            if (scanned && account <= 0)
+                continue; // nothing to keep off an index
+            TSqlText q;
+            q.Sql = QStringLiteral("SELECT %1 FROM OPERATION%2%3 GROUP BY 1")
+                        .arg(QLatin1String(side), scanned && !db.server() ? QStringLiteral(" NOT INDEXED") : QString(),
+                             account <= 0           ? QString()
+                             : scanned && db.server() ? QStringLiteral(" WHERE ACCOUNTID + 0 = :A")
+                                                      : QStringLiteral(" WHERE ACCOUNTID = :A"));
+            if (account > 0)
+                q.Binds.emplace_back(QStringLiteral("A"), QVariant(account));
+            best = std::min(best, RawSelect(db, q));
+        }
+        ms += best;
     }
     return ms;
 }
@@ -451,7 +464,9 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     BenchDb b = ParseBenchArgs(argc, argv);
     const bool exportAll = TakeBenchOption(b, QStringLiteral("--export-all")).value_or(QStringLiteral("1")) != u'0';
-    if (BenchUsageWanted(b, "rowsbench", "[--export-all 0]"))
+    // --lists 0: the exports alone, the lists' steps run untimed or left out.
+    const bool lists = TakeBenchOption(b, QStringLiteral("--lists")).value_or(QStringLiteral("1")) != u'0';
+    if (BenchUsageWanted(b, "rowsbench", "[--export-all 0] [--lists 0]"))
         return 2;
     bool ownPath = true;
     for (int i = 1; i < argc; ++i)
@@ -540,6 +555,8 @@ int main(int argc, char **argv)
         form->MainPageControl->setCurrentWidget(ours ? form->TabSheetDebt2 : form->TabSheetDebt1);
         QCoreApplication::processEvents();
         auto load = [&](const QString &what, const QString &field, const QString &order, bool refresh) {
+            if (!lists)
+                return;
             double ms = 1e300, least = 1e300;
             qint64 st = 0;
             long rows = 0;
@@ -601,6 +618,11 @@ int main(int argc, char **argv)
     // last rows first and reads the rest on a thread): a whole read against
     // the least's whole read.
     auto journal = [&](const QString &what, const PlainJournalList &plain, const std::function<void()> &step) {
+        if (!lists) {
+            step();
+            form->JournalModel()->CompleteOrder();
+            return;
+        }
         double ms = 1e300, least = 1e300;
         qint64 st = 0;
         long rows = 0;

@@ -49,10 +49,6 @@ QString ListAmountText(double amount);
 // A number of a closing block: "1234.50", "-20.00", empty for 0.
 QString ListTotalText(double amount);
 
-// The next row of a long list: its cells (one per column) into `cells`;
-// false once there is none.
-using TListRowSource = std::function<bool(QStringList &cells)>;
-
 // The cells of one row of a long list, written into the document as they
 // are given, in column order (cells past the last column are left out,
 // missing ones are empty): a text, escaped as every cell is, or the bytes
@@ -96,7 +92,7 @@ using TListCellSource = std::function<bool(TListCells &cells)>;
 // it for the spreadsheet program. Returns the full path; a file that cannot
 // be written throws FileError and the previous file stays as it was. The
 // document's own rows come first, then those `more` gives (`moreCount` of
-// them), each taken, written and let go: a long list is never held, neither
+// them, cell by cell), each taken, written and let go: a long list is never held, neither
 // as rows nor as bytes. Each row written is a step of `going` (of all the
 // rows' count), and one more once every row is written; stopped, nothing is
 // written or opened, the previous file stays as it was, and the path is
@@ -109,12 +105,8 @@ using TListCellSource = std::function<bool(TListCells &cells)>;
 // the file is whole (or the work stopped), before the program that opens
 // the file starts, so that it never stands over that program with a Cancel
 // that does nothing.
-QString SaveAndOpenListDocument(TListDocument &&doc, const QString &fileName,
-                                std::unique_ptr<UiProgress> progress = {}, const TListRowSource &more = {},
-                                int moreCount = 0);
-// The same with the further rows given cell by cell.
-QString SaveAndOpenListCells(TListDocument &&doc, const QString &fileName, std::unique_ptr<UiProgress> progress,
-                             const TListCellSource &more, int moreCount);
+QString SaveAndOpenListCells(TListDocument &&doc, const QString &fileName, std::unique_ptr<UiProgress> progress = {},
+                             const TListCellSource &more = {}, int moreCount = 0);
 
 // The database-wait cursor of the list exports: shown while a document is
 // built, back to normal before it is written or when building fails.

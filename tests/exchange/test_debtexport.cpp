@@ -271,7 +271,7 @@ TEST_F(DebtExportCellsPlain, TheWritersBytesAreThoseOfThePlainCells)
             TListDocument doc = DebtExportDocument(language, {}, {}, kNow);
             for (const TDebtRecord &r : rows)
                 doc.Rows.push_back(DebtExportCells(r, language, kNow, chainDate));
-            return SaveAndOpenListDocument(std::move(doc), QStringLiteral("list.xls"));
+            return SaveAndOpenListCells(std::move(doc), QStringLiteral("list.xls"));
         });
         const QByteArray written = WrittenBytes([&] {
             TDebtCellWriter writer(language, kNow, chainDate);

@@ -4,12 +4,13 @@
 // refresh), the journal (load, sort, refresh, filter) and the journal and
 // debt exports. The least SQL is written here apart from the program's
 // statements and reads only the columns the result shows; a list step
-// counts until its whole order is in, against a whole read; an export's
+// counts until its whole order is in, against its keys read whole in that
+// order and one screen of its rows by key; an export's
 // least is its rows read plainly and the file's bytes streamed by a plain
 // writer (StreamSameBytes). Prints one table with ratios and the
 // statements each step ran.
 //
-//   rowsbench [--rows N] [--kind sqlite|firebird] [--db FILE] [--reuse]
+//   rowsbench [--rows N] [--kind sqlite|firebird] [--db FILE] [--reuse] [--export-all 0] [--lists 0]
 //
 // The bench changes saved filters, so it works on a copy of its own
 // (/tmp/rows-bench-N.db3 or /tmp/tobrix-bench/rows-bench-N.fdb by default).
@@ -18,6 +19,7 @@
 #include "debtmodel.h"
 #include "debtquery.h"
 #include "dmunit.h"
+#include "encoding.h"
 #include "extensions.h"
 #include "frmlogin.h"
 #include "frmmain.h"
@@ -98,8 +100,8 @@ double RawSelect(RawDb &db, const TSqlText &q, long *rows = nullptr, int repeats
     return ms;
 }
 
-// The least SQL of a debt page, written apart from the program's: the
-// rows of the page's type with the columns the page and its document show
+// The least SQL of a debt page's document, written apart from the
+// program's: the rows of the page's type with the columns the document shows
 // (state, dates, description with its chain's first day, principal and
 // currency, rate and period, fine, paid, article, project, contragent,
 // account), in the order asked.
@@ -134,6 +136,105 @@ double RawDebtPage(RawDb &db, bool ours, const QString &field, const QString &or
     if (!db.server())
         ms = std::min(ms, RawSelect(db, PlainDebtSql(ours, field, order, true), rows, repeats));
     return ms;
+}
+
+// The rows of a screen, read by key after a list's order: what a list
+// shows of the rows it has ordered.
+constexpr int kScreen = 64;
+
+QString KeyList(int n)
+{
+    QString in;
+    for (int i = 0; i < n; ++i)
+        in += i ? QStringLiteral(",?") : QStringLiteral("?");
+    return in;
+}
+
+// The least of a debt page's load, sort or refresh, like the journal list's:
+// a page holds the keys of its rows in its order and reads the columns it
+// shows for the rows in sight. So: the page's keys in the order asked read
+// whole (with the sort's column, the contragent's name joined where it sorts
+// by it; as planned and as a table scan sorted after, the faster), then the
+// first screen of rows by key with the page's columns and names. The
+// readable description's order is no SQL order: its keys come with the
+// stored texts, decoded and sorted here, the plainest way.
+double PlainDebtListMs(RawDb &db, bool ours, const QString &field, const QString &order, long *rows, int repeats)
+{
+    const bool descending = order != QLatin1String("ASC");
+    const bool readable = field == QLatin1String("DESCRIPTION");
+    QString column = QStringLiteral("o.") + field;
+    if (field == QLatin1String("CONTRAGENTDESC"))
+        column = QStringLiteral("co.DESCRIPTION");
+    const QString dir = descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC");
+    const QString screenSql =
+        QStringLiteral("SELECT o.ID, o.DEBTSTATE, o.OPERDATE, o.DESCRIPTION, ch.OPERDATE, o.%1, c.DESCRIPTION, "
+                       "o.PERCENTDEBT, o.INPERIOD, o.FINESUM, o.PAYSUM, o.DATETO, o.RETURNDATE, ar.DESCRIPTION, "
+                       "pr.DESCRIPTION, co.DESCRIPTION, u.DESCRIPTION, eu.DESCRIPTION, o.EDITDATE FROM OPERATION o "
+                       "LEFT JOIN OPERATION ch ON ch.ID = o.OPERID LEFT JOIN OCURRENCY c ON c.ID = o.%2 "
+                       "LEFT JOIN ARTICLE ar ON ar.ID = o.ARTICLEID LEFT JOIN PROJECT pr ON pr.ID = o.PROJECTID "
+                       "LEFT JOIN CONTRAGENT co ON co.ID = o.CONTRAGENTID LEFT JOIN OUSER u ON u.ID = o.OUSERID "
+                       "LEFT JOIN OUSER eu ON eu.ID = o.EDITOUSERID WHERE o.ID IN (%3)")
+            .arg(ours ? QStringLiteral("SUMTO") : QStringLiteral("SUMFROM"),
+                 ours ? QStringLiteral("CURRTOID") : QStringLiteral("CURRFROMID"), KeyList(kScreen));
+    double best = 1e300;
+    for (const bool scanned : {false, true}) {
+        if (scanned && db.server() && readable)
+            continue; // no order to keep off an index
+        const bool offIndex = scanned && db.server();
+        QString keys = QStringLiteral("SELECT o.ID, %1 FROM OPERATION o%2%3 WHERE o.OPERTYPE%4 = %5")
+                           .arg(readable ? QStringLiteral("o.DESCRIPTION") : column,
+                                scanned && !db.server() ? QStringLiteral(" NOT INDEXED") : QString(),
+                                column.startsWith(QLatin1String("co."))
+                                    ? QStringLiteral(" LEFT JOIN CONTRAGENT co ON co.ID = o.CONTRAGENTID")
+                                    : QString(),
+                                offIndex ? QStringLiteral(" + 0") : QString(), ours ? QStringLiteral("7") : QStringLiteral("6"));
+        if (!readable)
+            keys += QStringLiteral(" ORDER BY %1%2, o.ID%3%2")
+                        .arg(offIndex && !column.startsWith(QLatin1String("co.")) && field != QLatin1String("RETURNDATE")
+                                 ? column + QStringLiteral(" + 0")
+                                 : column,
+                             dir, offIndex ? QStringLiteral(" + 0") : QString());
+        for (int repeat = 0; repeat < repeats; ++repeat) best = std::min(best, TimeMs([&] {
+            try {
+                RawQuery &q = db.query(keys);
+                q.exec();
+                std::vector<qint64> ids;
+                if (readable) {
+                    std::vector<std::pair<QString, qint64>> texts;
+                    while (q.next()) {
+                        QString text = DecodeStoredText(q.value(1).toString());
+                        qsizetype lead = 0;
+                        while (lead < text.size() && text.at(lead) <= QLatin1Char(' '))
+                            ++lead;
+                        texts.emplace_back(text.mid(lead), q.toInt(0));
+                    }
+                    std::sort(texts.begin(), texts.end(), [descending](const auto &x, const auto &y) {
+                        const int c = x.first.compare(y.first);
+                        return descending ? (c ? c > 0 : x.second > y.second) : (c ? c < 0 : x.second < y.second);
+                    });
+                    for (const auto &t : texts)
+                        ids.push_back(t.second);
+                } else {
+                    while (q.next()) {
+                        ids.push_back(q.toInt(0));
+                        q.value(1);
+                    }
+                }
+                if (rows)
+                    *rows = long(ids.size());
+                RawQuery &screen = db.query(screenSql);
+                for (int i = 0; i < kScreen; ++i)
+                    screen.bind(i, i < int(ids.size()) ? ids[size_t(i)] : qint64(0));
+                screen.exec();
+                while (screen.next())
+                    for (int c = 0; c < screen.columns(); ++c)
+                        screen.value(c);
+            } catch (const std::exception &e) {
+                std::fprintf(stderr, "raw: %s\n", e.what());
+            }
+        }));
+    }
+    return best;
 }
 
 // The least SQL of a journal list, written apart from the program's
@@ -196,10 +297,7 @@ TSqlText PlainJournalListSql(const PlainJournalList &l, bool server, bool scanne
 // rows by key, the last the list opens on.
 double PlainJournalListMs(RawDb &db, const PlainJournalList &l, long *rows, int repeats)
 {
-    constexpr int kScreen = 64;
-    QString inList;
-    for (int i = 0; i < kScreen; ++i)
-        inList += i ? QStringLiteral(",?") : QStringLiteral("?");
+    const QString inList = KeyList(kScreen);
     const QString byKey =
         QStringLiteral("SELECT o.ID, o.OPERDATE, o.OPERNUMBER, o.OPERTYPE, o.PLAN, o.DEBTSTATE, o.DESCRIPTION, o.SUMTO, "
                        "ct.DESCRIPTION, o.SUMFROM, cf.DESCRIPTION, ar.DESCRIPTION, pr.DESCRIPTION, co.DESCRIPTION, "
@@ -282,17 +380,29 @@ double PlainNameTables(RawDb &db)
     return ms;
 }
 
-// The closing block's totals: one grouped sum per side.
+// The closing block's totals: one grouped sum per side, each timed as
+// planned and as a table scan (an account's index walked with a lookup per
+// row is slower than the scan where the account holds much of the journal),
+// the faster counting.
 double PlainJournalTotals(RawDb &db, qint64 account)
 {
     double ms = 0;
     for (const char *side : {"CURRTOID, SUM(SUMTO)", "CURRFROMID, SUM(SUMFROM)"}) {
-        TSqlText q;
-        q.Sql = QStringLiteral("SELECT %1 FROM OPERATION%2 GROUP BY 1")
-                    .arg(QLatin1String(side), account > 0 ? QStringLiteral(" WHERE ACCOUNTID = :A") : QString());
-        if (account > 0)
-            q.Binds.emplace_back(QStringLiteral("A"), QVariant(account));
-        ms += RawSelect(db, q);
+        double best = 1e300;
+        for (const bool scanned : {false, true}) {
+            if (scanned && account <= 0)
+                continue; // nothing to keep off an index
+            TSqlText q;
+            q.Sql = QStringLiteral("SELECT %1 FROM OPERATION%2%3 GROUP BY 1")
+                        .arg(QLatin1String(side), scanned && !db.server() ? QStringLiteral(" NOT INDEXED") : QString(),
+                             account <= 0           ? QString()
+                             : scanned && db.server() ? QStringLiteral(" WHERE ACCOUNTID + 0 = :A")
+                                                      : QStringLiteral(" WHERE ACCOUNTID = :A"));
+            if (account > 0)
+                q.Binds.emplace_back(QStringLiteral("A"), QVariant(account));
+            best = std::min(best, RawSelect(db, q));
+        }
+        ms += best;
     }
     return ms;
 }
@@ -354,7 +464,9 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     BenchDb b = ParseBenchArgs(argc, argv);
     const bool exportAll = TakeBenchOption(b, QStringLiteral("--export-all")).value_or(QStringLiteral("1")) != u'0';
-    if (BenchUsageWanted(b, "rowsbench", "[--export-all 0]"))
+    // --lists 0: the exports alone, the lists' steps run untimed or left out.
+    const bool lists = TakeBenchOption(b, QStringLiteral("--lists")).value_or(QStringLiteral("1")) != u'0';
+    if (BenchUsageWanted(b, "rowsbench", "[--export-all 0] [--lists 0]"))
         return 2;
     bool ownPath = true;
     for (int i = 1; i < argc; ++i)
@@ -443,6 +555,8 @@ int main(int argc, char **argv)
         form->MainPageControl->setCurrentWidget(ours ? form->TabSheetDebt2 : form->TabSheetDebt1);
         QCoreApplication::processEvents();
         auto load = [&](const QString &what, const QString &field, const QString &order, bool refresh) {
+            if (!lists)
+                return;
             double ms = 1e300, least = 1e300;
             qint64 st = 0;
             long rows = 0;
@@ -462,7 +576,7 @@ int main(int argc, char **argv)
                 }, 1);
                 ms = std::min(ms, m);
                 st = s;
-                least = std::min(least, RawDebtPage(raw, ours, field, order, &rows, 1));
+                least = std::min(least, PlainDebtListMs(raw, ours, field, order, &rows, 1));
             }
             Report(page + u' ' + what, ms, least, st, rows);
             if (rows != p->Model()->rowCount())
@@ -504,6 +618,11 @@ int main(int argc, char **argv)
     // last rows first and reads the rest on a thread): a whole read against
     // the least's whole read.
     auto journal = [&](const QString &what, const PlainJournalList &plain, const std::function<void()> &step) {
+        if (!lists) {
+            step();
+            form->JournalModel()->CompleteOrder();
+            return;
+        }
         double ms = 1e300, least = 1e300;
         qint64 st = 0;
         long rows = 0;

@@ -53,6 +53,48 @@ QStringList DebtExportCells(const TDebtRecord &r, Language language, const QDate
             r.ACCOUNTDESC};
 }
 
+namespace {
+
+void AddDate(TListCells &cells, const QDate &d)
+{
+    char text[10];
+    if (d.isValid() && DateChars(d, text))
+        cells.AddBytes(std::string_view(text, sizeof text));
+    else
+        cells.Add(DateCell(d));
+}
+
+} // namespace
+
+TDebtCellWriter::TDebtCellWriter(Language language, const QDateTime &now, TChainDate chainDate)
+    : m_language(language), m_now(now), m_chainDate(std::move(chainDate))
+{
+}
+
+void TDebtCellWriter::Write(const TDebtRecord &r, TListCells &cells)
+{
+    const TDebtRow &d = r.Row;
+    const TDebtFigures f = DebtFigures(d, m_now);
+    const std::string_view curr = m_texts(r.CURRDESC);
+    cells.AddBytes(m_texts(DebtStateText(d, m_language, m_now)));
+    AddDate(cells, d.OperDate);
+    cells.Add(m_chainDate ? DebtDescriptionText(d.Description, d.OperID != 0,
+                                                d.OperID ? m_chainDate(d.OperID) : QString(), m_language)
+                          : DebtDescriptionText(d, m_language));
+    cells.AddAmount(DebtPrincipal(d));
+    cells.AddBytes(curr);
+    cells.AddAmount(d.PercentDebt);
+    cells.AddBytes(m_texts(DebtPeriodText(d.InPeriod, m_language)));
+    for (const double amount : {f.Interest, d.FineSum, f.Fine, f.ToPay, d.PaySum}) {
+        cells.AddAmount(amount);
+        cells.AddBytes(curr);
+    }
+    AddDate(cells, d.DateTo);
+    cells.Add(d.ReturnDate);
+    for (const QString *name : {&r.ARTICLEDESC, &r.PROJECTDESC, &r.CONTRAGENTDESC, &r.ACCOUNTDESC})
+        cells.AddBytes(m_texts(*name));
+}
+
 TListDocument DebtExportDocument(Language language, const TDebtFilter &f, const std::vector<TDebtRecord> &rows,
                                  const QDateTime &now, const TChainDate &chainDate)
 {
@@ -178,17 +220,17 @@ void ActionExportDebtExecute(TMainWindow &form, bool ours, const QDateTime &now)
     wait.release();
     std::unique_ptr<UiProgress> progress =
         ui().progress(form.Widget(), UiText(QStringLiteral("Экспорт списка долгов…"), QStringLiteral("Exporting the debt list…")));
-    const auto chainDate = [model](qint64 id) { return model->ChainIssueDate(id); };
+    TDebtCellWriter writer(language, now, [model](qint64 id) { return model->ChainIssueDate(id); });
     TDebtRecord record;
     // Each row is read, worked out and written, then let go: the file's
     // rows and bytes are never held whole.
-    SaveAndOpenListDocument(std::move(doc), QStringLiteral("debt.xls"), std::move(progress),
-                            [&](QStringList &cells) {
-                                // The current row stays where the user left it.
-                                if (!rows.Next(record))
-                                    return false;
-                                cells = DebtExportCells(record, language, now, chainDate);
-                                return true;
-                            },
-                            model->rowCount());
+    SaveAndOpenListCells(std::move(doc), QStringLiteral("debt.xls"), std::move(progress),
+                         [&](TListCells &cells) {
+                             // The current row stays where the user left it.
+                             if (!rows.Next(record))
+                                 return false;
+                             writer.Write(record, cells);
+                             return true;
+                         },
+                         model->rowCount());
 }

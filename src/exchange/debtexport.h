@@ -23,6 +23,23 @@ using TChainDate = std::function<QString(qint64 operId)>;
 QStringList DebtExportCells(const TDebtRecord &record, Language language, const QDateTime &now,
                             const TChainDate &chainDate = {});
 
+// Writes debts' rows into a long list document cell by cell, with the cells
+// DebtExportCells gives, byte for byte: the texts that repeat over the rows
+// (state, currency, period, names) and the dates go into the file's bytes
+// straight, each repeated text turned into bytes once, so that a row costs
+// little more than its description and its amounts.
+class TDebtCellWriter {
+public:
+    TDebtCellWriter(Language language, const QDateTime &now, TChainDate chainDate = {});
+    void Write(const TDebtRecord &record, TListCells &cells);
+
+private:
+    Language m_language;
+    QDateTime m_now;
+    TChainDate m_chainDate;
+    TListCellBytesCache m_texts;
+};
+
 // The whole document: caption and filter lines from the saved filter (names
 // looked up for the switches that are on), the columns and one row per
 // record, in the order given. No closing block.

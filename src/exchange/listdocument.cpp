@@ -201,6 +201,14 @@ QByteArray ListCellBytes(const QString &text)
     return out;
 }
 
+std::string_view TListCellBytesCache::operator()(const QString &text)
+{
+    auto it = m_bytes.constFind(text);
+    if (it == m_bytes.constEnd())
+        it = m_bytes.insert(text, ListCellBytes(text));
+    return std::string_view(it->constData(), size_t(it->size()));
+}
+
 namespace {
 
 // Writes the document's lines (each ending with CR LF) into `out`, calling
@@ -273,19 +281,6 @@ QString SaveListCells(TListDocument &&doc, const QString &fileName, const TProgr
     return path;
 }
 
-TListCellSource CellsOfRows(const TListRowSource &more, QStringList &row)
-{
-    if (!more)
-        return {};
-    return [&more, &row](TListCells &out) {
-        if (!more(row))
-            return false;
-        for (const QString &cell : row)
-            out.Add(cell);
-        return true;
-    };
-}
-
 } // namespace
 
 QString SaveAndOpenListCells(TListDocument &&doc, const QString &fileName, std::unique_ptr<UiProgress> progress,
@@ -300,13 +295,6 @@ QString SaveAndOpenListCells(TListDocument &&doc, const QString &fileName, std::
     if (!path.isEmpty())
         OpenDocument(path, OpenMode::Spreadsheet);
     return path;
-}
-
-QString SaveAndOpenListDocument(TListDocument &&doc, const QString &fileName, std::unique_ptr<UiProgress> progress,
-                                const TListRowSource &more, int moreCount)
-{
-    QStringList row;
-    return SaveAndOpenListCells(std::move(doc), fileName, std::move(progress), CellsOfRows(more, row), moreCount);
 }
 
 QString ListAmountText(double amount)

@@ -6,6 +6,7 @@
 // workbook. The journal and debt exports describe their list (caption,
 // filter lines, columns, rows, closing block) and get the document's lines.
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -48,10 +49,6 @@ QString ListAmountText(double amount);
 // A number of a closing block: "1234.50", "-20.00", empty for 0.
 QString ListTotalText(double amount);
 
-// The next row of a long list: its cells (one per column) into `cells`;
-// false once there is none.
-using TListRowSource = std::function<bool(QStringList &cells)>;
-
 // The cells of one row of a long list, written into the document as they
 // are given, in column order (cells past the last column are left out,
 // missing ones are empty): a text, escaped as every cell is, or the bytes
@@ -75,6 +72,17 @@ private:
 };
 // The bytes a cell of `text` holds in the file.
 QByteArray ListCellBytes(const QString &text);
+
+// ListCellBytes of texts that many rows of a long list repeat (names,
+// currencies, states), each turned into bytes once and kept for the list's
+// life: the view stays valid as long as the cache.
+class TListCellBytesCache {
+public:
+    std::string_view operator()(const QString &text);
+
+private:
+    QHash<QString, QByteArray> m_bytes;
+};
 // The next row of a long list given cell by cell; false, and no cell, once
 // there is none.
 using TListCellSource = std::function<bool(TListCells &cells)>;
@@ -84,7 +92,7 @@ using TListCellSource = std::function<bool(TListCells &cells)>;
 // it for the spreadsheet program. Returns the full path; a file that cannot
 // be written throws FileError and the previous file stays as it was. The
 // document's own rows come first, then those `more` gives (`moreCount` of
-// them), each taken, written and let go: a long list is never held, neither
+// them, cell by cell), each taken, written and let go: a long list is never held, neither
 // as rows nor as bytes. Each row written is a step of `going` (of all the
 // rows' count), and one more once every row is written; stopped, nothing is
 // written or opened, the previous file stays as it was, and the path is
@@ -97,12 +105,8 @@ using TListCellSource = std::function<bool(TListCells &cells)>;
 // the file is whole (or the work stopped), before the program that opens
 // the file starts, so that it never stands over that program with a Cancel
 // that does nothing.
-QString SaveAndOpenListDocument(TListDocument &&doc, const QString &fileName,
-                                std::unique_ptr<UiProgress> progress = {}, const TListRowSource &more = {},
-                                int moreCount = 0);
-// The same with the further rows given cell by cell.
-QString SaveAndOpenListCells(TListDocument &&doc, const QString &fileName, std::unique_ptr<UiProgress> progress,
-                             const TListCellSource &more, int moreCount);
+QString SaveAndOpenListCells(TListDocument &&doc, const QString &fileName, std::unique_ptr<UiProgress> progress = {},
+                             const TListCellSource &more = {}, int moreCount = 0);
 
 // The database-wait cursor of the list exports: shown while a document is
 // built, back to normal before it is written or when building fails.

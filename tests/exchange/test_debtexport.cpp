@@ -10,6 +10,8 @@
 #include "debtlists.h"
 #include "exchangeextension.h"
 #include "gridexport.h"
+#include "encoding.h"
+#include "fakeui.h"
 
 #include "dmunit.h"
 #include "mainextension.h"
@@ -24,6 +26,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <atomic>
 #include <gtest/gtest.h>
 
@@ -202,6 +205,91 @@ TEST_F(DebtExportCellsPlain, LeaveZeroAmountsEmptyAndUseThePagesPrincipal)
     EXPECT_EQ(DebtExportCells(r, Language::English, kNow)[6], QString());
     r.Row.InPeriod = 3;
     EXPECT_EQ(DebtExportCells(r, Language::English, kNow)[6], QStringLiteral("in month"));
+}
+
+// The export writes its rows through TDebtCellWriter: the file must hold
+// the very bytes of the plain cells, whatever the texts and numbers.
+namespace {
+
+// The document's file, written in a scratch folder.
+QByteArray WrittenBytes(const std::function<QString()> &write)
+{
+    FakeUi opener;
+    QTemporaryDir folder;
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(folder.path());
+    const QString path = write();
+    QDir::setCurrent(previous);
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+TEST_F(DebtExportCellsPlain, TheWritersBytesAreThoseOfThePlainCells)
+{
+    std::vector<TDebtRecord> rows;
+    TDebtRecord quoted = Record(6, QDate(2026, 3, 1), QDate(2026, 3, 20), 1234.5);
+    quoted.Row.Description = EncodeStoredText(QStringLiteral("  Заём \"Ивану\" <b>&amp; ; , \t"));
+    quoted.Row.PercentDebt = 36.5;
+    quoted.Row.FineSum = 5;
+    quoted.ARTICLEDESC = QStringLiteral("<A&B> \"q\" 'x'");
+    quoted.PROJECTDESC = QStringLiteral("Проект; 1,2\tтаб");
+    quoted.ACCOUNTDESC = QStringLiteral("Счёт «Основной»");
+    // Characters no export writes.
+    quoted.CONTRAGENTDESC = QStringLiteral("a") + QChar(1) + QStringLiteral("b") + QChar(0xFFFE) + QStringLiteral("c");
+    rows.push_back(quoted);
+    TDebtRecord chain = Record(7, QDate(2026, 2, 1), QDate(2026, 4, 30), -1234567.891);
+    chain.Row.OperID = 5;
+    chain.Row.DebtState = 2;
+    chain.Row.InPeriod = 1;
+    chain.Row.PercentDebt = -0.004;
+    chain.Row.PaySum = 99999999999.99;
+    chain.Row.ReturnDate = QStringLiteral("20.03.2026");
+    chain.Row.Description = EncodeStoredText(QStringLiteral("остаток"));
+    chain.CURRDESC = QStringLiteral("€&");
+    chain.ARTICLEDESC = chain.PROJECTDESC = QStringLiteral("Одно имя");
+    rows.push_back(chain);
+    TDebtRecord nulls = Record(6, QDate(), QDate(), 9.99e14);
+    nulls.Row.DebtState = 0;
+    nulls.Row.InPeriod = 0;
+    nulls.Row.ReturnDate = QStringLiteral("не дата & <x>");
+    nulls.CURRDESC.clear();
+    rows.push_back(nulls);
+    TDebtRecord overdue = Record(6, QDate(999, 1, 2), kNow.date().addDays(-40), 0.5); // a year of three digits
+    overdue.Row.FineSum = 1e9;
+    overdue.Row.DebtState = 3;
+    overdue.Row.InPeriod = 3;
+    overdue.ARTICLEDESC = QStringLiteral("Одно имя");
+    rows.push_back(overdue);
+    rows.push_back(quoted); // the repeated texts again
+
+    const TChainDate chainDate = [](qint64 id) { return id == 5 ? QStringLiteral("01.02.2026") : QString(); };
+    for (const Language language : {Language::Russian, Language::English}) {
+        SCOPED_TRACE(language == Language::Russian ? "Russian" : "English");
+        const QByteArray plain = WrittenBytes([&] {
+            TListDocument doc = DebtExportDocument(language, {}, {}, kNow);
+            for (const TDebtRecord &r : rows)
+                doc.Rows.push_back(DebtExportCells(r, language, kNow, chainDate));
+            return SaveAndOpenListCells(std::move(doc), QStringLiteral("list.xls"));
+        });
+        const QByteArray written = WrittenBytes([&] {
+            TDebtCellWriter writer(language, kNow, chainDate);
+            size_t next = 0;
+            return SaveAndOpenListCells(DebtExportDocument(language, {}, {}, kNow), QStringLiteral("list.xls"), {},
+                                        [&](TListCells &cells) {
+                                            if (next == rows.size())
+                                                return false;
+                                            writer.Write(rows[next++], cells);
+                                            return true;
+                                        },
+                                        int(rows.size()));
+        });
+        ASSERT_FALSE(plain.isEmpty());
+        EXPECT_EQ(written, plain);
+        EXPECT_TRUE(plain.contains("&lt;A&amp;B&gt; &quot;q&quot;")) << "the fixture reaches the escaping";
+        EXPECT_TRUE(plain.contains("-1 234 567,89")) << "and negative amounts";
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -223,7 +223,7 @@ protected:
         std::vector<TJournalExportRow> rows;
         for (int i = 0; i < m.rowCount(); ++i)
             rows.push_back(PlainRow(m, i));
-        const QString plain = SaveAndOpenListDocument(
+        const QString plain = SaveAndOpenListCells(
             JournalExportDocument(InterfaceLanguage(), account, filter, rows, JournalExportCurrencies(filter),
                                   JournalTotalSums(1, account)),
             QStringLiteral("plain.xls"));

@@ -133,7 +133,7 @@ TEST(ListDocument, StreamedFileHoldsTheDocumentWithoutControlCharacters)
             doc.Rows.push_back({QStringLiteral("Оплата\x02 №%1\t<счет> & \"кавычки\"").arg(i)});
         return doc;
     };
-    const QString path = SaveAndOpenListDocument(build(), QStringLiteral("debt.xls"));
+    const QString path = SaveAndOpenListCells(build(), QStringLiteral("debt.xls"));
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray written = f.readAll();

@@ -147,7 +147,7 @@ QStringList WrittenListLines(TListDocument &&doc)
     QTemporaryDir folder;
     const QString previous = QDir::currentPath();
     QDir::setCurrent(folder.path());
-    const QString path = SaveAndOpenListDocument(std::move(doc), QStringLiteral("list.xls"));
+    const QString path = SaveAndOpenListCells(std::move(doc), QStringLiteral("list.xls"));
     QDir::setCurrent(previous);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))

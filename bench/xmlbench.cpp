@@ -16,6 +16,7 @@
 #include "dialect.h"
 #include "dmunit.h"
 #include "frmexport.h"
+#include "gridview.h"
 #include "dateedit.h"
 #include "textutil.h"
 #include "programstate.h"
@@ -24,7 +25,6 @@
 
 #include <QApplication>
 #include <QLineEdit>
-#include <QListView>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -523,6 +523,7 @@ int main(int argc, char **argv)
         ResetPeakRss();
         double fillMs = 0, exportMs = 0;
         int listed = 0;
+        long filledMb = 0, tickedMb = 0, exportedMb = 0;
         {
             TExportForm form;
             form.edtDateFrom->setText(DateText(kFrom));
@@ -533,15 +534,21 @@ int main(int argc, char **argv)
             QCoreApplication::processEvents();
             fillMs = TimeMs([&] { form.FillOperations(); });
             listed = form.OperationCount();
+            form.CheckListBoxOperations->grab();
+            filledMb = StatusMb("VmRSS:");
             form.btnCheckAllClick();
             form.CheckListBoxOperations->grab();
-            form.CheckListBoxOperations->scrollToBottom();
+            form.CheckListBoxOperations->ScrollToRow(listed - 1);
             form.CheckListBoxOperations->grab();
+            tickedMb = StatusMb("VmRSS:");
             exportMs = TimeMs([&] { form.btnExportClick(); });
+            exportedMb = StatusMb("VmRSS:");
         }
         std::printf("  export window: %d rows listed in %.1f ms, exported in %.1f ms; resident before %ld MB, "
                     "peak %ld MB, %ld MB above\n",
                     listed, fillMs, exportMs, windowIdleMb, StatusMb("VmHWM:"), StatusMb("VmHWM:") - windowIdleMb);
+        std::printf("  export window resident: %ld MB filled, %ld MB all ticked, %ld MB exported\n", filledMb,
+                    tickedMb, exportedMb);
     }
 
     TExportCandidates list;

@@ -506,3 +506,10 @@ QString WriteExchangeFile(const QString &folder, const QDate &from, const QDate 
                        },
                        day, going, int(sortedIds.size()));
 }
+
+QString WriteExchangeFile(const QString &folder, const QDate &from, const QDate &to, qint64 accountId,
+                          const TExportChoice &choice, const QDate &day, const TProgressStep &going)
+{
+    return WriteChosen(folder, from, to, accountId, [&choice](qint64 id) { return choice.chosen(id); }, day, going,
+                       choice.Count);
+}

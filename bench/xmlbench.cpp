@@ -4,7 +4,8 @@
 // into a fresh database (a prepared insert loop of the same rows).
 // Also the export's peak resident memory above the program's size before it
 // (the peak is reset first, so the candidate list does not count), and the
-// export window's: its list filled, every row ticked and the file written.
+// export window's: its list filled, every row ticked and the file written,
+// with the resident size after each of the three.
 // Built by the normal build, never run by the tests.
 //
 //   xmlbench [--rows N] [--kind sqlite|firebird] [--db FILE] [--reuse] [--repeat R] [--import 0]
@@ -558,20 +559,17 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "candidate count %zu differs from the raw %lld\n", list.size(), rawRows);
     Row("export: candidate list", qint64(list.size()), candidates, leastCandidates, "raw SELECT of the keys");
 
-    // The chosen keys as the export window hands them over: in ascending order.
-    std::vector<qint32> ids;
-    ids.reserve(list.size());
-    for (size_t i = 0; i < list.size(); ++i)
-        ids.push_back(qint32(list.id(i)));
-    std::sort(ids.begin(), ids.end());
+    // Every row chosen, as the export window hands it over after "Check all":
+    // no key is copied.
+    const TExportChoice chosen{.AllBut = true, .Keys = {}, .HighestListed = list.highestId(), .Count = int(list.size())};
     list.clear();
     QString path;
     const long idleMb = StatusMb("VmRSS:");
     ResetPeakRss();
-    path = WriteExchangeFile(folder, kFrom, kTo, -1, ids);
+    path = WriteExchangeFile(folder, kFrom, kTo, -1, chosen);
     const long peakMb = StatusMb("VmHWM:");
     BenchCaptureSql(true);
-    const Counted exported = Measure([&] { path = WriteExchangeFile(folder, kFrom, kTo, -1, ids); });
+    const Counted exported = Measure([&] { path = WriteExchangeFile(folder, kFrom, kTo, -1, chosen); });
     BenchCaptureSql(false);
     QByteArray bytes;
     {
@@ -580,9 +578,9 @@ int main(int argc, char **argv)
         bytes = f.readAll();
     }
     // The yardstick reads the rows the program wrote: every one chosen.
-    if (const qsizetype written = bytes.count("\n    <RECORD "); written != qsizetype(ids.size()) || rawRows != written)
-        std::printf("!! the file holds %lld records, %zu were chosen, the least SQL read %lld rows\n",
-                    qlonglong(written), ids.size(), rawRows);
+    if (const qsizetype written = bytes.count("\n    <RECORD "); written != chosen.Count || rawRows != written)
+        std::printf("!! the file holds %lld records, %d were chosen, the least SQL read %lld rows\n",
+                    qlonglong(written), chosen.Count, rawRows);
     QString leastRecordSql;
     const double leastRecords = RawRecords(raw, b.Server, leastRecordSql);
     std::printf("  least SQL of the records: %s\n", qPrintable(leastRecordSql));
@@ -606,7 +604,7 @@ int main(int argc, char **argv)
     std::printf("  the program's statements:\n");
     PrintProgramPlans(raw);
     const double leastWrite = StreamSameBytes(path, g_repeats);
-    Row("export: records and file", qint64(ids.size()), exported, leastRecords + leastWrite,
+    Row("export: records and file", qint64(chosen.Count), exported, leastRecords + leastWrite,
         "raw SELECT + writing the bytes");
     // The bytes above are the program's own text: the least SQL neither
     // formats a value nor looks a name up. The export's bound is against
@@ -615,15 +613,13 @@ int main(int argc, char **argv)
     QString plainSql;
     const Counted leastReadWrite =
         RawReadAndWrite(raw, b.Server, QDir(folder).filePath(QStringLiteral("plain.xml")), plainBytes, plainSql);
-    Row("export: records and file", qint64(ids.size()), exported, leastReadWrite.ms, "reading and writing the values",
+    Row("export: records and file", qint64(chosen.Count), exported, leastReadWrite.ms, "reading and writing the values",
         leastReadWrite.cpu);
     std::printf("  reading and writing the values: %.1f MB, the rows read by: %s\n", plainBytes / 1e6,
                 qPrintable(plainSql));
     std::printf("  file: %.1f MB (raw SELECT %.1f ms, writing %.1f ms)\n", bytes.size() / 1e6, leastRecords, leastWrite);
     std::printf("  export memory: %ld MB resident before, peak %ld MB, %ld MB above\n", idleMb, peakMb,
                 peakMb - idleMb);
-    ids.clear();
-    ids.shrink_to_fit();
 
     rawDb.reset();
     FreeDataModule();

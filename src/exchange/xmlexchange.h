@@ -130,18 +130,6 @@ private:
     mutable quint64 m_clock = 0;
 };
 
-// Writes the records of the chosen operations among the candidates into
-// the day's file of the folder (replacing it), each record as it is read.
-// The chosen keys come in ascending order (a million of them take a few MB
-// this way). Returns the path; a file that cannot be written throws
-// FileError and leaves the old file as it was. Each record written is a step
-// of `going` (of the chosen keys' count); stopped, nothing is written, the
-// old file stays as it was, and the path is empty. The keys are held as the
-// export window holds them, 4 bytes each.
-QString WriteExchangeFile(const QString &folder, const QDate &from, const QDate &to, qint64 accountId,
-                          const std::vector<qint32> &sortedIds, const QDate &day = QDate::currentDate(),
-                          const TProgressStep &going = {});
-
 // The operations ticked in a list of candidates, however many: every listed
 // one but the keys given (after "Check all"), or those keys alone. Ticking
 // all of a million rows hands over only the few left out, and the export
@@ -160,7 +148,12 @@ struct TExportChoice {
     }
 };
 
-// The same file of the operations chosen so (WriteExchangeFile above).
+// Writes the records of the chosen operations among the candidates into
+// the day's file of the folder (replacing it), each record as it is read.
+// Returns the path; a file that cannot be written throws FileError and
+// leaves the old file as it was. Each record written is a step of `going`
+// (of the choice's Count); stopped, nothing is written, the old file stays
+// as it was, and the path is empty.
 QString WriteExchangeFile(const QString &folder, const QDate &from, const QDate &to, qint64 accountId,
                           const TExportChoice &choice, const QDate &day = QDate::currentDate(),
                           const TProgressStep &going = {});

@@ -184,7 +184,7 @@ TEST_P(XmlReference, VariedFixtureWritesTheKeptFile)
     }
 
     // The window's file, written a record at a time, holds the same bytes.
-    const QString path = WriteExchangeFile(TestTempDir(), from, to, -1, SortedIds(ids), QDate(2026, 12, 13));
+    const QString path = WriteExchangeFile(TestTempDir(), from, to, -1, ChosenIds(ids), QDate(2026, 12, 13));
     EXPECT_TRUE(path.endsWith(QStringLiteral("/export13.12.2026.xml")));
     QFile written(path);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));

@@ -4,7 +4,8 @@
 // into a fresh database (a prepared insert loop of the same rows).
 // Also the export's peak resident memory above the program's size before it
 // (the peak is reset first, so the candidate list does not count), and the
-// export window's: its list filled, every row ticked and the file written.
+// export window's: its list filled, every row ticked and the file written,
+// with the resident size after each of the three.
 // Built by the normal build, never run by the tests.
 //
 //   xmlbench [--rows N] [--kind sqlite|firebird] [--db FILE] [--reuse] [--repeat R] [--import 0]
@@ -16,6 +17,7 @@
 #include "dialect.h"
 #include "dmunit.h"
 #include "frmexport.h"
+#include "gridview.h"
 #include "dateedit.h"
 #include "textutil.h"
 #include "programstate.h"
@@ -24,7 +26,6 @@
 
 #include <QApplication>
 #include <QLineEdit>
-#include <QListView>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -523,6 +524,7 @@ int main(int argc, char **argv)
         ResetPeakRss();
         double fillMs = 0, exportMs = 0;
         int listed = 0;
+        long filledMb = 0, tickedMb = 0, exportedMb = 0;
         {
             TExportForm form;
             form.edtDateFrom->setText(DateText(kFrom));
@@ -533,15 +535,21 @@ int main(int argc, char **argv)
             QCoreApplication::processEvents();
             fillMs = TimeMs([&] { form.FillOperations(); });
             listed = form.OperationCount();
+            form.CheckListBoxOperations->grab();
+            filledMb = StatusMb("VmRSS:");
             form.btnCheckAllClick();
             form.CheckListBoxOperations->grab();
-            form.CheckListBoxOperations->scrollToBottom();
+            form.CheckListBoxOperations->ScrollToRow(listed - 1);
             form.CheckListBoxOperations->grab();
+            tickedMb = StatusMb("VmRSS:");
             exportMs = TimeMs([&] { form.btnExportClick(); });
+            exportedMb = StatusMb("VmRSS:");
         }
         std::printf("  export window: %d rows listed in %.1f ms, exported in %.1f ms; resident before %ld MB, "
                     "peak %ld MB, %ld MB above\n",
                     listed, fillMs, exportMs, windowIdleMb, StatusMb("VmHWM:"), StatusMb("VmHWM:") - windowIdleMb);
+        std::printf("  export window resident: %ld MB filled, %ld MB all ticked, %ld MB exported\n", filledMb,
+                    tickedMb, exportedMb);
     }
 
     TExportCandidates list;
@@ -551,20 +559,17 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "candidate count %zu differs from the raw %lld\n", list.size(), rawRows);
     Row("export: candidate list", qint64(list.size()), candidates, leastCandidates, "raw SELECT of the keys");
 
-    // The chosen keys as the export window hands them over: in ascending order.
-    std::vector<qint32> ids;
-    ids.reserve(list.size());
-    for (size_t i = 0; i < list.size(); ++i)
-        ids.push_back(qint32(list.id(i)));
-    std::sort(ids.begin(), ids.end());
+    // Every row chosen, as the export window hands it over after "Check all":
+    // no key is copied.
+    const TExportChoice chosen{.AllBut = true, .Keys = {}, .HighestListed = list.highestId(), .Count = int(list.size())};
     list.clear();
     QString path;
     const long idleMb = StatusMb("VmRSS:");
     ResetPeakRss();
-    path = WriteExchangeFile(folder, kFrom, kTo, -1, ids);
+    path = WriteExchangeFile(folder, kFrom, kTo, -1, chosen);
     const long peakMb = StatusMb("VmHWM:");
     BenchCaptureSql(true);
-    const Counted exported = Measure([&] { path = WriteExchangeFile(folder, kFrom, kTo, -1, ids); });
+    const Counted exported = Measure([&] { path = WriteExchangeFile(folder, kFrom, kTo, -1, chosen); });
     BenchCaptureSql(false);
     QByteArray bytes;
     {
@@ -573,9 +578,9 @@ int main(int argc, char **argv)
         bytes = f.readAll();
     }
     // The yardstick reads the rows the program wrote: every one chosen.
-    if (const qsizetype written = bytes.count("\n    <RECORD "); written != qsizetype(ids.size()) || rawRows != written)
-        std::printf("!! the file holds %lld records, %zu were chosen, the least SQL read %lld rows\n",
-                    qlonglong(written), ids.size(), rawRows);
+    if (const qsizetype written = bytes.count("\n    <RECORD "); written != chosen.Count || rawRows != written)
+        std::printf("!! the file holds %lld records, %d were chosen, the least SQL read %lld rows\n",
+                    qlonglong(written), chosen.Count, rawRows);
     QString leastRecordSql;
     const double leastRecords = RawRecords(raw, b.Server, leastRecordSql);
     std::printf("  least SQL of the records: %s\n", qPrintable(leastRecordSql));
@@ -599,7 +604,7 @@ int main(int argc, char **argv)
     std::printf("  the program's statements:\n");
     PrintProgramPlans(raw);
     const double leastWrite = StreamSameBytes(path, g_repeats);
-    Row("export: records and file", qint64(ids.size()), exported, leastRecords + leastWrite,
+    Row("export: records and file", qint64(chosen.Count), exported, leastRecords + leastWrite,
         "raw SELECT + writing the bytes");
     // The bytes above are the program's own text: the least SQL neither
     // formats a value nor looks a name up. The export's bound is against
@@ -608,15 +613,13 @@ int main(int argc, char **argv)
     QString plainSql;
     const Counted leastReadWrite =
         RawReadAndWrite(raw, b.Server, QDir(folder).filePath(QStringLiteral("plain.xml")), plainBytes, plainSql);
-    Row("export: records and file", qint64(ids.size()), exported, leastReadWrite.ms, "reading and writing the values",
+    Row("export: records and file", qint64(chosen.Count), exported, leastReadWrite.ms, "reading and writing the values",
         leastReadWrite.cpu);
     std::printf("  reading and writing the values: %.1f MB, the rows read by: %s\n", plainBytes / 1e6,
                 qPrintable(plainSql));
     std::printf("  file: %.1f MB (raw SELECT %.1f ms, writing %.1f ms)\n", bytes.size() / 1e6, leastRecords, leastWrite);
     std::printf("  export memory: %ld MB resident before, peak %ld MB, %ld MB above\n", idleMb, peakMb,
                 peakMb - idleMb);
-    ids.clear();
-    ids.shrink_to_fit();
 
     rawDb.reset();
     FreeDataModule();

@@ -1,6 +1,8 @@
 #include "frmexport.h"
 
 #include "errormessage.h"
+#include "gridview.h"
+#include "mainpage.h"
 #include "dateedit.h"
 #include "dberror.h"
 #include "dmunit.h"
@@ -21,8 +23,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QAbstractListModel>
-#include <QListView>
+#include <QHeaderView>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -66,9 +67,9 @@ QPushButton *RowButton(const QString &name, const QString &text, QWidget *parent
 // The export window's list: the candidates' keys, and the ticks as the
 // rows that differ from one state for all (after "Check all", none do), so
 // that ticking a million rows holds nothing per row.
-class TExportCandidateModel : public QAbstractListModel {
+class TExportCandidateModel : public TGridModel {
 public:
-    using QAbstractListModel::QAbstractListModel;
+    using TGridModel::TGridModel;
 
     void fill(const QDate &from, const QDate &to, qint64 accountId)
     {
@@ -94,7 +95,7 @@ public:
     {
         resetTicks(ticked);
         if (m_list.size() > 0)
-            emit dataChanged(index(0), index(rowCount() - 1), {Qt::CheckStateRole});
+            emit dataChanged(index(0, 0), index(rowCount() - 1, 0), {Qt::CheckStateRole});
     }
     void tick(int row, bool ticked)
     {
@@ -102,25 +103,22 @@ public:
             m_differing.insert(row);
         else
             m_differing.erase(row);
-        emit dataChanged(index(row), index(row), {Qt::CheckStateRole});
+        emit dataChanged(index(row, 0), index(row, 0), {Qt::CheckStateRole});
     }
     bool isTicked(int row) const { return m_allTicked != (m_differing.count(row) > 0); }
-    // The keys of the ticked rows, ascending.
-    std::vector<qint32> tickedKeys() const
+    // The ticked operations as the rows that differ: their keys, bounded
+    // by what the user ticked or left out one by one.
+    TExportChoice choice() const
     {
-        std::vector<qint32> keys;
-        if (m_allTicked) {
-            keys.reserve(m_list.size() - m_differing.size());
-            for (size_t i = 0; i < m_list.size(); ++i)
-                if (!m_differing.count(int(i)))
-                    keys.push_back(qint32(m_list.id(i)));
-        } else {
-            keys.reserve(m_differing.size());
-            for (const int row : m_differing)
-                keys.push_back(qint32(m_list.id(size_t(row))));
-        }
-        std::sort(keys.begin(), keys.end());
-        return keys;
+        TExportChoice c;
+        c.AllBut = m_allTicked;
+        c.Keys.reserve(m_differing.size());
+        for (const int row : m_differing)
+            c.Keys.push_back(qint32(m_list.id(size_t(row))));
+        std::sort(c.Keys.begin(), c.Keys.end());
+        c.HighestListed = m_list.highestId();
+        c.Count = int(m_allTicked ? m_list.size() - m_differing.size() : m_differing.size());
+        return c;
     }
     bool anyTicked() const { return m_allTicked ? m_differing.size() < m_list.size() : !m_differing.empty(); }
 
@@ -128,6 +126,8 @@ public:
     {
         return parent.isValid() ? 0 : int(m_list.size());
     }
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override { return parent.isValid() ? 0 : 1; }
+    QVariant headerData(int, Qt::Orientation, int) const override { return {}; }
     QVariant data(const QModelIndex &index, int role) const override
     {
         if (!index.isValid() || size_t(index.row()) >= m_list.size())
@@ -142,15 +142,27 @@ public:
     }
     bool setData(const QModelIndex &index, const QVariant &value, int role) override
     {
-        if (role != Qt::CheckStateRole || !index.isValid())
+        if (role != Qt::CheckStateRole || !index.isValid() || size_t(index.row()) >= m_list.size())
             return false;
         tick(index.row(), value.toInt() == Qt::Checked);
         return true;
     }
     Qt::ItemFlags flags(const QModelIndex &index) const override
     {
-        return QAbstractListModel::flags(index) | Qt::ItemIsUserCheckable;
+        return QAbstractTableModel::flags(index) | Qt::ItemIsUserCheckable;
     }
+    qint64 IdAt(int row) const override
+    {
+        return row >= 0 && size_t(row) < m_list.size() ? m_list.id(size_t(row)) : 0;
+    }
+    int RowOfId(qint64 id) const override
+    {
+        for (size_t i = 0; i < m_list.size(); ++i)
+            if (m_list.id(i) == id)
+                return int(i);
+        return -1;
+    }
+    QVariant Cell(int row, const TGridColumn &, int role) const override { return data(index(row, 0), role); }
 
 private:
     void resetTicks(bool ticked)
@@ -191,11 +203,23 @@ TExportForm::TExportForm(QWidget *parent) : QDialog(parent)
     edtPath->setObjectName(QStringLiteral("edtPath"));
     edtPath->setEnabled(false);
     btnRef = SmallButton(QStringLiteral("btnRef"), QStringLiteral("..."), this);
-    CheckListBoxOperations = new QListView(this);
+    // A list view lays out every row it is given; the grid view holds the
+    // rows in sight, whatever the number of operations.
+    CheckListBoxOperations = new TGridView(this);
     CheckListBoxOperations->setObjectName(QStringLiteral("CheckListBoxOperations"));
-    CheckListBoxOperations->setUniformItemSizes(true);
+    CheckListBoxOperations->horizontalHeader()->hide();
+    CheckListBoxOperations->horizontalHeader()->setStretchLastSection(true);
+    CheckListBoxOperations->verticalHeader()->hide();
+    CheckListBoxOperations->verticalHeader()->setMinimumSectionSize(1);
+    CheckListBoxOperations->verticalHeader()->setDefaultSectionSize(CheckListBoxOperations->fontMetrics().height() + 4);
+    CheckListBoxOperations->setShowGrid(false);
+    CheckListBoxOperations->setWordWrap(false);
+    CheckListBoxOperations->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    CheckListBoxOperations->setSelectionBehavior(QAbstractItemView::SelectRows);
+    CheckListBoxOperations->setSelectionMode(QAbstractItemView::SingleSelection);
+    CheckListBoxOperations->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_operations = new TExportCandidateModel(this);
-    CheckListBoxOperations->setModel(m_operations);
+    CheckListBoxOperations->SetRows(m_operations);
     CheckListBoxOperations->setFixedSize(639, 392);
 
     ActionFillOperationList = new QAction(dm->ImageList.icon(36), QStringLiteral("Заполнить список"), this);
@@ -386,10 +410,10 @@ void TExportForm::btnExportClick()
     const bool written = RunBusy([&] {
         QDate from, to;
         ReadPeriod(from, to);
-        const std::vector<qint32> ids = m_operations->tickedKeys();
+        const TExportChoice chosen = m_operations->choice();
         const std::unique_ptr<UiProgress> progress =
             ui().progress(this, UiText(QStringLiteral("Экспорт операций в XML…"), QStringLiteral("Exporting the operations to XML…")));
-        path = WriteExchangeFile(QDir::fromNativeSeparators(edtPath->text()), from, to, ChosenAccount(), ids,
+        path = WriteExchangeFile(QDir::fromNativeSeparators(edtPath->text()), from, to, ChosenAccount(), chosen,
                                  QDate::currentDate(), progress->steps());
     });
     // Stopped: the file that was there stays, and nothing is said.

@@ -7,11 +7,11 @@ class QAction;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QListView;
 class TExportCandidateModel;
 class QPushButton;
 class QToolButton;
 class TDateEdit;
+class TGridView;
 
 class TExportForm : public QDialog {
     Q_OBJECT
@@ -35,8 +35,10 @@ public:
     QComboBox *cmbAccounts;
     QToolButton *btnRef1, *btnNull, *btnRef;
     QLineEdit *edtPath;
-    // A view over the candidates' keys; a row's text is read when it is shown.
-    QListView *CheckListBoxOperations;
+    // The rows in sight of the candidates' keys; a row's text is read when
+    // it is shown. Its list is Rows(); a click on a row's box or Space on
+    // the current row ticks or unticks it.
+    TGridView *CheckListBoxOperations;
     int OperationCount() const;
     QAction *ActionFillOperationList;
     QPushButton *btnFill, *btnCheckAll, *btnUnCheckAll, *btnExport, *btnClose;

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <vector>
@@ -104,6 +105,9 @@ public:
     void clear();
     size_t size() const { return m_ids.size(); }
     qint64 id(size_t row) const { return m_ids[row]; }
+    // The highest key listed (0 for none): operations booked since the
+    // list was read have higher ones.
+    qint64 highestId() const { return m_highestId; }
     // "dd.MM.yyyy description, счет: account", at most 255 bytes; empty for
     // a row deleted since the read.
     QString text(size_t row) const;
@@ -121,20 +125,37 @@ private:
     // The keys alone, in the file's order: 4 bytes a row. The texts of the
     // rows in sight are read by key, a few batches kept.
     std::vector<qint32> m_ids;
+    qint32 m_highestId = 0;
     mutable std::vector<std::pair<size_t, Batch>> m_batches;
     mutable quint64 m_clock = 0;
 };
 
+// The operations ticked in a list of candidates, however many: every listed
+// one but the keys given (after "Check all"), or those keys alone. Ticking
+// all of a million rows hands over only the few left out, and the export
+// walks the candidates' own read instead of a copy of every key.
+struct TExportChoice {
+    bool AllBut = false;
+    std::vector<qint32> Keys; // ascending
+    // The list's highest key: an operation booked after the list was read
+    // was never offered, so "all" leaves it out.
+    qint64 HighestListed = 0;
+    int Count = 0; // operations chosen
+    bool chosen(qint64 id) const
+    {
+        const bool named = id == qint32(id) && std::binary_search(Keys.begin(), Keys.end(), qint32(id));
+        return AllBut ? id <= HighestListed && !named : named;
+    }
+};
+
 // Writes the records of the chosen operations among the candidates into
 // the day's file of the folder (replacing it), each record as it is read.
-// The chosen keys come in ascending order (a million of them take a few MB
-// this way). Returns the path; a file that cannot be written throws
-// FileError and leaves the old file as it was. Each record written is a step
-// of `going` (of the chosen keys' count); stopped, nothing is written, the
-// old file stays as it was, and the path is empty. The keys are held as the
-// export window holds them, 4 bytes each.
+// Returns the path; a file that cannot be written throws FileError and
+// leaves the old file as it was. Each record written is a step of `going`
+// (of the choice's Count); stopped, nothing is written, the old file stays
+// as it was, and the path is empty.
 QString WriteExchangeFile(const QString &folder, const QDate &from, const QDate &to, qint64 accountId,
-                          const std::vector<qint32> &sortedIds, const QDate &day = QDate::currentDate(),
+                          const TExportChoice &choice, const QDate &day = QDate::currentDate(),
                           const TProgressStep &going = {});
 
 // ---- import ---------------------------------------------------------------

@@ -122,8 +122,10 @@ void TExportCandidates::read(const QDate &from, const QDate &to, qint64 accountI
     Statement st(conn(), QStringLiteral("SELECT OPERATION.ID FROM OPERATION ") +
                              Conditions(accountId > 0, ExportIndexes(from, to)));
     RunExport(st, from, to, accountId);
-    while (st.next())
+    while (st.next()) {
         m_ids.push_back(qint32(st.row().toInt(0)));
+        m_highestId = std::max(m_highestId, m_ids.back());
+    }
     m_ids.shrink_to_fit();
 }
 

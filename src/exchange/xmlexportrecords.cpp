@@ -498,11 +498,8 @@ QString WriteChosen(const QString &folder, const QDate &from, const QDate &to, q
 } // namespace
 
 QString WriteExchangeFile(const QString &folder, const QDate &from, const QDate &to, qint64 accountId,
-                          const std::vector<qint32> &sortedIds, const QDate &day, const TProgressStep &going)
+                          const TExportChoice &choice, const QDate &day, const TProgressStep &going)
 {
-    return WriteChosen(folder, from, to, accountId,
-                       [&sortedIds](qint64 id) {
-                           return id == qint32(id) && std::binary_search(sortedIds.begin(), sortedIds.end(), qint32(id));
-                       },
-                       day, going, int(sortedIds.size()));
+    return WriteChosen(folder, from, to, accountId, [&choice](qint64 id) { return choice.chosen(id); }, day, going,
+                       choice.Count);
 }

@@ -24,6 +24,20 @@ QVariant TGridWindow::data(const QModelIndex &index, int role) const
     return m_rows->data(m_rows->index(m_top + index.row(), index.column()), role);
 }
 
+Qt::ItemFlags TGridWindow::flags(const QModelIndex &index) const
+{
+    if (!m_rows || !index.isValid())
+        return QAbstractTableModel::flags(index);
+    return m_rows->flags(m_rows->index(m_top + index.row(), index.column()));
+}
+
+bool TGridWindow::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (!m_rows || !index.isValid())
+        return false;
+    return m_rows->setData(m_rows->index(m_top + index.row(), index.column()), value, role);
+}
+
 QVariant TGridWindow::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (!m_rows || orientation != Qt::Horizontal)
@@ -284,7 +298,10 @@ QModelIndex TGridView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifie
             return {};
         column = to.column();
         row = TopRow() + to.row();
-        if ((cursorAction == MoveHome || cursorAction == MoveEnd) && (modifiers & Qt::ControlModifier))
+        // A row of one cell has no first or last cell to go to: Home and End
+        // then take the first and last row, as in a list.
+        if ((cursorAction == MoveHome || cursorAction == MoveEnd) &&
+            ((modifiers & Qt::ControlModifier) || m_window->columnCount() == 1))
             row = cursorAction == MoveHome ? 0 : n - 1;
         break;
     }

@@ -208,7 +208,7 @@ TEST_F(DatabaseFileFailure, TheImportDoesNotBlameItsFirstRecordForTheFile)
                                    "PROJECTID, CONTRAGENTID, CURRTOID, SUMTO, RATETO, PLAN, ISCOMMISSION, OUSERID, "
                                    "EDITOUSERID) VALUES (1, '2026-03-05', '', 1, 1, 1, 1, 1, 100, 1, 0, 0, 1, 1)")
             .execInsert("OPERATION");
-    const QString file = WriteExchangeFile(dir.path(), QDate(2026, 3, 5), QDate(2026, 3, 5), 0, std::vector<qint32>{qint32(id)});
+    const QString file = WriteExchangeFile(dir.path(), QDate(2026, 3, 5), QDate(2026, 3, 5), 0, TExportChoice{.AllBut = false, .Keys = {qint32(id)}, .HighestListed = 0, .Count = 1});
     {
         QFile written(file);
         ASSERT_TRUE(written.open(QIODevice::ReadOnly));

@@ -9,6 +9,7 @@
 #include "frmimport.h"
 #include "frmmain.h"
 #include "frmreflist.h"
+#include "mainpage.h"
 #include "dateedit.h"
 #include "listdocument.h"
 #include "mainextension.h"
@@ -29,7 +30,10 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QAbstractItemModel>
-#include <QListView>
+#include <QHeaderView>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <atomic>
 
@@ -111,7 +115,7 @@ TEST_F(ExportWindow, ChecksThenWritesTheTickedOperations)
     w.btnExportClick();
     w.FillOperations();
     ASSERT_EQ(w.OperationCount(), 2);
-    const QAbstractItemModel *shown = w.CheckListBoxOperations->model();
+    const QAbstractItemModel *shown = w.CheckListBoxOperations->Rows();
     EXPECT_EQ(shown->index(0, 0).data().toString(), QStringLiteral("05.03.2026 Первая, счет: Основной счет"));
     // Changing a date empties the list.
     w.edtDateTo->setText(QStringLiteral("30.03.2026"));
@@ -134,8 +138,8 @@ TEST_F(ExportWindow, ChecksThenWritesTheTickedOperations)
     w.FillOperations();
     ASSERT_EQ(w.OperationCount(), 3);
     w.btnCheckAllClick();
-    EXPECT_EQ(TickedItemIds(*w.CheckListBoxOperations->model()), (QList<qint64>{a, other, b}));
-    QAbstractItemModel *list = w.CheckListBoxOperations->model();
+    EXPECT_EQ(TickedItemIds(*w.CheckListBoxOperations->Rows()), (QList<qint64>{a, other, b}));
+    QAbstractItemModel *list = w.CheckListBoxOperations->Rows();
     ASSERT_TRUE(list->setData(list->index(1, 0), Qt::Unchecked, Qt::CheckStateRole));
     EXPECT_EQ(TickedItemIds(*list), (QList<qint64>{a, b}));
     w.btnExportClick();
@@ -170,7 +174,7 @@ TEST_F(ExportWindow, LongListShowsEachRowAndExportsTheTicksAfterCheckAll)
     w.edtDateTo->setText(DateText(first.addDays(n / 20)));
     w.FillOperations();
     ASSERT_EQ(w.OperationCount(), n);
-    QAbstractItemModel *list = w.CheckListBoxOperations->model();
+    QAbstractItemModel *list = w.CheckListBoxOperations->Rows();
     for (const int row : {0, 127, 128, 255, 299, 5})
         EXPECT_EQ(list->index(row, 0).data().toString(),
                   QStringLiteral("%1 Строка %2, счет: Основной счет").arg(DateText(first.addDays(row / 20))).arg(row))
@@ -205,6 +209,98 @@ TEST_F(ExportWindow, LongListShowsEachRowAndExportsTheTicksAfterCheckAll)
     // A new fill starts with nothing ticked.
     w.FillOperations();
     EXPECT_TRUE(TickedItemIds(*list).isEmpty());
+}
+
+// The list of a long period holds the rows in sight; the keys move over
+// the whole list, Space ticks or unticks the current row and a click on a
+// row's box ticks that row, after "Check all" too.
+TEST_F(ExportWindow, KeysSpaceAndClicksTickRowsOfTheWholeList)
+{
+    FakeUi fake;
+    const int n = 400;
+    const QDate first(2026, 2, 1);
+    std::vector<qint64> ids;
+    {
+        Transaction tr(conn());
+        for (int i = 0; i < n; ++i)
+            ids.push_back(AddOperation(1, first.addDays(i / 20), 1, QStringLiteral("Строка %1").arg(i)));
+        tr.commit();
+    }
+    TExportForm w;
+    w.edtDateFrom->setText(DateText(first));
+    w.edtDateTo->setText(DateText(first.addDays(n / 20)));
+    w.show();
+    w.FillOperations();
+    ASSERT_EQ(w.OperationCount(), n);
+    TGridView *view = w.CheckListBoxOperations;
+    QAbstractItemModel *list = view->Rows();
+    EXPECT_LE(view->model()->rowCount(), 40) << "the view holds rows out of sight";
+    view->setFocus();
+    auto ticked = [&] {
+        std::vector<int> rows;
+        for (int r = 0; r < n; ++r)
+            if (list->index(r, 0).data(Qt::CheckStateRole).toInt() == Qt::Checked)
+                rows.push_back(r);
+        return rows;
+    };
+    // Page Down from the first row lands on the row a viewport's height
+    // below its bottom.
+    const int h = view->verticalHeader()->defaultSectionSize();
+    const int page = (view->viewport()->height() + h - 1) / h;
+    ASSERT_GT(page, 5);
+    struct Step {
+        const char *what;
+        std::vector<int> keys;
+        int current;
+        std::vector<int> ticked;
+    };
+    const Step steps[] = {
+        {"Down makes the first row current", {Qt::Key_Down}, 0, {}},
+        {"Space ticks it", {Qt::Key_Space}, 0, {0}},
+        {"End and Space tick the last row", {Qt::Key_End, Qt::Key_Space}, n - 1, {0, n - 1}},
+        {"Up", {Qt::Key_Up, Qt::Key_Space}, n - 2, {0, n - 2, n - 1}},
+        {"Space again unticks", {Qt::Key_Space}, n - 2, {0, n - 1}},
+        {"Home and Space untick the first row", {Qt::Key_Home, Qt::Key_Space}, 0, {n - 1}},
+        {"Page Down", {Qt::Key_PageDown, Qt::Key_Space}, page, {page, n - 1}},
+        {"Page Up", {Qt::Key_PageUp, Qt::Key_Up, Qt::Key_Space}, 0, {0, page, n - 1}},
+    };
+    for (const Step &step : steps) {
+        for (const int key : step.keys)
+            QTest::keyClick(view, Qt::Key(key));
+        EXPECT_EQ(view->CurrentRow(), step.current) << step.what;
+        EXPECT_EQ(ticked(), step.ticked) << step.what;
+    }
+
+    // A click on a row's box ticks that row; a click on its text makes it
+    // current and leaves its tick.
+    auto boxOf = [&](int row) {
+        QStyleOptionViewItem option;
+        option.initFrom(view);
+        option.rect = view->visualRect(view->CellOf(row, 0));
+        option.features |= QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+        option.text = list->index(row, 0).data().toString();
+        return view->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, view).center();
+    };
+    view->ScrollToRow(200, QAbstractItemView::PositionAtTop);
+    ASSERT_TRUE(view->CellOf(203, 0).isValid());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, boxOf(203));
+    EXPECT_EQ(ticked(), (std::vector<int>{0, page, 203, n - 1}));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->CellOf(205, 0)).center());
+    EXPECT_EQ(view->CurrentRow(), 205);
+    EXPECT_EQ(ticked(), (std::vector<int>{0, page, 203, n - 1}));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, boxOf(203));
+    EXPECT_EQ(ticked(), (std::vector<int>{0, page, n - 1}));
+
+    // After "Check all", Space and a click untick one row each.
+    w.btnCheckAllClick();
+    QTest::keyClick(view, Qt::Key_Space);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, boxOf(201));
+    std::vector<int> all;
+    for (int r = 0; r < n; ++r)
+        if (r != 201 && r != 205)
+            all.push_back(r);
+    EXPECT_EQ(ticked(), all);
+    EXPECT_EQ(view->CurrentRow(), 205);
 }
 
 TEST_F(ExportWindow, BadDateShowsTheErrorAndLeavesTheListEmpty)

@@ -436,13 +436,14 @@ TEST_F(ExportFiles, StoppedXmlExportLeavesThePreviousFileByteForByte)
     const QString path = ExchangeFileName(folder, day);
     TExportCandidates candidates;
     candidates.read(QDate(2000, 1, 1), QDate(2030, 1, 1), -1);
-    std::vector<qint32> ids;
+    TExportChoice ids;
     for (size_t i = 0; i < candidates.size(); ++i)
-        ids.push_back(candidates.id(i));
-    std::sort(ids.begin(), ids.end());
-    ASSERT_GT(ids.size(), 4u);
+        ids.Keys.push_back(qint32(candidates.id(i)));
+    std::sort(ids.Keys.begin(), ids.Keys.end());
+    ids.Count = int(ids.Keys.size());
+    ASSERT_GT(ids.Count, 4);
     const QByteArray previous("<previous/>\r\n");
-    for (const int at : {0, int(ids.size()) / 2, int(ids.size()) - 1}) {
+    for (const int at : {0, ids.Count / 2, ids.Count - 1}) {
         {
             QFile old(path);
             ASSERT_TRUE(old.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -452,7 +453,7 @@ TEST_F(ExportFiles, StoppedXmlExportLeavesThePreviousFileByteForByte)
         const QString written = WriteExchangeFile(folder, QDate(2000, 1, 1), QDate(2030, 1, 1), -1, ids, day,
                                                   [&](int done, int total) {
                                                       EXPECT_EQ(done, asked);
-                                                      EXPECT_EQ(total, int(ids.size()));
+                                                      EXPECT_EQ(total, ids.Count);
                                                       return asked++ < at;
                                                   });
         EXPECT_TRUE(written.isEmpty());

@@ -221,7 +221,7 @@ TEST_P(XmlDebts, ADescriptionWithControlCharactersGivesAWellFormedFile)
     v.rate = 1;
     InsertIncomeOutcome(OperIncome, 1, v);
 
-    const QString path = WriteExchangeFile(TestTempDir(), kFrom, kTo, -1, SortedIds(Candidates()), QDate(2026, 12, 13));
+    const QString path = WriteExchangeFile(TestTempDir(), kFrom, kTo, -1, ChosenIds(Candidates()), QDate(2026, 12, 13));
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray bytes = f.readAll();
@@ -306,7 +306,7 @@ TEST_P(XmlDebts, RemaindersArriveWithTheirMovesBound)
         ids.remove(st.toInt(QStringLiteral("ID")));
     }
     EXPECT_EQ(ExportFile(kFrom, kTo, -1, ids), file);
-    const QString path = WriteExchangeFile(TestTempDir(), kFrom, kTo, -1, SortedIds(ids), QDate(2026, 12, 14));
+    const QString path = WriteExchangeFile(TestTempDir(), kFrom, kTo, -1, ChosenIds(ids), QDate(2026, 12, 14));
 
     for (const TestKind kind : {TestKind::Desktop, TestKind::Server}) {
         SCOPED_TRACE(kind == TestKind::Server ? "into the server kind" : "into the desktop kind");

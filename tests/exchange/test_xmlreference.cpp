@@ -4,9 +4,14 @@
 // column, against the rows kept for each kind: a faster import must store
 // the same rows. Set TOBRIX_WRITE_REFERENCE=1 to write the kept files anew
 // after a deliberate change of the format or of what is stored.
+#include "checklist.h"
+#include "dateedit.h"
 #include "dbwatch.h"
 #include "dmunit.h"
 #include "encoding.h"
+#include "fakeui.h"
+#include "frmexport.h"
+#include "mainpage.h"
 #include "login.h"
 #include "programsettings.h"
 #include "programstate.h"
@@ -16,7 +21,9 @@
 #include "xmlexchange.h"
 #include "xmltestutil.h"
 
+#include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QSet>
 #include <gtest/gtest.h>
 
@@ -177,11 +184,78 @@ TEST_P(XmlReference, VariedFixtureWritesTheKeptFile)
     }
 
     // The window's file, written a record at a time, holds the same bytes.
-    const QString path = WriteExchangeFile(TestTempDir(), from, to, -1, SortedIds(ids), QDate(2026, 12, 13));
+    const QString path = WriteExchangeFile(TestTempDir(), from, to, -1, ChosenIds(ids), QDate(2026, 12, 13));
     EXPECT_TRUE(path.endsWith(QStringLiteral("/export13.12.2026.xml")));
     QFile written(path);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_EQ(written.readAll(), kept);
+}
+
+// The window hands its ticks to the export as the rows that differ from
+// "Check all" or from none: the file holds the same bytes as one written
+// from the ticked rows' own keys, for one account or all, and an operation
+// booked after the list was read is not among "all".
+TEST_P(XmlReference, TheWindowsTicksWriteTheFileOfTheirKeys)
+{
+    BuildFixture();
+    FakeUi fake;
+    const QDate from(2026, 3, 1), to(2026, 3, 31);
+    const QString folder = QDir(TestTempDir()).filePath(QStringLiteral("window"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    auto written = [&] {
+        QFile f(ExchangeFileName(folder, QDate::currentDate()));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    TExportForm w;
+    w.edtDateFrom->setText(DateText(from));
+    w.edtDateTo->setText(DateText(to));
+    w.edtPath->setText(folder);
+    QAbstractItemModel *list = w.CheckListBoxOperations->Rows();
+    struct Case {
+        const char *what;
+        qint64 account;
+        bool all;
+        std::vector<int> changed; // rows ticked, or unticked after "Check all"
+    };
+    const Case cases[] = {
+        {"one ticked", -1, false, {2}},
+        {"a few ticked", -1, false, {0, 3, 4}},
+        {"all but one", -1, true, {1}},
+        {"all but a few", -1, true, {0, 2, 4}},
+        {"all", -1, true, {}},
+        {"one account, all but one", 1, true, {0}},
+        {"one account, one ticked", 1, false, {1}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        w.FillAccounts(c.account);
+        w.FillOperations();
+        ASSERT_GT(w.OperationCount(), 1);
+        c.all ? w.btnCheckAllClick() : w.btnUnCheckAllClick();
+        for (const int row : c.changed)
+            ASSERT_TRUE(list->setData(list->index(row, 0), c.all ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole));
+        QSet<qint64> keys;
+        for (const qint64 id : TickedItemIds(*list))
+            keys.insert(id);
+        ASSERT_EQ(keys.size(), c.all ? w.OperationCount() - qsizetype(c.changed.size()) : qsizetype(c.changed.size()));
+        w.btnExportClick();
+        ASSERT_EQ(fake.messages.last(), QStringLiteral("Экспорт операций успешно завершен !!!"));
+        const QByteArray file = written();
+        EXPECT_EQ(file.count("<RECORD"), keys.size());
+        EXPECT_EQ(file, ExportFile(from, to, c.account, keys));
+    }
+
+    QFile f(kReference);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << kReference.toStdString();
+    const QByteArray kept = f.readAll();
+    w.FillAccounts(-1);
+    w.FillOperations();
+    w.btnCheckAllClick();
+    Insert("OPERATION", {{"OPERTYPE", 1}, {"OPERDATE", QDate(2026, 3, 20)}, {"ACCOUNTID", 1}, {"ISCOMMISSION", 0},
+                         {"CURRTOID", 1}, {"SUMTO", 7.0}, {"PLAN", 0}, {"OUSERID", 1}, {"EDITOUSERID", 1},
+                         {"DESCRIPTION", EncodeStoredText("Позже")}});
+    w.btnExportClick();
+    EXPECT_EQ(written(), kept);
 }
 
 TEST_P(XmlReference, ImportOfTheKeptFileStoresTheKeptRows)

@@ -69,19 +69,20 @@ std::vector<TExchangeRecord> ParseExchangeDocument(const QByteArray &xml)
     return records;
 }
 
-std::vector<qint32> SortedIds(const QSet<qint64> &ids)
+TExportChoice ChosenIds(const QSet<qint64> &ids)
 {
-    std::vector<qint32> sorted;
+    TExportChoice chosen;
     for (const qint64 id : ids)
-        sorted.push_back(qint32(id));
-    std::sort(sorted.begin(), sorted.end());
-    return sorted;
+        chosen.Keys.push_back(qint32(id));
+    std::sort(chosen.Keys.begin(), chosen.Keys.end());
+    chosen.Count = int(chosen.Keys.size());
+    return chosen;
 }
 
 QByteArray ExportFile(const QDate &from, const QDate &to, qint64 accountId, const QSet<qint64> &ids)
 {
     QTemporaryDir folder;
-    QFile file(WriteExchangeFile(folder.path(), from, to, accountId, SortedIds(ids)));
+    QFile file(WriteExchangeFile(folder.path(), from, to, accountId, ChosenIds(ids)));
     if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error("the export file cannot be read back");
     return file.readAll();

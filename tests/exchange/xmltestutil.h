@@ -56,8 +56,8 @@ inline QString AnsiNarrow(const QString &chars)
 // a fake of its own.
 QStringList WrittenListLines(TListDocument &&doc);
 
-// The keys in ascending order, as the export takes the chosen ones.
-std::vector<qint32> SortedIds(const QSet<qint64> &ids);
+// The operations with these keys alone, as the export takes them.
+TExportChoice ChosenIds(const QSet<qint64> &ids);
 
 // The file the export writes of the chosen operations (WriteExchangeFile,
 // into a scratch folder).

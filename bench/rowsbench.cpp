@@ -150,6 +150,22 @@ QString KeyList(int n)
     return in;
 }
 
+// One screen of rows by key (`sql` takes kScreen keys), every column read:
+// the first screen of the order or, with `last`, the one the list opens on.
+void ReadScreen(RawDb &db, const QString &sql, const std::vector<qint64> &ids, bool last)
+{
+    RawQuery &screen = db.query(sql);
+    const long n = long(ids.size());
+    for (int i = 0; i < kScreen; ++i) {
+        const long at = last ? std::max<long>(0, n - kScreen + i) : i;
+        screen.bind(i, at < n ? ids[size_t(at)] : qint64(0));
+    }
+    screen.exec();
+    while (screen.next())
+        for (int c = 0; c < screen.columns(); ++c)
+            screen.value(c);
+}
+
 // The least of a debt page's load, sort or refresh, like the journal list's:
 // a page holds the keys of its rows in its order and reads the columns it
 // shows for the rows in sight. So: the page's keys in the order asked read
@@ -222,13 +238,7 @@ double PlainDebtListMs(RawDb &db, bool ours, const QString &field, const QString
                 }
                 if (rows)
                     *rows = long(ids.size());
-                RawQuery &screen = db.query(screenSql);
-                for (int i = 0; i < kScreen; ++i)
-                    screen.bind(i, i < int(ids.size()) ? ids[size_t(i)] : qint64(0));
-                screen.exec();
-                while (screen.next())
-                    for (int c = 0; c < screen.columns(); ++c)
-                        screen.value(c);
+                ReadScreen(db, screenSql, ids, false);
             } catch (const std::exception &e) {
                 std::fprintf(stderr, "raw: %s\n", e.what());
             }
@@ -324,13 +334,7 @@ double PlainJournalListMs(RawDb &db, const PlainJournalList &l, long *rows, int 
                 }
                 if (rows)
                     *rows = long(ids.size());
-                RawQuery &screen = db.query(byKey);
-                for (int i = 0; i < kScreen; ++i)
-                    screen.bind(i, ids.empty() ? qint64(0) : ids[size_t(std::max<long>(0, long(ids.size()) - kScreen + i))]);
-                screen.exec();
-                while (screen.next())
-                    for (int c = 0; c < screen.columns(); ++c)
-                        screen.value(c);
+                ReadScreen(db, byKey, ids, true);
             } catch (const std::exception &e) {
                 std::fprintf(stderr, "raw: %s\n", e.what());
             }

@@ -76,6 +76,20 @@ protected:
         state().CurrentUserID = 1;
         state().CurrentLanguageID = 1;
     }
+
+    // `n` operations of account 1, twenty a day from `first`, and the
+    // window's period set to cover them; their keys in booking order.
+    std::vector<qint64> longPeriod(TExportForm &w, int n, const QDate &first)
+    {
+        std::vector<qint64> ids;
+        Transaction tr(conn());
+        for (int i = 0; i < n; ++i)
+            ids.push_back(AddOperation(1, first.addDays(i / 20), 1, QStringLiteral("Строка %1").arg(i)));
+        tr.commit();
+        w.edtDateFrom->setText(DateText(first));
+        w.edtDateTo->setText(DateText(first.addDays(n / 20)));
+        return ids;
+    }
 };
 
 TEST_F(ExportWindow, OpensOnTheCurrentMonthWithAccountOne)
@@ -162,16 +176,8 @@ TEST_F(ExportWindow, LongListShowsEachRowAndExportsTheTicksAfterCheckAll)
     FakeUi fake;
     const int n = 300;
     const QDate first(2026, 2, 1);
-    std::vector<qint64> ids;
-    {
-        Transaction tr(conn());
-        for (int i = 0; i < n; ++i)
-            ids.push_back(AddOperation(1, first.addDays(i / 20), 1, QStringLiteral("Строка %1").arg(i)));
-        tr.commit();
-    }
     TExportForm w;
-    w.edtDateFrom->setText(DateText(first));
-    w.edtDateTo->setText(DateText(first.addDays(n / 20)));
+    const std::vector<qint64> ids = longPeriod(w, n, first);
     w.FillOperations();
     ASSERT_EQ(w.OperationCount(), n);
     QAbstractItemModel *list = w.CheckListBoxOperations->Rows();
@@ -219,16 +225,8 @@ TEST_F(ExportWindow, KeysSpaceAndClicksTickRowsOfTheWholeList)
     FakeUi fake;
     const int n = 400;
     const QDate first(2026, 2, 1);
-    std::vector<qint64> ids;
-    {
-        Transaction tr(conn());
-        for (int i = 0; i < n; ++i)
-            ids.push_back(AddOperation(1, first.addDays(i / 20), 1, QStringLiteral("Строка %1").arg(i)));
-        tr.commit();
-    }
     TExportForm w;
-    w.edtDateFrom->setText(DateText(first));
-    w.edtDateTo->setText(DateText(first.addDays(n / 20)));
+    const std::vector<qint64> ids = longPeriod(w, n, first);
     w.show();
     w.FillOperations();
     ASSERT_EQ(w.OperationCount(), n);

@@ -151,12 +151,13 @@ protected:
             ADD_FAILURE() << "the message loop did not end";
             QCoreApplication::quit();
         });
-        fallback.start(20000);
         // The set-up grants the server's administrator role, which other
-        // test programs' account changes must not meet half-way.
+        // test programs' account changes must not meet half-way. The wait
+        // for that turn is no part of the program's run.
         std::optional<ServerAccountsTurn> turn;
         if (std::exchange(setsUpAdministrator, false))
             turn.emplace();
+        fallback.start(20000);
         return RunProgram(kind, [this]() -> QWidget * {
             ++mainWindowsCreated;
             auto *w = new TMainForm;

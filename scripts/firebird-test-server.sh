@@ -53,6 +53,8 @@ CONF=/etc/firebird/3.0/firebird.conf
 DATABASES_CONF=/etc/firebird/3.0/databases.conf
 # Test programs side by side change databases.conf: one at a time.
 DATABASES_CONF_LOCK=/tmp/tobrix-fb-databases-conf.lock
+# The time given to the last databases.conf written here.
+DATABASES_CONF_STAMP=/tmp/tobrix-fb-databases-conf.stamp
 SECURITY_DB=/var/lib/firebird/3.0/system/security3.fdb
 RUN_DIR=/run/firebird3.0
 LOCK_DIR=/tmp/firebird
@@ -241,16 +243,25 @@ entry_mark() {
 }
 
 # Puts TMP in the place of databases.conf, while holding the lock. The
-# server rereads the file only when its time of change, in whole seconds,
-# differs from the one it read last: two changes within a second would
-# leave it with the first, so each new file is stamped a second past the
-# one it replaces when the clock has not passed that yet.
+# server reads the file again only when its time of change, in whole
+# seconds, differs from the one it read last, so the clock would give two
+# changes within a second one time and the second would go unseen. Each
+# new file gets a time of its own instead, counting down a second a change
+# from below the clock: never one the server may hold from an earlier file,
+# never ahead of the clock (which would make alone wait), and never one the
+# clock gives a change made in place later.
 install_conf() {
-    local tmp=$1 before now
-    before=$(stat -c %Y -- "$DATABASES_CONF")
+    local tmp=$1 stamp now last
+    stamp=$(stat -c %Y -- "$DATABASES_CONF")
     now=$(date +%s)
-    ((now > before)) || now=$((before + 1))
-    touch -d "@$now" -- "$tmp"
+    ((now >= stamp)) || stamp=$now
+    if [[ -s $DATABASES_CONF_STAMP ]]; then
+        last=$(<"$DATABASES_CONF_STAMP")
+        ((last >= stamp)) || stamp=$last
+    fi
+    stamp=$((stamp - 1))
+    echo "$stamp" >"$DATABASES_CONF_STAMP"
+    touch -d "@$stamp" -- "$tmp"
     chmod 0644 "$tmp"
     mv -f -- "$tmp" "$DATABASES_CONF"
 }
@@ -288,17 +299,20 @@ add_entry() {
 }
 
 # Runs a command as the server's operator would, alone with databases.conf:
-# under the lock of the changes above, once the clock has passed the stamp
-# of the last one, so that a change the command makes in place is stamped
-# apart from every earlier one.
+# under the lock of the changes above, once the clock has passed the time
+# of the last change, so that a change the command makes in place (stamped
+# by the clock) differs in time from every earlier one. Only a change made
+# in place within this second is that recent: the script's own are dated
+# in the past.
 cmd_alone() {
     need_root alone
     (($# > 0)) || die "usage: $0 alone COMMAND [ARG...]"
     {
         flock 8
         local i
-        for ((i = 0; i < 600; i++)); do
+        for ((i = 0; ; i++)); do
             (($(date +%s) > $(stat -c %Y -- "$DATABASES_CONF"))) && break
+            ((i < 100)) || die "$DATABASES_CONF is dated ahead of the clock"
             sleep 0.1
         done
         "$@"
